@@ -1,0 +1,21 @@
+# corvane_add_test_suite(NAME <suite> LABEL <core|gui|db|comm> [GUI] [LIBS ...] [SOURCES ...])
+# Builds one executable per suite from every tst_*.cpp of the calling folder
+# (plus SOURCES) and the shared test main, and registers it with CTest.
+function(corvane_add_test_suite)
+    cmake_parse_arguments(S "GUI" "NAME;LABEL;TIMEOUT" "LIBS;SOURCES" ${ARGN})
+    file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    set(_exe tst_${S_NAME})
+    if(S_GUI)
+        set(_main ${PROJECT_SOURCE_DIR}/tests/support/TestMainGui.cpp)
+    else()
+        set(_main ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+    endif()
+    add_executable(${_exe} ${_main} ${_tests} ${S_SOURCES})
+    target_link_libraries(${_exe} PRIVATE corvane_options corvane_testsupport Qt6::Test ${S_LIBS})
+    add_test(NAME ${S_NAME} COMMAND ${_exe})
+    if(NOT S_TIMEOUT)
+        set(S_TIMEOUT 300)
+    endif()
+    set_tests_properties(${S_NAME} PROPERTIES LABELS "${S_LABEL}" TIMEOUT ${S_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LOCPATH=${CMAKE_BINARY_DIR}/locale;CORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,44 @@
+# Shared set-up of run.sh and test.sh: install what is missing, configure, build.
+# Sourced, not run.
+
+CORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+CORVANE_BUILD="${CORVANE_BUILD:-$CORVANE_ROOT/build}"
+
+# Debian packages the build, the program and the tests need.
+CORVANE_PACKAGES=(
+    g++ cmake ninja-build ccache pkg-config
+    qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql
+    libsodium-dev libbenchmark-dev
+    fonts-noto-cjk locales
+    postgresql
+)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}
+
+ensure_packages() {
+    local missing=()
+    local pkg
+    for pkg in "${CORVANE_PACKAGES[@]}" "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    if [ "${#missing[@]}" -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        as_root apt-get update
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+    fi
+}
+
+configure_and_build() {
+    local werror="${1:-OFF}"
+    cmake -S "$CORVANE_ROOT" -B "$CORVANE_BUILD" -G Ninja \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR="$werror"
+    cmake --build "$CORVANE_BUILD"
+}

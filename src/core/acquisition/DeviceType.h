@@ -1,0 +1,40 @@
+#pragma once
+
+#include "OneData.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class CStationRecord;
+
+// One row of a device type's channel element list, as the station's element
+// page shows it.
+struct ElementListRow
+{
+    QString label;        // "Channel01" / "通道号01"
+    QString name;         // column 1: element name
+    QString range;        // column 2: "%g%s-%g%s"
+    QString accuracy;     // column 3: "%s%s"
+    QString compensation; // column 4: "%g" of the element's offset
+    int code = 100;       // the row's item data
+    bool dropDown = false;
+};
+
+// Everything that depends on a station's device type. The nine implementations
+// hold no data of their own besides the look-up they decode against.
+class ICDeviceType
+{
+public:
+    virtual ~ICDeviceType() = default;
+
+    virtual bool FillElementList(const CStationRecord* station, QList<ElementListRow>* list) const = 0;
+    virtual void BuildRealtimeRequest(QByteArray& out, int address) const = 0;
+    virtual int RealtimeReplyLength() const = 0;
+    virtual bool ParseRealtime(QByteArray& reply, QList<COneData>& out, int FacIndex) const = 0;
+    virtual void BuildHistoryRequest(QByteArray& out, int address) const = 0;
+    virtual int HistoryReplyLength() const = 0;
+    virtual bool ParseHistory(QByteArray& reply, QList<COneData>& out, int FacIndex) const = 0;
+    virtual int ReadParamReplyLength() const = 0;
+    virtual int WriteParamReplyLength() const = 0;
+};

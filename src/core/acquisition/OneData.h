@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <array>
+
+// One decoded sample of one station.
+struct COneData
+{
+    COneData()
+    {
+        raw.fill(0x7FFF);
+        value.fill(32767.0);
+    }
+
+    std::array<quint8, 8> status{};   // status bits of an evaporation-station history record, MSB first
+    quint8 valid = 0;
+    int year = 2000;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    std::array<int, 16> raw;          // received word per channel, 0x7FFF = none
+    std::array<double, 16> value;     // scaled value per channel, 32767 = none
+    std::array<int, 16> dots{};       // decimals per channel
+    std::array<int, 16> extra{};
+    std::array<int, 16> flags{};
+
+    bool IsValidTime() const;
+};

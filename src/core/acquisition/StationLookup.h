@@ -1,0 +1,37 @@
+#pragma once
+
+#include "registry/EleProInfo.h"
+#include "registry/StationRecord.h"
+#include "registry/UserDefEle.h"
+
+#include <QString>
+
+// Everything the device drivers need of the station list, the element catalogue
+// and the frame's status line. The frame state implements it; tests use a fake.
+struct StationScaling
+{
+    int codes[16];       // the station's own channel codes
+    int baseCodes[16];   // the codes mapped to their base (parent) codes
+    int dots[16];
+    double ratio[16];
+    double offset[16];
+};
+
+class StationLookup
+{
+public:
+    virtual ~StationLookup() = default;
+
+    virtual bool GetDeviceByIndex(int FacIndex, CStationRecord& out) const = 0;
+    virtual bool FindBaseElement(int code, CEleProInfo& out) const = 0;
+    virtual bool FindUserElement(int code, int FacIndex, CUserDefEle& out) const = 0;
+    virtual void GetElementScale(int code, int FacIndex, double& ratio, double& offset) const = 0;
+    virtual void MapChannelCodesToBase(const int codes[16], int out[16], int FacIndex) const = 0;
+    virtual void GetChannelDecimals(const int codes[16], int out[16], int FacIndex) const = 0;
+    virtual void SetStationStatusText(const QString& text, int FacIndex) = 0;
+
+    // Everything a decode needs of one station in one call; false when the
+    // station does not exist. The default composes the look-ups above;
+    // implementations may answer from a cache.
+    virtual bool GetStationScaling(int FacIndex, StationScaling& out) const;
+};

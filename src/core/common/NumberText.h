@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Locale-free number reading and writing for every stored or wire text.
+// The C library's atoi/atof/printf follow LC_NUMERIC, which Qt sets from the
+// user's environment; packed station texts, INI values and relay frames must not.
+
+// Value of the optional sign and digits at the start of the text (after leading
+// blanks), 0 when there are none; saturates at the int range.
+int LeadingInt(QStringView text);
+// The same for a decimal number with optional fraction and exponent.
+double LeadingNumber(QStringView text);
+
+// "%d"
+QString FormatInt(long long value);
+// "%g" (six significant digits, shortest form)
+QString FormatG(double value);
+// "%.*f"
+QString FormatFixed(double value, int decimals);

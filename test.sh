@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts what the tests need (a throw-away
+# PostgreSQL cluster on loopback) and runs every test.
+set -euo pipefail
+source "$(dirname "$0")/scripts/setup.sh"
+source "$CORVANE_ROOT/scripts/testenv.sh"
+
+ensure_packages
+configure_and_build ON
+prepare_test_locale
+start_test_postgres
+trap stop_test_postgres EXIT
+
+cd "$CORVANE_BUILD"
+ctest --output-on-failure "$@"

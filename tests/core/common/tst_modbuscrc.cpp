@@ -1,0 +1,65 @@
+#include "TestRegistry.h"
+
+#include "common/ModbusCrc.h"
+
+#include <QTest>
+
+class TestModbusCrc : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void appends_data();
+    void appends();
+    void emptyArray();
+    void receiverCheck_data();
+    void receiverCheck();
+};
+
+void TestModbusCrc::appends_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("crc");
+    QTest::newRow("read 4 registers") << QByteArray::fromHex("010300000004") << QByteArray::fromHex("4409");
+    QTest::newRow("family A real-time") << QByteArray::fromHex("0101") << QByteArray::fromHex("c1e0");
+    QTest::newRow("check string") << QByteArray("123456789") << QByteArray::fromHex("374b");
+    QTest::newRow("family B history") << QByteArray::fromHex("01030037") << QByteArray::fromHex("b00e");
+    QTest::newRow("re-read request") << QByteArray::fromHex("00030038") << QByteArray::fromHex("f1f6");
+}
+
+void TestModbusCrc::appends()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, crc);
+    QByteArray frame = input;
+    QVERIFY(AppendModbusCrc(frame));
+    QCOMPARE(frame, input + crc);
+}
+
+void TestModbusCrc::emptyArray()
+{
+    QByteArray empty;
+    QVERIFY(!AppendModbusCrc(empty));
+    QVERIFY(empty.isEmpty());
+}
+
+void TestModbusCrc::receiverCheck_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("good");
+    QTest::newRow("good") << QByteArray::fromHex("0103000000044409") << true;
+    QTest::newRow("bytes swapped") << QByteArray::fromHex("0103000000040944") << false;
+    QTest::newRow("payload changed") << QByteArray::fromHex("0103000000054409") << false;
+    QTest::newRow("only a crc") << QByteArray::fromHex("ffff") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestModbusCrc::receiverCheck()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, good);
+    QCOMPARE(CheckModbusCrc(frame), good);
+}
+
+CORVANE_TEST(TestModbusCrc)
+#include "tst_modbuscrc.moc"
