@@ -1,6 +1,7 @@
 #include "LogFile.h"
 
 #include "AppDir.h"
+#include "UniqueFd.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -9,48 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 using namespace Qt::StringLiterals;
 
 CLogFile g_LogFile;
-
-namespace {
-
-// Closes the descriptor on every way out of a write.
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-bool WriteAll(int fd, const char* data, qsizetype length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(length));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        length -= written;
-    }
-    return true;
-}
-
-} // namespace
 
 QString CLogFile::Path()
 {
@@ -70,8 +32,8 @@ void CLogFile::Write(const QByteArray& line)
     const QByteArray path = QFile::encodeName(Path());
     const std::lock_guard<std::mutex> guard(m_lock);
     // O_APPEND keeps a line whole at the end even when another program appends too.
-    const FileDescriptor fd(::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-    if (fd.get() < 0)
+    const UniqueFd fd(::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    if (!fd.isValid())
         return;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
@@ -80,5 +42,5 @@ void CLogFile::Write(const QByteArray& line)
     // line above the limit, and the line that finds it too large starts the new one.
     if (info.st_size > kMaxSize && ::ftruncate(fd.get(), 0) != 0)
         return;
-    WriteAll(fd.get(), line.constData(), line.size());
+    fd.WriteAll(line.constData(), static_cast<std::size_t>(line.size()));
 }

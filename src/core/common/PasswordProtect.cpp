@@ -1,5 +1,7 @@
 #include "PasswordProtect.h"
 
+#include "UniqueFd.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -39,41 +41,21 @@ struct KeyGuard {
 
 bool ReadKey(const QByteArray& path, Key& key)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.isValid())
         return false;
     std::size_t got = 0;
-    bool ok = true;
     while (got < key.size()) {
-        const ssize_t n = ::read(fd, key.data() + got, key.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    // A longer file is not a key of ours either.
-    unsigned char extra = 0;
-    if (ok && ::read(fd, &extra, 1) != 0)
-        ok = false;
-    ::close(fd);
-    return ok;
-}
-
-bool WriteAll(int fd, const unsigned char* data, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
+        const ssize_t n = ::read(fd.get(), key.data() + got, key.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        data += n;
-        length -= static_cast<std::size_t>(n);
+        got += static_cast<std::size_t>(n);
     }
-    return true;
+    // A longer file is not a key of ours either.
+    unsigned char extra = 0;
+    return ::read(fd.get(), &extra, 1) == 0;
 }
 
 // A new key is written to a private temporary file and linked into place, so a
@@ -88,12 +70,14 @@ bool CreateKey(const QString& path, Key& key)
             return false;
     }
     QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data()); // mode 0600
-    if (fd < 0)
-        return false;
-    randombytes_buf(key.data(), key.size());
-    const bool written = WriteAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
-    ::close(fd);
+    bool written = false;
+    {
+        const UniqueFd fd(::mkstemp(temp.data())); // mode 0600
+        if (!fd.isValid())
+            return false;
+        randombytes_buf(key.data(), key.size());
+        written = fd.WriteAll(key.data(), key.size()) && ::fsync(fd.get()) == 0;
+    }
     const QByteArray target = QFile::encodeName(path);
     const bool linked = written && ::link(temp.constData(), target.constData()) == 0;
     const int linkError = errno;

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "TestRegistry.h"
 #include "TempAppDir.h"
 
@@ -17,19 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 const QRegularExpression kLine(u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d (.*)\\r\\n$"_s,
     QRegularExpression::DotMatchesEverythingOption);
@@ -104,7 +92,7 @@ void TestLogFile::restartRule()
     QFETCH(bool, emptied);
     TempAppDir app;
     const QString path = app.filePath(u"Lang/SystemRecord.log");
-    WriteFile(path, QByteArray(size, 'x'));
+    QVERIFY(WriteFile(path, QByteArray(size, 'x')));
     CLogFile::WriteLog(u"next"_s);
     const QByteArray bytes = ReadAll(path);
     const QByteArray line = "2000-01-01 00:00:00 next\r\n"_ba;
