@@ -218,6 +218,21 @@ bool DbConnection::Commit()
     return true;
 }
 
+bool DbConnection::ExecInTransaction(const QList<QPair<QString, QVariantList>>& statements)
+{
+    if (!Begin())
+        return false;
+    for (const auto& [sql, values] : statements) {
+        if (!Exec(sql, values)) {
+            const QString error = m_lastError;
+            Rollback();
+            m_lastError = error;
+            return false;
+        }
+    }
+    return Commit();
+}
+
 void DbConnection::Rollback()
 {
     if (m_db.isOpen())

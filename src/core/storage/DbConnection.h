@@ -3,6 +3,8 @@
 #include "DbConnectionSettings.h"
 #include "DbSchema.h"
 
+#include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringView>
@@ -54,6 +56,9 @@ public:
     bool Begin();
     bool Commit();
     void Rollback();
+    // Runs the statements in one transaction: all of them or, after a failure (with
+    // LastError), none.
+    bool ExecInTransaction(const QList<QPair<QString, QVariantList>>& statements);
 
     // A record time as the value to bind: the text "yyyy-MM-dd HH:mm:ss" on SQLite, a
     // timestamp on PostgreSQL. Only the date and clock fields count (the time zone of
