@@ -27,11 +27,6 @@ QString ConnectionName(QStringView role)
         + QString::number(g_nextConnection.fetch_add(1));
 }
 
-QString TwoDigits(int v)
-{
-    return QString::number(v).rightJustified(2, u'0');
-}
-
 } // namespace
 
 DbConnection::~DbConnection()
@@ -245,9 +240,24 @@ QVariant DbConnection::TimeValue(const QDateTime& wallClock) const
     const QTime t = wallClock.time();
     if (m_engine == DbEngine::Postgres)
         return QDateTime(d, QTime(t.hour(), t.minute(), t.second()), Qt::UTC);
-    return QString(QString::number(d.year()).rightJustified(4, u'0') + u'-' + TwoDigits(d.month())
-                   + u'-' + TwoDigits(d.day()) + u' ' + TwoDigits(t.hour()) + u':'
-                   + TwoDigits(t.minute()) + u':' + TwoDigits(t.second()));
+    // "yyyy-MM-dd HH:mm:ss", written by hand: this runs for every stored row.
+    char text[19];
+    auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char('0' + value % 10);
+    };
+    put(0, qBound(0, d.year(), 9999), 4);
+    text[4] = '-';
+    put(5, d.month(), 2);
+    text[7] = '-';
+    put(8, d.day(), 2);
+    text[10] = ' ';
+    put(11, t.hour(), 2);
+    text[13] = ':';
+    put(14, t.minute(), 2);
+    text[16] = ':';
+    put(17, t.second(), 2);
+    return QString::fromLatin1(text, sizeof text);
 }
 
 QString DbTimeText(const QVariant& stored)
