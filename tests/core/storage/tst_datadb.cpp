@@ -7,12 +7,21 @@
 
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
 #include <ctime>
 #include <limits>
 
 using namespace Qt::StringLiterals;
+
+// Rows of the PostgreSQL engine skip when no server is named.
+#define SKIP_WITHOUT_SERVER()                                                   \
+    do {                                                                        \
+        QFETCH(DbEngine, engine);                                               \
+        if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres())      \
+            QSKIP(TempDatabases::PostgresSkipReason());                         \
+    } while (false)
 
 // The data database on both engines: its tables, their index, and the rows the
 // writers store.
@@ -21,7 +30,6 @@ class TestDataDb : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
     void schemaCreatedOnceAndIdempotent_data() { engines(); }
     void schemaCreatedOnceAndIdempotent();
     void existingTableUntouched_data() { engines(); }
@@ -37,6 +45,9 @@ private slots:
     void stationRowsFollowADeletedStation_data();
     void stationRowsFollowADeletedStation();
     void missingFileIsNotCreatedWhenItMustExist();
+    void everyDatabaseGetsItsTables_data();
+    void everyDatabaseGetsItsTables();
+    void connectionsAreNamedPerThreadAndRemoved();
 
 private:
     void engines();
@@ -49,15 +60,6 @@ void TestDataDb::engines()
     QTest::addColumn<DbEngine>("engine");
     QTest::newRow("sqlite") << DbEngine::Sqlite;
     QTest::newRow("postgres") << DbEngine::Postgres;
-}
-
-void TestDataDb::init()
-{
-    if (!QTest::currentDataTag())
-        return;
-    QFETCH(DbEngine, engine);
-    if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres())
-        QSKIP(TempDatabases::PostgresSkipReason());
 }
 
 bool TestDataDb::openFresh(TempDatabases& dbs, DbConnection& conn, DbConnectionSettings* settingsOut)
@@ -114,6 +116,7 @@ bool HasIndex(DbConnection& conn, const QString& name)
 
 void TestDataDb::schemaCreatedOnceAndIdempotent()
 {
+    SKIP_WITHOUT_SERVER();
     TempDatabases dbs;
     DbConnection conn;
     DbConnectionSettings settings;
@@ -141,6 +144,7 @@ void TestDataDb::schemaCreatedOnceAndIdempotent()
 
 void TestDataDb::existingTableUntouched()
 {
+    SKIP_WITHOUT_SERVER();
     TempDatabases dbs;
     QFETCH(DbEngine, engine);
     QString error;
@@ -161,6 +165,7 @@ void TestDataDb::existingTableUntouched()
 
 void TestDataDb::rowsReadBackExactly()
 {
+    SKIP_WITHOUT_SERVER();
     TempDatabases dbs;
     DbConnection conn;
     QVERIFY(openFresh(dbs, conn));
@@ -212,6 +217,7 @@ void TestDataDb::rowsReadBackExactly()
 
 void TestDataDb::timesKeepTheirFieldsInAnyZone()
 {
+    SKIP_WITHOUT_SERVER();
     // Record times are the stations' clocks; no zone of the host may move them.
     const QByteArray oldTz = qgetenv("TZ");
     qputenv("TZ", "America/New_York");
@@ -246,6 +252,7 @@ void TestDataDb::timesKeepTheirFieldsInAnyZone()
 
 void TestDataDb::failedBatchStoresNothing()
 {
+    SKIP_WITHOUT_SERVER();
     TempDatabases dbs;
     DbConnection conn;
     QVERIFY(openFresh(dbs, conn));
@@ -268,6 +275,7 @@ void TestDataDb::failedBatchStoresNothing()
 
 void TestDataDb::statusRows()
 {
+    SKIP_WITHOUT_SERVER();
     TempDatabases dbs;
     DbConnection conn;
     QVERIFY(openFresh(dbs, conn));
@@ -303,6 +311,7 @@ void TestDataDb::stationRowsFollowADeletedStation_data()
 
 void TestDataDb::stationRowsFollowADeletedStation()
 {
+    SKIP_WITHOUT_SERVER();
     QFETCH(bool, deleteOwnRows);
     QFETCH(QString, expected);
     TempDatabases dbs;
@@ -342,6 +351,92 @@ void TestDataDb::missingFileIsNotCreatedWhenItMustExist()
     QVERIFY(!conn.Open(settings, u"test", DbKind::None, DbConnection::MustExist));
     QVERIFY(conn.LastError().contains(settings.path));
     QVERIFY(!QFile::exists(settings.path));
+}
+
+void TestDataDb::everyDatabaseGetsItsTables_data()
+{
+    // The columns other parts of the program read and write, as they name them.
+    QTest::addColumn<DbKind>("kind");
+    QTest::addColumn<QStringList>("probes");
+    QString values;
+    for (int i = 1; i <= 16; ++i)
+        values += u", e"_s + QString::number(i);
+    const QString data = u"idm, idfac, \"time\""_s + values;
+    const QString equ = u"idm, FacIndex, FacName, FacAddress, FacType, FacComm, CommPort, CommSet, NetRIP, "
+                        "NetRPort, NetLPort, TimeOut, ReLoad, IntValC, IntValH, Expand, Wele, WeleT, Remark, "
+                        "ResCmd, ord, ResWarn FROM equ"_s;
+    QString hours;
+    for (int h = 0; h < 24; ++h)
+        hours += u", h"_s + QString::number(h);
+    QTest::newRow("station") << DbKind::Station
+                             << QStringList{equ, u"idm, FacIndex, UserEle, ParentEle, UserDefName, AdjustValue, ord, tmp FROM elepro"_s};
+    QTest::newRow("user") << DbKind::User
+                          << QStringList{u"UserName, UserPwd, UserPerm, CheckPwd, CheckAuto, CreateTime FROM LogUser"_s};
+    QTest::newRow("web data") << DbKind::WebData
+                              << QStringList{equ, data + u" FROM dCurrent"_s, data + u" FROM dHistory"_s};
+    QTest::newRow("web elements") << DbKind::WebElement
+                                  << QStringList{u"fac, \"index\", parent, name, info, ord, tmp FROM elepro"_s};
+    QTest::newRow("water additions") << DbKind::WaterAdditions
+                                     << QStringList{u"FacIndex, AddTime, AddVal, Tongdao FROM addw"_s};
+    QTest::newRow("month report") << DbKind::MonthReport
+                                  << QStringList{u"id_num, riqi, ele_name, yy_text"_s + hours
+                                                 + u", tjsum24, tjavg24, tjsum4, tjavg4, tjmax, tjmin FROM pmonth"_s};
+}
+
+void TestDataDb::everyDatabaseGetsItsTables()
+{
+    QFETCH(DbKind, kind);
+    QFETCH(QStringList, probes);
+    TempDatabases dbs;
+    DbConnection conn;
+    QVERIFY2(conn.Open(dbs.SqliteFile(), u"test", kind), qPrintable(conn.LastError()));
+    for (const QString& probe : probes)
+        QVERIFY2(conn.Exec(u"SELECT "_s + probe), qPrintable(probe + u": "_s + conn.LastError()));
+    QCOMPARE(DbSchema::Tables(kind).size(), probes.size());
+}
+
+void TestDataDb::connectionsAreNamedPerThreadAndRemoved()
+{
+    QTest::failOnWarning(QRegularExpression(u"."_s));
+    TempDatabases dbs;
+    const DbConnectionSettings file = dbs.SqliteFile();
+    QString firstName;
+    {
+        DbConnection a;
+        DbConnection b;
+        QVERIFY(a.Open(file, u"role", DbKind::Data));
+        QVERIFY(b.Open(file, u"role", DbKind::Data));
+        QVERIFY(a.Name().startsWith(u"role/"_s));
+        QVERIFY(a.Name() != b.Name());
+        firstName = a.Name();
+        QVERIFY(QSqlDatabase::contains(firstName));
+        DataTableWriter writer(a);
+        QVERIFY(writer.Insert(DataTableWriter::Table::Current, {Record(1, QDateTime(QDate(2024, 1, 1), QTime(1, 2, 3)), 1)}));
+    }
+    QVERIFY(!QSqlDatabase::contains(firstName));
+
+    // A worker thread opens its own connection under its own name.
+    QString workerName;
+    bool workerStored = false;
+    QThread* worker = QThread::create([&] {
+        DbConnection conn;
+        if (!conn.Open(file, u"role", DbKind::Data))
+            return;
+        workerName = conn.Name();
+        DataTableWriter writer(conn);
+        workerStored = writer.Insert(DataTableWriter::Table::Current,
+                                     {Record(2, QDateTime(QDate(2024, 1, 1), QTime(1, 2, 3)), 1)});
+    });
+    worker->start();
+    QVERIFY(worker->wait(20000));
+    delete worker;
+    QVERIFY(workerStored);
+    QVERIFY(workerName != firstName);
+    QVERIFY(!QSqlDatabase::contains(workerName));
+    QCOMPARE(QStringView(workerName).split(u'/').at(1) == QStringView(firstName).split(u'/').at(1), false);
+    DbConnection check;
+    QVERIFY(check.Open(file, u"check", DbKind::Data));
+    QCOMPARE(Scalar(check, u"SELECT count(*) FROM dCurrent"_s), 2);
 }
 
 CORVANE_TEST(TestDataDb)
