@@ -86,6 +86,12 @@ DbConnectionSettings TempDatabases::CreatePostgres(QString* error)
     return ServerSettings(name);
 }
 
+bool TempDatabases::DropTable(const DbConnectionSettings& settings, const QString& table)
+{
+    DbConnection conn;
+    return conn.Open(settings, u"test-drop", DbKind::None) && conn.Exec(u"DROP TABLE "_s + table);
+}
+
 DbConnectionSettings TempDatabases::Fresh(DbEngine engine, QString* error)
 {
     if (engine == DbEngine::Postgres)

@@ -34,7 +34,19 @@ public:
     // The server named in CORVANE_TEST_PG, for any database.
     static DbConnectionSettings ServerSettings(const QString& database);
 
+    // Drops a table behind the program's back (through a connection of its own).
+    static bool DropTable(const DbConnectionSettings& settings, const QString& table);
+
 private:
     QTemporaryDir m_dir;
     QStringList m_created;
 };
+
+// In a test function: skips when no server is named, else declares `var` as the
+// settings of a fresh server database made by `dbs` (failing when it cannot be made).
+#define CORVANE_FRESH_POSTGRES(dbs, var)                                      \
+    if (!TempDatabases::HasPostgres())                                        \
+        QSKIP(TempDatabases::PostgresSkipReason());                           \
+    QString var##Error;                                                       \
+    const DbConnectionSettings var = (dbs).CreatePostgres(&var##Error);       \
+    QVERIFY2(!var.database.isEmpty(), qPrintable(var##Error))

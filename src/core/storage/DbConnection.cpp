@@ -138,12 +138,18 @@ bool DbConnection::OpenPostgres(const DbConnectionSettings& settings)
     return true;
 }
 
+bool DbConnection::RequireOpen()
+{
+    if (m_db.isOpen())
+        return true;
+    m_lastError = LoadResString(9403);
+    return false;
+}
+
 bool DbConnection::Prepare(QSqlQuery& query, const QString& sql)
 {
-    if (!m_db.isOpen()) {
-        m_lastError = LoadResString(9403);
+    if (!RequireOpen())
         return false;
-    }
     query = QSqlQuery(m_db);
     query.setForwardOnly(true);
     if (!query.prepare(sql)) {
@@ -168,10 +174,8 @@ bool DbConnection::Exec(const QString& sql, const QVariantList& values, int* row
     if (values.isEmpty()) {
         // Without values nothing needs binding, and the server cannot prepare
         // statements that define tables or databases.
-        if (!m_db.isOpen()) {
-            m_lastError = LoadResString(9403);
+        if (!RequireOpen())
             return false;
-        }
         query = QSqlQuery(m_db);
         if (!query.exec(sql)) {
             m_lastError = ErrorText(query.lastError());
@@ -192,10 +196,8 @@ bool DbConnection::Exec(const QString& sql, const QVariantList& values, int* row
 
 bool DbConnection::Begin()
 {
-    if (!m_db.isOpen()) {
-        m_lastError = LoadResString(9403);
+    if (!RequireOpen())
         return false;
-    }
     if (!m_db.transaction()) {
         m_lastError = ErrorText(m_db.lastError());
         return false;

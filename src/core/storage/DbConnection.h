@@ -78,6 +78,7 @@ private:
     bool OpenSqlite(const DbConnectionSettings& settings, OpenMode mode);
     bool OpenPostgres(const DbConnectionSettings& settings);
     bool Fail(const QString& text);
+    bool RequireOpen();
 
     QSqlDatabase m_db;
     QString m_name;

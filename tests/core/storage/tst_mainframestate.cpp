@@ -318,12 +318,8 @@ void TestMainFrameState::dbConfigWithProtectedPassword()
 
 void TestMainFrameState::serverTablesCreatedAtStart()
 {
-    if (!TempDatabases::HasPostgres())
-        QSKIP(TempDatabases::PostgresSkipReason());
     TempDatabases dbs;
-    QString error;
-    const DbConnectionSettings server = dbs.CreatePostgres(&error);
-    QVERIFY2(!server.database.isEmpty(), qPrintable(error));
+    CORVANE_FRESH_POSTGRES(dbs, server);
 
     MainFrameState frame;
     frame.SetDbConfig(1, server.host + u':' + QString::number(server.port), server.database, server.user,

@@ -161,12 +161,8 @@ void TestStartupDbTest::serverThatCannotBeReached()
 
 void TestStartupDbTest::goodServerWritesNothing()
 {
-    if (!TempDatabases::HasPostgres())
-        QSKIP(TempDatabases::PostgresSkipReason());
     TempDatabases dbs;
-    QString error;
-    const DbConnectionSettings server = dbs.CreatePostgres(&error);
-    QVERIFY2(!server.database.isEmpty(), qPrintable(error));
+    CORVANE_FRESH_POSTGRES(dbs, server);
     ProgramConfig config;
     QVERIFY(config.SetDbType(1));
     QVERIFY(config.SetDbMenuID(32807));

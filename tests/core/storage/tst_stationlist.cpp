@@ -1,6 +1,7 @@
 #include "ReadOnlyFile.h"
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
+#include "TempDatabases.h"
 #include "TestRegistry.h"
 
 #include "common/AppDir.h"
@@ -41,6 +42,8 @@ private:
     // "FacIndex:FacName" of every equ row, by number.
     static QStringList Rows(const DbConnectionSettings& file);
     static CStationRecord Station(const QString& name, int ord = 0, const QString& group = QString());
+    // Opens the list's databases and adds the stations, saved.
+    static bool OpenWith(COperateEqu& equ, const QStringList& names);
 
     TempAppDir* m_app = nullptr;
     RecordingMessageBox* m_boxes = nullptr;
@@ -82,6 +85,18 @@ CStationRecord TestStationList::Station(const QString& name, int ord, const QStr
     if (!group.isEmpty())
         r.Wele = group;
     return r;
+}
+
+bool TestStationList::OpenWith(COperateEqu& equ, const QStringList& names)
+{
+    if (!equ.OpenDb(StationFile()))
+        return false;
+    for (const QString& name : names) {
+        CStationRecord r = Station(name);
+        if (!equ.Add(r, true))
+            return false;
+    }
+    return true;
 }
 
 void TestStationList::addNumbersByPosition()
@@ -140,11 +155,7 @@ void TestStationList::groupKeepsOneName()
 void TestStationList::removeRenumbersEverywhere()
 {
     COperateEqu equ;
-    QVERIFY(equ.OpenDb(StationFile()));
-    for (const QString& name : {u"A"_s, u"B"_s, u"C"_s}) {
-        CStationRecord r = Station(name);
-        QVERIFY(equ.Add(r, true));
-    }
+    QVERIFY(OpenWith(equ, {u"A"_s, u"B"_s, u"C"_s}));
     QVERIFY(!equ.Remove(0));
     QVERIFY(!equ.Remove(4));
     QVERIFY(equ.Remove(2));
@@ -256,11 +267,7 @@ void TestStationList::textsStoredAsTyped()
 void TestStationList::updateByNumber()
 {
     COperateEqu equ;
-    QVERIFY(equ.OpenDb(StationFile()));
-    for (const QString& name : {u"A"_s, u"B"_s}) {
-        CStationRecord r = Station(name);
-        QVERIFY(equ.Add(r, true));
-    }
+    QVERIFY(OpenWith(equ, {u"A"_s, u"B"_s}));
     CStationRecord changed = Station(u"B2"_s);
     changed.FacIndex = 2;
     QVERIFY(!equ.Update(0, changed, true));
@@ -286,11 +293,7 @@ void TestStationList::updateByNumber()
 void TestStationList::readOnlyFileLeavesEverythingAsItWas()
 {
     COperateEqu equ;
-    QVERIFY(equ.OpenDb(StationFile()));
-    for (const QString& name : {u"A"_s, u"B"_s}) {
-        CStationRecord r = Station(name);
-        QVERIFY(equ.Add(r, true));
-    }
+    QVERIFY(OpenWith(equ, {u"A"_s, u"B"_s}));
     const QStringList before{u"1:A"_s, u"2:B"_s};
 
     // Every change opens the connections afresh, as the station operations do.
@@ -335,11 +338,7 @@ void TestStationList::missingTableLeavesListUnchanged()
     QVERIFY(equ.OpenDb(StationFile()));
     CStationRecord a = Station(u"A"_s);
     QVERIFY(equ.Add(a, true));
-    {
-        DbConnection other;
-        QVERIFY(other.Open(StationFile(), u"test-drop", DbKind::None));
-        QVERIFY(other.Exec(u"DROP TABLE equ"_s));
-    }
+    QVERIFY(TempDatabases::DropTable(StationFile(), u"equ"_s));
     CStationRecord b = Station(u"B"_s);
     QVERIFY(!equ.Add(b, true));
     QCOMPARE(m_boxes->last().caption, u"CDbOperateEqu::AddEqu"_s);
@@ -361,11 +360,7 @@ void TestStationList::failedWebCopyNeverFailsTheChange()
     QVERIFY(equ.OpenDb(StationFile()));
     CStationRecord a = Station(u"A"_s);
     QVERIFY(equ.Add(a, true));
-    {
-        DbConnection web;
-        QVERIFY(web.Open(WebFile(), u"test-web", DbKind::None));
-        QVERIFY(web.Exec(u"DROP TABLE equ"_s));
-    }
+    QVERIFY(TempDatabases::DropTable(WebFile(), u"equ"_s));
     m_boxes->clear();
     CStationRecord b = Station(u"B"_s);
     QVERIFY(equ.Add(b, true));
