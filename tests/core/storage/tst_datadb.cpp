@@ -1,8 +1,13 @@
+#include "RecordingMessageBox.h"
+#include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 
+#include "common/AppDir.h"
 #include "storage/DataTableWriter.h"
 #include "storage/DbConnection.h"
+#include "storage/ProgramDatabases.h"
+#include "storage/StartupDbTest.h"
 #include "storage/StationRows.h"
 
 #include <QSqlQuery>
@@ -48,6 +53,7 @@ private slots:
     void everyDatabaseGetsItsTables_data();
     void everyDatabaseGetsItsTables();
     void connectionsAreNamedPerThreadAndRemoved();
+    void newProgramFolderGetsEmptyDatabases();
 
 private:
     void engines();
@@ -437,6 +443,33 @@ void TestDataDb::connectionsAreNamedPerThreadAndRemoved()
     DbConnection check;
     QVERIFY(check.Open(file, u"check", DbKind::Data));
     QCOMPARE(Scalar(check, u"SELECT count(*) FROM dCurrent"_s), 2);
+}
+
+void TestDataDb::newProgramFolderGetsEmptyDatabases()
+{
+    const TempAppDir app;
+    QVERIFY(app.isValid());
+    QString errors;
+    QVERIFY2(ProgramDatabases::Init(&errors), qPrintable(errors));
+    QCOMPARE(ProgramDatabases::Files().size(), 7);
+    for (const QString& file : ProgramDatabases::Files())
+        QVERIFY2(QFile::exists(app.filePath(file)), qPrintable(file));
+
+    // A second start keeps what the databases hold.
+    {
+        DbConnection conn;
+        QVERIFY(conn.Open(DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db")), u"test", DbKind::Data));
+        QVERIFY(conn.Exec(u"INSERT INTO dCurrent (idfac) VALUES (?)"_s, {1}));
+    }
+    QVERIFY(ProgramDatabases::Init());
+    DbConnection conn;
+    QVERIFY(conn.Open(DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db")), u"test", DbKind::None));
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dCurrent"_s), 1);
+
+    // And the start-up test of the default configuration passes.
+    RecordingMessageBox boxes;
+    QVERIFY(TestDataDbConnection());
+    QCOMPARE(boxes.count(), 0);
 }
 
 CORVANE_TEST(TestDataDb)
