@@ -1,0 +1,19 @@
+#include "FsFxKardo.h"
+
+namespace {
+constexpr int kCodes[] = {108, 109};
+} // namespace
+
+DeviceTypeBase::Layout CFsFxKardo::MakeLayout()
+{
+    Layout l = FamilyA();
+    l.direction = DirectionRule::OwnCode109;
+    l.fixedCodes = kCodes;
+    l.rows = 2;
+    return l;
+}
+
+CFsFxKardo::CFsFxKardo(StationLookup* lookup)
+    : DeviceTypeBase(lookup, MakeLayout())
+{
+}

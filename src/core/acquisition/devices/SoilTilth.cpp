@@ -1,0 +1,18 @@
+#include "SoilTilth.h"
+
+namespace {
+constexpr int kCodes[] = {107, 101};
+} // namespace
+
+DeviceTypeBase::Layout CSoilTilth::MakeLayout()
+{
+    Layout l = FamilyC(2, 511);
+    l.fixedCodes = kCodes;
+    l.rows = 2;
+    return l;
+}
+
+CSoilTilth::CSoilTilth(StationLookup* lookup)
+    : DeviceTypeBase(lookup, MakeLayout())
+{
+}

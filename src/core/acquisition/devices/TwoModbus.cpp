@@ -1,0 +1,15 @@
+#include "TwoModbus.h"
+
+DeviceTypeBase::Layout CTwoModbus::MakeLayout()
+{
+    Layout l = FamilyA();
+    l.direction = DirectionRule::BaseCode109Or144;
+    l.rows = 2;
+    l.chooseElements = true;
+    return l;
+}
+
+CTwoModbus::CTwoModbus(StationLookup* lookup)
+    : DeviceTypeBase(lookup, MakeLayout())
+{
+}
