@@ -37,6 +37,7 @@ private slots:
     void clientGoesAwayAndItsEntryIsReused();
     void stalledClientDoesNotHoldTheHost();
     void clientWithoutHostStartsAgainOnCommand();
+    void clientRefusesAPortOutOfRange();
     void hostStopsAndListensAgainOnANewPort();
     void hostCannotListen_data();
     void hostCannotListen();
@@ -268,6 +269,17 @@ void TestWorkModeChannels::clientWithoutHostStartsAgainOnCommand()
     QCOMPARE(side.frame.statuses.last().text, LoadResString(373));
     host.ForwardRecordFrame(Sample(3), 4);
     QTRY_COMPARE(side.frame.stored.size(), 1);
+}
+
+void TestWorkModeChannels::clientRefusesAPortOutOfRange()
+{
+    PostedBoxes boxes;
+    ClientSide side;
+    QVERIFY(!side.client.Start(kLoopback, 0));
+    QVERIFY(!side.client.IsRunning());
+    const QString failure = side.frame.statuses.last().text;
+    QVERIFY2(failure.startsWith(Head(372)) && failure.contains(SystemErrorText(EINVAL)), qPrintable(failure));
+    QCOMPARE(boxes.texts, QStringList{failure});
 }
 
 void TestWorkModeChannels::hostStopsAndListensAgainOnANewPort()

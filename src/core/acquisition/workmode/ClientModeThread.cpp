@@ -4,11 +4,13 @@
 #include "WorkModeFrame.h"
 #include "WorkModeText.h"
 
+#include "common/SystemErrorText.h"
 #include "monitor/RecordIntake.h"
 
 #include <QTcpSocket>
 
 #include <array>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +33,13 @@ bool ClientModeThread::Start(const QString& ip, int port)
 {
     if (m_bClientRunning)
         return false;
+    m_frame.SetStationStatusText(WorkModeText(371), kStatusStation);
+    if (port < 1 || port > 65535) {
+        const QString text = WorkModeText(372, SystemErrorText(EINVAL));
+        m_frame.SetStationStatusText(text, kStatusStation);
+        PostWorkModeMessage(text);
+        return false;
+    }
     m_bClientRunning = true;
     m_connected = false;
     m_accum.clear();
@@ -39,7 +48,6 @@ bool ClientModeThread::Start(const QString& ip, int port)
     connect(m_socket, &QTcpSocket::readyRead, this, &ClientModeThread::OnReadyRead);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &ClientModeThread::OnError);
     connect(m_socket, &QTcpSocket::disconnected, this, &ClientModeThread::OnDisconnected);
-    m_frame.SetStationStatusText(WorkModeText(371), kStatusStation);
     m_socket->connectToHost(ip, static_cast<quint16>(port));
     return true;
 }

@@ -25,7 +25,8 @@ public:
     ~ClientModeThread() override;
 
     // Starts connecting (status of station 1 tells how it goes). False, and
-    // nothing done, while a connection is being made or held.
+    // nothing done, while a connection is being made or held; false too for a
+    // port outside 1 ... 65535, which fails at once.
     bool Start(const QString& ip, int port);
     // Closes the connection to the host, as a changed address or port asks.
     void Stop();
