@@ -2,14 +2,12 @@
 
 #include "FakeWorkModeFrame.h"
 #include "RecordText.h"
+#include "TimeZone.h"
 
 #include "acquisition/workmode/ClientModeThread.h"
 #include "common/ResStrings.h"
 
 #include <QTest>
-
-#include <cstdlib>
-#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -20,8 +18,6 @@ class TestParseHostFrame : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void frames_data();
     void frames();
     void everyByteAlone();
@@ -30,7 +26,7 @@ private slots:
     void withoutIntake();
 
 private:
-    QByteArray m_oldTz;
+    ScopedTimeZone m_zone{"UTC0"};
 };
 
 namespace {
@@ -45,22 +41,6 @@ QByteArray FullFrame(const char* head)
 }
 
 } // namespace
-
-void TestParseHostFrame::initTestCase()
-{
-    m_oldTz = qgetenv("TZ");
-    qputenv("TZ", "UTC0");
-    tzset();
-}
-
-void TestParseHostFrame::cleanupTestCase()
-{
-    if (m_oldTz.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", m_oldTz);
-    tzset();
-}
 
 void TestParseHostFrame::frames_data()
 {

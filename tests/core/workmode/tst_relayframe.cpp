@@ -1,14 +1,13 @@
 #include "TestRegistry.h"
 
 #include "RecordText.h"
+#include "TimeZone.h"
 
 #include "acquisition/workmode/RelayFrame.h"
 
 #include <QTest>
 
 #include <clocale>
-#include <cstdlib>
-#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -19,8 +18,6 @@ class TestRelayFrame : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void build_data();
     void build();
     void datesThatSendNothing_data();
@@ -30,8 +27,8 @@ private slots:
     void numbersIgnoreTheLocale();
 
 private:
-    void SetZone(const QByteArray& tz);
-    QByteArray m_oldTz;
+    void SetZone(const QByteArray& tz) { m_zone.Set(tz); }
+    ScopedTimeZone m_zone;
 };
 
 namespace {
@@ -53,26 +50,6 @@ constexpr const char* kFifteenMissing = ",32767.000,32767.000,32767.000,32767.00
                                         ",32767.000,32767.000,32767.000,32767.000,32767.000";
 
 } // namespace
-
-void TestRelayFrame::initTestCase()
-{
-    m_oldTz = qgetenv("TZ");
-}
-
-void TestRelayFrame::cleanupTestCase()
-{
-    if (m_oldTz.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", m_oldTz);
-    tzset();
-}
-
-void TestRelayFrame::SetZone(const QByteArray& tz)
-{
-    qputenv("TZ", tz);
-    tzset();
-}
 
 void TestRelayFrame::build_data()
 {

@@ -3,6 +3,7 @@
 #include "FakeWorkModeFrame.h"
 #include "PostedBoxes.h"
 #include "RecordText.h"
+#include "TimeZone.h"
 
 #include "acquisition/workmode/ClientModeThread.h"
 #include "acquisition/workmode/HostModeThread.h"
@@ -19,8 +20,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <ctime>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -31,8 +30,6 @@ class TestWorkModeChannels : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void oneHostTwoClients();
     void clientGoesAwayAndItsEntryIsReused();
     void stalledClientDoesNotHoldTheHost();
@@ -46,7 +43,7 @@ private slots:
     void nothingSentOutsideHostMode();
 
 private:
-    QByteArray m_oldTz;
+    ScopedTimeZone m_zone{"CET-1CEST,M3.5.0,M10.5.0/3"};
 };
 
 namespace {
@@ -106,48 +103,47 @@ struct ClientSide
     ClientSide() { frame.mode = 3; }
 };
 
+// A host listening on a free port.
+struct HostSide
+{
+    FakeWorkModeFrame frame;
+    std::unique_ptr<HostModeThread> host = std::make_unique<HostModeThread>(frame);
+    int port = FreePort();
+    bool started = host->Start(port);
+};
+
+// Connects the client and waits until it is connected and the host holds one
+// more active client.
+bool ConnectClient(ClientSide& side, const HostModeThread& host, int port)
+{
+    const int before = ActiveClients(host);
+    return side.client.Start(kLoopback, port) && QTest::qWaitFor([&] {
+        return side.client.IsConnected() && ActiveClients(host) == before + 1;
+    });
+}
+
 } // namespace
-
-void TestWorkModeChannels::initTestCase()
-{
-    m_oldTz = qgetenv("TZ");
-    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-    tzset();
-}
-
-void TestWorkModeChannels::cleanupTestCase()
-{
-    if (m_oldTz.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", m_oldTz);
-    tzset();
-}
 
 void TestWorkModeChannels::oneHostTwoClients()
 {
     PostedBoxes boxes;
-    FakeWorkModeFrame hostFrame;
-    HostModeThread host(hostFrame);
-    const int port = FreePort();
-    QVERIFY(host.Start(port));
+    HostSide hs;
+    HostModeThread& host = *hs.host;
+    QVERIFY(hs.started);
     QVERIFY(host.IsRunning());
-    QCOMPARE(host.ListeningPort(), port);
+    QCOMPARE(host.ListeningPort(), hs.port);
     QCOMPARE(boxes.texts, QStringList{LoadResString(381)});
 
     ClientSide a, b;
-    QVERIFY(a.client.Start(kLoopback, port));
-    QTRY_VERIFY(a.client.IsConnected());
-    QTRY_COMPARE(host.Clients().size(), 1);
-    QVERIFY(b.client.Start(kLoopback, port));
-    QTRY_VERIFY(b.client.IsConnected());
-    QTRY_COMPARE(ActiveClients(host), 2);
+    QVERIFY(ConnectClient(a, host, hs.port));
+    QVERIFY(ConnectClient(b, host, hs.port));
+    QCOMPARE(host.Clients().size(), 2);
 
     QCOMPARE(a.frame.statuses.size(), 2);
     QCOMPARE(a.frame.statuses[0].text, LoadResString(371));
     QCOMPARE(a.frame.statuses[1].text, LoadResString(373));
     QCOMPARE(a.frame.statuses[1].FacIndex, 1);
-    QVERIFY(boxes.texts.count(LoadResString(373)) == 2);
+    QCOMPARE(boxes.texts.count(LoadResString(373)), 2);
 
     QList<FakeWorkModeFrame::Delivered> sent;
     for (int i = 0; i < 60; ++i) {
@@ -169,16 +165,12 @@ void TestWorkModeChannels::oneHostTwoClients()
 void TestWorkModeChannels::clientGoesAwayAndItsEntryIsReused()
 {
     PostedBoxes boxes;
-    FakeWorkModeFrame hostFrame;
-    HostModeThread host(hostFrame);
-    const int port = FreePort();
-    QVERIFY(host.Start(port));
+    HostSide hs;
+    HostModeThread& host = *hs.host;
+    QVERIFY(hs.started);
     ClientSide a, b, c;
-    QVERIFY(a.client.Start(kLoopback, port));
-    QTRY_COMPARE(host.Clients().size(), 1);
-    QVERIFY(b.client.Start(kLoopback, port));
-    QTRY_COMPARE(host.Clients().size(), 2);
-    QTRY_VERIFY(a.client.IsConnected() && b.client.IsConnected());
+    QVERIFY(ConnectClient(a, host, hs.port));
+    QVERIFY(ConnectClient(b, host, hs.port));
 
     a.client.Stop();
     QTRY_COMPARE(ActiveClients(host), 1);
@@ -187,11 +179,9 @@ void TestWorkModeChannels::clientGoesAwayAndItsEntryIsReused()
     host.ForwardRecordFrame(Sample(1), 2);
     QTRY_COMPARE(b.frame.stored.size(), 1);
 
-    QVERIFY(c.client.Start(kLoopback, port));
-    QTRY_COMPARE(ActiveClients(host), 2);
+    QVERIFY(ConnectClient(c, host, hs.port));
     QCOMPARE(host.Clients().size(), 2);
     QVERIFY(host.Clients()[0].active);
-    QTRY_VERIFY(c.client.IsConnected());
 
     host.ForwardRecordFrame(Sample(2), 3);
     QTRY_COMPARE(b.frame.stored.size(), 2);
@@ -203,11 +193,10 @@ void TestWorkModeChannels::clientGoesAwayAndItsEntryIsReused()
 void TestWorkModeChannels::stalledClientDoesNotHoldTheHost()
 {
     PostedBoxes boxes;
-    FakeWorkModeFrame hostFrame;
-    HostModeThread host(hostFrame);
+    HostSide hs;
+    HostModeThread& host = *hs.host;
+    QVERIFY(hs.started);
     host.SetUnsentCap(64 * 1024);
-    const int port = FreePort();
-    QVERIFY(host.Start(port));
 
     // A peer that connects and never reads.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -216,16 +205,14 @@ void TestWorkModeChannels::stalledClientDoesNotHoldTheHost()
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<quint16>(port));
+    addr.sin_port = htons(static_cast<quint16>(hs.port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
     QTRY_COMPARE(host.Clients().size(), 1);
     host.Clients()[0].socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, small);
 
     ClientSide good;
-    QVERIFY(good.client.Start(kLoopback, port));
-    QTRY_COMPARE(ActiveClients(host), 2);
-    QTRY_VERIFY(good.client.IsConnected());
+    QVERIFY(ConnectClient(good, host, hs.port));
 
     // Bulk without markers, which the reading client drops, fills the stalled
     // peer fast; one real frame per round checks nothing is lost on the way.
@@ -264,8 +251,7 @@ void TestWorkModeChannels::clientWithoutHostStartsAgainOnCommand()
     FakeWorkModeFrame hostFrame;
     HostModeThread host(hostFrame);
     QVERIFY(host.Start(port));
-    QVERIFY(side.client.Start(kLoopback, port));
-    QTRY_VERIFY(side.client.IsConnected());
+    QVERIFY(ConnectClient(side, host, port));
     QCOMPARE(side.frame.statuses.last().text, LoadResString(373));
     host.ForwardRecordFrame(Sample(3), 4);
     QTRY_COMPARE(side.frame.stored.size(), 1);
@@ -285,14 +271,11 @@ void TestWorkModeChannels::clientRefusesAPortOutOfRange()
 void TestWorkModeChannels::hostStopsAndListensAgainOnANewPort()
 {
     PostedBoxes boxes;
-    FakeWorkModeFrame hostFrame;
-    HostModeThread host(hostFrame);
-    const int oldPort = FreePort();
-    QVERIFY(host.Start(oldPort));
+    HostSide hs;
+    HostModeThread& host = *hs.host;
+    QVERIFY(hs.started);
     ClientSide early;
-    QVERIFY(early.client.Start(kLoopback, oldPort));
-    QTRY_VERIFY(early.client.IsConnected());
-    QTRY_COMPARE(ActiveClients(host), 1);
+    QVERIFY(ConnectClient(early, host, hs.port));
 
     boxes.texts.clear();
     host.Stop();
@@ -303,7 +286,7 @@ void TestWorkModeChannels::hostStopsAndListensAgainOnANewPort()
     QVERIFY(boxes.texts[0].endsWith(LoadResString(383)));
 
     ClientSide refused;
-    QVERIFY(refused.client.Start(kLoopback, oldPort));
+    QVERIFY(refused.client.Start(kLoopback, hs.port));
     QTRY_VERIFY(!refused.client.IsRunning());
     QVERIFY(refused.frame.statuses.last().text.startsWith(Head(372)));
 
@@ -311,9 +294,7 @@ void TestWorkModeChannels::hostStopsAndListensAgainOnANewPort()
     QVERIFY(host.Start(newPort));
     QCOMPARE(boxes.texts.last(), LoadResString(381));
     ClientSide late;
-    QVERIFY(late.client.Start(kLoopback, newPort));
-    QTRY_COMPARE(ActiveClients(host), 2);
-    QTRY_VERIFY(late.client.IsConnected());
+    QVERIFY(ConnectClient(late, host, newPort));
 
     // A client connected before the stop keeps receiving.
     host.ForwardRecordFrame(Sample(5), 6);
@@ -355,17 +336,13 @@ void TestWorkModeChannels::hostCannotListen()
 void TestWorkModeChannels::hostGoesAway()
 {
     PostedBoxes boxes;
-    FakeWorkModeFrame hostFrame;
-    auto host = std::make_unique<HostModeThread>(hostFrame);
-    const int port = FreePort();
-    QVERIFY(host->Start(port));
+    HostSide hs;
+    QVERIFY(hs.started);
     ClientSide side;
-    QVERIFY(side.client.Start(kLoopback, port));
-    QTRY_VERIFY(side.client.IsConnected());
-    QTRY_COMPARE(ActiveClients(*host), 1);
-    host->ForwardRecordFrame(Sample(7), 2);
-    QVERIFY(host->Clients()[0].socket->flush());
-    host.reset();
+    QVERIFY(ConnectClient(side, *hs.host, hs.port));
+    hs.host->ForwardRecordFrame(Sample(7), 2);
+    QVERIFY(hs.host->Clients()[0].socket->flush());
+    hs.host.reset();
     QTRY_VERIFY(!side.client.IsRunning());
     QCOMPARE(boxes.texts.last(), LoadResString(374));
     // The frame sent just before the close is not lost.
@@ -375,36 +352,30 @@ void TestWorkModeChannels::hostGoesAway()
 void TestWorkModeChannels::clientStoppedByTheOperator()
 {
     PostedBoxes boxes;
-    FakeWorkModeFrame hostFrame;
-    HostModeThread host(hostFrame);
-    const int port = FreePort();
-    QVERIFY(host.Start(port));
+    HostSide hs;
+    QVERIFY(hs.started);
     ClientSide side;
-    QVERIFY(side.client.Start(kLoopback, port));
-    QTRY_VERIFY(side.client.IsConnected());
+    QVERIFY(ConnectClient(side, *hs.host, hs.port));
     side.client.Stop();
     QVERIFY(!side.client.IsRunning());
     QVERIFY(boxes.texts.last().startsWith(Head(375)));
-    QVERIFY(side.client.Start(kLoopback, port));
-    QTRY_VERIFY(side.client.IsConnected());
+    QTRY_COMPARE(ActiveClients(*hs.host), 0);
+    QVERIFY(ConnectClient(side, *hs.host, hs.port));
 }
 
 void TestWorkModeChannels::nothingSentOutsideHostMode()
 {
     PostedBoxes boxes;
-    FakeWorkModeFrame hostFrame;
-    HostModeThread host(hostFrame);
-    const int port = FreePort();
-    QVERIFY(host.Start(port));
+    HostSide hs;
+    HostModeThread& host = *hs.host;
+    QVERIFY(hs.started);
     ClientSide side;
-    QVERIFY(side.client.Start(kLoopback, port));
-    QTRY_COMPARE(ActiveClients(host), 1);
-    QTRY_VERIFY(side.client.IsConnected());
+    QVERIFY(ConnectClient(side, host, hs.port));
 
-    hostFrame.mode = 1;
+    hs.frame.mode = 1;
     host.ForwardRecordFrame(Sample(1), 1);
     host.SendToClients("C|1,1700000000,1.000|C"_ba);
-    hostFrame.mode = 2;
+    hs.frame.mode = 2;
     host.ForwardRecordFrame(Sample(2), 2);
     QTRY_COMPARE(side.frame.stored.size(), 1);
     QCOMPARE(side.frame.stored[0].FacIndex, 2);
