@@ -1,14 +1,14 @@
 #include "TestRegistry.h"
 
 #include "FakeWorkModeFrame.h"
-#include "PostedBoxes.h"
 #include "RecordText.h"
+#include "RecordingMessageBox.h"
 #include "TimeZone.h"
 
 #include "acquisition/workmode/ClientModeThread.h"
 #include "acquisition/workmode/HostModeThread.h"
 #include "common/ResStrings.h"
-#include "common/SystemErrorText.h"
+#include "common/CommonHelpers.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -96,6 +96,18 @@ QStringList Texts(const QList<FakeWorkModeFrame::Delivered>& list)
     return out;
 }
 
+// The texts of the boxes shown; a box that is not a posted information box
+// with the standard caption is marked.
+QStringList BoxTexts(const RecordingMessageBox& boxes)
+{
+    QStringList out;
+    for (const auto& box : boxes.boxes()) {
+        const bool plain = box.posted && box.type == (MB_OK | MB_ICONINFORMATION) && box.caption == LoadResString(120);
+        out << (plain ? box.text : u"(not a posted information box) "_s + box.text);
+    }
+    return out;
+}
+
 struct ClientSide
 {
     FakeWorkModeFrame frame;
@@ -126,13 +138,13 @@ bool ConnectClient(ClientSide& side, const HostModeThread& host, int port)
 
 void TestWorkModeChannels::oneHostTwoClients()
 {
-    PostedBoxes boxes;
+    RecordingMessageBox boxes;
     HostSide hs;
     HostModeThread& host = *hs.host;
     QVERIFY(hs.started);
     QVERIFY(host.IsRunning());
     QCOMPARE(host.ListeningPort(), hs.port);
-    QCOMPARE(boxes.texts, QStringList{LoadResString(381)});
+    QCOMPARE(BoxTexts(boxes), QStringList{LoadResString(381)});
 
     ClientSide a, b;
     QVERIFY(ConnectClient(a, host, hs.port));
@@ -143,7 +155,7 @@ void TestWorkModeChannels::oneHostTwoClients()
     QCOMPARE(a.frame.statuses[0].text, LoadResString(371));
     QCOMPARE(a.frame.statuses[1].text, LoadResString(373));
     QCOMPARE(a.frame.statuses[1].FacIndex, 1);
-    QCOMPARE(boxes.texts.count(LoadResString(373)), 2);
+    QCOMPARE(BoxTexts(boxes).count(LoadResString(373)), 2);
 
     QList<FakeWorkModeFrame::Delivered> sent;
     for (int i = 0; i < 60; ++i) {
@@ -164,7 +176,7 @@ void TestWorkModeChannels::oneHostTwoClients()
 
 void TestWorkModeChannels::clientGoesAwayAndItsEntryIsReused()
 {
-    PostedBoxes boxes;
+    RecordingMessageBox boxes;
     HostSide hs;
     HostModeThread& host = *hs.host;
     QVERIFY(hs.started);
@@ -192,7 +204,7 @@ void TestWorkModeChannels::clientGoesAwayAndItsEntryIsReused()
 
 void TestWorkModeChannels::stalledClientDoesNotHoldTheHost()
 {
-    PostedBoxes boxes;
+    RecordingMessageBox boxes;
     HostSide hs;
     HostModeThread& host = *hs.host;
     QVERIFY(hs.started);
@@ -233,7 +245,7 @@ void TestWorkModeChannels::stalledClientDoesNotHoldTheHost()
 
 void TestWorkModeChannels::clientWithoutHostStartsAgainOnCommand()
 {
-    PostedBoxes boxes;
+    RecordingMessageBox boxes;
     const int port = FreePort();
     ClientSide side;
     QVERIFY(side.client.Start(kLoopback, port));
@@ -246,7 +258,7 @@ void TestWorkModeChannels::clientWithoutHostStartsAgainOnCommand()
     const QString failure = side.frame.statuses[1].text;
     QCOMPARE(side.frame.statuses[1].FacIndex, 1);
     QVERIFY2(failure.startsWith(Head(372)) && failure.contains(SystemErrorText(ECONNREFUSED)), qPrintable(failure));
-    QCOMPARE(boxes.texts, QStringList{failure});
+    QCOMPARE(BoxTexts(boxes), QStringList{failure});
 
     FakeWorkModeFrame hostFrame;
     HostModeThread host(hostFrame);
@@ -259,31 +271,31 @@ void TestWorkModeChannels::clientWithoutHostStartsAgainOnCommand()
 
 void TestWorkModeChannels::clientRefusesAPortOutOfRange()
 {
-    PostedBoxes boxes;
+    RecordingMessageBox boxes;
     ClientSide side;
     QVERIFY(!side.client.Start(kLoopback, 0));
     QVERIFY(!side.client.IsRunning());
     const QString failure = side.frame.statuses.last().text;
     QVERIFY2(failure.startsWith(Head(372)) && failure.contains(SystemErrorText(EINVAL)), qPrintable(failure));
-    QCOMPARE(boxes.texts, QStringList{failure});
+    QCOMPARE(BoxTexts(boxes), QStringList{failure});
 }
 
 void TestWorkModeChannels::hostStopsAndListensAgainOnANewPort()
 {
-    PostedBoxes boxes;
+    RecordingMessageBox boxes;
     HostSide hs;
     HostModeThread& host = *hs.host;
     QVERIFY(hs.started);
     ClientSide early;
     QVERIFY(ConnectClient(early, host, hs.port));
 
-    boxes.texts.clear();
+    boxes.clear();
     host.Stop();
     QVERIFY(!host.IsRunning());
     QCOMPARE(host.ListeningPort(), 0);
-    QCOMPARE(boxes.texts.size(), 1);
-    QVERIFY(boxes.texts[0].startsWith(Head(382)));
-    QVERIFY(boxes.texts[0].endsWith(LoadResString(383)));
+    QCOMPARE(BoxTexts(boxes).size(), 1);
+    QVERIFY(BoxTexts(boxes)[0].startsWith(Head(382)));
+    QVERIFY(BoxTexts(boxes)[0].endsWith(LoadResString(383)));
 
     ClientSide refused;
     QVERIFY(refused.client.Start(kLoopback, hs.port));
@@ -292,7 +304,7 @@ void TestWorkModeChannels::hostStopsAndListensAgainOnANewPort()
 
     const int newPort = FreePort();
     QVERIFY(host.Start(newPort));
-    QCOMPARE(boxes.texts.last(), LoadResString(381));
+    QCOMPARE(BoxTexts(boxes).last(), LoadResString(381));
     ClientSide late;
     QVERIFY(ConnectClient(late, host, newPort));
 
@@ -320,7 +332,7 @@ void TestWorkModeChannels::hostCannotListen()
         QVERIFY(other.listen(QHostAddress::AnyIPv4, 0));
         port = other.serverPort();
     }
-    PostedBoxes boxes;
+    RecordingMessageBox boxes;
     FakeWorkModeFrame hostFrame;
     HostModeThread host(hostFrame);
     QVERIFY(!host.Start(port));
@@ -330,12 +342,12 @@ void TestWorkModeChannels::hostCannotListen()
     const QString failure = hostFrame.statuses[0].text;
     QVERIFY2(failure.startsWith(Head(379)), qPrintable(failure));
     QVERIFY(failure.contains(SystemErrorText(portTaken ? EADDRINUSE : EINVAL)));
-    QCOMPARE(boxes.texts, QStringList{failure});
+    QCOMPARE(BoxTexts(boxes), QStringList{failure});
 }
 
 void TestWorkModeChannels::hostGoesAway()
 {
-    PostedBoxes boxes;
+    RecordingMessageBox boxes;
     HostSide hs;
     QVERIFY(hs.started);
     ClientSide side;
@@ -344,28 +356,28 @@ void TestWorkModeChannels::hostGoesAway()
     QVERIFY(hs.host->Clients()[0].socket->flush());
     hs.host.reset();
     QTRY_VERIFY(!side.client.IsRunning());
-    QCOMPARE(boxes.texts.last(), LoadResString(374));
+    QCOMPARE(BoxTexts(boxes).last(), LoadResString(374));
     // The frame sent just before the close is not lost.
     QCOMPARE(side.frame.stored.size(), 1);
 }
 
 void TestWorkModeChannels::clientStoppedByTheOperator()
 {
-    PostedBoxes boxes;
+    RecordingMessageBox boxes;
     HostSide hs;
     QVERIFY(hs.started);
     ClientSide side;
     QVERIFY(ConnectClient(side, *hs.host, hs.port));
     side.client.Stop();
     QVERIFY(!side.client.IsRunning());
-    QVERIFY(boxes.texts.last().startsWith(Head(375)));
+    QVERIFY(BoxTexts(boxes).last().startsWith(Head(375)));
     QTRY_COMPARE(ActiveClients(*hs.host), 0);
     QVERIFY(ConnectClient(side, *hs.host, hs.port));
 }
 
 void TestWorkModeChannels::nothingSentOutsideHostMode()
 {
-    PostedBoxes boxes;
+    RecordingMessageBox boxes;
     HostSide hs;
     HostModeThread& host = *hs.host;
     QVERIFY(hs.started);

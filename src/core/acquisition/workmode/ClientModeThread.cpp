@@ -4,7 +4,7 @@
 #include "WorkModeFrame.h"
 #include "WorkModeText.h"
 
-#include "common/SystemErrorText.h"
+#include "common/CommonHelpers.h"
 #include "monitor/RecordIntake.h"
 
 #include <QTcpSocket>

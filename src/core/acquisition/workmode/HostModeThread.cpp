@@ -7,7 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "common/SystemErrorText.h"
+#include "common/CommonHelpers.h"
 
 #include <cerrno>
 

@@ -2,7 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "common/ResStrings.h"
-#include "common/SystemErrorText.h"
+#include "common/CommonHelpers.h"
 
 #include <cerrno>
 
