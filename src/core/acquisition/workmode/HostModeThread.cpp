@@ -4,10 +4,10 @@
 #include "WorkModeFrame.h"
 #include "WorkModeText.h"
 
+#include "common/CommonHelpers.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
-
-#include "common/CommonHelpers.h"
 
 #include <cerrno>
 

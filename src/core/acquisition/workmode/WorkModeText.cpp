@@ -1,8 +1,8 @@
 #include "WorkModeText.h"
 
+#include "common/CommonHelpers.h"
 #include "common/MessageBox.h"
 #include "common/ResStrings.h"
-#include "common/CommonHelpers.h"
 
 #include <cerrno>
 
