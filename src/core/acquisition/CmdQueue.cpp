@@ -1,0 +1,34 @@
+#include "CmdQueue.h"
+
+#include <utility>
+
+bool CCmdQueue::Push(const CCmdHeaderData& command)
+{
+    if (IsFull())
+        return false;
+    m_slots[m_tail] = command;
+    ++m_count;
+    m_tail = (m_tail + 1) % kSlots;
+    return true;
+}
+
+bool CCmdQueue::Pop(CCmdHeaderData& out)
+{
+    if (IsEmpty())
+        return false;
+    --m_count;
+    // Moving out leaves the slot holding nothing that keeps bytes alive.
+    out = std::move(m_slots[m_head]);
+    m_slots[m_head] = CCmdHeaderData();
+    m_head = (m_head + 1) % kSlots;
+    return true;
+}
+
+void CCmdQueue::Clear()
+{
+    m_head = 0;
+    m_tail = 0;
+    m_count = 0;
+    for (CCmdHeaderData& slot : m_slots)
+        slot = CCmdHeaderData();
+}

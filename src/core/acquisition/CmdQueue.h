@@ -1,0 +1,35 @@
+#pragma once
+
+#include "CmdHeaderData.h"
+
+#include <array>
+
+// The bounded first-in-first-out queue of one channel: 50 slots of which 49
+// can wait at once (one slot always stays free, so head == tail means empty).
+// It carries no lock: its channel runs on the event loop of one thread.
+class CCmdQueue
+{
+public:
+    static constexpr int kSlots = 50;
+    static constexpr int kCapacity = kSlots - 1;
+
+    // Copies the command into the next slot; false, with nothing changed, when
+    // 49 commands already wait.
+    bool Push(const CCmdHeaderData& command);
+    // Takes the oldest waiting command; false, with `out` untouched, when none waits.
+    bool Pop(CCmdHeaderData& out);
+    // Drops every waiting command.
+    void Clear();
+
+    int GetCount() const { return m_count; }
+    int GetHead() const { return m_head; }
+    int GetTail() const { return m_tail; }
+    bool IsEmpty() const { return m_head == m_tail; }
+    bool IsFull() const { return (m_tail + 1) % kSlots == m_head; }
+
+private:
+    std::array<CCmdHeaderData, kSlots> m_slots;
+    int m_head = 0;
+    int m_tail = 0;
+    int m_count = 0;
+};
