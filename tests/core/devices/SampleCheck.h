@@ -1,11 +1,29 @@
 #pragma once
 
+#include "acquisition/DeviceType.h"
 #include "acquisition/OneData.h"
+#include "common/ResStrings.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <cmath>
 #include <QList>
+
+Q_DECLARE_METATYPE(ParseStatus)
+
+// English texts while a test class runs; the language before it afterwards.
+class EnglishTexts
+{
+public:
+    EnglishTexts() : m_saved(g_nLanguage) { g_nLanguage = 1; }
+    ~EnglishTexts() { g_nLanguage = m_saved; }
+    EnglishTexts(const EnglishTexts&) = delete;
+    EnglishTexts& operator=(const EnglishTexts&) = delete;
+
+private:
+    int m_saved;
+};
 
 // Empty when the sample's values start with `expected` (to 1e-9, relative) and,
 // with restNoValue, every later channel holds the no-value mark; otherwise a

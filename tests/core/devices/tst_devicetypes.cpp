@@ -2,6 +2,7 @@
 
 #include "FakeStationLookup.h"
 #include "Fixtures.h"
+#include "SampleCheck.h"
 
 #include "acquisition/DeviceType.h"
 #include "acquisition/devices/AWS16Modbus.h"
@@ -23,8 +24,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace fixtures;
-
-Q_DECLARE_METATYPE(ParseStatus)
 
 namespace {
 
@@ -62,8 +61,6 @@ class TestDeviceTypes : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
 
     void selectDeviceType_data();
     void selectDeviceType();
@@ -80,19 +77,8 @@ private slots:
     void elementColumns();
 
 private:
-    int m_language = 0;
+    EnglishTexts m_english;
 };
-
-void TestDeviceTypes::initTestCase()
-{
-    m_language = g_nLanguage;
-    g_nLanguage = 1;
-}
-
-void TestDeviceTypes::cleanupTestCase()
-{
-    g_nLanguage = m_language;
-}
 
 void TestDeviceTypes::selectDeviceType_data()
 {

@@ -11,8 +11,6 @@
 
 using namespace fixtures;
 
-Q_DECLARE_METATYPE(ParseStatus)
-
 namespace {
 
 constexpr int kStation = 5;

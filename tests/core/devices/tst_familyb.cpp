@@ -12,8 +12,6 @@
 
 using namespace fixtures;
 
-Q_DECLARE_METATYPE(ParseStatus)
-
 namespace {
 
 constexpr int kStation = 3;
@@ -50,8 +48,6 @@ class TestFamilyB : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
 
     void realtime_data();
@@ -65,19 +61,8 @@ private slots:
 
 private:
     FakeStationLookup m_lookup;
-    int m_language = 0;
+    EnglishTexts m_english;
 };
-
-void TestFamilyB::initTestCase()
-{
-    m_language = g_nLanguage;
-    g_nLanguage = 1;
-}
-
-void TestFamilyB::cleanupTestCase()
-{
-    g_nLanguage = m_language;
-}
 
 void TestFamilyB::init()
 {

@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "FakeStationLookup.h"
+#include "SampleCheck.h"
 #include "sim/SimCrc.h"
 #include "sim/SimPtyLink.h"
 #include "sim/SimSocketLink.h"
@@ -20,8 +21,6 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-
-Q_DECLARE_METATYPE(ParseStatus)
 
 namespace {
 

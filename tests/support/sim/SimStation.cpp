@@ -83,26 +83,25 @@ int SimStation::PendingBatches() const
     return static_cast<int>(m_batches.size()) - m_nextBatch;
 }
 
+QByteArray SimStation::RequestFrame(const char* familyA, const char* familyB, const char* familyC) const
+{
+    const char* payload = familyB;
+    switch (FamilyOf(m_type)) {
+    case Family::A: payload = familyA; break;
+    case Family::B: payload = familyB; break;
+    case Family::C: payload = familyC; break;
+    }
+    return WithSimCrc(QByteArray(1, static_cast<char>(m_address)) + QByteArray::fromHex(payload));
+}
+
 QByteArray SimStation::RealtimeRequest() const
 {
-    QByteArray frame(1, static_cast<char>(m_address));
-    switch (FamilyOf(m_type)) {
-    case Family::A: frame += QByteArray::fromHex("01"); break;
-    case Family::B: frame += QByteArray::fromHex("030000"); break;
-    case Family::C: frame += QByteArray::fromHex("0300000004"); break;
-    }
-    return WithSimCrc(frame);
+    return RequestFrame("01", "030000", "0300000004");
 }
 
 QByteArray SimStation::HistoryRequest() const
 {
-    QByteArray frame(1, static_cast<char>(m_address));
-    switch (FamilyOf(m_type)) {
-    case Family::A: frame += QByteArray::fromHex("03"); break;
-    case Family::B: frame += QByteArray::fromHex("030037"); break;
-    case Family::C: frame += QByteArray::fromHex("0300080000"); break;
-    }
-    return WithSimCrc(frame);
+    return RequestFrame("03", "030037", "0300080000");
 }
 
 QByteArray SimStation::RereadRequest()

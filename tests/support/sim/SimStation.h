@@ -89,6 +89,8 @@ public:
     int rereadRequests = 0;
 
 private:
+    // Address, the payload of this type's family, CRC.
+    QByteArray RequestFrame(const char* familyA, const char* familyB, const char* familyC) const;
     QByteArray HistoryReply(const QList<SimRecord>& records) const;
     void AppendWord(QByteArray& out, quint16 word) const;
 

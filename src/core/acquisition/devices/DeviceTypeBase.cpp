@@ -35,74 +35,51 @@ DeviceTypeBase::DeviceTypeBase(StationLookup* lookup, const Layout& layout)
 {
 }
 
-DeviceTypeBase::Layout DeviceTypeBase::FamilyA()
+DeviceTypeBase::Layout DeviceTypeBase::Family(const FamilyFrames& f, int words, int realtimeLength, int historyLength)
 {
     Layout l;
-    l.realtimeRequest = {0x01};
-    l.realtimeRequestSize = 1;
-    l.historyRequest = {0x03};
-    l.historyRequestSize = 1;
-    l.realtimeLength = 10;
-    l.historyLength = 511;
-    l.readParamLength = 15;
-    l.writeParamLength = 6;
-    l.realtimeHeader = 4;
-    l.lowByteFirst = true;
-    l.countBytes = 1;
-    l.historyTail = 3;
-    l.recordWords = 2;
-    l.wordsDecoded = 2;
-    l.channelsValued = 2;
-    l.historyDotsChannels = 2;
-    l.rows = 2;
+    std::copy_n(f.realtimeRequest, f.realtimeRequestSize, l.realtimeRequest.begin());
+    l.realtimeRequestSize = f.realtimeRequestSize;
+    std::copy_n(f.historyRequest, f.historyRequestSize, l.historyRequest.begin());
+    l.historyRequestSize = f.historyRequestSize;
+    l.realtimeLength = realtimeLength;
+    l.historyLength = historyLength;
+    l.readParamLength = f.readParamLength;
+    l.writeParamLength = f.writeParamLength;
+    l.realtimeHeader = f.realtimeHeader;
+    l.lowByteFirst = f.lowByteFirst;
+    l.countBytes = f.countBytes;
+    l.historyTail = f.historyTail;
+    l.recordWords = words;
+    l.wordsDecoded = words;
+    l.channelsValued = words;
+    l.historyDotsChannels = words;
+    l.rows = words;
     return l;
+}
+
+DeviceTypeBase::Layout DeviceTypeBase::FamilyA()
+{
+    // Address, function, CRC; words low byte first behind a 4-byte header.
+    static constexpr FamilyFrames frames{"\x01", 1, "\x03", 1, 15, 6, 4, true, 1, 3};
+    return Family(frames, 2, 10, 511);
 }
 
 DeviceTypeBase::Layout DeviceTypeBase::FamilyB()
 {
-    Layout l;
-    l.realtimeRequest = {0x03, 0x00, 0x00};
-    l.realtimeRequestSize = 3;
-    l.historyRequest = {0x03, 0x00, 0x37};
-    l.historyRequestSize = 3;
-    l.realtimeLength = 70;
-    l.historyLength = 1044;
-    l.readParamLength = 14;
-    l.writeParamLength = 8;
-    l.realtimeHeader = 4;
-    l.lowByteFirst = false;
-    l.countBytes = 2;
-    l.historyTail = 4;
-    l.recordWords = 16;
-    l.wordsDecoded = 16;
-    l.channelsValued = 16;
-    l.historyDotsChannels = 16;
+    // Register reads; a two-byte record count.
+    static constexpr FamilyFrames frames{"\x03\x00\x00", 3, "\x03\x00\x37", 3, 14, 8, 4, false, 2, 4};
+    Layout l = Family(frames, 16, 70, 1044);
     l.direction = DirectionRule::BaseCode109Or144;
-    l.rows = 16;
     l.chooseElements = true;
     return l;
 }
 
 DeviceTypeBase::Layout DeviceTypeBase::FamilyC(int words, int historyLength)
 {
-    Layout l;
-    l.realtimeRequest = {0x03, 0x00, 0x00, 0x00, 0x04};
-    l.realtimeRequestSize = 5;
-    l.historyRequest = {0x03, 0x00, 0x08, 0x00, 0x00};
-    l.historyRequestSize = 5;
-    l.realtimeLength = 3 + 2 * words + 2;
-    l.historyLength = historyLength;
-    l.readParamLength = 13;
-    l.writeParamLength = 9;
-    l.realtimeHeader = 3;
-    l.lowByteFirst = false;
-    l.countBytes = 1;
-    l.historyTail = 3;
-    l.recordWords = words;
-    l.wordsDecoded = words;
-    l.channelsValued = words;
-    l.historyDotsChannels = words;
-    return l;
+    // The same two frames for every type; a 3-byte header in real time.
+    static constexpr FamilyFrames frames{"\x03\x00\x00\x00\x04", 5, "\x03\x00\x08\x00\x00", 5, 13, 9, 3, false, 1, 3};
+    return Family(frames, words, 3 + 2 * words + 2, historyLength);
 }
 
 void DeviceTypeBase::BuildRealtimeRequest(QByteArray& out, int address) const

@@ -64,6 +64,22 @@ protected:
         bool chooseElements = false; // rows are drop-downs, looked up by code range
     };
 
+    // What a frame family fixes besides the words of its types.
+    struct FamilyFrames
+    {
+        const char* realtimeRequest;
+        int realtimeRequestSize;
+        const char* historyRequest;
+        int historyRequestSize;
+        int readParamLength;
+        int writeParamLength;
+        int realtimeHeader;
+        bool lowByteFirst;
+        int countBytes;
+        int historyTail;
+    };
+    static Layout Family(const FamilyFrames& frames, int words, int realtimeLength, int historyLength);
+
     // The three frame families; each type adjusts what differs.
     static Layout FamilyA();
     static Layout FamilyB();

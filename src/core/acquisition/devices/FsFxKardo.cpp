@@ -9,7 +9,6 @@ DeviceTypeBase::Layout CFsFxKardo::MakeLayout()
     Layout l = FamilyA();
     l.direction = DirectionRule::OwnCode109;
     l.fixedCodes = kCodes;
-    l.rows = 2;
     return l;
 }
 

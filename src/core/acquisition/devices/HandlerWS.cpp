@@ -8,7 +8,6 @@ DeviceTypeBase::Layout CHandlerWS::MakeLayout()
 {
     Layout l = FamilyC(4, 501);
     l.fixedCodes = kCodes;
-    l.rows = 4;
     return l;
 }
 

@@ -9,7 +9,6 @@ DeviceTypeBase::Layout CHandlerWS_Menvi::MakeLayout()
     Layout l = FamilyC(8, 511);
     l.direction = DirectionRule::OwnCode109;
     l.fixedCodes = kCodes;
-    l.rows = 8;
     return l;
 }
 

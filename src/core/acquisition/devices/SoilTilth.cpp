@@ -8,7 +8,6 @@ DeviceTypeBase::Layout CSoilTilth::MakeLayout()
 {
     Layout l = FamilyC(2, 511);
     l.fixedCodes = kCodes;
-    l.rows = 2;
     return l;
 }
 

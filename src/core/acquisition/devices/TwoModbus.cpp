@@ -4,7 +4,6 @@ DeviceTypeBase::Layout CTwoModbus::MakeLayout()
 {
     Layout l = FamilyA();
     l.direction = DirectionRule::BaseCode109Or144;
-    l.rows = 2;
     l.chooseElements = true;
     return l;
 }
