@@ -6,6 +6,9 @@
 #include "common/AppDir.h"
 #include "common/ProgramConfig.h"
 #include "common/ResStrings.h"
+#include "acquisition/DeviceType.h"
+#include "acquisition/OneData.h"
+#include "acquisition/devices/DeviceTypeSet.h"
 #include "registry/MainFrameState.h"
 
 #include <QSignalSpy>
@@ -32,6 +35,7 @@ private slots:
     void statusTextOnlyForTheCurrentStation();
     void trayBalloonOnlyWhenSwitchedOn();
     void scalingCacheFollowsChanges();
+    void driversDecodeWithTheShippedCatalogue();
     void dataDbSettings_data();
     void dataDbSettings();
     void dbConfigWithProtectedPassword();
@@ -246,6 +250,38 @@ void TestMainFrameState::scalingCacheFollowsChanges()
     QCOMPARE(s.baseCodes[1], 102);
     QCOMPARE(frame.CountUserDefEle(1), 1);
     QCOMPARE(frame.CountUserDefEle(2), 0);
+}
+
+void TestMainFrameState::driversDecodeWithTheShippedCatalogue()
+{
+    MainFrameState frame;
+    QVERIFY(frame.ConnectDB());
+    frame.InitEleInfo();
+    CStationRecord station;
+    station.FacType = 2;
+    const int codes[16] = {101, 102, 104, 108, 109, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+    station.SetChannelElements(codes);
+    double offsets[16] = {0.5};
+    station.SetCalibrations(offsets);
+    QVERIFY(frame.Stations().Add(station, false));
+
+    // A 38-byte reply of the 16-channel station: words 250, 0x7FFF, 0x8000, -1, 3657, 3599, …
+    QByteArray reply = QByteArray::fromHex(
+        "01030040 00FA 7FFF 8000 FFFF 0E49 0E0F FECF 1C20 7FFF 0001 0002 0003 0004 0005 0006 0007 14AB");
+    DeviceTypeSet drivers(&frame);
+    QList<COneData> out;
+    QVERIFY(drivers.SelectDeviceType(station.FacType)->ParseRealtime(reply, out, 1));
+    QCOMPARE(out.size(), 1);
+    const COneData& s = out.first();
+    QCOMPARE(s.value[0], 25.5);      // air temperature in 0.1 degrees, channel offset 0.5
+    QCOMPARE(s.value[1], 32767.0);   // no value
+    QCOMPARE(s.value[2], -3276.8);   // rain in 0.1 mm
+    QCOMPARE(s.value[3], -0.1);      // wind speed in 0.1 m/s
+    QCOMPARE(s.value[4], 57.0);      // wind direction in degrees, folded into a turn
+    QCOMPARE(s.value[5], 3599.0);    // no element: the word itself
+    const int dots[6] = {1, 1, 1, 1, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(s.dots[size_t(i)], dots[i]);
 }
 
 void TestMainFrameState::dataDbSettings_data()
