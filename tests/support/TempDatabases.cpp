@@ -56,8 +56,8 @@ DbConnectionSettings TempDatabases::ServerSettings(const QString& database)
     s.engine = DbEngine::Postgres;
     s.host = u"127.0.0.1"_s;
     s.database = database;
-    const QString spec = qEnvironmentVariable("CORVANE_TEST_PG");
-    for (const QString& pair : spec.split(u' ', Qt::SkipEmptyParts)) {
+    const QString server = qEnvironmentVariable("CORVANE_TEST_PG");
+    for (const QString& pair : server.split(u' ', Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(u'=');
         if (eq < 0)
             continue;
