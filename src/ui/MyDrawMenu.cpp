@@ -87,9 +87,14 @@ void CMyDrawMenu::RecordActions(const QList<QAction*>& actions, QWidget* measure
         else
             record.id = action->data().toInt();
         if (topLevel && record.id != kSeparator && measureWith) {
-            const int width = QFontMetrics(measureWith->font())
-                                  .boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, record.text)
-                                  .width();
+            // A window's own drawing surface measures the raw title ('&' and
+            // all) in the platform's stock system font, a bold 16-pixel face
+            // wider than the menu's text: that leaves the titles room inside
+            // their margins.
+            QFont font = measureWith->font();
+            font.setPixelSize(16);
+            font.setBold(true);
+            const int width = QFontMetrics(font).horizontalAdvance(record.text);
             m_topLevelWidth = TopLevelWidthOf({width}, m_topLevelWidth);
         }
         m_records.append(record);

@@ -1,5 +1,6 @@
 #include "ShellPictures.h"
 
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,35 +16,34 @@ void DrawMast(QPainter& p, const QRectF& box, const QColor& color)
 {
     const double h = box.height();
     const double x = box.center().x();
-    const double top = box.top() + h * 0.28;
-    QPen pen(color, std::max(1.0, h * 0.06), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.drawLine(QPointF(x, box.bottom()), QPointF(x, top));
-    // Feet
-    p.drawLine(QPointF(x, box.bottom() - h * 0.18), QPointF(x - h * 0.16, box.bottom()));
-    p.drawLine(QPointF(x, box.bottom() - h * 0.18), QPointF(x + h * 0.16, box.bottom()));
-    // Cup anemometer: a cross bar with a cup at each end
-    const double bar = h * 0.22;
-    p.drawLine(QPointF(x - bar, top), QPointF(x + bar, top));
+    const double top = box.top() + h * 0.16;
+    p.setPen(QPen(color, std::max(1.0, h * 0.035), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(color);
-    const double cup = h * 0.07;
-    p.drawEllipse(QPointF(x - bar, top - cup * 0.4), cup, cup * 0.8);
-    p.drawEllipse(QPointF(x + bar, top - cup * 0.4), cup, cup * 0.8);
-    p.drawEllipse(QPointF(x, top - h * 0.1), cup * 0.9, cup * 0.7);
-    p.drawLine(QPointF(x, top), QPointF(x, top - h * 0.1));
-    // Wind vane on an arm half-way down
-    const double arm = box.top() + h * 0.55;
-    p.drawLine(QPointF(x, arm), QPointF(x + h * 0.2, arm));
-    QPainterPath vane;
-    vane.moveTo(x + h * 0.2, arm - h * 0.02);
-    vane.lineTo(x + h * 0.34, arm - h * 0.09);
-    vane.lineTo(x + h * 0.34, arm + h * 0.05);
-    vane.closeSubpath();
-    p.drawPath(vane);
+    // Mast and tripod
+    p.drawLine(QPointF(x, box.bottom()), QPointF(x, top));
+    const double knee = box.bottom() - h * 0.16;
+    p.drawLine(QPointF(x, knee), QPointF(x - h * 0.14, box.bottom()));
+    p.drawLine(QPointF(x, knee), QPointF(x + h * 0.14, box.bottom()));
+    // Cup anemometer: a hub with three arms, a half cup at each end
+    const double arm = h * 0.2;
+    const double cup = h * 0.06;
+    p.drawLine(QPointF(x - arm, top), QPointF(x + arm, top));
+    p.drawPie(QRectF(x - arm - cup, top - cup, 2 * cup, 2 * cup), 0, 180 * 16);
+    p.drawPie(QRectF(x + arm - cup, top - cup, 2 * cup, 2 * cup), 180 * 16, 180 * 16);
+    p.drawEllipse(QPointF(x, top), cup * 0.5, cup * 0.5);
+    // Wind vane on a cross arm lower down: a pointer to the left, a tail to the right
+    const double vane = box.top() + h * 0.42;
+    p.drawLine(QPointF(x - h * 0.16, vane), QPointF(x + h * 0.2, vane));
+    QPainterPath tail;
+    tail.moveTo(x + h * 0.12, vane);
+    tail.lineTo(x + h * 0.24, vane - h * 0.07);
+    tail.lineTo(x + h * 0.24, vane + h * 0.07);
+    tail.closeSubpath();
+    p.drawPath(tail);
     QPainterPath head;
-    head.moveTo(x - h * 0.02, arm);
-    head.lineTo(x + h * 0.06, arm - h * 0.04);
-    head.lineTo(x + h * 0.06, arm + h * 0.04);
+    head.moveTo(x - h * 0.2, vane);
+    head.lineTo(x - h * 0.13, vane - h * 0.035);
+    head.lineTo(x - h * 0.13, vane + h * 0.035);
     head.closeSubpath();
     p.drawPath(head);
     p.setBrush(Qt::NoBrush);
@@ -110,10 +110,14 @@ QImage SplashPicture(const QString& text)
     DrawMast(p, QRectF(230, 70, 90, 130), QColor(245, 245, 245));
 
     QFont font = p.font();
-    font.setPixelSize(30);
     font.setBold(true);
+    const QRect textRect(16, 110, 210, 50);
+    for (int size = 30; size > 12; size -= 2) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(text) <= textRect.width())
+            break;
+    }
     p.setFont(font);
-    const QRect textRect(16, 110, 220, 50);
     p.setPen(QColor(0, 0, 0, 110));
     p.drawText(textRect.translated(2, 2), Qt::AlignLeft | Qt::AlignVCenter, text);
     p.setPen(Qt::white);

@@ -1,0 +1,98 @@
+#include "ShellFixture.h"
+
+#include "common/AppDir.h"
+#include "registry/MainFrameState.h"
+#include "registry/OperateEqu.h"
+#include "shell/LoginModel.h"
+#include "storage/DbConnection.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QSqlQuery>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+ShellFixture::ShellFixture() = default;
+ShellFixture::~ShellFixture() = default;
+
+QList<FixtureStation> ShellFixture::Stations()
+{
+    return {
+        {u"North Ridge"_s, 2, u"Hills"_s, 2, 3, 5001},
+        {u"Harbour"_s, 1, u"Coast"_s, 6, 1},
+        {u"Summit"_s, 2, u"Hills"_s, 9, 2, 5003},
+        {u"Lighthouse"_s, 1, u"Coast"_s, 1, 3, 5004},
+    };
+}
+
+bool ShellFixture::WriteStations(const QList<FixtureStation>& stations)
+{
+    COperateEqu list;
+    if (!list.OpenDb(MainFrameState::StationDbSettings()))
+        return false;
+    for (const FixtureStation& s : stations) {
+        CStationRecord record;
+        record.FacName = s.name;
+        record.ord = s.ord;
+        record.Wele = s.group;
+        record.FacType = s.type;
+        record.FacComm = s.comm;
+        record.NetLPort = s.port;
+        record.NetRPort = s.port;
+        if (!list.Add(record, true))
+            return false;
+    }
+    return true;
+}
+
+bool ShellFixture::WriteUsers(const QList<FixtureUser>& users)
+{
+    DbConnection db;
+    if (!db.Open(LoginModel::UserDbSettings(), u"fixture-users", DbKind::User))
+        return false;
+    if (!db.Exec(u"DELETE FROM LogUser"_s))
+        return false;
+    for (const FixtureUser& u : users) {
+        if (!db.Exec(u"INSERT INTO LogUser (UserName, UserPwd, UserPerm, CheckPwd, CheckAuto, CreateTime) "
+                     "VALUES (?, ?, ?, ?, ?, ?)"_s,
+                     {u.name, u.pwd, u.perm, u.checkPwd, u.checkAuto, u.createTime}))
+            return false;
+    }
+    return true;
+}
+
+QStringList ShellFixture::UserRows() const
+{
+    QStringList rows;
+    DbConnection db;
+    if (!db.Open(LoginModel::UserDbSettings(), u"fixture-users-read", DbKind::User))
+        return rows;
+    QSqlQuery query;
+    if (!db.Prepare(query, u"SELECT UserName, UserPwd, UserPerm, CheckPwd, CheckAuto FROM LogUser"_s) || !db.Run(query))
+        return rows;
+    while (query.next()) {
+        QStringList cells;
+        for (int i = 0; i < 5; ++i)
+            cells << (query.value(i).isNull() ? u"<null>"_s : query.value(i).toString());
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+QString ScreenshotFolder()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../screenshots"_s);
+}
+
+bool SaveScreenshot(const QImage& image, const QString& name)
+{
+    QDir().mkpath(ScreenshotFolder());
+    return image.save(ScreenshotFolder() + u'/' + name + u".png"_s);
+}
+
+bool SaveScreenshot(QWidget* widget, const QString& name)
+{
+    return SaveScreenshot(widget->grab().toImage(), name);
+}
