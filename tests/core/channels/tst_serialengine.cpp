@@ -212,7 +212,7 @@ void TestSerialEngine::stationsOnOnePortTakeTurns()
     QCOMPARE(arrivals[0].bytes, kRequest);
     QCOMPARE(arrivals[1].bytes, secondRequest);
     QVERIFY(firstReplyAt >= 0);
-    QVERIFY2(arrivals[1].atMs - firstReplyAt >= kPauseMs - 5, "no pause between the stations");
+    QVERIFY2(arrivals[1].atMs - firstReplyAt >= kPauseMs * 9 / 10, "no pause between the stations");
     // Each written with its own station's settings.
     QCOMPARE(int(cfgetospeed(&arrivals[0].line)), int(B9600));
     QVERIFY(!(arrivals[0].line.c_cflag & CSTOPB));
