@@ -88,6 +88,11 @@ void CCommTcpSvrDlg::Listen()
     Report(ChannelText(430, {PortText()}), kStatusInfo);
 }
 
+bool CCommTcpSvrDlg::HasKeepAlive() const
+{
+    return m_connection && m_connection->socketOption(QAbstractSocket::KeepAliveOption).toInt() != 0;
+}
+
 QString CCommTcpSvrDlg::PeerText() const
 {
     return m_connection ? m_connection->peerAddress().toString() : QString();

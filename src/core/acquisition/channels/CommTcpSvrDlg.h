@@ -40,6 +40,8 @@ public:
 
     bool IsListening() const;
     bool IsConnected() const { return m_connection != nullptr; }
+    // Whether the served connection has TCP keep-alive on (read from the socket).
+    bool HasKeepAlive() const;
     bool HistoryPending() const { return m_historyPending; }
     bool RereadState() const { return m_rereadState; }
     int RereadCount() const { return m_rereadCount; }
