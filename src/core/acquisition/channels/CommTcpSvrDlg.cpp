@@ -80,6 +80,9 @@ void CCommTcpSvrDlg::Listen()
         m_server->setListenBacklogSize(kListenBacklog);
         connect(m_server, &QTcpServer::newConnection, this, &CCommTcpSvrDlg::OnNewConnection);
     }
+    // A start without a stop before it starts afresh.
+    DropConnection();
+    m_server->close();
     if (!m_server->listen(QHostAddress::AnyIPv4, quint16(m_tcpPort))) {
         m_acceptRunning = false;
         Report(ChannelText(428, {m_server->errorString()}), kStatusFailure);

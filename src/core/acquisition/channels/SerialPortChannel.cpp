@@ -63,6 +63,11 @@ void SerialPortChannel::Close()
 {
     if (IsOpen())
         m_serial->close();
+    // Closing drops what was not yet written; the command is over either way.
+    if (m_finishWhenWritten) {
+        m_finishWhenWritten = false;
+        m_cycle.Finish();
+    }
 }
 
 void SerialPortChannel::Report(const CCmdHeaderData& command, const QString& text, int code) const
