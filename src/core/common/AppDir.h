@@ -8,10 +8,10 @@
 // (~/.local/share/corvane). Kept without a trailing slash.
 extern QString g_strAppDir;
 
-// Chooses the program folder and fills what is missing from the defaults that
-// travel with the program (config.ini and the other Lang files). Safe to call
-// again; existing files are never overwritten. False when the folder cannot be
-// created.
+// Chooses the program folder (keeps g_strAppDir when already set) and fills
+// what is missing: its subfolders and the defaults that travel with the program
+// (config.ini and the other Lang files). Safe to call again; existing files are
+// never overwritten. False when a folder or a default file cannot be created.
 bool InitAppDir();
 
 // g_strAppDir + "/" + relative (relative uses '/').

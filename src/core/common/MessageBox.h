@@ -42,8 +42,9 @@ public:
 };
 
 // Installs the handler (not owned; nullptr restores the headless default, which
-// prints the box to stderr and answers with its default button).
-void SetMessageBoxHandler(MessageBoxHandler* handler);
+// prints the box to stderr and answers with its default button). Returns the
+// handler it replaces.
+MessageBoxHandler* SetMessageBoxHandler(MessageBoxHandler* handler);
 
 // An empty caption shows string 120 ("提示" / "Prompt"). Callable from any thread.
 int ShowMessage(QString text, QString caption, unsigned type);

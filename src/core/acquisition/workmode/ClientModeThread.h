@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QObject>
+
+class QTcpSocket;
+class WorkModeFrame;
+
+// The client side of the work modes: connects to the host at the [WorkMode]
+// address and port and treats every relay frame it receives like a record of
+// its own stations. It runs on the GUI thread's event loop. There is no
+// automatic reconnection: the operator starts it again.
+class ClientModeThread : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Received text kept while waiting for the end of a frame; a legal frame
+    // is at most about 5 KiB even with every value at the limit of a double.
+    static constexpr qsizetype kReceiveCap = 8 * 1024;
+
+    explicit ClientModeThread(WorkModeFrame& frame, QObject* parent = nullptr);
+    ~ClientModeThread() override;
+
+    // Starts connecting (status of station 1 tells how it goes). False, and
+    // nothing done, while a connection is being made or held; false too for a
+    // port outside 1 ... 65535, which fails at once.
+    bool Start(const QString& ip, int port);
+    // Closes the connection to the host, as a changed address or port asks.
+    void Stop();
+    // From Start until the connection ends.
+    bool IsRunning() const { return m_bClientRunning; }
+    bool IsConnected() const { return m_connected; }
+
+    // Takes received bytes: every complete frame among them is delivered in
+    // order, an incomplete one waits for the rest.
+    void ParseHostFrame(QByteArrayView bytes);
+    // Received bytes waiting for the end of their frame.
+    qsizetype PendingBytes() const { return m_accum.size(); }
+
+private:
+    void OnConnected();
+    void OnReadyRead();
+    void ReadAll(QTcpSocket& socket);
+    void OnError(QAbstractSocket::SocketError error);
+    void OnDisconnected();
+    void End(const QString& statusText, const QString& message, bool drain);
+    void Deliver(QByteArrayView body);
+
+    WorkModeFrame& m_frame;
+    QTcpSocket* m_socket = nullptr;
+    QByteArray m_accum;
+    bool m_bClientRunning = false;
+    bool m_connected = false;
+};

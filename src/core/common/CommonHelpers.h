@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Plausibility of a logger's date and time (no seconds): year from 2000 on, a
+// real day of that month (Gregorian leap years), hour 0-23, minute 0-59.
+bool IsValidDateTime(int year, int month, int day, int hour, int minute);
+
+// The system's text for an errno code; empty when the system knows no such code.
+QString SystemErrorText(int code);
+
+// Operating-system code 6 stands for every system the program does not tell
+// apart, which on Linux is all of them. The bitness is that of the machine the
+// kernel runs on (64 also for a 32-bit program on a 64-bit kernel).
+void DetectOs(int& bitness, int& osCode);

@@ -1,0 +1,288 @@
+#include "IniFile.h"
+
+#include "NumberText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <mutex>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Read-modify-write of one file must not interleave with another thread's.
+std::mutex g_writeLock;
+
+struct KeyLine {
+    QStringView key;
+    QStringView value;
+};
+
+bool IsComment(QStringView trimmed)
+{
+    return trimmed.startsWith(u';');
+}
+
+// "[name]" (blanks around the name dropped); false for any other line.
+bool SectionName(QStringView line, QStringView& name)
+{
+    const QStringView trimmed = line.trimmed();
+    if (!trimmed.startsWith(u'['))
+        return false;
+    QStringView inner = trimmed.mid(1);
+    const qsizetype close = inner.indexOf(u']');
+    if (close >= 0)
+        inner = inner.left(close);
+    name = inner.trimmed();
+    return true;
+}
+
+bool ParseKeyLine(QStringView line, KeyLine& out)
+{
+    const QStringView trimmed = line.trimmed();
+    if (trimmed.isEmpty() || IsComment(trimmed) || trimmed.startsWith(u'['))
+        return false;
+    const qsizetype eq = trimmed.indexOf(u'=');
+    if (eq <= 0)
+        return false;
+    out.key = trimmed.left(eq).trimmed();
+    out.value = trimmed.mid(eq + 1).trimmed();
+    return !out.key.isEmpty();
+}
+
+QStringView StripQuotes(QStringView value)
+{
+    if (value.size() >= 2) {
+        const QChar first = value.front();
+        if ((first == u'"' || first == u'\'') && value.back() == first)
+            return value.mid(1, value.size() - 2);
+    }
+    return value;
+}
+
+bool SameName(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    // A final line break leaves one empty piece that is not a line.
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QStringList ReadLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return SplitLines(IniFile::DecodeText(file.readAll()));
+}
+
+// Lines [begin, end) of the first section of that name; false when there is none.
+bool FindSection(const QStringList& lines, QStringView section, qsizetype& begin, qsizetype& end)
+{
+    qsizetype i = 0;
+    QStringView name;
+    for (; i < lines.size(); ++i) {
+        if (SectionName(lines[i], name) && SameName(name, section))
+            break;
+    }
+    if (i == lines.size())
+        return false;
+    begin = i + 1;
+    end = begin;
+    while (end < lines.size() && !SectionName(lines[end], name))
+        ++end;
+    return true;
+}
+
+// Index of the first line of the section that holds the key, or -1.
+qsizetype FindKey(const QStringList& lines, qsizetype begin, qsizetype end, QStringView key, KeyLine& found)
+{
+    for (qsizetype i = begin; i < end; ++i) {
+        if (ParseKeyLine(lines[i], found) && SameName(found.key, key))
+            return i;
+    }
+    return -1;
+}
+
+bool HasLineBreak(QStringView text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+QString DecodeGbk(const QByteArray& bytes)
+{
+    iconv_t cd = iconv_open("UTF-8", "GBK");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return QString::fromUtf8(bytes);
+    QByteArray input = bytes;
+    QByteArray output;
+    // At most three UTF-8 bytes for every input byte, also for replacements.
+    output.resize(input.size() * 3 + 4);
+    char* in = input.data();
+    size_t inLeft = static_cast<size_t>(input.size());
+    char* out = output.data();
+    size_t outLeft = static_cast<size_t>(output.size());
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
+            break;
+        if (errno != EILSEQ && errno != EINVAL)
+            break;
+        // An invalid or cut-off sequence: one replacement character, then go on.
+        static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+        for (int k = 0; k < 3; ++k)
+            *out++ = kReplacement[k];
+        outLeft -= 3;
+        ++in;
+        --inLeft;
+    }
+    iconv_close(cd);
+    output.truncate(out - output.data());
+    return QString::fromUtf8(output);
+}
+
+} // namespace
+
+IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+
+QString IniFile::DecodeText(const QByteArray& bytes)
+{
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(view.sliced(3));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(view);
+    if (!utf8.hasError())
+        return text;
+    return DecodeGbk(bytes);
+}
+
+QString IniFile::ReadString(QStringView section, QStringView key, const QString& def) const
+{
+    const QStringList lines = ReadLines(m_path);
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    KeyLine found;
+    if (!FindSection(lines, section, begin, end) || FindKey(lines, begin, end, key, found) < 0)
+        return def;
+    return StripQuotes(found.value).toString();
+}
+
+int IniFile::ReadInt(QStringView section, QStringView key, int def) const
+{
+    const QString value = ReadString(section, key);
+    if (value.isEmpty())
+        return def;
+    return LeadingInt(value);
+}
+
+bool IniFile::HasKey(QStringView section, QStringView key) const
+{
+    const QStringList lines = ReadLines(m_path);
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    KeyLine found;
+    return FindSection(lines, section, begin, end) && FindKey(lines, begin, end, key, found) >= 0;
+}
+
+QStringList IniFile::Keys(QStringView section) const
+{
+    const QStringList lines = ReadLines(m_path);
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    QStringList keys;
+    if (!FindSection(lines, section, begin, end))
+        return keys;
+    KeyLine found;
+    for (qsizetype i = begin; i < end; ++i) {
+        if (ParseKeyLine(lines[i], found) && !keys.contains(found.key, Qt::CaseInsensitive))
+            keys.append(found.key.toString());
+    }
+    return keys;
+}
+
+bool IniFile::WriteString(QStringView section, QStringView key, const QString& value)
+{
+    // A line break would end the line early and could smuggle in other keys.
+    if (section.isEmpty() || key.isEmpty() || section.contains(u']') || key.contains(u'=')
+        || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
+        return false;
+
+    const std::lock_guard<std::mutex> guard(g_writeLock);
+    QStringList lines;
+    const QFileInfo info(m_path);
+    if (info.exists()) {
+        // The Windows read-only attribute stops every writer, the administrator too.
+        if (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))
+            return false;
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        lines = SplitLines(DecodeText(file.readAll()));
+    }
+
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    if (FindSection(lines, section, begin, end)) {
+        KeyLine found;
+        const qsizetype at = FindKey(lines, begin, end, key, found);
+        if (at >= 0) {
+            lines[at] = found.key.toString() + u'=' + value;
+        } else {
+            // After the section's last key, ahead of the blank lines that part it from the next.
+            qsizetype insertAt = begin;
+            for (qsizetype i = begin; i < end; ++i) {
+                if (ParseKeyLine(lines[i], found))
+                    insertAt = i + 1;
+            }
+            lines.insert(insertAt, key.toString() + u'=' + value);
+        }
+    } else {
+        if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
+            lines.append(QString());
+        lines.append(u'[' + section.toString() + u']');
+        lines.append(key.toString() + u'=' + value);
+    }
+
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    QSaveFile out(m_path);
+    // A folder the program may not create files in still lets it rewrite the file in place.
+    out.setDirectWriteFallback(true);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(bytes);
+    return out.commit();
+}
+
+bool IniFile::WriteInt(QStringView section, QStringView key, int value)
+{
+    return WriteString(section, key, FormatInt(value));
+}
+
+bool IniFile::ClearReadOnly()
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return false;
+    return file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The stored form of a password in config.ini: encrypted with a key that only
+// the current user can read ($XDG_CONFIG_HOME/corvane/secret.key, mode 0600,
+// made on first use), so the file itself never holds the password.
+
+// The stored text; empty for an empty password, and empty when no key can be
+// made (the caller must then not store anything).
+QString ProtectPassword(const QString& plain);
+
+// The password of a stored text. A text that is not in the protected form, or
+// that does not decrypt with this user's key, is taken as the plain password.
+QString UnprotectPassword(const QString& stored);
+
+// Where the key lives.
+QString SecretKeyPath();

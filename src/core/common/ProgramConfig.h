@@ -1,0 +1,86 @@
+#pragma once
+
+#include "IniFile.h"
+
+#include <QString>
+
+// The program's own settings, <program folder>/Lang/config.ini. Every getter reads
+// the file afresh and gives the key's default when the file, section or key is
+// missing; setters return false when the file could not be written (most
+// callers ignore that). A read-only file stays unchanged until ClearReadOnly.
+class ProgramConfig
+{
+public:
+    // The installation's default host address of [WorkMode] ip.
+    static constexpr QStringView kDefaultWorkModeIp = u"127.0.0.1";
+    static constexpr int kDefaultWorkModePort = 60000;
+    // [Serial] COMn exists for these port numbers.
+    static constexpr int kFirstSerialPort = 1;
+    static constexpr int kLastSerialPort = 32;
+
+    ProgramConfig();                      // ConfigIniPath() of the moment
+    explicit ProgramConfig(QString path);
+
+    const QString& path() const { return m_ini.path(); }
+    bool ClearReadOnly() { return m_ini.ClearReadOnly(); }
+
+    // [Language] Type: 0 Chinese, other values English.
+    int LanguageType() const;
+    bool SetLanguageType(int type);
+
+    // [DB]
+    int DbMenuID() const;                 // 32805 Access, 32807 server database
+    bool SetDbMenuID(int id);
+    int DbType() const;                   // 0 embedded, 1 server
+    bool SetDbType(int type);
+    QString DbServer() const;
+    bool SetDbServer(const QString& server);
+    QString DbDatabase() const;
+    bool SetDbDatabase(const QString& database);
+    QString DbUid() const;
+    bool SetDbUid(const QString& uid);
+    // The plain password, whether the file holds it protected or (older files) plain.
+    QString DbPwd() const;
+    // Stores the password protected; false (and nothing written) when it cannot be.
+    bool SetDbPwd(const QString& plain);
+    // The text as it stands in the file.
+    QString DbPwdStored() const;
+
+    // [XML]
+    int XmlOpenXml() const;
+    bool SetXmlOpenXml(int open);
+    QString XmlDir() const;
+    bool SetXmlDir(const QString& dir);
+
+    // [Set]
+    int AutoRun() const;
+    bool SetAutoRun(int on);
+    int ShutDown() const;
+    bool SetShutDown(int on);
+    int ShutDownSetTime() const;          // key SetTime
+    bool SetShutDownSetTime(int time);
+
+    // [WorkMode]: mode 1 data acquisition, 2 host, 3 client.
+    int WorkMode() const;
+    bool SetWorkMode(int mode);
+    int WorkModePort() const;
+    bool SetWorkModePort(int port);
+    QString WorkModeIp() const;
+    bool SetWorkModeIp(const QString& ip);
+
+    // [Login] user
+    QString LoginUser() const;
+    bool SetLoginUser(const QString& user);
+
+    // [Dbg] dbg
+    int Dbg() const;
+    bool SetDbg(int dbg);
+
+    // [Serial] COMn: the device of port n (1 ... 32), default /dev/ttyS(n-1);
+    // empty for a port number outside that range.
+    QString SerialDevice(int port) const;
+    bool SetSerialDevice(int port, const QString& device);
+
+private:
+    IniFile m_ini;
+};

@@ -1,0 +1,136 @@
+#include "GuiMessageBox.h"
+
+#include "common/MessageBoxButtons.h"
+#include "common/ResStrings.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+namespace {
+
+constexpr unsigned kIconMask = 0xF0;
+
+// Button texts the platform's own box would show in the program's language.
+constexpr unsigned kStringOk = 9001;
+constexpr unsigned kStringCancel = 9002;
+constexpr unsigned kStringAbort = 9003;
+constexpr unsigned kStringRetry = 9004;
+constexpr unsigned kStringIgnore = 9005;
+constexpr unsigned kStringYes = 9006;
+constexpr unsigned kStringNo = 9007;
+
+struct ButtonKind {
+    int id;
+    QMessageBox::StandardButton button;
+    unsigned textId;
+};
+
+constexpr ButtonKind kButtons[] = {
+    {IDOK, QMessageBox::Ok, kStringOk},
+    {IDCANCEL, QMessageBox::Cancel, kStringCancel},
+    {IDABORT, QMessageBox::Abort, kStringAbort},
+    {IDRETRY, QMessageBox::Retry, kStringRetry},
+    {IDIGNORE, QMessageBox::Ignore, kStringIgnore},
+    {IDYES, QMessageBox::Yes, kStringYes},
+    {IDNO, QMessageBox::No, kStringNo},
+};
+
+const ButtonKind& KindOfId(int id)
+{
+    for (const ButtonKind& kind : kButtons) {
+        if (kind.id == id)
+            return kind;
+    }
+    return kButtons[0];
+}
+
+QMessageBox::Icon IconOf(unsigned type)
+{
+    switch (type & kIconMask) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+GuiMessageBox::GuiMessageBox(QObject* parent) : QObject(parent)
+{
+    m_previous = SetMessageBoxHandler(this);
+}
+
+GuiMessageBox::~GuiMessageBox()
+{
+    SetMessageBoxHandler(m_previous);
+}
+
+QMessageBox* GuiMessageBox::CreateBox(const QString& text, const QString& caption, unsigned type)
+{
+    auto* box = new QMessageBox(IconOf(type), caption, text, QMessageBox::NoButton);
+    for (const int id : MessageBoxButtonIds(type)) {
+        const ButtonKind& kind = KindOfId(id);
+        box->addButton(kind.button)->setText(LoadResString(kind.textId));
+    }
+    box->setDefaultButton(KindOfId(MessageBoxDefaultButtonId(type)).button);
+    return box;
+}
+
+int GuiMessageBox::ResultId(const QMessageBox& box, unsigned type)
+{
+    if (QAbstractButton* clicked = box.clickedButton()) {
+        const QMessageBox::StandardButton button = box.standardButton(clicked);
+        for (const ButtonKind& kind : kButtons) {
+            if (kind.button == button)
+                return kind.id;
+        }
+    }
+    return MessageBoxDefaultButtonId(type);
+}
+
+int GuiMessageBox::ShowOnGuiThread(const QString& text, const QString& caption, unsigned type)
+{
+    QMessageBox* box = CreateBox(text, caption, type);
+    box->exec();
+    const int id = ResultId(*box, type);
+    delete box;
+    return id;
+}
+
+void GuiMessageBox::PostOnGuiThread(const QString& text, const QString& caption, unsigned type)
+{
+    QMessageBox* box = CreateBox(text, caption, type);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+int GuiMessageBox::Show(const QString& text, const QString& caption, unsigned type)
+{
+    if (QThread::currentThread() == thread())
+        return ShowOnGuiThread(text, caption, type);
+    int id = MessageBoxDefaultButtonId(type);
+    QMetaObject::invokeMethod(
+        this, [&] { id = ShowOnGuiThread(text, caption, type); }, Qt::BlockingQueuedConnection);
+    return id;
+}
+
+void GuiMessageBox::Post(const QString& text, const QString& caption, unsigned type)
+{
+    if (QThread::currentThread() == thread()) {
+        PostOnGuiThread(text, caption, type);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, text, caption, type] { PostOnGuiThread(text, caption, type); }, Qt::QueuedConnection);
+}

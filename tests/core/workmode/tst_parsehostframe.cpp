@@ -1,0 +1,181 @@
+#include "TestRegistry.h"
+
+#include "FakeWorkModeFrame.h"
+#include "RecordText.h"
+#include "TimeZone.h"
+
+#include "acquisition/workmode/ClientModeThread.h"
+#include "common/ResStrings.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The client's frame parser fed directly, without a socket. Times are read in
+// UTC so that the expected dates are plain.
+class TestParseHostFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void frames_data();
+    void frames();
+    void everyByteAlone();
+    void endlessFrameStaysCapped();
+    void deliveryAndStatus();
+    void withoutIntake();
+
+private:
+    ScopedTimeZone m_zone{"UTC0"};
+};
+
+namespace {
+
+// A frame as a host writes it: station, time, one value, fifteen missing ones.
+QByteArray FullFrame(const char* head)
+{
+    QByteArray frame = "C|"_ba + head;
+    for (int i = 0; i < 15; ++i)
+        frame += ",32767.000";
+    return frame + "|C";
+}
+
+} // namespace
+
+void TestParseHostFrame::frames_data()
+{
+    QTest::addColumn<QByteArrayList>("blocks");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString s3 = u"3 2023-11-14 22:13:20 1 2.5"_s;
+    QTest::newRow("two values, the rest missing")
+        << QByteArrayList{"C|3,1700000000,1.000,2.500|C"} << QStringList{s3};
+    QTest::newRow("split inside the time")
+        << QByteArrayList{"C|3,17000", "00000,1.000,2.500|C"} << QStringList{s3};
+    QTest::newRow("split inside the end marker")
+        << QByteArrayList{"C|3,1700000000,1.000,2.500|", "C"} << QStringList{s3};
+    QTest::newRow("split inside the start marker")
+        << QByteArrayList{"noise C", "|3,1700000000,1.000,2.500|C"} << QStringList{s3};
+    QTest::newRow("split inside a value")
+        << QByteArrayList{"C|3,1700000000,1.0", "00,2.5", "00|C"} << QStringList{s3};
+    QTest::newRow("sixteen values")
+        << QByteArrayList{FullFrame("5,1700000001,-12.250")} << QStringList{u"5 2023-11-14 22:13:21 -12.25"_s};
+    QTest::newRow("all sixteen channels carried")
+        << QByteArrayList{"C|1,1700000000,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16|C"}
+        << QStringList{u"1 2023-11-14 22:13:20 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16"_s};
+    QTest::newRow("values past sixteen ignored")
+        << QByteArrayList{"C|1,1700000000,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17|C"}
+        << QStringList{u"1 2023-11-14 22:13:20 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16"_s};
+    QTest::newRow("two frames in one block")
+        << QByteArrayList{"C|1,1700000000,1.000|CC|2,1700000060,2.000|C"}
+        << QStringList{u"1 2023-11-14 22:13:20 1"_s, u"2 2023-11-14 22:14:20 2"_s};
+    QTest::newRow("three frames, the third split")
+        << QByteArrayList{"C|1,1700000000,1.000|CC|2,1700000001,2.000|CC|3,17", "00000002,3.000|C"}
+        << QStringList{u"1 2023-11-14 22:13:20 1"_s, u"2 2023-11-14 22:13:21 2"_s, u"3 2023-11-14 22:13:22 3"_s};
+    QTest::newRow("junk before the start")
+        << QByteArrayList{"garbage\r\n\x01\xff" "C|2,1700000000,5.000|C"} << QStringList{u"2 2023-11-14 22:13:20 5"_s};
+    QTest::newRow("end marker before the start")
+        << QByteArrayList{"1.000|CC|2,1700000000,5.000|C"} << QStringList{u"2 2023-11-14 22:13:20 5"_s};
+    QTest::newRow("a block without start is dropped")
+        << QByteArrayList{"3,1700000000,9.000|C", "C|2,1700000000,5.000|C"}
+        << QStringList{u"2 2023-11-14 22:13:20 5"_s};
+    QTest::newRow("a frame cut short by a new start")
+        << QByteArrayList{"C|3,1700000000,1.0C|4,1700000000,2.000|C"} << QStringList{u"4 2023-11-14 22:13:20 2"_s};
+    QTest::newRow("unreadable and negative values")
+        << QByteArrayList{"C|3,1700000000,-2.500,abc,,7|C"} << QStringList{u"3 2023-11-14 22:13:20 -2.5 0 0 7"_s};
+    QTest::newRow("time past 2038 wraps negative")
+        << QByteArrayList{"C|3,-2085978496,1.000|C"} << QStringList{u"3 2040-01-01 00:00:00 1"_s};
+    QTest::newRow("station numbers out of range")
+        << QByteArrayList{"C|0,1700000000,1.000|CC|9,1700000000,1.000|CC|-1,1700000000,1.000|C",
+                          "C|99999999999,1700000000,1.000|CC|8,1700000000,8.000|C"}
+        << QStringList{u"8 2023-11-14 22:13:20 8"_s};
+    QTest::newRow("no time field")
+        << QByteArrayList{"C|3|CC||C"} << QStringList{};
+    QTest::newRow("overlong frame dropped, the next one taken")
+        << QByteArrayList{"C|1,1700000000," + QByteArray(9000, '1'), "|C", "C|2,1700000000,1.000|C"}
+        << QStringList{u"2 2023-11-14 22:13:20 1"_s};
+}
+
+void TestParseHostFrame::frames()
+{
+    QFETCH(QByteArrayList, blocks);
+    QFETCH(QStringList, expected);
+    FakeWorkModeFrame frame;
+    frame.mode = 3;
+    ClientModeThread client(frame);
+    for (const QByteArray& block : std::as_const(blocks))
+        client.ParseHostFrame(block);
+    QStringList got;
+    for (const auto& d : std::as_const(frame.stored))
+        got << RecordText(d.FacIndex, d.record);
+    QCOMPARE(got, expected);
+    for (const auto& d : std::as_const(frame.stored)) {
+        for (int ch = 0; ch < 16; ++ch)
+            QCOMPARE(d.record.dots[ch], 0);
+    }
+}
+
+void TestParseHostFrame::everyByteAlone()
+{
+    FakeWorkModeFrame frame;
+    ClientModeThread client(frame);
+    const QByteArray stream = FullFrame("4,1700000000,3.500") + "xx" + FullFrame("6,1700000001,-1.000");
+    for (char c : stream)
+        client.ParseHostFrame(QByteArrayView(&c, 1));
+    QCOMPARE(frame.stored.size(), 2);
+    QCOMPARE(RecordText(frame.stored[0].FacIndex, frame.stored[0].record), u"4 2023-11-14 22:13:20 3.5"_s);
+    QCOMPARE(RecordText(frame.stored[1].FacIndex, frame.stored[1].record), u"6 2023-11-14 22:13:21 -1"_s);
+    QCOMPARE(client.PendingBytes(), 0);
+}
+
+void TestParseHostFrame::endlessFrameStaysCapped()
+{
+    FakeWorkModeFrame frame;
+    ClientModeThread client(frame);
+    client.ParseHostFrame("C|1,1700000000,");
+    const QByteArray digits(1000, '7');
+    for (int i = 0; i < 200; ++i) {
+        client.ParseHostFrame(digits);
+        QVERIFY2(client.PendingBytes() <= ClientModeThread::kReceiveCap, "receive buffer grew past its cap");
+    }
+    QVERIFY(frame.stored.isEmpty());
+    // The stream recovers at the next frame.
+    client.ParseHostFrame("|CC|2,1700000000,1.000|C");
+    QCOMPARE(frame.stored.size(), 1);
+    QCOMPARE(frame.stored[0].FacIndex, 2);
+}
+
+void TestParseHostFrame::deliveryAndStatus()
+{
+    FakeWorkModeFrame frame;
+    frame.current = 3;
+    ClientModeThread client(frame);
+    client.ParseHostFrame("C|3,1700000000,1.000|CC|5,1700000000,2.000|C");
+
+    QCOMPARE(frame.shown.size(), 1);
+    QCOMPARE(frame.shown[0].FacIndex, 3);
+    QCOMPARE(frame.stored.size(), 2);
+    QCOMPARE(frame.stored[1].FacIndex, 5);
+
+    QStringList statuses;
+    for (const auto& s : std::as_const(frame.statuses))
+        statuses << QString::number(s.FacIndex) + u':' + s.text;
+    const QString done = LoadResString(384);
+    const QString busy = LoadResString(385);
+    QVERIFY(!done.isEmpty() && !busy.isEmpty());
+    QCOMPARE(statuses, (QStringList{u"3:"_s + done, u"3:"_s + busy, u"5:"_s + done, u"5:"_s + busy}));
+}
+
+void TestParseHostFrame::withoutIntake()
+{
+    FakeWorkModeFrame frame;
+    frame.hasIntake = false;
+    ClientModeThread client(frame);
+    client.ParseHostFrame("C|1,1700000000,1.000|C");
+    QCOMPARE(frame.shown.size(), 1);
+    QVERIFY(frame.stored.isEmpty());
+    QCOMPARE(frame.statuses.size(), 2);
+}
+
+CORVANE_TEST(TestParseHostFrame)
+#include "tst_parsehostframe.moc"

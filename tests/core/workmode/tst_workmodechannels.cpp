@@ -1,0 +1,404 @@
+#include "TestRegistry.h"
+
+#include "FakeWorkModeFrame.h"
+#include "RecordText.h"
+#include "RecordingMessageBox.h"
+#include "TimeZone.h"
+
+#include "acquisition/workmode/ClientModeThread.h"
+#include "acquisition/workmode/HostModeThread.h"
+#include "common/ResStrings.h"
+#include "common/CommonHelpers.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// Host and clients in one process over loopback TCP.
+class TestWorkModeChannels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneHostTwoClients();
+    void clientGoesAwayAndItsEntryIsReused();
+    void stalledClientDoesNotHoldTheHost();
+    void clientWithoutHostStartsAgainOnCommand();
+    void clientRefusesAPortOutOfRange();
+    void hostStopsAndListensAgainOnANewPort();
+    void hostCannotListen_data();
+    void hostCannotListen();
+    void hostGoesAway();
+    void clientStoppedByTheOperator();
+    void nothingSentOutsideHostMode();
+
+private:
+    ScopedTimeZone m_zone{"CET-1CEST,M3.5.0,M10.5.0/3"};
+};
+
+namespace {
+
+const QString kLoopback = u"127.0.0.1"_s;
+
+int FreePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::AnyIPv4, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+int ActiveClients(const HostModeThread& host)
+{
+    int n = 0;
+    for (const auto& entry : host.Clients())
+        n += entry.active ? 1 : 0;
+    return n;
+}
+
+// The text of id up to its "%s".
+QString Head(unsigned int id)
+{
+    const QString text = LoadResString(id);
+    return text.left(text.indexOf(u"%s"_s));
+}
+
+COneData Sample(int i)
+{
+    COneData r;
+    r.year = 2024;
+    r.month = 5;
+    r.day = 1 + i / 1440;
+    r.hour = (i / 60) % 24;
+    r.minute = i % 60;
+    r.second = (i * 7) % 60;
+    r.value[0] = i * 1.25;
+    r.value[1] = -i;
+    r.value[15] = 1000.5 + i;
+    return r;
+}
+
+QStringList Texts(const QList<FakeWorkModeFrame::Delivered>& list)
+{
+    QStringList out;
+    for (const auto& d : list)
+        out << RecordText(d.FacIndex, d.record);
+    return out;
+}
+
+// The texts of the boxes shown; a box that is not a posted information box
+// with the standard caption is marked.
+QStringList BoxTexts(const RecordingMessageBox& boxes)
+{
+    QStringList out;
+    for (const auto& box : boxes.boxes()) {
+        const bool plain = box.posted && box.type == (MB_OK | MB_ICONINFORMATION) && box.caption == LoadResString(120);
+        out << (plain ? box.text : u"(not a posted information box) "_s + box.text);
+    }
+    return out;
+}
+
+struct ClientSide
+{
+    FakeWorkModeFrame frame;
+    ClientModeThread client{frame};
+    ClientSide() { frame.mode = 3; }
+};
+
+// A host listening on a free port.
+struct HostSide
+{
+    FakeWorkModeFrame frame;
+    std::unique_ptr<HostModeThread> host = std::make_unique<HostModeThread>(frame);
+    int port = FreePort();
+    bool started = host->Start(port);
+};
+
+// Connects the client and waits until it is connected and the host holds one
+// more active client.
+bool ConnectClient(ClientSide& side, const HostModeThread& host, int port)
+{
+    const int before = ActiveClients(host);
+    return side.client.Start(kLoopback, port) && QTest::qWaitFor([&] {
+        return side.client.IsConnected() && ActiveClients(host) == before + 1;
+    });
+}
+
+} // namespace
+
+void TestWorkModeChannels::oneHostTwoClients()
+{
+    RecordingMessageBox boxes;
+    HostSide hs;
+    HostModeThread& host = *hs.host;
+    QVERIFY(hs.started);
+    QVERIFY(host.IsRunning());
+    QCOMPARE(host.ListeningPort(), hs.port);
+    QCOMPARE(BoxTexts(boxes), QStringList{LoadResString(381)});
+
+    ClientSide a, b;
+    QVERIFY(ConnectClient(a, host, hs.port));
+    QVERIFY(ConnectClient(b, host, hs.port));
+    QCOMPARE(host.Clients().size(), 2);
+
+    QCOMPARE(a.frame.statuses.size(), 2);
+    QCOMPARE(a.frame.statuses[0].text, LoadResString(371));
+    QCOMPARE(a.frame.statuses[1].text, LoadResString(373));
+    QCOMPARE(a.frame.statuses[1].FacIndex, 1);
+    QCOMPARE(BoxTexts(boxes).count(LoadResString(373)), 2);
+
+    QList<FakeWorkModeFrame::Delivered> sent;
+    for (int i = 0; i < 60; ++i) {
+        const COneData r = Sample(i);
+        const int FacIndex = 1 + i % 8;
+        host.ForwardRecordFrame(r, FacIndex);
+        sent.append({FacIndex, r});
+    }
+    QTRY_COMPARE(a.frame.stored.size(), sent.size());
+    QTRY_COMPARE(b.frame.stored.size(), sent.size());
+    QCOMPARE(Texts(a.frame.stored), Texts(sent));
+    QCOMPARE(Texts(b.frame.stored), Texts(sent));
+    // Only records of the current station reach the real-time view.
+    QCOMPARE(a.frame.shown.size(), 8);
+    for (const auto& d : std::as_const(a.frame.shown))
+        QCOMPARE(d.FacIndex, 1);
+}
+
+void TestWorkModeChannels::clientGoesAwayAndItsEntryIsReused()
+{
+    RecordingMessageBox boxes;
+    HostSide hs;
+    HostModeThread& host = *hs.host;
+    QVERIFY(hs.started);
+    ClientSide a, b, c;
+    QVERIFY(ConnectClient(a, host, hs.port));
+    QVERIFY(ConnectClient(b, host, hs.port));
+
+    a.client.Stop();
+    QTRY_COMPARE(ActiveClients(host), 1);
+    QVERIFY(!host.Clients()[0].active);
+
+    host.ForwardRecordFrame(Sample(1), 2);
+    QTRY_COMPARE(b.frame.stored.size(), 1);
+
+    QVERIFY(ConnectClient(c, host, hs.port));
+    QCOMPARE(host.Clients().size(), 2);
+    QVERIFY(host.Clients()[0].active);
+
+    host.ForwardRecordFrame(Sample(2), 3);
+    QTRY_COMPARE(b.frame.stored.size(), 2);
+    QTRY_COMPARE(c.frame.stored.size(), 1);
+    QCOMPARE(RecordText(c.frame.stored[0].FacIndex, c.frame.stored[0].record), RecordText(3, Sample(2)));
+    QVERIFY(a.frame.stored.isEmpty());
+}
+
+void TestWorkModeChannels::stalledClientDoesNotHoldTheHost()
+{
+    RecordingMessageBox boxes;
+    HostSide hs;
+    HostModeThread& host = *hs.host;
+    QVERIFY(hs.started);
+    host.SetUnsentCap(64 * 1024);
+
+    // A peer that connects and never reads.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<quint16>(hs.port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    QTRY_COMPARE(host.Clients().size(), 1);
+    host.Clients()[0].socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, small);
+
+    ClientSide good;
+    QVERIFY(ConnectClient(good, host, hs.port));
+
+    // Bulk without markers, which the reading client drops, fills the stalled
+    // peer fast; one real frame per round checks nothing is lost on the way.
+    const QByteArray filler(16 * 1024, 'x');
+    int rounds = 0;
+    for (; rounds < 4000 && host.Clients()[0].active; ++rounds) {
+        host.ForwardRecordFrame(Sample(rounds), 1);
+        host.SendToClients(filler);
+        QCoreApplication::processEvents();
+    }
+    ::close(fd);
+    QVERIFY2(!host.Clients()[0].active, "the stalled client was never cut off");
+    QVERIFY(host.Clients()[1].active);
+    QTRY_COMPARE(good.frame.stored.size(), rounds);
+    for (int i = 0; i < rounds; ++i)
+        QCOMPARE(good.frame.stored[i].record.value[0], Sample(i).value[0]);
+}
+
+void TestWorkModeChannels::clientWithoutHostStartsAgainOnCommand()
+{
+    RecordingMessageBox boxes;
+    const int port = FreePort();
+    ClientSide side;
+    QVERIFY(side.client.Start(kLoopback, port));
+    QVERIFY(side.client.IsRunning());
+    QVERIFY(!side.client.Start(kLoopback, port));
+    QTRY_VERIFY(!side.client.IsRunning());
+
+    QCOMPARE(side.frame.statuses.size(), 2);
+    QCOMPARE(side.frame.statuses[0].text, LoadResString(371));
+    const QString failure = side.frame.statuses[1].text;
+    QCOMPARE(side.frame.statuses[1].FacIndex, 1);
+    QVERIFY2(failure.startsWith(Head(372)) && failure.contains(SystemErrorText(ECONNREFUSED)), qPrintable(failure));
+    QCOMPARE(BoxTexts(boxes), QStringList{failure});
+
+    FakeWorkModeFrame hostFrame;
+    HostModeThread host(hostFrame);
+    QVERIFY(host.Start(port));
+    QVERIFY(ConnectClient(side, host, port));
+    QCOMPARE(side.frame.statuses.last().text, LoadResString(373));
+    host.ForwardRecordFrame(Sample(3), 4);
+    QTRY_COMPARE(side.frame.stored.size(), 1);
+}
+
+void TestWorkModeChannels::clientRefusesAPortOutOfRange()
+{
+    RecordingMessageBox boxes;
+    ClientSide side;
+    QVERIFY(!side.client.Start(kLoopback, 0));
+    QVERIFY(!side.client.IsRunning());
+    const QString failure = side.frame.statuses.last().text;
+    QVERIFY2(failure.startsWith(Head(372)) && failure.contains(SystemErrorText(EINVAL)), qPrintable(failure));
+    QCOMPARE(BoxTexts(boxes), QStringList{failure});
+}
+
+void TestWorkModeChannels::hostStopsAndListensAgainOnANewPort()
+{
+    RecordingMessageBox boxes;
+    HostSide hs;
+    HostModeThread& host = *hs.host;
+    QVERIFY(hs.started);
+    ClientSide early;
+    QVERIFY(ConnectClient(early, host, hs.port));
+
+    boxes.clear();
+    host.Stop();
+    QVERIFY(!host.IsRunning());
+    QCOMPARE(host.ListeningPort(), 0);
+    QCOMPARE(BoxTexts(boxes).size(), 1);
+    QVERIFY(BoxTexts(boxes)[0].startsWith(Head(382)));
+    QVERIFY(BoxTexts(boxes)[0].endsWith(LoadResString(383)));
+
+    ClientSide refused;
+    QVERIFY(refused.client.Start(kLoopback, hs.port));
+    QTRY_VERIFY(!refused.client.IsRunning());
+    QVERIFY(refused.frame.statuses.last().text.startsWith(Head(372)));
+
+    const int newPort = FreePort();
+    QVERIFY(host.Start(newPort));
+    QCOMPARE(BoxTexts(boxes).last(), LoadResString(381));
+    ClientSide late;
+    QVERIFY(ConnectClient(late, host, newPort));
+
+    // A client connected before the stop keeps receiving.
+    host.ForwardRecordFrame(Sample(5), 6);
+    QTRY_COMPARE(early.frame.stored.size(), 1);
+    QTRY_COMPARE(late.frame.stored.size(), 1);
+}
+
+void TestWorkModeChannels::hostCannotListen_data()
+{
+    QTest::addColumn<bool>("portTaken");
+    QTest::addColumn<int>("port");
+    QTest::newRow("port in use") << true << 0;
+    QTest::newRow("port 0 from an empty port box") << false << 0;
+    QTest::newRow("port beyond 65535") << false << 70000;
+}
+
+void TestWorkModeChannels::hostCannotListen()
+{
+    QFETCH(bool, portTaken);
+    QFETCH(int, port);
+    QTcpServer other;
+    if (portTaken) {
+        QVERIFY(other.listen(QHostAddress::AnyIPv4, 0));
+        port = other.serverPort();
+    }
+    RecordingMessageBox boxes;
+    FakeWorkModeFrame hostFrame;
+    HostModeThread host(hostFrame);
+    QVERIFY(!host.Start(port));
+    QVERIFY(!host.IsRunning());
+    QCOMPARE(hostFrame.statuses.size(), 1);
+    QCOMPARE(hostFrame.statuses[0].FacIndex, 1);
+    const QString failure = hostFrame.statuses[0].text;
+    QVERIFY2(failure.startsWith(Head(379)), qPrintable(failure));
+    QVERIFY(failure.contains(SystemErrorText(portTaken ? EADDRINUSE : EINVAL)));
+    QCOMPARE(BoxTexts(boxes), QStringList{failure});
+}
+
+void TestWorkModeChannels::hostGoesAway()
+{
+    RecordingMessageBox boxes;
+    HostSide hs;
+    QVERIFY(hs.started);
+    ClientSide side;
+    QVERIFY(ConnectClient(side, *hs.host, hs.port));
+    hs.host->ForwardRecordFrame(Sample(7), 2);
+    QVERIFY(hs.host->Clients()[0].socket->flush());
+    hs.host.reset();
+    QTRY_VERIFY(!side.client.IsRunning());
+    QCOMPARE(BoxTexts(boxes).last(), LoadResString(374));
+    // The frame sent just before the close is not lost.
+    QCOMPARE(side.frame.stored.size(), 1);
+}
+
+void TestWorkModeChannels::clientStoppedByTheOperator()
+{
+    RecordingMessageBox boxes;
+    HostSide hs;
+    QVERIFY(hs.started);
+    ClientSide side;
+    QVERIFY(ConnectClient(side, *hs.host, hs.port));
+    side.client.Stop();
+    QVERIFY(!side.client.IsRunning());
+    QVERIFY(BoxTexts(boxes).last().startsWith(Head(375)));
+    QTRY_COMPARE(ActiveClients(*hs.host), 0);
+    QVERIFY(ConnectClient(side, *hs.host, hs.port));
+}
+
+void TestWorkModeChannels::nothingSentOutsideHostMode()
+{
+    RecordingMessageBox boxes;
+    HostSide hs;
+    HostModeThread& host = *hs.host;
+    QVERIFY(hs.started);
+    ClientSide side;
+    QVERIFY(ConnectClient(side, host, hs.port));
+
+    hs.frame.mode = 1;
+    host.ForwardRecordFrame(Sample(1), 1);
+    host.SendToClients("C|1,1700000000,1.000|C"_ba);
+    hs.frame.mode = 2;
+    host.ForwardRecordFrame(Sample(2), 2);
+    QTRY_COMPARE(side.frame.stored.size(), 1);
+    QCOMPARE(side.frame.stored[0].FacIndex, 2);
+    // A record whose date cannot be converted sends nothing either.
+    COneData bad = Sample(3);
+    bad.month = 0;
+    host.ForwardRecordFrame(bad, 3);
+    host.ForwardRecordFrame(Sample(4), 4);
+    QTRY_COMPARE(side.frame.stored.size(), 2);
+    QCOMPARE(side.frame.stored[1].FacIndex, 4);
+}
+
+CORVANE_TEST(TestWorkModeChannels)
+#include "tst_workmodechannels.moc"

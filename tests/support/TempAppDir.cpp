@@ -1,0 +1,21 @@
+#include "TempAppDir.h"
+
+#include "common/AppDir.h"
+
+TempAppDir::TempAppDir() : m_previous(g_strAppDir)
+{
+    if (!m_dir.isValid())
+        return;
+    g_strAppDir = m_dir.path();
+    m_valid = InitAppDir();
+}
+
+TempAppDir::~TempAppDir()
+{
+    g_strAppDir = m_previous;
+}
+
+QString TempAppDir::filePath(QStringView relative) const
+{
+    return m_dir.path() + u'/' + relative;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QTemporaryDir>
+
+// Points g_strAppDir at a fresh temporary program folder filled by InitAppDir,
+// and puts the old value back when it goes.
+class TempAppDir
+{
+public:
+    TempAppDir();
+    ~TempAppDir();
+    TempAppDir(const TempAppDir&) = delete;
+    TempAppDir& operator=(const TempAppDir&) = delete;
+
+    bool isValid() const { return m_valid; }
+    QString path() const { return m_dir.path(); }
+    // path() + "/" + relative
+    QString filePath(QStringView relative) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+    bool m_valid = false;
+};
