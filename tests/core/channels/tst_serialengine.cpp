@@ -3,6 +3,8 @@
 #include "acquisition/channels/CommBkpDlg.h"
 #include "channels/ChannelPtyPeer.h"
 #include "channels/ChannelRecorder.h"
+#include "TempAppDir.h"
+#include "common/ProgramConfig.h"
 #include "common/ResStrings.h"
 
 #include <QTest>
@@ -52,6 +54,7 @@ private slots:
     void bytesNobodyAwaitsAreDropped();
     void deletedStationGetsNothing();
     void portNeverOpened();
+    void devicesComeFromTheConfiguration();
 
 private:
     bool Send(ChannelRecorder* station, int type, int expected, const QByteArray& frame,
@@ -343,6 +346,19 @@ void TestSerialEngine::portNeverOpened()
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 1, kWaitMs);
     QCOMPARE(m_station->StatusLines(),
              Lines({u"6:Poll--Serial communication control not created, communication failed!"_s}));
+}
+
+void TestSerialEngine::devicesComeFromTheConfiguration()
+{
+    TempAppDir appDir;
+    QVERIFY(appDir.isValid());
+    QVERIFY(ProgramConfig().SetSerialDevice(4, m_peer->SlavePath()));
+    CCommBkpDlg engine;
+    engine.OpenPort(4, 9600, 0, 8, 0);
+    QVERIFY(engine.SendCommand(u"Poll"_s, kRequest, 13, 1, nullptr, m_station.get(), 4));
+    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Received(), kRequest, kWaitMs);
+    m_peer->Write(kReply);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
 }
 
 CORVANE_TEST(TestSerialEngine)

@@ -2,22 +2,24 @@
 
 #include "SerialPortChannel.h"
 #include "acquisition/CmdHeaderData.h"
+#include "common/ProgramConfig.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
 namespace {
 
-QString DefaultDevice(int port)
+// Read at every command, so a changed [Serial] entry counts from the next one.
+QString ConfiguredDevice(int port)
 {
-    return QStringLiteral("/dev/ttyS") + QString::number(port - 1);
+    return ProgramConfig().SerialDevice(port);
 }
 
 } // namespace
 
 CCommBkpDlg::CCommBkpDlg(QObject* parent)
     : QObject(parent)
-    , m_resolve(DefaultDevice)
+    , m_resolve(ConfiguredDevice)
 {
 }
 

@@ -1,6 +1,7 @@
 #include "TcpChannel.h"
 
 #include "ChannelText.h"
+#include "common/CommonHelpers.h"
 
 #include <cerrno>
 
@@ -67,5 +68,5 @@ void TcpChannel::ReplyTimedOut(const CCmdHeaderData& command)
 
 QString TcpChannel::NotConnectedText()
 {
-    return qt_error_string(ENOTCONN);
+    return SystemErrorText(ENOTCONN);
 }
