@@ -1,16 +1,10 @@
 #include "CommTcpClientDlg.h"
 
+#include "ChannelStatus.h"
 #include "ChannelText.h"
 #include "acquisition/CommReceiver.h"
 
 #include <QTcpSocket>
-
-namespace {
-constexpr int kStatusFailure = 1;
-constexpr int kStatusConnected = 2;
-constexpr int kStatusDisconnected = 3;
-constexpr int kStatusInfo = 5;
-} // namespace
 
 CCommTcpClientDlg::CCommTcpClientDlg(CommReceiver* owner, QObject* parent)
     : TcpChannel(owner, parent)
@@ -52,7 +46,7 @@ void CCommTcpClientDlg::Connect()
         return;
     DropSocket();
     m_link = Link::Connecting;
-    Report(ChannelText(415, {PortText(), m_ipAddress}), kStatusInfo);
+    Report(ChannelText(415, {PortText(), m_ipAddress}), ChannelStatus::TcpInfo);
     if (!m_connectRunning)
         return;
     m_socket = new QTcpSocket(this);
@@ -66,7 +60,7 @@ void CCommTcpClientDlg::Connect()
 void CCommTcpClientDlg::OnConnected()
 {
     m_link = Link::Up;
-    Report(ChannelText(417, {PortText(), m_ipAddress}), kStatusConnected);
+    Report(ChannelText(417, {PortText(), m_ipAddress}), ChannelStatus::TcpConnected);
 }
 
 void CCommTcpClientDlg::OnReadyRead()
@@ -78,18 +72,18 @@ void CCommTcpClientDlg::OnReadyRead()
 void CCommTcpClientDlg::OnError(QAbstractSocket::SocketError error)
 {
     if (m_link == Link::Connecting)
-        LinkDown(ChannelText(416, {PortText(), m_ipAddress, m_socket->errorString()}), kStatusFailure);
+        LinkDown(ChannelText(416, {PortText(), m_ipAddress, m_socket->errorString()}), ChannelStatus::TcpFailure);
     else if (m_link == Link::Up && error == QAbstractSocket::RemoteHostClosedError)
-        LinkDown(ChannelText(418, {PortText(), m_ipAddress}), kStatusDisconnected);
+        LinkDown(ChannelText(418, {PortText(), m_ipAddress}), ChannelStatus::TcpDisconnected);
     else if (m_link == Link::Up)
         LinkDown(ChannelText(419, {PortText(), m_ipAddress, m_socket->errorString()}),
-                 kStatusDisconnected);
+                 ChannelStatus::TcpDisconnected);
 }
 
 void CCommTcpClientDlg::OnDisconnected()
 {
     if (m_link == Link::Up)
-        LinkDown(ChannelText(418, {PortText(), m_ipAddress}), kStatusDisconnected);
+        LinkDown(ChannelText(418, {PortText(), m_ipAddress}), ChannelStatus::TcpDisconnected);
 }
 
 void CCommTcpClientDlg::LinkDown(const QString& text, int code)
@@ -117,7 +111,7 @@ bool CCommTcpClientDlg::Stop()
     m_cycle.Stop();
     if (m_connectRunning) {
         m_connectRunning = false;
-        Report(ChannelText(409, {PortText(), m_ipAddress}), kStatusDisconnected);
+        Report(ChannelText(409, {PortText(), m_ipAddress}), ChannelStatus::TcpDisconnected);
     }
     return true;
 }

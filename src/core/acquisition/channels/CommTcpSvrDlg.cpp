@@ -1,5 +1,6 @@
 #include "CommTcpSvrDlg.h"
 
+#include "ChannelStatus.h"
 #include "ChannelText.h"
 #include "acquisition/CommReceiver.h"
 #include "common/ModbusCrc.h"
@@ -9,11 +10,6 @@
 #include <QTcpSocket>
 
 namespace {
-constexpr int kStatusFailure = 1;
-constexpr int kStatusConnected = 2;
-constexpr int kStatusDisconnected = 3;
-constexpr int kStatusReread = 4;
-constexpr int kStatusInfo = 5;
 constexpr int kListenBacklog = 5;
 constexpr int kMaxRereads = 3;
 
@@ -85,10 +81,10 @@ void CCommTcpSvrDlg::Listen()
     m_server->close();
     if (!m_server->listen(QHostAddress::AnyIPv4, quint16(m_tcpPort))) {
         m_acceptRunning = false;
-        Report(ChannelText(428, {m_server->errorString()}), kStatusFailure);
+        Report(ChannelText(428, {m_server->errorString()}), ChannelStatus::TcpFailure);
         return;
     }
-    Report(ChannelText(430, {PortText()}), kStatusInfo);
+    Report(ChannelText(430, {PortText()}), ChannelStatus::TcpInfo);
 }
 
 bool CCommTcpSvrDlg::HasKeepAlive() const
@@ -117,10 +113,10 @@ void CCommTcpSvrDlg::OnNewConnection()
         connect(m_connection, &QTcpSocket::disconnected, this, &CCommTcpSvrDlg::OnDisconnected);
 
         if (replacing)
-            Report(ChannelText(433, {PortText(), oldPeer}), kStatusDisconnected);
+            Report(ChannelText(433, {PortText(), oldPeer}), ChannelStatus::TcpDisconnected);
         if (!m_acceptRunning)
             return;
-        Report(ChannelText(432, {PortText(), PeerText()}), kStatusConnected);
+        Report(ChannelText(432, {PortText(), PeerText()}), ChannelStatus::TcpConnected);
         if (!m_acceptRunning)
             return;
     }
@@ -156,9 +152,9 @@ void CCommTcpSvrDlg::OnDisconnected()
 void CCommTcpSvrDlg::ConnectionEnded(const QString& text)
 {
     DropConnection();
-    Report(text, kStatusDisconnected);
+    Report(text, ChannelStatus::TcpDisconnected);
     if (m_acceptRunning && IsListening())
-        Report(ChannelText(430, {PortText()}), kStatusInfo);
+        Report(ChannelText(430, {PortText()}), ChannelStatus::TcpInfo);
 }
 
 void CCommTcpSvrDlg::DropConnection()
@@ -181,7 +177,7 @@ bool CCommTcpSvrDlg::Stop()
     m_cycle.Stop();
     if (m_acceptRunning) {
         m_acceptRunning = false;
-        Report(ChannelText(424), kStatusDisconnected);
+        Report(ChannelText(424), ChannelStatus::TcpDisconnected);
     }
     return true;
 }
@@ -219,7 +215,7 @@ void CCommTcpSvrDlg::ReplyTimedOut(const CCmdHeaderData& command)
     if (!m_historyPending || !m_cycle.IsRunning())
         return;
     // The caption is that of the command in flight now, if any.
-    Report(ChannelText(420, {m_cycle.Current().caption}), kStatusReread);
+    Report(ChannelText(420, {m_cycle.Current().caption}), ChannelStatus::TcpTimeout);
     m_reread.start(m_timings.rereadPeriodMs);
 }
 
@@ -258,12 +254,12 @@ void CCommTcpSvrDlg::OnRereadTick()
     const int count = m_rereadCount++;
     m_rereadState = true;
     m_rereadWait.start(m_timings.rereadWaitMs);
-    Report(ChannelText(421, {m_cycle.Current().caption, QString::number(count)}), kStatusReread);
+    Report(ChannelText(421, {m_cycle.Current().caption, QString::number(count)}), ChannelStatus::TcpTimeout);
 }
 
 void CCommTcpSvrDlg::OnRereadWaitOver()
 {
     m_rereadWait.stop();
     m_rereadState = false;
-    Report(ChannelText(422, {m_cycle.Current().caption}), kStatusReread);
+    Report(ChannelText(422, {m_cycle.Current().caption}), ChannelStatus::TcpTimeout);
 }

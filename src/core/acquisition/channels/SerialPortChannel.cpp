@@ -1,5 +1,6 @@
 #include "SerialPortChannel.h"
 
+#include "ChannelStatus.h"
 #include "ChannelText.h"
 #include "acquisition/CommReceiver.h"
 
@@ -7,9 +8,6 @@
 
 namespace {
 
-constexpr int kStatusSendError = 3;
-constexpr int kStatusTimeout = 5;
-constexpr int kStatusInfo = 6;
 // The longest error text a status carries.
 constexpr qsizetype kMaxReasonLength = 255;
 // After a failed open or write the port rests this many pauses.
@@ -113,10 +111,10 @@ void SerialPortChannel::WriteCommand(const CCmdHeaderData& command)
 {
     if (!m_serial) {
         m_cycle.Finish();
-        Report(command, ChannelText(404, {command.caption}), kStatusInfo);
+        Report(command, ChannelText(404, {command.caption}), ChannelStatus::SerialInfo);
         return;
     }
-    Report(command, ChannelText(405, {command.caption}), kStatusInfo);
+    Report(command, ChannelText(405, {command.caption}), ChannelStatus::SerialInfo);
     if (!m_cycle.IsBusy())
         return;  // the receiver stopped the port meanwhile
 
@@ -160,16 +158,16 @@ void SerialPortChannel::Fail(const CCmdHeaderData& command, const QString& reaso
     Close();
     m_cycle.Finish(kFailurePauses * m_cycle.PauseMs());
     if (reason.isEmpty())
-        Report(command, ChannelText(407, {command.caption}), kStatusSendError);
+        Report(command, ChannelText(407, {command.caption}), ChannelStatus::SerialSendError);
     else
         Report(command, ChannelText(406, {command.caption, QString::number(m_port),
                                           reason.left(kMaxReasonLength)}),
-               kStatusSendError);
+               ChannelStatus::SerialSendError);
 }
 
 void SerialPortChannel::ReplyTimedOut(const CCmdHeaderData& command)
 {
-    Report(command, ChannelText(403, {command.caption}), kStatusTimeout);
+    Report(command, ChannelText(403, {command.caption}), ChannelStatus::SerialTimeout);
 }
 
 void SerialPortChannel::OnReadyRead()

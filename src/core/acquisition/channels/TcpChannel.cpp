@@ -1,15 +1,10 @@
 #include "TcpChannel.h"
 
+#include "ChannelStatus.h"
 #include "ChannelText.h"
 #include "common/CommonHelpers.h"
 
 #include <cerrno>
-
-namespace {
-constexpr int kStatusFailure = 1;
-constexpr int kStatusTimeout = 4;
-constexpr int kStatusInfo = 5;
-} // namespace
 
 TcpChannel::TcpChannel(CommReceiver* owner, QObject* parent)
     : QObject(parent)
@@ -45,7 +40,7 @@ bool TcpChannel::SendCommand(const QString& caption, const QByteArray& frame, in
 
 void TcpChannel::WriteCommand(const CCmdHeaderData& command)
 {
-    Report(ChannelText(411, {command.caption}), kStatusInfo);
+    Report(ChannelText(411, {command.caption}), ChannelStatus::TcpInfo);
     if (!m_cycle.IsBusy())
         return;  // stopped from inside the report
 
@@ -56,14 +51,14 @@ void TcpChannel::WriteCommand(const CCmdHeaderData& command)
     else
         m_cycle.Finish();
     if (!error.isNull())
-        Report(SendFailedText(error), kStatusFailure);
+        Report(SendFailedText(error), ChannelStatus::TcpFailure);
     if (!command.awaitsReply() && m_cycle.IsRunning())
-        Report(ChannelText(410, {command.caption}), kStatusInfo);
+        Report(ChannelText(410, {command.caption}), ChannelStatus::TcpInfo);
 }
 
 void TcpChannel::ReplyTimedOut(const CCmdHeaderData& command)
 {
-    Report(ChannelText(403, {command.caption}), kStatusTimeout);
+    Report(ChannelText(403, {command.caption}), ChannelStatus::TcpTimeout);
 }
 
 QString TcpChannel::NotConnectedText()
