@@ -115,8 +115,6 @@ void SerialPortChannel::WriteCommand(const CCmdHeaderData& command)
         return;
     }
     Report(command, ChannelText(405, {command.caption}), ChannelStatus::SerialInfo);
-    if (!m_cycle.IsBusy())
-        return;  // the receiver stopped the port meanwhile
 
     const SerialLineSettings line = command.line.value_or(m_line);
     QString reason;
