@@ -8,6 +8,19 @@
 
 class CStationRecord;
 
+// Why a parse operation answered false. The bool stays what callers branch on;
+// this lets the history download tell a refused reply from the end of the
+// stored data, which both used to look like an empty batch.
+enum class ParseStatus
+{
+    Decoded,     // true: samples appended
+    NoLookup,    // no station list to decode against; the reply is untouched
+    WrongLength, // too short (or not a length the type sends); the reply is untouched
+    CrcError,    // checksum mismatch: the station's status text was set, the reply emptied
+    NoStation,   // no station with that number; the reply emptied
+    NoRecords,   // a history reply with record count 0, the end of a download; the reply emptied
+};
+
 // One row of a device type's channel element list, as the station's element
 // page shows it.
 struct ElementListRow
@@ -31,10 +44,12 @@ public:
     virtual bool FillElementList(const CStationRecord* station, QList<ElementListRow>* list) const = 0;
     virtual void BuildRealtimeRequest(QByteArray& out, int address) const = 0;
     virtual int RealtimeReplyLength() const = 0;
-    virtual bool ParseRealtime(QByteArray& reply, QList<COneData>& out, int FacIndex) const = 0;
+    virtual bool ParseRealtime(QByteArray& reply, QList<COneData>& out, int FacIndex,
+                               ParseStatus* status = nullptr) const = 0;
     virtual void BuildHistoryRequest(QByteArray& out, int address) const = 0;
     virtual int HistoryReplyLength() const = 0;
-    virtual bool ParseHistory(QByteArray& reply, QList<COneData>& out, int FacIndex) const = 0;
+    virtual bool ParseHistory(QByteArray& reply, QList<COneData>& out, int FacIndex,
+                              ParseStatus* status = nullptr) const = 0;
     virtual int ReadParamReplyLength() const = 0;
     virtual int WriteParamReplyLength() const = 0;
 };

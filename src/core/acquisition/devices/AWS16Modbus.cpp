@@ -1,0 +1,16 @@
+#include "AWS16Modbus.h"
+
+DeviceTypeBase::Layout CAWS16Modbus::MakeLayout()
+{
+    return FamilyB();
+}
+
+CAWS16Modbus::CAWS16Modbus(StationLookup* lookup)
+    : DeviceTypeBase(lookup, MakeLayout())
+{
+}
+
+bool CAWS16Modbus::AcceptsRealtimeLength(qsizetype size) const
+{
+    return size == 70 || size == 38;
+}

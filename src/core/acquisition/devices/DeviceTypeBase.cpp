@@ -1,0 +1,325 @@
+#include "DeviceTypeBase.h"
+
+#include "acquisition/StationLookup.h"
+#include "common/ModbusCrc.h"
+#include "common/NumberText.h"
+#include "common/ResStrings.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kNoValueWord = 0x7FFF;
+constexpr double kNoValue = 32767.0;
+constexpr int kRecordTimeBytes = 5;
+
+// Reads up to `count` words starting at `pos`, only from bytes before `end`;
+// words that do not fit keep what raw held (0x7FFF).
+void ReadWords(const unsigned char* data, qsizetype end, qsizetype pos, int count, bool lowByteFirst,
+               std::array<int, 16>& raw)
+{
+    count = std::min(count, 16);
+    for (int w = 0; w < count && pos + 2 <= end; ++w, pos += 2) {
+        raw[w] = lowByteFirst ? (data[pos] | (data[pos + 1] << 8)) : ((data[pos] << 8) | data[pos + 1]);
+    }
+}
+
+} // namespace
+
+DeviceTypeBase::DeviceTypeBase(StationLookup* lookup, const Layout& layout)
+    : m_lookup(lookup)
+    , m_layout(layout)
+{
+}
+
+DeviceTypeBase::Layout DeviceTypeBase::Family(const FamilyFrames& f, int words, int realtimeLength, int historyLength)
+{
+    Layout l;
+    std::copy_n(f.realtimeRequest, f.realtimeRequestSize, l.realtimeRequest.begin());
+    l.realtimeRequestSize = f.realtimeRequestSize;
+    std::copy_n(f.historyRequest, f.historyRequestSize, l.historyRequest.begin());
+    l.historyRequestSize = f.historyRequestSize;
+    l.realtimeLength = realtimeLength;
+    l.historyLength = historyLength;
+    l.readParamLength = f.readParamLength;
+    l.writeParamLength = f.writeParamLength;
+    l.realtimeHeader = f.realtimeHeader;
+    l.lowByteFirst = f.lowByteFirst;
+    l.countBytes = f.countBytes;
+    l.historyTail = f.historyTail;
+    l.recordWords = words;
+    l.wordsDecoded = words;
+    l.channelsValued = words;
+    l.historyDotsChannels = words;
+    l.rows = words;
+    return l;
+}
+
+DeviceTypeBase::Layout DeviceTypeBase::FamilyA()
+{
+    // Address, function, CRC; words low byte first behind a 4-byte header.
+    static constexpr FamilyFrames frames{"\x01", 1, "\x03", 1, 15, 6, 4, true, 1, 3};
+    return Family(frames, 2, 10, 511);
+}
+
+DeviceTypeBase::Layout DeviceTypeBase::FamilyB()
+{
+    // Register reads; a two-byte record count.
+    static constexpr FamilyFrames frames{"\x03\x00\x00", 3, "\x03\x00\x37", 3, 14, 8, 4, false, 2, 4};
+    Layout l = Family(frames, 16, 70, 1044);
+    l.direction = DirectionRule::BaseCode109Or144;
+    l.chooseElements = true;
+    return l;
+}
+
+DeviceTypeBase::Layout DeviceTypeBase::FamilyC(int words, int historyLength)
+{
+    // The same two frames for every type; a 3-byte header in real time.
+    static constexpr FamilyFrames frames{"\x03\x00\x00\x00\x04", 5, "\x03\x00\x08\x00\x00", 5, 13, 9, 3, false, 1, 3};
+    return Family(frames, words, 3 + 2 * words + 2, historyLength);
+}
+
+void DeviceTypeBase::BuildRealtimeRequest(QByteArray& out, int address) const
+{
+    out.clear();
+    out.append(static_cast<char>(address & 0xFF));
+    out.append(m_layout.realtimeRequest.data(), m_layout.realtimeRequestSize);
+    AppendModbusCrc(out);
+}
+
+void DeviceTypeBase::BuildHistoryRequest(QByteArray& out, int address) const
+{
+    out.clear();
+    out.append(static_cast<char>(address & 0xFF));
+    out.append(m_layout.historyRequest.data(), m_layout.historyRequestSize);
+    AppendModbusCrc(out);
+}
+
+int DeviceTypeBase::RealtimeReplyLength() const
+{
+    return m_layout.realtimeLength;
+}
+
+int DeviceTypeBase::HistoryReplyLength() const
+{
+    return m_layout.historyLength;
+}
+
+int DeviceTypeBase::ReadParamReplyLength() const
+{
+    return m_layout.readParamLength;
+}
+
+int DeviceTypeBase::WriteParamReplyLength() const
+{
+    return m_layout.writeParamLength;
+}
+
+bool DeviceTypeBase::AcceptsRealtimeLength(qsizetype size) const
+{
+    return size >= m_layout.realtimeLength;
+}
+
+void DeviceTypeBase::DecodeRealtimeExtras(const unsigned char*, qsizetype, COneData&) const
+{
+}
+
+void DeviceTypeBase::DecodeRecordTime(const unsigned char* record, COneData& sample) const
+{
+    sample.year = 2000 + record[0];
+    sample.month = record[1];
+    sample.day = record[2];
+    sample.hour = record[3];
+    sample.minute = record[4];
+    sample.second = 0;
+}
+
+void DeviceTypeBase::ValueExtraChannels(COneData&, const StationScaling&) const
+{
+}
+
+double DeviceTypeBase::ScaledWord(int raw, double ratio, double offset)
+{
+    if ((raw & 0xFFFF) == kNoValueWord)
+        return kNoValue;
+    return static_cast<qint16>(raw & 0xFFFF) * ratio + offset;
+}
+
+bool DeviceTypeBase::Refuse(ParseStatus* status, ParseStatus why) const
+{
+    if (status)
+        *status = why;
+    return false;
+}
+
+bool DeviceTypeBase::CheckFrame(QByteArray& reply, int FacIndex, ParseStatus* status) const
+{
+    if (CheckModbusCrc(reply))
+        return true;
+    m_lookup->SetStationStatusText(LoadResString(146) + u'-' + LoadResString(148), FacIndex);
+    reply.clear();
+    return Refuse(status, ParseStatus::CrcError);
+}
+
+void DeviceTypeBase::ValueChannels(COneData& sample, const StationScaling& scaling) const
+{
+    const int channels = std::min(m_layout.channelsValued, 16);
+    for (int ch = 0; ch < channels; ++ch) {
+        double value = ScaledWord(sample.raw[ch], scaling.ratio[ch], scaling.offset[ch]);
+        bool direction = false;
+        switch (m_layout.direction) {
+        case DirectionRule::None:
+            break;
+        case DirectionRule::OwnCode109:
+            direction = scaling.codes[ch] == 109;
+            break;
+        case DirectionRule::BaseCode109Or144:
+            direction = scaling.baseCodes[ch] == 109 || scaling.baseCodes[ch] == 144;
+            break;
+        }
+        // A missing reading stays the no-value mark; folding 32767 into 0 … 359
+        // would turn it into a plausible bearing. The fold works on doubles so
+        // that no ratio can overflow an integer conversion.
+        if (direction && (sample.raw[ch] & 0xFFFF) != kNoValueWord)
+            value = std::fmod(std::trunc(value), 360.0);
+        sample.value[ch] = value;
+    }
+    ValueExtraChannels(sample, scaling);
+}
+
+bool DeviceTypeBase::ParseRealtime(QByteArray& reply, QList<COneData>& out, int FacIndex,
+                                   ParseStatus* status) const
+{
+    out.clear();
+    if (!m_lookup)
+        return Refuse(status, ParseStatus::NoLookup);
+    if (!AcceptsRealtimeLength(reply.size()))
+        return Refuse(status, ParseStatus::WrongLength);
+    if (!CheckFrame(reply, FacIndex, status))
+        return false;
+
+    StationScaling scaling;
+    if (!m_lookup->GetStationScaling(FacIndex, scaling)) {
+        reply.clear();
+        return Refuse(status, ParseStatus::NoStation);
+    }
+
+    const auto* data = reinterpret_cast<const unsigned char*>(reply.constData());
+    const qsizetype size = reply.size();
+    COneData& sample = out.emplace_back();
+    sample.valid = 1;
+    ReadWords(data, size - 2, m_layout.realtimeHeader, m_layout.wordsDecoded, m_layout.lowByteFirst, sample.raw);
+    DecodeRealtimeExtras(data, size, sample);
+    std::copy(std::begin(scaling.dots), std::end(scaling.dots), sample.dots.begin());
+    ValueChannels(sample, scaling);
+    if (status)
+        *status = ParseStatus::Decoded;
+    return true;
+}
+
+bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int FacIndex,
+                                  ParseStatus* status) const
+{
+    out.clear();
+    if (!m_lookup)
+        return Refuse(status, ParseStatus::NoLookup);
+    if (reply.size() < m_layout.historyLength)
+        return Refuse(status, ParseStatus::WrongLength);
+    if (!CheckFrame(reply, FacIndex, status))
+        return false;
+
+    const auto* data = reinterpret_cast<const unsigned char*>(reply.constData());
+    const qsizetype size = reply.size();
+    // The length test guarantees the count bytes are there.
+    const int count = m_layout.countBytes == 2 ? ((data[4] << 8) | data[5]) : data[4];
+    if (count == 0) {
+        reply.clear();
+        return Refuse(status, ParseStatus::NoRecords);
+    }
+
+    StationScaling scaling;
+    if (!m_lookup->GetStationScaling(FacIndex, scaling)) {
+        reply.clear();
+        return Refuse(status, ParseStatus::NoStation);
+    }
+
+    const qsizetype recordSize = kRecordTimeBytes + 2 * m_layout.recordWords;
+    const qsizetype first = 4 + m_layout.countBytes;
+    const qsizetype startLimit = size - m_layout.historyTail;
+    const int words = std::min(m_layout.wordsDecoded, m_layout.recordWords);
+    const int dotsChannels = std::min(m_layout.historyDotsChannels, 16);
+    out.reserve(std::min<qsizetype>(count, (size - first) / recordSize + 1));
+
+    qsizetype pos = first;
+    // A record whose time bytes would run past the reply is not a record.
+    for (int n = 0; n < count && pos < startLimit && pos + kRecordTimeBytes <= size; ++n, pos += recordSize) {
+        COneData& sample = out.emplace_back();
+        sample.valid = 1;
+        DecodeRecordTime(data + pos, sample);
+        ReadWords(data, size - 2, pos + kRecordTimeBytes, words, m_layout.lowByteFirst, sample.raw);
+        std::copy_n(std::begin(scaling.dots), dotsChannels, sample.dots.begin());
+        ValueChannels(sample, scaling);
+    }
+    if (status)
+        *status = ParseStatus::Decoded;
+    return true;
+}
+
+bool DeviceTypeBase::FillElementList(const CStationRecord* station, QList<ElementListRow>* list) const
+{
+    if (!list)
+        return false;
+    list->clear();
+
+    int stationCodes[16];
+    const int* codes = m_layout.fixedCodes;
+    if (!codes) {
+        std::fill(std::begin(stationCodes), std::end(stationCodes), 100);
+        if (station)
+            station->GetChannelElements(stationCodes, 16);
+        codes = stationCodes;
+    }
+    const int FacIndex = station ? station->FacIndex : 0;
+    const QString label = LoadResString(114);
+    const int rows = std::min(m_layout.rows, 16);
+    list->reserve(rows);
+    for (int i = 0; i < rows; ++i) {
+        ElementListRow row;
+        row.label = label + (i + 1 < 10 ? u"0"_s : QString()) + QString::number(i + 1);
+        row.code = codes[i];
+        row.dropDown = m_layout.chooseElements;
+        if (m_lookup)
+            FillRowElement(row, FacIndex);
+        list->append(row);
+    }
+    return true;
+}
+
+void DeviceTypeBase::FillRowElement(ElementListRow& row, int FacIndex) const
+{
+    auto fill = [&row](const CEleProInfo& element, const QString& name) {
+        row.name = name;
+        row.range = FormatG(element.min) + element.unit + u'-' + FormatG(element.max) + element.unit;
+        row.accuracy = element.prec + element.unit;
+        row.compensation = FormatG(element.offset);
+    };
+    const int code = row.code;
+    if (m_layout.chooseElements) {
+        if (code >= 101 && code <= 499) {
+            CEleProInfo element;
+            if (m_lookup->FindBaseElement(code, element))
+                fill(element, element.name);
+        } else if (code >= 501) {
+            CUserDefEle element;
+            if (m_lookup->FindUserElement(code, FacIndex, element))
+                fill(element, element.UserDefName);
+        }
+        return;
+    }
+    CEleProInfo element;
+    if (m_lookup->FindBaseElement(code, element))
+        fill(element, element.name);
+}

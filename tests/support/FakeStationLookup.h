@@ -1,0 +1,48 @@
+#pragma once
+
+#include "acquisition/StationLookup.h"
+
+#include <QHash>
+#include <QList>
+
+#include <initializer_list>
+
+// A station list and element catalogue set up by a test. Stations are given
+// by their decode scaling directly; status texts are recorded.
+class FakeStationLookup : public StationLookup
+{
+public:
+    struct StatusText
+    {
+        int FacIndex;
+        QString text;
+    };
+
+    // Channels carrying these codes (the rest 100), ratio 1, offset 0, no
+    // decimals; parent codes: 101 … 499 themselves, everything else 100.
+    static StationScaling Scaling(std::initializer_list<int> codes = {});
+
+    StationScaling& AddStation(int FacIndex, const StationScaling& scaling = Scaling());
+    void RemoveStation(int FacIndex);
+    void AddBaseElement(const CEleProInfo& element);
+    void AddUserElement(const CUserDefEle& element);
+
+    QList<StatusText> statusTexts;
+
+    bool GetDeviceByIndex(int FacIndex, CStationRecord& out) const override;
+    bool FindBaseElement(int code, CEleProInfo& out) const override;
+    bool FindUserElement(int code, int FacIndex, CUserDefEle& out) const override;
+    void GetElementScale(int code, int FacIndex, double& ratio, double& offset) const override;
+    void MapChannelCodesToBase(const int codes[16], int out[16], int FacIndex) const override;
+    void GetChannelDecimals(const int codes[16], int out[16], int FacIndex) const override;
+    void SetStationStatusText(const QString& text, int FacIndex) override;
+    bool GetStationScaling(int FacIndex, StationScaling& out) const override;
+
+private:
+    // The first channel of the station that carries the code, or -1.
+    int ChannelOf(int code, int FacIndex) const;
+
+    QHash<int, StationScaling> m_stations;
+    QList<CEleProInfo> m_base;
+    QList<CUserDefEle> m_user;
+};
