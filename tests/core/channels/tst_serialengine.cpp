@@ -1,15 +1,20 @@
 #include "TestRegistry.h"
 
-#include "acquisition/channels/CommBkpDlg.h"
-#include "channels/ChannelPtyPeer.h"
-#include "channels/ChannelRecorder.h"
 #include "TempAppDir.h"
+#include "acquisition/channels/CommBkpDlg.h"
+#include "channels/ChannelRecorder.h"
 #include "common/ProgramConfig.h"
 #include "common/ResStrings.h"
+#include "sim/SimPtyLink.h"
+#include "sim/SimStation.h"
+#include "sim/StationSimulator.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <memory>
+
+#include <termios.h>
 
 using namespace Qt::StringLiterals;
 
@@ -19,19 +24,24 @@ constexpr int kPort = 3;
 constexpr int kPauseMs = 80;
 constexpr int kWaitMs = 5000;
 
-// A family B real-time request and a 13-byte reply.
-const QByteArray kRequest = QByteArray::fromHex("0103000000044409");
-const QByteArray kReply = QByteArray::fromHex("010308000100020003000452b7");
+// A 4-channel station (13-byte real-time reply) at address 1 and a
+// 16-channel one (70 bytes) at address 2.
+const QByteArray kRealtime1 = QByteArray::fromHex("0103000000044409");
+const QByteArray kRealtime2 = QByteArray::fromHex("02030000f19c");
 
 SerialLineSettings Line(int baud, int parity, int dataBits, int stopBits, int timeoutMs = 2000)
 {
     return SerialLineSettings {baud, parity, dataBits, stopBits, timeoutMs};
 }
 
-QStringList Lines(std::initializer_list<QString> lines)
+// What the simulated stations were asked, with the line settings in force at
+// that moment.
+struct Arrival
 {
-    return QStringList(lines);
-}
+    QByteArray frame;
+    termios line {};
+    qint64 atMs = 0;
+};
 
 } // namespace
 
@@ -47,7 +57,7 @@ private slots:
     void completion_data();
     void completion();
     void stationsOnOnePortTakeTurns();
-    void silenceTimesOutAndClearsTheBuffer();
+    void lateReplyTimesOutAndIsDropped();
     void openErrors_data();
     void openErrors();
     void fullQueueRefusesTheFiftieth();
@@ -58,10 +68,15 @@ private slots:
 
 private:
     bool Send(ChannelRecorder* station, int type, int expected, const QByteArray& frame,
-              const SerialLineSettings& line, const QString& caption = u"Download"_s,
-              int port = kPort);
+              const SerialLineSettings& line, const QString& caption = u"Download"_s, int port = kPort);
+    termios SlaveLine() const;
 
-    std::unique_ptr<ChannelPtyPeer> m_peer;
+    QElapsedTimer m_clock;
+    std::unique_ptr<StationSimulator> m_sim;
+    SimStation* m_four = nullptr;     // type 3, address 1
+    SimStation* m_sixteen = nullptr;  // type 2, address 2
+    SimPtyLink* m_link = nullptr;
+    QList<Arrival> m_arrivals;
     std::unique_ptr<CCommBkpDlg> m_engine;
     std::unique_ptr<ChannelRecorder> m_station;
 };
@@ -69,10 +84,19 @@ private:
 void TestSerialEngine::init()
 {
     g_nLanguage = 1;
-    m_peer = std::make_unique<ChannelPtyPeer>();
-    QVERIFY(m_peer->IsOpen());
+    m_clock.start();
+    m_sim = std::make_unique<StationSimulator>();
+    m_four = m_sim->AddStation(3, 1);
+    m_sixteen = m_sim->AddStation(2, 2);
+    m_link = m_sim->OpenPty({m_four, m_sixteen});
+    QVERIFY(m_link);
+    m_arrivals.clear();
+    connect(m_link, &SimLink::requestReceived, this, [this](int, const QByteArray& frame) {
+        m_arrivals.append({frame, SlaveLine(), m_clock.elapsed()});
+    });
+
     m_engine = std::make_unique<CCommBkpDlg>();
-    const QString slave = m_peer->SlavePath();
+    const QString slave = m_link->SlavePath();
     m_engine->SetDeviceResolver([slave](int port) {
         return port == kPort ? slave : u"/nonexistent/corvane-tty"_s;
     });
@@ -87,7 +111,14 @@ void TestSerialEngine::cleanup()
 {
     m_engine.reset();
     m_station.reset();
-    m_peer.reset();
+    m_sim.reset();
+}
+
+termios TestSerialEngine::SlaveLine() const
+{
+    termios line {};
+    tcgetattr(m_link->SlaveDescriptor(), &line);
+    return line;
 }
 
 bool TestSerialEngine::Send(ChannelRecorder* station, int type, int expected, const QByteArray& frame,
@@ -122,63 +153,57 @@ void TestSerialEngine::writesWithTheStationsSettings()
     QFETCH(bool, cstopb);
 
     // With HUPCL set every close of the reopened port would drop DTR and RTS.
-    termios before = m_peer->SlaveLine();
+    termios before = SlaveLine();
     before.c_cflag |= HUPCL;
-    m_peer->SetSlaveLine(before);
+    tcsetattr(m_link->SlaveDescriptor(), TCSANOW, &before);
 
-    QVERIFY(Send(m_station.get(), 1, 13, kRequest, line, u"Download real-time data"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Arrivals().size(), 1, kWaitMs);
-    const ChannelPtyPeer::Arrival request = m_peer->Arrivals().first();
-    QCOMPARE(request.bytes.toHex(), "0103000000044409"_ba);
+    QVERIFY(Send(m_station.get(), 1, 13, kRealtime1, line, u"Download real-time data"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(m_arrivals.size(), 1, kWaitMs);
+    const Arrival request = m_arrivals.first();
+    QCOMPARE(request.frame.toHex(), "0103000000044409"_ba);
     QCOMPARE(int(cfgetospeed(&request.line)), speed);
     QCOMPARE(bool(request.line.c_cflag & PARODD), parodd);
     QCOMPARE(bool(request.line.c_cflag & CMSPAR), cmspar);
     QCOMPARE(bool(request.line.c_cflag & CSTOPB), cstopb);
     QVERIFY(!(request.line.c_cflag & HUPCL));
 
-    m_peer->Write(kReply);
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
     QTest::qWait(3 * kPauseMs);
     const auto replies = m_station->Replies();
     QCOMPARE(replies.size(), 1);
-    QCOMPARE(replies[0].reply.toHex(), "010308000100020003000452b7"_ba);
+    QCOMPARE(replies[0].reply.toHex(), "010308000a0014001e00286fcc"_ba);
     QCOMPARE(replies[0].command.caption, u"Download real-time data"_s);
     QCOMPARE(replies[0].command.type, 1);
-    QCOMPARE(m_station->StatusLines(), Lines({u"6:Download real-time data--Communicating now..."_s}));
+    QCOMPARE(m_station->StatusLines(), QStringList({u"6:Download real-time data--Communicating now..."_s}));
 }
 
 void TestSerialEngine::completion_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("expected");
-    QTest::addColumn<QList<QByteArray>>("chunks");
-    QTest::addColumn<QByteArray>("delivered");  // empty: times out
+    QTest::addColumn<int>("chunkSize");
+    QTest::addColumn<bool>("delivered");  // else times out
 
-    const QByteArray seventy(70, '\x11');
-    QTest::newRow("whole") << 2 << 13 << QList<QByteArray> {kReply} << kReply;
-    QTest::newRow("three chunks") << 2 << 13
-                                  << QList<QByteArray> {kReply.first(4), kReply.sliced(4, 4), kReply.sliced(8)}
-                                  << kReply;
-    QTest::newRow("more than expected") << 3 << 8 << QList<QByteArray> {kReply} << kReply;
-    QTest::newRow("real-time: 70 of 80") << 1 << 80 << QList<QByteArray> {seventy.first(30), seventy.sliced(30)}
-                                         << seventy;
-    QTest::newRow("history: 70 of 80 is short") << 2 << 80 << QList<QByteArray> {seventy} << QByteArray();
+    // The 16-channel station's real-time reply is 70 bytes.
+    QTest::newRow("whole") << 1 << 70 << 0 << true;
+    QTest::newRow("in pieces") << 1 << 70 << 9 << true;
+    QTest::newRow("more than expected") << 3 << 40 << 0 << true;
+    QTest::newRow("real-time: 70 of 80") << 1 << 80 << 30 << true;
+    QTest::newRow("history: 70 of 80 is short") << 2 << 80 << 0 << false;
 }
 
 void TestSerialEngine::completion()
 {
     QFETCH(int, type);
     QFETCH(int, expected);
-    QFETCH(QList<QByteArray>, chunks);
-    QFETCH(QByteArray, delivered);
+    QFETCH(int, chunkSize);
+    QFETCH(bool, delivered);
 
-    QVERIFY(Send(m_station.get(), type, expected, kRequest, Line(9600, 0, 8, 0, 400)));
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Arrivals().size(), 1, kWaitMs);
-    for (const QByteArray& chunk : chunks) {
-        m_peer->Write(chunk);
-        QTest::qWait(30);
-    }
-    if (delivered.isEmpty()) {
+    m_sixteen->behaviour.chunkSize = chunkSize;
+    m_sixteen->behaviour.chunkGapMs = 25;
+    QVERIFY(Send(m_station.get(), type, expected, kRealtime2, Line(9600, 0, 8, 0, 400)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_arrivals.size(), 1, kWaitMs);
+    if (!delivered) {
         QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 2, kWaitMs);
         QCOMPARE(m_station->Statuses().last().code, 5);
         QVERIFY(m_station->Replies().isEmpty());
@@ -187,64 +212,53 @@ void TestSerialEngine::completion()
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
     QTest::qWait(500);  // past the time-out: nothing more comes
     QCOMPARE(m_station->Replies().size(), 1);
-    QCOMPARE(m_station->Replies()[0].reply, delivered);
+    QCOMPARE(m_station->Replies()[0].reply, m_sixteen->RealtimeReply());
     QCOMPARE(m_station->Statuses().size(), 1);
 }
 
 void TestSerialEngine::stationsOnOnePortTakeTurns()
 {
     ChannelRecorder second;
-    const QByteArray secondRequest = QByteArray::fromHex("0203000000044409");
-    const QByteArray secondReply = QByteArray::fromHex("0203020007aabb");
     qint64 firstReplyAt = -1;
-    m_station->onReply = [&](const QByteArray&, const CCmdHeaderData&) { firstReplyAt = m_peer->ElapsedMs(); };
+    m_station->onReply = [&](const QByteArray&, const CCmdHeaderData&) { firstReplyAt = m_clock.elapsed(); };
+    m_four->behaviour.delayMs = 300;
 
-    QVERIFY(Send(m_station.get(), 1, 13, kRequest, Line(9600, 0, 8, 0), u"A"_s));
-    QVERIFY(Send(&second, 3, 7, secondRequest, Line(19200, 1, 8, 2), u"B"_s));
+    QVERIFY(Send(m_station.get(), 1, 13, kRealtime1, Line(9600, 0, 8, 0), u"A"_s));
+    QVERIFY(Send(&second, 1, 70, kRealtime2, Line(19200, 1, 8, 2), u"B"_s));
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Arrivals().size(), 1, kWaitMs);
-    QTest::qWait(200);  // the second station waits while the first one's reply is awaited
-    QCOMPARE(m_peer->Arrivals().size(), 1);
-    m_peer->Write(kReply);
-
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Arrivals().size(), 2, kWaitMs);
-    m_peer->Write(secondReply);
     QTRY_COMPARE_WITH_TIMEOUT(second.Replies().size(), 1, kWaitMs);
-
-    const auto arrivals = m_peer->Arrivals();
-    QCOMPARE(arrivals[0].bytes, kRequest);
-    QCOMPARE(arrivals[1].bytes, secondRequest);
-    QVERIFY(firstReplyAt >= 0);
-    QVERIFY2(arrivals[1].atMs - firstReplyAt >= kPauseMs * 9 / 10, "no pause between the stations");
-    // Each written with its own station's settings.
-    QCOMPARE(int(cfgetospeed(&arrivals[0].line)), int(B9600));
-    QVERIFY(!(arrivals[0].line.c_cflag & CSTOPB));
-    QCOMPARE(int(cfgetospeed(&arrivals[1].line)), int(B19200));
-    QVERIFY(arrivals[1].line.c_cflag & CSTOPB);
-
     QCOMPARE(m_station->Replies().size(), 1);
-    QCOMPARE(m_station->Replies()[0].reply, kReply);
-    QCOMPARE(second.Replies()[0].reply, secondReply);
-    QCOMPARE(second.StatusLines(), Lines({u"6:B--Communicating now..."_s}));
+    QCOMPARE(m_arrivals.size(), 2);
+    QCOMPARE(m_arrivals[0].frame, kRealtime1);
+    QCOMPARE(m_arrivals[1].frame, kRealtime2);
+    // The second station was asked only after the first one's reply, and a pause later.
+    QVERIFY(firstReplyAt >= 0);
+    QVERIFY2(m_arrivals[1].atMs - firstReplyAt >= kPauseMs * 9 / 10, "no pause between the stations");
+    // Each written with its own station's settings.
+    QCOMPARE(int(cfgetospeed(&m_arrivals[0].line)), int(B9600));
+    QVERIFY(!(m_arrivals[0].line.c_cflag & CSTOPB));
+    QCOMPARE(int(cfgetospeed(&m_arrivals[1].line)), int(B19200));
+    QVERIFY(m_arrivals[1].line.c_cflag & CSTOPB);
+
+    QCOMPARE(m_station->Replies()[0].reply, m_four->RealtimeReply());
+    QCOMPARE(second.Replies()[0].reply, m_sixteen->RealtimeReply());
+    QCOMPARE(second.StatusLines(), QStringList({u"6:B--Communicating now..."_s}));
 }
 
-void TestSerialEngine::silenceTimesOutAndClearsTheBuffer()
+void TestSerialEngine::lateReplyTimesOutAndIsDropped()
 {
-    QVERIFY(Send(m_station.get(), 2, 13, kRequest, Line(9600, 0, 8, 0, 300), u"Download history data"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Arrivals().size(), 1, kWaitMs);
-    m_peer->Write(kReply.first(5));
+    m_four->behaviour.chunkSize = 5;
+    m_four->behaviour.chunkGapMs = 500;  // the rest comes after the time-out
+    QVERIFY(Send(m_station.get(), 2, 13, kRealtime1, Line(9600, 0, 8, 0, 300), u"Download history data"_s));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 2, kWaitMs);
-    QCOMPARE(m_station->StatusLines(), Lines({u"6:Download history data--Communicating now..."_s,
-                                              u"5:Download history data--Data return timeout"_s}));
-    // The rest of the late reply belongs to no command.
-    m_peer->Write(kReply.sliced(5));
-    QTest::qWait(2 * kPauseMs);
+    QCOMPARE(m_station->StatusLines(), QStringList({u"6:Download history data--Communicating now..."_s,
+                                                    u"5:Download history data--Data return timeout"_s}));
+    QTest::qWait(1200);  // the late pieces arrive while nothing awaits them
 
-    QVERIFY(Send(m_station.get(), 2, 13, kRequest, Line(9600, 0, 8, 0, 300)));
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Arrivals().size(), 2, kWaitMs);
-    m_peer->Write(kReply);
+    m_four->behaviour = SimBehaviour();
+    QVERIFY(Send(m_station.get(), 2, 13, kRealtime1, Line(9600, 0, 8, 0, 300)));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
-    QCOMPARE(m_station->Replies()[0].reply, kReply);
+    QCOMPARE(m_station->Replies()[0].reply, m_four->RealtimeReply());
 }
 
 void TestSerialEngine::openErrors_data()
@@ -254,8 +268,9 @@ void TestSerialEngine::openErrors_data()
     QTest::addColumn<QString>("status");
     QTest::newRow("missing device") << 5 << Line(9600, 0, 8, 0)
                                     << u"3:Poll--Fail in send[COM5--No such file or directory]"_s;
-    QTest::newRow("1.5 stop bits") << kPort << Line(9600, 0, 8, 1)
-                                   << u"3:Poll--Fail in send[COM3--1.5 stop bits are not supported on this system]"_s;
+    QTest::newRow("1.5 stop bits")
+        << kPort << Line(9600, 0, 8, 1)
+        << u"3:Poll--Fail in send[COM3--1.5 stop bits are not supported on this system]"_s;
     QTest::newRow("9 data bits") << kPort << Line(9600, 0, 9, 0)
                                  << u"3:Poll--Fail in send[COM3--Unsupported data bits: 9]"_s;
 }
@@ -267,98 +282,91 @@ void TestSerialEngine::openErrors()
     QFETCH(QString, status);
 
     m_engine->OpenPort(port, 9600, 0, 8, 0);
-    QVERIFY(Send(m_station.get(), 1, 13, kRequest, line, u"Poll"_s, port));
+    QVERIFY(Send(m_station.get(), 1, 13, kRealtime1, line, u"Poll"_s, port));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 2, kWaitMs);
-    QCOMPARE(m_station->StatusLines(), Lines({u"6:Poll--Communicating now..."_s, status}));
+    QCOMPARE(m_station->StatusLines(), QStringList({u"6:Poll--Communicating now..."_s, status}));
     QVERIFY(!m_engine->IsPortOpen(port));
-    QVERIFY(m_peer->Arrivals().isEmpty());
 
     // The next command tries again.
-    QVERIFY(Send(m_station.get(), 1, 13, kRequest, line, u"Poll"_s, port));
+    QVERIFY(Send(m_station.get(), 1, 13, kRealtime1, line, u"Poll"_s, port));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 4, kWaitMs);
     QCOMPARE(m_station->StatusLines().last(), status);
+    QVERIFY(m_link->Requests().isEmpty());
 }
 
 void TestSerialEngine::fullQueueRefusesTheFiftieth()
 {
     for (int i = 0; i < 49; ++i)
-        QVERIFY(Send(m_station.get(), 1, 13, kRequest, Line(9600, 0, 8, 0)));
-    QVERIFY(!Send(m_station.get(), 1, 13, kRequest, Line(9600, 0, 8, 0)));
+        QVERIFY(Send(m_station.get(), 1, 13, kRealtime1, Line(9600, 0, 8, 0)));
+    QVERIFY(!Send(m_station.get(), 1, 13, kRealtime1, Line(9600, 0, 8, 0)));
     QCOMPARE(m_engine->WaitingCommands(kPort), 49);
-    QVERIFY(!Send(m_station.get(), 1, 13, kRequest, Line(9600, 0, 8, 0), u"x"_s, 0));
-    QVERIFY(!Send(m_station.get(), 1, 13, kRequest, Line(9600, 0, 8, 0), u"x"_s, 33));
+    QVERIFY(!Send(m_station.get(), 1, 13, kRealtime1, Line(9600, 0, 8, 0), u"x"_s, 0));
+    QVERIFY(!Send(m_station.get(), 1, 13, kRealtime1, Line(9600, 0, 8, 0), u"x"_s, 33));
 }
 
 void TestSerialEngine::bytesNobodyAwaitsAreDropped()
 {
-    // A command without a reply is over once written; what comes back is dropped.
-    QVERIFY(Send(m_station.get(), 5, 0, QByteArray::fromHex("01050000ff008c3a"), Line(9600, 0, 8, 0),
-                 u"Reset"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Arrivals().size(), 1, kWaitMs);
-    m_peer->Write("late answer"_ba);
+    // A command without a reply is over once written; the answer it gets is dropped.
+    QVERIFY(Send(m_station.get(), 5, 0, kRealtime1, Line(9600, 0, 8, 0), u"Reset"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(m_arrivals.size(), 1, kWaitMs);
     QTest::qWait(2 * kPauseMs);
 
     // Bytes while the port is closed wait in the line and are stale at the next open.
     m_engine->ClosePort(kPort);
     QVERIFY(!m_engine->IsPortOpen(kPort));
-    m_peer->Write("stale"_ba);
+    m_link->SendRaw("stale"_ba);
+    QTest::qWait(50);
 
-    QVERIFY(Send(m_station.get(), 1, 13, kRequest, Line(9600, 0, 8, 0)));
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Arrivals().size(), 2, kWaitMs);
-    m_peer->Write(kReply);
+    QVERIFY(Send(m_station.get(), 1, 13, kRealtime1, Line(9600, 0, 8, 0)));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
     QVERIFY(m_engine->IsPortOpen(kPort));
 
     // Between commands, with the port open.
-    m_peer->Write("noise between commands"_ba);
+    m_link->SendRaw("noise between commands"_ba);
     QTest::qWait(2 * kPauseMs);
-    QVERIFY(Send(m_station.get(), 1, 13, kRequest, Line(9600, 0, 8, 0)));
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Arrivals().size(), 3, kWaitMs);
-    m_peer->Write(kReply);
+    QVERIFY(Send(m_station.get(), 1, 13, kRealtime1, Line(9600, 0, 8, 0)));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 2, kWaitMs);
 
     for (const auto& reply : m_station->Replies())
-        QCOMPARE(reply.reply, kReply);
-    QCOMPARE(m_station->StatusLines(), Lines({u"6:Reset--Communicating now..."_s,
-                                              u"6:Download--Communicating now..."_s,
-                                              u"6:Download--Communicating now..."_s}));
+        QCOMPARE(reply.reply, m_four->RealtimeReply());
+    QCOMPARE(m_station->StatusLines(), QStringList({u"6:Reset--Communicating now..."_s,
+                                                    u"6:Download--Communicating now..."_s,
+                                                    u"6:Download--Communicating now..."_s}));
 }
 
 void TestSerialEngine::deletedStationGetsNothing()
 {
     auto gone = std::make_unique<ChannelRecorder>();
-    QVERIFY(Send(gone.get(), 1, 13, kRequest, Line(9600, 0, 8, 0)));
-    QVERIFY(Send(m_station.get(), 1, 13, QByteArray::fromHex("0203000000044409"), Line(9600, 0, 8, 0)));
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Arrivals().size(), 1, kWaitMs);
-    gone.reset();
-    m_peer->Write(kReply);
+    m_four->behaviour.delayMs = 200;
+    QVERIFY(Send(gone.get(), 1, 13, kRealtime1, Line(9600, 0, 8, 0)));
+    QVERIFY(Send(m_station.get(), 1, 70, kRealtime2, Line(9600, 0, 8, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_arrivals.size(), 1, kWaitMs);
+    gone.reset();  // deleted while its command is in flight
 
     // The port goes on with the next station.
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Arrivals().size(), 2, kWaitMs);
-    m_peer->Write(kReply);
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
-    QCOMPARE(m_station->Replies()[0].command.frame.toHex(), "0203000000044409"_ba);
+    QCOMPARE(m_station->Replies()[0].command.frame, kRealtime2);
+    QCOMPARE(m_arrivals.size(), 2);
 }
 
 void TestSerialEngine::portNeverOpened()
 {
-    QVERIFY(Send(m_station.get(), 1, 13, kRequest, Line(9600, 0, 8, 0), u"Poll"_s, 7));
+    QVERIFY(Send(m_station.get(), 1, 13, kRealtime1, Line(9600, 0, 8, 0), u"Poll"_s, 7));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 1, kWaitMs);
     QCOMPARE(m_station->StatusLines(),
-             Lines({u"6:Poll--Serial communication control not created, communication failed!"_s}));
+             QStringList({u"6:Poll--Serial communication control not created, communication failed!"_s}));
 }
 
 void TestSerialEngine::devicesComeFromTheConfiguration()
 {
     TempAppDir appDir;
     QVERIFY(appDir.isValid());
-    QVERIFY(ProgramConfig().SetSerialDevice(4, m_peer->SlavePath()));
+    QVERIFY(ProgramConfig().SetSerialDevice(4, m_link->SlavePath()));
     CCommBkpDlg engine;
     engine.OpenPort(4, 9600, 0, 8, 0);
-    QVERIFY(engine.SendCommand(u"Poll"_s, kRequest, 13, 1, nullptr, m_station.get(), 4));
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Received(), kRequest, kWaitMs);
-    m_peer->Write(kReply);
+    QVERIFY(engine.SendCommand(u"Poll"_s, kRealtime1, 13, 1, nullptr, m_station.get(), 4));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
+    QCOMPARE(m_station->Replies()[0].reply, m_four->RealtimeReply());
 }
 
 CORVANE_TEST(TestSerialEngine)

@@ -2,11 +2,12 @@
 
 #include "acquisition/channels/CommTcpClientDlg.h"
 #include "channels/ChannelRecorder.h"
-#include "channels/ChannelTcpPeer.h"
+#include "channels/UnusedTcpPort.h"
 #include "common/ResStrings.h"
+#include "sim/SimSocketLink.h"
+#include "sim/SimStation.h"
+#include "sim/StationSimulator.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -20,8 +21,8 @@ constexpr int kReconnectMs = 150;
 constexpr int kTimeoutMs = 400;
 constexpr int kWaitMs = 5000;
 
-const QByteArray kRequest = QByteArray::fromHex("0103000000044409");
-const QByteArray kReply = QByteArray::fromHex("010308000100020003000452b7");
+// The real-time request of a 4-channel station at address 1; its reply is 13 bytes.
+const QByteArray kRealtime = QByteArray::fromHex("0103000000044409");
 
 } // namespace
 
@@ -41,20 +42,25 @@ private slots:
     void stopReportsOnceAndForgets();
 
 private:
-    // Starts the channel towards `port` and, when `accept`, takes its connection.
-    void Start(quint16 port, bool accept = true);
-    QString Where() const { return u"["_s + QString::number(m_listener.serverPort()) + u",127.0.0.1]"_s; }
+    // Starts the channel towards the simulated station and waits for the link.
+    void Start();
+    SimSocketLink* Link() const;
+    QString Where(quint16 port) const { return u"["_s + QString::number(port) + u",127.0.0.1]"_s; }
 
-    QTcpServer m_listener;
+    std::unique_ptr<StationSimulator> m_sim;
+    SimStation* m_unit = nullptr;
+    quint16 m_port = 0;
     std::unique_ptr<ChannelRecorder> m_station;
     std::unique_ptr<CCommTcpClientDlg> m_channel;
-    std::unique_ptr<ChannelTcpPeer> m_peer;
 };
 
 void TestTcpClient::init()
 {
     g_nLanguage = 1;
-    QVERIFY(m_listener.listen(QHostAddress::LocalHost, 0));
+    m_sim = std::make_unique<StationSimulator>();
+    m_unit = m_sim->AddStation(3, 1);
+    m_port = m_sim->ListenTcp(0, {m_unit});
+    QVERIFY(m_port != 0);
     m_station = std::make_unique<ChannelRecorder>();
     m_channel = std::make_unique<CCommTcpClientDlg>(m_station.get());
     ChannelTimings timings;
@@ -62,95 +68,109 @@ void TestTcpClient::init()
     timings.reconnectMs = kReconnectMs;
     m_channel->SetTimings(timings);
     m_channel->SetHeartbeat(u"heartbeat!"_s);
+    m_channel->SetParams(m_port, u"127.0.0.1"_s, kTimeoutMs);
 }
 
 void TestTcpClient::cleanup()
 {
     m_channel.reset();
-    m_peer.reset();
     m_station.reset();
-    m_listener.close();
+    m_sim.reset();
 }
 
-void TestTcpClient::Start(quint16 port, bool accept)
+void TestTcpClient::Start()
 {
-    m_channel->SetParams(port, u"127.0.0.1"_s, kTimeoutMs);
     QVERIFY(m_channel->StartSendThread());
     QVERIFY(m_channel->StartConnectThread());
     // Statuses come from the event loop, never inside the start.
     QVERIFY(m_station->Events().isEmpty());
-    if (!accept)
-        return;
-    QTRY_VERIFY_WITH_TIMEOUT(m_listener.hasPendingConnections(), kWaitMs);
-    m_peer = std::make_unique<ChannelTcpPeer>(m_listener.nextPendingConnection());
-    QTRY_VERIFY_WITH_TIMEOUT(m_channel->IsConnected(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_channel->IsConnected() && Link(), kWaitMs);
+}
+
+SimSocketLink* TestTcpClient::Link() const
+{
+    const auto links = m_sim->AcceptedLinks(m_port);
+    return links.isEmpty() ? nullptr : links.last();
 }
 
 void TestTcpClient::connectsAndAnswers()
 {
-    Start(m_listener.serverPort());
+    Start();
     QCOMPARE(m_station->StatusLines(),
-             QStringList({u"5:TCP client is setting up a connection"_s + Where() + u"..."_s,
-                          u"2:The TCP client establishes a successful connection"_s + Where()}));
+             QStringList({u"5:TCP client is setting up a connection"_s + Where(m_port) + u"..."_s,
+                          u"2:The TCP client establishes a successful connection"_s + Where(m_port)}));
 
     // A heartbeat while nothing is awaited is dropped without a word.
-    m_peer->Write("heartbeat!"_ba);
+    Link()->SendRaw("heartbeat!"_ba);
     QTest::qWait(100);
     QCOMPARE(m_station->Events().size(), 2);
 
     m_station->Clear();
-    QVERIFY(m_channel->SendCommand(u"Download real-time data"_s, kRequest, 13, 1, nullptr, m_station.get()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Received().toHex(), "0103000000044409"_ba, kWaitMs);
-    m_peer->Write(kReply);
+    QVERIFY(m_channel->SendCommand(u"Download real-time data"_s, kRealtime, 13, 1, nullptr, m_station.get()));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
-    QCOMPARE(m_station->Replies()[0].reply.toHex(), "010308000100020003000452b7"_ba);
+    QCOMPARE(Link()->Requests(), QList<QByteArray>({QByteArray::fromHex("0103000000044409")}));
+    QCOMPARE(m_station->Replies()[0].reply.toHex(), "010308000a0014001e00286fcc"_ba);
     QCOMPARE(m_station->Replies()[0].command.caption, u"Download real-time data"_s);
     QCOMPARE(m_station->StatusLines(), QStringList({u"5:Download real-time data--Communicating data now..."_s}));
 }
 
 void TestTcpClient::heartbeat_data()
 {
-    QTest::addColumn<QList<QByteArray>>("pieces");
-    QTest::addColumn<QByteArray>("delivered");
+    QTest::addColumn<int>("heartbeat");
+    QTest::addColumn<int>("chunkSize");
+    QTest::addColumn<bool>("oneMoreBefore");
+    QTest::addColumn<bool>("endsInH");
 
-    const QByteArray hb = "heartbeat!"_ba;
-    QTest::newRow("before") << QList<QByteArray> {hb + kReply} << kReply;
-    QTest::newRow("after") << QList<QByteArray> {kReply + hb} << kReply;
-    QTest::newRow("after, on its own") << QList<QByteArray> {kReply, hb} << kReply;
-    QTest::newRow("twice") << QList<QByteArray> {hb + kReply.first(6) + hb + kReply.sliced(6)} << kReply;
-    QTest::newRow("split across receives")
-        << QList<QByteArray> {kReply.first(5) + "heart"_ba, "beat!"_ba + kReply.sliced(5)} << kReply;
-    QTest::newRow("start of one past a whole reply")
-        << QList<QByteArray> {kReply + "hea"_ba, "rtbeat!"_ba} << kReply;
-    const QByteArray endsInH = QByteArray::fromHex("0103080001000200030004aa68");
-    QTest::newRow("reply ending in 'h'") << QList<QByteArray> {endsInH} << endsInH;
+    using HB = SimBehaviour::Heartbeat;
+    // The reply is 13 bytes; a heartbeat inside stands after its sixth byte.
+    QTest::newRow("before") << int(HB::Before) << 0 << false << false;
+    QTest::newRow("after") << int(HB::After) << 0 << false << false;
+    QTest::newRow("after, on its own") << int(HB::After) << 13 << false << false;
+    QTest::newRow("twice") << int(HB::Inside) << 0 << true << false;
+    QTest::newRow("split across receives") << int(HB::Inside) << 11 << false << false;
+    QTest::newRow("start of one past a whole reply") << int(HB::After) << 16 << false << false;
+    QTest::newRow("reply ending in 'h'") << int(HB::None) << 0 << false << true;
 }
 
 void TestTcpClient::heartbeat()
 {
-    QFETCH(QList<QByteArray>, pieces);
-    QFETCH(QByteArray, delivered);
+    QFETCH(int, heartbeat);
+    QFETCH(int, chunkSize);
+    QFETCH(bool, oneMoreBefore);
+    QFETCH(bool, endsInH);
 
-    Start(m_listener.serverPort());
+    QByteArray expected = m_unit->RealtimeReply();
+    if (endsInH)
+        expected.back() = 'h';
+    m_unit->behaviour.heartbeat = SimBehaviour::Heartbeat(heartbeat);
+    m_unit->behaviour.chunkSize = chunkSize;
+    m_unit->behaviour.chunkGapMs = 40;
+    m_unit->behaviour.silent = endsInH;
+    Start();
+    QObject scope;
+    connect(Link(), &SimLink::requestReceived, &scope, [&] {
+        if (oneMoreBefore)
+            Link()->SendRaw("heartbeat!"_ba);
+        if (endsInH)
+            Link()->SendRaw(expected);
+    });
     m_station->Clear();
-    QVERIFY(m_channel->SendCommand(u"Poll"_s, kRequest, 13, 2, nullptr, m_station.get()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Received(), kRequest, kWaitMs);
-    m_peer->Write(pieces);
+
+    QVERIFY(m_channel->SendCommand(u"Poll"_s, kRealtime, 13, 2, nullptr, m_station.get()));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
     QTest::qWait(kTimeoutMs + 100);
     QCOMPARE(m_station->Replies().size(), 1);
-    QCOMPARE(m_station->Replies()[0].reply.toHex(), delivered.toHex());
+    QCOMPARE(m_station->Replies()[0].reply.toHex(), expected.toHex());
     QCOMPARE(m_station->Statuses().size(), 1);  // no time-out
 }
 
 void TestTcpClient::commandWithoutReply()
 {
-    Start(m_listener.serverPort());
+    Start();
     m_station->Clear();
-    QVERIFY(m_channel->SendCommand(u"Reset"_s, QByteArray::fromHex("01050000ff008c3a"), 0, 5, nullptr,
-                                   m_station.get()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Received().toHex(), "01050000ff008c3a"_ba, kWaitMs);
-    m_peer->Write("ok"_ba);
+    // The station answers, but nobody waits for it.
+    QVERIFY(m_channel->SendCommand(u"Reset"_s, kRealtime, 0, 5, nullptr, m_station.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(Link()->Requests().size(), 1, kWaitMs);
     QTest::qWait(kTimeoutMs + 100);
     QCOMPARE(m_station->StatusLines(), QStringList({u"5:Reset--Communicating data now..."_s,
                                                     u"5:Reset--Command sent complete!"_s}));
@@ -159,22 +179,20 @@ void TestTcpClient::commandWithoutReply()
 
 void TestTcpClient::refusedConnectionRetriesAndCommandsTimeOut()
 {
-    const quint16 closed = ChannelTcpPeer::FreePort();
-    const QString where = u"["_s + QString::number(closed) + u",127.0.0.1]"_s;
-    Start(closed, false);
-    QVERIFY(m_channel->SendCommand(u"Poll"_s, kRequest, 13, 1, nullptr, m_station.get()));
+    const quint16 closed = UnusedTcpPort();
+    const QString where = Where(closed);
+    m_channel->SetParams(closed, u"127.0.0.1"_s, kTimeoutMs);
+    QVERIFY(m_channel->StartSendThread());
+    QVERIFY(m_channel->StartConnectThread());
+    QVERIFY(m_channel->SendCommand(u"Poll"_s, kRealtime, 13, 1, nullptr, m_station.get()));
     QTRY_VERIFY_WITH_TIMEOUT(m_station->StatusLines().contains(u"4:Poll--Data return timeout"_s)
                                  && m_station->Statuses().size() >= 7,
                              kWaitMs);
 
     QStringList connecting;
     QStringList command;
-    for (const auto& status : m_station->Statuses()) {
-        const QString line = QString::number(status.code) + u':' + status.text;
-        (status.text.startsWith(u"Poll"_s) || status.text.startsWith(u"TCP client send"_s) ? command
-                                                                                          : connecting)
-            .append(line);
-    }
+    for (const QString& line : m_station->StatusLines())
+        (line.contains(u"Poll"_s) || line.contains(u"send failed"_s) ? command : connecting).append(line);
     // Every attempt fails with the system's reason and is tried again.
     QVERIFY(connecting.size() >= 4);
     for (qsizetype i = 0; i + 1 < connecting.size(); i += 2) {
@@ -192,47 +210,51 @@ void TestTcpClient::refusedConnectionRetriesAndCommandsTimeOut()
 
 void TestTcpClient::linkLossReconnects()
 {
-    Start(m_listener.serverPort());
+    Start();
     m_station->Clear();
-    m_peer->Close();
-    QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 1, kWaitMs);
-    QCOMPARE(m_station->StatusLines().first(),
-             u"3:The client disconnects from the server and attempts the next connection after 3 seconds"_s
-                 + Where());
-    const qint64 lostAt = m_station->Statuses().first().atMs;
+    m_unit->behaviour.dropLink = true;  // the station hangs up instead of answering
+    QVERIFY(m_channel->SendCommand(u"Poll"_s, kRealtime, 13, 1, nullptr, m_station.get()));
+    const QString lost =
+        u"3:The client disconnects from the server and attempts the next connection after 3 seconds"_s
+        + Where(m_port);
+    const QString connected = u"2:The TCP client establishes a successful connection"_s + Where(m_port);
+    QTRY_VERIFY_WITH_TIMEOUT(m_station->StatusLines().contains(connected), kWaitMs);
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_listener.hasPendingConnections(), kWaitMs);
-    m_peer = std::make_unique<ChannelTcpPeer>(m_listener.nextPendingConnection());
-    QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 3, kWaitMs);
     const auto statuses = m_station->Statuses();
-    QCOMPARE(statuses[1].text, u"TCP client is setting up a connection"_s + Where() + u"..."_s);
-    QVERIFY2(statuses[1].atMs - lostAt >= kReconnectMs * 9 / 10, "reconnected without the delay");
-    QCOMPARE(statuses[2].code, 2);
+    const QStringList lines = m_station->StatusLines();
+    const qsizetype lostAt = lines.indexOf(lost);
+    QVERIFY(lostAt >= 0);
+    const qsizetype retryAt = lines.indexOf(u"5:TCP client is setting up a connection"_s + Where(m_port) + u"..."_s);
+    QVERIFY(retryAt > lostAt);
+    QVERIFY(lines.indexOf(connected) > retryAt);
+    QVERIFY2(statuses[retryAt].atMs - statuses[lostAt].atMs >= kReconnectMs * 9 / 10,
+             "reconnected without the delay");
 
     // And the new link carries commands.
-    QVERIFY(m_channel->SendCommand(u"Poll"_s, kRequest, 13, 1, nullptr, m_station.get()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Received(), kRequest, kWaitMs);
-    m_peer->Write(kReply);
+    m_unit->behaviour.dropLink = false;
+    QVERIFY(m_channel->SendCommand(u"Poll"_s, kRealtime, 13, 1, nullptr, m_station.get()));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
+    QCOMPARE(m_station->Replies()[0].reply, m_unit->RealtimeReply());
 }
 
 void TestTcpClient::stopReportsOnceAndForgets()
 {
-    Start(m_listener.serverPort());
+    m_unit->behaviour.silent = true;
+    Start();
     for (int i = 0; i < 3; ++i)
-        QVERIFY(m_channel->SendCommand(u"Poll"_s, kRequest, 13, 1, nullptr, m_station.get()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->Received(), kRequest, kWaitMs);
+        QVERIFY(m_channel->SendCommand(u"Poll"_s, kRealtime, 13, 1, nullptr, m_station.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(Link()->Requests().size(), 1, kWaitMs);
     m_station->Clear();
 
     QVERIFY(m_channel->Stop());
-    QCOMPARE(m_station->StatusLines(), QStringList({u"3:TCP customer disconnected"_s + Where()}));
+    QCOMPARE(m_station->StatusLines(), QStringList({u"3:TCP customer disconnected"_s + Where(m_port)}));
     QCOMPARE(m_channel->WaitingCommands(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_peer->WasClosed(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!Link()->IsConnected(), kWaitMs);
 
     // Neither the time-out of the command in flight nor a reconnection follows.
     QTest::qWait(kTimeoutMs + 2 * kReconnectMs);
     QCOMPARE(m_station->Events().size(), 1);
-    QVERIFY(!m_listener.hasPendingConnections());
+    QCOMPARE(m_sim->AcceptedLinks(m_port).size(), 1);
 
     // A second stop has nothing more to say.
     QVERIFY(m_channel->Stop());

@@ -2,10 +2,14 @@
 
 #include "acquisition/channels/CommTcpSvrDlg.h"
 #include "channels/ChannelRecorder.h"
-#include "channels/ChannelTcpPeer.h"
+#include "channels/UnusedTcpPort.h"
 #include "common/ResStrings.h"
+#include "sim/SimSocketLink.h"
+#include "sim/SimStation.h"
+#include "sim/StationSimulator.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTest>
 
@@ -20,9 +24,18 @@ constexpr int kTimeoutMs = 200;
 constexpr int kRereadMs = 250;  // period and wait alike
 constexpr int kWaitMs = 5000;
 
-const QByteArray kHistoryRequest = QByteArray::fromHex("01030037b00e");
-const QByteArray kRealtimeRequest = QByteArray::fromHex("0103000000044409");
-const QByteArray kReply = QByteArray::fromHex("010308000100020003000452b7");
+// A 16-channel data unit at address 1: its real-time reply is 70 bytes, its
+// history reply 1044.
+const QByteArray kHistory = QByteArray::fromHex("01030037b00e");
+const QByteArray kRealtime = QByteArray::fromHex("01030000f1d8");
+
+QByteArray Joined(const QList<QByteArray>& frames)
+{
+    QByteArray all;
+    for (const QByteArray& frame : frames)
+        all += frame;
+    return all.toHex();
+}
 
 } // namespace
 
@@ -44,22 +57,29 @@ private slots:
     void stop();
 
 private:
-    // Starts listening and takes one unit's connection.
+    // Starts listening and lets the data unit dial in.
     void StartAndConnect();
+    bool Send(const QString& caption, const QByteArray& frame, int expected, int type);
     QString Where() const { return u"["_s + QString::number(m_port) + u",127.0.0.1]"_s; }
-    // Statuses after the connection was made.
+    QString Waiting() const { return u"5:The TCP server is waiting for connection ["_s + QString::number(m_port) + u"]..."_s; }
+    // Statuses after the first `skip`.
     QStringList After(int skip) const { return m_station->StatusLines().mid(skip); }
 
     quint16 m_port = 0;
+    std::unique_ptr<StationSimulator> m_sim;
+    SimStation* m_unit = nullptr;
+    SimSocketLink* m_link = nullptr;
     std::unique_ptr<ChannelRecorder> m_station;
     std::unique_ptr<CCommTcpSvrDlg> m_channel;
-    std::unique_ptr<ChannelTcpPeer> m_unit;
 };
 
 void TestTcpServer::init()
 {
     g_nLanguage = 1;
-    m_port = ChannelTcpPeer::FreePort();
+    m_port = UnusedTcpPort();
+    m_sim = std::make_unique<StationSimulator>();
+    m_unit = m_sim->AddStation(2, 1);
+    m_link = nullptr;
     m_station = std::make_unique<ChannelRecorder>();
     m_channel = std::make_unique<CCommTcpSvrDlg>(m_station.get());
     ChannelTimings timings;
@@ -74,8 +94,8 @@ void TestTcpServer::init()
 void TestTcpServer::cleanup()
 {
     m_channel.reset();
-    m_unit.reset();
     m_station.reset();
+    m_sim.reset();
 }
 
 void TestTcpServer::StartAndConnect()
@@ -84,32 +104,37 @@ void TestTcpServer::StartAndConnect()
     QVERIFY(m_channel->StartAcceptThread());
     QVERIFY(m_station->Events().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(m_channel->IsListening(), kWaitMs);
-    m_unit = std::make_unique<ChannelTcpPeer>(m_port);
-    QTRY_VERIFY_WITH_TIMEOUT(m_channel->IsConnected(), kWaitMs);
+    m_link = m_sim->ConnectTcp(QHostAddress::LocalHost, m_port, {m_unit}, -1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_channel->IsConnected() && m_link->IsConnected(), kWaitMs);
+}
+
+bool TestTcpServer::Send(const QString& caption, const QByteArray& frame, int expected, int type)
+{
+    return m_channel->SendCommand(caption, frame, expected, type, nullptr, m_station.get());
 }
 
 void TestTcpServer::waitsAndServes()
 {
     StartAndConnect();
     QCOMPARE(m_station->StatusLines(),
-             QStringList({u"5:The TCP server is waiting for connection ["_s + QString::number(m_port) + u"]..."_s,
-                          u"2:TCP server connection successful"_s + Where()}));
+             QStringList({Waiting(), u"2:TCP server connection successful"_s + Where()}));
     QVERIFY(m_channel->HasKeepAlive());
 
-    QVERIFY(m_channel->SendCommand(u"Download real-time data"_s, kRealtimeRequest, 13, 1, nullptr,
-                                   m_station.get()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_unit->Received().toHex(), "0103000000044409"_ba, kWaitMs);
-    m_unit->Write({"heartbeat!"_ba + kReply.first(3), kReply.sliced(3) + "heartbeat!"_ba});
+    m_unit->behaviour.heartbeat = SimBehaviour::Heartbeat::Inside;
+    m_unit->behaviour.chunkSize = 20;
+    m_unit->behaviour.chunkGapMs = 20;
+    QVERIFY(Send(u"Download real-time data"_s, kRealtime, 70, 1));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
-    QCOMPARE(m_station->Replies()[0].reply, kReply);
+    QCOMPARE(Joined(m_link->Requests()), "01030000f1d8"_ba);
+    QCOMPARE(m_station->Replies()[0].reply, m_unit->RealtimeReply());
     QCOMPARE(After(2), QStringList({u"5:Download real-time data--Communicating data now..."_s}));
 }
 
 void TestTcpServer::historyTimeoutRereadsThreeTimes()
 {
+    m_unit->behaviour.silent = true;
     StartAndConnect();
-    QVERIFY(m_channel->SendCommand(u"Download history data"_s, kHistoryRequest, 13, 2, nullptr,
-                                   m_station.get()));
+    QVERIFY(Send(u"Download history data"_s, kHistory, 1044, 2));
     QVERIFY(m_channel->HistoryPending());
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 11, kWaitMs);
     QTest::qWait(3 * kRereadMs);  // nothing more follows
@@ -124,46 +149,47 @@ void TestTcpServer::historyTimeoutRereadsThreeTimes()
                                     u"4:--History data reread timeout"_s,
                                     u"4:--Reread historical data 3 times..."_s,
                                     u"4:--History data reread timeout"_s}));
-    QCOMPARE(m_unit->Received().toHex(), "01030037b00e"
+    QCOMPARE(Joined(m_link->Requests()), "01030037b00e"
                                          "00030038f1f6"
                                          "00030038f1f6"
                                          "00030038f1f6"_ba);
+    QCOMPARE(m_unit->rereadRequests, 3);
     QCOMPARE(m_channel->RereadCount(), 1);
     QVERIFY(!m_channel->RereadState());
 }
 
 void TestTcpServer::lateReplyContinuesTheHistoryChain()
 {
+    m_unit->behaviour.silent = true;
     StartAndConnect();
-    const QByteArray nextRequest = QByteArray::fromHex("01030037b00e");
-    m_station->onReply = [&](const QByteArray&, const CCmdHeaderData& command) {
+    // The unit wakes up in time to answer the first re-read.
+    connect(m_link, &SimLink::requestReceived, m_link, [this](int, const QByteArray& frame) {
+        if (frame == SimStation::RereadRequest())
+            m_unit->behaviour.silent = false;
+    });
+    m_station->onReply = [this](const QByteArray&, const CCmdHeaderData&) {
         // As the station's communication object does after a non-empty batch.
         if (m_station->Replies().size() == 1)
-            m_channel->SendCommand(u"Download history data"_s, nextRequest, 13, 2, nullptr, m_station.get());
-        Q_UNUSED(command);
+            Send(u"Download history data"_s, kHistory, 1044, 2);
     };
-    QVERIFY(m_channel->SendCommand(u"Download history data"_s, kHistoryRequest, 13, 2, nullptr,
-                                   m_station.get()));
+    m_unit->behaviour.chunkSize = 400;
+    m_unit->behaviour.chunkGapMs = 20;
+    QVERIFY(Send(u"Download history data"_s, kHistory, 1044, 2));
 
-    // The unit answers the first re-read request late.
-    QTRY_COMPARE_WITH_TIMEOUT(m_unit->Received().toHex(), "01030037b00e00030038f1f6"_ba, kWaitMs);
-    QVERIFY(m_channel->RereadState());
-    m_unit->Write({kReply.first(7), kReply.sliced(7)});
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
     const auto first = m_station->Replies()[0];
-    QCOMPARE(first.reply, kReply);
+    QCOMPARE(first.reply.size(), 1044);
     QCOMPARE(first.command.type, 2);
     QCOMPARE(first.command.caption, u"Download history data"_s);
-    QCOMPARE(first.command.frame, kHistoryRequest);
+    QCOMPARE(first.command.frame, kHistory);
     QVERIFY(!m_channel->RereadState());
 
     // The chain goes on with the next request, and the re-reads are over.
-    QTRY_COMPARE_WITH_TIMEOUT(m_unit->Received().size(), 6 + 6 + 6, kWaitMs);
-    QCOMPARE(m_unit->Received().toHex(), "01030037b00e00030038f1f601030037b00e"_ba);
-    m_unit->Write(kReply);
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 2, kWaitMs);
     QTest::qWait(3 * kRereadMs);
-    QCOMPARE(m_unit->Received().size(), 18);
+    QCOMPARE(Joined(m_link->Requests()), "01030037b00e"
+                                         "00030038f1f6"
+                                         "01030037b00e"_ba);
     QCOMPARE(After(2), QStringList({u"5:Download history data--Communicating data now..."_s,
                                     u"4:Download history data--Data return timeout"_s,
                                     u"4:--Data returned timeout, ready to reread..."_s,
@@ -173,44 +199,42 @@ void TestTcpServer::lateReplyContinuesTheHistoryChain()
 
 void TestTcpServer::realtimeTimeoutHasNoReread()
 {
+    m_unit->behaviour.silent = true;
     StartAndConnect();
-    QVERIFY(m_channel->SendCommand(u"Download real-time data"_s, kRealtimeRequest, 13, 1, nullptr,
-                                   m_station.get()));
+    QVERIFY(Send(u"Download real-time data"_s, kRealtime, 70, 1));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 4, kWaitMs);
     QTest::qWait(3 * kRereadMs);
     QCOMPARE(After(2), QStringList({u"5:Download real-time data--Communicating data now..."_s,
                                     u"4:Download real-time data--Data return timeout"_s}));
-    QCOMPARE(m_unit->Received(), kRealtimeRequest);
+    QCOMPARE(Joined(m_link->Requests()), "01030000f1d8"_ba);
 }
 
 void TestTcpServer::newUnitReplacesDeadLink()
 {
     StartAndConnect();
-    // The first unit's link died without the host noticing; the unit dials in again.
-    ChannelTcpPeer again(m_port);
+    // The first link died without the host noticing; the unit dials in again.
+    SimSocketLink* again = m_sim->ConnectTcp(QHostAddress::LocalHost, m_port, {m_unit}, -1);
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 4, kWaitMs);
     QCOMPARE(After(2), QStringList({u"3:The server is disconnected from the client"_s + Where(),
                                     u"2:TCP server connection successful"_s + Where()}));
-    QTRY_VERIFY_WITH_TIMEOUT(m_unit->WasClosed(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_link->IsConnected(), kWaitMs);
     QVERIFY(m_channel->HasKeepAlive());
 
-    QVERIFY(m_channel->SendCommand(u"Poll"_s, kRealtimeRequest, 13, 1, nullptr, m_station.get()));
-    QTRY_COMPARE_WITH_TIMEOUT(again.Received(), kRealtimeRequest, kWaitMs);
-    again.Write(kReply);
+    QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
-    QVERIFY(m_unit->Received().isEmpty());
+    QCOMPARE(Joined(again->Requests()), "01030000f1d8"_ba);
+    QVERIFY(m_link->Requests().isEmpty());
 }
 
 void TestTcpServer::unitLeavesAndComesBack()
 {
     StartAndConnect();
-    m_unit->Close();
+    delete m_link;  // the unit hangs up
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 4, kWaitMs);
-    QCOMPARE(After(2), QStringList({u"3:The server is disconnected from the client"_s + Where(),
-                                    u"5:The TCP server is waiting for connection ["_s + QString::number(m_port)
-                                        + u"]..."_s}));
+    QCOMPARE(After(2), QStringList({u"3:The server is disconnected from the client"_s + Where(), Waiting()}));
     QVERIFY(!m_channel->IsConnected());
-    m_unit = std::make_unique<ChannelTcpPeer>(m_port);
+
+    m_link = m_sim->ConnectTcp(QHostAddress::LocalHost, m_port, {m_unit}, -1);
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 5, kWaitMs);
     QCOMPARE(m_station->StatusLines().last(), u"2:TCP server connection successful"_s + Where());
 }
@@ -219,7 +243,7 @@ void TestTcpServer::sendWithoutConnectionFails()
 {
     QVERIFY(m_channel->StartSendThread());
     QVERIFY(m_channel->StartAcceptThread());
-    QVERIFY(m_channel->SendCommand(u"Poll"_s, kRealtimeRequest, 13, 1, nullptr, m_station.get()));
+    QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 4, kWaitMs);
     QCOMPARE(After(1), QStringList({u"5:Poll--Communicating data now..."_s,
                                     u"1:TCP server failed to send,Transport endpoint is not connected"_s,
@@ -233,11 +257,8 @@ void TestTcpServer::bindFailure()
     QVERIFY(m_channel->StartSendThread());
     QVERIFY(m_channel->StartAcceptThread());
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 1, kWaitMs);
-    const auto status = m_station->Statuses().first();
-    QCOMPARE(status.code, 1);
-    QVERIFY2(status.text.startsWith(u"TCP server binding failed."_s) && status.text.endsWith(u", restart communication"_s)
-                 && status.text.size() > 50,
-             qPrintable(status.text));
+    QCOMPARE(m_station->StatusLines(),
+             QStringList({u"1:TCP server binding failed.The bound address is already in use, restart communication"_s}));
     QVERIFY(!m_channel->IsListening());
     // Nothing listens, so closing has nothing to report.
     QVERIFY(m_channel->Stop());
@@ -246,18 +267,18 @@ void TestTcpServer::bindFailure()
 
 void TestTcpServer::stop()
 {
+    m_unit->behaviour.silent = true;
     StartAndConnect();
-    QVERIFY(m_channel->SendCommand(u"Download history data"_s, kHistoryRequest, 13, 2, nullptr,
-                                   m_station.get()));
+    QVERIFY(Send(u"Download history data"_s, kHistory, 1044, 2));
     QTRY_VERIFY_WITH_TIMEOUT(m_station->StatusLines().contains(u"4:--Reread historical data 1 times..."_s),
                              kWaitMs);
-    QVERIFY(m_channel->SendCommand(u"Poll"_s, kRealtimeRequest, 13, 1, nullptr, m_station.get()));
+    QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
     m_station->Clear();
 
     QVERIFY(m_channel->Stop());
     QCOMPARE(m_station->StatusLines(), QStringList({u"3:The TCP service is closed"_s}));
     QCOMPARE(m_channel->WaitingCommands(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_unit->WasClosed(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_link->IsConnected(), kWaitMs);
     QVERIFY(!m_channel->IsListening());
     QTest::qWait(3 * kRereadMs);
     QCOMPARE(m_station->Events().size(), 1);
