@@ -11,14 +11,14 @@ QString ChannelText(unsigned int id, std::initializer_list<QString> args)
     for (qsizetype i = 0; i < format.size(); ++i) {
         const QChar c = format[i];
         if (c == u'%' && i + 1 < format.size()) {
-            const QChar spec = format[i + 1];
-            if (spec == u's' || spec == u'd') {
+            const QChar field = format[i + 1];
+            if (field == u's' || field == u'd') {
                 if (next != args.end())
                     out += *next++;
                 ++i;
                 continue;
             }
-            if (spec == u'%') {
+            if (field == u'%') {
                 out += u'%';
                 ++i;
                 continue;
