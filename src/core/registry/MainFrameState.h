@@ -1,0 +1,134 @@
+#pragma once
+
+#include "ElementCatalogue.h"
+#include "OperateEqu.h"
+#include "StationRecord.h"
+
+#include "acquisition/StationLookup.h"
+#include "storage/DbConnection.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <vector>
+
+class CCommDlg;
+
+// What the main window holds for the whole run, without the window: the station
+// list, the element catalogue, the current station, the status text, the tray
+// balloon switch, the data-database settings of config.ini [DB] and the stations'
+// communication objects. The main window owns one and shows what it signals.
+// Everything runs on the GUI thread except SetStationStatusText, which any thread
+// may call.
+class MainFrameState : public QObject, public StationLookup
+{
+    Q_OBJECT
+
+public:
+    explicit MainFrameState(QObject* parent = nullptr);   // becomes g_pMainFrame
+    ~MainFrameState() override;
+
+    // --- station list and station database
+    COperateEqu& Stations() { return m_equ; }
+    const COperateEqu& Stations() const { return m_equ; }
+    // Opens the frame's own connection to Data/Access/ele.db.
+    bool ConnectDB();
+    // Opens the station list's connections (station database and web copies).
+    bool ConnectEquDb();
+    // Loads the station list from equ (see StationLoader).
+    bool LoadStations();
+    int GetStationCount() const { return m_equ.count(); }
+    QString GetGroupName(int ord) const { return m_equ.GetGroupName(ord); }
+    DbConnection& StationDb() { return m_pConn; }
+    static DbConnectionSettings StationDbSettings();
+
+    // --- element catalogue
+    ElementCatalogue& Catalogue() { return m_catalogue; }
+    void InitEleInfo() { m_catalogue.InitEleInfo(); }
+    void FillStationElementRanges() { m_catalogue.FillStationElementRanges(); }
+    int CountUserDefEle(int FacIndex) const { return m_catalogue.CountUserDefEle(FacIndex); }
+    bool AddUserDefEle(CUserDefEle& element, bool save) { return m_catalogue.AddUserDefEle(element, save); }
+    bool DelAllUserDefEle(int FacIndex) { return m_catalogue.DelAllUserDefEle(FacIndex); }
+    QString GetEquTypeName(int type) const { return m_catalogue.GetEquTypeName(type); }
+    QString GetIOTypeName(int kind) const { return m_catalogue.GetIOTypeName(kind); }
+    QString GetIOStatusText(int kind, bool on) const { return m_catalogue.GetIOStatusText(kind, on); }
+
+    // --- StationLookup, for the drivers
+    bool GetDeviceByIndex(int FacIndex, CStationRecord& out) const override;
+    bool FindBaseElement(int code, CEleProInfo& out) const override;
+    bool FindUserElement(int code, int FacIndex, CUserDefEle& out) const override;
+    void GetElementScale(int code, int FacIndex, double& ratio, double& offset) const override;
+    void MapChannelCodesToBase(const int codes[16], int out[16], int FacIndex) const override;
+    void GetChannelDecimals(const int codes[16], int out[16], int FacIndex) const override;
+    void SetStationStatusText(const QString& text, int FacIndex) override;
+    // Answered from a cache that is rebuilt when the stations or user elements change.
+    bool GetStationScaling(int FacIndex, StationScaling& out) const override;
+
+    // --- current station and status text
+    const CStationRecord& CurStation() const { return m_curStation; }
+    void SetCurStation(const CStationRecord& station);
+    QString StatusText() const;
+    // Sets the status text whatever the station (the frame's own texts).
+    void SetStatusText(const QString& text);
+
+    // --- tray balloons (off until switched on)
+    bool ShowPrompt() const { return m_bShowPrompt; }
+    void SetShowPrompt(bool on) { m_bShowPrompt = on; }
+    void ShowTrayBalloon(const QString& text);
+
+    // --- data database: config.ini [DB]
+    // Reads dbtype into g_nDbType and the server, database, user and (plain) password.
+    void ReadDbConfig();
+    void SetDbConfig(int dbType, const QString& server, const QString& database,
+                     const QString& uid, const QString& plainPwd);
+    // Where the data database is, for every component that opens it.
+    DbConnectionSettings GetDataDbConnectionString() const;
+    // Opens a connection to the data database for the calling thread (tables created
+    // when missing); failures are left to the caller to report.
+    bool OpenDataDb(DbConnection& conn, QStringView role) const;
+    // On the server, creates the data tables that are missing; reports failures
+    // under "CMainFrame::OnCreateTable".
+    void OnCreateTable();
+
+    // --- communication objects of the stations (not owned): slot FacIndex - 1
+    CCommDlg* GetCommDlg(int FacIndex) const;
+    std::vector<CCommDlg*>& CommDlgs() { return m_commDlgs; }
+
+signals:
+    // The status text changed; emitted on the thread that changed it.
+    void statusTextChanged(const QString& text);
+    // A tray balloon to show: title (string 158, at most 63 characters) and text
+    // (at most 255 characters).
+    void trayBalloonRequested(const QString& title, const QString& text);
+
+private:
+    COperateEqu m_equ;
+    ElementCatalogue m_catalogue{m_equ};
+    DbConnection m_pConn;
+    CStationRecord m_curStation;
+    std::atomic<int> m_curFacIndex{0};
+    mutable QMutex m_statusLock;
+    QString m_strStatus;
+    bool m_bShowPrompt = false;
+    QString m_strDbServer;
+    QString m_strDbName;
+    QString m_strDbUid;
+    QString m_strDbPwd;   // plain
+    std::vector<CCommDlg*> m_commDlgs;
+
+    // Scaling of each station, valid while the generations match.
+    struct ScalingCache {
+        quint64 stations = ~quint64(0);
+        quint64 elements = ~quint64(0);
+        std::vector<StationScaling> entries;
+        std::vector<bool> built;
+    };
+    mutable ScalingCache m_scaling;
+};
+
+// The main frame's state; null while there is none.
+extern MainFrameState* g_pMainFrame;
+// config.ini [DB] dbtype: 1 the server database, any other value the local file.
+extern int g_nDbType;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "DataRecord.h"
+
+#include <QList>
+#include <QSqlQuery>
+#include <QString>
+
+#include <functional>
+
+class DbConnection;
+
+// Receives the fields of one row for the statement at hand.
+class ColumnSink
+{
+public:
+    virtual ~ColumnSink() = default;
+    virtual void StartRow(int idfac, const QDateTime& time) = 0;
+    virtual void Value(int column, double v) = 0;
+    virtual void Value(int column, int v) = 0;
+};
+
+// Stores records in the data tables of a data database (or of the web copy) on
+// either engine. A call stores its whole batch in one transaction: all rows or,
+// after a failure, none. Statements are prepared once per writer, so a writer
+// belongs to one open connection and must not outlive it.
+class DataTableWriter
+{
+public:
+    enum class Table { Current, History };
+
+    explicit DataTableWriter(DbConnection& conn);
+
+    bool Insert(Table table, const QList<DataRecord>& rows);
+    bool InsertStatus(const QList<StatusRecord>& rows);
+
+    // The database's text of the last failure.
+    QString LastError() const;
+
+    static QString TableName(Table table);
+
+private:
+    bool Store(QSqlQuery& query, const QString& table, int columns, qsizetype count,
+               const std::function<void(qsizetype, ColumnSink&)>& fill);
+
+    DbConnection& m_conn;
+    QSqlQuery m_insert[2];
+    QSqlQuery m_status;
+};

@@ -1,0 +1,270 @@
+#include "DbConnection.h"
+
+#include "common/NumberText.h"
+#include "common/ResStrings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::atomic<int> g_connectSeconds{10};
+std::atomic<int> g_busyMilliseconds{10000};
+std::atomic<unsigned> g_nextConnection{1};
+
+QString ConnectionName(QStringView role)
+{
+    const auto thread = reinterpret_cast<quintptr>(QThread::currentThreadId());
+    return role + u'/' + QString::number(thread, 16) + u'/'
+        + QString::number(g_nextConnection.fetch_add(1));
+}
+
+} // namespace
+
+DbConnection::~DbConnection()
+{
+    Close();
+}
+
+void DbConnection::SetTimeouts(int connectSeconds, int busyMilliseconds)
+{
+    g_connectSeconds = connectSeconds;
+    g_busyMilliseconds = busyMilliseconds;
+}
+
+int DbConnection::ConnectTimeoutSeconds()
+{
+    return g_connectSeconds;
+}
+
+int DbConnection::BusyTimeoutMilliseconds()
+{
+    return g_busyMilliseconds;
+}
+
+QString DbConnection::ErrorText(const QSqlError& error)
+{
+    const QString db = error.databaseText().trimmed();
+    if (!db.isEmpty())
+        return db;
+    return error.driverText().trimmed();
+}
+
+bool DbConnection::Fail(const QString& text)
+{
+    m_lastError = text;
+    Close();
+    return false;
+}
+
+void DbConnection::Close()
+{
+    if (m_name.isEmpty())
+        return;
+    if (m_db.isOpen())
+        m_db.close();
+    m_db = QSqlDatabase();   // the last handle must go before the name is removed
+    QSqlDatabase::removeDatabase(m_name);
+    m_name.clear();
+}
+
+bool DbConnection::Open(const DbConnectionSettings& settings, QStringView role, DbKind kind,
+                        OpenMode mode)
+{
+    Close();
+    m_lastError.clear();
+    m_engine = settings.engine;
+    m_name = ConnectionName(role);
+    const bool opened = settings.engine == DbEngine::Postgres ? OpenPostgres(settings)
+                                                              : OpenSqlite(settings, mode);
+    if (!opened)
+        return false;
+    if (!DbSchema::Ensure(*this, kind))
+        return Fail(m_lastError);
+    return true;
+}
+
+bool DbConnection::OpenSqlite(const DbConnectionSettings& settings, OpenMode mode)
+{
+    const QFileInfo file(settings.path);
+    if (!file.exists()) {
+        if (mode == MustExist)
+            return Fail(LoadResString(9401).replace(u"%s"_s, settings.path));
+        QDir().mkpath(file.absolutePath());
+    }
+    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+    m_db.setDatabaseName(settings.path);
+    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_s + FormatInt(g_busyMilliseconds));
+    if (!m_db.open())
+        return Fail(ErrorText(m_db.lastError()));
+    // A file that is not a database opens without complaint; the first read tells.
+    QSqlQuery probe(m_db);
+    if (!probe.exec(u"SELECT count(*) FROM sqlite_master"_s))
+        return Fail(ErrorText(probe.lastError()));
+    probe.finish();
+    // WAL lets readers go on while a writer stores a batch; a read-only file keeps
+    // its journal mode, which is no reason to refuse it.
+    probe.exec(u"PRAGMA journal_mode=WAL"_s);
+    return true;
+}
+
+bool DbConnection::OpenPostgres(const DbConnectionSettings& settings)
+{
+    if (!QSqlDatabase::isDriverAvailable(u"QPSQL"_s))
+        return Fail(LoadResString(9402));
+    m_db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
+    m_db.setHostName(settings.host);
+    m_db.setPort(settings.port);
+    m_db.setDatabaseName(settings.database);
+    m_db.setUserName(settings.user);
+    m_db.setPassword(settings.password);
+    m_db.setConnectOptions(u"connect_timeout="_s + FormatInt(g_connectSeconds));
+    if (!m_db.open())
+        return Fail(ErrorText(m_db.lastError()));
+    // Record times are wall-clock times without a zone. Qt sends a bound QDateTime as
+    // a UTC instant, which the server turns into session time before it stores it in
+    // a timestamp column: with the session on UTC the fields arrive unchanged.
+    QSqlQuery zone(m_db);
+    if (!zone.exec(u"SET TIME ZONE 'UTC'"_s))
+        return Fail(ErrorText(zone.lastError()));
+    return true;
+}
+
+bool DbConnection::RequireOpen()
+{
+    if (m_db.isOpen())
+        return true;
+    m_lastError = LoadResString(9403);
+    return false;
+}
+
+bool DbConnection::Prepare(QSqlQuery& query, const QString& sql)
+{
+    if (!RequireOpen())
+        return false;
+    query = QSqlQuery(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        m_lastError = ErrorText(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool DbConnection::Run(QSqlQuery& query)
+{
+    if (!query.exec()) {
+        m_lastError = ErrorText(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool DbConnection::Exec(const QString& sql, const QVariantList& values, int* rowsAffected)
+{
+    QSqlQuery query;
+    if (values.isEmpty()) {
+        // Without values nothing needs binding, and the server cannot prepare
+        // statements that define tables or databases.
+        if (!RequireOpen())
+            return false;
+        query = QSqlQuery(m_db);
+        if (!query.exec(sql)) {
+            m_lastError = ErrorText(query.lastError());
+            return false;
+        }
+    } else {
+        if (!Prepare(query, sql))
+            return false;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            query.bindValue(int(i), values[i]);
+        if (!Run(query))
+            return false;
+    }
+    if (rowsAffected)
+        *rowsAffected = query.numRowsAffected();
+    return true;
+}
+
+bool DbConnection::Begin()
+{
+    if (!RequireOpen())
+        return false;
+    if (!m_db.transaction()) {
+        m_lastError = ErrorText(m_db.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool DbConnection::Commit()
+{
+    if (!m_db.commit()) {
+        m_lastError = ErrorText(m_db.lastError());
+        m_db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool DbConnection::ExecInTransaction(const QList<QPair<QString, QVariantList>>& statements)
+{
+    if (!Begin())
+        return false;
+    for (const auto& [sql, values] : statements) {
+        if (!Exec(sql, values)) {
+            const QString error = m_lastError;
+            Rollback();
+            m_lastError = error;
+            return false;
+        }
+    }
+    return Commit();
+}
+
+void DbConnection::Rollback()
+{
+    if (m_db.isOpen())
+        m_db.rollback();
+}
+
+QVariant DbConnection::TimeValue(const QDateTime& wallClock) const
+{
+    const QDate d = wallClock.date();
+    const QTime t = wallClock.time();
+    if (m_engine == DbEngine::Postgres)
+        return QDateTime(d, QTime(t.hour(), t.minute(), t.second()), Qt::UTC);
+    // "yyyy-MM-dd HH:mm:ss", written by hand: this runs for every stored row.
+    char text[19];
+    auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char('0' + value % 10);
+    };
+    put(0, qBound(0, d.year(), 9999), 4);
+    text[4] = '-';
+    put(5, d.month(), 2);
+    text[7] = '-';
+    put(8, d.day(), 2);
+    text[10] = ' ';
+    put(11, t.hour(), 2);
+    text[13] = ':';
+    put(14, t.minute(), 2);
+    text[16] = ':';
+    put(17, t.second(), 2);
+    return QString::fromLatin1(text, sizeof text);
+}
+
+QString DbTimeText(const QVariant& stored)
+{
+    if (stored.metaType().id() == QMetaType::QDateTime)
+        return stored.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    return stored.toString().left(19);
+}

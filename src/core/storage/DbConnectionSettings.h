@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+enum class DbEngine { Sqlite, Postgres };
+
+// Where one database lives: a SQLite file, or a database on a PostgreSQL server.
+// This is what the program hands around in place of a connection text; the
+// password stays in memory and never goes into a message or a log.
+struct DbConnectionSettings
+{
+    DbEngine engine = DbEngine::Sqlite;
+    QString path;       // SQLite file
+    QString host;       // PostgreSQL server
+    int port = 5432;
+    QString database;
+    QString user;
+    QString password;   // plain
+
+    static DbConnectionSettings SqliteFile(const QString& path);
+    // server is "host" or "host:port"; an IPv6 address with a port is written "[addr]:port".
+    static DbConnectionSettings Postgres(const QString& server, const QString& database,
+                                         const QString& user, const QString& password);
+    // The data database that config.ini [DB] chooses: dbtype 1 the server, every other
+    // value the local file Data/Access/dat.db of the program folder.
+    static DbConnectionSettings DataDb(int dbType, const QString& server, const QString& database,
+                                       const QString& user, const QString& password);
+
+    // "file <path>" or "host:port/database", for messages.
+    QString Describe() const;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QStringList>
+
+class DbConnection;
+
+// The databases of the program and the tables each one holds.
+enum class DbKind {
+    None,            // open only, create nothing
+    Station,         // Data/Access/ele.db: equ, elepro
+    Data,            // Data/Access/dat.db or the server: dCurrent, dHistory, dHzdzfz
+    User,            // Data/Log/user.db: LogUser
+    WebData,         // Web/data/dat.db: equ, dCurrent, dHistory
+    WebElement,      // Web/data/ele.db: elepro (web form)
+    WaterAdditions,  // Tools/zfl/zfl.db: addw
+    MonthReport      // Tools/baobiao/drm.db: pmonth
+};
+
+namespace DbSchema {
+
+// Creates the tables of the kind that the database lacks, and the (idfac, time)
+// index of every data table. Tables that exist are left as they are, rows and all.
+// False (with the connection's LastError) when a missing table cannot be created.
+bool Ensure(DbConnection& conn, DbKind kind);
+
+// The names of the kind's tables, as the program writes them.
+QStringList Tables(DbKind kind);
+
+// The value columns of the data tables: "e1" … "e16" (dCurrent, dHistory).
+inline constexpr int kValueColumns = 16;
+// "e1" … "e8" (dHzdzfz).
+inline constexpr int kStatusColumns = 8;
+
+} // namespace DbSchema

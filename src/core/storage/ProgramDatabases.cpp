@@ -1,0 +1,55 @@
+#include "ProgramDatabases.h"
+
+#include "DbConnection.h"
+
+#include "common/AppDir.h"
+
+#include <QList>
+#include <QPair>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QList<QPair<QString, DbKind>>& Databases()
+{
+    static const QList<QPair<QString, DbKind>> list{
+        {u"Data/Access/ele.db"_s, DbKind::Station},
+        {u"Data/Access/dat.db"_s, DbKind::Data},
+        {u"Data/Log/user.db"_s, DbKind::User},
+        {u"Web/data/dat.db"_s, DbKind::WebData},
+        {u"Web/data/ele.db"_s, DbKind::WebElement},
+        {u"Tools/zfl/zfl.db"_s, DbKind::WaterAdditions},
+        {u"Tools/baobiao/drm.db"_s, DbKind::MonthReport},
+    };
+    return list;
+}
+
+} // namespace
+
+namespace ProgramDatabases {
+
+QStringList Files()
+{
+    QStringList out;
+    for (const auto& [file, kind] : Databases())
+        out << file;
+    return out;
+}
+
+bool Init(QString* errors)
+{
+    bool ok = true;
+    for (const auto& [file, kind] : Databases()) {
+        DbConnection conn;
+        const QString path = AppPath(file);
+        if (!conn.Open(DbConnectionSettings::SqliteFile(path), u"program-databases", kind)) {
+            ok = false;
+            if (errors)
+                *errors += path + u": "_s + conn.LastError() + u'\n';
+        }
+    }
+    return ok;
+}
+
+} // namespace ProgramDatabases

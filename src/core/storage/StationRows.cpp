@@ -1,0 +1,62 @@
+#include "StationRows.h"
+
+#include "DbConnection.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct KeyedTable
+{
+    QString table;
+    QString column;
+};
+
+QList<KeyedTable> KeyedTables(DbKind kind)
+{
+    switch (kind) {
+    case DbKind::Station:
+        return {{u"equ"_s, u"FacIndex"_s}, {u"elepro"_s, u"FacIndex"_s}};
+    case DbKind::Data:
+        return {{u"dCurrent"_s, u"idfac"_s}, {u"dHistory"_s, u"idfac"_s}, {u"dHzdzfz"_s, u"idfac"_s}};
+    case DbKind::WebData:
+        return {{u"equ"_s, u"FacIndex"_s}, {u"dCurrent"_s, u"idfac"_s}, {u"dHistory"_s, u"idfac"_s}};
+    case DbKind::WebElement:
+        return {{u"elepro"_s, u"fac"_s}};
+    case DbKind::WaterAdditions:
+        return {{u"addw"_s, u"FacIndex"_s}};
+    case DbKind::None:
+    case DbKind::User:
+    case DbKind::MonthReport:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+namespace StationRows {
+
+Statements RemovalStatements(DbKind kind, int FacIndex, int count, bool deleteOwnRows)
+{
+    Statements out;
+    for (const KeyedTable& t : KeyedTables(kind)) {
+        if (deleteOwnRows || t.table == u"equ")
+            out.append({u"DELETE FROM "_s + t.table + u" WHERE "_s + t.column + u" = ?"_s, {FacIndex}});
+        else
+            out.append({u"UPDATE "_s + t.table + u" SET "_s + t.column + u" = 0 WHERE "_s + t.column + u" = ?"_s,
+                        {FacIndex}});
+        // One statement moves them all, so no number is ever taken twice.
+        out.append({u"UPDATE "_s + t.table + u" SET "_s + t.column + u" = "_s + t.column + u" - 1 WHERE "_s
+                        + t.column + u" > ? AND "_s + t.column + u" <= ?"_s,
+                    {FacIndex, count}});
+    }
+    return out;
+}
+
+bool Remove(DbConnection& conn, DbKind kind, int FacIndex, int count, bool deleteOwnRows)
+{
+    return conn.ExecInTransaction(RemovalStatements(kind, FacIndex, count, deleteOwnRows));
+}
+
+} // namespace StationRows

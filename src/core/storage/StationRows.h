@@ -1,0 +1,27 @@
+#pragma once
+
+#include "DbSchema.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariantList>
+
+class DbConnection;
+
+// Rows keyed by station number follow their station when a station is deleted and
+// the later ones move down by one: equ, the user elements and the data tables of
+// every database. The deleted station's own rows are removed, or, when they are
+// to be kept, given the number 0, which no station reads (its equ row always goes).
+namespace StationRows {
+
+using Statements = QList<QPair<QString, QVariantList>>;
+
+// The statements for the tables of one database, in the order they must run.
+Statements RemovalStatements(DbKind kind, int FacIndex, int count, bool deleteOwnRows);
+
+// Runs them in one transaction; false (with the connection's LastError, nothing
+// changed) on failure.
+bool Remove(DbConnection& conn, DbKind kind, int FacIndex, int count, bool deleteOwnRows);
+
+} // namespace StationRows

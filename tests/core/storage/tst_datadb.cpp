@@ -1,0 +1,476 @@
+#include "RecordingMessageBox.h"
+#include "TempAppDir.h"
+#include "TempDatabases.h"
+#include "TestRegistry.h"
+
+#include "common/AppDir.h"
+#include "storage/DataTableWriter.h"
+#include "storage/DbConnection.h"
+#include "storage/ProgramDatabases.h"
+#include "storage/StartupDbTest.h"
+#include "storage/StationRows.h"
+
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+// Rows of the PostgreSQL engine skip when no server is named.
+#define SKIP_WITHOUT_SERVER()                                                   \
+    do {                                                                        \
+        QFETCH(DbEngine, engine);                                               \
+        if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres())      \
+            QSKIP(TempDatabases::PostgresSkipReason());                         \
+    } while (false)
+
+// The data database on both engines: its tables, their index, and the rows the
+// writers store.
+class TestDataDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void schemaCreatedOnceAndIdempotent_data() { engines(); }
+    void schemaCreatedOnceAndIdempotent();
+    void existingTableUntouched_data() { engines(); }
+    void existingTableUntouched();
+    void rowsReadBackExactly_data() { engines(); }
+    void rowsReadBackExactly();
+    void timesKeepTheirFieldsInAnyZone_data() { engines(); }
+    void timesKeepTheirFieldsInAnyZone();
+    void failedBatchStoresNothing_data() { engines(); }
+    void failedBatchStoresNothing();
+    void statusRows_data() { engines(); }
+    void statusRows();
+    void stationRowsFollowADeletedStation_data();
+    void stationRowsFollowADeletedStation();
+    void missingFileIsNotCreatedWhenItMustExist();
+    void everyDatabaseGetsItsTables_data();
+    void everyDatabaseGetsItsTables();
+    void connectionsAreNamedPerThreadAndRemoved();
+    void newProgramFolderGetsEmptyDatabases();
+
+private:
+    void engines();
+    // Opens a fresh data database of the row's engine, or skips.
+    bool openFresh(TempDatabases& dbs, DbConnection& conn, DbConnectionSettings* settingsOut = nullptr);
+};
+
+void TestDataDb::engines()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::newRow("sqlite") << DbEngine::Sqlite;
+    QTest::newRow("postgres") << DbEngine::Postgres;
+}
+
+bool TestDataDb::openFresh(TempDatabases& dbs, DbConnection& conn, DbConnectionSettings* settingsOut)
+{
+    QFETCH(DbEngine, engine);
+    QString error;
+    const DbConnectionSettings settings = dbs.Fresh(engine, &error);
+    if (engine == DbEngine::Postgres && settings.database.isEmpty()) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    if (settingsOut)
+        *settingsOut = settings;
+    if (!conn.Open(settings, u"test-data", DbKind::Data)) {
+        qWarning("%s", qPrintable(conn.LastError()));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+DataRecord Record(int idfac, const QDateTime& time, double first)
+{
+    DataRecord r;
+    r.idfac = idfac;
+    r.time = time;
+    for (size_t i = 0; i < r.values.size(); ++i)
+        r.values[i] = first + double(i);
+    return r;
+}
+
+qlonglong Scalar(DbConnection& conn, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q;
+    if (!conn.Prepare(q, sql))
+        return -1;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        q.bindValue(int(i), values[i]);
+    if (!conn.Run(q) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+bool HasIndex(DbConnection& conn, const QString& name)
+{
+    const QString sql = conn.Engine() == DbEngine::Postgres
+        ? u"SELECT count(*) FROM pg_indexes WHERE indexname = ?"_s
+        : u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"_s;
+    return Scalar(conn, sql, {name}) == 1;
+}
+
+} // namespace
+
+void TestDataDb::schemaCreatedOnceAndIdempotent()
+{
+    SKIP_WITHOUT_SERVER();
+    TempDatabases dbs;
+    DbConnection conn;
+    DbConnectionSettings settings;
+    QVERIFY(openFresh(dbs, conn, &settings));
+    for (const char* table : {"dcurrent", "dhistory", "dhzdzfz"}) {
+        bool found = false;
+        for (const QString& t : conn.Db().tables())
+            found = found || t.compare(QLatin1StringView(table), Qt::CaseInsensitive) == 0;
+        QVERIFY2(found, table);
+    }
+    QVERIFY(HasIndex(conn, u"ix_dcurrent_idfac_time"_s));
+    QVERIFY(HasIndex(conn, u"ix_dhistory_idfac_time"_s));
+    QVERIFY(HasIndex(conn, u"ix_dhzdzfz_idfac_time"_s));
+
+    // Unset values take the "no value" default.
+    QVERIFY(conn.Exec(u"INSERT INTO dHistory (idfac) VALUES (?)"_s, {4}));
+    QCOMPARE(Scalar(conn, u"SELECT CAST(e16 AS INTEGER) FROM dHistory WHERE idfac = ?"_s, {4}), 32767);
+
+    // Opening again finds everything in place and adds nothing.
+    DbConnection again;
+    QVERIFY2(again.Open(settings, u"test-data-2", DbKind::Data), qPrintable(again.LastError()));
+    QCOMPARE(Scalar(again, u"SELECT count(*) FROM dHistory"_s), 1);
+    QVERIFY(HasIndex(again, u"ix_dhistory_idfac_time"_s));
+}
+
+void TestDataDb::existingTableUntouched()
+{
+    SKIP_WITHOUT_SERVER();
+    TempDatabases dbs;
+    QFETCH(DbEngine, engine);
+    QString error;
+    const DbConnectionSettings settings = dbs.Fresh(engine, &error);
+    QVERIFY2(engine == DbEngine::Sqlite || !settings.database.isEmpty(), qPrintable(error));
+    {
+        // A dCurrent of another shape, with a row, made before the program sees it.
+        DbConnection raw;
+        QVERIFY(raw.Open(settings, u"test-raw", DbKind::None));
+        QVERIFY(raw.Exec(u"CREATE TABLE dCurrent (idfac INTEGER, e1 DOUBLE PRECISION)"_s));
+        QVERIFY(raw.Exec(u"INSERT INTO dCurrent (idfac, e1) VALUES (?, ?)"_s, {9, 1.5}));
+    }
+    DbConnection conn;
+    QVERIFY2(conn.Open(settings, u"test-data", DbKind::Data), qPrintable(conn.LastError()));
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dCurrent WHERE idfac = 9 AND e1 = 1.5"_s), 1);
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory"_s), 0);   // the missing one was made
+}
+
+void TestDataDb::rowsReadBackExactly()
+{
+    SKIP_WITHOUT_SERVER();
+    TempDatabases dbs;
+    DbConnection conn;
+    QVERIFY(openFresh(dbs, conn));
+    const QDateTime t0(QDate(2024, 2, 29), QTime(23, 59, 58));
+    DataRecord a = Record(2, t0, 0.0);
+    a.values[0] = 13.9;      // stored as a float it would read 13.899999…
+    a.values[1] = -0.3;
+    a.values[2] = 32767;     // no value
+    a.values[3] = std::numeric_limits<double>::quiet_NaN();   // no reading either
+    a.values[15] = 1013.25;
+    const DataRecord b = Record(2, t0.addSecs(2), 100.0);   // 2024-03-01 00:00:00
+
+    DataTableWriter writer(conn);
+    QVERIFY2(writer.Insert(DataTableWriter::Table::History, {a, b}), qPrintable(writer.LastError()));
+    QVERIFY2(writer.Insert(DataTableWriter::Table::Current, {b}), qPrintable(writer.LastError()));
+
+    QSqlQuery q;
+    QVERIFY(conn.Prepare(q, u"SELECT idfac, \"time\", e1, e2, e3, e4, e16 FROM dHistory "
+                            "WHERE idfac = ? ORDER BY \"time\""_s));
+    q.bindValue(0, 2);
+    QVERIFY(conn.Run(q));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 2);
+    QCOMPARE(DbTimeText(q.value(1)), u"2024-02-29 23:59:58"_s);
+    QCOMPARE(q.value(2).toDouble(), 13.9);
+    QCOMPARE(q.value(3).toDouble(), -0.3);
+    QCOMPARE(q.value(4).toDouble(), 32767.0);
+    QCOMPARE(q.value(5).toDouble(), 32767.0);
+    QCOMPARE(q.value(6).toDouble(), 1013.25);
+    QVERIFY(q.next());
+    QCOMPARE(DbTimeText(q.value(1)), u"2024-03-01 00:00:00"_s);
+    QCOMPARE(q.value(2).toDouble(), 100.0);
+    QVERIFY(!q.next());
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dCurrent WHERE idfac = 2"_s), 1);
+
+    // A time bound the same way finds its rows on either engine.
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory WHERE \"time\" >= ?"_s,
+                    {conn.TimeValue(QDateTime(QDate(2024, 3, 1), QTime(0, 0)))}),
+             1);
+
+    // A batch larger than one statement carries.
+    QList<DataRecord> many;
+    for (int i = 0; i < 2500; ++i)
+        many.append(Record(3, t0.addSecs(60 * i), i * 0.1));
+    QVERIFY2(writer.Insert(DataTableWriter::Table::History, many), qPrintable(writer.LastError()));
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory WHERE idfac = 3"_s), 2500);
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory WHERE idfac = 3 AND e1 = ?"_s, {249.9}), 1);
+}
+
+void TestDataDb::timesKeepTheirFieldsInAnyZone()
+{
+    SKIP_WITHOUT_SERVER();
+    // Record times are the stations' clocks; no zone of the host may move them.
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "America/New_York");
+    tzset();
+    auto restore = qScopeGuard([&] {
+        if (oldTz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldTz);
+        tzset();
+    });
+
+    TempDatabases dbs;
+    DbConnection conn;
+    QVERIFY(openFresh(dbs, conn));
+    DataTableWriter writer(conn);
+    const QDateTime summer(QDate(2023, 7, 1), QTime(8, 0, 5));
+    QVERIFY(writer.Insert(DataTableWriter::Table::History, {Record(1, summer, 1.0)}));
+    QVERIFY(conn.Exec(u"INSERT INTO dCurrent (idfac, \"time\") VALUES (?, ?)"_s,
+                      {5, conn.TimeValue(summer)}));
+
+    QSqlQuery q;
+    QVERIFY(conn.Prepare(q, u"SELECT \"time\" FROM dHistory UNION ALL SELECT \"time\" FROM dCurrent"_s));
+    QVERIFY(conn.Run(q));
+    int rows = 0;
+    while (q.next()) {
+        QCOMPARE(DbTimeText(q.value(0)), u"2023-07-01 08:00:05"_s);
+        ++rows;
+    }
+    QCOMPARE(rows, 2);
+}
+
+void TestDataDb::failedBatchStoresNothing()
+{
+    SKIP_WITHOUT_SERVER();
+    TempDatabases dbs;
+    DbConnection conn;
+    QVERIFY(openFresh(dbs, conn));
+    // The database refuses the third row of the batch.
+    if (conn.Engine() == DbEngine::Postgres)
+        QVERIFY(conn.Exec(u"ALTER TABLE dHistory ADD CONSTRAINT below_limit CHECK (e1 < 1000)"_s));
+    else
+        QVERIFY(conn.Exec(u"CREATE TRIGGER below_limit BEFORE INSERT ON dHistory WHEN NEW.e1 >= 1000 "
+                          "BEGIN SELECT RAISE(ABORT, 'e1 out of limit'); END"_s));
+    const QDateTime t0(QDate(2024, 5, 1), QTime(0, 0));
+    DataTableWriter writer(conn);
+    QVERIFY(!writer.Insert(DataTableWriter::Table::History,
+                           {Record(1, t0, 1), Record(1, t0.addSecs(60), 2), Record(1, t0.addSecs(120), 5000)}));
+    QVERIFY(!writer.LastError().isEmpty());
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory"_s), 0);
+    // The connection goes on working after the failure.
+    QVERIFY2(writer.Insert(DataTableWriter::Table::History, {Record(1, t0, 1)}), qPrintable(writer.LastError()));
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory"_s), 1);
+}
+
+void TestDataDb::statusRows()
+{
+    SKIP_WITHOUT_SERVER();
+    TempDatabases dbs;
+    DbConnection conn;
+    QVERIFY(openFresh(dbs, conn));
+    StatusRecord s;
+    s.idfac = 7;
+    s.time = QDateTime(QDate(2024, 6, 1), QTime(12, 30));
+    s.status = {0, 0, 0, 1, 1, 0, 0, 0};
+    DataTableWriter writer(conn);
+    QVERIFY2(writer.InsertStatus({s, s}), qPrintable(writer.LastError()));
+    QSqlQuery q;
+    QVERIFY(conn.Prepare(q, u"SELECT \"time\", e1, e4, e5, e8 FROM dHzdzfz WHERE idfac = 7"_s));
+    QVERIFY(conn.Run(q));
+    QVERIFY(q.next());
+    QCOMPARE(DbTimeText(q.value(0)), u"2024-06-01 12:30:00"_s);
+    QCOMPARE(q.value(1).toInt(), 0);
+    QCOMPARE(q.value(2).toInt(), 1);
+    QCOMPARE(q.value(3).toInt(), 1);
+    QCOMPARE(q.value(4).toInt(), 0);
+    QVERIFY(q.next());
+    QVERIFY(!q.next());
+}
+
+void TestDataDb::stationRowsFollowADeletedStation_data()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::addColumn<bool>("deleteOwnRows");
+    QTest::addColumn<QString>("expected");   // idfac:e1 of every row after deleting station 2 of 3
+    QTest::newRow("sqlite, kept") << DbEngine::Sqlite << false << u"0:2 1:1 2:3 4:4"_s;
+    QTest::newRow("sqlite, deleted") << DbEngine::Sqlite << true << u"1:1 2:3 4:4"_s;
+    QTest::newRow("postgres, kept") << DbEngine::Postgres << false << u"0:2 1:1 2:3 4:4"_s;
+    QTest::newRow("postgres, deleted") << DbEngine::Postgres << true << u"1:1 2:3 4:4"_s;
+}
+
+void TestDataDb::stationRowsFollowADeletedStation()
+{
+    SKIP_WITHOUT_SERVER();
+    QFETCH(bool, deleteOwnRows);
+    QFETCH(QString, expected);
+    TempDatabases dbs;
+    DbConnection conn;
+    QVERIFY(openFresh(dbs, conn));
+    // Stations 1 … 3, and a row of 4, which no station has (beyond the count).
+    QList<DataRecord> rows;
+    for (int fac = 1; fac <= 4; ++fac)
+        rows.append(Record(fac, QDateTime(QDate(2024, 1, 1), QTime(0, 0)), fac));
+    DataTableWriter writer(conn);
+    QVERIFY(writer.Insert(DataTableWriter::Table::History, rows));
+    StatusRecord status;
+    status.idfac = 3;
+    status.time = rows[0].time;
+    QVERIFY(writer.InsertStatus({status}));
+
+    QVERIFY2(StationRows::Remove(conn, DbKind::Data, 2, 3, deleteOwnRows), qPrintable(conn.LastError()));
+    QSqlQuery q;
+    QVERIFY(conn.Prepare(q, u"SELECT idfac, e1 FROM dHistory ORDER BY idfac"_s) && conn.Run(q));
+    QStringList got;
+    while (q.next())
+        got << q.value(0).toString() + u':' + QString::number(q.value(1).toDouble());
+    QCOMPARE(got.join(u' '), expected);
+    QCOMPARE(Scalar(conn, u"SELECT idfac FROM dHzdzfz"_s), 2);
+
+    // A failure changes nothing.
+    QVERIFY(conn.Exec(u"DROP TABLE dHzdzfz"_s));
+    QVERIFY(!StationRows::Remove(conn, DbKind::Data, 1, 3, true));
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory WHERE idfac = 1"_s), 1);
+}
+
+void TestDataDb::missingFileIsNotCreatedWhenItMustExist()
+{
+    TempDatabases dbs;
+    const DbConnectionSettings settings = dbs.SqliteFile(u"absent.db"_s);
+    DbConnection conn;
+    QVERIFY(!conn.Open(settings, u"test", DbKind::None, DbConnection::MustExist));
+    QVERIFY(conn.LastError().contains(settings.path));
+    QVERIFY(!QFile::exists(settings.path));
+}
+
+void TestDataDb::everyDatabaseGetsItsTables_data()
+{
+    // The columns other parts of the program read and write, as they name them.
+    QTest::addColumn<DbKind>("kind");
+    QTest::addColumn<QStringList>("probes");
+    QString values;
+    for (int i = 1; i <= 16; ++i)
+        values += u", e"_s + QString::number(i);
+    const QString data = u"idm, idfac, \"time\""_s + values;
+    const QString equ = u"idm, FacIndex, FacName, FacAddress, FacType, FacComm, CommPort, CommSet, NetRIP, "
+                        "NetRPort, NetLPort, TimeOut, ReLoad, IntValC, IntValH, Expand, Wele, WeleT, Remark, "
+                        "ResCmd, ord, ResWarn FROM equ"_s;
+    QString hours;
+    for (int h = 0; h < 24; ++h)
+        hours += u", h"_s + QString::number(h);
+    QTest::newRow("station") << DbKind::Station
+                             << QStringList{equ, u"idm, FacIndex, UserEle, ParentEle, UserDefName, AdjustValue, ord, tmp FROM elepro"_s};
+    QTest::newRow("user") << DbKind::User
+                          << QStringList{u"UserName, UserPwd, UserPerm, CheckPwd, CheckAuto, CreateTime FROM LogUser"_s};
+    QTest::newRow("web data") << DbKind::WebData
+                              << QStringList{equ, data + u" FROM dCurrent"_s, data + u" FROM dHistory"_s};
+    QTest::newRow("web elements") << DbKind::WebElement
+                                  << QStringList{u"fac, \"index\", parent, name, info, ord, tmp FROM elepro"_s};
+    QTest::newRow("water additions") << DbKind::WaterAdditions
+                                     << QStringList{u"FacIndex, AddTime, AddVal, Tongdao FROM addw"_s};
+    QTest::newRow("month report") << DbKind::MonthReport
+                                  << QStringList{u"id_num, riqi, ele_name, yy_text"_s + hours
+                                                 + u", tjsum24, tjavg24, tjsum4, tjavg4, tjmax, tjmin FROM pmonth"_s};
+}
+
+void TestDataDb::everyDatabaseGetsItsTables()
+{
+    QFETCH(DbKind, kind);
+    QFETCH(QStringList, probes);
+    TempDatabases dbs;
+    DbConnection conn;
+    QVERIFY2(conn.Open(dbs.SqliteFile(), u"test", kind), qPrintable(conn.LastError()));
+    for (const QString& probe : probes)
+        QVERIFY2(conn.Exec(u"SELECT "_s + probe), qPrintable(probe + u": "_s + conn.LastError()));
+    QCOMPARE(DbSchema::Tables(kind).size(), probes.size());
+}
+
+void TestDataDb::connectionsAreNamedPerThreadAndRemoved()
+{
+    QTest::failOnWarning(QRegularExpression(u"."_s));
+    TempDatabases dbs;
+    const DbConnectionSettings file = dbs.SqliteFile();
+    QString firstName;
+    {
+        DbConnection a;
+        DbConnection b;
+        QVERIFY(a.Open(file, u"role", DbKind::Data));
+        QVERIFY(b.Open(file, u"role", DbKind::Data));
+        QVERIFY(a.Name().startsWith(u"role/"_s));
+        QVERIFY(a.Name() != b.Name());
+        firstName = a.Name();
+        QVERIFY(QSqlDatabase::contains(firstName));
+        DataTableWriter writer(a);
+        QVERIFY(writer.Insert(DataTableWriter::Table::Current, {Record(1, QDateTime(QDate(2024, 1, 1), QTime(1, 2, 3)), 1)}));
+    }
+    QVERIFY(!QSqlDatabase::contains(firstName));
+
+    // A worker thread opens its own connection under its own name.
+    QString workerName;
+    bool workerStored = false;
+    QThread* worker = QThread::create([&] {
+        DbConnection conn;
+        if (!conn.Open(file, u"role", DbKind::Data))
+            return;
+        workerName = conn.Name();
+        DataTableWriter writer(conn);
+        workerStored = writer.Insert(DataTableWriter::Table::Current,
+                                     {Record(2, QDateTime(QDate(2024, 1, 1), QTime(1, 2, 3)), 1)});
+    });
+    worker->start();
+    QVERIFY(worker->wait(20000));
+    delete worker;
+    QVERIFY(workerStored);
+    QVERIFY(workerName != firstName);
+    QVERIFY(!QSqlDatabase::contains(workerName));
+    QCOMPARE(QStringView(workerName).split(u'/').at(1) == QStringView(firstName).split(u'/').at(1), false);
+    DbConnection check;
+    QVERIFY(check.Open(file, u"check", DbKind::Data));
+    QCOMPARE(Scalar(check, u"SELECT count(*) FROM dCurrent"_s), 2);
+}
+
+void TestDataDb::newProgramFolderGetsEmptyDatabases()
+{
+    const TempAppDir app;
+    QVERIFY(app.isValid());
+    QString errors;
+    QVERIFY2(ProgramDatabases::Init(&errors), qPrintable(errors));
+    QCOMPARE(ProgramDatabases::Files().size(), 7);
+    for (const QString& file : ProgramDatabases::Files())
+        QVERIFY2(QFile::exists(app.filePath(file)), qPrintable(file));
+
+    // A second start keeps what the databases hold.
+    {
+        DbConnection conn;
+        QVERIFY(conn.Open(DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db")), u"test", DbKind::Data));
+        QVERIFY(conn.Exec(u"INSERT INTO dCurrent (idfac) VALUES (?)"_s, {1}));
+    }
+    QVERIFY(ProgramDatabases::Init());
+    DbConnection conn;
+    QVERIFY(conn.Open(DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db")), u"test", DbKind::None));
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dCurrent"_s), 1);
+
+    // And the start-up test of the default configuration passes.
+    RecordingMessageBox boxes;
+    QVERIFY(TestDataDbConnection());
+    QCOMPARE(boxes.count(), 0);
+}
+
+CORVANE_TEST(TestDataDb)
+#include "tst_datadb.moc"
