@@ -82,11 +82,11 @@ bool SerialPortChannel::Reopen(const SerialLineSettings& line, QString& reason)
     // Linux has no 1.5 stop bits, and the port would take both settings
     // without complaint and run with something else.
     if (line.stopBits == 1) {
-        reason = ChannelText(9403);
+        reason = ChannelText(9751);
         return false;
     }
     if (line.dataBits < 5 || line.dataBits > 8) {
-        reason = ChannelText(9404, {QString::number(line.dataBits)});
+        reason = ChannelText(9752, {QString::number(line.dataBits)});
         return false;
     }
 
