@@ -1,11 +1,14 @@
 #pragma once
 
 #include "CommRequest.h"
+#include "channels/SerialLineSettings.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <optional>
 
 // One command of a channel: the request frame and what the channel needs to
 // collect and deliver its reply. The default value is the empty command.
@@ -30,6 +33,9 @@ public:
     int expectedLength = 0;       // reply bytes that complete the command; < 1: none awaited
     QPointer<QObject> requester;  // the view or parameter page that asked
     QPointer<QObject> channel;    // the station's communication object
+    // Serial commands: the line settings of the asking station; none means
+    // those of the station that opened the port last.
+    std::optional<SerialLineSettings> line;
 
     bool requesterAlive() const;
     bool channelAlive() const;

@@ -1,0 +1,131 @@
+#include "CommTcpClientDlg.h"
+
+#include "ChannelStatus.h"
+#include "ChannelText.h"
+#include "acquisition/CommReceiver.h"
+
+#include <QTcpSocket>
+
+CCommTcpClientDlg::CCommTcpClientDlg(CommReceiver* owner, QObject* parent)
+    : TcpChannel(owner, parent)
+{
+    m_connect.setSingleShot(true);
+    connect(&m_connect, &QTimer::timeout, this, &CCommTcpClientDlg::Connect);
+}
+
+CCommTcpClientDlg::~CCommTcpClientDlg()
+{
+    DropSocket();
+}
+
+void CCommTcpClientDlg::SetParams(int tcpPort, const QString& ipAddress, int timeoutMs)
+{
+    m_tcpPort = tcpPort;
+    m_ipAddress = ipAddress;
+    m_timeoutMs = timeoutMs;
+}
+
+void CCommTcpClientDlg::Report(const QString& text, int code) const
+{
+    if (m_owner)
+        m_owner->OnTcpClientStatus(text, code);
+}
+
+bool CCommTcpClientDlg::StartConnectThread()
+{
+    m_cycle.ClearReceived();
+    DropSocket();
+    m_connectRunning = true;
+    m_connect.start(0);
+    return true;
+}
+
+void CCommTcpClientDlg::Connect()
+{
+    if (!m_connectRunning)
+        return;
+    DropSocket();
+    m_link = Link::Connecting;
+    Report(ChannelText(415, {PortText(), m_ipAddress}), ChannelStatus::TcpInfo);
+    if (!m_connectRunning)
+        return;
+    m_socket = new QTcpSocket(this);
+    connect(m_socket, &QTcpSocket::connected, this, &CCommTcpClientDlg::OnConnected);
+    connect(m_socket, &QTcpSocket::readyRead, this, &CCommTcpClientDlg::OnReadyRead);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &CCommTcpClientDlg::OnError);
+    connect(m_socket, &QTcpSocket::disconnected, this, &CCommTcpClientDlg::OnDisconnected);
+    m_socket->connectToHost(m_ipAddress, quint16(m_tcpPort));
+}
+
+void CCommTcpClientDlg::OnConnected()
+{
+    m_link = Link::Up;
+    Report(ChannelText(417, {PortText(), m_ipAddress}), ChannelStatus::TcpConnected);
+}
+
+void CCommTcpClientDlg::OnReadyRead()
+{
+    // Bytes that no command awaits (heartbeats among them) are dropped.
+    m_cycle.Receive(m_socket->readAll());
+}
+
+void CCommTcpClientDlg::OnError(QAbstractSocket::SocketError error)
+{
+    if (m_link == Link::Connecting)
+        LinkDown(ChannelText(416, {PortText(), m_ipAddress, m_socket->errorString()}), ChannelStatus::TcpFailure);
+    else if (m_link == Link::Up && error == QAbstractSocket::RemoteHostClosedError)
+        LinkDown(ChannelText(418, {PortText(), m_ipAddress}), ChannelStatus::TcpDisconnected);
+    else if (m_link == Link::Up)
+        LinkDown(ChannelText(419, {PortText(), m_ipAddress, m_socket->errorString()}),
+                 ChannelStatus::TcpDisconnected);
+}
+
+void CCommTcpClientDlg::OnDisconnected()
+{
+    if (m_link == Link::Up)
+        LinkDown(ChannelText(418, {PortText(), m_ipAddress}), ChannelStatus::TcpDisconnected);
+}
+
+void CCommTcpClientDlg::LinkDown(const QString& text, int code)
+{
+    DropSocket();
+    m_connect.start(m_timings.reconnectMs);
+    Report(text, code);
+}
+
+void CCommTcpClientDlg::DropSocket()
+{
+    m_link = Link::Down;
+    if (!m_socket)
+        return;
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+}
+
+bool CCommTcpClientDlg::Stop()
+{
+    m_connect.stop();
+    DropSocket();
+    m_cycle.Stop();
+    if (m_connectRunning) {
+        m_connectRunning = false;
+        Report(ChannelText(409, {PortText(), m_ipAddress}), ChannelStatus::TcpDisconnected);
+    }
+    return true;
+}
+
+QString CCommTcpClientDlg::WriteFrame(const QByteArray& frame)
+{
+    if (m_link != Link::Up)
+        return NotConnectedText();
+    if (m_socket->write(frame) != frame.size())
+        return m_socket->errorString();
+    return QString();
+}
+
+QString CCommTcpClientDlg::SendFailedText(const QString& error) const
+{
+    return ChannelText(412, {PortText(), m_ipAddress, error});
+}

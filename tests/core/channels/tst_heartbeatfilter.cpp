@@ -1,0 +1,66 @@
+#include "TestRegistry.h"
+
+#include "acquisition/channels/HeartbeatFilter.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestHeartbeatFilter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void filter_data();
+    void filter();
+    void emptyTextFiltersNothing();
+};
+
+void TestHeartbeatFilter::filter_data()
+{
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<int>("replyLength");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<bool>("waits");
+
+    QTest::newRow("none") << "\x01\x03\x02"_ba << 3 << "\x01\x03\x02"_ba << false;
+    QTest::newRow("before") << "heartbeat!\x01\x03\x02"_ba << 3 << "\x01\x03\x02"_ba << false;
+    QTest::newRow("after") << "\x01\x03\x02heartbeat!"_ba << 3 << "\x01\x03\x02"_ba << false;
+    QTest::newRow("twice, one inside") << "heartbeat!\x01\x03heartbeat!\x02"_ba << 3 << "\x01\x03\x02"_ba
+                                       << false;
+    QTest::newRow("back to back") << "heartbeat!heartbeat!\x01"_ba << 3 << "\x01"_ba << false;
+    QTest::newRow("start of one past the reply") << "\x01\x03\x02hear"_ba << 3 << "\x01\x03\x02hear"_ba
+                                                 << true;
+    QTest::newRow("one 'h' past the reply") << "\x01\x03\x02h"_ba << 3 << "\x01\x03\x02h"_ba << true;
+    QTest::newRow("reply ends in 'h' by chance") << "\x01\x03h"_ba << 3 << "\x01\x03h"_ba << false;
+    QTest::newRow("start of one before the reply is whole") << "\x01he"_ba << 2 << "\x01he"_ba << true;
+    QTest::newRow("other bytes past the reply") << "\x01\x03\x02xyz"_ba << 3 << "\x01\x03\x02xyz"_ba
+                                                << false;
+    QTest::newRow("all but its last byte") << "\x01heartbeat"_ba << 1 << "\x01heartbeat"_ba << true;
+}
+
+void TestHeartbeatFilter::filter()
+{
+    QFETCH(QByteArray, received);
+    QFETCH(int, replyLength);
+    QFETCH(QByteArray, kept);
+    QFETCH(bool, waits);
+
+    const HeartbeatFilter filter("heartbeat!"_ba);
+    QByteArray buffer = received;
+    filter.RemoveAll(buffer);
+    QCOMPARE(buffer, kept);
+    QCOMPARE(filter.EndsInPartial(buffer, replyLength), waits);
+}
+
+void TestHeartbeatFilter::emptyTextFiltersNothing()
+{
+    const HeartbeatFilter filter;
+    QByteArray buffer = "heartbeat!h"_ba;
+    filter.RemoveAll(buffer);
+    QCOMPARE(buffer, "heartbeat!h"_ba);
+    QVERIFY(!filter.EndsInPartial(buffer, 1));
+}
+
+CORVANE_TEST(TestHeartbeatFilter)
+#include "tst_heartbeatfilter.moc"

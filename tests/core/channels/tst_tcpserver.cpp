@@ -1,0 +1,288 @@
+#include "TestRegistry.h"
+
+#include "acquisition/channels/CommTcpSvrDlg.h"
+#include "channels/ChannelRecorder.h"
+#include "channels/UnusedTcpPort.h"
+#include "common/ResStrings.h"
+#include "sim/SimSocketLink.h"
+#include "sim/SimStation.h"
+#include "sim/StationSimulator.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPauseMs = 30;
+constexpr int kTimeoutMs = 200;
+constexpr int kRereadMs = 250;  // period and wait alike
+constexpr int kWaitMs = 5000;
+
+// A 16-channel data unit at address 1: its real-time reply is 70 bytes, its
+// history reply 1044.
+const QByteArray kHistory = QByteArray::fromHex("01030037b00e");
+const QByteArray kRealtime = QByteArray::fromHex("01030000f1d8");
+
+QByteArray Joined(const QList<QByteArray>& frames)
+{
+    QByteArray all;
+    for (const QByteArray& frame : frames)
+        all += frame;
+    return all.toHex();
+}
+
+} // namespace
+
+class TestTcpServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void waitsAndServes();
+    void historyTimeoutRereadsThreeTimes();
+    void lateReplyContinuesTheHistoryChain();
+    void realtimeTimeoutHasNoReread();
+    void newUnitReplacesDeadLink();
+    void unitLeavesAndComesBack();
+    void sendWithoutConnectionFails();
+    void bindFailure();
+    void stop();
+
+private:
+    // Starts listening and lets the data unit dial in.
+    void StartAndConnect();
+    bool Send(const QString& caption, const QByteArray& frame, int expected, int type);
+    QString Where() const { return u"["_s + QString::number(m_port) + u",127.0.0.1]"_s; }
+    QString Waiting() const { return u"5:The TCP server is waiting for connection ["_s + QString::number(m_port) + u"]..."_s; }
+    // Statuses after the first `skip`.
+    QStringList After(int skip) const { return m_station->StatusLines().mid(skip); }
+
+    quint16 m_port = 0;
+    std::unique_ptr<StationSimulator> m_sim;
+    SimStation* m_unit = nullptr;
+    SimSocketLink* m_link = nullptr;
+    std::unique_ptr<ChannelRecorder> m_station;
+    std::unique_ptr<CCommTcpSvrDlg> m_channel;
+};
+
+void TestTcpServer::init()
+{
+    g_nLanguage = 1;
+    m_port = UnusedTcpPort();
+    m_sim = std::make_unique<StationSimulator>();
+    m_unit = m_sim->AddStation(2, 1);
+    m_link = nullptr;
+    m_station = std::make_unique<ChannelRecorder>();
+    m_channel = std::make_unique<CCommTcpSvrDlg>(m_station.get());
+    ChannelTimings timings;
+    timings.pauseMs = kPauseMs;
+    timings.rereadPeriodMs = kRereadMs;
+    timings.rereadWaitMs = kRereadMs;
+    m_channel->SetTimings(timings);
+    m_channel->SetParams(m_port, kTimeoutMs);
+    m_channel->SetHeartbeat(u"heartbeat!"_s);
+}
+
+void TestTcpServer::cleanup()
+{
+    m_channel.reset();
+    m_station.reset();
+    m_sim.reset();
+}
+
+void TestTcpServer::StartAndConnect()
+{
+    QVERIFY(m_channel->StartSendThread());
+    QVERIFY(m_channel->StartAcceptThread());
+    QVERIFY(m_station->Events().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(m_channel->IsListening(), kWaitMs);
+    m_link = m_sim->ConnectTcp(QHostAddress::LocalHost, m_port, {m_unit}, -1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_channel->IsConnected() && m_link->IsConnected(), kWaitMs);
+}
+
+bool TestTcpServer::Send(const QString& caption, const QByteArray& frame, int expected, int type)
+{
+    return m_channel->SendCommand(caption, frame, expected, type, nullptr, m_station.get());
+}
+
+void TestTcpServer::waitsAndServes()
+{
+    StartAndConnect();
+    QCOMPARE(m_station->StatusLines(),
+             QStringList({Waiting(), u"2:TCP server connection successful"_s + Where()}));
+    QVERIFY(m_channel->HasKeepAlive());
+
+    m_unit->behaviour.heartbeat = SimBehaviour::Heartbeat::Inside;
+    m_unit->behaviour.chunkSize = 20;
+    m_unit->behaviour.chunkGapMs = 20;
+    QVERIFY(Send(u"Download real-time data"_s, kRealtime, 70, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
+    QCOMPARE(Joined(m_link->Requests()), "01030000f1d8"_ba);
+    QCOMPARE(m_station->Replies()[0].reply, m_unit->RealtimeReply());
+    QCOMPARE(After(2), QStringList({u"5:Download real-time data--Communicating data now..."_s}));
+}
+
+void TestTcpServer::historyTimeoutRereadsThreeTimes()
+{
+    m_unit->behaviour.silent = true;
+    StartAndConnect();
+    QVERIFY(Send(u"Download history data"_s, kHistory, 1044, 2));
+    QVERIFY(m_channel->HistoryPending());
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 11, kWaitMs);
+    QTest::qWait(3 * kRereadMs);  // nothing more follows
+
+    // The captions are those of the command in flight, and none is.
+    QCOMPARE(After(2), QStringList({u"5:Download history data--Communicating data now..."_s,
+                                    u"4:Download history data--Data return timeout"_s,
+                                    u"4:--Data returned timeout, ready to reread..."_s,
+                                    u"4:--Reread historical data 1 times..."_s,
+                                    u"4:--History data reread timeout"_s,
+                                    u"4:--Reread historical data 2 times..."_s,
+                                    u"4:--History data reread timeout"_s,
+                                    u"4:--Reread historical data 3 times..."_s,
+                                    u"4:--History data reread timeout"_s}));
+    QCOMPARE(Joined(m_link->Requests()), "01030037b00e"
+                                         "00030038f1f6"
+                                         "00030038f1f6"
+                                         "00030038f1f6"_ba);
+    QCOMPARE(m_unit->rereadRequests, 3);
+    QCOMPARE(m_channel->RereadCount(), 1);
+    QVERIFY(!m_channel->RereadState());
+}
+
+void TestTcpServer::lateReplyContinuesTheHistoryChain()
+{
+    m_unit->behaviour.silent = true;
+    StartAndConnect();
+    // The unit wakes up in time to answer the first re-read.
+    connect(m_link, &SimLink::requestReceived, m_link, [this](int, const QByteArray& frame) {
+        if (frame == SimStation::RereadRequest())
+            m_unit->behaviour.silent = false;
+    });
+    m_station->onReply = [this](const QByteArray&, const CCmdHeaderData&) {
+        // As the station's communication object does after a non-empty batch.
+        if (m_station->Replies().size() == 1)
+            Send(u"Download history data"_s, kHistory, 1044, 2);
+    };
+    m_unit->behaviour.chunkSize = 400;
+    m_unit->behaviour.chunkGapMs = 20;
+    QVERIFY(Send(u"Download history data"_s, kHistory, 1044, 2));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
+    const auto first = m_station->Replies()[0];
+    QCOMPARE(first.reply.size(), 1044);
+    QCOMPARE(first.command.type, 2);
+    QCOMPARE(first.command.caption, u"Download history data"_s);
+    QCOMPARE(first.command.frame, kHistory);
+    QVERIFY(!m_channel->RereadState());
+
+    // The chain goes on with the next request, and the re-reads are over.
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 2, kWaitMs);
+    QTest::qWait(3 * kRereadMs);
+    QCOMPARE(Joined(m_link->Requests()), "01030037b00e"
+                                         "00030038f1f6"
+                                         "01030037b00e"_ba);
+    QCOMPARE(After(2), QStringList({u"5:Download history data--Communicating data now..."_s,
+                                    u"4:Download history data--Data return timeout"_s,
+                                    u"4:--Data returned timeout, ready to reread..."_s,
+                                    u"4:--Reread historical data 1 times..."_s,
+                                    u"5:Download history data--Communicating data now..."_s}));
+}
+
+void TestTcpServer::realtimeTimeoutHasNoReread()
+{
+    m_unit->behaviour.silent = true;
+    StartAndConnect();
+    QVERIFY(Send(u"Download real-time data"_s, kRealtime, 70, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 4, kWaitMs);
+    QTest::qWait(3 * kRereadMs);
+    QCOMPARE(After(2), QStringList({u"5:Download real-time data--Communicating data now..."_s,
+                                    u"4:Download real-time data--Data return timeout"_s}));
+    QCOMPARE(Joined(m_link->Requests()), "01030000f1d8"_ba);
+}
+
+void TestTcpServer::newUnitReplacesDeadLink()
+{
+    StartAndConnect();
+    // The first link died without the host noticing; the unit dials in again.
+    SimSocketLink* again = m_sim->ConnectTcp(QHostAddress::LocalHost, m_port, {m_unit}, -1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 4, kWaitMs);
+    QCOMPARE(After(2), QStringList({u"3:The server is disconnected from the client"_s + Where(),
+                                    u"2:TCP server connection successful"_s + Where()}));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_link->IsConnected(), kWaitMs);
+    QVERIFY(m_channel->HasKeepAlive());
+
+    QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
+    QCOMPARE(Joined(again->Requests()), "01030000f1d8"_ba);
+    QVERIFY(m_link->Requests().isEmpty());
+}
+
+void TestTcpServer::unitLeavesAndComesBack()
+{
+    StartAndConnect();
+    delete m_link;  // the unit hangs up
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 4, kWaitMs);
+    QCOMPARE(After(2), QStringList({u"3:The server is disconnected from the client"_s + Where(), Waiting()}));
+    QVERIFY(!m_channel->IsConnected());
+
+    m_link = m_sim->ConnectTcp(QHostAddress::LocalHost, m_port, {m_unit}, -1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 5, kWaitMs);
+    QCOMPARE(m_station->StatusLines().last(), u"2:TCP server connection successful"_s + Where());
+}
+
+void TestTcpServer::sendWithoutConnectionFails()
+{
+    QVERIFY(m_channel->StartSendThread());
+    QVERIFY(m_channel->StartAcceptThread());
+    QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 4, kWaitMs);
+    QCOMPARE(After(1), QStringList({u"5:Poll--Communicating data now..."_s,
+                                    u"1:TCP server failed to send,Transport endpoint is not connected"_s,
+                                    u"4:Poll--Data return timeout"_s}));
+}
+
+void TestTcpServer::bindFailure()
+{
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::AnyIPv4, m_port));
+    QVERIFY(m_channel->StartSendThread());
+    QVERIFY(m_channel->StartAcceptThread());
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 1, kWaitMs);
+    QCOMPARE(m_station->StatusLines(),
+             QStringList({u"1:TCP server binding failed.The bound address is already in use, restart communication"_s}));
+    QVERIFY(!m_channel->IsListening());
+    // Nothing listens, so closing has nothing to report.
+    QVERIFY(m_channel->Stop());
+    QCOMPARE(m_station->Events().size(), 1);
+}
+
+void TestTcpServer::stop()
+{
+    m_unit->behaviour.silent = true;
+    StartAndConnect();
+    QVERIFY(Send(u"Download history data"_s, kHistory, 1044, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(m_station->StatusLines().contains(u"4:--Reread historical data 1 times..."_s),
+                             kWaitMs);
+    QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
+    m_station->Clear();
+
+    QVERIFY(m_channel->Stop());
+    QCOMPARE(m_station->StatusLines(), QStringList({u"3:The TCP service is closed"_s}));
+    QCOMPARE(m_channel->WaitingCommands(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_link->IsConnected(), kWaitMs);
+    QVERIFY(!m_channel->IsListening());
+    QTest::qWait(3 * kRereadMs);
+    QCOMPARE(m_station->Events().size(), 1);
+}
+
+CORVANE_TEST(TestTcpServer)
+#include "tst_tcpserver.moc"
