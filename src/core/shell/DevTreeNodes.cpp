@@ -249,12 +249,17 @@ void DevTreeNodes::SetRealtimeAutoDownload(int FacIndex, bool open)
         SetLine(*node, CDevStruct::kRealtimeAuto, OpenText(open));
 }
 
-void DevTreeNodes::SetRealtimeCycle(int FacIndex, int minutes, int seconds)
+void DevTreeNodes::SetCycleLine(int FacIndex, int pair, int minutes, int seconds)
 {
     if (CDevStruct* node = FindNode(FacIndex)) {
-        const CDevStruct::Pair& line = node->items[CDevStruct::kRealtimeCycle];
+        const CDevStruct::Pair& line = node->items[size_t(pair)];
         m_tree.SetItemText(line.hItem, CycleText(line.Label, minutes, seconds));
     }
+}
+
+void DevTreeNodes::SetRealtimeCycle(int FacIndex, int minutes, int seconds)
+{
+    SetCycleLine(FacIndex, CDevStruct::kRealtimeCycle, minutes, seconds);
 }
 
 void DevTreeNodes::SetHistoryAutoDownload(int FacIndex, bool open)
@@ -265,10 +270,7 @@ void DevTreeNodes::SetHistoryAutoDownload(int FacIndex, bool open)
 
 void DevTreeNodes::SetHistoryCycle(int FacIndex, int minutes, int seconds)
 {
-    if (CDevStruct* node = FindNode(FacIndex)) {
-        const CDevStruct::Pair& line = node->items[CDevStruct::kHistoryCycle];
-        m_tree.SetItemText(line.hItem, CycleText(line.Label, minutes, seconds));
-    }
+    SetCycleLine(FacIndex, CDevStruct::kHistoryCycle, minutes, seconds);
 }
 
 void DevTreeNodes::OnStationChanged(const CStationRecord& changed, int code)

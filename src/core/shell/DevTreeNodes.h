@@ -81,6 +81,7 @@ private:
     bool DropNode(int FacIndex, Item* stationItem = nullptr);
     QString CommStateText(int FacComm, bool online) const;
     void SetLine(CDevStruct& node, int pair, const QString& value);
+    void SetCycleLine(int FacIndex, int pair, int minutes, int seconds);
 
     DevTreeControl& m_tree;
     MainFrameState* m_frame;

@@ -1,6 +1,7 @@
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TestRegistry.h"
+#include "UserTable.h"
 
 #include "common/AppDir.h"
 #include "common/ProgramConfig.h"
@@ -12,52 +13,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// One LogUser row; a null QVariant leaves the cell without value.
-struct Row
-{
-    QVariant name, pwd, perm, checkPwd, checkAuto, createTime;
-};
-
-bool WriteRows(const QList<Row>& rows)
-{
-    DbConnection db;
-    if (!db.Open(LoginModel::UserDbSettings(), u"test-users", DbKind::User) || !db.Exec(u"DELETE FROM LogUser"_s))
-        return false;
-    for (const Row& r : rows) {
-        if (!db.Exec(u"INSERT INTO LogUser (UserName, UserPwd, UserPerm, CheckPwd, CheckAuto, CreateTime) "
-                     "VALUES (?, ?, ?, ?, ?, ?)"_s,
-                     {r.name, r.pwd, r.perm, r.checkPwd, r.checkAuto, r.createTime}))
-            return false;
-    }
-    return true;
-}
-
-// (UserPwd, CheckPwd, CheckAuto) of every row, in table order.
-QList<QStringList> StoredRows()
-{
-    QList<QStringList> out;
-    DbConnection db;
-    QSqlQuery query;
-    if (!db.Open(LoginModel::UserDbSettings(), u"test-users-read", DbKind::User)
-        || !db.Prepare(query, u"SELECT UserName, UserPwd, CheckPwd, CheckAuto FROM LogUser"_s) || !db.Run(query))
-        return out;
-    while (query.next()) {
-        QStringList row;
-        for (int i = 0; i < 4; ++i)
-            row << (query.value(i).isNull() ? u"<null>"_s : query.value(i).toString());
-        out << row;
-    }
-    return out;
-}
-
-} // namespace
 
 // The login's work on the user database and config.ini, and the password forms.
 class TestLoginModel : public QObject
@@ -118,7 +77,7 @@ void TestLoginModel::hashForms()
 
 void TestLoginModel::emptyCellsTakeDefaults()
 {
-    QVERIFY(WriteRows({{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+    QVERIFY(WriteUserRows({{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
                        {u"bob"_s, u""_s, u"0"_s, u"-1x"_s, u"abc"_s, u"2020-01-01 00:00:00"_s}}));
     LoginModel model;
     QVERIFY(model.Load());
@@ -139,7 +98,7 @@ void TestLoginModel::emptyCellsTakeDefaults()
 
 void TestLoginModel::preselectsTheLastOfEqualNames()
 {
-    QVERIFY(WriteRows({{u"op"_s, u"one"_s, 1, 0, 0, QVariant()},
+    QVERIFY(WriteUserRows({{u"op"_s, u"one"_s, 1, 0, 0, QVariant()},
                        {u"other"_s, u"x"_s, 1, 0, 0, QVariant()},
                        {u"op"_s, u"two"_s, 0, 1, 1, QVariant()}}));
     ProgramConfig().SetLoginUser(u"op"_s);
@@ -158,7 +117,7 @@ void TestLoginModel::preselectsTheLastOfEqualNames()
 
 void TestLoginModel::wrongPasswordChangesNothing()
 {
-    QVERIFY(WriteRows({{u"admin"_s, u"right"_s, 0, 0, 0, QVariant()}}));
+    QVERIFY(WriteUserRows({{u"admin"_s, u"right"_s, 0, 0, 0, QVariant()}}));
     ProgramConfig().SetLoginUser(u"someone"_s);
     LoginModel model;
     QVERIFY(model.Load());
@@ -166,22 +125,22 @@ void TestLoginModel::wrongPasswordChangesNothing()
     QCOMPARE(model.Login(u"admin"_s, u"wrong"_s, false, 1, 1, perm), LoginModel::Result::WrongPassword);
     QCOMPARE(model.Login(u"ghost"_s, u"right"_s, false, 1, 1, perm), LoginModel::Result::WrongPassword);
     QCOMPARE(perm, -1);
-    QCOMPARE(StoredRows(), (QList<QStringList>{{u"admin"_s, u"right"_s, u"0"_s, u"0"_s}}));
+    QCOMPARE(ReadUserRows(), (QList<QStringList>{{u"admin"_s, u"right"_s, u"0"_s, u"0"_s, u"0"_s}}));
     QCOMPARE(ProgramConfig().LoginUser(), u"someone"_s);
 }
 
 void TestLoginModel::clearTextBecomesHash()
 {
-    QVERIFY(WriteRows({{u"op"_s, u"clear"_s, 1, 0, 0, QVariant()}, {u"op2"_s, u"clear"_s, 1, 0, 0, QVariant()}}));
+    QVERIFY(WriteUserRows({{u"op"_s, u"clear"_s, 1, 0, 0, QVariant()}, {u"op2"_s, u"clear"_s, 1, 0, 0, QVariant()}}));
     LoginModel model;
     QVERIFY(model.Load());
     int perm = -1;
     QCOMPARE(model.Login(u"op"_s, u"clear"_s, false, 1, 0, perm), LoginModel::Result::LoggedIn);
     QVERIFY(model.LastSaveSucceeded());
-    const QList<QStringList> rows = StoredRows();
+    const QList<QStringList> rows = ReadUserRows();
     QVERIFY(IsPasswordHash(rows[0][1]));
     QVERIFY(CheckStoredPassword(rows[0][1], u"clear"_s, QString()));
-    QCOMPARE(rows[0][2], u"1"_s);
+    QCOMPARE(rows[0][3], u"1"_s);
     QCOMPARE(rows[1][1], u"clear"_s);   // another user's row stays
     QCOMPARE(ProgramConfig().LoginUser(), u"op"_s);
 
@@ -189,23 +148,23 @@ void TestLoginModel::clearTextBecomesHash()
     LoginModel again;
     QVERIFY(again.Load());
     QCOMPARE(again.Login(u"op"_s, u"clear"_s, false, 1, 0, perm), LoginModel::Result::LoggedIn);
-    QCOMPARE(StoredRows()[0][1], rows[0][1]);
+    QCOMPARE(ReadUserRows()[0][1], rows[0][1]);
 }
 
 void TestLoginModel::emptyPasswordAcceptsTheDefaultSetting()
 {
-    QVERIFY(WriteRows({{u"admin"_s, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}}));
+    QVERIFY(WriteUserRows({{u"admin"_s, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}}));
     LoginModel model;
     QVERIFY(model.Load());
     int perm = -1;
     QCOMPARE(model.Login(u"admin"_s, u"wrong"_s, false, 0, 0, perm), LoginModel::Result::WrongPassword);
     QCOMPARE(model.Login(u"admin"_s, u"580794"_s, false, 0, 0, perm), LoginModel::Result::LoggedIn);
     QCOMPARE(perm, 1);
-    const QString stored = StoredRows()[0][1];
+    const QString stored = ReadUserRows()[0][1];
     QVERIFY(CheckStoredPassword(stored, u"580794"_s, QString()));
 
     // The default is a setting: another value applies to rows without a password.
-    QVERIFY(WriteRows({{u"admin"_s, QVariant(), 0, 0, 0, QVariant()}}));
+    QVERIFY(WriteUserRows({{u"admin"_s, QVariant(), 0, 0, 0, QVariant()}}));
     ProgramConfig().SetLoginDefaultPwd(u"other-default"_s);
     LoginModel changed;
     QVERIFY(changed.Load());
@@ -216,38 +175,38 @@ void TestLoginModel::emptyPasswordAcceptsTheDefaultSetting()
 void TestLoginModel::rememberedPasswordSavesFlags()
 {
     const QString hash = HashPassword(u"kept"_s);
-    QVERIFY(WriteRows({{u"op"_s, hash, 0, 1, 0, QVariant()}, {u"op"_s, u"plain"_s, 1, 1, 1, QVariant()}}));
+    QVERIFY(WriteUserRows({{u"op"_s, hash, 0, 1, 0, QVariant()}, {u"op"_s, u"plain"_s, 1, 1, 1, QVariant()}}));
     LoginModel model;
     QVERIFY(model.Load());
     int perm = -1;
     // The untouched placeholder stands for the stored password, whatever the box holds.
     QCOMPARE(model.Login(u"op"_s, u"********"_s, true, 0, 1, perm), LoginModel::Result::LoggedIn);
     QCOMPARE(perm, 0);
-    const QList<QStringList> rows = StoredRows();
+    const QList<QStringList> rows = ReadUserRows();
     // Both rows of the name get the flags; a hash stays, only the first row's form is upgraded.
-    QCOMPARE(rows[0], (QStringList{u"op"_s, hash, u"0"_s, u"1"_s}));
-    QCOMPARE(rows[1], (QStringList{u"op"_s, u"plain"_s, u"0"_s, u"1"_s}));
+    QCOMPARE(rows[0], (QStringList{u"op"_s, hash, u"0"_s, u"0"_s, u"1"_s}));
+    QCOMPARE(rows[1], (QStringList{u"op"_s, u"plain"_s, u"1"_s, u"0"_s, u"1"_s}));
 }
 
 void TestLoginModel::apostropheInName()
 {
-    QVERIFY(WriteRows({{u"o'brien"_s, u"it's"_s, 1, 0, 0, QVariant()}, {u"x' OR '1'='1"_s, u"y"_s, 1, 0, 0, QVariant()}}));
+    QVERIFY(WriteUserRows({{u"o'brien"_s, u"it's"_s, 1, 0, 0, QVariant()}, {u"x' OR '1'='1"_s, u"y"_s, 1, 0, 0, QVariant()}}));
     LoginModel model;
     QVERIFY(model.Load());
     int perm = -1;
     QCOMPARE(model.Login(u"o'brien"_s, u"it's"_s, false, 1, 1, perm), LoginModel::Result::LoggedIn);
     QVERIFY(model.LastSaveSucceeded());
-    const QList<QStringList> rows = StoredRows();
-    QCOMPARE(rows[0][2], u"1"_s);
+    const QList<QStringList> rows = ReadUserRows();
+    QCOMPARE(rows[0][3], u"1"_s);
     QVERIFY(IsPasswordHash(rows[0][1]));
-    QCOMPARE(rows[1], (QStringList{u"x' OR '1'='1"_s, u"y"_s, u"0"_s, u"0"_s}));
+    QCOMPARE(rows[1], (QStringList{u"x' OR '1'='1"_s, u"y"_s, u"1"_s, u"0"_s, u"0"_s}));
     QCOMPARE(ProgramConfig().LoginUser(), u"o'brien"_s);
     QCOMPARE(m_boxes->count(), 0);
 }
 
 void TestLoginModel::readOnlyConfigIsWritten()
 {
-    QVERIFY(WriteRows({{u"op"_s, u"pw"_s, 1, 0, 0, QVariant()}}));
+    QVERIFY(WriteUserRows({{u"op"_s, u"pw"_s, 1, 0, 0, QVariant()}}));
     QVERIFY(QFile::setPermissions(ConfigIniPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     LoginModel model;
     QVERIFY(model.Load());
@@ -285,7 +244,7 @@ void TestLoginModel::firstStartSeedsAdminOnce()
     QVERIFY(!QFile::exists(LoginModel::UserDbSettings().path));
     QString errors;
     QVERIFY2(PrepareProgramFolder(&errors), qPrintable(errors));
-    QCOMPARE(StoredRows(), (QList<QStringList>{{u"admin"_s, u"<null>"_s, u"<null>"_s, u"<null>"_s}}));
+    QCOMPARE(ReadUserRows(), (QList<QStringList>{{u"admin"_s, u"<null>"_s, u"<null>"_s, u"<null>"_s, u"<null>"_s}}));
     // The first user logs in with the default password setting, as an ordinary user.
     LoginModel model;
     QVERIFY(model.Load());
@@ -294,9 +253,9 @@ void TestLoginModel::firstStartSeedsAdminOnce()
     QCOMPARE(model.Users()[0].UserPerm, 1);
 
     // An existing database is never seeded again, even with no user left.
-    QVERIFY(WriteRows({}));
+    QVERIFY(WriteUserRows({}));
     QVERIFY(PrepareProgramFolder());
-    QVERIFY(StoredRows().isEmpty());
+    QVERIFY(ReadUserRows().isEmpty());
 }
 
 CORVANE_TEST(TestLoginModel)

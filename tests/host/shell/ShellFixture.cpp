@@ -3,13 +3,10 @@
 #include "common/AppDir.h"
 #include "registry/MainFrameState.h"
 #include "registry/OperateEqu.h"
-#include "shell/LoginModel.h"
-#include "storage/DbConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
-#include <QSqlQuery>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -47,37 +44,11 @@ bool ShellFixture::WriteStations(const QList<FixtureStation>& stations)
     return true;
 }
 
-bool ShellFixture::WriteUsers(const QList<FixtureUser>& users)
-{
-    DbConnection db;
-    if (!db.Open(LoginModel::UserDbSettings(), u"fixture-users", DbKind::User))
-        return false;
-    if (!db.Exec(u"DELETE FROM LogUser"_s))
-        return false;
-    for (const FixtureUser& u : users) {
-        if (!db.Exec(u"INSERT INTO LogUser (UserName, UserPwd, UserPerm, CheckPwd, CheckAuto, CreateTime) "
-                     "VALUES (?, ?, ?, ?, ?, ?)"_s,
-                     {u.name, u.pwd, u.perm, u.checkPwd, u.checkAuto, u.createTime}))
-            return false;
-    }
-    return true;
-}
-
 QStringList ShellFixture::UserRows() const
 {
     QStringList rows;
-    DbConnection db;
-    if (!db.Open(LoginModel::UserDbSettings(), u"fixture-users-read", DbKind::User))
-        return rows;
-    QSqlQuery query;
-    if (!db.Prepare(query, u"SELECT UserName, UserPwd, UserPerm, CheckPwd, CheckAuto FROM LogUser"_s) || !db.Run(query))
-        return rows;
-    while (query.next()) {
-        QStringList cells;
-        for (int i = 0; i < 5; ++i)
-            cells << (query.value(i).isNull() ? u"<null>"_s : query.value(i).toString());
-        rows << cells.join(u'|');
-    }
+    for (const QStringList& row : ReadUserRows())
+        rows << row.join(u'|');
     return rows;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../../core/shell/UserTable.h"
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 
@@ -22,16 +23,6 @@ struct FixtureStation
     int port = 5000;
 };
 
-// One LogUser row; a null QVariant leaves the cell without value.
-struct FixtureUser
-{
-    QVariant name;
-    QVariant pwd;
-    QVariant perm;
-    QVariant checkPwd;
-    QVariant checkAuto;
-    QVariant createTime;
-};
 
 class ShellFixture
 {
@@ -46,8 +37,7 @@ public:
     // Four stations in two groups: ord 2, 1, 2, 1 ("Hills", "Coast").
     static QList<FixtureStation> Stations();
     bool WriteStations(const QList<FixtureStation>& stations);
-    // Replaces every row of LogUser.
-    bool WriteUsers(const QList<FixtureUser>& users);
+    bool WriteUsers(const QList<UserRow>& users) { return WriteUserRows(users); }
     // The rows of LogUser as text (UserName|UserPwd|UserPerm|CheckPwd|CheckAuto).
     QStringList UserRows() const;
 

@@ -48,6 +48,13 @@ void StartUp(CMainFrame& frame)
     frame.OnStartAllComm();
 }
 
+// The tree's pop-up of a right click on the label of a station item.
+QMenu* PopupOnStation(CDevTreeView* tree, QTreeWidgetItem* station)
+{
+    const QRect rect = tree->visualItemRect(station);
+    return tree->CreatePopup(rect.topLeft() + QPoint(3, rect.height() / 2));
+}
+
 QStringList TopLevelTitles(CMainFrame& frame)
 {
     QStringList titles;
@@ -183,15 +190,14 @@ void TestMainFrame::ordinaryUserHasNoManagementMenu()
     // The tree's pop-up on a TCP station leaves an ordinary user the two channel commands.
     StartUp(frame);
     CDevTreeView* tree = frame.Tree();
-    QTreeWidgetItem* station = tree->topLevelItem(0)->child(0);
-    const QRect rect = tree->visualItemRect(station);
-    QMenu* popup = tree->CreatePopup(rect.topLeft() + QPoint(3, rect.height() / 2));
+    QMenu* popup = PopupOnStation(tree, tree->topLevelItem(0)->child(0));
     QVERIFY(popup);
     QCOMPARE(popup->actions().size(), 2);
     QCOMPARE(popup->actions().at(0)->data().toInt(), 32779);
     delete popup;
     // Empty space shows no pop-up at all; beside a label neither.
     QVERIFY(!tree->CreatePopup(QPoint(5, tree->viewport()->height() - 3)));
+    const QRect rect = tree->visualItemRect(tree->topLevelItem(0)->child(0));
     QVERIFY(!tree->CreatePopup(QPoint(tree->viewport()->width() - 4, rect.center().y())));
 }
 
@@ -290,8 +296,7 @@ void TestMainFrame::clientModeKeepsOnlyTheRealtimePage()
     QCOMPARE(frame.TabView()->tabText(0), u"Real-time data"_s);
     // No channel commands on a station in client mode.
     CDevTreeView* tree = frame.Tree();
-    const QRect rect = tree->visualItemRect(tree->topLevelItem(0)->child(0));
-    QMenu* popup = tree->CreatePopup(rect.topLeft() + QPoint(3, rect.height() / 2));
+    QMenu* popup = PopupOnStation(tree, tree->topLevelItem(0)->child(0));
     QVERIFY(popup);
     for (QAction* action : popup->actions())
         QVERIFY(action->data().toInt() != 32779 && action->data().toInt() != 32780);
