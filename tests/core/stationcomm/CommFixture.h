@@ -51,6 +51,8 @@ public:
     bool RequestRealtime(int FacIndex);
     bool RequestHistory(int FacIndex);
 
+    // The text the status line shows now (empty before the first).
+    QString LastStatus() const { return statusTexts.isEmpty() ? QString() : statusTexts.last(); }
     // Lines of the communication log, without their time.
     QStringList LogLines() const;
 

@@ -110,7 +110,7 @@ void TestSerialStation::realtimeRoundTrip()
                             QTime(record0.hour, record0.minute, record0.second));
     QVERIFY2(stamped >= before && stamped <= after, qPrintable(stamped.toString()));
     QCOMPARE(f->shownRealtime, QList<int>({1}));
-    QCOMPARE(f->statusTexts.last(), u"[North]Download real-time data:Download finished!"_s);
+    QCOMPARE(f->LastStatus(), u"[North]Download real-time data:Download finished!"_s);
     QVERIFY(f->frame->GetCommDlg(1)->realtimeBuffer.isEmpty());
 }
 
@@ -205,7 +205,7 @@ void TestSerialStation::missingDeviceReportsOpenError()
 
     QVERIFY(f->RequestRealtime(1));
     QTRY_COMPARE_WITH_TIMEOUT(f->statusTexts.size(), 2, CommFixture::kWaitMs);
-    QCOMPARE(f->statusTexts.last(),
+    QCOMPARE(f->LastStatus(),
              u"[S1]Download real-time data--Fail in send[COM4--No such file or directory]"_s);
     QVERIFY(dlg->paramBuffer.isEmpty());
 }
@@ -225,8 +225,7 @@ void TestSerialStation::historyDownloadOfSeveralBatches()
     QVERIFY(f->RequestHistory(1));
     // The empty batch is refused as "no records", which finishes the download.
     const QString finished = u"[Hill] Download history data:Download finished!"_s;
-    QTRY_VERIFY_WITH_TIMEOUT(!f->statusTexts.isEmpty()
-                                 && f->statusTexts.last() == finished,
+    QTRY_VERIFY_WITH_TIMEOUT(f->LastStatus() == finished,
                              CommFixture::kWaitMs);
     QTest::qWait(3 * CommFixture::kPauseMs);
 
@@ -269,7 +268,7 @@ void TestSerialStation::historyBatchWithBadCrcEndsWithError()
 
     QCOMPARE(station->historyRequests, 2);   // the chain ends there
     QCOMPARE(f->intake.StoredOf(1).size(), 2);
-    QCOMPARE(f->statusTexts.last(), error);
+    QCOMPARE(f->LastStatus(), error);
     for (const QString& text : f->statusTexts)
         QVERIFY2(!text.contains(u"Download finished"_s), qPrintable(text));
     QCOMPARE(f->LogLines().last(), error);
