@@ -28,6 +28,9 @@ CommFixture::CommFixture()
     frame->SetSerialEngine(engine.get());
     frame->SetChannelTimings(timings);
     frame->SetRecordIntake(&intake);
+    // The start-up order of the program: station database, stations, catalogue.
+    frame->ConnectDB();
+    frame->InitEquInfo();
     frame->InitEleInfo();
     connect(frame.get(), &MainFrameState::statusTextChanged, this,
             [this](const QString& text) { statusTexts.append(text); });
