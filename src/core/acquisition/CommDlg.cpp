@@ -364,96 +364,77 @@ void CCommDlg::SetTreeCommState(MainFrameState& frame, bool online)
     frame.SetCommState(FacIndex, online);
 }
 
-void CCommDlg::EmptyBuffers(bool paramToo)
-{
-    realtimeBuffer.clear();
-    historyBuffer.clear();
-    if (paramToo)
-        paramBuffer.clear();
-}
-
 void CCommDlg::OnSerialStatus(const QString& text, int code)
 {
-    MainFrameState* frame = Frame();
-    if (!frame)
-        return;
-    const QString shown = u"["_s + name + u']' + text;
+    StatusHandling h;
     switch (code) {
     case ChannelStatus::SerialSendError:
     case ChannelStatus::SerialTimeout:
-        frame->SetStationStatusText(shown, FacIndex);
-        EmptyBuffers(true);
+        h = {true, false, kTreeUnchanged, true, true};
         break;
     case ChannelStatus::SerialInfo:
-        frame->SetStationStatusText(shown, FacIndex);
+        h = {true, false, kTreeUnchanged, false, false};
         break;
     default:
-        frame->ShowTrayBalloon(QString());
-        return;
+        break;
     }
-    frame->ShowTrayBalloon(shown);
+    HandleStatus(u"["_s + name + u']' + text, h);
 }
 
 void CCommDlg::OnTcpServerStatus(const QString& text, int code)
 {
-    MainFrameState* frame = Frame();
-    if (!frame)
-        return;
-    const QString shown = u"["_s + name + u']' + text;
-    switch (code) {
-    case ChannelStatus::TcpFailure:
-        frame->SetStationStatusText(shown, FacIndex);
-        EmptyBuffers(false);
-        break;
-    case ChannelStatus::TcpConnected:
-    case ChannelStatus::TcpDisconnected:
-        frame->SetStationStatusText(shown, FacIndex);
-        SetTreeCommState(*frame, code == ChannelStatus::TcpConnected);
-        EmptyBuffers(false);
-        break;
-    case ChannelStatus::TcpTimeout:
-        CLogFile::WriteLog(shown);
-        frame->SetStationStatusText(shown, FacIndex);
-        EmptyBuffers(false);
-        break;
-    case ChannelStatus::TcpInfo:
-        frame->SetStationStatusText(shown, FacIndex);
-        break;
-    default:
-        frame->ShowTrayBalloon(QString());
-        return;
-    }
-    frame->ShowTrayBalloon(shown);
+    OnTcpStatus(text, code, false);
 }
 
 void CCommDlg::OnTcpClientStatus(const QString& text, int code)
 {
-    MainFrameState* frame = Frame();
-    if (!frame)
-        return;
-    const QString shown = u"["_s + name + (code == ChannelStatus::TcpTimeout ? u"] "_s : u"]"_s) + text;
+    OnTcpStatus(text, code, true);
+}
+
+void CCommDlg::OnTcpStatus(const QString& text, int code, bool client)
+{
+    // The client's channel also empties the parameter buffer, and puts a
+    // blank before its time-out texts.
+    StatusHandling h;
     switch (code) {
     case ChannelStatus::TcpFailure:
-        frame->SetStationStatusText(shown, FacIndex);
-        EmptyBuffers(true);
+        h = {true, false, kTreeUnchanged, true, client};
         break;
     case ChannelStatus::TcpConnected:
     case ChannelStatus::TcpDisconnected:
-        frame->SetStationStatusText(shown, FacIndex);
-        SetTreeCommState(*frame, code == ChannelStatus::TcpConnected);
-        EmptyBuffers(true);
+        h = {true, false, code == ChannelStatus::TcpConnected ? 1 : 0, true, client};
         break;
     case ChannelStatus::TcpTimeout:
-        CLogFile::WriteLog(shown);
-        frame->SetStationStatusText(shown, FacIndex);
-        EmptyBuffers(true);
+        h = {true, true, kTreeUnchanged, true, client};
         break;
     case ChannelStatus::TcpInfo:
-        frame->SetStationStatusText(shown, FacIndex);
+        h = {true, false, kTreeUnchanged, false, false};
         break;
     default:
+        break;
+    }
+    HandleStatus(u"["_s + name + (client && code == ChannelStatus::TcpTimeout ? u"] "_s : u"]"_s) + text, h);
+}
+
+void CCommDlg::HandleStatus(const QString& shown, const StatusHandling& h)
+{
+    MainFrameState* frame = Frame();
+    if (!frame)
+        return;
+    if (!h.known) {
         frame->ShowTrayBalloon(QString());
         return;
     }
+    if (h.log)
+        CLogFile::WriteLog(shown);
+    frame->SetStationStatusText(shown, FacIndex);
+    if (h.tree != kTreeUnchanged)
+        SetTreeCommState(*frame, h.tree == 1);
+    if (h.emptyData) {
+        realtimeBuffer.clear();
+        historyBuffer.clear();
+    }
+    if (h.emptyParam)
+        paramBuffer.clear();
     frame->ShowTrayBalloon(shown);
 }

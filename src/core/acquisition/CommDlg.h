@@ -91,8 +91,19 @@ private:
     void OnHistoryReply(MainFrameState& frame, const QByteArray& bytes, const CCmdHeaderData& command);
     void OnParamReply(MainFrameState& frame, const QByteArray& bytes, const CCmdHeaderData& command);
     void OnRawReply(const QByteArray& bytes, const CCmdHeaderData& command);
+    // What a status does besides being shown and given to the tray balloon.
+    static constexpr int kTreeUnchanged = -1;
+    struct StatusHandling
+    {
+        bool known = false;        // an unknown code only clears the balloon
+        bool log = false;
+        int tree = kTreeUnchanged; // else the online state (0 or 1) for the tree
+        bool emptyData = false;    // real-time and history buffers
+        bool emptyParam = false;
+    };
+    void OnTcpStatus(const QString& text, int code, bool client);
+    void HandleStatus(const QString& shown, const StatusHandling& handling);
     void SetTreeCommState(MainFrameState& frame, bool online);
-    void EmptyBuffers(bool paramToo);
     // "[name]first:second" from two string ids; `blank` puts a blank after the bracket.
     QString DownloadText(unsigned int first, unsigned int second, bool blank) const;
 

@@ -69,6 +69,30 @@ CStationRecord CommFixture::Station(const QString& name, int type, int address, 
     return r;
 }
 
+QList<SimRecord> CommFixture::HistoryBatch(int records, int firstMinute)
+{
+    QList<SimRecord> batch;
+    for (int i = 0; i < records; ++i) {
+        SimRecord r;
+        r.year = 2024;
+        r.month = 5;
+        r.day = 17;
+        r.hour = 8;
+        r.minute = firstMinute + i;
+        r.words = {quint16(200 + i), quint16(500 + i)};
+        batch.append(r);
+    }
+    return batch;
+}
+
+QList<int> CommFixture::Minutes(const QList<COneData>& records)
+{
+    QList<int> out;
+    for (const COneData& r : records)
+        out.append(r.minute);
+    return out;
+}
+
 bool CommFixture::PutOnPort(int port, const QList<SimStation*>& stations)
 {
     SimPtyLink* link = sim->OpenPty(stations);
@@ -97,6 +121,13 @@ CCommDlg* CommFixture::AddAndStart(CStationRecord record)
         dlg->StartChannel();
     }
     return dlg;
+}
+
+CCommDlg* CommFixture::AddSerial(const QString& name, int type, int address, int port)
+{
+    CStationRecord record = Station(name, type, address, 1);
+    record.CommPort = port;
+    return AddAndStart(record);
 }
 
 void CommFixture::MakeCurrent(int FacIndex)

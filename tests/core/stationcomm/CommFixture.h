@@ -3,6 +3,7 @@
 #include "RecordingIntake.h"
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
+#include "sim/SimStation.h"
 #include "sim/StationSimulator.h"
 
 #include "acquisition/channels/ChannelTimings.h"
@@ -38,12 +39,19 @@ public:
     // A station of the device type, channel 1 air temperature (ratio 0.1),
     // channel 2 humidity (ratio 0.1), the others without element.
     static CStationRecord Station(const QString& name, int type, int address, int comm);
+    // Records of 2024-05-17 08:mm, one a minute from firstMinute; channel
+    // words 200 + i and 500 + i.
+    static QList<SimRecord> HistoryBatch(int records, int firstMinute);
+    static QList<int> Minutes(const QList<COneData>& records);
+
     // Serial port `port` is the pseudo-terminal of these simulated stations.
     bool PutOnPort(int port, const QList<SimStation*>& stations);
     // Adds the station (not saved, channel not opened) and returns its object.
     CCommDlg* Add(CStationRecord record);
     // Adds and opens and starts its channel.
     CCommDlg* AddAndStart(CStationRecord record);
+    // A serial station on `port`, added and started.
+    CCommDlg* AddSerial(const QString& name, int type, int address, int port);
     // Makes the station the current one, so that its texts reach the status line.
     void MakeCurrent(int FacIndex);
 

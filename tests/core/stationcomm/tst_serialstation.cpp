@@ -17,22 +17,6 @@ namespace {
 
 constexpr int kPort = 3;
 
-QList<SimRecord> Batch(int records, int firstMinute)
-{
-    QList<SimRecord> batch;
-    for (int i = 0; i < records; ++i) {
-        SimRecord r;
-        r.year = 2024;
-        r.month = 5;
-        r.day = 17;
-        r.hour = 8;
-        r.minute = firstMinute + i;
-        r.words = {quint16(200 + i), quint16(500 + i)};
-        batch.append(r);
-    }
-    return batch;
-}
-
 } // namespace
 
 // Serial stations through the real serial engine and pseudo-terminals.
@@ -89,9 +73,7 @@ void TestSerialStation::realtimeRoundTrip()
     connect(f->sim.get(), &StationSimulator::requestReceived, this,
             [&frames](int, const QByteArray& frame) { frames.append(frame); });
 
-    CStationRecord record = CommFixture::Station(u"North"_s, type, 7, 1);
-    record.CommPort = kPort;
-    QVERIFY(f->AddAndStart(record));
+    QVERIFY(f->AddSerial(u"North"_s, type, 7, kPort));
     f->MakeCurrent(1);
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
@@ -157,9 +139,7 @@ void TestSerialStation::replyInPiecesCompletesOnce()
     station->behaviour.chunkSize = 9;
     station->behaviour.chunkGapMs = 15;
     QVERIFY(f->PutOnPort(kPort, {station}));
-    CStationRecord record = CommFixture::Station(u"S1"_s, 2, 1, 1);
-    record.CommPort = kPort;
-    QVERIFY(f->AddAndStart(record));
+    QVERIFY(f->AddSerial(u"S1"_s, 2, 1, kPort));
 
     QVERIFY(f->RequestRealtime(1));
     QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 1, CommFixture::kWaitMs);
@@ -173,9 +153,7 @@ void TestSerialStation::silenceTimesOutAndEmptiesBuffers()
     SimStation* station = f->sim->AddStation(2, 1);
     station->behaviour.silent = true;
     QVERIFY(f->PutOnPort(kPort, {station}));
-    CStationRecord record = CommFixture::Station(u"S1"_s, 2, 1, 1);
-    record.CommPort = kPort;
-    CCommDlg* dlg = f->AddAndStart(record);
+    CCommDlg* dlg = f->AddSerial(u"S1"_s, 2, 1, kPort);
     QVERIFY(dlg);
     f->MakeCurrent(1);
     dlg->realtimeBuffer = "left"_ba;
@@ -196,9 +174,8 @@ void TestSerialStation::silenceTimesOutAndEmptiesBuffers()
 
 void TestSerialStation::missingDeviceReportsOpenError()
 {
-    CStationRecord record = CommFixture::Station(u"S1"_s, 2, 1, 1);
-    record.CommPort = 4;   // no device behind it
-    CCommDlg* dlg = f->AddAndStart(record);
+    // No device behind port 4.
+    CCommDlg* dlg = f->AddSerial(u"S1"_s, 2, 1, 4);
     QVERIFY(dlg);
     f->MakeCurrent(1);
     dlg->paramBuffer = "stale"_ba;
@@ -213,13 +190,11 @@ void TestSerialStation::missingDeviceReportsOpenError()
 void TestSerialStation::historyDownloadOfSeveralBatches()
 {
     SimStation* station = f->sim->AddStation(1, 5);
-    station->AddHistoryBatch(Batch(3, 0));
-    station->AddHistoryBatch(Batch(2, 10));
-    station->AddHistoryBatch(Batch(4, 20));
+    station->AddHistoryBatch(CommFixture::HistoryBatch(3, 0));
+    station->AddHistoryBatch(CommFixture::HistoryBatch(2, 10));
+    station->AddHistoryBatch(CommFixture::HistoryBatch(4, 20));
     QVERIFY(f->PutOnPort(kPort, {station}));
-    CStationRecord record = CommFixture::Station(u"Hill"_s, 1, 5, 1);
-    record.CommPort = kPort;
-    QVERIFY(f->AddAndStart(record));
+    QVERIFY(f->AddSerial(u"Hill"_s, 1, 5, kPort));
     f->MakeCurrent(1);
 
     QVERIFY(f->RequestHistory(1));
@@ -233,10 +208,7 @@ void TestSerialStation::historyDownloadOfSeveralBatches()
     QCOMPARE(f->intake.history.size(), 3);
     const QList<COneData> stored = f->intake.StoredOf(1);
     QCOMPARE(stored.size(), 9);
-    QList<int> minutes;
-    for (const COneData& r : stored)
-        minutes.append(r.minute);
-    QCOMPARE(minutes, QList<int>({0, 1, 2, 10, 11, 20, 21, 22, 23}));
+    QCOMPARE(CommFixture::Minutes(stored), QList<int>({0, 1, 2, 10, 11, 20, 21, 22, 23}));
     QCOMPARE(stored[4].value[0], 20.1);   // word 201
     QCOMPARE(stored[4].year, 2024);       // history keeps the device's time
     QCOMPARE(f->shownHistory.size(), 3);
@@ -251,12 +223,10 @@ void TestSerialStation::historyDownloadOfSeveralBatches()
 void TestSerialStation::historyBatchWithBadCrcEndsWithError()
 {
     SimStation* station = f->sim->AddStation(2, 1);
-    station->AddHistoryBatch(Batch(2, 0));
-    station->AddHistoryBatch(Batch(2, 30));
+    station->AddHistoryBatch(CommFixture::HistoryBatch(2, 0));
+    station->AddHistoryBatch(CommFixture::HistoryBatch(2, 30));
     QVERIFY(f->PutOnPort(kPort, {station}));
-    CStationRecord record = CommFixture::Station(u"S1"_s, 2, 1, 1);
-    record.CommPort = kPort;
-    QVERIFY(f->AddAndStart(record));
+    QVERIFY(f->AddSerial(u"S1"_s, 2, 1, kPort));
     f->MakeCurrent(1);
     // The first batch comes through, the second is garbled on the way.
     f->intake.onHistory = [station](int, const QList<COneData>&) { station->behaviour.corruptCrc = true; };

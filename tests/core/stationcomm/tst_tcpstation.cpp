@@ -20,30 +20,6 @@ namespace {
 constexpr int kClient = 2;
 constexpr int kServer = 3;
 
-QList<SimRecord> Batch(int records, int firstMinute)
-{
-    QList<SimRecord> batch;
-    for (int i = 0; i < records; ++i) {
-        SimRecord r;
-        r.year = 2023;
-        r.month = 11;
-        r.day = 2;
-        r.hour = 14;
-        r.minute = firstMinute + i;
-        r.words = {quint16(100 + i), quint16(300 + i)};
-        batch.append(r);
-    }
-    return batch;
-}
-
-QList<int> Minutes(const QList<COneData>& records)
-{
-    QList<int> out;
-    for (const COneData& r : records)
-        out.append(r.minute);
-    return out;
-}
-
 QString Hex(const QList<QByteArray>& frames)
 {
     QStringList out;
@@ -77,6 +53,8 @@ private:
     CCommDlg* Start(int kind, quint16 port, const QString& name = u"S1"_s);
     // For a server station: the data unit dials in.
     SimSocketLink* Dial(quint16 port);
+    // Starts a server station, lets the unit dial in and waits for the link.
+    SimSocketLink* StartServerAndDial(quint16 port);
 
     std::unique_ptr<CommFixture> f;
     SimStation* m_unit = nullptr;
@@ -107,6 +85,15 @@ CCommDlg* TestTcpStation::Start(int kind, quint16 port, const QString& name)
 SimSocketLink* TestTcpStation::Dial(quint16 port)
 {
     return f->sim->ConnectTcp(QHostAddress::LocalHost, port, {m_unit}, -1);
+}
+
+SimSocketLink* TestTcpStation::StartServerAndDial(quint16 port)
+{
+    CCommDlg* dlg = Start(kServer, port);
+    if (!dlg || !QTest::qWaitFor([dlg] { return dlg->ServerChannel()->IsListening(); }, CommFixture::kWaitMs))
+        return nullptr;
+    SimSocketLink* link = Dial(port);
+    return QTest::qWaitFor([this] { return !f->commStates.isEmpty(); }, CommFixture::kWaitMs) ? link : nullptr;
 }
 
 void TestTcpStation::clientConnectsAndServes()
@@ -194,19 +181,19 @@ void TestTcpStation::historyDownload_data()
 void TestTcpStation::historyDownload()
 {
     QFETCH(int, kind);
-    m_unit->AddHistoryBatch(Batch(5, 0));
-    m_unit->AddHistoryBatch(Batch(1, 10));
-    m_unit->AddHistoryBatch(Batch(3, 20));
+    m_unit->AddHistoryBatch(CommFixture::HistoryBatch(5, 0));
+    m_unit->AddHistoryBatch(CommFixture::HistoryBatch(1, 10));
+    m_unit->AddHistoryBatch(CommFixture::HistoryBatch(3, 20));
     m_unit->behaviour.chunkSize = 300;   // a 1044-byte reply in four pieces
 
-    const quint16 port = kind == kClient ? f->sim->ListenTcp(0, {m_unit}) : UnusedTcpPort();
-    QVERIFY(port);
-    QVERIFY(Start(kind, port));
     if (kind == kServer) {
-        QTRY_VERIFY_WITH_TIMEOUT(f->frame->GetCommDlg(1)->ServerChannel()->IsListening(), CommFixture::kWaitMs);
-        Dial(port);
+        QVERIFY(StartServerAndDial(UnusedTcpPort()));
+    } else {
+        const quint16 port = f->sim->ListenTcp(0, {m_unit});
+        QVERIFY(port);
+        QVERIFY(Start(kClient, port));
+        QTRY_COMPARE_WITH_TIMEOUT(f->commStates.size(), 1, CommFixture::kWaitMs);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(f->commStates.size(), 1, CommFixture::kWaitMs);
 
     QVERIFY(f->RequestHistory(1));
     const QString finished = u"[S1] Download history data:Download finished!"_s;
@@ -214,8 +201,8 @@ void TestTcpStation::historyDownload()
     QTest::qWait(3 * CommFixture::kPauseMs);
 
     QCOMPARE(m_unit->historyRequests, 4);
-    QCOMPARE(Minutes(f->intake.StoredOf(1)), QList<int>({0, 1, 2, 3, 4, 10, 20, 21, 22}));
-    QCOMPARE(f->intake.StoredOf(1)[6].value[1], 30.0);
+    QCOMPARE(CommFixture::Minutes(f->intake.StoredOf(1)), QList<int>({0, 1, 2, 3, 4, 10, 20, 21, 22}));
+    QCOMPARE(f->intake.StoredOf(1)[6].value[1], 50.0);
     QCOMPARE(f->LogLines().last(), finished);
 }
 
@@ -246,12 +233,10 @@ void TestTcpStation::serverWaitsAndServes()
 void TestTcpStation::serverRereadsHistoryThreeTimes()
 {
     m_unit->behaviour.silent = true;
-    m_unit->AddHistoryBatch(Batch(2, 0));
+    m_unit->AddHistoryBatch(CommFixture::HistoryBatch(2, 0));
     const quint16 port = UnusedTcpPort();
-    QVERIFY(Start(kServer, port));
-    QTRY_VERIFY_WITH_TIMEOUT(f->frame->GetCommDlg(1)->ServerChannel()->IsListening(), CommFixture::kWaitMs);
-    SimSocketLink* link = Dial(port);
-    QTRY_COMPARE_WITH_TIMEOUT(f->commStates.size(), 1, CommFixture::kWaitMs);
+    SimSocketLink* link = StartServerAndDial(port);
+    QVERIFY(link);
 
     QVERIFY(f->RequestHistory(1));
     QTRY_COMPARE_WITH_TIMEOUT(m_unit->rereadRequests, 3, CommFixture::kWaitMs);
@@ -275,18 +260,15 @@ void TestTcpStation::serverRereadsHistoryThreeTimes()
 void TestTcpStation::lateReplyContinuesTheChain()
 {
     m_unit->behaviour.silent = true;
-    m_unit->AddHistoryBatch(Batch(4, 0));
-    m_unit->AddHistoryBatch(Batch(2, 30));
+    m_unit->AddHistoryBatch(CommFixture::HistoryBatch(4, 0));
+    m_unit->AddHistoryBatch(CommFixture::HistoryBatch(2, 30));
     // The unit wakes up in time to answer the first re-read.
     connect(f->sim.get(), &StationSimulator::requestReceived, this, [this](int, const QByteArray& frame) {
         if (frame == SimStation::RereadRequest())
             m_unit->behaviour.silent = false;
     });
     const quint16 port = UnusedTcpPort();
-    QVERIFY(Start(kServer, port));
-    QTRY_VERIFY_WITH_TIMEOUT(f->frame->GetCommDlg(1)->ServerChannel()->IsListening(), CommFixture::kWaitMs);
-    Dial(port);
-    QTRY_COMPARE_WITH_TIMEOUT(f->commStates.size(), 1, CommFixture::kWaitMs);
+    QVERIFY(StartServerAndDial(port));
 
     QVERIFY(f->RequestHistory(1));
     const QString finished = u"[S1] Download history data:Download finished!"_s;
@@ -295,16 +277,14 @@ void TestTcpStation::lateReplyContinuesTheChain()
 
     QCOMPARE(m_unit->rereadRequests, 1);
     QCOMPARE(m_unit->historyRequests, 3);
-    QCOMPARE(Minutes(f->intake.StoredOf(1)), QList<int>({0, 1, 2, 3, 30, 31}));
+    QCOMPARE(CommFixture::Minutes(f->intake.StoredOf(1)), QList<int>({0, 1, 2, 3, 30, 31}));
 }
 
 void TestTcpStation::secondUnitReplacesDeadLink()
 {
     const quint16 port = UnusedTcpPort();
-    QVERIFY(Start(kServer, port));
-    QTRY_VERIFY_WITH_TIMEOUT(f->frame->GetCommDlg(1)->ServerChannel()->IsListening(), CommFixture::kWaitMs);
-    SimSocketLink* first = Dial(port);
-    QTRY_COMPARE_WITH_TIMEOUT(f->commStates.size(), 1, CommFixture::kWaitMs);
+    SimSocketLink* first = StartServerAndDial(port);
+    QVERIFY(first);
 
     // The unit lost its link without the host noticing and dials in again.
     SimSocketLink* second = Dial(port);
