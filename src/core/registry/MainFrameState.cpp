@@ -2,6 +2,8 @@
 
 #include "StationLoader.h"
 
+#include "acquisition/CommDlg.h"
+
 #include "common/AppDir.h"
 #include "common/MessageBox.h"
 #include "common/ProgramConfig.h"
@@ -25,6 +27,9 @@ MainFrameState::MainFrameState(QObject* parent)
 
 MainFrameState::~MainFrameState()
 {
+    // The communication objects go first, while everything they may reach is there.
+    qDeleteAll(findChildren<CCommDlg*>(Qt::FindDirectChildrenOnly));
+    m_commDlgs.clear();
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
 }

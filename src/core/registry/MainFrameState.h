@@ -4,17 +4,25 @@
 #include "OperateEqu.h"
 #include "StationRecord.h"
 
+#include "acquisition/OneData.h"
 #include "acquisition/StationLookup.h"
+#include "acquisition/channels/ChannelTimings.h"
+#include "acquisition/devices/DeviceTypeSet.h"
 #include "storage/DbConnection.h"
 
+#include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QRecursiveMutex>
 #include <QString>
 
 #include <atomic>
 #include <vector>
 
+class CCommBkpDlg;
 class CCommDlg;
+class ICDeviceType;
+class RecordIntake;
 
 // What the main window holds for the whole run, without the window: the station
 // list, the element catalogue, the current station, the status text, the tray
@@ -92,9 +100,51 @@ public:
     // under "CMainFrame::OnCreateTable".
     void OnCreateTable();
 
-    // --- communication objects of the stations (not owned): slot FacIndex - 1
+    // --- communication objects of the stations: slot FacIndex - 1. Those the
+    // station operations make are children of the frame and go with it.
     CCommDlg* GetCommDlg(int FacIndex) const;
     std::vector<CCommDlg*>& CommDlgs() { return m_commDlgs; }
+
+    // ===== Station operations and station communication =====
+    // The window calls InitEquInfo at start-up (after ConnectDB, before
+    // InitEleInfo), OnStartAllComm once it is shown, the three station
+    // operations for every change and CloseAllComm when it closes.
+
+    // The driver of a device type (1 … 9; any other value the 16-channel one).
+    ICDeviceType* SelectDeviceType(int FacType) const;
+    // Loads the stations from equ and makes their communication objects, after
+    // closing and dropping the ones there were. The channels are not opened.
+    void InitEquInfo();
+    // Appends the station (numbered count + 1) with its communication object;
+    // with byUser it is also saved and its channel opened and started.
+    bool AddStation(CStationRecord& record, bool byUser);
+    // Stores the record (saved with save) and restarts the station's channel
+    // when a communication setting changed.
+    bool UpdateStation(int FacIndex, const CStationRecord& record, bool save);
+    // Deletes the station and its communication object; the later stations
+    // move down by one, their rows in every table keyed by station number with
+    // them. The station's own data rows are deleted with deleteOwnRows, else
+    // kept under number 0.
+    bool DeleteStation(int FacIndex, bool deleteOwnRows = false);
+    // The smallest positive group id that no station uses.
+    int GetFreeGroupId() const;
+    // Opens and starts every station's channel.
+    void OnStartAllComm();
+    // Closes every channel and drops the communication objects (shut-down).
+    void CloseAllComm();
+    // Held by every station change; the same thread may take it again.
+    QRecursiveMutex& StationMutex() { return m_mutex; }
+
+    // Where decoded records go; none until the monitoring sets it (real-time
+    // records are then only shown, history downloads do not go on).
+    void SetRecordIntake(RecordIntake* intake) { m_intake = intake; }
+    RecordIntake* GetRecordIntake() const { return m_intake; }
+    // The serial engine and the TCP channels' waits of the communication
+    // objects made from now on (the program's engine and defaults unless set).
+    void SetSerialEngine(CCommBkpDlg* engine) { m_serialEngine = engine; }
+    void SetChannelTimings(const ChannelTimings& timings) { m_channelTimings = timings; }
+    // The station tree's online mark of a station (emits commStateChanged).
+    void SetCommState(int FacIndex, bool online);
 
 signals:
     // The status text changed; emitted on the thread that changed it.
@@ -102,8 +152,23 @@ signals:
     // A tray balloon to show: title (string 158, at most 63 characters) and text
     // (at most 255 characters).
     void trayBalloonRequested(const QString& title, const QString& text);
+    // A TCP station's channel connected (true) or lost its connection (false).
+    void commStateChanged(int FacIndex, bool online);
+    // A real-time record of the current station, stamped with the PC clock.
+    void realtimeData(int FacIndex, const COneData& record);
+    // A history batch of the current station.
+    void historyData(int FacIndex, const QList<COneData>& batch);
 
 private:
+    CCommDlg* MakeCommDlg(const CStationRecord& record);
+    // Closes the channel and lets the object go once control is back in the event loop.
+    static void DropCommDlg(CCommDlg* dlg);
+    // Moves the later stations' rows of the data database and of the water
+    // additions down (the deleted station's removed or set to 0), in one open
+    // transaction per database; committed or rolled back by the caller.
+    bool BeginRowRemoval(DbConnection& data, DbConnection& water, int FacIndex, int count,
+                         bool deleteOwnRows);
+
     COperateEqu m_equ;
     ElementCatalogue m_catalogue{m_equ};
     DbConnection m_pConn;
@@ -117,6 +182,11 @@ private:
     QString m_strDbUid;
     QString m_strDbPwd;   // plain
     std::vector<CCommDlg*> m_commDlgs;
+    QRecursiveMutex m_mutex;
+    DeviceTypeSet m_deviceTypes{this};
+    RecordIntake* m_intake = nullptr;
+    CCommBkpDlg* m_serialEngine = nullptr;
+    ChannelTimings m_channelTimings;
 
     // Scaling of each station, valid while the generations match.
     struct ScalingCache {

@@ -1,0 +1,193 @@
+// Polling many TCP stations for real-time data: the simulator plays 250
+// 16-channel stations in a process of its own (corvane_stationsim), each on a
+// loopback port; the host connects to every one through its communication
+// object and TCP client channel and asks again as soon as a record reaches the
+// intake (no pause between commands). Reported: exchanges per second and the
+// CPU time this process spends per exchange (getrusage over the measured span),
+// the simulator's own CPU excluded.
+
+#include "RecordingMessageBox.h"
+#include "TempAppDir.h"
+
+#include "acquisition/CommDlg.h"
+#include "common/ResStrings.h"
+#include "monitor/RecordIntake.h"
+#include "registry/MainFrameState.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kExchangesPerStation = 40;   // per iteration
+constexpr int kStartWaitMs = 20000;
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_polling";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+double CpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Counts the records and asks the station again while the round lasts.
+class PollingIntake : public RecordIntake
+{
+public:
+    explicit PollingIntake(MainFrameState& frame)
+        : m_frame(frame)
+        , m_request{CmdType::RealtimeData, nullptr, LoadResString(146)}
+    {
+    }
+
+    void OnRealtimeRecord(int FacIndex, const COneData&) override
+    {
+        ++received;
+        if (asked < wanted) {
+            ++asked;
+            m_frame.GetCommDlg(FacIndex)->RequestCurrentData(m_request);
+        }
+    }
+    void StoreHistoryRecords(int, const QList<COneData>&) override {}
+
+    bool Ask(int FacIndex)
+    {
+        ++asked;
+        return m_frame.GetCommDlg(FacIndex)->RequestCurrentData(m_request);
+    }
+
+    long long received = 0;
+    long long asked = 0;
+    long long wanted = 0;
+
+private:
+    MainFrameState& m_frame;
+    tagCommRequest m_request;
+};
+
+// Starts the simulator and returns the ports of its stations (empty on failure).
+QList<quint16> StartSimulator(QProcess& sim, int stations, QString& error)
+{
+    const QString program = QCoreApplication::applicationDirPath() + u"/corvane_stationsim"_s;
+    sim.start(program, {u"--tcp-server"_s, u"0"_s, u"--count"_s, QString::number(stations), u"--type"_s, u"2"_s});
+    if (!sim.waitForStarted(5000)) {
+        error = u"cannot start "_s + program;
+        return {};
+    }
+    static const QRegularExpression served(u"tcp-server [0-9.]+:([0-9]+)"_s);
+    QList<quint16> ports;
+    QDeadlineTimer deadline(kStartWaitMs);
+    while (!deadline.hasExpired()) {
+        if (!sim.canReadLine() && !sim.waitForReadyRead(int(deadline.remainingTime())))
+            break;
+        while (sim.canReadLine()) {
+            const QString line = QString::fromUtf8(sim.readLine()).trimmed();
+            if (line == u"ready"_s)
+                return ports;
+            const QRegularExpressionMatch m = served.match(line);
+            if (m.hasMatch())
+                ports.append(quint16(m.captured(1).toUInt()));
+        }
+    }
+    error = u"the simulator did not get ready: "_s + QString::fromUtf8(sim.readAllStandardError());
+    return {};
+}
+
+void BM_PollTcpStations(benchmark::State& state)
+{
+    EnsureApplication();
+    const int stations = int(state.range(0));
+    QProcess sim;
+    QString error;
+    const QList<quint16> ports = StartSimulator(sim, stations, error);
+    if (ports.size() != stations) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+
+    TempAppDir app;
+    RecordingMessageBox quiet;
+    {
+        MainFrameState frame;
+        ChannelTimings timings;
+        timings.pauseMs = 0;
+        frame.SetChannelTimings(timings);
+        frame.ConnectDB();
+        frame.InitEleInfo();
+        PollingIntake intake(frame);
+        frame.SetRecordIntake(&intake);
+        int online = 0;
+        QObject::connect(&frame, &MainFrameState::commStateChanged,
+                         [&online](int, bool up) { online += up ? 1 : -1; });
+        for (const quint16 port : ports) {
+            CStationRecord record;
+            record.FacName = u"Station "_s + QString::number(port);
+            record.FacType = 2;
+            record.FacComm = 2;
+            record.NetRIP = u"127.0.0.1"_s;
+            record.NetRPort = port;
+            record.TimeOut = 5;
+            frame.AddStation(record, false);
+        }
+        frame.OnStartAllComm();
+        QDeadlineTimer connecting(kStartWaitMs);
+        while (online < stations && !connecting.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (online < stations) {
+            state.SkipWithError("not every station connected");
+        } else {
+            long long exchanges = 0;
+            double cpu = 0;
+            double wall = 0;
+            for (auto _ : state) {
+                intake.received = 0;
+                intake.asked = 0;
+                intake.wanted = (long long)stations * kExchangesPerStation;
+                QElapsedTimer clock;
+                clock.start();
+                const double cpuBefore = CpuSeconds();
+                for (int n = 1; n <= stations; ++n)
+                    intake.Ask(n);
+                QDeadlineTimer limit(60000);
+                while (intake.received < intake.wanted && !limit.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                cpu += CpuSeconds() - cpuBefore;
+                wall += double(clock.nsecsElapsed()) / 1e9;
+                exchanges += intake.received;
+                if (intake.received < intake.wanted) {
+                    state.SkipWithError("replies stopped coming");
+                    break;
+                }
+            }
+            state.counters["exchanges_per_s"] = benchmark::Counter(double(exchanges) / wall);
+            state.counters["host_cpu_us_per_exchange"] = benchmark::Counter(cpu * 1e6 / double(exchanges));
+            state.SetItemsProcessed(exchanges);
+        }
+        frame.CloseAllComm();
+        QCoreApplication::processEvents();
+    }
+    sim.kill();
+    sim.waitForFinished(5000);
+}
+
+} // namespace
+
+BENCHMARK(BM_PollTcpStations)->Arg(250)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,0 +1,440 @@
+#include "CommDlg.h"
+
+#include "CmdHeaderData.h"
+#include "DeviceType.h"
+#include "ParamReplyReceiver.h"
+#include "channels/ChannelStatus.h"
+#include "channels/CommBkpDlg.h"
+#include "channels/CommTcpClientDlg.h"
+#include "channels/CommTcpSvrDlg.h"
+#include "common/LogFile.h"
+#include "common/ResStrings.h"
+#include "monitor/RecordIntake.h"
+#include "registry/MainFrameState.h"
+
+#include <QDateTime>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What a data unit sends to keep its link alive; the TCP channels drop it.
+const QString kHeartbeat = u"heartbeat!"_s;
+// A raw reply goes to its requester in blocks of at least this many bytes.
+constexpr qsizetype kRawBlock = 8;
+// The device's answer to a re-read-all command.
+constexpr qsizetype kRereadAllReplyLength = 4;
+
+constexpr unsigned int kRealtimeCaption = 146;
+constexpr unsigned int kHistoryCaption = 147;
+constexpr unsigned int kCheckError = 148;
+constexpr unsigned int kFinished = 151;
+
+bool IsSerialPort(int port)
+{
+    return port >= CCommBkpDlg::kFirstPort && port <= CCommBkpDlg::kLastPort;
+}
+
+void StampWithClock(COneData& record)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    record.year = date.year();
+    record.month = date.month();
+    record.day = date.day();
+    record.hour = time.hour();
+    record.minute = time.minute();
+    record.second = time.second();
+}
+
+} // namespace
+
+CCommDlg::CCommDlg(CCommBkpDlg* serial, QObject* parent)
+    : QObject(parent)
+    , m_serial(serial ? serial : CCommBkpDlg::Shared())
+    , m_server(new CCommTcpSvrDlg(this, this))
+    , m_client(new CCommTcpClientDlg(this, this))
+{
+}
+
+CCommDlg::~CCommDlg()
+{
+    // The channels report nothing more once they are going.
+    delete m_server;
+    delete m_client;
+}
+
+MainFrameState* CCommDlg::Frame() const
+{
+    return m_retired ? nullptr : g_pMainFrame;
+}
+
+// --- settings
+
+void CCommDlg::SetSerialParams(int port, int baud, int parityIndex, int dataBitCount, int stopIndex)
+{
+    if (comPort != port || baudRate != baud || parity != parityIndex || dataBits != dataBitCount
+        || stopBits != stopIndex)
+        changed = true;
+    comPort = port;
+    baudRate = baud;
+    parity = parityIndex;
+    dataBits = dataBitCount;
+    stopBits = stopIndex;
+}
+
+void CCommDlg::SetTcpParams(const QString& address, int port)
+{
+    if (tcpPort != port || ipAddress != address)
+        changed = true;
+    ipAddress = address;
+    tcpPort = port;
+}
+
+void CCommDlg::SetTimings(const ChannelTimings& timings)
+{
+    m_client->SetTimings(timings);
+    m_server->SetTimings(timings);
+}
+
+// --- channel control
+
+bool CCommDlg::OpenChannel()
+{
+    CloseChannel();
+    switch (mode) {
+    case 2:
+        m_client->SetParams(tcpPort, ipAddress, timeoutMs);
+        m_client->SetHeartbeat(kHeartbeat);
+        return true;
+    case 3:
+        m_server->SetParams(tcpPort, timeoutMs);
+        m_server->SetHeartbeat(kHeartbeat);
+        return true;
+    default:
+        // Any kind but the two TCP ones opens the station's COM port.
+        if (IsSerialPort(comPort))
+            m_serial->SetReplyTimeout(comPort, timeoutMs);
+        m_serial->OpenPort(comPort, baudRate, parity, dataBits, stopBits);
+        return true;
+    }
+}
+
+bool CCommDlg::StartChannel()
+{
+    switch (mode) {
+    case 1:
+        return true;
+    case 2:
+        return m_client->StartSendThread() && m_client->StartConnectThread();
+    case 3:
+        return m_server->StartSendThread() && m_server->StartAcceptThread();
+    default:
+        return false;
+    }
+}
+
+bool CCommDlg::CloseChannel()
+{
+    switch (mode) {
+    case 1:
+        m_serial->ClosePort(comPort);
+        return true;
+    case 2:
+        return m_client->Stop();
+    case 3:
+        return m_server->Stop();
+    default:
+        return false;
+    }
+}
+
+// --- requests
+
+bool CCommDlg::RequestCurrentData(const tagCommRequest& request)
+{
+    MainFrameState* frame = Frame();
+    if (!frame)
+        return false;
+    const ICDeviceType* driver = frame->SelectDeviceType(FacType);
+    QByteArray bytes;
+    driver->BuildRealtimeRequest(bytes, FacAddress);
+    return SendCommand(request.requester, request.caption, bytes, driver->RealtimeReplyLength(), request.type);
+}
+
+bool CCommDlg::RequestHistory(const tagCommRequest& request)
+{
+    MainFrameState* frame = Frame();
+    if (!frame)
+        return false;
+    const ICDeviceType* driver = frame->SelectDeviceType(FacType);
+    QByteArray bytes;
+    driver->BuildHistoryRequest(bytes, FacAddress);
+    const bool queued =
+        SendCommand(request.requester, request.caption, bytes, driver->HistoryReplyLength(), request.type);
+    CLogFile::WriteLog(u"["_s + name + u"] "_s + request.caption);
+    return queued;
+}
+
+bool CCommDlg::ReadParameters(const tagCommRequest& request, const QByteArray& frame)
+{
+    MainFrameState* state = Frame();
+    if (!state)
+        return false;
+    return SendCommand(request.requester, request.caption, frame,
+                       state->SelectDeviceType(FacType)->ReadParamReplyLength(), request.type);
+}
+
+bool CCommDlg::WriteParameters(const tagCommRequest& request, const QByteArray& frame)
+{
+    MainFrameState* state = Frame();
+    if (!state)
+        return false;
+    return SendCommand(request.requester, request.caption, frame,
+                       state->SelectDeviceType(FacType)->WriteParamReplyLength(), request.type);
+}
+
+bool CCommDlg::SendCommand(QObject* requester, const QString& caption, const QByteArray& frame,
+                           int expectedLength, int type)
+{
+    if (m_retired)
+        return false;
+    switch (mode) {
+    case 1:
+        // Written with this station's settings, whoever else shares the port.
+        return m_serial->SendCommand(caption, frame, expectedLength, type, requester, this, comPort,
+                                     SerialLineSettings{baudRate, parity, dataBits, stopBits, timeoutMs});
+    case 2:
+        return m_client->SendCommand(caption, frame, expectedLength, type, requester, this);
+    case 3:
+        return m_server->SendCommand(caption, frame, expectedLength, type, requester, this);
+    default:
+        return false;
+    }
+}
+
+// --- replies
+
+QString CCommDlg::DownloadText(unsigned int first, unsigned int second, bool blank) const
+{
+    return u"["_s + name + (blank ? u"] "_s : u"]"_s) + LoadResString(first) + u':' + LoadResString(second);
+}
+
+void CCommDlg::OnCommReply(const QByteArray& reply, const CCmdHeaderData& command)
+{
+    MainFrameState* frame = Frame();
+    if (!frame)
+        return;
+    switch (command.type) {
+    case CmdType::RealtimeData:
+        OnRealtimeReply(*frame, reply);
+        break;
+    case CmdType::History:
+        OnHistoryReply(*frame, reply, command);
+        break;
+    case CmdType::ReadParams:
+    case CmdType::WriteParams:
+    case CmdType::RereadAllHistory:
+        OnParamReply(*frame, reply, command);
+        break;
+    case CmdType::RawStream:
+        OnRawReply(reply, command);
+        break;
+    case CmdType::WriteConfig:
+        frame->SetStationStatusText(LoadResString(435), FacIndex);
+        break;
+    case CmdType::ManualMode:
+        frame->SetStationStatusText(LoadResString(436), FacIndex);
+        break;
+    case CmdType::AutoMode:
+        frame->SetStationStatusText(LoadResString(437), FacIndex);
+        break;
+    case CmdType::DataReturn:
+    case CmdType::DataReturnAlt:
+        frame->SetStationStatusText(LoadResString(438), FacIndex);
+        break;
+    default:
+        break;
+    }
+}
+
+void CCommDlg::OnRealtimeReply(MainFrameState& frame, const QByteArray& bytes)
+{
+    realtimeBuffer += bytes;
+    QList<COneData> records;
+    const bool parsed = frame.SelectDeviceType(FacType)->ParseRealtime(realtimeBuffer, records, FacIndex);
+    // Channels deliver whole replies only, so nothing left here can belong to
+    // the next one: an odd reply kept would make every later parse fail.
+    realtimeBuffer.clear();
+    if (!parsed || records.isEmpty()) {
+        frame.ShowTrayBalloon(QString());
+        return;
+    }
+
+    COneData record = records.first();
+    StampWithClock(record);
+    if (frame.CurStation().FacIndex == FacIndex)
+        emit frame.realtimeData(FacIndex, record);
+    if (RecordIntake* intake = frame.GetRecordIntake())
+        intake->OnRealtimeRecord(FacIndex, record);
+    const QString text = DownloadText(kRealtimeCaption, kFinished, false);
+    frame.SetStationStatusText(text, FacIndex);
+    frame.ShowTrayBalloon(text);
+}
+
+void CCommDlg::OnHistoryReply(MainFrameState& frame, const QByteArray& bytes, const CCmdHeaderData& command)
+{
+    historyBuffer += bytes;
+    QList<COneData> batch;
+    ParseStatus status = ParseStatus::Decoded;
+    const bool parsed = frame.SelectDeviceType(FacType)->ParseHistory(historyBuffer, batch, FacIndex, &status);
+
+    if (parsed) {
+        historyBuffer.clear();
+        RecordIntake* intake = frame.GetRecordIntake();
+        if (!intake) {
+            // Nowhere to store it: the device is not asked for more.
+            frame.ShowTrayBalloon(QString());
+            return;
+        }
+        if (frame.CurStation().FacIndex == FacIndex)
+            emit frame.historyData(FacIndex, batch);
+        intake->StoreHistoryRecords(FacIndex, batch);
+        if (!batch.isEmpty()) {
+            const QString line = u"["_s + name + u"] 下载完毕，发送下一条读取历史命令。"_s;
+            CLogFile::WriteLog(line);
+            RequestHistory({CmdType::History, command.requester, LoadResString(kHistoryCaption)});
+            frame.ShowTrayBalloon(line);
+        } else {
+            const QString text = DownloadText(kHistoryCaption, kFinished, false);
+            frame.SetStationStatusText(text, FacIndex);
+            frame.ShowTrayBalloon(text);
+        }
+        return;
+    }
+
+    if (!batch.isEmpty()) {
+        frame.ShowTrayBalloon(QString());
+        return;
+    }
+    // The end of the stored data, or a reply the driver refused: only the
+    // first finishes the download.
+    const QString text =
+        DownloadText(kHistoryCaption, status == ParseStatus::NoRecords ? kFinished : kCheckError, true);
+    frame.SetStationStatusText(text, FacIndex);
+    CLogFile::WriteLog(text);
+    frame.ShowTrayBalloon(text);
+}
+
+void CCommDlg::OnParamReply(MainFrameState& frame, const QByteArray& bytes, const CCmdHeaderData& command)
+{
+    paramBuffer += bytes;
+    const ICDeviceType* driver = frame.SelectDeviceType(FacType);
+    qsizetype wanted = kRereadAllReplyLength;
+    if (command.type == CmdType::ReadParams)
+        wanted = driver->ReadParamReplyLength();
+    else if (command.type == CmdType::WriteParams)
+        wanted = driver->WriteParamReplyLength();
+    if (paramBuffer.size() < wanted)
+        return;
+    const QByteArray reply = paramBuffer;
+    paramBuffer.clear();
+    // A page closed meanwhile gets nothing.
+    if (auto* receiver = dynamic_cast<ParamReplyReceiver*>(command.requester.data()))
+        receiver->OnParamReply(command.type, reply);
+}
+
+void CCommDlg::OnRawReply(const QByteArray& bytes, const CCmdHeaderData& command)
+{
+    paramBuffer += bytes;
+    if (paramBuffer.size() < kRawBlock)
+        return;
+    const QByteArray reply = paramBuffer;
+    paramBuffer.clear();
+    if (auto* receiver = dynamic_cast<ParamReplyReceiver*>(command.requester.data()))
+        receiver->OnRawReply(CmdType::RawStream, reply);
+}
+
+// --- statuses
+
+void CCommDlg::SetTreeCommState(MainFrameState& frame, bool online)
+{
+    commState = online;
+    frame.SetCommState(FacIndex, online);
+}
+
+void CCommDlg::OnSerialStatus(const QString& text, int code)
+{
+    StatusHandling h;
+    switch (code) {
+    case ChannelStatus::SerialSendError:
+    case ChannelStatus::SerialTimeout:
+        h = {true, false, kTreeUnchanged, true, true};
+        break;
+    case ChannelStatus::SerialInfo:
+        h = {true, false, kTreeUnchanged, false, false};
+        break;
+    default:
+        break;
+    }
+    HandleStatus(u"["_s + name + u']' + text, h);
+}
+
+void CCommDlg::OnTcpServerStatus(const QString& text, int code)
+{
+    OnTcpStatus(text, code, false);
+}
+
+void CCommDlg::OnTcpClientStatus(const QString& text, int code)
+{
+    OnTcpStatus(text, code, true);
+}
+
+void CCommDlg::OnTcpStatus(const QString& text, int code, bool client)
+{
+    // The client's channel also empties the parameter buffer, and puts a
+    // blank before its time-out texts.
+    StatusHandling h;
+    switch (code) {
+    case ChannelStatus::TcpFailure:
+        h = {true, false, kTreeUnchanged, true, client};
+        break;
+    case ChannelStatus::TcpConnected:
+    case ChannelStatus::TcpDisconnected:
+        h = {true, false, code == ChannelStatus::TcpConnected ? 1 : 0, true, client};
+        break;
+    case ChannelStatus::TcpTimeout:
+        h = {true, true, kTreeUnchanged, true, client};
+        break;
+    case ChannelStatus::TcpInfo:
+        h = {true, false, kTreeUnchanged, false, false};
+        break;
+    default:
+        break;
+    }
+    HandleStatus(u"["_s + name + (client && code == ChannelStatus::TcpTimeout ? u"] "_s : u"]"_s) + text, h);
+}
+
+void CCommDlg::HandleStatus(const QString& shown, const StatusHandling& h)
+{
+    MainFrameState* frame = Frame();
+    if (!frame)
+        return;
+    if (!h.known) {
+        frame->ShowTrayBalloon(QString());
+        return;
+    }
+    if (h.log)
+        CLogFile::WriteLog(shown);
+    frame->SetStationStatusText(shown, FacIndex);
+    if (h.tree != kTreeUnchanged)
+        SetTreeCommState(*frame, h.tree == 1);
+    if (h.emptyData) {
+        realtimeBuffer.clear();
+        historyBuffer.clear();
+    }
+    if (h.emptyParam)
+        paramBuffer.clear();
+    frame->ShowTrayBalloon(shown);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "CommReceiver.h"
+#include "CommRequest.h"
+#include "channels/ChannelTimings.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class CCommBkpDlg;
+class CCommTcpClientDlg;
+class CCommTcpSvrDlg;
+class MainFrameState;
+
+// One station's communication object: its identity and channel settings, the
+// opening, starting and closing of its channel (a port of the serial engine, a
+// TCP client or a TCP server channel, by `mode`), requests turned into commands
+// by the station's device driver, and everything the channel reports back:
+// replies dispatched by command type, statuses shown, logged and reflected in
+// the station tree. It reaches the rest of the program through g_pMainFrame and
+// does nothing while there is none. GUI thread only.
+class CCommDlg : public QObject, public CommReceiver
+{
+    Q_OBJECT
+
+public:
+    // `serial` is the serial engine to use; null means the program's one.
+    explicit CCommDlg(CCommBkpDlg* serial = nullptr, QObject* parent = nullptr);
+    ~CCommDlg() override;
+
+    // --- identity and settings, set by the station operations
+    int FacIndex = 1;
+    int FacType = 1;
+    int FacAddress = 1;
+    QString name;
+    bool changed = false;   // a channel setting differs from the one the channel runs with
+    int comPort = 0;        // 1 … 32 usable
+    int baudRate = 9600;
+    int dataBits = 8;
+    int parity = 0;         // 0 … 4: none, odd, even, mark, space
+    int stopBits = 0;       // 0 … 2: 1, 1.5, 2
+    int tcpPort = 5001;
+    QString ipAddress;
+    int timeoutMs = 3000;
+    int mode = 1;           // 1 serial, 2 TCP client, 3 TCP server, else the COM port only
+    // Reply bytes collected until they parse.
+    QByteArray realtimeBuffer;
+    QByteArray historyBuffer;
+    QByteArray paramBuffer;
+    bool commState = false; // the online state last given to the station tree
+
+    void SetSerialParams(int port, int baud, int parityIndex, int dataBitCount, int stopIndex);
+    void SetTcpParams(const QString& address, int port);
+    QString GetTcpAddress() const { return ipAddress; }
+    // Waits of the TCP channels (the serial engine has its own).
+    void SetTimings(const ChannelTimings& timings);
+
+    // --- channel control
+    bool OpenChannel();
+    bool StartChannel();
+    bool CloseChannel();
+
+    // --- requests; true when the command was queued
+    bool RequestCurrentData(const tagCommRequest& request);
+    bool RequestHistory(const tagCommRequest& request);
+    bool ReadParameters(const tagCommRequest& request, const QByteArray& frame);
+    bool WriteParameters(const tagCommRequest& request, const QByteArray& frame);
+    bool SendCommand(QObject* requester, const QString& caption, const QByteArray& frame,
+                     int expectedLength, int type);
+
+    // The station was deleted: from now on nothing is sent and whatever still
+    // arrives for it is dropped. The owner deletes the object later.
+    void Retire() { m_retired = true; }
+    bool IsRetired() const { return m_retired; }
+
+    CCommTcpClientDlg* ClientChannel() const { return m_client; }
+    CCommTcpSvrDlg* ServerChannel() const { return m_server; }
+    CCommBkpDlg* SerialEngine() const { return m_serial; }
+
+    // --- CommReceiver
+    void OnCommReply(const QByteArray& reply, const CCmdHeaderData& command) override;
+    void OnSerialStatus(const QString& text, int code) override;
+    void OnTcpServerStatus(const QString& text, int code) override;
+    void OnTcpClientStatus(const QString& text, int code) override;
+
+private:
+    // The frame to report to, or null when replies and statuses are to be dropped.
+    MainFrameState* Frame() const;
+    void OnRealtimeReply(MainFrameState& frame, const QByteArray& bytes);
+    void OnHistoryReply(MainFrameState& frame, const QByteArray& bytes, const CCmdHeaderData& command);
+    void OnParamReply(MainFrameState& frame, const QByteArray& bytes, const CCmdHeaderData& command);
+    void OnRawReply(const QByteArray& bytes, const CCmdHeaderData& command);
+    // What a status does besides being shown and given to the tray balloon.
+    static constexpr int kTreeUnchanged = -1;
+    struct StatusHandling
+    {
+        bool known = false;        // an unknown code only clears the balloon
+        bool log = false;
+        int tree = kTreeUnchanged; // else the online state (0 or 1) for the tree
+        bool emptyData = false;    // real-time and history buffers
+        bool emptyParam = false;
+    };
+    void OnTcpStatus(const QString& text, int code, bool client);
+    void HandleStatus(const QString& shown, const StatusHandling& handling);
+    void SetTreeCommState(MainFrameState& frame, bool online);
+    // "[name]first:second" from two string ids; `blank` puts a blank after the bracket.
+    QString DownloadText(unsigned int first, unsigned int second, bool blank) const;
+
+    CCommBkpDlg* m_serial;
+    CCommTcpSvrDlg* m_server;
+    CCommTcpClientDlg* m_client;
+    bool m_retired = false;
+};

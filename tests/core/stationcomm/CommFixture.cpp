@@ -1,0 +1,161 @@
+#include "CommFixture.h"
+
+#include "sim/SimPtyLink.h"
+
+#include "acquisition/CommDlg.h"
+#include "acquisition/channels/CommBkpDlg.h"
+#include "common/LogFile.h"
+#include "common/ResStrings.h"
+#include "registry/MainFrameState.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+CommFixture::CommFixture()
+{
+    g_nLanguage = 1;
+    sim = std::make_unique<StationSimulator>();
+    engine = std::make_unique<CCommBkpDlg>();
+    engine->SetDeviceResolver([this](int port) { return m_devices.value(port, u"/nonexistent/corvane-tty"_s); });
+    timings.pauseMs = kPauseMs;
+    timings.reconnectMs = 150;
+    timings.rereadPeriodMs = 250;
+    timings.rereadWaitMs = 250;
+    engine->SetTimings(timings);
+
+    frame = std::make_unique<MainFrameState>();
+    frame->SetSerialEngine(engine.get());
+    frame->SetChannelTimings(timings);
+    frame->SetRecordIntake(&intake);
+    // The start-up order of the program: station database, stations, catalogue.
+    frame->ConnectDB();
+    frame->InitEquInfo();
+    frame->InitEleInfo();
+    connect(frame.get(), &MainFrameState::statusTextChanged, this,
+            [this](const QString& text) { statusTexts.append(text); });
+    connect(frame.get(), &MainFrameState::commStateChanged, this,
+            [this](int FacIndex, bool online) { commStates.append({FacIndex, online}); });
+    connect(frame.get(), &MainFrameState::realtimeData, this,
+            [this](int FacIndex, const COneData&) { shownRealtime.append(FacIndex); });
+    connect(frame.get(), &MainFrameState::historyData, this,
+            [this](int FacIndex, const QList<COneData>&) { shownHistory.append(FacIndex); });
+}
+
+CommFixture::~CommFixture()
+{
+    g_nLanguage = 0;
+    frame.reset();
+    engine.reset();
+    sim.reset();
+}
+
+CStationRecord CommFixture::Station(const QString& name, int type, int address, int comm)
+{
+    CStationRecord r;
+    r.FacName = name;
+    r.FacType = type;
+    r.FacAddress = address;
+    r.FacComm = comm;
+    r.ResCmd = CStationRecord::DefaultResCmd();
+    int codes[16];
+    std::fill(std::begin(codes), std::end(codes), 100);
+    codes[0] = 101;
+    codes[1] = 102;
+    r.SetChannelElements(codes);
+    r.TimeOut = 1;
+    r.CommSet = u"9600,0,8,0"_s;
+    r.NetRIP = u"127.0.0.1"_s;
+    return r;
+}
+
+QList<SimRecord> CommFixture::HistoryBatch(int records, int firstMinute)
+{
+    QList<SimRecord> batch;
+    for (int i = 0; i < records; ++i) {
+        SimRecord r;
+        r.year = 2024;
+        r.month = 5;
+        r.day = 17;
+        r.hour = 8;
+        r.minute = firstMinute + i;
+        r.words = {quint16(200 + i), quint16(500 + i)};
+        batch.append(r);
+    }
+    return batch;
+}
+
+QList<int> CommFixture::Minutes(const QList<COneData>& records)
+{
+    QList<int> out;
+    for (const COneData& r : records)
+        out.append(r.minute);
+    return out;
+}
+
+bool CommFixture::PutOnPort(int port, const QList<SimStation*>& stations)
+{
+    SimPtyLink* link = sim->OpenPty(stations);
+    if (!link)
+        return false;
+    m_devices.insert(port, link->SlavePath());
+    return true;
+}
+
+CCommDlg* CommFixture::Add(CStationRecord record)
+{
+    if (!frame->AddStation(record, false))
+        return nullptr;
+    CCommDlg* dlg = frame->GetCommDlg(record.FacIndex);
+    // A second is far too long for a test to wait for silence.
+    if (dlg)
+        dlg->timeoutMs = kTimeoutMs;
+    return dlg;
+}
+
+CCommDlg* CommFixture::AddAndStart(CStationRecord record)
+{
+    CCommDlg* dlg = Add(record);
+    if (dlg) {
+        dlg->OpenChannel();
+        dlg->StartChannel();
+    }
+    return dlg;
+}
+
+CCommDlg* CommFixture::AddSerial(const QString& name, int type, int address, int port)
+{
+    CStationRecord record = Station(name, type, address, 1);
+    record.CommPort = port;
+    return AddAndStart(record);
+}
+
+void CommFixture::MakeCurrent(int FacIndex)
+{
+    CStationRecord station;
+    frame->GetDeviceByIndex(FacIndex, station);
+    frame->SetCurStation(station);
+}
+
+bool CommFixture::RequestRealtime(int FacIndex)
+{
+    CCommDlg* dlg = frame->GetCommDlg(FacIndex);
+    return dlg && dlg->RequestCurrentData({CmdType::RealtimeData, nullptr, LoadResString(146)});
+}
+
+bool CommFixture::RequestHistory(int FacIndex)
+{
+    CCommDlg* dlg = frame->GetCommDlg(FacIndex);
+    return dlg && dlg->RequestHistory({CmdType::History, nullptr, LoadResString(147)});
+}
+
+QStringList CommFixture::LogLines() const
+{
+    QFile file(CLogFile::Path());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts))
+        out.append(line.mid(20));   // "yyyy-MM-dd hh:mm:ss "
+    return out;
+}

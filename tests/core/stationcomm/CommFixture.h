@@ -1,0 +1,82 @@
+#pragma once
+
+#include "RecordingIntake.h"
+#include "RecordingMessageBox.h"
+#include "TempAppDir.h"
+#include "sim/SimStation.h"
+#include "sim/StationSimulator.h"
+
+#include "acquisition/channels/ChannelTimings.h"
+#include "registry/StationRecord.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QStringList>
+
+#include <memory>
+
+class CCommBkpDlg;
+class CCommDlg;
+class MainFrameState;
+
+// A program folder, a frame with the shipped element catalogue, a serial
+// engine whose ports are pseudo-terminals of the station simulator, a
+// recording intake, and everything the frame shows, recorded.
+class CommFixture : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kPauseMs = 30;
+    static constexpr int kTimeoutMs = 400;   // reply time-out of the stations
+    static constexpr int kWaitMs = 8000;     // longest wait for anything
+
+    CommFixture();
+    ~CommFixture() override;
+
+    // A station of the device type, channel 1 air temperature (ratio 0.1),
+    // channel 2 humidity (ratio 0.1), the others without element.
+    static CStationRecord Station(const QString& name, int type, int address, int comm);
+    // Records of 2024-05-17 08:mm, one a minute from firstMinute; channel
+    // words 200 + i and 500 + i.
+    static QList<SimRecord> HistoryBatch(int records, int firstMinute);
+    static QList<int> Minutes(const QList<COneData>& records);
+
+    // Serial port `port` is the pseudo-terminal of these simulated stations.
+    bool PutOnPort(int port, const QList<SimStation*>& stations);
+    // Adds the station (not saved, channel not opened) and returns its object.
+    CCommDlg* Add(CStationRecord record);
+    // Adds and opens and starts its channel.
+    CCommDlg* AddAndStart(CStationRecord record);
+    // A serial station on `port`, added and started.
+    CCommDlg* AddSerial(const QString& name, int type, int address, int port);
+    // Makes the station the current one, so that its texts reach the status line.
+    void MakeCurrent(int FacIndex);
+
+    // Requests of the kind with the caption the views use.
+    bool RequestRealtime(int FacIndex);
+    bool RequestHistory(int FacIndex);
+
+    // The text the status line shows now (empty before the first).
+    QString LastStatus() const { return statusTexts.isEmpty() ? QString() : statusTexts.last(); }
+    // Lines of the communication log, without their time.
+    QStringList LogLines() const;
+
+    TempAppDir app;
+    RecordingMessageBox boxes;
+    std::unique_ptr<CCommBkpDlg> engine;
+    std::unique_ptr<MainFrameState> frame;
+    RecordingIntake intake;
+    std::unique_ptr<StationSimulator> sim;
+    ChannelTimings timings;
+
+    QStringList statusTexts;              // every text the status line showed
+    QList<QPair<int, bool>> commStates;   // station tree marks
+    QList<int> shownRealtime;             // FacIndex of every record sent to the real-time view
+    QList<int> shownHistory;              // FacIndex of every batch sent to the history view
+
+private:
+    QHash<int, QString> m_devices;
+};

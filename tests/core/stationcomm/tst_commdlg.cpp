@@ -1,0 +1,281 @@
+#include "CommFixture.h"
+#include "TestRegistry.h"
+
+#include "sim/SimStation.h"
+
+#include "acquisition/CmdHeaderData.h"
+#include "acquisition/CommDlg.h"
+#include "acquisition/ParamReplyReceiver.h"
+#include "registry/MainFrameState.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Kind { Serial, Server, Client };
+
+// A parameter page as the communication object sees it.
+class FakeParamPage : public QObject, public ParamReplyReceiver
+{
+public:
+    void OnParamReply(int type, const QByteArray& reply) override { param.append({type, reply}); }
+    void OnRawReply(int type, const QByteArray& reply) override { raw.append({type, reply}); }
+
+    QList<QPair<int, QByteArray>> param;
+    QList<QPair<int, QByteArray>> raw;
+};
+
+CCmdHeaderData Command(int type, QObject* requester, QObject* channel)
+{
+    return CCmdHeaderData(u"Caption"_s, type, "frame"_ba, 1, requester, channel);
+}
+
+} // namespace
+
+// What the communication object makes of each reply and status, fed to it
+// directly as a channel would.
+class TestCommDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void statusHandling_data();
+    void statusHandling();
+    void parameterRepliesWaitForTheirLength_data();
+    void parameterRepliesWaitForTheirLength();
+    void rawRepliesInBlocksOfEight();
+    void otherTypesOnlySetStatusTexts();
+    void oddRealtimeReplyDoesNotJamTheStation();
+    void onlyTheCurrentStationIsShown();
+    void retiredStationDropsEverything();
+    void nothingWithoutFrame();
+    void changedFlag();
+
+private:
+    std::unique_ptr<CommFixture> f;
+    CCommDlg* m_dlg = nullptr;
+};
+
+void TestCommDlg::init()
+{
+    f = std::make_unique<CommFixture>();
+    QVERIFY(f->app.isValid());
+    m_dlg = f->Add(CommFixture::Station(u"S1"_s, 2, 1, 1));
+    QVERIFY(m_dlg);
+    f->MakeCurrent(1);
+    f->frame->SetShowPrompt(true);
+}
+
+void TestCommDlg::cleanup()
+{
+    f.reset();
+}
+
+void TestCommDlg::statusHandling_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("shown");      // null: nothing shown
+    QTest::addColumn<int>("treeMark");       // -1 none, else the state
+    QTest::addColumn<bool>("logged");
+    QTest::addColumn<bool>("dataEmptied");   // real-time and history buffers
+    QTest::addColumn<bool>("paramEmptied");
+
+    const QString plain = u"[S1]news"_s;
+    QTest::newRow("serial 3 send error") << Kind::Serial << 3 << plain << -1 << false << true << true;
+    QTest::newRow("serial 5 time-out") << Kind::Serial << 5 << plain << -1 << false << true << true;
+    QTest::newRow("serial 6 information") << Kind::Serial << 6 << plain << -1 << false << false << false;
+    QTest::newRow("serial 2 unknown") << Kind::Serial << 2 << QString() << -1 << false << false << false;
+    QTest::newRow("server 1 failure") << Kind::Server << 1 << plain << -1 << false << true << false;
+    QTest::newRow("server 2 connected") << Kind::Server << 2 << plain << 1 << false << true << false;
+    QTest::newRow("server 3 disconnected") << Kind::Server << 3 << plain << 0 << false << true << false;
+    QTest::newRow("server 4 time-out") << Kind::Server << 4 << plain << -1 << true << true << false;
+    QTest::newRow("server 5 information") << Kind::Server << 5 << plain << -1 << false << false << false;
+    QTest::newRow("server 6 unknown") << Kind::Server << 6 << QString() << -1 << false << false << false;
+    QTest::newRow("client 1 failure") << Kind::Client << 1 << plain << -1 << false << true << true;
+    QTest::newRow("client 2 connected") << Kind::Client << 2 << plain << 1 << false << true << true;
+    QTest::newRow("client 3 disconnected") << Kind::Client << 3 << plain << 0 << false << true << true;
+    QTest::newRow("client 4 time-out") << Kind::Client << 4 << u"[S1] news"_s << -1 << true << true << true;
+    QTest::newRow("client 5 information") << Kind::Client << 5 << plain << -1 << false << false << false;
+    QTest::newRow("client 0 unknown") << Kind::Client << 0 << QString() << -1 << false << false << false;
+}
+
+void TestCommDlg::statusHandling()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, code);
+    QFETCH(QString, shown);
+    QFETCH(int, treeMark);
+    QFETCH(bool, logged);
+    QFETCH(bool, dataEmptied);
+    QFETCH(bool, paramEmptied);
+
+    m_dlg->realtimeBuffer = "r"_ba;
+    m_dlg->historyBuffer = "h"_ba;
+    m_dlg->paramBuffer = "p"_ba;
+    QSignalSpy balloons(f->frame.get(), &MainFrameState::trayBalloonRequested);
+    switch (kind) {
+    case Kind::Serial: m_dlg->OnSerialStatus(u"news"_s, code); break;
+    case Kind::Server: m_dlg->OnTcpServerStatus(u"news"_s, code); break;
+    case Kind::Client: m_dlg->OnTcpClientStatus(u"news"_s, code); break;
+    }
+
+    QCOMPARE(f->statusTexts, shown.isNull() ? QStringList() : QStringList({shown}));
+    QCOMPARE(balloons.size(), 1);
+    QCOMPARE(balloons[0][1].toString(), shown.isNull() ? QString() : shown);
+    if (treeMark < 0) {
+        QVERIFY(f->commStates.isEmpty());
+        QVERIFY(!m_dlg->commState);
+    } else {
+        QCOMPARE(f->commStates, (QList<QPair<int, bool>>{{1, treeMark == 1}}));
+        QCOMPARE(m_dlg->commState, treeMark == 1);
+    }
+    QCOMPARE(f->LogLines(), logged ? QStringList({shown}) : QStringList());
+    QCOMPARE(m_dlg->realtimeBuffer.isEmpty(), dataEmptied);
+    QCOMPARE(m_dlg->historyBuffer.isEmpty(), dataEmptied);
+    QCOMPARE(m_dlg->paramBuffer.isEmpty(), paramEmptied);
+}
+
+void TestCommDlg::parameterRepliesWaitForTheirLength_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("length");   // the 16-channel logger's reply lengths
+    QTest::newRow("read") << 3 << 14;
+    QTest::newRow("write") << 4 << 8;
+    QTest::newRow("re-read all") << 12 << 4;
+}
+
+void TestCommDlg::parameterRepliesWaitForTheirLength()
+{
+    QFETCH(int, type);
+    QFETCH(int, length);
+    FakeParamPage page;
+    const QByteArray reply(length, '\x5A');
+
+    m_dlg->OnCommReply(reply.left(length - 1), Command(type, &page, m_dlg));
+    QVERIFY(page.param.isEmpty());
+    m_dlg->OnCommReply(reply.right(1), Command(type, &page, m_dlg));
+    QCOMPARE(page.param.size(), 1);
+    QCOMPARE(page.param[0].first, type);
+    QCOMPARE(page.param[0].second, reply);
+    QVERIFY(m_dlg->paramBuffer.isEmpty());
+
+    // A page closed while its command was under way gets nothing, and nothing breaks.
+    auto* gone = new FakeParamPage;
+    const CCmdHeaderData command = Command(type, gone, m_dlg);
+    delete gone;
+    m_dlg->OnCommReply(reply, command);
+    QVERIFY(m_dlg->paramBuffer.isEmpty());
+}
+
+void TestCommDlg::rawRepliesInBlocksOfEight()
+{
+    FakeParamPage page;
+    m_dlg->OnCommReply("\x01\x02\x03\x04\x05"_ba, Command(6, &page, m_dlg));
+    QVERIFY(page.raw.isEmpty());
+    m_dlg->OnCommReply("\x06\x07\x08\x09\x0a"_ba, Command(6, &page, m_dlg));
+    QCOMPARE(page.raw.size(), 1);
+    QCOMPARE(page.raw[0].first, 6);
+    QCOMPARE(page.raw[0].second.toHex(), "0102030405060708090a"_ba);
+    QVERIFY(page.param.isEmpty());
+}
+
+void TestCommDlg::otherTypesOnlySetStatusTexts()
+{
+    for (int type : {7, 8, 9, 10, 11, 5, 13})
+        m_dlg->OnCommReply("\x01\x02"_ba, Command(type, nullptr, m_dlg));
+    QCOMPARE(f->statusTexts, QStringList({u"Configuration written!"_s, u"Switched to manual mode!"_s,
+                                          u"Switched to automatic mode!"_s, u"Data returned!"_s,
+                                          u"Data returned!"_s}));
+    QVERIFY(m_dlg->paramBuffer.isEmpty());
+    QVERIFY(f->intake.realtime.isEmpty());
+}
+
+void TestCommDlg::oddRealtimeReplyDoesNotJamTheStation()
+{
+    QSignalSpy balloons(f->frame.get(), &MainFrameState::trayBalloonRequested);
+    // A 13-byte reply is not one the 16-channel logger sends.
+    m_dlg->OnCommReply(QByteArray::fromHex("010308000a0014001e00286fcc"), Command(1, nullptr, m_dlg));
+    QVERIFY(m_dlg->realtimeBuffer.isEmpty());
+    QVERIFY(f->intake.realtime.isEmpty());
+    QCOMPARE(balloons.size(), 1);
+    QCOMPARE(balloons[0][1].toString(), QString());
+
+    const SimStation unit(2, 1);
+    m_dlg->OnCommReply(unit.RealtimeReply(), Command(1, nullptr, m_dlg));
+    QCOMPARE(f->intake.realtime.size(), 1);
+    QCOMPARE(f->intake.realtime[0].record.value[0], 1.0);
+    QCOMPARE(balloons.last()[1].toString(), u"[S1]Download real-time data:Download finished!"_s);
+}
+
+void TestCommDlg::onlyTheCurrentStationIsShown()
+{
+    CCommDlg* other = f->Add(CommFixture::Station(u"S2"_s, 2, 2, 1));
+    QVERIFY(other);
+    const SimStation unit(2, 2);
+    other->OnCommReply(unit.RealtimeReply(), Command(1, nullptr, other));
+    QCOMPARE(f->intake.realtime.size(), 1);
+    QCOMPARE(f->intake.realtime[0].FacIndex, 2);
+    QVERIFY(f->shownRealtime.isEmpty());
+    QVERIFY(f->statusTexts.isEmpty());
+
+    m_dlg->OnCommReply(SimStation(2, 1).RealtimeReply(), Command(1, nullptr, m_dlg));
+    QCOMPARE(f->shownRealtime, QList<int>({1}));
+}
+
+void TestCommDlg::retiredStationDropsEverything()
+{
+    m_dlg->Retire();
+    m_dlg->OnCommReply(SimStation(2, 1).RealtimeReply(), Command(1, nullptr, m_dlg));
+    m_dlg->OnTcpClientStatus(u"news"_s, 2);
+    m_dlg->OnSerialStatus(u"news"_s, 3);
+    QVERIFY(f->intake.realtime.isEmpty());
+    QVERIFY(f->statusTexts.isEmpty());
+    QVERIFY(f->commStates.isEmpty());
+    QVERIFY(!f->RequestRealtime(1));
+}
+
+void TestCommDlg::nothingWithoutFrame()
+{
+    CCommDlg orphan(f->engine.get());
+    orphan.comPort = 3;
+    f->frame.reset();
+    QVERIFY(!orphan.RequestCurrentData({1, nullptr, u"x"_s}));
+    QVERIFY(!orphan.RequestHistory({2, nullptr, u"x"_s}));
+    QVERIFY(!orphan.ReadParameters({3, nullptr, u"x"_s}, "\x01"_ba));
+    QVERIFY(!orphan.WriteParameters({4, nullptr, u"x"_s}, "\x01"_ba));
+    orphan.OnCommReply(SimStation(2, 1).RealtimeReply(), Command(1, nullptr, &orphan));
+    orphan.OnTcpServerStatus(u"news"_s, 2);
+    QVERIFY(f->intake.realtime.isEmpty());
+    QVERIFY(!orphan.commState);
+}
+
+void TestCommDlg::changedFlag()
+{
+    CCommDlg dlg(f->engine.get());
+    dlg.SetTcpParams(u"10.0.0.1"_s, 5001);
+    QVERIFY(dlg.changed);
+    dlg.changed = false;
+    dlg.SetTcpParams(u"10.0.0.1"_s, 5001);
+    QVERIFY(!dlg.changed);
+    dlg.SetTcpParams(u"10.0.0.2"_s, 5001);
+    QVERIFY(dlg.changed);
+    QCOMPARE(dlg.GetTcpAddress(), u"10.0.0.2"_s);
+
+    dlg.changed = false;
+    dlg.SetSerialParams(2, 9600, 0, 8, 0);
+    QVERIFY(dlg.changed);
+    dlg.changed = false;
+    dlg.SetSerialParams(2, 9600, 0, 8, 0);
+    QVERIFY(!dlg.changed);
+    dlg.SetSerialParams(2, 9600, 0, 8, 2);
+    QVERIFY(dlg.changed);
+}
+
+CORVANE_TEST(TestCommDlg)
+#include "tst_commdlg.moc"

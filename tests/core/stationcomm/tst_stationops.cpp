@@ -1,0 +1,430 @@
+#include "CommFixture.h"
+#include "TempDatabases.h"
+#include "TestRegistry.h"
+
+#include "channels/UnusedTcpPort.h"
+#include "sim/SimStation.h"
+
+#include "acquisition/CommDlg.h"
+#include "acquisition/channels/CommTcpSvrDlg.h"
+#include "common/AppDir.h"
+#include "registry/MainFrameState.h"
+
+#include <QPointer>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kServer = 3;
+const QString kClosed = u"The TCP service is closed"_s;
+
+// The numbers a table's rows carry, each with the value that tells whose row it is.
+QString Rows(DbConnection& conn, const QString& table, const QString& column, const QString& value)
+{
+    QSqlQuery q;
+    if (!conn.Prepare(q, u"SELECT "_s + column + u", "_s + value + u" FROM "_s + table + u" ORDER BY "_s
+                             + column + u", "_s + value)
+        || !conn.Run(q))
+        return conn.LastError();
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString() + u':' + QString::number(q.value(1).toDouble());
+    return out.join(u' ');
+}
+
+bool Open(DbConnection& conn, QStringView relative, DbKind kind)
+{
+    return conn.Open(DbConnectionSettings::SqliteFile(AppPath(relative)), u"test-check", kind);
+}
+
+// One change of a station record, and whether it restarts the channel.
+struct Change
+{
+    const char* name;
+    std::function<void(CStationRecord&)> apply;
+    bool restarts;
+};
+
+const QList<Change>& Changes()
+{
+    static const QList<Change> changes{
+        {"name", [](CStationRecord& r) { r.FacName = u"Renamed"_s; }, false},
+        {"device type and address", [](CStationRecord& r) { r.FacType = 3; r.FacAddress = 9; }, false},
+        {"time-out", [](CStationRecord& r) { r.TimeOut = 2; }, true},
+        {"COM port", [](CStationRecord& r) { r.CommPort = 7; }, true},
+        {"baud", [](CStationRecord& r) { r.CommSet = u"19200,0,8,0"_s; }, true},
+        {"parity", [](CStationRecord& r) { r.CommSet = u"9600,2,8,0"_s; }, true},
+        {"data bits", [](CStationRecord& r) { r.CommSet = u"9600,0,7,0"_s; }, true},
+        {"stop bits", [](CStationRecord& r) { r.CommSet = u"9600,0,8,2"_s; }, true},
+        {"settings text emptied", [](CStationRecord& r) { r.CommSet.clear(); }, false},
+        {"TCP port", [](CStationRecord& r) { r.NetRPort = UnusedTcpPort(); }, true},
+        {"IP address text", [](CStationRecord& r) { r.NetRIP = u"127.0.0.01"_s; }, true},
+        {"kind", [](CStationRecord& r) { r.FacComm = 1; }, true},
+        {"local port, reload, cycles, marker",
+         [](CStationRecord& r) { r.NetLPort = 1; r.ReLoad = 9; r.IntValC = 5; r.IntValH = 6; r.Expand = 0; },
+         false},
+        {"group, texts, ranges",
+         [](CStationRecord& r) {
+             r.ord = 4;
+             r.Remark = u"x"_s;
+             r.WeleT = u"1,2"_s;
+             r.ResWarn.clear();
+             r.SetCurDownloadCycle(77);
+             r.rangeMax[0] = 99;
+         },
+         false},
+    };
+    return changes;
+}
+
+} // namespace
+
+// The frame's station operations with their communication objects and the
+// rows that follow a station in every database.
+class TestStationOps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void initLoadsStationsWithChannelsClosed();
+    void addedByTheUserIsSavedAndStarted();
+    void updateRestartsOnlyForCommunicationSettings_data();
+    void updateRestartsOnlyForCommunicationSettings();
+    void updateOutOfRange();
+    void deleteMovesEveryRow_data();
+    void deleteMovesEveryRow();
+    void deleteRefusedByStationDbChangesNothing();
+    void deleteWithoutDataDbChangesNothing();
+    void replyForDeletedStationIsDropped();
+    void freeGroupId();
+    void closeAllAtShutDown();
+
+private:
+    CStationRecord ServerStation(const QString& name) const;
+    // Three stations S1 … S3 saved in equ, each with rows in every keyed table.
+    void ThreeStationsWithRows();
+
+    std::unique_ptr<CommFixture> f;
+    std::unique_ptr<TempDatabases> m_dbs;
+};
+
+void TestStationOps::init()
+{
+    f = std::make_unique<CommFixture>();
+    QVERIFY(f->app.isValid());
+    m_dbs = std::make_unique<TempDatabases>();
+    QCOMPARE(f->boxes.count(), 0);
+}
+
+void TestStationOps::cleanup()
+{
+    f.reset();
+    m_dbs.reset();
+    g_nDbType = 0;
+}
+
+CStationRecord TestStationOps::ServerStation(const QString& name) const
+{
+    CStationRecord r = CommFixture::Station(name, 2, 1, kServer);
+    r.NetRPort = UnusedTcpPort();
+    r.CommPort = 5;
+    return r;
+}
+
+void TestStationOps::initLoadsStationsWithChannelsClosed()
+{
+    {
+        DbConnection db;
+        QVERIFY(Open(db, u"Data/Access/ele.db", DbKind::Station));
+        const QStringList& columns = CDbOperateEqu::EquColumns();
+        const QString insert = u"INSERT INTO equ ("_s + columns.join(u", "_s) + u") VALUES (?"_s
+            + u", ?"_s.repeated(columns.size() - 1) + u')';
+        for (int stored : {3, 7, 9}) {
+            CStationRecord r = ServerStation(u"Row"_s + QString::number(stored));
+            r.FacIndex = stored;
+            r.TimeOut = stored;
+            QVERIFY(db.Exec(insert, CDbOperateEqu::EquValues(r)));
+        }
+    }
+    f->frame->InitEquInfo();
+    QCOMPARE(f->frame->GetStationCount(), 3);
+    QCOMPARE(f->frame->CommDlgs().size(), size_t(3));
+    QPointer<CCommDlg> first = f->frame->GetCommDlg(1);
+    for (int n = 1; n <= 3; ++n) {
+        CCommDlg* dlg = f->frame->GetCommDlg(n);
+        QCOMPARE(dlg->FacIndex, n);
+        QCOMPARE(dlg->name, u"Row"_s + QString::number(n == 1 ? 3 : n == 2 ? 7 : 9));
+        QCOMPARE(dlg->timeoutMs, (n == 1 ? 3 : n == 2 ? 7 : 9) * 1000);
+        QCOMPARE(dlg->mode, kServer);
+        QVERIFY(!dlg->changed);
+    }
+    QTest::qWait(50);
+    QVERIFY(!f->frame->GetCommDlg(1)->ServerChannel()->IsListening());
+
+    f->frame->OnStartAllComm();
+    QTRY_VERIFY_WITH_TIMEOUT(f->frame->GetCommDlg(3)->ServerChannel()->IsListening(), CommFixture::kWaitMs);
+
+    // A reload drops the old objects and their channels.
+    f->frame->InitEquInfo();
+    QCOMPARE(f->frame->GetStationCount(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), CommFixture::kWaitMs);
+    QVERIFY(!f->frame->GetCommDlg(3)->ServerChannel()->IsListening());
+}
+
+void TestStationOps::addedByTheUserIsSavedAndStarted()
+{
+    CStationRecord loaded = ServerStation(u"Loaded"_s);
+    QVERIFY(f->frame->AddStation(loaded, false));
+    CStationRecord added = ServerStation(u"Added"_s);
+    QVERIFY(f->frame->AddStation(added, true));
+    QCOMPARE(added.FacIndex, 2);
+
+    QTRY_VERIFY_WITH_TIMEOUT(f->frame->GetCommDlg(2)->ServerChannel()->IsListening(), CommFixture::kWaitMs);
+    QVERIFY(!f->frame->GetCommDlg(1)->ServerChannel()->IsListening());
+    DbConnection db;
+    QVERIFY(Open(db, u"Data/Access/ele.db", DbKind::Station));
+    QCOMPARE(Rows(db, u"equ"_s, u"FacIndex"_s, u"TimeOut"_s), u"2:1"_s);
+    QCOMPARE(f->frame->GetCommDlg(2)->name, u"Added"_s);
+}
+
+void TestStationOps::updateRestartsOnlyForCommunicationSettings_data()
+{
+    QTest::addColumn<int>("change");
+    for (qsizetype i = 0; i < Changes().size(); ++i)
+        QTest::newRow(Changes()[i].name) << int(i);
+}
+
+void TestStationOps::updateRestartsOnlyForCommunicationSettings()
+{
+    QFETCH(int, change);
+    const Change& c = Changes()[change];
+    CStationRecord record = ServerStation(u"S1"_s);
+    QVERIFY(f->frame->AddStation(record, true));
+    CCommDlg* dlg = f->frame->GetCommDlg(1);
+    f->MakeCurrent(1);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->ServerChannel()->IsListening(), CommFixture::kWaitMs);
+    f->statusTexts.clear();
+
+    CStationRecord changed = record;
+    c.apply(changed);
+    QVERIFY(f->frame->UpdateStation(1, changed, true));
+
+    QCOMPARE(f->statusTexts.contains(u"[S1]"_s + kClosed), c.restarts);
+    QCOMPARE(dlg->name, changed.FacName);
+    QCOMPARE(dlg->FacType, changed.FacType);
+    QCOMPARE(dlg->FacAddress, changed.FacAddress);
+    QCOMPARE(dlg->timeoutMs / 1000, changed.TimeOut);
+    QCOMPARE(dlg->mode, changed.FacComm);
+    QCOMPARE(dlg->tcpPort, changed.NetRPort);
+    QCOMPARE(dlg->comPort, changed.CommPort);
+    CStationRecord stored;
+    QVERIFY(f->frame->GetDeviceByIndex(1, stored));
+    QCOMPARE(stored.FacName, changed.FacName);
+    DbConnection db;
+    QVERIFY(Open(db, u"Data/Access/ele.db", DbKind::Station));
+    QCOMPARE(Rows(db, u"equ"_s, u"FacIndex"_s, u"ReLoad"_s), u"1:"_s + QString::number(changed.ReLoad));
+    if (c.restarts && changed.FacComm == kServer)
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->ServerChannel()->IsListening(), CommFixture::kWaitMs);
+    if (!c.restarts)
+        QVERIFY(dlg->ServerChannel()->IsListening());
+}
+
+void TestStationOps::updateOutOfRange()
+{
+    CStationRecord record = ServerStation(u"S1"_s);
+    QVERIFY(f->frame->AddStation(record, true));
+    CCommDlg* dlg = f->frame->GetCommDlg(1);
+    f->MakeCurrent(1);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->ServerChannel()->IsListening(), CommFixture::kWaitMs);
+    record.TimeOut = 5;
+    QVERIFY(!f->frame->UpdateStation(2, record, true));
+    QVERIFY(!f->frame->UpdateStation(0, record, true));
+    QCOMPARE(dlg->timeoutMs, 1000);
+    QVERIFY(dlg->ServerChannel()->IsListening());
+}
+
+void TestStationOps::ThreeStationsWithRows()
+{
+    for (int n = 1; n <= 3; ++n) {
+        CStationRecord r = ServerStation(u"S"_s + QString::number(n));
+        QVERIFY(f->frame->AddStation(r, true));
+    }
+    DbConnection data;
+    QVERIFY2(f->frame->OpenDataDb(data, u"test-fill"), qPrintable(data.LastError()));
+    DbConnection station;
+    QVERIFY(Open(station, u"Data/Access/ele.db", DbKind::Station));
+    DbConnection water;
+    QVERIFY(Open(water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
+    for (int n = 1; n <= 3; ++n) {
+        for (const QString& table : {u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s})
+            QVERIFY2(data.Exec(u"INSERT INTO "_s + table + u" (idfac, e1) VALUES (?, ?)"_s, {n, 10 * n}),
+                     qPrintable(data.LastError()));
+        QVERIFY(station.Exec(u"INSERT INTO elepro (FacIndex, UserEle, ParentEle, UserDefName, AdjustValue, ord, tmp) "
+                             "VALUES (?, 501, 101, 'x', ?, 'NoUse', 'NoUse')"_s,
+                             {n, 10 * n}));
+        QVERIFY(water.Exec(u"INSERT INTO addw (FacIndex, AddVal) VALUES (?, ?)"_s, {n, 10 * n}));
+    }
+}
+
+void TestStationOps::deleteMovesEveryRow_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("deleteOwnRows");
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("file, own rows deleted") << false << true << u"1:10 2:30"_s;
+    QTest::newRow("file, own rows kept under 0") << false << false << u"0:20 1:10 2:30"_s;
+    QTest::newRow("server, own rows deleted") << true << true << u"1:10 2:30"_s;
+    QTest::newRow("server, own rows kept under 0") << true << false << u"0:20 1:10 2:30"_s;
+}
+
+void TestStationOps::deleteMovesEveryRow()
+{
+    QFETCH(bool, server);
+    QFETCH(bool, deleteOwnRows);
+    QFETCH(QString, rows);
+    if (server) {
+        CORVANE_FRESH_POSTGRES(*m_dbs, pg);
+        f->frame->SetDbConfig(1, pg.host + u':' + QString::number(pg.port), pg.database, pg.user, pg.password);
+    }
+    ThreeStationsWithRows();
+    QPointer<CCommDlg> second = f->frame->GetCommDlg(2);
+    CCommDlg* third = f->frame->GetCommDlg(3);
+    QTRY_VERIFY_WITH_TIMEOUT(second->ServerChannel()->IsListening(), CommFixture::kWaitMs);
+
+    QVERIFY(f->frame->DeleteStation(2, deleteOwnRows));
+    QCOMPARE(f->boxes.count(), 0);
+
+    // Stations and their objects.
+    QCOMPARE(f->frame->GetStationCount(), 2);
+    QCOMPARE(f->frame->CommDlgs().size(), size_t(2));
+    QCOMPARE(f->frame->GetCommDlg(2), third);
+    QCOMPARE(third->FacIndex, 2);
+    CStationRecord moved;
+    QVERIFY(f->frame->GetDeviceByIndex(2, moved));
+    QCOMPARE(moved.FacName, u"S3"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), CommFixture::kWaitMs);
+    QVERIFY(third->ServerChannel()->IsListening());
+
+    // Rows in every database.
+    DbConnection data;
+    QVERIFY(f->frame->OpenDataDb(data, u"test-check"));
+    for (const QString& table : {u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s})
+        QCOMPARE(Rows(data, table, u"idfac"_s, u"e1"_s), rows);
+    DbConnection station;
+    QVERIFY(Open(station, u"Data/Access/ele.db", DbKind::Station));
+    QCOMPARE(Rows(station, u"equ"_s, u"FacIndex"_s, u"NetRPort"_s).count(u':'), 2);
+    QCOMPARE(Rows(station, u"elepro"_s, u"FacIndex"_s, u"AdjustValue"_s), rows);
+    DbConnection water;
+    QVERIFY(Open(water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
+    QCOMPARE(Rows(water, u"addw"_s, u"FacIndex"_s, u"AddVal"_s), rows);
+}
+
+void TestStationOps::deleteRefusedByStationDbChangesNothing()
+{
+    ThreeStationsWithRows();
+    {
+        DbConnection station;
+        QVERIFY(Open(station, u"Data/Access/ele.db", DbKind::Station));
+        QVERIFY(station.Exec(u"CREATE TRIGGER keep BEFORE DELETE ON equ BEGIN SELECT RAISE(ABORT, 'refused'); END"_s));
+    }
+    CCommDlg* second = f->frame->GetCommDlg(2);
+
+    QVERIFY(!f->frame->DeleteStation(2, true));
+    QCOMPARE(f->boxes.count(), 1);
+    QCOMPARE(f->boxes.last().caption, u"CDbOperateEqu::DelEqu"_s);
+    QCOMPARE(f->frame->GetStationCount(), 3);
+    QCOMPARE(f->frame->GetCommDlg(2), second);
+    QVERIFY(!second->IsRetired());
+    DbConnection data;
+    QVERIFY(f->frame->OpenDataDb(data, u"test-check"));
+    QCOMPARE(Rows(data, u"dHistory"_s, u"idfac"_s, u"e1"_s), u"1:10 2:20 3:30"_s);
+    DbConnection water;
+    QVERIFY(Open(water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
+    QCOMPARE(Rows(water, u"addw"_s, u"FacIndex"_s, u"AddVal"_s), u"1:10 2:20 3:30"_s);
+}
+
+void TestStationOps::deleteWithoutDataDbChangesNothing()
+{
+    ThreeStationsWithRows();
+    DbConnection::SetTimeouts(2, 10000);
+    // A server that is not there.
+    f->frame->SetDbConfig(1, u"127.0.0.1:"_s + QString::number(UnusedTcpPort()), u"none"_s, u"nobody"_s, QString());
+
+    QVERIFY(!f->frame->DeleteStation(1, true));
+    DbConnection::SetTimeouts(10, 10000);
+    QCOMPARE(f->boxes.count(), 1);
+    QCOMPARE(f->boxes.last().caption, u"CMainFrame::DeleteStation"_s);
+    QCOMPARE(f->frame->GetStationCount(), 3);
+    QCOMPARE(f->frame->CommDlgs().size(), size_t(3));
+    DbConnection station;
+    QVERIFY(Open(station, u"Data/Access/ele.db", DbKind::Station));
+    QCOMPARE(Rows(station, u"elepro"_s, u"FacIndex"_s, u"AdjustValue"_s), u"1:10 2:20 3:30"_s);
+    DbConnection water;
+    QVERIFY(Open(water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
+    QCOMPARE(Rows(water, u"addw"_s, u"FacIndex"_s, u"AddVal"_s), u"1:10 2:20 3:30"_s);
+}
+
+void TestStationOps::replyForDeletedStationIsDropped()
+{
+    SimStation* gone = f->sim->AddStation(2, 1);
+    SimStation* stays = f->sim->AddStation(2, 2);
+    gone->SetWords({111});
+    stays->SetWords({222});
+    gone->behaviour.delayMs = 150;
+    QVERIFY(f->PutOnPort(3, {gone, stays}));
+    for (int n : {1, 2}) {
+        CStationRecord r = CommFixture::Station(u"S"_s + QString::number(n), 2, n, 1);
+        r.CommPort = 3;
+        QVERIFY(f->AddAndStart(r));
+    }
+    QPointer<CCommDlg> first = f->frame->GetCommDlg(1);
+
+    QVERIFY(f->RequestRealtime(1));
+    QTRY_COMPARE_WITH_TIMEOUT(gone->realtimeRequests, 1, CommFixture::kWaitMs);
+    QVERIFY(f->frame->DeleteStation(1, true));
+    QTest::qWait(300);
+    QVERIFY(first.isNull());
+    QVERIFY(f->intake.realtime.isEmpty());
+
+    QVERIFY(f->RequestRealtime(1));
+    QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 1, CommFixture::kWaitMs);
+    QCOMPARE(f->intake.realtime[0].FacIndex, 1);
+    QCOMPARE(f->intake.realtime[0].record.value[0], 22.2);
+}
+
+void TestStationOps::freeGroupId()
+{
+    QCOMPARE(f->frame->GetFreeGroupId(), 1);
+    for (int group : {1, 2, 4, 2}) {
+        CStationRecord r = ServerStation(u"G"_s);
+        r.ord = group;
+        QVERIFY(f->frame->AddStation(r, false));
+    }
+    QCOMPARE(f->frame->GetFreeGroupId(), 3);
+}
+
+void TestStationOps::closeAllAtShutDown()
+{
+    for (int n = 1; n <= 2; ++n) {
+        CStationRecord r = ServerStation(u"S"_s + QString::number(n));
+        QVERIFY(f->frame->AddStation(r, true));
+    }
+    QPointer<CCommDlg> first = f->frame->GetCommDlg(1);
+    QPointer<CCommDlg> second = f->frame->GetCommDlg(2);
+    QTRY_VERIFY_WITH_TIMEOUT(second->ServerChannel()->IsListening(), CommFixture::kWaitMs);
+
+    f->frame->CloseAllComm();
+    QVERIFY(f->frame->CommDlgs().empty());
+    QVERIFY(!second->ServerChannel()->IsListening());
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull() && second.isNull(), CommFixture::kWaitMs);
+}
+
+CORVANE_TEST(TestStationOps)
+#include "tst_stationops.moc"
