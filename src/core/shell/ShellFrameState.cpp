@@ -110,12 +110,13 @@ void ShellFrameState::SetStationStatusText(const QString& text, int FacIndex)
     m_hub.SetStationStatusText(text, FacIndex);
 }
 
-void ShellFrameState::ShowRealtimeRecord(int, const COneData&)
+void ShellFrameState::ShowRealtimeRecord(int FacIndex, const COneData& record)
 {
-    // The real-time view does not exist yet.
+    // Whoever shows real-time data listens to the frame state, as for the stations' own records.
+    emit m_hub.realtimeData(FacIndex, record);
 }
 
 RecordIntake* ShellFrameState::GetRecordIntake()
 {
-    return nullptr;
+    return m_hub.GetRecordIntake();
 }

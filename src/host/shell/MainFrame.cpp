@@ -9,6 +9,7 @@
 #include "MyDrawMenu.h"
 #include "MySplitterWnd.h"
 #include "UiTexts.h"
+#include "acquisition/CommDlg.h"
 #include "common/MessageBox.h"
 #include "common/ProgramConfig.h"
 #include "common/ResStrings.h"
@@ -91,8 +92,7 @@ CMainFrame::CMainFrame()
     m_tree->SetWorkMode(m_shell.WorkMode());
     AddTrayIcon();
     m_state.ConnectDB();
-    m_state.ConnectEquDb();
-    m_state.LoadStations();
+    m_state.InitEquInfo();
     m_state.InitEleInfo();
     m_state.FillStationElementRanges();
     m_state.OnCreateTable();
@@ -103,7 +103,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
-    CloseAllChannels();
+    m_state.CloseAllComm();
 }
 
 void CMainFrame::OnCreateClient()
@@ -118,6 +118,7 @@ void CMainFrame::OnCreateClient()
     m_wndSplitter->installEventFilter(this);
     m_tree->SetTabView(m_tabView);
     connect(m_tree, &CDevTreeView::commandRequested, this, &CMainFrame::OnCommand);
+    connect(&m_state, &MainFrameState::commStateChanged, m_tree, &CDevTreeView::SetCommState);
     setCentralWidget(m_wndSplitter);
 }
 
@@ -252,22 +253,23 @@ int CMainFrame::OnResizeTabView()
 int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
 {
     CStationRecord copy = record;
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_state.StationMutex());
     switch (code) {
     case STATION_MODIFY:
-        if (UpdateStation(copy.FacIndex, copy, true))
+        if (m_state.UpdateStation(copy.FacIndex, copy, true))
             m_state.SetCurStation(copy);
         m_tabView->OnStationChanged(m_state.CurStation(), STATION_MODIFY);
         m_tree->OnStationChanged(m_state.CurStation(), STATION_MODIFY);
         break;
     case STATION_ADD:
-        if (AddStation(copy, true))
+        if (m_state.AddStation(copy, true))
             m_state.SetCurStation(copy);
         m_tabView->OnStationChanged(m_state.CurStation(), STATION_ADD);
         m_tree->OnStationChanged(m_state.CurStation(), STATION_ADD);
         break;
     case STATION_DELETE:
-        if (DeleteStation(copy.FacIndex)) {
+        // The station's own data rows stay, under number 0.
+        if (m_state.DeleteStation(copy.FacIndex)) {
             m_tabView->OnStationChanged(copy, STATION_DELETE);
             m_tree->OnStationChanged(copy, STATION_DELETE);
         }
@@ -280,42 +282,33 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
     return 0;
 }
 
-bool CMainFrame::UpdateStation(int FacIndex, const CStationRecord& record, bool save)
-{
-    QMutexLocker lock(&m_mutex);
-    return m_state.Stations().Update(FacIndex, record, save);
-}
-
-bool CMainFrame::AddStation(CStationRecord& record, bool save)
-{
-    QMutexLocker lock(&m_mutex);
-    return m_state.Stations().Add(record, save);
-}
-
-bool CMainFrame::DeleteStation(int FacIndex)
-{
-    QMutexLocker lock(&m_mutex);
-    return m_state.Stations().Remove(FacIndex);
-}
-
 int CMainFrame::OnStartAllComm()
 {
-    for (int n = 1; n <= m_state.GetStationCount(); ++n)
-        StartChannel(n);
+    m_state.OnStartAllComm();
     return 0;
 }
 
-void CMainFrame::StartChannel(int)
+int CMainFrame::OnReloadStations()
 {
-    // Stations have no channels in this build.
+    m_state.InitEquInfo();
+    m_tree->FillTree();
+    m_tree->SelectFirstStation();
+    OnStartAllComm();
+    return 0;
 }
 
-void CMainFrame::CloseChannel(int)
+void CMainFrame::StartChannel(int FacIndex)
 {
+    if (CCommDlg* dlg = m_state.GetCommDlg(FacIndex)) {
+        dlg->OpenChannel();
+        dlg->StartChannel();
+    }
 }
 
-void CMainFrame::CloseAllChannels()
+void CMainFrame::CloseChannel(int FacIndex)
 {
+    if (CCommDlg* dlg = m_state.GetCommDlg(FacIndex))
+        dlg->CloseChannel();
 }
 
 void CMainFrame::OnCommand(int id)
@@ -389,7 +382,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     m_state.Catalogue().Clear();
-    CloseAllChannels();
+    m_state.CloseAllComm();
     if (m_tray)
         m_tray->hide();
     m_closed = true;

@@ -5,7 +5,6 @@
 
 #include <QHash>
 #include <QMainWindow>
-#include <QRecursiveMutex>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -50,6 +49,9 @@ public:
     int OnResizeTabView();
     int OnStationChanged(const CStationRecord& record, int code);
     int OnStartAllComm();
+    // After a restore of the databases: the stations, the tree and the channels
+    // again (the element catalogue stays as loaded at start-up).
+    int OnReloadStations();
 
     // A menu command (frame menu, tray menu, tree pop-up).
     void OnCommand(int id);
@@ -80,16 +82,9 @@ private:
     void OnToggleBalloons();
     void StartChannel(int FacIndex);
     void CloseChannel(int FacIndex);
-    void CloseAllChannels();
-
-    // The station operations: the list and its database under the mutex.
-    bool UpdateStation(int FacIndex, const CStationRecord& record, bool save);
-    bool AddStation(CStationRecord& record, bool save);
-    bool DeleteStation(int FacIndex);
 
     MainFrameState m_state;
     ShellFrameState m_shell{m_state};
-    QRecursiveMutex m_mutex;
     CMySplitterWnd* m_wndSplitter = nullptr;
     CDevTreeView* m_tree = nullptr;
     CDevTabView* m_tabView = nullptr;

@@ -1,6 +1,8 @@
 #include "ShellFixture.h"
 
+#include "channels/UnusedTcpPort.h"
 #include "common/AppDir.h"
+#include "common/ProgramConfig.h"
 #include "registry/MainFrameState.h"
 #include "registry/OperateEqu.h"
 
@@ -11,16 +13,25 @@
 
 using namespace Qt::StringLiterals;
 
-ShellFixture::ShellFixture() = default;
+ShellFixture::ShellFixture()
+{
+    // Serial stations of the fixtures must never reach a real port of the machine.
+    if (m_app.isValid()) {
+        for (int port = ProgramConfig::kFirstSerialPort; port <= ProgramConfig::kLastSerialPort; ++port)
+            ProgramConfig().SetSerialDevice(port, m_app.filePath(u"no-such-tty"));
+    }
+}
 ShellFixture::~ShellFixture() = default;
 
 QList<FixtureStation> ShellFixture::Stations()
 {
+    // TCP stations on ports where nothing listens: servers that nobody dials,
+    // a client that finds no peer.
     return {
-        {u"North Ridge"_s, 2, u"Hills"_s, 2, 3, 5001},
+        {u"North Ridge"_s, 2, u"Hills"_s, 2, 3, UnusedTcpPort()},
         {u"Harbour"_s, 1, u"Coast"_s, 6, 1},
-        {u"Summit"_s, 2, u"Hills"_s, 9, 2, 5003},
-        {u"Lighthouse"_s, 1, u"Coast"_s, 1, 3, 5004},
+        {u"Summit"_s, 2, u"Hills"_s, 9, 2, UnusedTcpPort()},
+        {u"Lighthouse"_s, 1, u"Coast"_s, 1, 3, UnusedTcpPort()},
     };
 }
 
@@ -36,6 +47,8 @@ bool ShellFixture::WriteStations(const QList<FixtureStation>& stations)
         record.Wele = s.group;
         record.FacType = s.type;
         record.FacComm = s.comm;
+        record.FacAddress = s.address;
+        record.NetRIP = u"127.0.0.1"_s;
         record.NetLPort = s.port;
         record.NetRPort = s.port;
         if (!list.Add(record, true))

@@ -21,6 +21,7 @@ struct FixtureStation
     int type;   // FacType
     int comm;   // FacComm
     int port = 5000;
+    int address = 1;
 };
 
 
