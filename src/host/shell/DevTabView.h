@@ -24,9 +24,9 @@ public:
 
     // The work mode in force: in mode 3 (client) the resize keeps only the real-time page.
     void SetWorkMode(int mode) { m_workMode = mode; }
-    // WM_RESIZE_TABVIEW: width and height of the right pane.
+    // The pane was sized: width and height of the right pane.
     void OnResizeTabView(int width, int height);
-    // WM_STATION_CHANGED: relayed to every page that follows stations.
+    // A station change, relayed to every page that follows stations.
     void OnStationChanged(const CStationRecord& record, int code);
 
     CMyTabCtrl* TabCtrl() const { return m_tabBar; }
