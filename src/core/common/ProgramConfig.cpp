@@ -86,6 +86,13 @@ bool ProgramConfig::SetWorkModeIp(const QString& ip) { return m_ini.WriteString(
 QString ProgramConfig::LoginUser() const { return m_ini.ReadString(kLogin, u"user", u"admin"_s); }
 bool ProgramConfig::SetLoginUser(const QString& user) { return m_ini.WriteString(kLogin, u"user", user); }
 
+QString ProgramConfig::LoginDefaultPwd() const
+{
+    return m_ini.ReadString(kLogin, u"DefaultPwd", kDefaultLoginPwd.toString());
+}
+
+bool ProgramConfig::SetLoginDefaultPwd(const QString& pwd) { return m_ini.WriteString(kLogin, u"DefaultPwd", pwd); }
+
 int ProgramConfig::Dbg() const { return m_ini.ReadInt(kDbg, u"dbg", 0); }
 bool ProgramConfig::SetDbg(int dbg) { return m_ini.WriteInt(kDbg, u"dbg", dbg); }
 

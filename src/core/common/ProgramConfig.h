@@ -14,6 +14,8 @@ public:
     // The installation's default host address of [WorkMode] ip.
     static constexpr QStringView kDefaultWorkModeIp = u"127.0.0.1";
     static constexpr int kDefaultWorkModePort = 60000;
+    // The installation's default of [Login] DefaultPwd.
+    static constexpr QStringView kDefaultLoginPwd = u"580794";
     // [Serial] COMn exists for these port numbers.
     static constexpr int kFirstSerialPort = 1;
     static constexpr int kLastSerialPort = 32;
@@ -71,6 +73,9 @@ public:
     // [Login] user
     QString LoginUser() const;
     bool SetLoginUser(const QString& user);
+    // [Login] DefaultPwd: the password that a user row without one accepts.
+    QString LoginDefaultPwd() const;
+    bool SetLoginDefaultPwd(const QString& pwd);
 
     // [Dbg] dbg
     int Dbg() const;

@@ -1,0 +1,11 @@
+#include "ClockText.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+QString ClockText(const QDateTime& time)
+{
+    return QLocale::c().toString(time, u"yyyy-MM-dd HH:mm:ss dddd"_s);
+}

@@ -1,0 +1,34 @@
+#include "ProgramFolder.h"
+
+#include "LoginModel.h"
+
+#include "common/AppDir.h"
+#include "storage/DbConnection.h"
+#include "storage/ProgramDatabases.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+bool PrepareProgramFolder(QString* errors)
+{
+    if (!InitAppDir()) {
+        if (errors)
+            *errors += g_strAppDir + u'\n';
+        return false;
+    }
+    const DbConnectionSettings userDb = LoginModel::UserDbSettings();
+    const bool newUserDb = !QFile::exists(userDb.path);
+    bool ok = ProgramDatabases::Init(errors);
+    if (newUserDb && QFile::exists(userDb.path)) {
+        // Only a new file gets the first user: an installation whose operators
+        // deleted every user keeps it that way.
+        DbConnection db;
+        if (!db.Open(userDb, u"first-user", DbKind::User) || !LoginModel::SeedDefaultUser(db)) {
+            ok = false;
+            if (errors)
+                *errors += userDb.path + u": "_s + db.LastError() + u'\n';
+        }
+    }
+    return ok;
+}

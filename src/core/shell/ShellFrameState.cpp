@@ -1,0 +1,122 @@
+#include "ShellFrameState.h"
+
+#include "ShellGlobals.h"
+
+#include "acquisition/workmode/ClientModeThread.h"
+#include "acquisition/workmode/HostModeThread.h"
+#include "common/ProgramConfig.h"
+#include "common/ResStrings.h"
+#include "registry/MainFrameState.h"
+
+namespace {
+
+constexpr unsigned kStrWelcome = 101;
+constexpr unsigned kStrAcquisitionMode = 366;
+constexpr unsigned kStrHostMode = 367;
+constexpr unsigned kStrClientMode = 368;
+
+} // namespace
+
+ShellFrameState::ShellFrameState(MainFrameState& hub)
+    : m_hub(hub), m_ip(ProgramConfig::kDefaultWorkModeIp.toString())
+{
+}
+
+ShellFrameState::~ShellFrameState() = default;
+
+void ShellFrameState::SetWorkModeSettings(int mode, int port, const QString& ip)
+{
+    m_mode = mode;
+    m_port = port;
+    m_ip = ip;
+}
+
+ShellFrameState::MenuMarks ShellFrameState::ReadMainConfig()
+{
+    const ProgramConfig config;
+    MenuMarks marks;
+    marks.checkedDbCommand = config.DbMenuID();
+    m_hub.ReadDbConfig();
+    m_bOpenXml = config.XmlOpenXml() != 0;
+    m_strXmlDir = config.XmlDir();
+    marks.autoRunChecked = config.AutoRun() != 0;
+    SetWorkModeSettings(config.WorkMode(), config.WorkModePort(), config.WorkModeIp());
+
+    QString status = LoadResString(kStrWelcome);
+    switch (m_mode) {
+    case 1:
+        status += LoadResString(kStrAcquisitionMode);
+        marks.removedCommands = {kCmdConnectServer, kCmdStartServer};
+        break;
+    case 2:
+        status += LoadResString(kStrHostMode);
+        marks.removedCommands = {kCmdConnectServer};
+        break;
+    case 3:
+        status += LoadResString(kStrClientMode);
+        marks.removedCommands = {kCmdStartServer};
+        break;
+    default:
+        break;
+    }
+    m_hub.SetStatusText(status);
+    // The channel may report its own state at once, so the mode's text goes first.
+    if (m_mode == 2)
+        OnStartServer();
+    else if (m_mode == 3)
+        OnConnectServer();
+    marks.removeManagementMenu = g_nUserPerm != 0;
+    return marks;
+}
+
+void ShellFrameState::OnConnectServer()
+{
+    if (!m_client)
+        m_client = std::make_unique<ClientModeThread>(*this);
+    if (!m_client->IsRunning())
+        m_client->Start(m_ip, m_port);
+}
+
+void ShellFrameState::OnStartServer()
+{
+    if (!m_host)
+        m_host = std::make_unique<HostModeThread>(*this);
+    if (!m_host->IsRunning())
+        m_host->Start(m_port);
+}
+
+bool ShellFrameState::ClientRunning() const
+{
+    return m_client && m_client->IsRunning();
+}
+
+bool ShellFrameState::HostRunning() const
+{
+    return m_host && m_host->IsRunning();
+}
+
+int ShellFrameState::GetStationCount() const
+{
+    return m_hub.GetStationCount();
+}
+
+int ShellFrameState::GetCurrentStation() const
+{
+    return m_hub.CurStation().FacIndex;
+}
+
+void ShellFrameState::SetStationStatusText(const QString& text, int FacIndex)
+{
+    m_hub.SetStationStatusText(text, FacIndex);
+}
+
+void ShellFrameState::ShowRealtimeRecord(int FacIndex, const COneData& record)
+{
+    // Whoever shows real-time data listens to the frame state, as for the stations' own records.
+    emit m_hub.realtimeData(FacIndex, record);
+}
+
+RecordIntake* ShellFrameState::GetRecordIntake()
+{
+    return m_hub.GetRecordIntake();
+}

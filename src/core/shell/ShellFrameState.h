@@ -1,0 +1,79 @@
+#pragma once
+
+#include "acquisition/workmode/WorkModeFrame.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class ClientModeThread;
+class HostModeThread;
+class MainFrameState;
+
+// The main window's own part of config.ini and its work-mode channel, beside the
+// frame state: the keys that ReadMainConfig reads, the work-mode settings in
+// force, the host or client channel, and the main frame as the channels see it.
+class ShellFrameState : public WorkModeFrame
+{
+public:
+    static constexpr int kCmdAccess = 32805;
+    static constexpr int kCmdSqlServer = 32807;
+    static constexpr int kCmdAutoRun = 32823;
+    static constexpr int kCmdConnectServer = 32850;   // start the client channel
+    static constexpr int kCmdStartServer = 32851;     // start the host channel
+
+    // What the window does with the menu after ReadMainConfig.
+    struct MenuMarks
+    {
+        int checkedDbCommand = 0;        // [DB] MenuID, 0 none
+        bool autoRunChecked = false;     // [Set] AutoRun
+        QList<int> removedCommands;      // by the work mode
+        bool removeManagementMenu = false;
+    };
+
+    explicit ShellFrameState(MainFrameState& hub);
+    ~ShellFrameState() override;
+    ShellFrameState(const ShellFrameState&) = delete;
+    ShellFrameState& operator=(const ShellFrameState&) = delete;
+
+    // Reads config.ini: the data-database keys into the frame state, [XML], [Set]
+    // AutoRun and [WorkMode]; sets the status text with the mode's text and starts
+    // the host (mode 2) or client (mode 3) channel.
+    MenuMarks ReadMainConfig();
+
+    // The work-mode settings in force.
+    int WorkMode() const { return m_mode; }
+    int WorkModePort() const { return m_port; }
+    const QString& WorkModeIp() const { return m_ip; }
+    void SetWorkModeSettings(int mode, int port, const QString& ip);
+
+    bool OpenXml() const { return m_bOpenXml; }
+    const QString& XmlDir() const { return m_strXmlDir; }
+
+    // Commands 32850 and 32851: start the channel unless it runs.
+    void OnConnectServer();
+    void OnStartServer();
+    bool ClientRunning() const;
+    bool HostRunning() const;
+    HostModeThread* Host() const { return m_host.get(); }
+    ClientModeThread* Client() const { return m_client.get(); }
+
+    // WorkModeFrame
+    int GetWorkMode() const override { return m_mode; }
+    int GetStationCount() const override;
+    int GetCurrentStation() const override;
+    void SetStationStatusText(const QString& text, int FacIndex) override;
+    void ShowRealtimeRecord(int FacIndex, const COneData& record) override;
+    RecordIntake* GetRecordIntake() override;
+
+private:
+    MainFrameState& m_hub;
+    int m_mode = 1;
+    int m_port = 60000;
+    QString m_ip;
+    bool m_bOpenXml = false;
+    QString m_strXmlDir;
+    std::unique_ptr<HostModeThread> m_host;
+    std::unique_ptr<ClientModeThread> m_client;
+};

@@ -1,0 +1,3 @@
+#include "ShellGlobals.h"
+
+int g_nUserPerm = 0;

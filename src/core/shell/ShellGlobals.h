@@ -1,0 +1,12 @@
+#pragma once
+
+// Permission of the logged-in user (LogUser.UserPerm): 0 the superuser with every
+// right, any other value an ordinary user. Set once after the login.
+extern int g_nUserPerm;
+
+// Codes of a station change, as the station pages, the frame, the tree and the
+// tab view hand them on with the station record.
+inline constexpr int STATION_MODIFY = 0;
+inline constexpr int STATION_ADD = 1;
+inline constexpr int STATION_DELETE = 2;
+inline constexpr int STATION_SELECT = 3;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+
+// The entries of the station tree's pop-up menu (popup 0 of menu 328) that a
+// right click leaves, in order: command ids, 0 for a separator. Empty: no menu.
+namespace TreePopup {
+
+inline constexpr int kDeviceConfig = 32772;
+inline constexpr int kCreateDevice = 32774;
+inline constexpr int kDeleteDevice = 32776;
+inline constexpr int kStartComm = 32779;
+inline constexpr int kCloseComm = 32780;
+
+// The popup as it stands in the menu.
+QList<int> FullMenu();
+
+// onItem: the click hit a station, group or line item (its station is then the
+// current one, whose channel kind is curFacComm); userPerm as g_nUserPerm;
+// workMode the work mode in force.
+QList<int> Entries(bool onItem, int userPerm, int curFacComm, int workMode);
+
+} // namespace TreePopup

@@ -1,0 +1,20 @@
+#include "shell/CorvaneApp.h"
+
+#include <QApplication>
+
+#include <clocale>
+
+int main(int argc, char** argv)
+{
+    CCorvaneApp::PreferXcb();
+    QApplication qtApp(argc, argv);
+    qtApp.setApplicationName(QStringLiteral("corvane"));
+    // Qt has set every category from the environment; numbers in stored and wire
+    // texts must not follow it.
+    std::setlocale(LC_NUMERIC, "C");
+
+    CCorvaneApp app;
+    if (!app.InitInstance())
+        return app.ExitInstance(0);
+    return app.ExitInstance(QApplication::exec());
+}

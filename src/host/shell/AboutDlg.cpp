@@ -1,0 +1,32 @@
+#include "AboutDlg.h"
+
+#include "ShellPictures.h"
+
+#include "Office2003Button.h"
+#include "UiTexts.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(UiTexts::DialogText(kDialogId, 0));
+    setWindowIcon(ShellPictures::AppIcon());
+    auto* icon = new QLabel;
+    icon->setPixmap(QPixmap::fromImage(ShellPictures::AppIconImage(32)));
+    auto* text = new QLabel(UiTexts::DialogText(kDialogId, 2000));
+    auto* ok = new COffice2003Button(UiTexts::DialogText(kDialogId, 1));
+    ok->setDefault(true);
+    ok->setMinimumSize(75, 23);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->setHorizontalSpacing(16);
+    layout->addWidget(icon, 0, 0, Qt::AlignTop);
+    layout->addWidget(text, 0, 1);
+    layout->addWidget(ok, 0, 2, Qt::AlignTop);
+    layout->setColumnStretch(1, 1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    text->setMinimumWidth(180);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QDialog>
+
+// The about box: the program's icon, its name and version, and OK.
+class CAboutDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDialogId = 100;
+
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};

@@ -1,0 +1,110 @@
+#include "CorvaneApp.h"
+
+#include "DlgStart.h"
+#include "LoginDlg.h"
+#include "MainFrame.h"
+#include "ShellPictures.h"
+
+#include "GuiMessageBox.h"
+#include "common/AppDir.h"
+#include "common/MessageBox.h"
+#include "common/ProgramConfig.h"
+#include "common/ResStrings.h"
+#include "shell/ProgramFolder.h"
+#include "shell/ShellGlobals.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr unsigned kStrFolderFailed = 9102;
+
+} // namespace
+
+CCorvaneApp::CCorvaneApp() = default;
+
+CCorvaneApp::~CCorvaneApp()
+{
+    m_frame.reset();
+}
+
+void CCorvaneApp::PreferXcb()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+void CCorvaneApp::ApplyLanguage(int language)
+{
+    QLocale::setDefault(language == 0 ? QLocale(QLocale::Chinese, QLocale::China)
+                                      : QLocale(QLocale::English, QLocale::UnitedStates));
+    // The interface font: 12 pixels, with a face that has the Chinese glyphs.
+    QFont font = QApplication::font();
+    font.setFamilies({u"Noto Sans CJK SC"_s, u"Noto Sans"_s, u"DejaVu Sans"_s});
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+}
+
+bool CCorvaneApp::RegisterControls()
+{
+    return true;
+}
+
+bool CCorvaneApp::InitInstance()
+{
+    if (!m_instance.Acquire()) {
+        m_instance.AskRunningToRaise();
+        return false;
+    }
+    m_boxes = std::make_unique<GuiMessageBox>();
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QString errors;
+    if (!PrepareProgramFolder(&errors)) {
+        ShowMessage(LoadResString(kStrFolderFailed).replace(u"%s"_s, errors.trimmed()), QString(), MB_ICONERROR);
+        // Without its folder nothing can be kept; a database that failed is
+        // reported again by whoever opens it.
+        if (!QFileInfo(ConfigIniPath()).isFile())
+            return false;
+    }
+    RegisterControls();
+
+    g_nLanguage = ProgramConfig().LanguageType();
+    m_wLangId = g_nLanguage == 0 ? 2052 : 1033;
+    ApplyLanguage(g_nLanguage);
+    QApplication::setWindowIcon(ShellPictures::AppIcon());
+
+    {
+        CLoginDlg login;
+        if (login.exec() != QDialog::Accepted)
+            return false;
+        g_nUserPerm = login.UserPerm();
+    }
+    {
+        CDlgStart splash;
+        splash.exec();
+    }
+    // The debugging console of [Dbg] dbg needs nothing here: standard output
+    // stays where the program was started from.
+
+    m_frame = std::make_unique<CMainFrame>();
+    connect(m_frame.get(), &CMainFrame::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    m_frame->showMaximized();
+    m_frame->OnResizeTabView();
+    m_frame->OnStationChanged(m_frame->State().CurStation(), STATION_MODIFY);
+    m_frame->OnStartAllComm();
+    connect(&m_instance, &SingleInstance::raiseRequested, m_frame.get(), [this] { m_frame->RaiseMainWindow(false); });
+    m_instance.Listen();
+    return true;
+}
+
+int CCorvaneApp::ExitInstance(int code)
+{
+    m_frame.reset();
+    return code;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "shell/SingleInstance.h"
+
+#include <QObject>
+#include <QtGlobal>
+
+#include <memory>
+
+class CMainFrame;
+class GuiMessageBox;
+
+// The program's start-up and end: one instance per user, the program folder,
+// the language, the login, the database test with its splash, the main window
+// and the three start-up messages. Lives for the whole run, on the GUI thread,
+// after the QApplication.
+class CCorvaneApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    CCorvaneApp();
+    ~CCorvaneApp() override;
+
+    // False ends the program at once (a second instance, a cancelled login, an
+    // unusable program folder).
+    bool InitInstance();
+    int ExitInstance(int code);
+
+    // The display controls register themselves once they exist; until then
+    // there is nothing to register.
+    bool RegisterControls();
+
+    // 2052 (Chinese) or 1033 (English) for the whole run; 0 until InitInstance sets it.
+    quint16 m_wLangId = 0;
+
+    CMainFrame* MainFrame() const { return m_frame.get(); }
+    SingleInstance& Instance() { return m_instance; }
+
+    // Sets the application font and the locale of the chosen language.
+    static void ApplyLanguage(int language);
+    // Asks for the xcb platform when an X server is reachable and nothing else
+    // was asked for (before the QApplication exists).
+    static void PreferXcb();
+
+private:
+    SingleInstance m_instance;
+    std::unique_ptr<GuiMessageBox> m_boxes;
+    std::unique_ptr<CMainFrame> m_frame;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+
+#include <functional>
+
+// The start-up picture shown while the data database is test-opened on a
+// worker thread; it closes itself when the test is done (a failure has been
+// reported and config.ini switched back to the local database by then).
+class CDlgStart : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDialogId = 374;
+
+    // test: the database test (TestDataDbConnection unless a test gives another).
+    explicit CDlgStart(std::function<bool()> test = {}, QWidget* parent = nullptr);
+    ~CDlgStart() override;
+
+    const QImage& Picture() const { return m_picture; }
+    bool TestRunning() const { return m_running; }
+
+    // Escape does not end the splash while the test runs.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void StartTest();
+
+    std::function<bool()> m_test;
+    QImage m_picture;
+    bool m_started = false;
+    bool m_running = false;
+    class Worker;
+    Worker* m_worker = nullptr;
+};

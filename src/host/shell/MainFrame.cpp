@@ -1,0 +1,391 @@
+#include "MainFrame.h"
+
+#include "AboutDlg.h"
+#include "DevTabView.h"
+#include "DevTreeView.h"
+#include "ShellPictures.h"
+
+#include "MenuBuilder.h"
+#include "MyDrawMenu.h"
+#include "MySplitterWnd.h"
+#include "UiTexts.h"
+#include "acquisition/CommDlg.h"
+#include "common/MessageBox.h"
+#include "common/ProgramConfig.h"
+#include "common/ResStrings.h"
+#include "registry/StationRecord.h"
+#include "shell/ClockText.h"
+#include "shell/ShellGlobals.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDateTime>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMutexLocker>
+#include <QStatusBar>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kCmdDeleteDevice = 32776;
+constexpr int kCmdStartComm = 32779;
+constexpr int kCmdCloseComm = 32780;
+constexpr int kCmdLanguage = 32867;
+constexpr int kCmdAbout = 57664;
+constexpr int kCmdShowMain = 32835;
+constexpr int kCmdBalloons = 32837;
+constexpr int kCmdExit = 32841;
+
+constexpr unsigned kStrClock = 102;
+constexpr unsigned kStrQuit = 176;
+constexpr unsigned kStrPromptChanged = 215;
+constexpr unsigned kStrLanguage = 229;
+constexpr unsigned kStrPrompt = 120;
+constexpr unsigned kStrTip = 158;
+constexpr unsigned kStrTitle = 57344;
+
+// The commands that work in this build; the others belong to windows that do
+// not exist yet and stay greyed.
+bool CommandAvailable(int id)
+{
+    switch (id) {
+    case kCmdDeleteDevice:
+    case kCmdStartComm:
+    case kCmdCloseComm:
+    case ShellFrameState::kCmdConnectServer:
+    case ShellFrameState::kCmdStartServer:
+    case kCmdLanguage:
+    case kCmdAbout:
+    case kCmdShowMain:
+    case kCmdBalloons:
+    case kCmdExit:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+CMainFrame::CMainFrame()
+{
+    setWindowTitle(LoadResString(kStrTitle));
+    setWindowIcon(ShellPictures::AppIcon());
+    setMinimumSize(600, 400);
+    resize(1024, 700);
+    m_savedLanguage = g_nLanguage;
+
+    OnCreateClient();
+    CreateStatusBar();
+    CreateMenus();
+    m_state.SetStatusText(LoadResString(kStatusWelcome));
+    connect(&m_clock, &QTimer::timeout, this, &CMainFrame::OnTimer);
+    m_clock.start(kClockInterval);
+
+    const ShellFrameState::MenuMarks marks = m_shell.ReadMainConfig();
+    ApplyMenuMarks(marks);
+    m_tabView->SetWorkMode(m_shell.WorkMode());
+    m_tree->SetWorkMode(m_shell.WorkMode());
+    AddTrayIcon();
+    m_state.ConnectDB();
+    m_state.InitEquInfo();
+    m_state.InitEleInfo();
+    m_state.FillStationElementRanges();
+    m_state.OnCreateTable();
+
+    // The views' first update: the tree fills itself from the station list.
+    m_tree->OnInitialUpdate();
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_state.CloseAllComm();
+}
+
+void CMainFrame::OnCreateClient()
+{
+    m_wndSplitter = new CMySplitterWnd(Qt::Horizontal, this);
+    m_tree = new CDevTreeView;
+    m_tabView = new CDevTabView;
+    m_wndSplitter->addWidget(m_tree);
+    m_wndSplitter->addWidget(m_tabView);
+    m_wndSplitter->setStretchFactor(0, 1);
+    m_wndSplitter->setStretchFactor(1, 3);
+    m_wndSplitter->installEventFilter(this);
+    m_tree->SetTabView(m_tabView);
+    connect(m_tree, &CDevTreeView::commandRequested, this, &CMainFrame::OnCommand);
+    connect(&m_state, &MainFrameState::commStateChanged, m_tree, &CDevTreeView::SetCommState);
+    setCentralWidget(m_wndSplitter);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // The tree keeps a quarter of the width; the bar cannot be dragged.
+    if (watched == m_wndSplitter && event->type() == QEvent::Resize) {
+        const int width = m_wndSplitter->width() - m_wndSplitter->handleWidth();
+        m_wndSplitter->setSizes({width / 4, width - width / 4});
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    for (int pane = 0; pane < 2; ++pane) {
+        m_statusPanes[pane] = new QLabel;
+        m_statusPanes[pane]->setFrameShape(QFrame::Panel);
+        m_statusPanes[pane]->setFrameShadow(QFrame::Sunken);
+        m_statusPanes[pane]->setMinimumWidth(1);
+        bar->addWidget(m_statusPanes[pane], pane == 0 ? 5 : 1);
+    }
+    m_statusPanes[1]->setText(LoadResString(kStrClock));
+    connect(&m_state, &MainFrameState::statusTextChanged, m_statusPanes[0], &QLabel::setText);
+}
+
+QString CMainFrame::StatusPaneText(int pane) const
+{
+    return pane == 0 || pane == 1 ? m_statusPanes[pane]->text() : QString();
+}
+
+void CMainFrame::OnTimer()
+{
+    m_statusPanes[1]->setText(ClockText(QDateTime::currentDateTime()));
+}
+
+void CMainFrame::CreateMenus()
+{
+    MenuBuilder::FillMenuBar(menuBar(), UiTexts::MenuItems(128), m_actions);
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        it.value()->setEnabled(CommandAvailable(it.key()));
+        connect(it.value(), &QAction::triggered, this, [this, id = it.key()] { OnCommand(id); });
+    }
+    for (const int id : {ShellFrameState::kCmdAccess, ShellFrameState::kCmdSqlServer, ShellFrameState::kCmdAutoRun}) {
+        if (QAction* action = m_actions.value(id))
+            action->setCheckable(true);
+    }
+    m_menu = new CMyDrawMenu;
+    m_menu->ChangeMenuItem(menuBar(), this);
+}
+
+void CMainFrame::ApplyMenuMarks(const ShellFrameState::MenuMarks& marks)
+{
+    if (QAction* db = m_actions.value(marks.checkedDbCommand); db && db->isCheckable())
+        db->setChecked(true);
+    if (QAction* autoRun = m_actions.value(ShellFrameState::kCmdAutoRun))
+        autoRun->setChecked(marks.autoRunChecked);
+    for (const int id : marks.removedCommands)
+        MenuBuilder::RemoveCommand(m_actions, id);
+    if (marks.removeManagementMenu && !menuBar()->actions().isEmpty()) {
+        QAction* management = menuBar()->actions().first();
+        if (QMenu* menu = management->menu()) {
+            for (QAction* action : menu->findChildren<QAction*>())
+                m_actions.remove(action->data().toInt());
+        }
+        menuBar()->removeAction(management);
+        delete management->menu();
+    }
+}
+
+void CMainFrame::AddTrayIcon()
+{
+    m_tray = new QSystemTrayIcon(ShellPictures::AppIcon(), this);
+    m_tray->setToolTip(LoadResString(kStrTip).left(127));
+    connect(m_tray, &QSystemTrayIcon::activated, this, &CMainFrame::OnTrayNotify);
+    connect(&m_state, &MainFrameState::trayBalloonRequested, this,
+            [this](const QString& title, const QString& text) {
+                if (m_tray->isVisible())
+                    m_tray->showMessage(title, text, QSystemTrayIcon::Information, 1000);
+            });
+    m_tray->show();
+}
+
+QMenu* CMainFrame::CreateTrayMenu()
+{
+    const QList<UiTexts::MenuItem> resource = UiTexts::MenuItems(328);
+    auto* menu = new QMenu(this);
+    QHash<int, QAction*> actions;
+    if (resource.size() > 1)
+        MenuBuilder::FillMenu(menu, resource[1].items, actions);
+    for (auto it = actions.cbegin(); it != actions.cend(); ++it) {
+        it.value()->setEnabled(CommandAvailable(it.key()));
+        connect(it.value(), &QAction::triggered, this, [this, id = it.key()] { OnCommand(id); });
+    }
+    if (QAction* balloons = actions.value(kCmdBalloons)) {
+        balloons->setCheckable(true);
+        balloons->setChecked(m_state.ShowPrompt());
+    }
+    auto* look = new CMyDrawMenu;
+    look->ChangeMenuItem(menu, nullptr, false);
+    return menu;
+}
+
+void CMainFrame::OnTrayNotify(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Context) {
+        QMenu* menu = CreateTrayMenu();
+        menu->exec(QCursor::pos());
+        delete menu;
+    } else if (reason == QSystemTrayIcon::DoubleClick) {
+        RaiseMainWindow();
+    }
+}
+
+void CMainFrame::RaiseMainWindow(bool alwaysMaximise)
+{
+    if (alwaysMaximise || isMinimized() || !isVisible())
+        showMaximized();
+    raise();
+    activateWindow();
+}
+
+int CMainFrame::OnResizeTabView()
+{
+    m_tree->SelectFirstStation();
+    const int width = centralWidget()->width() - m_tree->width();
+    m_tabView->OnResizeTabView(width, m_tree->height());
+    return 0;
+}
+
+int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
+{
+    CStationRecord copy = record;
+    QMutexLocker lock(&m_state.StationMutex());
+    switch (code) {
+    case STATION_MODIFY:
+        if (m_state.UpdateStation(copy.FacIndex, copy, true))
+            m_state.SetCurStation(copy);
+        m_tabView->OnStationChanged(m_state.CurStation(), STATION_MODIFY);
+        m_tree->OnStationChanged(m_state.CurStation(), STATION_MODIFY);
+        break;
+    case STATION_ADD:
+        if (m_state.AddStation(copy, true))
+            m_state.SetCurStation(copy);
+        m_tabView->OnStationChanged(m_state.CurStation(), STATION_ADD);
+        m_tree->OnStationChanged(m_state.CurStation(), STATION_ADD);
+        break;
+    case STATION_DELETE:
+        // The station's own data rows stay, under number 0.
+        if (m_state.DeleteStation(copy.FacIndex)) {
+            m_tabView->OnStationChanged(copy, STATION_DELETE);
+            m_tree->OnStationChanged(copy, STATION_DELETE);
+        }
+        break;
+    default:
+        m_tabView->OnStationChanged(copy, code);
+        m_tree->OnStationChanged(copy, code);
+        break;
+    }
+    return 0;
+}
+
+int CMainFrame::OnStartAllComm()
+{
+    m_state.OnStartAllComm();
+    return 0;
+}
+
+int CMainFrame::OnReloadStations()
+{
+    m_state.InitEquInfo();
+    m_tree->FillTree();
+    m_tree->SelectFirstStation();
+    OnStartAllComm();
+    return 0;
+}
+
+void CMainFrame::StartChannel(int FacIndex)
+{
+    if (CCommDlg* dlg = m_state.GetCommDlg(FacIndex)) {
+        dlg->OpenChannel();
+        dlg->StartChannel();
+    }
+}
+
+void CMainFrame::CloseChannel(int FacIndex)
+{
+    if (CCommDlg* dlg = m_state.GetCommDlg(FacIndex))
+        dlg->CloseChannel();
+}
+
+void CMainFrame::OnCommand(int id)
+{
+    const int current = m_state.CurStation().FacIndex;
+    switch (id) {
+    case kCmdDeleteDevice:
+        OnStationChanged(m_state.CurStation(), STATION_DELETE);
+        break;
+    case kCmdStartComm:
+        StartChannel(current);
+        break;
+    case kCmdCloseComm:
+        CloseChannel(current);
+        break;
+    case ShellFrameState::kCmdConnectServer:
+        m_shell.OnConnectServer();
+        break;
+    case ShellFrameState::kCmdStartServer:
+        m_shell.OnStartServer();
+        break;
+    case kCmdLanguage:
+        OnLanguageSwitch();
+        break;
+    case kCmdAbout: {
+        CAboutDlg about(this);
+        about.exec();
+        break;
+    }
+    case kCmdShowMain:
+        RaiseMainWindow();
+        break;
+    case kCmdBalloons:
+        OnToggleBalloons();
+        break;
+    case kCmdExit:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OnLanguageSwitch()
+{
+    if (ShowMessage(LoadResString(kStrLanguage), QString(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    // Only the next start changes language: every text of this run, the close
+    // question included, stays in the language it started with.
+    m_savedLanguage = m_savedLanguage == 0 ? 1 : 0;
+    ProgramConfig().SetLanguageType(m_savedLanguage);
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void CMainFrame::OnToggleBalloons()
+{
+    m_state.SetShowPrompt(!m_state.ShowPrompt());
+    if (m_tray && m_tray->isVisible())
+        m_tray->showMessage(LoadResString(kStrPrompt), LoadResString(kStrPromptChanged),
+                            QSystemTrayIcon::Information, 1000);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (ShowMessage(LoadResString(kStrQuit), QString(), MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK) {
+        event->ignore();
+        return;
+    }
+    m_state.Catalogue().Clear();
+    m_state.CloseAllComm();
+    if (m_tray)
+        m_tray->hide();
+    m_closed = true;
+    event->accept();
+    emit closed();
+}

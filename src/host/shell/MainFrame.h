@@ -1,0 +1,99 @@
+#pragma once
+
+#include "registry/MainFrameState.h"
+#include "shell/ShellFrameState.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+class CDevTabView;
+class CDevTreeView;
+class CMyDrawMenu;
+class CMySplitterWnd;
+class CStationRecord;
+class QAction;
+class QLabel;
+class QMenu;
+
+// The main window over the frame state: the station tree and the tab view side
+// by side, the menus, the status bar with the welcome or station text and the
+// clock, and the tray icon. It reads config.ini, loads the stations and the
+// element catalogue, relays every station change to the tab view and the tree
+// under the station mutex, and closes every channel when it goes.
+class CMainFrame : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kStatusWelcome = 101;
+    static constexpr int kClockInterval = 1000;
+
+    // Creates the window with everything it holds (the frame's creation).
+    CMainFrame();
+    ~CMainFrame() override;
+
+    MainFrameState& State() { return m_state; }
+    ShellFrameState& Shell() { return m_shell; }
+    CDevTreeView* Tree() const { return m_tree; }
+    CDevTabView* TabView() const { return m_tabView; }
+    CMySplitterWnd* Splitter() const { return m_wndSplitter; }
+    QSystemTrayIcon* Tray() const { return m_tray; }
+    // The action of a command of the frame menu; null when the menu lacks it.
+    QAction* Command(int id) const { return m_actions.value(id); }
+    // Text of status pane 0 (station or welcome text) or 1 (clock).
+    QString StatusPaneText(int pane) const;
+
+    // The three start-up messages, in this order.
+    int OnResizeTabView();
+    int OnStationChanged(const CStationRecord& record, int code);
+    int OnStartAllComm();
+    // After a restore of the databases: the stations, the tree and the channels
+    // again (the element catalogue stays as loaded at start-up).
+    int OnReloadStations();
+
+    // A menu command (frame menu, tray menu, tree pop-up).
+    void OnCommand(int id);
+    // Shows the window maximised (always, or only when it is minimised) and
+    // brings it to the front.
+    void RaiseMainWindow(bool alwaysMaximise = true);
+    // The tray pop-up (sub-menu 1 of menu 328); owned by the caller.
+    QMenu* CreateTrayMenu();
+    void OnTrayNotify(QSystemTrayIcon::ActivationReason reason);
+    // One tick of the status-bar clock.
+    void OnTimer();
+
+signals:
+    // The window closed for good (after the close question was answered OK).
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnCreateClient();
+    void CreateStatusBar();
+    void CreateMenus();
+    void ApplyMenuMarks(const ShellFrameState::MenuMarks& marks);
+    void AddTrayIcon();
+    void OnLanguageSwitch();
+    void OnToggleBalloons();
+    void StartChannel(int FacIndex);
+    void CloseChannel(int FacIndex);
+
+    MainFrameState m_state;
+    ShellFrameState m_shell{m_state};
+    CMySplitterWnd* m_wndSplitter = nullptr;
+    CDevTreeView* m_tree = nullptr;
+    CDevTabView* m_tabView = nullptr;
+    CMyDrawMenu* m_menu = nullptr;
+    QHash<int, QAction*> m_actions;
+    QLabel* m_statusPanes[2] = {nullptr, nullptr};
+    QTimer m_clock;
+    QSystemTrayIcon* m_tray = nullptr;
+    // The language config.ini will start with; the running program keeps its own.
+    int m_savedLanguage = 0;
+    bool m_closed = false;
+};

@@ -1,0 +1,152 @@
+#include "UiTexts.h"
+
+#include "common/ResStrings.h"
+
+#include <QFile>
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Texts
+{
+    QString chinese;
+    QString english;
+};
+
+QString Unescape(QStringView text)
+{
+    QString out = text.toString();
+    out.replace(u"\\n"_s, u"\n"_s);
+    return out;
+}
+
+QList<QList<QStringView>> Rows(const QString& content)
+{
+    QList<QList<QStringView>> rows;
+    for (QStringView line : QStringView(content).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        rows.append(line.split(u'\t'));
+    }
+    return rows;
+}
+
+QString ReadTable(const QString& name)
+{
+    QFile file(u":/ui/"_s + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+quint64 DialogKey(int dialog, int control)
+{
+    return (quint64(quint32(dialog)) << 32) | quint32(control);
+}
+
+const QHash<quint64, Texts>& DialogTable()
+{
+    static const QHash<quint64, Texts> table = [] {
+        QHash<quint64, Texts> out;
+        const QString content = ReadTable(u"dialogs.tsv"_s);
+        for (const auto& f : Rows(content)) {
+            if (f.size() < 3)
+                continue;
+            Texts texts{Unescape(f[2]), f.size() > 3 ? Unescape(f[3]) : QString()};
+            out.insert(DialogKey(f[0].toInt(), f[1].toInt()), texts);
+        }
+        return out;
+    }();
+    return table;
+}
+
+struct MenuRow
+{
+    int menu;
+    int level;
+    int id;
+    Texts texts;
+};
+
+const QList<MenuRow>& MenuTable()
+{
+    static const QList<MenuRow> table = [] {
+        QList<MenuRow> out;
+        const QString content = ReadTable(u"menus.tsv"_s);
+        for (const auto& f : Rows(content)) {
+            if (f.size() < 3)
+                continue;
+            MenuRow row;
+            row.menu = f[0].toInt();
+            row.level = f[1].toInt();
+            row.id = f[2] == u"popup" ? -1 : f[2] == u"-" ? 0 : f[2].toInt();
+            if (f.size() > 3)
+                row.texts.chinese = Unescape(f[3]);
+            if (f.size() > 4)
+                row.texts.english = Unescape(f[4]);
+            out.append(row);
+        }
+        return out;
+    }();
+    return table;
+}
+
+// Appends the rows from index i on that stand at this level, with their
+// sub-menus; stops at the first row of a lower level or another menu.
+QList<UiTexts::MenuItem> Collect(const QList<MenuRow>& rows, qsizetype& i, int menu, int level, int language)
+{
+    QList<UiTexts::MenuItem> items;
+    while (i < rows.size() && rows[i].menu == menu && rows[i].level >= level) {
+        const MenuRow& row = rows[i++];
+        if (row.level > level)
+            continue;   // a deeper row without a pop-up above it
+        UiTexts::MenuItem item;
+        item.id = row.id;
+        item.text = language == 0 ? row.texts.chinese : row.texts.english;
+        if (row.id == -1)
+            item.items = Collect(rows, i, menu, level + 1, language);
+        if (row.id == 0 || !item.text.isEmpty())
+            items.append(item);
+    }
+    return items;
+}
+
+} // namespace
+
+namespace UiTexts {
+
+QString DialogText(int dialog, int control, int language)
+{
+    const auto& table = DialogTable();
+    const auto it = table.constFind(DialogKey(dialog, control));
+    if (it == table.cend())
+        return {};
+    if (language != 0 && !it->english.isEmpty())
+        return it->english;
+    return it->chinese;
+}
+
+QString DialogText(int dialog, int control)
+{
+    return DialogText(dialog, control, g_nLanguage);
+}
+
+QList<MenuItem> MenuItems(int menu, int language)
+{
+    const QList<MenuRow>& rows = MenuTable();
+    qsizetype i = 0;
+    while (i < rows.size() && rows[i].menu != menu)
+        ++i;
+    return Collect(rows, i, menu, 0, language);
+}
+
+QList<MenuItem> MenuItems(int menu)
+{
+    return MenuItems(menu, g_nLanguage);
+}
+
+} // namespace UiTexts

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The texts of dialogs and menus, in both languages, from the tables
+// res/ui/dialogs.tsv and res/ui/menus.tsv that travel inside the library.
+namespace UiTexts {
+
+// Text of a dialog's control (control 0: the caption) in the language
+// (0 Chinese, else English; g_nLanguage when left out). Empty when unknown.
+QString DialogText(int dialog, int control, int language);
+QString DialogText(int dialog, int control);
+
+// One entry of a menu resource: a command (id > 0), a separator (id 0) or an
+// item that opens a sub-menu (id -1) with its entries.
+struct MenuItem
+{
+    int id = 0;
+    QString text;
+    QList<MenuItem> items;
+};
+
+// The top-level entries of a menu resource in the language: the menu bar's
+// pop-ups, or the sub-menus of a pop-up resource. Entries without text in the
+// language are left out.
+QList<MenuItem> MenuItems(int menu, int language);
+QList<MenuItem> MenuItems(int menu);
+
+} // namespace UiTexts

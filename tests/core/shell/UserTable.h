@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+// Rows of LogUser in the user database of the current program folder, written
+// and read behind the login's back. A null QVariant leaves a cell without value.
+struct UserRow
+{
+    QVariant name, pwd, perm, checkPwd, checkAuto, createTime;
+};
+
+// Replaces every row.
+bool WriteUserRows(const QList<UserRow>& rows);
+// (UserName, UserPwd, UserPerm, CheckPwd, CheckAuto) of every row in table
+// order, "<null>" for a cell without value.
+QList<QStringList> ReadUserRows();

@@ -1,0 +1,186 @@
+#include "RecordingMessageBox.h"
+#include "TempAppDir.h"
+#include "TestRegistry.h"
+
+#include "acquisition/workmode/ClientModeThread.h"
+#include "acquisition/workmode/HostModeThread.h"
+#include "common/ProgramConfig.h"
+#include "common/ResStrings.h"
+#include "registry/MainFrameState.h"
+#include "shell/ClockText.h"
+#include "shell/ShellFrameState.h"
+#include "shell/ShellGlobals.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+quint16 UnusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+// What the main window reads of config.ini and the work-mode channel it starts.
+class TestShellFrameState : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void readMainConfig_data();
+    void readMainConfig();
+    void databaseAndXmlKeys();
+    void hostModeListens();
+    void clientModeConnects();
+    void clockText();
+
+private:
+    TempAppDir* m_app = nullptr;
+    RecordingMessageBox* m_boxes = nullptr;
+};
+
+void TestShellFrameState::init()
+{
+    m_app = new TempAppDir;
+    QVERIFY(m_app->isValid());
+    m_boxes = new RecordingMessageBox;
+    g_nLanguage = 1;
+}
+
+void TestShellFrameState::cleanup()
+{
+    delete m_boxes;
+    delete m_app;
+    g_nLanguage = 0;
+    g_nUserPerm = 0;
+    g_nDbType = 0;
+}
+
+void TestShellFrameState::readMainConfig_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("perm");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QList<int>>("removed");
+    const QString welcome = u"Welcome to the automatic weather station software"_s;
+    QTest::newRow("acquisition") << 1 << 0 << welcome + u"-- Data acquisition mode!"_s << QList<int>{32850, 32851};
+    QTest::newRow("other mode") << 7 << 0 << welcome << QList<int>{};
+    QTest::newRow("ordinary user") << 1 << 1 << welcome + u"-- Data acquisition mode!"_s << QList<int>{32850, 32851};
+}
+
+void TestShellFrameState::readMainConfig()
+{
+    QFETCH(int, mode);
+    QFETCH(int, perm);
+    QFETCH(QString, status);
+    QFETCH(QList<int>, removed);
+    ProgramConfig().SetWorkMode(mode);
+    g_nUserPerm = perm;
+    MainFrameState hub;
+    ShellFrameState shell(hub);
+    const ShellFrameState::MenuMarks marks = shell.ReadMainConfig();
+    QCOMPARE(hub.StatusText(), status);
+    QCOMPARE(marks.removedCommands, removed);
+    QCOMPARE(marks.removeManagementMenu, perm != 0);
+    QCOMPARE(shell.GetWorkMode(), mode);
+    QVERIFY(!shell.HostRunning());
+    QVERIFY(!shell.ClientRunning());
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void TestShellFrameState::databaseAndXmlKeys()
+{
+    ProgramConfig config;
+    config.SetDbMenuID(32807);
+    config.SetDbType(1);
+    config.SetDbServer(u"db.example:5433"_s);
+    config.SetXmlOpenXml(1);
+    config.SetXmlDir(u"/srv/data.xml"_s);
+    config.SetAutoRun(1);
+    MainFrameState hub;
+    ShellFrameState shell(hub);
+    const ShellFrameState::MenuMarks marks = shell.ReadMainConfig();
+    QCOMPARE(marks.checkedDbCommand, 32807);
+    QVERIFY(marks.autoRunChecked);
+    QCOMPARE(g_nDbType, 1);
+    QCOMPARE(hub.GetDataDbConnectionString().host, u"db.example"_s);
+    QVERIFY(shell.OpenXml());
+    QCOMPARE(shell.XmlDir(), u"/srv/data.xml"_s);
+    QCOMPARE(shell.WorkModePort(), 60000);
+    QCOMPARE(shell.WorkModeIp(), u"127.0.0.1"_s);
+}
+
+void TestShellFrameState::hostModeListens()
+{
+    const quint16 port = UnusedPort();
+    ProgramConfig().SetWorkMode(2);
+    ProgramConfig().SetWorkModePort(port);
+    MainFrameState hub;
+    ShellFrameState shell(hub);
+    const ShellFrameState::MenuMarks marks = shell.ReadMainConfig();
+    QCOMPARE(marks.removedCommands, QList<int>{32850});
+    QVERIFY(shell.HostRunning());
+    QCOMPARE(shell.Host()->ListeningPort(), port);
+    QCOMPARE(hub.StatusText(), u"Welcome to the automatic weather station software--Host mode!"_s);
+    // The command starts nothing while the host listens.
+    shell.OnStartServer();
+    QCOMPARE(shell.Host()->ListeningPort(), port);
+
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(client.waitForConnected(3000));
+    QTRY_COMPARE(shell.Host()->Clients().size(), 1);
+
+    // A port that is taken leaves the host stopped; the command can try again.
+    ProgramConfig().SetWorkModePort(port);
+    MainFrameState hub2;
+    ShellFrameState second(hub2);
+    second.ReadMainConfig();
+    QVERIFY(!second.HostRunning());
+    shell.Host()->Stop();
+    second.OnStartServer();
+    QVERIFY(second.HostRunning());
+}
+
+void TestShellFrameState::clientModeConnects()
+{
+    QTcpServer host;
+    QVERIFY(host.listen(QHostAddress::LocalHost, 0));
+    ProgramConfig().SetWorkMode(3);
+    ProgramConfig().SetWorkModePort(host.serverPort());
+    ProgramConfig().SetWorkModeIp(u"127.0.0.1"_s);
+    MainFrameState hub;
+    ShellFrameState shell(hub);
+    const ShellFrameState::MenuMarks marks = shell.ReadMainConfig();
+    QCOMPARE(marks.removedCommands, QList<int>{32851});
+    QVERIFY(shell.ClientRunning());
+    QVERIFY(host.waitForNewConnection(3000));
+    QTRY_VERIFY(shell.Client()->IsConnected());
+    shell.OnConnectServer();   // already connected: nothing
+    QVERIFY(!host.waitForNewConnection(100));
+}
+
+void TestShellFrameState::clockText()
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QDateTime time(QDate(2024, 5, 6), QTime(14, 3, 9));
+    QCOMPARE(ClockText(time), u"2024-05-06 14:03:09 Monday"_s);
+    QCOMPARE(ClockText(QDateTime(QDate(2025, 12, 28), QTime(0, 0, 0))), u"2025-12-28 00:00:00 Sunday"_s);
+    QLocale::setDefault(previous);
+}
+
+CORVANE_TEST(TestShellFrameState)
+#include "tst_shellframestate.moc"

@@ -1,0 +1,82 @@
+#include "ShellFixture.h"
+
+#include "channels/UnusedTcpPort.h"
+#include "common/AppDir.h"
+#include "common/ProgramConfig.h"
+#include "registry/MainFrameState.h"
+#include "registry/OperateEqu.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+ShellFixture::ShellFixture()
+{
+    // Serial stations of the fixtures must never reach a real port of the machine.
+    if (m_app.isValid()) {
+        for (int port = ProgramConfig::kFirstSerialPort; port <= ProgramConfig::kLastSerialPort; ++port)
+            ProgramConfig().SetSerialDevice(port, m_app.filePath(u"no-such-tty"));
+    }
+}
+ShellFixture::~ShellFixture() = default;
+
+QList<FixtureStation> ShellFixture::Stations()
+{
+    // TCP stations on ports where nothing listens: servers that nobody dials,
+    // a client that finds no peer.
+    return {
+        {u"North Ridge"_s, 2, u"Hills"_s, 2, 3, UnusedTcpPort()},
+        {u"Harbour"_s, 1, u"Coast"_s, 6, 1},
+        {u"Summit"_s, 2, u"Hills"_s, 9, 2, UnusedTcpPort()},
+        {u"Lighthouse"_s, 1, u"Coast"_s, 1, 3, UnusedTcpPort()},
+    };
+}
+
+bool ShellFixture::WriteStations(const QList<FixtureStation>& stations)
+{
+    COperateEqu list;
+    if (!list.OpenDb(MainFrameState::StationDbSettings()))
+        return false;
+    for (const FixtureStation& s : stations) {
+        CStationRecord record;
+        record.FacName = s.name;
+        record.ord = s.ord;
+        record.Wele = s.group;
+        record.FacType = s.type;
+        record.FacComm = s.comm;
+        record.FacAddress = s.address;
+        record.NetRIP = u"127.0.0.1"_s;
+        record.NetLPort = s.port;
+        record.NetRPort = s.port;
+        if (!list.Add(record, true))
+            return false;
+    }
+    return true;
+}
+
+QStringList ShellFixture::UserRows() const
+{
+    QStringList rows;
+    for (const QStringList& row : ReadUserRows())
+        rows << row.join(u'|');
+    return rows;
+}
+
+QString ScreenshotFolder()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../screenshots"_s);
+}
+
+bool SaveScreenshot(const QImage& image, const QString& name)
+{
+    QDir().mkpath(ScreenshotFolder());
+    return image.save(ScreenshotFolder() + u'/' + name + u".png"_s);
+}
+
+bool SaveScreenshot(QWidget* widget, const QString& name)
+{
+    return SaveScreenshot(widget->grab().toImage(), name);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "../../core/shell/UserTable.h"
+#include "RecordingMessageBox.h"
+#include "TempAppDir.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class QImage;
+class QWidget;
+
+// A program folder for the shell's windows: stations in the station database,
+// users in the user database, message boxes recorded (answered OK).
+struct FixtureStation
+{
+    QString name;
+    int ord;
+    QString group;
+    int type;   // FacType
+    int comm;   // FacComm
+    int port = 5000;
+    int address = 1;
+};
+
+
+class ShellFixture
+{
+public:
+    ShellFixture();
+    ~ShellFixture();
+
+    bool isValid() const { return m_app.isValid(); }
+    TempAppDir& app() { return m_app; }
+    RecordingMessageBox& boxes() { return m_boxes; }
+
+    // Four stations in two groups: ord 2, 1, 2, 1 ("Hills", "Coast").
+    static QList<FixtureStation> Stations();
+    bool WriteStations(const QList<FixtureStation>& stations);
+    bool WriteUsers(const QList<UserRow>& users) { return WriteUserRows(users); }
+    // The rows of LogUser as text (UserName|UserPwd|UserPerm|CheckPwd|CheckAuto).
+    QStringList UserRows() const;
+
+private:
+    TempAppDir m_app;
+    RecordingMessageBox m_boxes;
+};
+
+// Where the screenshots go: build/screenshots beside build/bin.
+QString ScreenshotFolder();
+bool SaveScreenshot(const QImage& image, const QString& name);
+bool SaveScreenshot(QWidget* widget, const QString& name);

@@ -1,0 +1,383 @@
+#include "ShellFixture.h"
+#include "TestRegistry.h"
+
+#include "MySplitterWnd.h"
+#include "common/AppDir.h"
+#include "common/ProgramConfig.h"
+#include "common/ResStrings.h"
+#include "registry/MainFrameState.h"
+#include "shell/CorvaneApp.h"
+#include "shell/DevTabView.h"
+#include "shell/DevTreeView.h"
+#include "shell/MainFrame.h"
+#include "shell/ShellGlobals.h"
+#include "shell/SingleInstance.h"
+#include "shell/StationPage.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A page that records what the tab view relays to it.
+class RecordingPage : public QWidget, public StationPage
+{
+public:
+    QList<QPair<QString, int>> changes;
+    QSize layout;
+    void OnStationChanged(const CStationRecord& record, int code) override { changes.append({record.FacName, code}); }
+    void LayoutControls(int cx, int cy) override { layout = QSize(cx, cy); }
+};
+
+// Runs the start-up messages the way the application object does.
+void StartUp(CMainFrame& frame)
+{
+    frame.resize(1000, 640);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.OnResizeTabView();
+    frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
+    frame.OnStartAllComm();
+}
+
+// The tree's pop-up of a right click on the label of a station item.
+QMenu* PopupOnStation(CDevTreeView* tree, QTreeWidgetItem* station)
+{
+    const QRect rect = tree->visualItemRect(station);
+    return tree->CreatePopup(rect.topLeft() + QPoint(3, rect.height() / 2));
+}
+
+QStringList TopLevelTitles(CMainFrame& frame)
+{
+    QStringList titles;
+    for (QAction* action : frame.menuBar()->actions())
+        titles << action->text();
+    return titles;
+}
+
+} // namespace
+
+// The main window over a fixture station database: start-up, the tree, the
+// menus, closing, the tray and the second instance.
+class TestMainFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startsWithTheStationsGrouped();
+    void selectingAStationMakesItCurrent();
+    void ordinaryUserHasNoManagementMenu();
+    void commandsOfLaterWindowsAreGreyed();
+    void deleteDeviceRemovesTheCurrentStation();
+    void closeAsksFirst();
+    void languageSwitchTakesEffectAtTheNextStart();
+    void clientModeKeepsOnlyTheRealtimePage();
+    void emptyStationList();
+    void trayMenuAndBalloons();
+    void secondInstanceRaisesTheFirst();
+
+private:
+    ShellFixture* m_fixture = nullptr;
+};
+
+void TestMainFrame::init()
+{
+    g_nLanguage = 1;
+    g_nUserPerm = 0;
+    m_fixture = new ShellFixture;
+    QVERIFY(m_fixture->isValid());
+}
+
+void TestMainFrame::cleanup()
+{
+    delete m_fixture;
+    g_nLanguage = 0;
+    g_nUserPerm = 0;
+    g_nDbType = 0;
+}
+
+void TestMainFrame::startsWithTheStationsGrouped()
+{
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
+    CMainFrame frame;
+    QCOMPARE(frame.windowTitle(), u"Corvane"_s);
+    QCOMPARE(frame.minimumSize(), QSize(600, 400));
+    QCOMPARE(frame.StatusPaneText(1), u"yyyy-MM-dd HH:mm:ss"_s);
+    StartUp(frame);
+
+    CDevTreeView* tree = frame.Tree();
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    QCOMPARE(tree->topLevelItem(0)->text(0), u"Hills"_s);
+    QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), u"North Ridge"_s);
+    QCOMPARE(tree->topLevelItem(0)->child(1)->text(0), u"Summit"_s);
+    QCOMPARE(tree->topLevelItem(1)->text(0), u"Coast"_s);
+    QCOMPARE(tree->topLevelItem(1)->child(1)->text(0), u"Lighthouse"_s);
+    QCOMPARE(tree->topLevelItem(1)->child(0)->childCount(), 7);
+    QCOMPARE(tree->topLevelItem(1)->child(0)->child(1)->text(0), u"Communication mode:Serial port"_s);
+
+    // The first station is current after the start-up messages.
+    QCOMPARE(frame.State().CurStation().FacName, u"North Ridge"_s);
+    QCOMPARE(frame.windowTitle(), u"[VOX]-North Ridge"_s);
+    QCOMPARE(frame.StatusPaneText(0),
+             u"Welcome to the automatic weather station software-- Data acquisition mode!"_s);
+    // The tree takes a quarter of the width and the bar does not move.
+    QVERIFY(!frame.Splitter()->IsMovable());
+    QVERIFY(qAbs(tree->width() - frame.Splitter()->width() / 4) <= 4);
+    QCOMPARE(frame.TabView()->count(), 3);
+    QCOMPARE(frame.TabView()->tabText(2), u"Parameter configuration"_s);
+    frame.OnTimer();
+    QVERIFY(QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [A-Z][a-z]+day$"_s)
+                .match(frame.StatusPaneText(1))
+                .hasMatch());
+    QCOMPARE(m_fixture->boxes().count(), 0);
+}
+
+void TestMainFrame::selectingAStationMakesItCurrent()
+{
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
+    CMainFrame frame;
+    auto* page = new RecordingPage;
+    frame.TabView()->SetPage(0, page);
+    StartUp(frame);
+    QCOMPARE(page->changes.first(), (QPair<QString, int>{u"North Ridge"_s, STATION_SELECT}));
+    QVERIFY(page->layout.width() > 0);
+    page->changes.clear();
+
+    CDevTreeView* tree = frame.Tree();
+    // A status line of the fourth station selects that station.
+    tree->setCurrentItem(tree->topLevelItem(1)->child(1)->child(3));
+    QCOMPARE(frame.State().CurStation().FacIndex, 4);
+    QCOMPARE(frame.windowTitle(), u"[VOX]-Lighthouse"_s);
+    QCOMPARE(page->changes, (QList<QPair<QString, int>>{{u"Lighthouse"_s, STATION_SELECT}}));
+    // A group keeps the current station.
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QCOMPARE(frame.State().CurStation().FacIndex, 4);
+    QCOMPARE(page->changes.size(), 1);
+    // A modification relays to the tab view, then the tree shows the new name.
+    CStationRecord changed = frame.State().CurStation();
+    changed.FacName = u"Beacon"_s;
+    frame.OnStationChanged(changed, STATION_MODIFY);
+    QCOMPARE(page->changes.last(), (QPair<QString, int>{u"Beacon"_s, STATION_MODIFY}));
+    QCOMPARE(tree->topLevelItem(1)->child(1)->text(0), u"Beacon"_s);
+}
+
+void TestMainFrame::ordinaryUserHasNoManagementMenu()
+{
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
+    {
+        CMainFrame frame;
+        QCOMPARE(TopLevelTitles(frame).first(), u"Management(&M)"_s);
+        QVERIFY(frame.Command(32776));
+    }
+    g_nUserPerm = 1;
+    CMainFrame frame;
+    QCOMPARE(TopLevelTitles(frame),
+             (QStringList{u"Data(&Q)"_s, u"Window(&G)"_s, u"Tool(&T)"_s, u"Help(&H)"_s}));
+    QVERIFY(!frame.Command(32772));
+    QVERIFY(!frame.Command(32776));
+    QVERIFY(!frame.Command(32867));
+    QVERIFY(frame.Command(57664));
+    // The tree's pop-up on a TCP station leaves an ordinary user the two channel commands.
+    StartUp(frame);
+    CDevTreeView* tree = frame.Tree();
+    QMenu* popup = PopupOnStation(tree, tree->topLevelItem(0)->child(0));
+    QVERIFY(popup);
+    QCOMPARE(popup->actions().size(), 2);
+    QCOMPARE(popup->actions().at(0)->data().toInt(), 32779);
+    delete popup;
+    // Empty space shows no pop-up at all; beside a label neither.
+    QVERIFY(!tree->CreatePopup(QPoint(5, tree->viewport()->height() - 3)));
+    const QRect rect = tree->visualItemRect(tree->topLevelItem(0)->child(0));
+    QVERIFY(!tree->CreatePopup(QPoint(tree->viewport()->width() - 4, rect.center().y())));
+}
+
+void TestMainFrame::commandsOfLaterWindowsAreGreyed()
+{
+    ProgramConfig().SetDbMenuID(32805);
+    ProgramConfig().SetAutoRun(1);
+    CMainFrame frame;
+    for (const int id : {32772, 32774, 32781, 32844, 32799, 32821, 32823, 32825, 32805})
+        QVERIFY2(!frame.Command(id)->isEnabled(), qPrintable(QString::number(id)));
+    for (const int id : {32776, 32867, 57664})
+        QVERIFY2(frame.Command(id)->isEnabled(), qPrintable(QString::number(id)));
+    // Mode 1 offers neither work-mode command; the database and autorun marks are read.
+    QVERIFY(!frame.Command(32850));
+    QVERIFY(!frame.Command(32851));
+    QVERIFY(frame.Command(32805)->isChecked());
+    QVERIFY(!frame.Command(32807)->isChecked());
+    QVERIFY(frame.Command(32823)->isChecked());
+}
+
+void TestMainFrame::deleteDeviceRemovesTheCurrentStation()
+{
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
+    CMainFrame frame;
+    auto* page = new RecordingPage;
+    frame.TabView()->SetPage(0, page);
+    StartUp(frame);
+    CDevTreeView* tree = frame.Tree();
+    tree->setCurrentItem(tree->topLevelItem(1)->child(0));   // Harbour, number 2
+    QCOMPARE(frame.State().CurStation().FacIndex, 2);
+    page->changes.clear();
+
+    frame.Command(32776)->trigger();
+    QCOMPARE(frame.State().GetStationCount(), 3);
+    QCOMPARE(page->changes.first(), (QPair<QString, int>{u"Harbour"_s, STATION_DELETE}));
+    QCOMPARE(tree->topLevelItem(1)->childCount(), 1);
+    // The former station 3 answers to number 2; the station now numbered 1 is current.
+    QCOMPARE(frame.State().CurStation().FacName, u"North Ridge"_s);
+    frame.Tree()->SetCommState(2, true);
+    QCOMPARE(tree->topLevelItem(0)->child(1)->child(2)->text(0), u"Communication state:Connected"_s);
+    // The station database lost the row.
+    MainFrameState reload;
+    QVERIFY(reload.ConnectDB());
+    QVERIFY(reload.LoadStations());
+    QCOMPARE(reload.GetStationCount(), 3);
+}
+
+void TestMainFrame::closeAsksFirst()
+{
+    CMainFrame frame;
+    StartUp(frame);
+    QSignalSpy closed(&frame, &CMainFrame::closed);
+    m_fixture->boxes().setAnswer(IDCANCEL);
+    QVERIFY(!frame.close());
+    QVERIFY(frame.isVisible());
+    QCOMPARE(m_fixture->boxes().last().text, u"Are you sure you want to quit the system?"_s);
+    QCOMPARE(m_fixture->boxes().last().type, 0x121u);
+    QCOMPARE(closed.count(), 0);
+    m_fixture->boxes().setAnswer(IDOK);
+    QVERIFY(frame.close());
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!frame.Tray()->isVisible());
+}
+
+void TestMainFrame::languageSwitchTakesEffectAtTheNextStart()
+{
+    ProgramConfig().SetLanguageType(1);   // the English run of this test
+    CMainFrame frame;
+    StartUp(frame);
+    QSignalSpy closed(&frame, &CMainFrame::closed);
+    m_fixture->boxes().setAnswer(IDCANCEL);
+    frame.Command(32867)->trigger();
+    QCOMPARE(ProgramConfig().LanguageType(), 1);
+    QCOMPARE(m_fixture->boxes().last().type, 0x21u);
+    QCOMPARE(m_fixture->boxes().last().text, u"Switch to Chinese? The change takes effect after a restart."_s);
+
+    // OK saves the other language and closes (the close question is answered OK too).
+    m_fixture->boxes().setAnswer(IDOK);
+    frame.Command(32867)->trigger();
+    QCOMPARE(ProgramConfig().LanguageType(), 0);
+    QCOMPARE(g_nLanguage, 1);   // this run keeps its texts
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(m_fixture->boxes().last().text, u"Are you sure you want to quit the system?"_s);
+}
+
+void TestMainFrame::clientModeKeepsOnlyTheRealtimePage()
+{
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
+    ProgramConfig().SetWorkMode(3);
+    ProgramConfig().SetWorkModePort(1);   // nothing listens there
+    CMainFrame frame;
+    QVERIFY(!frame.Command(32851));
+    QVERIFY(frame.Command(32850));
+    StartUp(frame);
+    QCOMPARE(frame.TabView()->count(), 1);
+    QCOMPARE(frame.TabView()->tabText(0), u"Real-time data"_s);
+    // No channel commands on a station in client mode.
+    CDevTreeView* tree = frame.Tree();
+    QMenu* popup = PopupOnStation(tree, tree->topLevelItem(0)->child(0));
+    QVERIFY(popup);
+    for (QAction* action : popup->actions())
+        QVERIFY(action->data().toInt() != 32779 && action->data().toInt() != 32780);
+    delete popup;
+}
+
+void TestMainFrame::emptyStationList()
+{
+    auto* page = new RecordingPage;
+    CMainFrame frame;
+    frame.TabView()->SetPage(0, page);
+    StartUp(frame);
+    QCOMPARE(frame.Tree()->topLevelItemCount(), 0);
+    QCOMPARE(frame.State().CurStation().FacIndex, 0);
+    // The failed start-up update still relays the default record.
+    QCOMPARE(page->changes, (QList<QPair<QString, int>>{{LoadResString(440), STATION_MODIFY}}));
+    // Deleting with an empty list relays nothing.
+    frame.Command(32776)->trigger();
+    QCOMPARE(page->changes.size(), 1);
+    QCOMPARE(m_fixture->boxes().count(), 0);
+}
+
+void TestMainFrame::trayMenuAndBalloons()
+{
+    CMainFrame frame;
+    QSignalSpy balloons(&frame.State(), &MainFrameState::trayBalloonRequested);
+    frame.State().ShowTrayBalloon(u"off"_s);
+    QCOMPARE(balloons.count(), 0);
+    QMenu* menu = frame.CreateTrayMenu();
+    QCOMPARE(menu->actions().size(), 5);
+    QAction* prompt = menu->actions().at(1);
+    QCOMPARE(prompt->text(), u"Display prompt information"_s);
+    QVERIFY(!prompt->isChecked());
+    QVERIFY(!menu->actions().at(2)->isEnabled());   // the monitoring panel comes later
+    prompt->trigger();
+    delete menu;
+    QVERIFY(frame.State().ShowPrompt());
+    menu = frame.CreateTrayMenu();
+    QVERIFY(menu->actions().at(1)->isChecked());
+    delete menu;
+    frame.State().ShowTrayBalloon(u"on"_s);
+    QCOMPARE(balloons.count(), 1);
+    QCOMPARE(balloons.first().at(0).toString(), u"Weather station"_s);
+
+    frame.showMinimized();
+    frame.OnCommand(32835);
+    QVERIFY(frame.windowState() & Qt::WindowMaximized);
+    QVERIFY(!(frame.windowState() & Qt::WindowMinimized));
+}
+
+void TestMainFrame::secondInstanceRaisesTheFirst()
+{
+    const QString program = QCoreApplication::applicationDirPath() + u"/corvane"_s;
+    if (!QFile::exists(program))
+        QSKIP("the corvane program is not built");
+    QTemporaryDir runtime;
+    QTemporaryDir home;
+    SingleInstance first(runtime.path());
+    QVERIFY(first.Acquire());
+    CMainFrame frame;
+    frame.showMinimized();
+    QVERIFY(frame.isMinimized());
+    connect(&first, &SingleInstance::raiseRequested, &frame, [&frame] { frame.RaiseMainWindow(false); });
+    QVERIFY(first.Listen());
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    env.insert(u"CORVANE_HOME"_s, home.path());
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    second.setProcessEnvironment(env);
+    second.start(program, {});
+    QVERIFY(second.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 15000);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_VERIFY(frame.windowState() & Qt::WindowMaximized);
+    QVERIFY(!frame.isMinimized());
+    // The second start touched nothing of its own program folder.
+    QVERIFY(QDir(home.path()).isEmpty());
+}
+
+CORVANE_TEST(TestMainFrame)
+#include "tst_mainframe.moc"

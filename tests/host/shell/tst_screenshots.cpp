@@ -1,0 +1,185 @@
+#include "ShellFixture.h"
+#include "TestRegistry.h"
+
+#include "shell/AboutDlg.h"
+#include "shell/CorvaneApp.h"
+#include "shell/DevTreeView.h"
+#include "shell/DlgStart.h"
+#include "shell/LoginDlg.h"
+#include "shell/MainFrame.h"
+#include "MyDrawMenu.h"
+#include "Office2003Button.h"
+#include "common/ProgramConfig.h"
+#include "common/ResStrings.h"
+#include "shell/ShellGlobals.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Renders every window of the start-up and the main window offscreen, in both
+// languages, into build/screenshots, and checks that each picture came out.
+class TestScreenshots : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void windows_data();
+    void windows();
+    void buttonStates();
+
+private:
+    static QString Suffix(int language) { return language == 0 ? u"_zh"_s : u"_en"_s; }
+    static bool NotBlank(const QImage& image);
+};
+
+void TestScreenshots::cleanup()
+{
+    g_nLanguage = 0;
+    g_nUserPerm = 0;
+    CCorvaneApp::ApplyLanguage(0);
+}
+
+bool TestScreenshots::NotBlank(const QImage& image)
+{
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(image.width() / 2, image.height() / 2);
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            if (image.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+void TestScreenshots::windows_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("Chinese") << 0;
+    QTest::newRow("English") << 1;
+}
+
+void TestScreenshots::windows()
+{
+    QFETCH(int, language);
+    g_nLanguage = language;
+    CCorvaneApp::ApplyLanguage(language);
+    ShellFixture fixture;
+    QVERIFY(fixture.isValid());
+    ProgramConfig().SetLanguageType(language);
+    QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
+    QVERIFY(fixture.WriteUsers({
+        {u"admin"_s, QVariant(), 0, 1, 0, QVariant()},
+        {u"operator"_s, u"secret"_s, 1, 0, 0, QVariant()},
+    }));
+
+    {
+        CLoginDlg login;
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        const QImage image = login.grab().toImage();
+        QVERIFY(NotBlank(image));
+        QVERIFY(SaveScreenshot(image, u"login"_s + Suffix(language)));
+    }
+    {
+        CDlgStart splash([] { return true; });
+        QCOMPARE(splash.Picture().size(), QSize(357, 236));
+        QVERIFY(SaveScreenshot(&splash, u"splash"_s + Suffix(language)));
+    }
+    {
+        CAboutDlg about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QVERIFY(SaveScreenshot(&about, u"about"_s + Suffix(language)));
+    }
+
+    CMainFrame frame;
+    frame.resize(1100, 680);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.OnResizeTabView();
+    frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
+    frame.Tree()->SetCommState(3, true);
+    frame.Tree()->SetRealtimeAutoDownload(3, true);
+    frame.Tree()->SetRealtimeCycle(3, 1, 30);
+    frame.OnTimer();
+    QCoreApplication::processEvents();
+    const QImage main = frame.grab().toImage();
+    QVERIFY(NotBlank(main));
+    QVERIFY(SaveScreenshot(main, u"mainframe"_s + Suffix(language)));
+
+    // The tree's pop-up on the third station, as the superuser sees it.
+    CDevTreeView* tree = frame.Tree();
+    const auto* node = tree->Nodes().NodeOf(3);
+    QVERIFY(node);
+    const QRect itemRect = tree->visualItemRect(CDevTreeView::ItemOf(node->hDevItem));
+    QMenu* popup = tree->CreatePopup(itemRect.topLeft() + QPoint(4, itemRect.height() / 2));
+    QVERIFY(popup);
+    popup->resize(popup->sizeHint());
+    QVERIFY(SaveScreenshot(popup, u"treepopup"_s + Suffix(language)));
+    delete popup;
+
+    // An owner-drawn menu: the Data menu with its sub-menus and the checked database.
+    QMenu* data = frame.menuBar()->actions().at(1)->menu();
+    QVERIFY(data);
+    data->resize(data->sizeHint());
+    QVERIFY(SaveScreenshot(data, u"menu_data"_s + Suffix(language)));
+    QMenu* database = nullptr;
+    for (QAction* action : data->actions()) {
+        if (action->menu() && action->menu()->actions().size() == 2
+            && action->menu()->actions().first()->isChecked())
+            database = action->menu();
+    }
+    QVERIFY(database);
+    database->resize(database->sizeHint());
+    QVERIFY(SaveScreenshot(database, u"menu_database"_s + Suffix(language)));
+
+    QMenu* tray = frame.CreateTrayMenu();
+    tray->resize(tray->sizeHint());
+    QVERIFY(SaveScreenshot(tray, u"traymenu"_s + Suffix(language)));
+    delete tray;
+    fixture.boxes().setAnswer(IDOK);
+    frame.close();
+}
+
+void TestScreenshots::buttonStates()
+{
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    auto* normal = new COffice2003Button(u"Normal"_s);
+    auto* hover = new COffice2003Button(u"Hover"_s);
+    auto* pressed = new COffice2003Button(u"Pressed"_s);
+    auto* disabled = new COffice2003Button(u"Disabled"_s);
+    auto* corners = new COffice2003Button(u"Corners"_s);
+    disabled->setEnabled(false);
+    corners->SetGradientColors(QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 255, 0));
+    for (auto* button : {normal, hover, pressed, disabled, corners}) {
+        button->setMinimumSize(90, 28);
+        layout->addWidget(button);
+    }
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(hover, &enter);
+    QVERIFY(hover->IsHover());
+    pressed->setDown(true);
+    const QImage image = row.grab().toImage();
+    QVERIFY(SaveScreenshot(image, u"buttons"_s));
+    // The hovered face is warm, the pressed one orange, the normal one grey.
+    const auto centre = [&](QWidget* w) { return image.pixelColor(w->geometry().left() + 4, w->geometry().center().y()); };
+    QCOMPARE(centre(pressed).red(), 254);
+    QVERIFY(centre(hover).blue() < centre(normal).blue());
+    QVERIFY(qAbs(centre(normal).red() - centre(normal).blue()) < 20);
+}
+
+CORVANE_TEST(TestScreenshots)
+#include "tst_screenshots.moc"
