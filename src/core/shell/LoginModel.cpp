@@ -164,5 +164,8 @@ bool LoginModel::SaveLogin(const tagUserInfo& user, int checkPwd, int checkAuto)
 
 bool LoginModel::SeedDefaultUser(DbConnection& userDb)
 {
-    return userDb.Exec(u"INSERT INTO LogUser (UserName) VALUES (?)"_s, {u"admin"_s});
+    // The installation's administrator: without a superuser nobody could add
+    // stations or users. Every other cell stays without value, so the default
+    // password setting logs in.
+    return userDb.Exec(u"INSERT INTO LogUser (UserName, UserPerm) VALUES (?, ?)"_s, {u"admin"_s, 0});
 }

@@ -244,13 +244,13 @@ void TestLoginModel::firstStartSeedsAdminOnce()
     QVERIFY(!QFile::exists(LoginModel::UserDbSettings().path));
     QString errors;
     QVERIFY2(PrepareProgramFolder(&errors), qPrintable(errors));
-    QCOMPARE(ReadUserRows(), (QList<QStringList>{{u"admin"_s, u"<null>"_s, u"<null>"_s, u"<null>"_s, u"<null>"_s}}));
-    // The first user logs in with the default password setting, as an ordinary user.
+    QCOMPARE(ReadUserRows(), (QList<QStringList>{{u"admin"_s, u"<null>"_s, u"0"_s, u"<null>"_s, u"<null>"_s}}));
+    // The first user logs in with the default password setting, as the superuser.
     LoginModel model;
     QVERIFY(model.Load());
     QCOMPARE(model.PreselectedIndex(), 0);
     QCOMPARE(model.Users()[0].CheckAuto, 1);
-    QCOMPARE(model.Users()[0].UserPerm, 1);
+    QCOMPARE(model.Users()[0].UserPerm, 0);
 
     // An existing database is never seeded again, even with no user left.
     QVERIFY(WriteUserRows({}));
