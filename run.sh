@@ -5,7 +5,7 @@ set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
 
 ensure_packages xvfb xauth
-configure_and_build OFF
+configure_and_build
 
 program="$CORVANE_BUILD/bin/corvane"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -36,9 +36,13 @@ ensure_packages() {
     fi
 }
 
+# With an argument, sets CORVANE_WERROR; without one the build folder keeps its
+# setting, so run.sh after test.sh does not rebuild everything.
 configure_and_build() {
-    local werror="${1:-OFF}"
-    cmake -S "$CORVANE_ROOT" -B "$CORVANE_BUILD" -G Ninja \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR="$werror"
+    local options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    if [ -n "${1:-}" ]; then
+        options+=(-DCORVANE_WERROR="$1")
+    fi
+    cmake -S "$CORVANE_ROOT" -B "$CORVANE_BUILD" -G Ninja "${options[@]}"
     cmake --build "$CORVANE_BUILD"
 }
