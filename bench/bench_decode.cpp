@@ -4,8 +4,8 @@
 #include "FakeStationLookup.h"
 #include "sim/SimStation.h"
 
-#include "acquisition/DeviceType.h"
-#include "acquisition/devices/DeviceTypeSet.h"
+#include "core/acquisition/DeviceType.h"
+#include "core/acquisition/devices/DeviceTypeSet.h"
 
 #include <benchmark/benchmark.h>
 

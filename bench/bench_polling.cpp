@@ -9,10 +9,10 @@
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 
-#include "acquisition/CommDlg.h"
-#include "common/ResStrings.h"
-#include "monitor/RecordIntake.h"
-#include "registry/MainFrameState.h"
+#include "core/acquisition/CommDlg.h"
+#include "core/common/ResStrings.h"
+#include "core/monitor/RecordIntake.h"
+#include "core/registry/MainFrameState.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 
 #include "TempDatabases.h"
 
-#include "storage/DataTableWriter.h"
-#include "storage/DbConnection.h"
+#include "core/storage/DataTableWriter.h"
+#include "core/storage/DbConnection.h"
 
 #include <benchmark/benchmark.h>
 

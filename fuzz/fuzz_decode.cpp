@@ -6,9 +6,9 @@
 
 #include "FakeStationLookup.h"
 
-#include "acquisition/DeviceType.h"
-#include "acquisition/devices/DeviceTypeSet.h"
-#include "common/ModbusCrc.h"
+#include "core/acquisition/DeviceType.h"
+#include "core/acquisition/devices/DeviceTypeSet.h"
+#include "core/common/ModbusCrc.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "shell/CorvaneApp.h"
+#include "host/shell/CorvaneApp.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "GuiMessageBox.h"
+#include "ui/GuiMessageBox.h"
 
-#include "common/MessageBoxButtons.h"
-#include "common/ResStrings.h"
+#include "core/common/MessageBoxButtons.h"
+#include "core/common/ResStrings.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "MenuBuilder.h"
+#include "ui/MenuBuilder.h"
 
 #include <QAction>
 #include <QMenu>

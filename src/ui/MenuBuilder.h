@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UiTexts.h"
+#include "ui/UiTexts.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "MyDrawMenu.h"
+#include "ui/MyDrawMenu.h"
 
 #include <QAction>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "MyPropertyPage.h"
+#include "ui/MyPropertyPage.h"
 
 #include <QPainter>
 

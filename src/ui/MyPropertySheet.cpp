@@ -1,7 +1,7 @@
-#include "MyPropertySheet.h"
+#include "ui/MyPropertySheet.h"
 
-#include "MyPropertyPage.h"
-#include "MyTabCtrl.h"
+#include "ui/MyPropertyPage.h"
+#include "ui/MyTabCtrl.h"
 
 #include <QDialogButtonBox>
 #include <QTabWidget>

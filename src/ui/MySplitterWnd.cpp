@@ -1,4 +1,4 @@
-#include "MySplitterWnd.h"
+#include "ui/MySplitterWnd.h"
 
 #include <QMouseEvent>
 

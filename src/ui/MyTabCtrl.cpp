@@ -1,4 +1,4 @@
-#include "MyTabCtrl.h"
+#include "ui/MyTabCtrl.h"
 
 #include <QPainter>
 #include <QStyle>

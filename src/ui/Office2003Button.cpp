@@ -1,4 +1,4 @@
-#include "Office2003Button.h"
+#include "ui/Office2003Button.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,9 +1,13 @@
-#include "UiTexts.h"
+#include "ui/UiTexts.h"
 
-#include "common/ResStrings.h"
+#include "core/common/ResStrings.h"
 
 #include <QFile>
 #include <QHash>
+#include <QMutex>
+
+#include <map>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -35,9 +39,9 @@ QList<QList<QStringView>> Rows(const QString& content)
     return rows;
 }
 
-QString ReadTable(const QString& name)
+QString ReadTable(const QString& module, const QString& name)
 {
-    QFile file(u":/ui/"_s + name);
+    QFile file(u":/"_s + module + u"/ui/"_s + name);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
@@ -48,11 +52,10 @@ quint64 DialogKey(int dialog, int control)
     return (quint64(quint32(dialog)) << 32) | quint32(control);
 }
 
-const QHash<quint64, Texts>& DialogTable()
+QHash<quint64, Texts> LoadDialogTable(const QString& module)
 {
-    static const QHash<quint64, Texts> table = [] {
         QHash<quint64, Texts> out;
-        const QString content = ReadTable(u"dialogs.tsv"_s);
+        const QString content = ReadTable(module, u"dialogs.tsv"_s);
         for (const auto& f : Rows(content)) {
             if (f.size() < 3)
                 continue;
@@ -60,8 +63,6 @@ const QHash<quint64, Texts>& DialogTable()
             out.insert(DialogKey(f[0].toInt(), f[1].toInt()), texts);
         }
         return out;
-    }();
-    return table;
 }
 
 struct MenuRow
@@ -72,11 +73,10 @@ struct MenuRow
     Texts texts;
 };
 
-const QList<MenuRow>& MenuTable()
+QList<MenuRow> LoadMenuTable(const QString& module)
 {
-    static const QList<MenuRow> table = [] {
         QList<MenuRow> out;
-        const QString content = ReadTable(u"menus.tsv"_s);
+        const QString content = ReadTable(module, u"menus.tsv"_s);
         for (const auto& f : Rows(content)) {
             if (f.size() < 3)
                 continue;
@@ -91,8 +91,25 @@ const QList<MenuRow>& MenuTable()
             out.append(row);
         }
         return out;
-    }();
-    return table;
+}
+
+struct ModuleTables
+{
+    QHash<quint64, Texts> dialogs;
+    QList<MenuRow> menus;
+};
+
+// Windows are built on the GUI thread only, but a worker may format a dialog
+// text for a report, so the cache is locked.
+const ModuleTables& Tables(const QString& module)
+{
+    static QMutex lock;
+    static std::map<QString, std::unique_ptr<const ModuleTables>> loaded;
+    const QMutexLocker locker(&lock);
+    auto& slot = loaded[module];
+    if (!slot)
+        slot = std::make_unique<const ModuleTables>(ModuleTables{LoadDialogTable(module), LoadMenuTable(module)});
+    return *slot;
 }
 
 // Appends the rows from index i on that stand at this level, with their
@@ -119,9 +136,9 @@ QList<UiTexts::MenuItem> Collect(const QList<MenuRow>& rows, qsizetype& i, int m
 
 namespace UiTexts {
 
-QString DialogText(int dialog, int control, int language)
+QString DialogText(const QString& module, int dialog, int control, int language)
 {
-    const auto& table = DialogTable();
+    const auto& table = Tables(module).dialogs;
     const auto it = table.constFind(DialogKey(dialog, control));
     if (it == table.cend())
         return {};
@@ -130,18 +147,28 @@ QString DialogText(int dialog, int control, int language)
     return it->chinese;
 }
 
+QString DialogText(int dialog, int control, int language)
+{
+    return DialogText(ResStringModule(), dialog, control, language);
+}
+
 QString DialogText(int dialog, int control)
 {
     return DialogText(dialog, control, g_nLanguage);
 }
 
-QList<MenuItem> MenuItems(int menu, int language)
+QList<MenuItem> MenuItems(const QString& module, int menu, int language)
 {
-    const QList<MenuRow>& rows = MenuTable();
+    const QList<MenuRow>& rows = Tables(module).menus;
     qsizetype i = 0;
     while (i < rows.size() && rows[i].menu != menu)
         ++i;
     return Collect(rows, i, menu, 0, language);
+}
+
+QList<MenuItem> MenuItems(int menu, int language)
+{
+    return MenuItems(ResStringModule(), menu, language);
 }
 
 QList<MenuItem> MenuItems(int menu)

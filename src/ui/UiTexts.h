@@ -3,9 +3,12 @@
 #include <QList>
 #include <QString>
 
-// The texts of dialogs and menus, in both languages, from the tables
-// res/ui/dialogs.tsv and res/ui/menus.tsv that travel inside the library.
+// The texts of dialogs and menus, in both languages, from each module's tables
+// res/<module>/ui/dialogs.tsv and menus.tsv (compiled in as :/<module>/ui).
+// Without a module name the running program's module is meant (ResStringModule).
 namespace UiTexts {
+
+QString DialogText(const QString& module, int dialog, int control, int language);
 
 // Text of a dialog's control (control 0: the caption) in the language
 // (0 Chinese, else English; g_nLanguage when left out). Empty when unknown.
@@ -24,6 +27,7 @@ struct MenuItem
 // The top-level entries of a menu resource in the language: the menu bar's
 // pop-ups, or the sub-menus of a pop-up resource. Entries without text in the
 // language are left out.
+QList<MenuItem> MenuItems(const QString& module, int menu, int language);
 QList<MenuItem> MenuItems(int menu, int language);
 QList<MenuItem> MenuItems(int menu);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "acquisition/StationLookup.h"
+#include "core/acquisition/StationLookup.h"
 
 #include <QHash>
 #include <QList>

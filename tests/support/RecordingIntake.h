@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/RecordIntake.h"
+#include "core/monitor/RecordIntake.h"
 
 #include <QList>
 

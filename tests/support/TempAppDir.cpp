@@ -1,6 +1,6 @@
 #include "TempAppDir.h"
 
-#include "common/AppDir.h"
+#include "core/common/AppDir.h"
 
 TempAppDir::TempAppDir() : m_previous(g_strAppDir)
 {

@@ -1,6 +1,6 @@
 #include "TempDatabases.h"
 
-#include "storage/DbConnection.h"
+#include "core/storage/DbConnection.h"
 
 #include <QCoreApplication>
 

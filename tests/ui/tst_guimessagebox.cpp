@@ -1,8 +1,8 @@
 #include "TestRegistry.h"
 
-#include "GuiMessageBox.h"
-#include "common/MessageBox.h"
-#include "common/ResStrings.h"
+#include "ui/GuiMessageBox.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ResStrings.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "TestRegistry.h"
 
-#include "MyPropertyPage.h"
-#include "MyPropertySheet.h"
-#include "MySplitterWnd.h"
-#include "MyTabCtrl.h"
-#include "Office2003Button.h"
+#include "ui/MyPropertyPage.h"
+#include "ui/MyPropertySheet.h"
+#include "ui/MySplitterWnd.h"
+#include "ui/MyTabCtrl.h"
+#include "ui/Office2003Button.h"
 
 #include <QImage>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "TestRegistry.h"
 
-#include "MenuBuilder.h"
-#include "MyDrawMenu.h"
-#include "UiTexts.h"
+#include "ui/MenuBuilder.h"
+#include "ui/MyDrawMenu.h"
+#include "ui/UiTexts.h"
 
 #include <QImage>
 #include <QMenu>

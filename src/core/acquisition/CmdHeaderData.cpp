@@ -1,4 +1,4 @@
-#include "CmdHeaderData.h"
+#include "core/acquisition/CmdHeaderData.h"
 
 #include <utility>
 

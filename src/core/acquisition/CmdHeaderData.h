@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommRequest.h"
-#include "channels/SerialLineSettings.h"
+#include "core/acquisition/CommRequest.h"
+#include "core/acquisition/channels/SerialLineSettings.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "CmdQueue.h"
+#include "core/acquisition/CmdQueue.h"
 
 #include <utility>
 

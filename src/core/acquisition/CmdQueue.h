@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CmdHeaderData.h"
+#include "core/acquisition/CmdHeaderData.h"
 
 #include <array>
 

@@ -1,16 +1,16 @@
-#include "CommDlg.h"
+#include "core/acquisition/CommDlg.h"
 
-#include "CmdHeaderData.h"
-#include "DeviceType.h"
-#include "ParamReplyReceiver.h"
-#include "channels/ChannelStatus.h"
-#include "channels/CommBkpDlg.h"
-#include "channels/CommTcpClientDlg.h"
-#include "channels/CommTcpSvrDlg.h"
-#include "common/LogFile.h"
-#include "common/ResStrings.h"
-#include "monitor/RecordIntake.h"
-#include "registry/MainFrameState.h"
+#include "core/acquisition/CmdHeaderData.h"
+#include "core/acquisition/DeviceType.h"
+#include "core/acquisition/ParamReplyReceiver.h"
+#include "core/acquisition/channels/ChannelStatus.h"
+#include "core/acquisition/channels/CommBkpDlg.h"
+#include "core/acquisition/channels/CommTcpClientDlg.h"
+#include "core/acquisition/channels/CommTcpSvrDlg.h"
+#include "core/common/LogFile.h"
+#include "core/common/ResStrings.h"
+#include "core/monitor/RecordIntake.h"
+#include "core/registry/MainFrameState.h"
 
 #include <QDateTime>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CommReceiver.h"
-#include "CommRequest.h"
-#include "channels/ChannelTimings.h"
+#include "core/acquisition/CommReceiver.h"
+#include "core/acquisition/CommRequest.h"
+#include "core/acquisition/channels/ChannelTimings.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "OneData.h"
+#include "core/acquisition/OneData.h"
 
 // Only February's length is checked; a day beyond the end of any other month
 // passes, so whoever turns the sample into a calendar time must check it.

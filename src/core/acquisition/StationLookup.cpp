@@ -1,4 +1,4 @@
-#include "StationLookup.h"
+#include "core/acquisition/StationLookup.h"
 
 bool StationLookup::GetStationScaling(int FacIndex, StationScaling& out) const
 {

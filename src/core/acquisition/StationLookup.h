@@ -1,8 +1,8 @@
 #pragma once
 
-#include "registry/EleProInfo.h"
-#include "registry/StationRecord.h"
-#include "registry/UserDefEle.h"
+#include "core/registry/EleProInfo.h"
+#include "core/registry/StationRecord.h"
+#include "core/registry/UserDefEle.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "AppDir.h"
+#include "core/common/AppDir.h"
 
 #include <QDir>
 #include <QDirIterator>

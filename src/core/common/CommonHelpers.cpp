@@ -1,4 +1,4 @@
-#include "CommonHelpers.h"
+#include "core/common/CommonHelpers.h"
 
 #include <sys/utsname.h>
 

@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "core/common/IniFile.h"
 
-#include "NumberText.h"
+#include "core/common/NumberText.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "LogFile.h"
+#include "core/common/LogFile.h"
 
-#include "AppDir.h"
-#include "UniqueFd.h"
+#include "core/common/AppDir.h"
+#include "core/common/UniqueFd.h"
 
 #include <QDateTime>
 #include <QFile>

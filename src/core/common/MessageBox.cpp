@@ -1,7 +1,7 @@
-#include "MessageBox.h"
+#include "core/common/MessageBox.h"
 
-#include "MessageBoxButtons.h"
-#include "ResStrings.h"
+#include "core/common/MessageBoxButtons.h"
+#include "core/common/ResStrings.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "ModbusCrc.h"
+#include "core/common/ModbusCrc.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "PasswordProtect.h"
+#include "core/common/PasswordProtect.h"
 
-#include "UniqueFd.h"
+#include "core/common/UniqueFd.h"
 
 #include <QByteArray>
 #include <QDir>

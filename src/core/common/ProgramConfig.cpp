@@ -1,8 +1,8 @@
-#include "ProgramConfig.h"
+#include "core/common/ProgramConfig.h"
 
-#include "AppDir.h"
-#include "NumberText.h"
-#include "PasswordProtect.h"
+#include "core/common/AppDir.h"
+#include "core/common/NumberText.h"
+#include "core/common/PasswordProtect.h"
 
 #include <utility>
 

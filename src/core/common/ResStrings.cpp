@@ -1,8 +1,13 @@
-#include "ResStrings.h"
+#include "core/common/ResStrings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QMutex>
+
+#include <algorithm>
+#include <map>
+#include <memory>
 
 #include <utility>
 
@@ -51,10 +56,10 @@ QString Unescape(QStringView text)
     return out;
 }
 
-StringTables LoadTables()
+StringTables LoadTables(const QString& module)
 {
     StringTables tables;
-    const QDir dir(u":/strings"_s);
+    const QDir dir(u":/"_s + module + u"/strings"_s);
     const QStringList files = dir.entryList({u"*.tsv"_s}, QDir::Files, QDir::Name);
     for (const QString& name : files) {
         QFile file(dir.filePath(name));
@@ -84,17 +89,42 @@ StringTables LoadTables()
     return tables;
 }
 
-const StringTables& Tables()
+QMutex g_tablesLock;
+QString g_programModule = u"corvane"_s;
+
+// Tables are loaded on first use and kept for the run; worker threads read them too.
+const StringTables& Tables(const QString& module)
 {
-    static const StringTables tables = LoadTables();
-    return tables;
+    static std::map<QString, std::unique_ptr<const StringTables>> loaded;
+    const QMutexLocker lock(&g_tablesLock);
+    auto& slot = loaded[module];
+    if (!slot)
+        slot = std::make_unique<const StringTables>(LoadTables(module));
+    return *slot;
+}
+
+QString ProgramModule()
+{
+    const QMutexLocker lock(&g_tablesLock);
+    return g_programModule;
 }
 
 } // namespace
 
-QString LoadResString(unsigned int id, int language)
+void SetResStringModule(const QString& module)
 {
-    const auto& entries = Tables().entries;
+    const QMutexLocker lock(&g_tablesLock);
+    g_programModule = module;
+}
+
+QString ResStringModule()
+{
+    return ProgramModule();
+}
+
+QString LoadModuleString(const QString& module, unsigned int id, int language)
+{
+    const auto& entries = Tables(module).entries;
     const auto it = entries.constFind(id);
     if (it == entries.cend())
         return {};
@@ -103,12 +133,29 @@ QString LoadResString(unsigned int id, int language)
     return it->chinese;
 }
 
+QString LoadResString(unsigned int id, int language)
+{
+    return LoadModuleString(ProgramModule(), id, language);
+}
+
 QString LoadResString(unsigned int id)
 {
     return LoadResString(id, g_nLanguage);
 }
 
+QList<unsigned int> ModuleStringIds(const QString& module)
+{
+    QList<unsigned int> ids = Tables(module).entries.keys();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+QList<unsigned int> DuplicateResStringIds(const QString& module)
+{
+    return Tables(module).duplicates;
+}
+
 QList<unsigned int> DuplicateResStringIds()
 {
-    return Tables().duplicates;
+    return DuplicateResStringIds(ProgramModule());
 }

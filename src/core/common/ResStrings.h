@@ -7,7 +7,20 @@
 // Chosen once at start-up from config.ini [Language] Type.
 extern int g_nLanguage;
 
-// Text of a numbered string in the current language. An id with no English text
+// Every program and plug-in module carries its own numbered string table
+// (res/<module>/strings/*.tsv, compiled in as :/<module>/strings); ids repeat
+// between modules. LoadResString reads the running program's table, "corvane"
+// unless the program's main() names its own.
+void SetResStringModule(const QString& module);
+QString ResStringModule();
+
+// Text of a string of a named module's table (0 Chinese, else English).
+QString LoadModuleString(const QString& module, unsigned int id, int language);
+// Every id of a module's table, ascending.
+QList<unsigned int> ModuleStringIds(const QString& module);
+QList<unsigned int> DuplicateResStringIds(const QString& module);
+
+// Text of a numbered string of the program's table in the current language. An id with no English text
 // shows its Chinese text; an unknown id gives an empty text.
 QString LoadResString(unsigned int id);
 

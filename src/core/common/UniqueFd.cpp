@@ -1,4 +1,4 @@
-#include "UniqueFd.h"
+#include "core/common/UniqueFd.h"
 
 #include <unistd.h>
 

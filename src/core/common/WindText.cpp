@@ -1,4 +1,4 @@
-#include "WindText.h"
+#include "core/common/WindText.h"
 
 #include <array>
 

@@ -1,12 +1,12 @@
-#include "DbOperateEqu.h"
+#include "core/registry/DbOperateEqu.h"
 
-#include "StationRecord.h"
-#include "UserDefEle.h"
+#include "core/registry/StationRecord.h"
+#include "core/registry/UserDefEle.h"
 
-#include "common/AppDir.h"
-#include "common/MessageBox.h"
-#include "common/NumberText.h"
-#include "storage/StationRows.h"
+#include "core/common/AppDir.h"
+#include "core/common/MessageBox.h"
+#include "core/common/NumberText.h"
+#include "core/storage/StationRows.h"
 
 using namespace Qt::StringLiterals;
 

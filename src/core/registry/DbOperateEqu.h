@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/DbConnection.h"
+#include "core/storage/DbConnection.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "ElementCatalogue.h"
+#include "core/registry/ElementCatalogue.h"
 
-#include "OperateEqu.h"
+#include "core/registry/OperateEqu.h"
 
-#include "common/AppDir.h"
-#include "common/IniFile.h"
-#include "common/MessageBox.h"
-#include "common/NumberText.h"
-#include "common/ResStrings.h"
-#include "storage/DbConnection.h"
+#include "core/common/AppDir.h"
+#include "core/common/IniFile.h"
+#include "core/common/MessageBox.h"
+#include "core/common/NumberText.h"
+#include "core/common/ResStrings.h"
+#include "core/storage/DbConnection.h"
 
 #include <QSqlQuery>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EleProInfo.h"
-#include "UserDefEle.h"
+#include "core/registry/EleProInfo.h"
+#include "core/registry/UserDefEle.h"
 
 #include <QList>
 #include <QPair>

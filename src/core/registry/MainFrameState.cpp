@@ -1,13 +1,13 @@
-#include "MainFrameState.h"
+#include "core/registry/MainFrameState.h"
 
-#include "StationLoader.h"
+#include "core/registry/StationLoader.h"
 
-#include "acquisition/CommDlg.h"
+#include "core/acquisition/CommDlg.h"
 
-#include "common/AppDir.h"
-#include "common/MessageBox.h"
-#include "common/ProgramConfig.h"
-#include "common/ResStrings.h"
+#include "core/common/AppDir.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
 
 #include <QMutexLocker>
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "ElementCatalogue.h"
-#include "OperateEqu.h"
-#include "StationRecord.h"
+#include "core/registry/ElementCatalogue.h"
+#include "core/registry/OperateEqu.h"
+#include "core/registry/StationRecord.h"
 
-#include "acquisition/OneData.h"
-#include "acquisition/StationLookup.h"
-#include "acquisition/channels/ChannelTimings.h"
-#include "acquisition/devices/DeviceTypeSet.h"
-#include "storage/DbConnection.h"
+#include "core/acquisition/OneData.h"
+#include "core/acquisition/StationLookup.h"
+#include "core/acquisition/channels/ChannelTimings.h"
+#include "core/acquisition/devices/DeviceTypeSet.h"
+#include "core/storage/DbConnection.h"
 
 #include <QList>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "OperateEqu.h"
+#include "core/registry/OperateEqu.h"
 
 COperateEqu::COperateEqu()
 {

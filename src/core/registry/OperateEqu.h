@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbOperateEqu.h"
-#include "StationRecord.h"
+#include "core/registry/DbOperateEqu.h"
+#include "core/registry/StationRecord.h"
 
 #include <QList>
 

@@ -1,9 +1,9 @@
-#include "StationLoader.h"
+#include "core/registry/StationLoader.h"
 
-#include "OperateEqu.h"
+#include "core/registry/OperateEqu.h"
 
-#include "common/MessageBox.h"
-#include "common/NumberText.h"
+#include "core/common/MessageBox.h"
+#include "core/common/NumberText.h"
 
 #include <QHash>
 #include <QSqlQuery>

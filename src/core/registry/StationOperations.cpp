@@ -1,12 +1,12 @@
 // The frame's station operations: loading, adding, changing and deleting
 // stations together with their communication objects.
 
-#include "MainFrameState.h"
+#include "core/registry/MainFrameState.h"
 
-#include "acquisition/CommDlg.h"
-#include "common/AppDir.h"
-#include "common/MessageBox.h"
-#include "storage/StationRows.h"
+#include "core/acquisition/CommDlg.h"
+#include "core/common/AppDir.h"
+#include "core/common/MessageBox.h"
+#include "core/storage/StationRows.h"
 
 #include <QMutexLocker>
 

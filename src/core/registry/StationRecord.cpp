@@ -1,7 +1,7 @@
-#include "StationRecord.h"
+#include "core/registry/StationRecord.h"
 
-#include "common/NumberText.h"
-#include "common/ResStrings.h"
+#include "core/common/NumberText.h"
+#include "core/common/ResStrings.h"
 
 #include <QStringView>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AlarmConfig.h"
+#include "core/registry/AlarmConfig.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EleProInfo.h"
+#include "core/registry/EleProInfo.h"
 
 // A station's own element derived from a base element. The base part is a copy
 // of the parent, with code = the parent's code.

@@ -1,4 +1,4 @@
-#include "ClockText.h"
+#include "core/shell/ClockText.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,6 +1,6 @@
-#include "DevStruct.h"
+#include "core/shell/DevStruct.h"
 
-#include "common/ResStrings.h"
+#include "core/common/ResStrings.h"
 
 CDevStruct::CDevStruct()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DevTreeControl.h"
+#include "core/shell/DevTreeControl.h"
 
 #include <QString>
 

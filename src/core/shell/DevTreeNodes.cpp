@@ -1,10 +1,10 @@
-#include "DevTreeNodes.h"
+#include "core/shell/DevTreeNodes.h"
 
-#include "ShellGlobals.h"
+#include "core/shell/ShellGlobals.h"
 
-#include "common/ResStrings.h"
-#include "registry/MainFrameState.h"
-#include "registry/StationRecord.h"
+#include "core/common/ResStrings.h"
+#include "core/registry/MainFrameState.h"
+#include "core/registry/StationRecord.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DevStruct.h"
-#include "DevTreeControl.h"
+#include "core/shell/DevStruct.h"
+#include "core/shell/DevTreeControl.h"
 
 #include <QList>
 #include <QString>

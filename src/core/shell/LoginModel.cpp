@@ -1,12 +1,12 @@
-#include "LoginModel.h"
+#include "core/shell/LoginModel.h"
 
-#include "PasswordHash.h"
+#include "core/shell/PasswordHash.h"
 
-#include "common/AppDir.h"
-#include "common/MessageBox.h"
-#include "common/NumberText.h"
-#include "common/ProgramConfig.h"
-#include "storage/DbConnection.h"
+#include "core/common/AppDir.h"
+#include "core/common/MessageBox.h"
+#include "core/common/NumberText.h"
+#include "core/common/ProgramConfig.h"
+#include "core/storage/DbConnection.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/DbConnectionSettings.h"
+#include "core/storage/DbConnectionSettings.h"
 
 #include <QList>
 #include <QString>

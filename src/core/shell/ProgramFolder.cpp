@@ -1,10 +1,10 @@
-#include "ProgramFolder.h"
+#include "core/shell/ProgramFolder.h"
 
-#include "LoginModel.h"
+#include "core/shell/LoginModel.h"
 
-#include "common/AppDir.h"
-#include "storage/DbConnection.h"
-#include "storage/ProgramDatabases.h"
+#include "core/common/AppDir.h"
+#include "core/storage/DbConnection.h"
+#include "core/storage/ProgramDatabases.h"
 
 #include <QFile>
 

@@ -1,12 +1,12 @@
-#include "ShellFrameState.h"
+#include "core/shell/ShellFrameState.h"
 
-#include "ShellGlobals.h"
+#include "core/shell/ShellGlobals.h"
 
-#include "acquisition/workmode/ClientModeThread.h"
-#include "acquisition/workmode/HostModeThread.h"
-#include "common/ProgramConfig.h"
-#include "common/ResStrings.h"
-#include "registry/MainFrameState.h"
+#include "core/acquisition/workmode/ClientModeThread.h"
+#include "core/acquisition/workmode/HostModeThread.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+#include "core/registry/MainFrameState.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "acquisition/workmode/WorkModeFrame.h"
+#include "core/acquisition/workmode/WorkModeFrame.h"
 
 #include <QList>
 #include <QString>

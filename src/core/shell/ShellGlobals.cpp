@@ -1,3 +1,3 @@
-#include "ShellGlobals.h"
+#include "core/shell/ShellGlobals.h"
 
 int g_nUserPerm = 0;

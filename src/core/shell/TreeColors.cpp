@@ -1,8 +1,8 @@
-#include "TreeColors.h"
+#include "core/shell/TreeColors.h"
 
-#include "common/AppDir.h"
-#include "common/IniFile.h"
-#include "common/NumberText.h"
+#include "core/common/AppDir.h"
+#include "core/common/IniFile.h"
+#include "core/common/NumberText.h"
 
 using namespace Qt::StringLiterals;
 

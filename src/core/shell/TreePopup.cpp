@@ -1,4 +1,4 @@
-#include "TreePopup.h"
+#include "core/shell/TreePopup.h"
 
 namespace TreePopup {
 

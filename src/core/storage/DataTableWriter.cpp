@@ -1,7 +1,7 @@
-#include "DataTableWriter.h"
+#include "core/storage/DataTableWriter.h"
 
-#include "DbConnection.h"
-#include "DbSchema.h"
+#include "core/storage/DbConnection.h"
+#include "core/storage/DbSchema.h"
 
 #include <QDate>
 #include <QTime>

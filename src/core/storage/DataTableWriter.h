@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataRecord.h"
+#include "core/storage/DataRecord.h"
 
 #include <QList>
 #include <QSqlQuery>

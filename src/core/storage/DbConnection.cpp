@@ -1,7 +1,7 @@
-#include "DbConnection.h"
+#include "core/storage/DbConnection.h"
 
-#include "common/NumberText.h"
-#include "common/ResStrings.h"
+#include "core/common/NumberText.h"
+#include "core/common/ResStrings.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbConnectionSettings.h"
-#include "DbSchema.h"
+#include "core/storage/DbConnectionSettings.h"
+#include "core/storage/DbSchema.h"
 
 #include <QList>
 #include <QPair>

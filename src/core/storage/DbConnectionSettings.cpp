@@ -1,7 +1,7 @@
-#include "DbConnectionSettings.h"
+#include "core/storage/DbConnectionSettings.h"
 
-#include "common/AppDir.h"
-#include "common/NumberText.h"
+#include "core/common/AppDir.h"
+#include "core/common/NumberText.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
-#include "DbSchema.h"
+#include "core/storage/DbSchema.h"
 
-#include "DbConnection.h"
+#include "core/storage/DbConnection.h"
 
 #include <QSqlQuery>
 

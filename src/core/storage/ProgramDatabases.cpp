@@ -1,8 +1,8 @@
-#include "ProgramDatabases.h"
+#include "core/storage/ProgramDatabases.h"
 
-#include "DbConnection.h"
+#include "core/storage/DbConnection.h"
 
-#include "common/AppDir.h"
+#include "core/common/AppDir.h"
 
 #include <QList>
 #include <QPair>

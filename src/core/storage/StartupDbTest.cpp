@@ -1,10 +1,10 @@
-#include "StartupDbTest.h"
+#include "core/storage/StartupDbTest.h"
 
-#include "DbConnection.h"
+#include "core/storage/DbConnection.h"
 
-#include "common/MessageBox.h"
-#include "common/ProgramConfig.h"
-#include "common/ResStrings.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
 
 #include <QSqlDatabase>
 

@@ -1,6 +1,6 @@
-#include "StationRows.h"
+#include "core/storage/StationRows.h"
 
-#include "DbConnection.h"
+#include "core/storage/DbConnection.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbSchema.h"
+#include "core/storage/DbSchema.h"
 
 #include <QList>
 #include <QPair>

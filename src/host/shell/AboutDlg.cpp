@@ -1,9 +1,9 @@
-#include "AboutDlg.h"
+#include "host/shell/AboutDlg.h"
 
-#include "ShellPictures.h"
+#include "host/shell/ShellPictures.h"
 
-#include "Office2003Button.h"
-#include "UiTexts.h"
+#include "ui/Office2003Button.h"
+#include "ui/UiTexts.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,17 +1,17 @@
-#include "CorvaneApp.h"
+#include "host/shell/CorvaneApp.h"
 
-#include "DlgStart.h"
-#include "LoginDlg.h"
-#include "MainFrame.h"
-#include "ShellPictures.h"
+#include "host/shell/DlgStart.h"
+#include "host/shell/LoginDlg.h"
+#include "host/shell/MainFrame.h"
+#include "host/shell/ShellPictures.h"
 
-#include "GuiMessageBox.h"
-#include "common/AppDir.h"
-#include "common/MessageBox.h"
-#include "common/ProgramConfig.h"
-#include "common/ResStrings.h"
-#include "shell/ProgramFolder.h"
-#include "shell/ShellGlobals.h"
+#include "ui/GuiMessageBox.h"
+#include "core/common/AppDir.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+#include "core/shell/ProgramFolder.h"
+#include "core/shell/ShellGlobals.h"
 
 #include <QApplication>
 #include <QFileInfo>

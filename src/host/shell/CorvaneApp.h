@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/SingleInstance.h"
+#include "core/shell/SingleInstance.h"
 
 #include <QObject>
 #include <QtGlobal>

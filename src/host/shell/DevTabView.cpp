@@ -1,9 +1,9 @@
-#include "DevTabView.h"
+#include "host/shell/DevTabView.h"
 
-#include "StationPage.h"
+#include "host/shell/StationPage.h"
 
-#include "MyTabCtrl.h"
-#include "common/ResStrings.h"
+#include "ui/MyTabCtrl.h"
+#include "core/common/ResStrings.h"
 
 
 const QColor CDevTabView::kActiveTab(200, 187, 255);

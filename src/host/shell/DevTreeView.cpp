@@ -1,14 +1,14 @@
-#include "DevTreeView.h"
+#include "host/shell/DevTreeView.h"
 
-#include "DevTabView.h"
+#include "host/shell/DevTabView.h"
 
-#include "MenuBuilder.h"
-#include "MyDrawMenu.h"
-#include "UiTexts.h"
-#include "registry/MainFrameState.h"
-#include "registry/StationRecord.h"
-#include "shell/ShellGlobals.h"
-#include "shell/TreePopup.h"
+#include "ui/MenuBuilder.h"
+#include "ui/MyDrawMenu.h"
+#include "ui/UiTexts.h"
+#include "core/registry/MainFrameState.h"
+#include "core/registry/StationRecord.h"
+#include "core/shell/ShellGlobals.h"
+#include "core/shell/TreePopup.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shell/DevTreeControl.h"
-#include "shell/DevTreeNodes.h"
-#include "shell/TreeColors.h"
+#include "core/shell/DevTreeControl.h"
+#include "core/shell/DevTreeNodes.h"
+#include "core/shell/TreeColors.h"
 
 #include <QFont>
 #include <QTreeWidget>

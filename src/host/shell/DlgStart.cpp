@@ -1,9 +1,9 @@
-#include "DlgStart.h"
+#include "host/shell/DlgStart.h"
 
-#include "ShellPictures.h"
+#include "host/shell/ShellPictures.h"
 
-#include "common/ResStrings.h"
-#include "storage/StartupDbTest.h"
+#include "core/common/ResStrings.h"
+#include "core/storage/StartupDbTest.h"
 
 #include <QFutureWatcher>
 #include <QPainter>

@@ -1,11 +1,11 @@
-#include "LoginDlg.h"
+#include "host/shell/LoginDlg.h"
 
-#include "ShellPictures.h"
+#include "host/shell/ShellPictures.h"
 
-#include "Office2003Button.h"
-#include "UiTexts.h"
-#include "common/MessageBox.h"
-#include "common/ResStrings.h"
+#include "ui/Office2003Button.h"
+#include "ui/UiTexts.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ResStrings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/LoginModel.h"
+#include "core/shell/LoginModel.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "registry/MainFrameState.h"
-#include "shell/ShellFrameState.h"
+#include "core/registry/MainFrameState.h"
+#include "core/shell/ShellFrameState.h"
 
 #include <QHash>
 #include <QMainWindow>

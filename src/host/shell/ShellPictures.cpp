@@ -1,4 +1,4 @@
-#include "ShellPictures.h"
+#include "host/shell/ShellPictures.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "acquisition/CmdQueue.h"
+#include "core/acquisition/CmdQueue.h"
 
 #include <QTest>
 

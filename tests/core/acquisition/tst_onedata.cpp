@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "acquisition/OneData.h"
+#include "core/acquisition/OneData.h"
 
 #include <QTest>
 

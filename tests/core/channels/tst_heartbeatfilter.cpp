@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "acquisition/channels/HeartbeatFilter.h"
+#include "core/acquisition/channels/HeartbeatFilter.h"
 
 #include <QTest>
 

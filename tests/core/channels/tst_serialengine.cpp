@@ -1,10 +1,10 @@
 #include "TestRegistry.h"
 
 #include "TempAppDir.h"
-#include "acquisition/channels/CommBkpDlg.h"
+#include "core/acquisition/channels/CommBkpDlg.h"
 #include "channels/ChannelRecorder.h"
-#include "common/ProgramConfig.h"
-#include "common/ResStrings.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
 #include "sim/SimPtyLink.h"
 #include "sim/SimStation.h"
 #include "sim/StationSimulator.h"

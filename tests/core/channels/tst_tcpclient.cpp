@@ -1,9 +1,9 @@
 #include "TestRegistry.h"
 
-#include "acquisition/channels/CommTcpClientDlg.h"
+#include "core/acquisition/channels/CommTcpClientDlg.h"
 #include "channels/ChannelRecorder.h"
 #include "channels/UnusedTcpPort.h"
-#include "common/ResStrings.h"
+#include "core/common/ResStrings.h"
 #include "sim/SimSocketLink.h"
 #include "sim/SimStation.h"
 #include "sim/StationSimulator.h"

@@ -2,7 +2,7 @@
 #include "TestRegistry.h"
 #include "TempAppDir.h"
 
-#include "common/AppDir.h"
+#include "core/common/AppDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "common/CommonHelpers.h"
+#include "core/common/CommonHelpers.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "TestFiles.h"
 #include "TestRegistry.h"
 
-#include "common/IniFile.h"
+#include "core/common/IniFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

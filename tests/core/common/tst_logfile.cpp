@@ -2,8 +2,8 @@
 #include "TestRegistry.h"
 #include "TempAppDir.h"
 
-#include "common/AppDir.h"
-#include "common/LogFile.h"
+#include "core/common/AppDir.h"
+#include "core/common/LogFile.h"
 
 #include <QDir>
 #include <QFile>

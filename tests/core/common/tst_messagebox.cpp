@@ -1,9 +1,9 @@
 #include "RecordingMessageBox.h"
 #include "TestRegistry.h"
 
-#include "common/MessageBox.h"
-#include "common/MessageBoxButtons.h"
-#include "common/ResStrings.h"
+#include "core/common/MessageBox.h"
+#include "core/common/MessageBoxButtons.h"
+#include "core/common/ResStrings.h"
 
 #include <QTest>
 

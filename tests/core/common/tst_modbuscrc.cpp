@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "common/ModbusCrc.h"
+#include "core/common/ModbusCrc.h"
 
 #include <QTest>
 

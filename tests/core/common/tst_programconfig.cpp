@@ -2,9 +2,9 @@
 #include "TestRegistry.h"
 #include "TempAppDir.h"
 
-#include "common/AppDir.h"
-#include "common/PasswordProtect.h"
-#include "common/ProgramConfig.h"
+#include "core/common/AppDir.h"
+#include "core/common/PasswordProtect.h"
+#include "core/common/ProgramConfig.h"
 
 #include <QDir>
 #include <QFile>

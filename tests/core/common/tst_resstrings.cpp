@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "common/ResStrings.h"
+#include "core/common/ResStrings.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "common/WindText.h"
+#include "core/common/WindText.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "acquisition/DeviceType.h"
-#include "acquisition/OneData.h"
-#include "common/ResStrings.h"
+#include "core/acquisition/DeviceType.h"
+#include "core/acquisition/OneData.h"
+#include "core/common/ResStrings.h"
 
 #include <QMetaType>
 #include <QString>

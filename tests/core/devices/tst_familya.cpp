@@ -4,8 +4,8 @@
 #include "Fixtures.h"
 #include "SampleCheck.h"
 
-#include "acquisition/DeviceType.h"
-#include "acquisition/devices/DeviceTypeSet.h"
+#include "core/acquisition/DeviceType.h"
+#include "core/acquisition/devices/DeviceTypeSet.h"
 
 #include <QTest>
 

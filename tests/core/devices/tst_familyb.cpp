@@ -4,9 +4,9 @@
 #include "Fixtures.h"
 #include "SampleCheck.h"
 
-#include "acquisition/DeviceType.h"
-#include "acquisition/devices/DeviceTypeSet.h"
-#include "common/ResStrings.h"
+#include "core/acquisition/DeviceType.h"
+#include "core/acquisition/devices/DeviceTypeSet.h"
+#include "core/common/ResStrings.h"
 
 #include <QTest>
 

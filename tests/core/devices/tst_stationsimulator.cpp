@@ -8,8 +8,8 @@
 #include "sim/SimStation.h"
 #include "sim/StationSimulator.h"
 
-#include "acquisition/DeviceType.h"
-#include "acquisition/devices/DeviceTypeSet.h"
+#include "core/acquisition/DeviceType.h"
+#include "core/acquisition/devices/DeviceTypeSet.h"
 
 #include <QDeadlineTimer>
 #include <QTcpServer>

@@ -1,7 +1,7 @@
 #include "TestRegistry.h"
 
-#include "common/ResStrings.h"
-#include "registry/StationRecord.h"
+#include "core/common/ResStrings.h"
+#include "core/registry/StationRecord.h"
 
 #include <QTest>
 

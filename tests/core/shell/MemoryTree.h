@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/DevTreeControl.h"
+#include "core/shell/DevTreeControl.h"
 
 #include <QList>
 #include <QString>

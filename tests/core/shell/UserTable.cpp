@@ -1,7 +1,7 @@
 #include "UserTable.h"
 
-#include "shell/LoginModel.h"
-#include "storage/DbConnection.h"
+#include "core/shell/LoginModel.h"
+#include "core/storage/DbConnection.h"
 
 #include <QSqlQuery>
 

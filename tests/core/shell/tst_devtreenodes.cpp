@@ -3,12 +3,12 @@
 #include "TempAppDir.h"
 #include "TestRegistry.h"
 
-#include "common/AppDir.h"
-#include "common/ResStrings.h"
-#include "registry/MainFrameState.h"
-#include "shell/DevTreeNodes.h"
-#include "shell/ShellGlobals.h"
-#include "shell/TreePopup.h"
+#include "core/common/AppDir.h"
+#include "core/common/ResStrings.h"
+#include "core/registry/MainFrameState.h"
+#include "core/shell/DevTreeNodes.h"
+#include "core/shell/ShellGlobals.h"
+#include "core/shell/TreePopup.h"
 
 #include <QTest>
 

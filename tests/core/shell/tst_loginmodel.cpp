@@ -3,13 +3,13 @@
 #include "TestRegistry.h"
 #include "UserTable.h"
 
-#include "common/AppDir.h"
-#include "common/ProgramConfig.h"
-#include "common/ResStrings.h"
-#include "shell/LoginModel.h"
-#include "shell/PasswordHash.h"
-#include "shell/ProgramFolder.h"
-#include "storage/DbConnection.h"
+#include "core/common/AppDir.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+#include "core/shell/LoginModel.h"
+#include "core/shell/PasswordHash.h"
+#include "core/shell/ProgramFolder.h"
+#include "core/storage/DbConnection.h"
 
 #include <QFile>
 #include <QFileInfo>

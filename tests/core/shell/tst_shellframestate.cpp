@@ -2,14 +2,14 @@
 #include "TempAppDir.h"
 #include "TestRegistry.h"
 
-#include "acquisition/workmode/ClientModeThread.h"
-#include "acquisition/workmode/HostModeThread.h"
-#include "common/ProgramConfig.h"
-#include "common/ResStrings.h"
-#include "registry/MainFrameState.h"
-#include "shell/ClockText.h"
-#include "shell/ShellFrameState.h"
-#include "shell/ShellGlobals.h"
+#include "core/acquisition/workmode/ClientModeThread.h"
+#include "core/acquisition/workmode/HostModeThread.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+#include "core/registry/MainFrameState.h"
+#include "core/shell/ClockText.h"
+#include "core/shell/ShellFrameState.h"
+#include "core/shell/ShellGlobals.h"
 
 #include <QDateTime>
 #include <QLocale>

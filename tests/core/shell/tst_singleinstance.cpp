@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "shell/SingleInstance.h"
+#include "core/shell/SingleInstance.h"
 
 #include <QFile>
 #include <QSignalSpy>

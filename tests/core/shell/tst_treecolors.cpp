@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "shell/TreeColors.h"
+#include "core/shell/TreeColors.h"
 
 #include <QFile>
 #include <QTemporaryDir>

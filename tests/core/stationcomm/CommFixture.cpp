@@ -2,11 +2,11 @@
 
 #include "sim/SimPtyLink.h"
 
-#include "acquisition/CommDlg.h"
-#include "acquisition/channels/CommBkpDlg.h"
-#include "common/LogFile.h"
-#include "common/ResStrings.h"
-#include "registry/MainFrameState.h"
+#include "core/acquisition/CommDlg.h"
+#include "core/acquisition/channels/CommBkpDlg.h"
+#include "core/common/LogFile.h"
+#include "core/common/ResStrings.h"
+#include "core/registry/MainFrameState.h"
 
 #include <QFile>
 

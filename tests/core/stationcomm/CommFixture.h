@@ -6,8 +6,8 @@
 #include "sim/SimStation.h"
 #include "sim/StationSimulator.h"
 
-#include "acquisition/channels/ChannelTimings.h"
-#include "registry/StationRecord.h"
+#include "core/acquisition/channels/ChannelTimings.h"
+#include "core/registry/StationRecord.h"
 
 #include <QHash>
 #include <QList>

@@ -3,10 +3,10 @@
 
 #include "sim/SimStation.h"
 
-#include "acquisition/CmdHeaderData.h"
-#include "acquisition/CommDlg.h"
-#include "acquisition/ParamReplyReceiver.h"
-#include "registry/MainFrameState.h"
+#include "core/acquisition/CmdHeaderData.h"
+#include "core/acquisition/CommDlg.h"
+#include "core/acquisition/ParamReplyReceiver.h"
+#include "core/registry/MainFrameState.h"
 
 #include <QSignalSpy>
 #include <QTest>

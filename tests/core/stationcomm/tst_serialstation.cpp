@@ -3,9 +3,9 @@
 
 #include "sim/SimStation.h"
 
-#include "acquisition/CommDlg.h"
-#include "acquisition/channels/CommBkpDlg.h"
-#include "registry/MainFrameState.h"
+#include "core/acquisition/CommDlg.h"
+#include "core/acquisition/channels/CommBkpDlg.h"
+#include "core/registry/MainFrameState.h"
 
 #include <QDateTime>
 #include <QSignalSpy>

@@ -5,10 +5,10 @@
 #include "channels/UnusedTcpPort.h"
 #include "sim/SimStation.h"
 
-#include "acquisition/CommDlg.h"
-#include "acquisition/channels/CommTcpSvrDlg.h"
-#include "common/AppDir.h"
-#include "registry/MainFrameState.h"
+#include "core/acquisition/CommDlg.h"
+#include "core/acquisition/channels/CommTcpSvrDlg.h"
+#include "core/common/AppDir.h"
+#include "core/registry/MainFrameState.h"
 
 #include <QPointer>
 #include <QSqlQuery>

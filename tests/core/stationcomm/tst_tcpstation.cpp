@@ -5,10 +5,10 @@
 #include "sim/SimSocketLink.h"
 #include "sim/SimStation.h"
 
-#include "acquisition/CommDlg.h"
-#include "acquisition/channels/CommTcpClientDlg.h"
-#include "acquisition/channels/CommTcpSvrDlg.h"
-#include "registry/MainFrameState.h"
+#include "core/acquisition/CommDlg.h"
+#include "core/acquisition/channels/CommTcpClientDlg.h"
+#include "core/acquisition/channels/CommTcpSvrDlg.h"
+#include "core/registry/MainFrameState.h"
 
 #include <QHostAddress>
 #include <QTest>

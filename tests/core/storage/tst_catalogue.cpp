@@ -2,12 +2,12 @@
 #include "TempAppDir.h"
 #include "TestRegistry.h"
 
-#include "common/AppDir.h"
-#include "common/IniFile.h"
-#include "common/ResStrings.h"
-#include "registry/ElementCatalogue.h"
-#include "registry/OperateEqu.h"
-#include "storage/DbConnection.h"
+#include "core/common/AppDir.h"
+#include "core/common/IniFile.h"
+#include "core/common/ResStrings.h"
+#include "core/registry/ElementCatalogue.h"
+#include "core/registry/OperateEqu.h"
+#include "core/storage/DbConnection.h"
 
 #include <QFile>
 #include <QSet>

@@ -3,12 +3,12 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 
-#include "common/AppDir.h"
-#include "storage/DataTableWriter.h"
-#include "storage/DbConnection.h"
-#include "storage/ProgramDatabases.h"
-#include "storage/StartupDbTest.h"
-#include "storage/StationRows.h"
+#include "core/common/AppDir.h"
+#include "core/storage/DataTableWriter.h"
+#include "core/storage/DbConnection.h"
+#include "core/storage/ProgramDatabases.h"
+#include "core/storage/StartupDbTest.h"
+#include "core/storage/StationRows.h"
 
 #include <QSqlQuery>
 #include <QTest>

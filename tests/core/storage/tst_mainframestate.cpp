@@ -3,13 +3,13 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 
-#include "common/AppDir.h"
-#include "common/ProgramConfig.h"
-#include "common/ResStrings.h"
-#include "acquisition/DeviceType.h"
-#include "acquisition/OneData.h"
-#include "acquisition/devices/DeviceTypeSet.h"
-#include "registry/MainFrameState.h"
+#include "core/common/AppDir.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+#include "core/acquisition/DeviceType.h"
+#include "core/acquisition/OneData.h"
+#include "core/acquisition/devices/DeviceTypeSet.h"
+#include "core/registry/MainFrameState.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>

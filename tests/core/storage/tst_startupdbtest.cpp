@@ -3,11 +3,11 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 
-#include "common/AppDir.h"
-#include "common/ProgramConfig.h"
-#include "common/ResStrings.h"
-#include "storage/DbConnection.h"
-#include "storage/StartupDbTest.h"
+#include "core/common/AppDir.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+#include "core/storage/DbConnection.h"
+#include "core/storage/StartupDbTest.h"
 
 #include <QFile>
 #include <QTcpServer>

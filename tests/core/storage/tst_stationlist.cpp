@@ -4,11 +4,11 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 
-#include "common/AppDir.h"
-#include "registry/OperateEqu.h"
-#include "registry/UserDefEle.h"
-#include "registry/StationLoader.h"
-#include "storage/DbConnection.h"
+#include "core/common/AppDir.h"
+#include "core/registry/OperateEqu.h"
+#include "core/registry/UserDefEle.h"
+#include "core/registry/StationLoader.h"
+#include "core/storage/DbConnection.h"
 
 #include <QSqlQuery>
 #include <QTest>

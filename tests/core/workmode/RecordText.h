@@ -1,6 +1,6 @@
 #pragma once
 
-#include "acquisition/OneData.h"
+#include "core/acquisition/OneData.h"
 
 #include <QMetaType>
 #include <QString>

@@ -4,8 +4,8 @@
 #include "RecordText.h"
 #include "TimeZone.h"
 
-#include "acquisition/workmode/ClientModeThread.h"
-#include "common/ResStrings.h"
+#include "core/acquisition/workmode/ClientModeThread.h"
+#include "core/common/ResStrings.h"
 
 #include <QTest>
 

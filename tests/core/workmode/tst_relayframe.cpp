@@ -3,7 +3,7 @@
 #include "RecordText.h"
 #include "TimeZone.h"
 
-#include "acquisition/workmode/RelayFrame.h"
+#include "core/acquisition/workmode/RelayFrame.h"
 
 #include <QTest>
 

@@ -5,10 +5,10 @@
 #include "RecordingMessageBox.h"
 #include "TimeZone.h"
 
-#include "acquisition/workmode/ClientModeThread.h"
-#include "acquisition/workmode/HostModeThread.h"
-#include "common/ResStrings.h"
-#include "common/CommonHelpers.h"
+#include "core/acquisition/workmode/ClientModeThread.h"
+#include "core/acquisition/workmode/HostModeThread.h"
+#include "core/common/ResStrings.h"
+#include "core/common/CommonHelpers.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -1,10 +1,10 @@
 #include "ShellFixture.h"
 
 #include "channels/UnusedTcpPort.h"
-#include "common/AppDir.h"
-#include "common/ProgramConfig.h"
-#include "registry/MainFrameState.h"
-#include "registry/OperateEqu.h"
+#include "core/common/AppDir.h"
+#include "core/common/ProgramConfig.h"
+#include "core/registry/MainFrameState.h"
+#include "core/registry/OperateEqu.h"
 
 #include <QCoreApplication>
 #include <QDir>

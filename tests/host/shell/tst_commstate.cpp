@@ -3,10 +3,10 @@
 #include "sim/SimStation.h"
 #include "sim/StationSimulator.h"
 
-#include "common/ResStrings.h"
-#include "shell/DevTreeView.h"
-#include "shell/MainFrame.h"
-#include "shell/ShellGlobals.h"
+#include "core/common/ResStrings.h"
+#include "host/shell/DevTreeView.h"
+#include "host/shell/MainFrame.h"
+#include "core/shell/ShellGlobals.h"
 
 #include <QHostAddress>
 #include <QTest>

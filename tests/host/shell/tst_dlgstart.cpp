@@ -1,13 +1,13 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 
-#include "GuiMessageBox.h"
-#include "common/AppDir.h"
-#include "common/MessageBox.h"
-#include "common/ProgramConfig.h"
-#include "common/ResStrings.h"
-#include "shell/DlgStart.h"
-#include "storage/StartupDbTest.h"
+#include "ui/GuiMessageBox.h"
+#include "core/common/AppDir.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+#include "host/shell/DlgStart.h"
+#include "core/storage/StartupDbTest.h"
 
 #include <QAbstractButton>
 #include <QApplication>

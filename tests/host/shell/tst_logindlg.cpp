@@ -1,12 +1,12 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 
-#include "Office2003Button.h"
-#include "common/AppDir.h"
-#include "common/ProgramConfig.h"
-#include "common/ResStrings.h"
-#include "shell/LoginDlg.h"
-#include "shell/PasswordHash.h"
+#include "ui/Office2003Button.h"
+#include "core/common/AppDir.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+#include "host/shell/LoginDlg.h"
+#include "core/shell/PasswordHash.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,17 +1,17 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 
-#include "shell/AboutDlg.h"
-#include "shell/CorvaneApp.h"
-#include "shell/DevTreeView.h"
-#include "shell/DlgStart.h"
-#include "shell/LoginDlg.h"
-#include "shell/MainFrame.h"
-#include "MyDrawMenu.h"
-#include "Office2003Button.h"
-#include "common/ProgramConfig.h"
-#include "common/ResStrings.h"
-#include "shell/ShellGlobals.h"
+#include "host/shell/AboutDlg.h"
+#include "host/shell/CorvaneApp.h"
+#include "host/shell/DevTreeView.h"
+#include "host/shell/DlgStart.h"
+#include "host/shell/LoginDlg.h"
+#include "host/shell/MainFrame.h"
+#include "ui/MyDrawMenu.h"
+#include "ui/Office2003Button.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+#include "core/shell/ShellGlobals.h"
 
 #include <QApplication>
 #include <QEnterEvent>

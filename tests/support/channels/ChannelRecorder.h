@@ -1,7 +1,7 @@
 #pragma once
 
-#include "acquisition/CmdHeaderData.h"
-#include "acquisition/CommReceiver.h"
+#include "core/acquisition/CmdHeaderData.h"
+#include "core/acquisition/CommReceiver.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "ChannelText.h"
+#include "core/acquisition/channels/ChannelText.h"
 
-#include "common/ResStrings.h"
+#include "core/common/ResStrings.h"
 
 QString ChannelText(unsigned int id, std::initializer_list<QString> args)
 {

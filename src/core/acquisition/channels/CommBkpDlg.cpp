@@ -1,8 +1,8 @@
-#include "CommBkpDlg.h"
+#include "core/acquisition/channels/CommBkpDlg.h"
 
-#include "SerialPortChannel.h"
-#include "acquisition/CmdHeaderData.h"
-#include "common/ProgramConfig.h"
+#include "core/acquisition/channels/SerialPortChannel.h"
+#include "core/acquisition/CmdHeaderData.h"
+#include "core/common/ProgramConfig.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChannelTimings.h"
-#include "SerialLineSettings.h"
+#include "core/acquisition/channels/ChannelTimings.h"
+#include "core/acquisition/channels/SerialLineSettings.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "CommTcpClientDlg.h"
+#include "core/acquisition/channels/CommTcpClientDlg.h"
 
-#include "ChannelStatus.h"
-#include "ChannelText.h"
-#include "acquisition/CommReceiver.h"
+#include "core/acquisition/channels/ChannelStatus.h"
+#include "core/acquisition/channels/ChannelText.h"
+#include "core/acquisition/CommReceiver.h"
 
 #include <QTcpSocket>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TcpChannel.h"
+#include "core/acquisition/channels/TcpChannel.h"
 
 #include <QAbstractSocket>
 #include <QTimer>

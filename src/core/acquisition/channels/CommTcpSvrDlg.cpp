@@ -1,9 +1,9 @@
-#include "CommTcpSvrDlg.h"
+#include "core/acquisition/channels/CommTcpSvrDlg.h"
 
-#include "ChannelStatus.h"
-#include "ChannelText.h"
-#include "acquisition/CommReceiver.h"
-#include "common/ModbusCrc.h"
+#include "core/acquisition/channels/ChannelStatus.h"
+#include "core/acquisition/channels/ChannelText.h"
+#include "core/acquisition/CommReceiver.h"
+#include "core/common/ModbusCrc.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

@@ -1,6 +1,6 @@
-#include "CommandCycle.h"
+#include "core/acquisition/channels/CommandCycle.h"
 
-#include "acquisition/CommReceiver.h"
+#include "core/acquisition/CommReceiver.h"
 
 CommandCycle::CommandCycle(Hooks& hooks, QObject* parent)
     : QObject(parent)

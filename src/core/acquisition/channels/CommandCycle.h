@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HeartbeatFilter.h"
-#include "acquisition/CmdQueue.h"
+#include "core/acquisition/channels/HeartbeatFilter.h"
+#include "core/acquisition/CmdQueue.h"
 
 #include <QObject>
 #include <QTimer>

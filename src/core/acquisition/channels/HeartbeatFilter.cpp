@@ -1,4 +1,4 @@
-#include "HeartbeatFilter.h"
+#include "core/acquisition/channels/HeartbeatFilter.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "SerialPortChannel.h"
+#include "core/acquisition/channels/SerialPortChannel.h"
 
-#include "ChannelStatus.h"
-#include "ChannelText.h"
-#include "acquisition/CommReceiver.h"
+#include "core/acquisition/channels/ChannelStatus.h"
+#include "core/acquisition/channels/ChannelText.h"
+#include "core/acquisition/CommReceiver.h"
 
 #include <termios.h>
 

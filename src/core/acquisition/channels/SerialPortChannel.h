@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommandCycle.h"
-#include "SerialLineSettings.h"
+#include "core/acquisition/channels/CommandCycle.h"
+#include "core/acquisition/channels/SerialLineSettings.h"
 
 #include <QObject>
 #include <QSerialPort>

@@ -1,8 +1,8 @@
-#include "TcpChannel.h"
+#include "core/acquisition/channels/TcpChannel.h"
 
-#include "ChannelStatus.h"
-#include "ChannelText.h"
-#include "common/CommonHelpers.h"
+#include "core/acquisition/channels/ChannelStatus.h"
+#include "core/acquisition/channels/ChannelText.h"
+#include "core/common/CommonHelpers.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChannelTimings.h"
-#include "CommandCycle.h"
+#include "core/acquisition/channels/ChannelTimings.h"
+#include "core/acquisition/channels/CommandCycle.h"
 
 #include <QObject>
 #include <QString>

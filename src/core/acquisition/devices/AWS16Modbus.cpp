@@ -1,4 +1,4 @@
-#include "AWS16Modbus.h"
+#include "core/acquisition/devices/AWS16Modbus.h"
 
 DeviceTypeBase::Layout CAWS16Modbus::MakeLayout()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceTypeBase.h"
+#include "core/acquisition/devices/DeviceTypeBase.h"
 
 // The 16-channel automatic station (device type 2) whose channel elements the
 // user chooses, frame family B; also the driver of every unknown device type.

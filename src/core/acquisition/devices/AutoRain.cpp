@@ -1,4 +1,4 @@
-#include "AutoRain.h"
+#include "core/acquisition/devices/AutoRain.h"
 
 namespace {
 constexpr int kCodes[] = {104};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceTypeBase.h"
+#include "core/acquisition/devices/DeviceTypeBase.h"
 
 // Rain gauge (device type 6): one channel, frame family A. Records are as wide
 // as the wind sensor's; the second word is not used.

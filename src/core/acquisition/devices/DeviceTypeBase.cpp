@@ -1,9 +1,9 @@
-#include "DeviceTypeBase.h"
+#include "core/acquisition/devices/DeviceTypeBase.h"
 
-#include "acquisition/StationLookup.h"
-#include "common/ModbusCrc.h"
-#include "common/NumberText.h"
-#include "common/ResStrings.h"
+#include "core/acquisition/StationLookup.h"
+#include "core/common/ModbusCrc.h"
+#include "core/common/NumberText.h"
+#include "core/common/ResStrings.h"
 
 #include <algorithm>
 #include <cmath>

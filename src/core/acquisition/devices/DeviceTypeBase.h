@@ -1,6 +1,6 @@
 #pragma once
 
-#include "acquisition/DeviceType.h"
+#include "core/acquisition/DeviceType.h"
 
 #include <array>
 

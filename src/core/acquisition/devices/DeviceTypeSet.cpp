@@ -1,14 +1,14 @@
-#include "DeviceTypeSet.h"
+#include "core/acquisition/devices/DeviceTypeSet.h"
 
-#include "AWS16Modbus.h"
-#include "AutoRain.h"
-#include "FsFxKardo.h"
-#include "HandlerWS.h"
-#include "HandlerWS_Menvi.h"
-#include "PortableWS.h"
-#include "SoilTilth.h"
-#include "TwoModbus.h"
-#include "ZDZFZ.h"
+#include "core/acquisition/devices/AWS16Modbus.h"
+#include "core/acquisition/devices/AutoRain.h"
+#include "core/acquisition/devices/FsFxKardo.h"
+#include "core/acquisition/devices/HandlerWS.h"
+#include "core/acquisition/devices/HandlerWS_Menvi.h"
+#include "core/acquisition/devices/PortableWS.h"
+#include "core/acquisition/devices/SoilTilth.h"
+#include "core/acquisition/devices/TwoModbus.h"
+#include "core/acquisition/devices/ZDZFZ.h"
 
 DeviceTypeSet::DeviceTypeSet(StationLookup* lookup)
     : m_types{std::make_unique<CFsFxKardo>(lookup),       std::make_unique<CAWS16Modbus>(lookup),

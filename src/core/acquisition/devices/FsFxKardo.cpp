@@ -1,4 +1,4 @@
-#include "FsFxKardo.h"
+#include "core/acquisition/devices/FsFxKardo.h"
 
 namespace {
 constexpr int kCodes[] = {108, 109};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceTypeBase.h"
+#include "core/acquisition/devices/DeviceTypeBase.h"
 
 // Wind sensor (device type 1): wind speed and direction, frame family A.
 class CFsFxKardo : public DeviceTypeBase

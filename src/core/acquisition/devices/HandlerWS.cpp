@@ -1,4 +1,4 @@
-#include "HandlerWS.h"
+#include "core/acquisition/devices/HandlerWS.h"
 
 namespace {
 constexpr int kCodes[] = {101, 102, 108, 127};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceTypeBase.h"
+#include "core/acquisition/devices/DeviceTypeBase.h"
 
 // Handheld weather station (device type 3): four channels, frame family C.
 class CHandlerWS : public DeviceTypeBase

@@ -1,4 +1,4 @@
-#include "HandlerWS_Menvi.h"
+#include "core/acquisition/devices/HandlerWS_Menvi.h"
 
 namespace {
 constexpr int kCodes[] = {101, 102, 100, 127, 108, 129, 130, 109};

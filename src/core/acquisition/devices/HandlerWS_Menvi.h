@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceTypeBase.h"
+#include "core/acquisition/devices/DeviceTypeBase.h"
 
 // Handheld station variant (device type 5): eight channels, frame family C.
 class CHandlerWS_Menvi : public DeviceTypeBase

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceTypeBase.h"
+#include "core/acquisition/devices/DeviceTypeBase.h"
 
 // The portable station (device type 4), frame family C: thirteen words, of
 // which the last six carry a latitude, a longitude and a 32-bit value.

@@ -1,4 +1,4 @@
-#include "SoilTilth.h"
+#include "core/acquisition/devices/SoilTilth.h"
 
 namespace {
 constexpr int kCodes[] = {107, 101};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceTypeBase.h"
+#include "core/acquisition/devices/DeviceTypeBase.h"
 
 // Soil sensor (device type 7): two channels, frame family C.
 class CSoilTilth : public DeviceTypeBase

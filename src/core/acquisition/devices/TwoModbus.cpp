@@ -1,4 +1,4 @@
-#include "TwoModbus.h"
+#include "core/acquisition/devices/TwoModbus.h"
 
 DeviceTypeBase::Layout CTwoModbus::MakeLayout()
 {

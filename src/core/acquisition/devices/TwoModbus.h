@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceTypeBase.h"
+#include "core/acquisition/devices/DeviceTypeBase.h"
 
 // Two-channel device (device type 8) whose elements the user chooses, frame family A.
 class CTwoModbus : public DeviceTypeBase

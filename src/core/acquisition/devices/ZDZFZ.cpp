@@ -1,4 +1,4 @@
-#include "ZDZFZ.h"
+#include "core/acquisition/devices/ZDZFZ.h"
 
 namespace {
 constexpr int kCodes[] = {155, 171, 164, 161, 163, 160, 162, 159, 100, 100, 100, 100, 100, 100, 100, 100};

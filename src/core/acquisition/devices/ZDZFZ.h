@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceTypeBase.h"
+#include "core/acquisition/devices/DeviceTypeBase.h"
 
 // The automatic evaporation station (device type 9), frame family B: the 16
 // channels plus its actuator states in real time and a status byte per stored

@@ -1,11 +1,11 @@
-#include "ClientModeThread.h"
+#include "core/acquisition/workmode/ClientModeThread.h"
 
-#include "RelayFrame.h"
-#include "WorkModeFrame.h"
-#include "WorkModeText.h"
+#include "core/acquisition/workmode/RelayFrame.h"
+#include "core/acquisition/workmode/WorkModeFrame.h"
+#include "core/acquisition/workmode/WorkModeText.h"
 
-#include "common/CommonHelpers.h"
-#include "monitor/RecordIntake.h"
+#include "core/common/CommonHelpers.h"
+#include "core/monitor/RecordIntake.h"
 
 #include <QTcpSocket>
 

@@ -1,10 +1,10 @@
-#include "HostModeThread.h"
+#include "core/acquisition/workmode/HostModeThread.h"
 
-#include "RelayFrame.h"
-#include "WorkModeFrame.h"
-#include "WorkModeText.h"
+#include "core/acquisition/workmode/RelayFrame.h"
+#include "core/acquisition/workmode/WorkModeFrame.h"
+#include "core/acquisition/workmode/WorkModeText.h"
 
-#include "common/CommonHelpers.h"
+#include "core/common/CommonHelpers.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

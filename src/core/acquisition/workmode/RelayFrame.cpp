@@ -1,6 +1,6 @@
-#include "RelayFrame.h"
+#include "core/acquisition/workmode/RelayFrame.h"
 
-#include "common/NumberText.h"
+#include "core/common/NumberText.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "WorkModeText.h"
+#include "core/acquisition/workmode/WorkModeText.h"
 
-#include "common/CommonHelpers.h"
-#include "common/MessageBox.h"
-#include "common/ResStrings.h"
+#include "core/common/CommonHelpers.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ResStrings.h"
 
 #include <cerrno>
 
