@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/acquisition/StationLookup.h"
+#include "core/registry/StationLookup.h"
 
 #include <QHash>
 #include <QList>

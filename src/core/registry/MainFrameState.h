@@ -5,7 +5,7 @@
 #include "core/registry/StationRecord.h"
 
 #include "core/acquisition/OneData.h"
-#include "core/acquisition/StationLookup.h"
+#include "core/registry/StationLookup.h"
 #include "core/acquisition/channels/ChannelTimings.h"
 #include "core/acquisition/devices/DeviceTypeSet.h"
 #include "core/storage/DbConnection.h"
