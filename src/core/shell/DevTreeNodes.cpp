@@ -3,7 +3,7 @@
 #include "core/shell/ShellGlobals.h"
 
 #include "core/common/ResStrings.h"
-#include "core/registry/MainFrameState.h"
+#include "core/shell/MainFrameState.h"
 #include "core/registry/StationRecord.h"
 
 using namespace Qt::StringLiterals;
@@ -34,7 +34,7 @@ namespace {
 
 MainFrameState* FrameOr(MainFrameState* frame)
 {
-    return frame ? frame : g_pMainFrame;
+    return frame;
 }
 
 } // namespace

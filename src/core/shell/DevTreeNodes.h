@@ -15,7 +15,7 @@ class MainFrameState;
 // order they first appear, stations in the order they were inserted), seven
 // status lines under each station, the node list that mirrors the items, the
 // selected and the announced station, and the texts of the lines. It reads the
-// stations and the type and mode names from the frame state (g_pMainFrame when
+// stations and the type and mode names from the frame state (nothing when
 // none is given) and drives a DevTreeControl.
 class DevTreeNodes
 {

@@ -5,7 +5,7 @@
 #include "ui/MenuBuilder.h"
 #include "ui/MyDrawMenu.h"
 #include "ui/UiTexts.h"
-#include "core/registry/MainFrameState.h"
+#include "core/shell/MainFrameState.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/shell/TreePopup.h"
@@ -71,7 +71,8 @@ private:
 
 } // namespace
 
-CDevTreeView::CDevTreeView(QWidget* parent) : QTreeWidget(parent), m_nodes(*this)
+CDevTreeView::CDevTreeView(MainFrameState* frame, QWidget* parent)
+    : QTreeWidget(parent), m_frame(frame), m_nodes(*this, frame)
 {
     setColumnCount(1);
     setHeaderHidden(true);
@@ -166,8 +167,7 @@ QMenu* CDevTreeView::CreatePopup(const QPoint& pos)
         if (station != m_nodes.AnnouncedStation())
             m_nodes.SelectStation(station);
     }
-    MainFrameState* frame = g_pMainFrame;
-    const int facComm = frame ? frame->CurStation().FacComm : 0;
+    const int facComm = m_frame ? m_frame->CurStation().FacComm : 0;
     const QList<int> entries = TreePopup::Entries(onItem, g_nUserPerm, facComm, m_workMode);
     if (entries.isEmpty())
         return nullptr;

@@ -9,6 +9,7 @@
 
 class CDevTabView;
 class CStationRecord;
+class MainFrameState;
 class QMenu;
 
 // The left pane: every station under its group with its seven status lines,
@@ -20,7 +21,7 @@ class CDevTreeView : public QTreeWidget, public DevTreeControl
     Q_OBJECT
 
 public:
-    explicit CDevTreeView(QWidget* parent = nullptr);
+    explicit CDevTreeView(MainFrameState* frame, QWidget* parent = nullptr);
     ~CDevTreeView() override;
 
     // Where selections are announced with STATION_SELECT.
@@ -88,6 +89,7 @@ private:
     void Announce(const CStationRecord& record);
     static QFont StyleFont(const TreeFontStyle& style);
 
+    MainFrameState* m_frame;
     DevTreeNodes m_nodes;
     TreeColors m_colors;
     CDevTabView* m_tabView = nullptr;

@@ -5,7 +5,7 @@
 
 #include "core/common/AppDir.h"
 #include "core/common/ResStrings.h"
-#include "core/registry/MainFrameState.h"
+#include "core/shell/MainFrameState.h"
 #include "core/shell/DevTreeNodes.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/shell/TreePopup.h"

@@ -8,7 +8,7 @@
 #include "core/acquisition/CommDlg.h"
 #include "core/acquisition/channels/CommTcpSvrDlg.h"
 #include "core/common/AppDir.h"
-#include "core/registry/MainFrameState.h"
+#include "core/shell/MainFrameState.h"
 
 #include <QPointer>
 #include <QSqlQuery>
@@ -117,7 +117,7 @@ private:
 
 void TestStationOps::init()
 {
-    f = std::make_unique<CommFixture>();
+    f = std::make_unique<CommFixture>(CommFixture::Setup::Frame);
     QVERIFY(f->app.isValid());
     m_dbs = std::make_unique<TempDatabases>();
     QCOMPARE(f->boxes.count(), 0);
