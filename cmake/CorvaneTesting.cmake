@@ -1,3 +1,21 @@
+# corvane_autogen_follows_glob(<target> <files the target's glob found>)
+# Automoc reruns only when a file it last read changed, so a source that a
+# CONFIGURE_DEPENDS glob has just found would get no moc. When the list of
+# such files changes, the target's automoc time stamp goes. (The libraries of
+# src/ list their sources, so editing the list reruns automoc by itself.)
+function(corvane_autogen_follows_glob target)
+    set(_list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_globbed.txt)
+    string(JOIN "\n" _list_text ${ARGN})
+    set(_old_text "")
+    if(EXISTS ${_list_file})
+        file(READ ${_list_file} _old_text)
+    endif()
+    if(NOT _old_text STREQUAL _list_text)
+        file(WRITE ${_list_file} "${_list_text}")
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    endif()
+endfunction()
+
 # corvane_add_test_suite(NAME <suite> LABEL <core|gui|db|comm> [GUI] [LIBS ...] [SOURCES ...])
 # Builds one executable per suite from every tst_*.cpp of the calling folder
 # (plus SOURCES) and the shared test main, and registers each test class of it
@@ -15,6 +33,7 @@ function(corvane_add_test_suite)
         set(_main ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
     endif()
     add_executable(${_exe} ${_main} ${_tests} ${S_SOURCES})
+    corvane_autogen_follows_glob(${_exe} ${_tests})
     target_link_libraries(${_exe} PRIVATE corvane_options corvane_testsupport Qt6::Test ${S_LIBS})
     if(NOT S_TIMEOUT)
         set(S_TIMEOUT 300)
