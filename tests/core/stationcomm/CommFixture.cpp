@@ -10,12 +10,15 @@
 #include "core/registry/FrameStatus.h"
 #include "core/shell/MainFrameState.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace Qt::StringLiterals;
 
 CommFixture::CommFixture(Setup setup)
+    : app(setup == Setup::Frame ? TempAppDir::Contents::Defaults : TempAppDir::Contents::Empty)
 {
+    QDir(app.path()).mkpath(u"Lang"_s);
     g_nLanguage = 1;
     sim = std::make_unique<StationSimulator>();
     engine = std::make_unique<CCommBkpDlg>();

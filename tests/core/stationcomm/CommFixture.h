@@ -76,7 +76,9 @@ public:
     // Lines of the communication log, without their time.
     QStringList LogLines() const;
 
-    TempAppDir app;   // the communication log's folder; the frame's program folder
+    // Setup::Services: only the folder of the communication log;
+    // Setup::Frame: the program folder with its databases.
+    TempAppDir app;
     RecordingMessageBox boxes;
     std::unique_ptr<CCommBkpDlg> engine;
     RecordingIntake intake;
