@@ -1,5 +1,5 @@
-# The layering the build states, checked twice: here at configure time (no core
-# target links Qt Gui or Widgets, however indirectly) and by the ctest
+# The layering the build states, checked twice: here at configure time (core
+# targets link only downward and never Qt Gui or Widgets) and by the ctest
 # "layering" (cmake/CheckLayering.cmake scans the includes of src/).
 
 # Appends to `out` every library `target` links, directly or through the
@@ -36,13 +36,18 @@ function(_corvane_collect_links target out)
     set(${out} ${_seen} PARENT_SCOPE)
 endfunction()
 
-function(corvane_check_no_gui)
+# corvane_check_core_links(<core targets, lowest layer first>)
+# Fails when one of them links, however indirectly, Qt Gui or Widgets, the
+# windows, or a core target listed after it.
+function(corvane_check_core_links)
+    set(_above ${ARGN})
     foreach(_target IN LISTS ARGN)
+        list(POP_FRONT _above)
         set(_all)
         _corvane_collect_links(${_target} _all)
-        foreach(_forbidden Qt6::Gui Qt6::Widgets Qt::Gui Qt::Widgets corvane_ui corvane_host)
+        foreach(_forbidden Qt6::Gui Qt6::Widgets Qt::Gui Qt::Widgets corvane_ui corvane_host ${_above})
             if(_forbidden IN_LIST _all)
-                message(FATAL_ERROR "${_target} links ${_forbidden}: the core never uses the GUI")
+                message(FATAL_ERROR "${_target} links ${_forbidden}: the core links only downward and never the GUI")
             endif()
         endforeach()
     endforeach()
