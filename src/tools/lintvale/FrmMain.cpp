@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -24,7 +26,6 @@ QPushButton* Frame(QVBoxLayout* layout, QWidget* parent, int text, int button)
     auto* label = new QLabel(UiTexts::DialogText(kDialog, text), box);
     label->setWordWrap(true);
     auto* command = new QPushButton(UiTexts::DialogText(kDialog, button), box);
-    command->setMinimumWidth(command->sizeHint().width() + 16);
     row->addWidget(label, 1);
     row->addWidget(command);
     layout->addWidget(box);
@@ -43,6 +44,11 @@ FrmMain::FrmMain(LintvaleModel& model, FrmWebAddress::UrlOpener opener, QWidget*
     m_command1 = Frame(layout, this, 2000, 1);
     m_command2 = Frame(layout, this, 2001, 2);
     m_command3 = Frame(layout, this, 2002, 3);
+    // One width for the three buttons, so that they stand in one column.
+    const int width = std::max({m_command1->sizeHint().width(), m_command2->sizeHint().width(),
+                                m_command3->sizeHint().width()}) + 16;
+    for (QPushButton* b : {m_command1, m_command2, m_command3})
+        b->setFixedWidth(width);
 
     auto* notice = new QLabel(m_model.NoLoginText(), this);
     notice->setWordWrap(true);
@@ -68,6 +74,11 @@ void FrmMain::UpdateState()
     m_command2->setEnabled(m_model.StopEnabled());
     m_bind->setText(m_model.BindText());
     m_host->setText(m_model.HostText());
+}
+
+QString FrmMain::HostLine() const
+{
+    return m_host->text();
 }
 
 void FrmMain::ShowAddress(FrmWebAddress* window)

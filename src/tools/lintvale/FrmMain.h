@@ -23,6 +23,8 @@ public:
     QPushButton* Command3() const { return m_command3; }
     // The address window the last start or browse opened (null once closed).
     FrmWebAddress* AddressWindow() const { return m_address; }
+    // The line that names the service manager in use.
+    QString HostLine() const;
 
     void OnStart();
     void OnStop();

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 bool OpenInBrowser(const QString& url)
@@ -27,7 +29,7 @@ FrmWebAddress::FrmWebAddress(int dialog, const QString& url, UrlOpener opener, Q
     setWindowTitle(UiTexts::DialogText(dialog, 0));
     setAttribute(Qt::WA_DeleteOnClose);
     m_text1->setReadOnly(true);
-    m_text1->setMinimumWidth(m_text1->fontMetrics().horizontalAdvance(url) + 24);
+    m_text1->setMinimumWidth(std::max(360, m_text1->fontMetrics().horizontalAdvance(url) + 24));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(UiTexts::DialogText(dialog, 2000), this));
     layout->addWidget(m_text1);

@@ -6,7 +6,7 @@ LinuxSiteHost::LinuxSiteHost(SystemdSiteHost& systemd, ProcessSiteHost& process)
 {
 }
 
-SiteHost& LinuxSiteHost::Chosen()
+SiteHost& LinuxSiteHost::Chosen() const
 {
     if (m_useSystemd < 0) {
         QString ignored;
@@ -43,5 +43,5 @@ bool LinuxSiteHost::Create(const SiteSpec& spec, QString& error)
 
 QString LinuxSiteHost::Describe(const QString& name) const
 {
-    return m_useSystemd == 1 ? m_systemd.Describe(name) : m_process.Describe(name);
+    return Chosen().Describe(name);
 }

@@ -17,9 +17,9 @@ public:
     QString Describe(const QString& name) const override;
 
 private:
-    SiteHost& Chosen();
+    SiteHost& Chosen() const;
 
     SystemdSiteHost& m_systemd;
     ProcessSiteHost& m_process;
-    int m_useSystemd = -1;   // -1 not asked yet
+    mutable int m_useSystemd = -1;   // -1 not asked yet
 };

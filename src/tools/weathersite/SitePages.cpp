@@ -30,7 +30,7 @@ const char kStyle[] =
     ".cell{border:1px solid #dbe2ea;border-radius:4px;padding:6px 10px;min-width:120px;background:#f8fafc}"
     ".name{font-size:12px;color:#4a5866}.value{font-size:20px;font-weight:bold}.unit{font-size:12px;color:#6b7785;margin-left:4px}"
     "table{border-collapse:collapse;font-size:13px;background:#fff}th,td{border:1px solid #c9d3de;padding:3px 8px;text-align:right}"
-    "th{background:#e3eaf2}td:first-child{text-align:left;white-space:nowrap}"
+    "th{background:#e3eaf2}td:first-child,th:first-child{text-align:left;white-space:nowrap}"
     "form{margin:0 0 12px}label{margin-right:12px}.note{color:#9a3b12}";
 
 QString Attr(QStringView text)

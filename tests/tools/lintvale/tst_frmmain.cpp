@@ -3,12 +3,17 @@
 #include "TempAppDir.h"
 #include "TestRegistry.h"
 
+#include "../weathersite/WebCopyFixture.h"
+
 #include "tools/lintvale/FrmMain.h"
+#include "tools/lintvale/LinuxSiteHost.h"
 #include "tools/lintvale/LintvaleModel.h"
 #include "tools/lintvale/Moddef.h"
 
 #include "core/common/ResStrings.h"
 #include "ui/GuiMessageBox.h"
+
+#include "channels/UnusedTcpPort.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,6 +54,7 @@ private slots:
     void startShowsAddress();
     void failedStartShowsNoAddress();
     void stopAndBrowse();
+    void publishedForReal();
     void screenshots_data();
     void screenshots();
 };
@@ -137,6 +143,52 @@ void TestFrmMain::stopAndBrowse()
     QVERIFY(window.AddressWindow());
     QCOMPARE(window.AddressWindow()->windowTitle(), u"浏览器访问地址"_s);
     QCOMPARE(window.AddressWindow()->Text1()->text(), u"http://192.168.1.20:8080/weather/info.asp"_s);
+}
+
+// The whole road with the real site server: where no user service manager
+// answers, the start runs it as a process, the shown address serves the
+// stations, a new run of the tool knows it is published, and the stop ends it.
+void TestFrmMain::publishedForReal()
+{
+    WebCopyFixture fixture;
+    QVERIFY(fixture.isValid());
+    const quint16 port = UnusedTcpPort();
+    QVERIFY(Moddef::WriteIniValue(u"Web", u"Bind", u"127.0.0.1"_s));
+    QVERIFY(Moddef::WriteIniValue(u"Web", u"Port", QString::number(port)));
+    RecordingMessageBox boxes;
+
+    class NoUserManager : public CommandRunner
+    {
+    public:
+        Result Run(const QString&, const QStringList&) override { return {true, 1, u"Failed to connect to bus"_s}; }
+    } runner;
+    const auto probe = [](const SiteSpec& spec, QString& error) { return WaitUntilServing(spec, 10000, error); };
+    SystemdSiteHost systemd(runner, probe, fixture.home() + u"/units"_s);
+    ProcessSiteHost process(fixture.home() + u"/Web"_s, probe);
+    LinuxSiteHost host(systemd, process);
+    const QString server = QCoreApplication::applicationDirPath() + u"/weathersite"_s;
+    {
+        LintvaleModel model(host, server);
+        FrmMain window(model, [](const QString&) { return true; });
+        QTest::mouseClick(window.Command1(), Qt::LeftButton);
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(window.AddressWindow());
+        const QString url = window.AddressWindow()->Text1()->text();
+        QCOMPARE(url, u"http://127.0.0.1:"_s + QString::number(port) + u"/weather/info.asp"_s);
+        const HttpReply page = HttpGet(port, "/weather/info.asp");
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.text().contains(u"North field"_s));
+        QVERIFY(process.RunningPid(u"weather"_s) > 0);
+    }
+    LintvaleModel model(host, server);
+    FrmMain again(model, [](const QString&) { return true; });
+    QVERIFY(again.Command2()->isEnabled());
+    QVERIFY(again.HostLine().contains(process.PidPath(u"weather"_s)));
+    QTest::mouseClick(again.Command2(), Qt::LeftButton);
+    QCOMPARE(boxes.last().text, u"Web服务已经停止！"_s);
+    QCOMPARE(process.RunningPid(u"weather"_s), 0);
+    QCOMPARE(HttpGet(port, "/weather/info.asp").status, 0);
+    QVERIFY(again.Command1()->isEnabled());
 }
 
 void TestFrmMain::screenshots_data()
