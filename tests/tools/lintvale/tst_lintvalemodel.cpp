@@ -113,13 +113,25 @@ void TestLintvaleModel::startPublishes()
     QVERIFY(again.StopEnabled());
 }
 
-void TestLintvaleModel::secondStartRemovesFirst()
+namespace {
+
+// A program folder in which the site has been published through a fake manager.
+struct Published
 {
     TempAppDir dir;
     RecordingMessageBox boxes;
     FakeSiteHost host;
-    LintvaleModel model(host, Program());
-    QVERIFY(model.Start());
+    LintvaleModel model{host, QCoreApplication::applicationFilePath()};
+    bool started = model.Start();
+};
+
+} // namespace
+
+void TestLintvaleModel::secondStartRemovesFirst()
+{
+    Published p;
+    QVERIFY(p.started);
+    auto& [dir, boxes, host, model, started] = p;
     host.calls.clear();
     // The fake refuses to create over an existing site, so this start only
     // succeeds because the old site went first.
@@ -173,11 +185,9 @@ void TestLintvaleModel::failedStart()
 
 void TestLintvaleModel::stop()
 {
-    TempAppDir dir;
-    RecordingMessageBox boxes;
-    FakeSiteHost host;
-    LintvaleModel model(host, Program());
-    QVERIFY(model.Start());
+    Published p;
+    QVERIFY(p.started);
+    auto& [dir, boxes, host, model, started] = p;
     host.calls.clear();
     QVERIFY(model.Stop());
     QCOMPARE(host.calls, QStringList({u"reachable"_s, u"remove weather"_s}));
