@@ -8,6 +8,8 @@
 
 #include <QHostAddress>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -93,8 +95,11 @@ bool LintvaleModel::Start()
         ok = Moddef::DeleteVirtualDir(m_host, kSiteName, error)
             && Moddef::CreateVirtualDir(m_host, Spec(), error);
     StoreState(ok);
-    if (!ok)
-        ShowMessage(Lines({LoadResString(1), LoadResString(2), error}), LoadResString(3), MB_OK | MB_ICONWARNING);
+    if (!ok) {
+        const QString privileged = Spec().port < 1024 && ::geteuid() != 0 ? LoadResString(17) : QString();
+        ShowMessage(Lines({LoadResString(1), LoadResString(2), error, privileged}), LoadResString(3),
+                    MB_OK | MB_ICONWARNING);
+    }
     return ok;
 }
 
