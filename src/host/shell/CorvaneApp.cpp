@@ -11,6 +11,7 @@
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/shell/ProgramFolder.h"
+#include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
 
 #include <QApplication>
@@ -20,11 +21,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-constexpr unsigned kStrFolderFailed = 9102;
-
-} // namespace
+using namespace HostIds;
 
 CCorvaneApp::CCorvaneApp() = default;
 

@@ -15,6 +15,7 @@
 #include "core/common/ResStrings.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/ClockText.h"
+#include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
 
 #include <QAction>
@@ -29,24 +30,9 @@
 
 using namespace Qt::StringLiterals;
 
+using namespace HostIds;
+
 namespace {
-
-constexpr int kCmdDeleteDevice = 32776;
-constexpr int kCmdStartComm = 32779;
-constexpr int kCmdCloseComm = 32780;
-constexpr int kCmdLanguage = 32867;
-constexpr int kCmdAbout = 57664;
-constexpr int kCmdShowMain = 32835;
-constexpr int kCmdBalloons = 32837;
-constexpr int kCmdExit = 32841;
-
-constexpr unsigned kStrClock = 102;
-constexpr unsigned kStrQuit = 176;
-constexpr unsigned kStrPromptChanged = 215;
-constexpr unsigned kStrLanguage = 229;
-constexpr unsigned kStrPrompt = 120;
-constexpr unsigned kStrTip = 158;
-constexpr unsigned kStrTitle = 57344;
 
 // The commands that work in this build; the others belong to windows that do
 // not exist yet and stay greyed.
@@ -56,8 +42,8 @@ bool CommandAvailable(int id)
     case kCmdDeleteDevice:
     case kCmdStartComm:
     case kCmdCloseComm:
-    case ShellFrameState::kCmdConnectServer:
-    case ShellFrameState::kCmdStartServer:
+    case kCmdConnectServer:
+    case kCmdStartServer:
     case kCmdLanguage:
     case kCmdAbout:
     case kCmdShowMain:
@@ -82,7 +68,7 @@ CMainFrame::CMainFrame()
     OnCreateClient();
     CreateStatusBar();
     CreateMenus();
-    m_state.SetStatusText(LoadResString(kStatusWelcome));
+    m_state.SetStatusText(LoadResString(kStrWelcome));
     connect(&m_clock, &QTimer::timeout, this, &CMainFrame::OnTimer);
     m_clock.start(kClockInterval);
 
@@ -109,7 +95,7 @@ CMainFrame::~CMainFrame()
 void CMainFrame::OnCreateClient()
 {
     m_wndSplitter = new CMySplitterWnd(Qt::Horizontal, this);
-    m_tree = new CDevTreeView;
+    m_tree = new CDevTreeView(m_state);
     m_tabView = new CDevTabView;
     m_wndSplitter->addWidget(m_tree);
     m_wndSplitter->addWidget(m_tabView);
@@ -158,12 +144,12 @@ void CMainFrame::OnTimer()
 
 void CMainFrame::CreateMenus()
 {
-    MenuBuilder::FillMenuBar(menuBar(), UiTexts::MenuItems(128), m_actions);
+    MenuBuilder::FillMenuBar(menuBar(), UiTexts::MenuItems(kMenuMain), m_actions);
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         it.value()->setEnabled(CommandAvailable(it.key()));
         connect(it.value(), &QAction::triggered, this, [this, id = it.key()] { OnCommand(id); });
     }
-    for (const int id : {ShellFrameState::kCmdAccess, ShellFrameState::kCmdSqlServer, ShellFrameState::kCmdAutoRun}) {
+    for (const int id : {kCmdAccess, kCmdSqlServer, kCmdAutoRun}) {
         if (QAction* action = m_actions.value(id))
             action->setCheckable(true);
     }
@@ -175,7 +161,7 @@ void CMainFrame::ApplyMenuMarks(const ShellFrameState::MenuMarks& marks)
 {
     if (QAction* db = m_actions.value(marks.checkedDbCommand); db && db->isCheckable())
         db->setChecked(true);
-    if (QAction* autoRun = m_actions.value(ShellFrameState::kCmdAutoRun))
+    if (QAction* autoRun = m_actions.value(kCmdAutoRun))
         autoRun->setChecked(marks.autoRunChecked);
     for (const int id : marks.removedCommands)
         MenuBuilder::RemoveCommand(m_actions, id);
@@ -205,7 +191,7 @@ void CMainFrame::AddTrayIcon()
 
 QMenu* CMainFrame::CreateTrayMenu()
 {
-    const QList<UiTexts::MenuItem> resource = UiTexts::MenuItems(328);
+    const QList<UiTexts::MenuItem> resource = UiTexts::MenuItems(kMenuPopups);
     auto* menu = new QMenu(this);
     QHash<int, QAction*> actions;
     if (resource.size() > 1)
@@ -324,10 +310,10 @@ void CMainFrame::OnCommand(int id)
     case kCmdCloseComm:
         CloseChannel(current);
         break;
-    case ShellFrameState::kCmdConnectServer:
+    case kCmdConnectServer:
         m_shell.OnConnectServer();
         break;
-    case ShellFrameState::kCmdStartServer:
+    case kCmdStartServer:
         m_shell.OnStartServer();
         break;
     case kCmdLanguage:

@@ -27,7 +27,6 @@ class CMainFrame : public QMainWindow
     Q_OBJECT
 
 public:
-    static constexpr int kStatusWelcome = 101;
     static constexpr int kClockInterval = 1000;
 
     // Creates the window with everything it holds (the frame's creation).

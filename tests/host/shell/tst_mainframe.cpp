@@ -49,9 +49,9 @@ void StartUp(CMainFrame& frame)
 }
 
 // The tree's pop-up of a right click on the label of a station item.
-QMenu* PopupOnStation(CDevTreeView* tree, QTreeWidgetItem* station)
+QMenu* PopupOnStation(CDevTreeView* tree, const QModelIndex& station)
 {
-    const QRect rect = tree->visualItemRect(station);
+    const QRect rect = tree->visualRect(station);
     return tree->CreatePopup(rect.topLeft() + QPoint(3, rect.height() / 2));
 }
 
@@ -116,14 +116,14 @@ void TestMainFrame::startsWithTheStationsGrouped()
     StartUp(frame);
 
     CDevTreeView* tree = frame.Tree();
-    QCOMPARE(tree->topLevelItemCount(), 2);
-    QCOMPARE(tree->topLevelItem(0)->text(0), u"Hills"_s);
-    QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), u"North Ridge"_s);
-    QCOMPARE(tree->topLevelItem(0)->child(1)->text(0), u"Summit"_s);
-    QCOMPARE(tree->topLevelItem(1)->text(0), u"Coast"_s);
-    QCOMPARE(tree->topLevelItem(1)->child(1)->text(0), u"Lighthouse"_s);
-    QCOMPARE(tree->topLevelItem(1)->child(0)->childCount(), 7);
-    QCOMPARE(tree->topLevelItem(1)->child(0)->child(1)->text(0), u"Communication mode:Serial port"_s);
+    QCOMPARE(tree->model()->rowCount(), 2);
+    QCOMPARE(TreeIndex(tree, {0}).data().toString(), u"Hills"_s);
+    QCOMPARE(TreeIndex(tree, {0, 0}).data().toString(), u"North Ridge"_s);
+    QCOMPARE(TreeIndex(tree, {0, 1}).data().toString(), u"Summit"_s);
+    QCOMPARE(TreeIndex(tree, {1}).data().toString(), u"Coast"_s);
+    QCOMPARE(TreeIndex(tree, {1, 1}).data().toString(), u"Lighthouse"_s);
+    QCOMPARE(tree->model()->rowCount(TreeIndex(tree, {1, 0})), 7);
+    QCOMPARE(TreeIndex(tree, {1, 0, 1}).data().toString(), u"Communication mode:Serial port"_s);
 
     // The first station is current after the start-up messages.
     QCOMPARE(frame.State().CurStation().FacName, u"North Ridge"_s);
@@ -155,12 +155,12 @@ void TestMainFrame::selectingAStationMakesItCurrent()
 
     CDevTreeView* tree = frame.Tree();
     // A status line of the fourth station selects that station.
-    tree->setCurrentItem(tree->topLevelItem(1)->child(1)->child(3));
+    tree->setCurrentIndex(TreeIndex(tree, {1, 1, 3}));
     QCOMPARE(frame.State().CurStation().FacIndex, 4);
     QCOMPARE(frame.windowTitle(), u"[VOX]-Lighthouse"_s);
     QCOMPARE(page->changes, (QList<QPair<QString, int>>{{u"Lighthouse"_s, STATION_SELECT}}));
     // A group keeps the current station.
-    tree->setCurrentItem(tree->topLevelItem(0));
+    tree->setCurrentIndex(TreeIndex(tree, {0}));
     QCOMPARE(frame.State().CurStation().FacIndex, 4);
     QCOMPARE(page->changes.size(), 1);
     // A modification relays to the tab view, then the tree shows the new name.
@@ -168,7 +168,7 @@ void TestMainFrame::selectingAStationMakesItCurrent()
     changed.FacName = u"Beacon"_s;
     frame.OnStationChanged(changed, STATION_MODIFY);
     QCOMPARE(page->changes.last(), (QPair<QString, int>{u"Beacon"_s, STATION_MODIFY}));
-    QCOMPARE(tree->topLevelItem(1)->child(1)->text(0), u"Beacon"_s);
+    QCOMPARE(TreeIndex(tree, {1, 1}).data().toString(), u"Beacon"_s);
 }
 
 void TestMainFrame::ordinaryUserHasNoManagementMenu()
@@ -190,14 +190,14 @@ void TestMainFrame::ordinaryUserHasNoManagementMenu()
     // The tree's pop-up on a TCP station leaves an ordinary user the two channel commands.
     StartUp(frame);
     CDevTreeView* tree = frame.Tree();
-    QMenu* popup = PopupOnStation(tree, tree->topLevelItem(0)->child(0));
+    QMenu* popup = PopupOnStation(tree, TreeIndex(tree, {0, 0}));
     QVERIFY(popup);
     QCOMPARE(popup->actions().size(), 2);
     QCOMPARE(popup->actions().at(0)->data().toInt(), 32779);
     delete popup;
     // Empty space shows no pop-up at all; beside a label neither.
     QVERIFY(!tree->CreatePopup(QPoint(5, tree->viewport()->height() - 3)));
-    const QRect rect = tree->visualItemRect(tree->topLevelItem(0)->child(0));
+    const QRect rect = tree->visualRect(TreeIndex(tree, {0, 0}));
     QVERIFY(!tree->CreatePopup(QPoint(tree->viewport()->width() - 4, rect.center().y())));
 }
 
@@ -226,18 +226,18 @@ void TestMainFrame::deleteDeviceRemovesTheCurrentStation()
     frame.TabView()->SetPage(0, page);
     StartUp(frame);
     CDevTreeView* tree = frame.Tree();
-    tree->setCurrentItem(tree->topLevelItem(1)->child(0));   // Harbour, number 2
+    tree->setCurrentIndex(TreeIndex(tree, {1, 0}));   // Harbour, number 2
     QCOMPARE(frame.State().CurStation().FacIndex, 2);
     page->changes.clear();
 
     frame.Command(32776)->trigger();
     QCOMPARE(frame.State().GetStationCount(), 3);
     QCOMPARE(page->changes.first(), (QPair<QString, int>{u"Harbour"_s, STATION_DELETE}));
-    QCOMPARE(tree->topLevelItem(1)->childCount(), 1);
+    QCOMPARE(tree->model()->rowCount(TreeIndex(tree, {1})), 1);
     // The former station 3 answers to number 2; the station now numbered 1 is current.
     QCOMPARE(frame.State().CurStation().FacName, u"North Ridge"_s);
     frame.Tree()->SetCommState(2, true);
-    QCOMPARE(tree->topLevelItem(0)->child(1)->child(2)->text(0), u"Communication state:Connected"_s);
+    QCOMPARE(TreeIndex(tree, {0, 1, 2}).data().toString(), u"Communication state:Connected"_s);
     // The station database lost the row.
     MainFrameState reload;
     QVERIFY(reload.ConnectDB());
@@ -296,7 +296,7 @@ void TestMainFrame::clientModeKeepsOnlyTheRealtimePage()
     QCOMPARE(frame.TabView()->tabText(0), u"Real-time data"_s);
     // No channel commands on a station in client mode.
     CDevTreeView* tree = frame.Tree();
-    QMenu* popup = PopupOnStation(tree, tree->topLevelItem(0)->child(0));
+    QMenu* popup = PopupOnStation(tree, TreeIndex(tree, {0, 0}));
     QVERIFY(popup);
     for (QAction* action : popup->actions())
         QVERIFY(action->data().toInt() != 32779 && action->data().toInt() != 32780);
@@ -309,7 +309,7 @@ void TestMainFrame::emptyStationList()
     CMainFrame frame;
     frame.TabView()->SetPage(0, page);
     StartUp(frame);
-    QCOMPARE(frame.Tree()->topLevelItemCount(), 0);
+    QCOMPARE(frame.Tree()->model()->rowCount(), 0);
     QCOMPARE(frame.State().CurStation().FacIndex, 0);
     // The failed start-up update still relays the default record.
     QCOMPARE(page->changes, (QList<QPair<QString, int>>{{LoadResString(440), STATION_MODIFY}}));

@@ -121,7 +121,7 @@ void TestScreenshots::windows()
     CDevTreeView* tree = frame.Tree();
     const auto* node = tree->Nodes().NodeOf(3);
     QVERIFY(node);
-    const QRect itemRect = tree->visualItemRect(CDevTreeView::ItemOf(node->hDevItem));
+    const QRect itemRect = tree->visualRect(tree->IndexOf(node->hDevItem));
     QMenu* popup = tree->CreatePopup(itemRect.topLeft() + QPoint(4, itemRect.height() / 2));
     QVERIFY(popup);
     popup->resize(popup->sizeHint());
