@@ -181,12 +181,26 @@ void CMainFrame::AddTrayIcon()
     m_tray = new QSystemTrayIcon(ShellPictures::AppIcon(), this);
     m_tray->setToolTip(LoadResString(kStrTip).left(127));
     connect(m_tray, &QSystemTrayIcon::activated, this, &CMainFrame::OnTrayNotify);
-    connect(&m_state, &MainFrameState::trayBalloonRequested, this,
-            [this](const QString& title, const QString& text) {
-                if (m_tray->isVisible())
-                    m_tray->showMessage(title, text, QSystemTrayIcon::Information, 1000);
-            });
+    connect(&m_state, &MainFrameState::trayBalloonRequested, this, &CMainFrame::ShowBalloon);
     m_tray->show();
+}
+
+void CMainFrame::ShowBalloon(const QString& title, const QString& text)
+{
+    if (!m_tray || !m_tray->isVisible())
+        return;
+    if (text.isEmpty()) {
+        // An empty text takes the balloon down; the tray offers no call for
+        // that, showing the icon anew drops its pending notification.
+        if (!m_balloonText.isEmpty()) {
+            m_tray->hide();
+            m_tray->show();
+        }
+        m_balloonText.clear();
+        return;
+    }
+    m_balloonText = text;
+    m_tray->showMessage(title, text, QSystemTrayIcon::Information, 1000);
 }
 
 QMenu* CMainFrame::CreateTrayMenu()
@@ -258,6 +272,8 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
         if (m_state.DeleteStation(copy.FacIndex)) {
             m_tabView->OnStationChanged(copy, STATION_DELETE);
             m_tree->OnStationChanged(copy, STATION_DELETE);
+            // The text of the station that went must not stand for the new current one.
+            m_state.SetStatusText(QString());
         }
         break;
     default:
@@ -352,9 +368,7 @@ void CMainFrame::OnLanguageSwitch()
 void CMainFrame::OnToggleBalloons()
 {
     m_state.SetShowPrompt(!m_state.ShowPrompt());
-    if (m_tray && m_tray->isVisible())
-        m_tray->showMessage(LoadResString(kStrPrompt), LoadResString(kStrPromptChanged),
-                            QSystemTrayIcon::Information, 1000);
+    ShowBalloon(LoadResString(kStrPrompt), LoadResString(kStrPromptChanged));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -367,11 +381,25 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    CloseInOrder();
+    event->accept();
+    emit closed();
+}
+
+void CMainFrame::CloseInOrder()
+{
     m_state.Catalogue().Clear();
     m_state.CloseAllComm();
     if (m_tray)
         m_tray->hide();
     m_closed = true;
-    event->accept();
+}
+
+void CMainFrame::ShutDown()
+{
+    if (m_closed)
+        return;
+    CloseInOrder();
+    close();
     emit closed();
 }

@@ -13,6 +13,7 @@
 #include "core/shell/ShellGlobals.h"
 #include "core/shell/SingleInstance.h"
 #include "host/shell/StationPage.h"
+#include "core/shell/TerminationSignals.h"
 
 #include <QAction>
 #include <QMenu>
@@ -22,6 +23,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -85,6 +88,11 @@ private slots:
     void emptyStationList();
     void trayMenuAndBalloons();
     void secondInstanceRaisesTheFirst();
+    void deletingTheCurrentStationMovesTitleAndStatus();
+    void emptyBalloonTextShowsNothing();
+    void terminationSignalClosesWithoutQuestion();
+    void signalEndsTheProgramAtTheLogin();
+    void unwritableFolderIsNamedOnce();
 
 private:
     ShellFixture* m_fixture = nullptr;
@@ -377,6 +385,102 @@ void TestMainFrame::secondInstanceRaisesTheFirst()
     QVERIFY(!frame.isMinimized());
     // The second start touched nothing of its own program folder.
     QVERIFY(QDir(home.path()).isEmpty());
+}
+
+void TestMainFrame::deletingTheCurrentStationMovesTitleAndStatus()
+{
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations().mid(0, 2)));
+    CMainFrame frame;
+    StartUp(frame);
+    CDevTreeView* tree = frame.Tree();
+    tree->setCurrentIndex(TreeIndex(tree, {1, 0}));   // Harbour, number 2
+    QCOMPARE(frame.windowTitle(), u"[VOX]-Harbour"_s);
+    frame.State().SetStationStatusText(u"[Harbour]busy"_s, 2);
+    QCOMPARE(frame.StatusPaneText(0), u"[Harbour]busy"_s);
+
+    frame.OnCommand(32776);
+    QCOMPARE(frame.windowTitle(), u"[VOX]-North Ridge"_s);
+    QCOMPARE(frame.StatusPaneText(0), QString());
+    // The only station left goes: the program's own title, an empty status pane.
+    frame.State().SetStationStatusText(u"[North Ridge]busy"_s, 1);
+    frame.OnCommand(32776);
+    QCOMPARE(frame.State().GetStationCount(), 0);
+    QCOMPARE(frame.windowTitle(), u"Corvane"_s);
+    QCOMPARE(frame.StatusPaneText(0), QString());
+}
+
+void TestMainFrame::emptyBalloonTextShowsNothing()
+{
+    CMainFrame frame;
+    if (!frame.Tray()->isVisible())
+        QSKIP("no tray on this platform");
+    frame.ShowBalloon(u"Prompt"_s, u"Station online"_s);
+    QCOMPARE(frame.BalloonText(), u"Station online"_s);
+    frame.ShowBalloon(u"Prompt"_s, QString());
+    QCOMPARE(frame.BalloonText(), QString());
+    QVERIFY(frame.Tray()->isVisible());
+}
+
+void TestMainFrame::terminationSignalClosesWithoutQuestion()
+{
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
+    CMainFrame frame;
+    StartUp(frame);
+    TerminationSignals watcher;
+    QVERIFY(watcher.IsInstalled());
+    connect(&watcher, &TerminationSignals::terminationRequested, &frame, &CMainFrame::ShutDown);
+    QSignalSpy closed(&frame, &CMainFrame::closed);
+    QVERIFY(frame.State().GetCommDlg(1));
+    ::raise(SIGTERM);
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(m_fixture->boxes().count(), 0);   // no question
+    QVERIFY(!frame.State().GetCommDlg(1));     // channels closed and gone
+    QVERIFY(!frame.isVisible());
+    frame.ShutDown();
+    QCOMPARE(closed.count(), 1);
+}
+
+void TestMainFrame::signalEndsTheProgramAtTheLogin()
+{
+    const QString program = QCoreApplication::applicationDirPath() + u"/corvane"_s;
+    if (!QFile::exists(program))
+        QSKIP("the corvane program is not built");
+    QTemporaryDir runtime;
+    QTemporaryDir home;
+    QProcess corvane;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    env.insert(u"CORVANE_HOME"_s, home.path());
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    corvane.setProcessEnvironment(env);
+    corvane.start(program, {});
+    QVERIFY(corvane.waitForStarted());
+    // The first start waits at the login: the seeded user logs in only with its password.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.path() + u"/Data/Log/user.db"_s), 15000);
+    QTest::qWait(500);
+    QCOMPARE(corvane.state(), QProcess::Running);
+    corvane.terminate();
+    QVERIFY(corvane.waitForFinished(15000));
+    QCOMPARE(corvane.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(corvane.exitCode(), 0);
+}
+
+void TestMainFrame::unwritableFolderIsNamedOnce()
+{
+    // A folder below a plain file can never be made, whoever runs the test.
+    const QString blocker = m_fixture->app().filePath(u"plain-file");
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString saved = g_strAppDir;
+    g_strAppDir = blocker + u"/corvane"_s;
+    const bool prepared = CCorvaneApp::PrepareFolder();
+    g_strAppDir = saved;
+    QVERIFY(!prepared);
+    QCOMPARE(m_fixture->boxes().count(), 1);
+    QVERIFY(m_fixture->boxes().last().text.contains(blocker + u"/corvane"_s));
+    // No config.ini to read the language from: the default, Chinese.
+    QVERIFY(m_fixture->boxes().last().text.startsWith(u"程序文件夹无法写入"_s));
 }
 
 CORVANE_TEST(TestMainFrame)
