@@ -66,6 +66,23 @@ QStringList TopLevelTitles(CMainFrame& frame)
     return titles;
 }
 
+QString CorvaneProgram()
+{
+    return QCoreApplication::applicationDirPath() + u"/corvane"_s;
+}
+
+// Starts the program offscreen with its own runtime and program folders.
+bool StartCorvane(QProcess& process, const QString& runtime, const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+    env.insert(u"CORVANE_HOME"_s, home);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    process.setProcessEnvironment(env);
+    process.start(CorvaneProgram(), {});
+    return process.waitForStarted();
+}
+
 } // namespace
 
 // The main window over a fixture station database: start-up, the tree, the
@@ -357,8 +374,7 @@ void TestMainFrame::trayMenuAndBalloons()
 
 void TestMainFrame::secondInstanceRaisesTheFirst()
 {
-    const QString program = QCoreApplication::applicationDirPath() + u"/corvane"_s;
-    if (!QFile::exists(program))
+    if (!QFile::exists(CorvaneProgram()))
         QSKIP("the corvane program is not built");
     QTemporaryDir runtime;
     QTemporaryDir home;
@@ -371,13 +387,7 @@ void TestMainFrame::secondInstanceRaisesTheFirst()
     QVERIFY(first.Listen());
 
     QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
-    env.insert(u"CORVANE_HOME"_s, home.path());
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    second.setProcessEnvironment(env);
-    second.start(program, {});
-    QVERIFY(second.waitForStarted());
+    QVERIFY(StartCorvane(second, runtime.path(), home.path()));
     QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 15000);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
@@ -442,19 +452,12 @@ void TestMainFrame::terminationSignalClosesWithoutQuestion()
 
 void TestMainFrame::signalEndsTheProgramAtTheLogin()
 {
-    const QString program = QCoreApplication::applicationDirPath() + u"/corvane"_s;
-    if (!QFile::exists(program))
+    if (!QFile::exists(CorvaneProgram()))
         QSKIP("the corvane program is not built");
     QTemporaryDir runtime;
     QTemporaryDir home;
     QProcess corvane;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
-    env.insert(u"CORVANE_HOME"_s, home.path());
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    corvane.setProcessEnvironment(env);
-    corvane.start(program, {});
-    QVERIFY(corvane.waitForStarted());
+    QVERIFY(StartCorvane(corvane, runtime.path(), home.path()));
     // The first start waits at the login: the seeded user logs in only with its password.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.path() + u"/Data/Log/user.db"_s), 15000);
     QTest::qWait(500);
