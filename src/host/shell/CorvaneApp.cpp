@@ -118,13 +118,12 @@ bool CCorvaneApp::PrepareFolder()
 void CCorvaneApp::OnTerminate()
 {
     m_terminating = true;
-    if (m_frame) {
-        m_frame->ShutDown();
-        return;
-    }
-    // Still at the login: it ends as cancelled and the start-up stops after it.
+    // A question or the login on screen ends as cancelled: at the login the
+    // start-up stops after it, the window's close question asks nothing more.
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
         dialog->reject();
+    if (m_frame)
+        m_frame->ShutDown();
 }
 
 int CCorvaneApp::ExitInstance(int code)

@@ -160,6 +160,11 @@ void TestScreenshots::windows()
     database->resize(database->sizeHint());
     QVERIFY(SaveScreenshot(database, u"menu_database"_s + Suffix(language)));
 
+    QMenu* window = frame.menuBar()->actions().at(2)->menu();
+    QVERIFY(window);
+    window->resize(window->sizeHint());
+    QVERIFY(SaveScreenshot(window, u"menu_window"_s + Suffix(language)));
+
     QMenu* tray = frame.CreateTrayMenu();
     tray->resize(tray->sizeHint());
     QVERIFY(SaveScreenshot(tray, u"traymenu"_s + Suffix(language)));
