@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kStrip = -1;
+constexpr int kTopBandPx = 6;
 constexpr int kStation = 1224;
 constexpr int kAlarm = 1225;
 constexpr int kTime = 1152;
@@ -81,16 +81,13 @@ QImage AlarmPicture()
 }
 
 // The coloured strip along the top edge.
-QPixmap Strip(int width)
+void PaintStrip(QPainter& p, int width)
 {
-    QPixmap pixmap(width, 6);
-    QPainter p(&pixmap);
     QLinearGradient g(0, 0, width, 0);
     g.setColorAt(0, QColor(79, 114, 180));
     g.setColorAt(0.6, QColor(120, 170, 230));
     g.setColorAt(1, QColor(230, 80, 60));
-    p.fillRect(pixmap.rect(), g);
-    return pixmap;
+    p.fillRect(QRect(0, 0, width, kTopBandPx), g);
 }
 
 } // namespace
@@ -106,17 +103,11 @@ CDlgPopAlarmNew::CDlgPopAlarmNew(QWidget* anchor)
     setPalette(pal);
 
     const auto text = [](int id) { return UiTexts::DialogText(kDialogId, id); };
-    auto* strip = new QLabel;
-    strip->setPixmap(Strip(280));
-    strip->setScaledContents(true);
-    strip->setFixedHeight(6);
-    strip->setObjectName(u"label%1"_s.arg(kStrip));
-
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 6, 6);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(2);
-    grid->addWidget(strip, 0, 0, 1, 3);
+    grid->setRowMinimumHeight(0, kTopBandPx);
 
     const auto makeLabel = [&](int id, const QString& colour) {
         auto* label = new QLabel(text(id));
@@ -209,6 +200,7 @@ void CDlgPopAlarmNew::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
     QPainter p(this);
+    PaintStrip(p, width());
     p.setPen(QColor(150, 160, 175));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     if (!m_picture.isNull()) {

@@ -1,3 +1,4 @@
+#include "CurrentRows.h"
 #include "FakeAlarmOutputs.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -60,23 +60,6 @@ COneData Record(int minute, double temp, double hum, int dots = 1)
     r.value[1] = hum;
     r.dots.fill(dots);
     return r;
-}
-
-// Rows of dCurrent as "idfac|time|e1|e2".
-QStringList Rows(const DbConnectionSettings& settings)
-{
-    DbConnection conn;
-    if (!conn.Open(settings, u"test-rows", DbKind::None))
-        return {u"cannot open: "_s + conn.LastError()};
-    QSqlQuery q(conn.Db());
-    QStringList out;
-    if (!q.exec(u"SELECT idfac, \"time\", e1, e2, e3 FROM dCurrent ORDER BY \"time\""_s))
-        return {u"cannot read"_s};
-    while (q.next()) {
-        out.append(q.value(0).toString() + u'|' + DbTimeText(q.value(1)) + u'|' + q.value(2).toString() + u'|'
-                   + q.value(3).toString() + u'|' + q.value(4).toString());
-    }
-    return out;
 }
 
 QString ReadFile(const QString& path)
@@ -159,7 +142,7 @@ void TestRealtimeIntake::Make(const DbConnectionSettings& data)
     m_intake->SetSmsSender(&m_sms);
     m_intake->SetForwarder([this](const COneData&, int FacIndex) {
         m_forwarded.append(FacIndex);
-        m_rowsAtForward.append(int(Rows(m_data).size()));
+        m_rowsAtForward.append(int(CurrentRows(m_data).size()));
     });
 }
 
@@ -186,15 +169,15 @@ void TestRealtimeIntake::storesInOrder()
     // The pop-up comes last: the row and the snapshot are there by then.
     m_popups.onShow = [&](int, int) {
         QVERIFY(ReadFile(xml).contains(u"2024-05-17 08:02:00"_s));
-        QCOMPARE(Rows(m_data).size(), 2);
+        QCOMPARE(CurrentRows(m_data).size(), 2);
         QCOMPARE(map.size(), 2);
     };
 
     m_intake->OnRealtimeRecord(1, Record(1, 21.46, 32767.0000004));
     m_intake->OnRealtimeRecord(1, Record(2, 35.0, 87.3));
     const QStringList rows = {u"1|2024-05-17 08:01:00|21.5|32767|32767"_s, u"1|2024-05-17 08:02:00|35|87.3|32767"_s};
-    QCOMPARE(Rows(m_data), rows);
-    QCOMPARE(Rows(m_web), rows);
+    QCOMPARE(CurrentRows(m_data), rows);
+    QCOMPARE(CurrentRows(m_web), rows);
     QCOMPARE(m_forwarded, QList<int>({1, 1}));
     // Forwarding comes before the record is stored.
     QCOMPARE(m_rowsAtForward, QList<int>({0, 1}));
@@ -227,8 +210,8 @@ void TestRealtimeIntake::unknownStationIsOnlyForwarded()
     Make(m_dbs->SqliteFile());
     m_intake->OnRealtimeRecord(2, Record(1, 99.0, 1.0));
     QCOMPARE(m_forwarded, QList<int>({2}));
-    QVERIFY(Rows(m_data).isEmpty());
-    QVERIFY(Rows(m_web).isEmpty());
+    QVERIFY(CurrentRows(m_data).isEmpty());
+    QVERIFY(CurrentRows(m_web).isEmpty());
     QVERIFY(m_popups.shown.isEmpty() && m_popups.hidden.isEmpty());
     QVERIFY(!m_intake->Curve(2)->valid);
     QVERIFY(!m_intake->Curve(RealtimeIntake::kCurveBuffers + 1));
@@ -248,14 +231,14 @@ void TestRealtimeIntake::storingFailureIsReportedOncePerRun()
     const QString log = ReadFile(CLogFile::Path());
     QCOMPARE(log.count(u"Real-time data could not be stored"_s), 1);
     // Everything after the failing step still ran.
-    QCOMPARE(Rows(m_web).size(), 3);
+    QCOMPARE(CurrentRows(m_web).size(), 3);
     QCOMPARE(m_popups.shown.size(), 3);
 
     // Back in order, then failing again: a new run, reported again.
     DbConnection fix;
     QVERIFY(fix.Open(m_data, u"test-fix", DbKind::Data));
     m_intake->OnRealtimeRecord(1, Record(4, 20.0, 1.0));
-    QCOMPARE(Rows(m_data).size(), 1);
+    QCOMPARE(CurrentRows(m_data).size(), 1);
     QVERIFY(TempDatabases::DropTable(m_data, u"dCurrent"_s));
     m_intake->OnRealtimeRecord(1, Record(5, 20.0, 1.0));
     QCOMPARE(status.size(), 2);
@@ -297,7 +280,7 @@ void TestRealtimeIntake::xmlOffLeavesTheFile()
     // A path that cannot be written keeps acquisition going.
     m_intake->SetXmlOutput(true, m_app->filePath(u"missing/folder/data.xml"));
     m_intake->OnRealtimeRecord(1, Record(2, 20.0, 1.0));
-    QCOMPARE(Rows(m_data).size(), 2);
+    QCOMPARE(CurrentRows(m_data).size(), 2);
 }
 
 void TestRealtimeIntake::deletedStationDropsItsCurve()
