@@ -44,7 +44,10 @@ RealtimeIntake::RealtimeIntake(StationRegistry& registry, FrameStatus& status, Q
     });
 }
 
-RealtimeIntake::~RealtimeIntake() = default;
+RealtimeIntake::~RealtimeIntake()
+{
+    Flush();
+}
 
 DbConnectionSettings RealtimeIntake::WebDataDbSettings()
 {
@@ -64,6 +67,8 @@ bool RealtimeIntake::SetWebDBConn(const DbConnectionSettings& web)
 bool RealtimeIntake::OpenTarget(Target& target, const DbConnectionSettings& settings, DbKind kind,
                                 const QString& caption)
 {
+    Commit(target);
+    target.xml.reset();
     target.writer.reset();
     target.description = settings.Describe();
     target.failing = false;
@@ -72,6 +77,7 @@ bool RealtimeIntake::OpenTarget(Target& target, const DbConnectionSettings& sett
         return false;
     }
     target.writer = std::make_unique<DataTableWriter>(target.conn);
+    target.xml = std::make_unique<RealtimeXml::Writer>(target.conn);
     return true;
 }
 
@@ -132,22 +138,65 @@ bool RealtimeIntake::Insert(Target& target, const double values[16], const int d
     for (int c = 0; c < 16; ++c)
         row.values[c] = IntakeText::StoredValue(values[c], decimals[c]);
     bool ok = false;
-    if (!target.writer)
+    if (!target.writer) {
         target.conn.SetLastError(LoadResString(MonitorIds::kStrNotConnected));
-    else if (!row.time.isValid())
+    } else if (!row.time.isValid()) {
         target.conn.SetLastError(timeText);
+    } else if (BeginPass(target)) {
+        // A failed row must not take the pass's other rows with it.
+        ok = target.conn.Exec(u"SAVEPOINT intake_row"_s);
+        if (ok) {
+            ok = target.writer->Append(DataTableWriter::Table::Current, row);
+            const QString error = target.conn.LastError();
+            target.conn.Exec(ok ? u"RELEASE SAVEPOINT intake_row"_s : u"ROLLBACK TO SAVEPOINT intake_row"_s);
+            target.conn.SetLastError(error);
+        }
+    }
+    if (ok)
+        ++target.rowsInPass;
     else
-        ok = target.writer->Insert(DataTableWriter::Table::Current, {row});
-    ReportStoreResult(target, ok);
+        ReportStoreFailure(target);
     return ok;
 }
 
-void RealtimeIntake::ReportStoreResult(Target& target, bool ok)
+bool RealtimeIntake::BeginPass(Target& target)
 {
-    if (ok || target.failing) {
-        target.failing = !ok;
-        return;
+    if (target.inPass)
+        return true;
+    if (!target.conn.Begin())
+        return false;
+    target.inPass = true;
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QMetaObject::invokeMethod(this, &RealtimeIntake::Flush, Qt::QueuedConnection);
     }
+    return true;
+}
+
+void RealtimeIntake::Commit(Target& target)
+{
+    if (!target.inPass)
+        return;
+    target.inPass = false;
+    // A run of failures ends with the first pass that stores rows.
+    if (!target.conn.Commit())
+        ReportStoreFailure(target);
+    else if (target.rowsInPass > 0)
+        target.failing = false;
+    target.rowsInPass = 0;
+}
+
+void RealtimeIntake::Flush()
+{
+    m_flushQueued = false;
+    Commit(m_local);
+    Commit(m_web);
+}
+
+void RealtimeIntake::ReportStoreFailure(Target& target)
+{
+    if (target.failing)
+        return;
     target.failing = true;
     const QString text = LoadResString(MonitorIds::kStrStoreFailed)
                              .arg(target.description.isEmpty() ? u"-"_s : target.description,
@@ -174,7 +223,7 @@ void RealtimeIntake::WriteRealtimeXml()
         stations.append(info);
     }
     // A failed rebuild leaves the last good file; the next record tries again.
-    RealtimeXml::Write(m_local.conn, stations,
+    m_local.xml->Write(stations,
                        [this](int code, int FacIndex, QString& name, QString& unit) {
                            return FindElement(code, FacIndex, name, unit);
                        },

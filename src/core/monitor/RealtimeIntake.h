@@ -2,6 +2,7 @@
 
 #include "core/acquisition/RecordIntake.h"
 #include "core/monitor/CurveBuffer.h"
+#include "core/monitor/RealtimeXml.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/DataTableWriter.h"
 
@@ -26,6 +27,12 @@ class StationRegistry;
 // curves, stored as the station's current data in the data database and its
 // web copy, announced to the map, written to the XML snapshot when that is on,
 // and checked against the station's alarm limits, in that order. GUI thread.
+//
+// The rows of the records that arrive in one pass of the event loop share one
+// transaction per database, committed when control is back in the loop: a
+// disk flush per record would cap the rate on slow disks. The snapshot and the
+// alarm check read through the same connection, so they see each row at once;
+// other connections see the rows of a pass when it is committed.
 class RealtimeIntake : public QObject, public RecordIntake
 {
     Q_OBJECT
@@ -72,6 +79,9 @@ public:
     // A station was deleted: its buffer goes, the later ones move down.
     void RemoveStation(int FacIndex);
 
+    // Commits the rows of the pass now (also done when the loop gets control).
+    void Flush();
+
     // The timer whose expiry stops every alarm sound (IDT_ALARM_SOUND).
     const QTimer& AlarmSoundTimer() const { return m_alarmSound; }
 
@@ -84,14 +94,20 @@ private:
     {
         DbConnection conn;
         std::unique_ptr<DataTableWriter> writer;
+        std::unique_ptr<RealtimeXml::Writer> xml;
         QString description;
         bool failing = false;
+        bool inPass = false;   // a transaction is open
+        int rowsInPass = 0;
     };
 
     bool OpenTarget(Target& target, const DbConnectionSettings& settings, DbKind kind, const QString& caption);
     bool Insert(Target& target, const double values[16], const int decimals[16], int FacIndex, const QString& timeText);
-    // A failure run is reported once: in the log and the status line.
-    void ReportStoreResult(Target& target, bool ok);
+    // A run of failures is reported once: in the log and the status line.
+    void ReportStoreFailure(Target& target);
+    // Opens the pass's transaction on the target and has it committed later.
+    bool BeginPass(Target& target);
+    void Commit(Target& target);
     QString ResolveSoundPath(const QString& path) const;
     // Name and unit of a catalogue (101 … 499) or user element (501 on).
     bool FindElement(int code, int FacIndex, QString& name, QString& unit) const;
@@ -108,4 +124,5 @@ private:
     Target m_web;
     std::vector<CurveBuffer> m_curves;
     QTimer m_alarmSound;
+    bool m_flushQueued = false;
 };

@@ -4,10 +4,15 @@
 #include "core/monitor/MonitorIds.h"
 #include "core/storage/DbConnection.h"
 
-#include <QSaveFile>
+#include <QFile>
+#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QXmlStreamWriter>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -93,46 +98,93 @@ QByteArray Build(const QString& rootName, const QString& timeName, const QList<S
     return bytes;
 }
 
-bool Write(DbConnection& conn, const QList<StationInfo>& stations, const ElementFinder& find,
-           const QString& path, QString* error)
+bool ReplaceFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    // Written beside the file and renamed over it. No flush to disk: the
+    // snapshot is rewritten with every record, and a flush each time would
+    // cost more than the whole rebuild.
+    const QString temp = path + u".tmp"_s;
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        if (error)
+            *error = file.errorString();
+        file.remove();
+        return false;
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+Writer::Writer(DbConnection& conn)
+    : m_conn(conn)
+{
+}
+
+Writer::~Writer() = default;
+
+bool Writer::Write(const QList<StationInfo>& stations, const ElementFinder& find, const QString& path,
+                   QString* error)
 {
     const auto fail = [error](const QString& text) {
         if (error)
             *error = text;
         return false;
     };
-    QSqlQuery query(conn.Db());
-    query.setForwardOnly(true);
-    if (!conn.Prepare(query, u"SELECT \"time\", e1, e2, e3, e4, e5, e6, e7, e8, e9, e10, e11, e12, e13, "
-                             "e14, e15, e16 FROM dCurrent WHERE idfac = ? ORDER BY \"time\" DESC LIMIT 1"_s))
-        return fail(conn.LastError());
+    if (!m_query) {
+        // The newest row of every station 1 … n in one statement: one index
+        // look-up per station, without a round trip each.
+        const QString columns = u"c.idfac, c.\"time\", c.e1, c.e2, c.e3, c.e4, c.e5, c.e6, c.e7, c.e8, c.e9, "
+                                "c.e10, c.e11, c.e12, c.e13, c.e14, c.e15, c.e16"_s;
+        const QString sql = m_conn.Engine() == DbEngine::Postgres
+            ? u"SELECT "_s + columns + u" FROM generate_series(1, CAST(? AS integer)) AS s(i) CROSS JOIN LATERAL "
+                  "(SELECT * FROM dCurrent WHERE idfac = s.i ORDER BY \"time\" DESC LIMIT 1) AS c ORDER BY c.idfac"_s
+            : u"WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < ?) SELECT "_s + columns
+                  + u" FROM s JOIN dCurrent AS c ON c.rowid = (SELECT rowid FROM dCurrent WHERE idfac = s.i "
+                    "ORDER BY \"time\" DESC LIMIT 1) ORDER BY c.idfac"_s;
+        auto query = std::make_unique<QSqlQuery>(m_conn.Db());
+        query->setForwardOnly(true);
+        if (!m_conn.Prepare(*query, sql))
+            return fail(m_conn.LastError());
+        m_query = std::move(query);
+    }
+    QSqlQuery& query = *m_query;
+    int last = 0;
+    for (const StationInfo& info : stations)
+        last = std::max(last, info.FacIndex);
+    query.bindValue(0, last);
+    if (!m_conn.Run(query))
+        return fail(m_conn.LastError());
+    QHash<int, NewestRow> rows;
+    rows.reserve(stations.size());
+    while (query.next()) {
+        NewestRow& row = rows[query.value(0).toInt()];
+        row.time = query.isNull(1) ? QString() : DbTimeText(query.value(1));
+        for (int c = 0; c < 16; ++c) {
+            if (!query.isNull(c + 2))
+                row.columns[c] = query.value(c + 2).toString();
+        }
+    }
+    query.finish();
     const QString missed = LoadResString(MonitorIds::kStrMissed);
     QList<Station> out;
     out.reserve(stations.size());
     for (const StationInfo& info : stations) {
-        query.bindValue(0, info.FacIndex);
-        if (!conn.Run(query))
-            return fail(conn.LastError());
-        if (!query.next())
+        const auto it = rows.constFind(info.FacIndex);
+        if (it == rows.cend())
             continue;
-        NewestRow row;
-        row.time = query.isNull(0) ? QString() : DbTimeText(query.value(0));
-        for (int c = 0; c < 16; ++c) {
-            if (!query.isNull(c + 1))
-                row.columns[c] = query.value(c + 1).toString();
-        }
-        query.finish();
         Station station;
-        if (MakeStation(info, row, find, missed, station))
+        if (MakeStation(info, *it, find, missed, station))
             out.append(station);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    file.write(Build(LoadResString(MonitorIds::kStrWeatherStation), LoadResString(MonitorIds::kStrTime), out));
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
+    return ReplaceFile(path,
+                       Build(LoadResString(MonitorIds::kStrWeatherStation), LoadResString(MonitorIds::kStrTime), out),
+                       error);
 }
 
 } // namespace RealtimeXml

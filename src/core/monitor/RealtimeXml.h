@@ -7,8 +7,10 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class DbConnection;
+class QSqlQuery;
 
 // The XML snapshot: one element per station with the newest stored row of it,
 // for other programs to read.
@@ -54,11 +56,29 @@ bool MakeStation(const StationInfo& info, const NewestRow& row, const ElementFin
 // XmlName; an attribute named twice in one station keeps its last value.
 QByteArray Build(const QString& rootName, const QString& timeName, const QList<Station>& stations);
 
-// Reads the newest row of each station, builds the document in the running
-// language and replaces `path` with it atomically (a reader sees the old file
-// or the new one, never half of one). False when the database or the file
-// fails; the file then keeps what it held.
-bool Write(DbConnection& conn, const QList<StationInfo>& stations, const ElementFinder& find,
-           const QString& path, QString* error = nullptr);
+// Replaces the file with the bytes atomically: a reader sees the old file or
+// the new one, never half of one. False (the file as it was) on failure.
+bool ReplaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Rebuilds the snapshot from the newest rows of dCurrent on one connection,
+// whose statement it keeps prepared; it must not outlive the connection.
+class Writer
+{
+public:
+    explicit Writer(DbConnection& conn);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Reads the newest row of each station, builds the document in the
+    // running language and replaces `path` with it. False when the database
+    // or the file fails; the file then keeps what it held.
+    bool Write(const QList<StationInfo>& stations, const ElementFinder& find, const QString& path,
+               QString* error = nullptr);
+
+private:
+    DbConnection& m_conn;
+    std::unique_ptr<QSqlQuery> m_query;
+};
 
 } // namespace RealtimeXml

@@ -131,6 +131,13 @@ private:
     QSqlQuery& m_query;
 };
 
+void FillRow(const DataRecord& row, ColumnSink& sink)
+{
+    sink.StartRow(row.idfac, row.time);
+    for (int i = 0; i < DbSchema::kValueColumns; ++i)
+        sink.Value(i, StoredValue(row.values[size_t(i)]));
+}
+
 } // namespace
 
 DataTableWriter::DataTableWriter(DbConnection& conn)
@@ -152,12 +159,14 @@ bool DataTableWriter::Insert(Table table, const QList<DataRecord>& rows)
 {
     QSqlQuery& query = m_insert[table == Table::Current ? 0 : 1];
     return Store(query, TableName(table), DbSchema::kValueColumns, rows.size(),
-                 [&](qsizetype r, ColumnSink& sink) {
-                     const DataRecord& row = rows[r];
-                     sink.StartRow(row.idfac, row.time);
-                     for (int i = 0; i < DbSchema::kValueColumns; ++i)
-                         sink.Value(i, StoredValue(row.values[size_t(i)]));
-                 });
+                 [&](qsizetype r, ColumnSink& sink) { FillRow(rows[r], sink); });
+}
+
+bool DataTableWriter::Append(Table table, const DataRecord& row)
+{
+    QSqlQuery& query = m_insert[table == Table::Current ? 0 : 1];
+    return Store(query, TableName(table), DbSchema::kValueColumns, 1,
+                 [&](qsizetype, ColumnSink& sink) { FillRow(row, sink); }, false);
 }
 
 bool DataTableWriter::InsertStatus(const QList<StatusRecord>& rows)
@@ -172,7 +181,7 @@ bool DataTableWriter::InsertStatus(const QList<StatusRecord>& rows)
 }
 
 bool DataTableWriter::Store(QSqlQuery& query, const QString& table, int columns, qsizetype count,
-                            const std::function<void(qsizetype, ColumnSink&)>& fill)
+                            const std::function<void(qsizetype, ColumnSink&)>& fill, bool ownTransaction)
 {
     if (count == 0)
         return true;
@@ -184,7 +193,7 @@ bool DataTableWriter::Store(QSqlQuery& query, const QString& table, int columns,
         if (!m_conn.Prepare(query, sql))
             return false;
     }
-    if (!m_conn.Begin())
+    if (ownTransaction && !m_conn.Begin())
         return false;
     bool ok = true;
     if (server) {
@@ -204,10 +213,12 @@ bool DataTableWriter::Store(QSqlQuery& query, const QString& table, int columns,
         }
     }
     if (!ok) {
-        const QString error = m_conn.LastError();
-        m_conn.Rollback();
-        m_conn.SetLastError(error);
+        if (ownTransaction) {
+            const QString error = m_conn.LastError();
+            m_conn.Rollback();
+            m_conn.SetLastError(error);
+        }
         return false;
     }
-    return m_conn.Commit();
+    return !ownTransaction || m_conn.Commit();
 }

@@ -32,6 +32,9 @@ public:
     explicit DataTableWriter(DbConnection& conn);
 
     bool Insert(Table table, const QList<DataRecord>& rows);
+    // One row inside the transaction the caller holds open: nothing is begun,
+    // committed or rolled back here.
+    bool Append(Table table, const DataRecord& row);
     bool InsertStatus(const QList<StatusRecord>& rows);
 
     // The database's text of the last failure.
@@ -41,7 +44,7 @@ public:
 
 private:
     bool Store(QSqlQuery& query, const QString& table, int columns, qsizetype count,
-               const std::function<void(qsizetype, ColumnSink&)>& fill);
+               const std::function<void(qsizetype, ColumnSink&)>& fill, bool ownTransaction = true);
 
     DbConnection& m_conn;
     QSqlQuery m_insert[2];

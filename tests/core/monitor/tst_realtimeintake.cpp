@@ -98,7 +98,7 @@ private:
     FakeSound m_sound;
     FakeSms m_sms;
     QList<int> m_forwarded;
-    QList<int> m_rowsAtForward;   // rows stored when each record was forwarded
+    QList<int> m_curveAtForward;   // records in the station's curve when each was forwarded
     DbConnectionSettings m_data;
     DbConnectionSettings m_web;
 };
@@ -119,7 +119,7 @@ void TestRealtimeIntake::init()
     m_sound = {};
     m_sms = {};
     m_forwarded.clear();
-    m_rowsAtForward.clear();
+    m_curveAtForward.clear();
 }
 
 void TestRealtimeIntake::cleanup()
@@ -142,7 +142,8 @@ void TestRealtimeIntake::Make(const DbConnectionSettings& data)
     m_intake->SetSmsSender(&m_sms);
     m_intake->SetForwarder([this](const COneData&, int FacIndex) {
         m_forwarded.append(FacIndex);
-        m_rowsAtForward.append(int(CurrentRows(m_data).size()));
+        const CurveBuffer* curve = m_intake->Curve(FacIndex);
+        m_curveAtForward.append(curve ? curve->count : -1);
     });
 }
 
@@ -166,21 +167,25 @@ void TestRealtimeIntake::storesInOrder()
     QVERIFY(QDir().mkpath(m_app->filePath(u"out")));
     m_intake->SetXmlOutput(true, xml);
     QSignalSpy map(m_intake.get(), &RealtimeIntake::realtimeValues);
-    // The pop-up comes last: the row and the snapshot are there by then.
+    // The pop-up comes last: the snapshot, read through the intake's own
+    // connection, holds the row by then.
     m_popups.onShow = [&](int, int) {
         QVERIFY(ReadFile(xml).contains(u"2024-05-17 08:02:00"_s));
-        QCOMPARE(CurrentRows(m_data).size(), 2);
         QCOMPARE(map.size(), 2);
     };
 
+    // Both records in one pass of the event loop: one transaction, committed
+    // when the loop gets control.
     m_intake->OnRealtimeRecord(1, Record(1, 21.46, 32767.0000004));
     m_intake->OnRealtimeRecord(1, Record(2, 35.0, 87.3));
+    QVERIFY(ReadFile(xml).contains(u"08:02:00"_s));
+    QTRY_COMPARE(CurrentRows(m_data).size(), 2);
     const QStringList rows = {u"1|2024-05-17 08:01:00|21.5|32767|32767"_s, u"1|2024-05-17 08:02:00|35|87.3|32767"_s};
     QCOMPARE(CurrentRows(m_data), rows);
     QCOMPARE(CurrentRows(m_web), rows);
     QCOMPARE(m_forwarded, QList<int>({1, 1}));
-    // Forwarding comes before the record is stored.
-    QCOMPARE(m_rowsAtForward, QList<int>({0, 1}));
+    // Forwarding comes before the record is kept or stored.
+    QCOMPARE(m_curveAtForward, QList<int>({0, 1}));
     QCOMPARE(map.size(), 2);
     QCOMPARE(map[1][0].toInt(), 1);
     using Values = std::array<double, 16>;
@@ -209,6 +214,7 @@ void TestRealtimeIntake::unknownStationIsOnlyForwarded()
 {
     Make(m_dbs->SqliteFile());
     m_intake->OnRealtimeRecord(2, Record(1, 99.0, 1.0));
+    m_intake->Flush();
     QCOMPARE(m_forwarded, QList<int>({2}));
     QVERIFY(CurrentRows(m_data).isEmpty());
     QVERIFY(CurrentRows(m_web).isEmpty());
@@ -223,8 +229,12 @@ void TestRealtimeIntake::storingFailureIsReportedOncePerRun()
     QStringList status;
     connect(&m_frame->Status(), &FrameStatus::statusTextChanged, this, [&](const QString& t) { status.append(t); });
     QVERIFY(TempDatabases::DropTable(m_data, u"dCurrent"_s));
-    for (int minute = 1; minute <= 3; ++minute)
+    for (int minute = 1; minute <= 3; ++minute) {
         m_intake->OnRealtimeRecord(1, Record(minute, 40.0, 1.0));
+        if (minute == 2)
+            m_intake->Flush();
+    }
+    m_intake->Flush();
     QCOMPARE(status.size(), 1);
     QVERIFY2(status[0].startsWith(u"Real-time data could not be stored in file "_s), qPrintable(status[0]));
     QVERIFY(status[0].contains(u"dCurrent"_s, Qt::CaseInsensitive));
@@ -238,9 +248,11 @@ void TestRealtimeIntake::storingFailureIsReportedOncePerRun()
     DbConnection fix;
     QVERIFY(fix.Open(m_data, u"test-fix", DbKind::Data));
     m_intake->OnRealtimeRecord(1, Record(4, 20.0, 1.0));
+    m_intake->Flush();
     QCOMPARE(CurrentRows(m_data).size(), 1);
     QVERIFY(TempDatabases::DropTable(m_data, u"dCurrent"_s));
     m_intake->OnRealtimeRecord(1, Record(5, 20.0, 1.0));
+    m_intake->Flush();
     QCOMPARE(status.size(), 2);
 }
 
@@ -280,6 +292,7 @@ void TestRealtimeIntake::xmlOffLeavesTheFile()
     // A path that cannot be written keeps acquisition going.
     m_intake->SetXmlOutput(true, m_app->filePath(u"missing/folder/data.xml"));
     m_intake->OnRealtimeRecord(1, Record(2, 20.0, 1.0));
+    m_intake->Flush();
     QCOMPARE(CurrentRows(m_data).size(), 2);
 }
 
