@@ -40,10 +40,14 @@ public:
     static QString TableName(Table table);
 
 private:
-    bool Store(QSqlQuery& query, const QString& table, int columns, qsizetype count,
-               const std::function<void(qsizetype, ColumnSink&)>& fill);
+    using Fill = std::function<void(qsizetype, ColumnSink&)>;
+    bool Store(QSqlQuery& query, const QString& table, int columns, qsizetype count, const Fill& fill);
+    bool StoreOnServer(QSqlQuery& query, const QString& table, int columns, qsizetype count, const Fill& fill,
+                       bool* commitSent);
+    bool StoreInFile(const QString& table, int columns, qsizetype count, const Fill& fill);
 
     DbConnection& m_conn;
     QSqlQuery m_insert[2];
     QSqlQuery m_status;
+    quint64 m_generation = 0;
 };

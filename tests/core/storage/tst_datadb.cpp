@@ -118,6 +118,20 @@ bool HasIndex(DbConnection& conn, const QString& name)
     return Scalar(conn, sql, {name}) == 1;
 }
 
+// A station's span is read in (idfac, time) order without visiting other rows: in a
+// file the table itself is kept in that order, on the server an index carries the
+// values.
+bool IsInStationTimeOrder(DbConnection& conn, const QString& table)
+{
+    if (conn.Engine() == DbEngine::Postgres)
+        return HasIndex(conn, u"ix_"_s + table + u"_idfac_time_values"_s);
+    return Scalar(conn, u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE "
+                        "AND sql LIKE '%PRIMARY KEY (idfac, \"time\", idm)) WITHOUT ROWID'"_s,
+                  {table})
+        == 1
+        && HasIndex(conn, u"ix_"_s + table + u"_idm"_s);
+}
+
 } // namespace
 
 void TestDataDb::schemaCreatedOnceAndIdempotent()
@@ -133,19 +147,19 @@ void TestDataDb::schemaCreatedOnceAndIdempotent()
             found = found || t.compare(QLatin1StringView(table), Qt::CaseInsensitive) == 0;
         QVERIFY2(found, table);
     }
-    QVERIFY(HasIndex(conn, u"ix_dcurrent_idfac_time"_s));
-    QVERIFY(HasIndex(conn, u"ix_dhistory_idfac_time"_s));
-    QVERIFY(HasIndex(conn, u"ix_dhzdzfz_idfac_time"_s));
+    for (const char* table : {"dcurrent", "dhistory", "dhzdzfz"})
+        QVERIFY2(IsInStationTimeOrder(conn, QLatin1StringView(table)), table);
 
     // Unset values take the "no value" default.
-    QVERIFY(conn.Exec(u"INSERT INTO dHistory (idfac) VALUES (?)"_s, {4}));
+    QVERIFY(conn.Exec(u"INSERT INTO dHistory (idm, idfac, \"time\") VALUES (?, ?, ?)"_s,
+                      {1, 4, conn.TimeValue(QDateTime(QDate(2024, 1, 1), QTime(0, 0)))}));
     QCOMPARE(Scalar(conn, u"SELECT CAST(e16 AS INTEGER) FROM dHistory WHERE idfac = ?"_s, {4}), 32767);
 
     // Opening again finds everything in place and adds nothing.
     DbConnection again;
     QVERIFY2(again.Open(settings, u"test-data-2", DbKind::Data), qPrintable(again.LastError()));
     QCOMPARE(Scalar(again, u"SELECT count(*) FROM dHistory"_s), 1);
-    QVERIFY(HasIndex(again, u"ix_dhistory_idfac_time"_s));
+    QVERIFY(IsInStationTimeOrder(again, u"dhistory"_s));
 }
 
 void TestDataDb::existingTableUntouched()
@@ -242,8 +256,8 @@ void TestDataDb::timesKeepTheirFieldsInAnyZone()
     DataTableWriter writer(conn);
     const QDateTime summer(QDate(2023, 7, 1), QTime(8, 0, 5));
     QVERIFY(writer.Insert(DataTableWriter::Table::History, {Record(1, summer, 1.0)}));
-    QVERIFY(conn.Exec(u"INSERT INTO dCurrent (idfac, \"time\") VALUES (?, ?)"_s,
-                      {5, conn.TimeValue(summer)}));
+    QVERIFY(conn.Exec(u"INSERT INTO dCurrent (idm, idfac, \"time\") VALUES (?, ?, ?)"_s,
+                      {1, 5, conn.TimeValue(summer)}));
 
     QSqlQuery q;
     QVERIFY(conn.Prepare(q, u"SELECT \"time\" FROM dHistory UNION ALL SELECT \"time\" FROM dCurrent"_s));
@@ -459,7 +473,8 @@ void TestDataDb::newProgramFolderGetsEmptyDatabases()
     {
         DbConnection conn;
         QVERIFY(conn.Open(DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db")), u"test", DbKind::Data));
-        QVERIFY(conn.Exec(u"INSERT INTO dCurrent (idfac) VALUES (?)"_s, {1}));
+        DataTableWriter writer(conn);
+        QVERIFY(writer.Insert(DataTableWriter::Table::Current, {Record(1, QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 1)}));
     }
     QVERIFY(ProgramDatabases::Init());
     DbConnection conn;
