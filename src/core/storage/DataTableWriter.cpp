@@ -206,6 +206,10 @@ bool DataTableWriter::StoreOnServer(QSqlQuery& query, const QString& table, int 
                                     const Fill& fill, bool* commitSent)
 {
     *commitSent = false;
+    // Opens a lost connection again first, so that the statements below are
+    // prepared in the session that runs them.
+    if (!m_conn.EnsureOpen())
+        return false;
     if (m_generation != m_conn.Generation()) {
         // Statements prepared in an earlier session of the connection are gone.
         for (QSqlQuery& q : m_insert)

@@ -70,6 +70,10 @@ public:
     // LastError), none.
     bool ExecInTransaction(const QList<QPair<QString, QVariantList>>& statements);
 
+    // Whether the connection can take a statement now; a lost server connection
+    // is opened again here. False (with LastError) when it cannot.
+    bool EnsureOpen() { return RequireOpen(); }
+
     // After a failed statement: true when the server connection had been lost and
     // is open again now, so that a batch that failed before its commit can be sent
     // once more. False on SQLite, when the connection was not lost, or when it
