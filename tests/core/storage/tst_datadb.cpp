@@ -143,6 +143,14 @@ bool IsInStationTimeOrder(DbConnection& conn, const QString& table)
         && HasIndex(conn, u"ix_"_s + table + u"_idm"_s);
 }
 
+// Ends the server session of conn from the admin connection, as a server restart
+// would, and waits until it is gone.
+bool KillSession(DbConnection& admin, DbConnection& conn)
+{
+    const qlonglong pid = Scalar(conn, u"SELECT pg_backend_pid()"_s);
+    return Scalar(admin, u"SELECT CAST(pg_terminate_backend(CAST(? AS integer), 5000) AS integer)"_s, {pid}) == 1;
+}
+
 } // namespace
 
 void TestDataDb::schemaCreatedOnceAndIdempotent()
@@ -634,7 +642,7 @@ void TestDataDb::serverWriteAfterTheSessionWasKilled()
     DbConnection admin;
     QVERIFY(admin.Open(TempDatabases::ServerSettings(u"postgres"_s), u"test-admin", DbKind::None));
     const qlonglong pid = Scalar(conn, u"SELECT pg_backend_pid()"_s);
-    QCOMPARE(Scalar(admin, u"SELECT CAST(pg_terminate_backend(CAST(? AS integer), 5000) AS integer)"_s, {pid}), 1);
+    QVERIFY(KillSession(admin, conn));
 
     // The next write finds the session gone, opens a new one and stores its rows.
     QVERIFY2(writer.Insert(DataTableWriter::Table::History, {Record(1, t0.addSecs(60), 2)}),
@@ -643,8 +651,7 @@ void TestDataDb::serverWriteAfterTheSessionWasKilled()
     QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory"_s), 2);
 
     // Other statements of the connection reopen it by themselves too.
-    const qlonglong second = Scalar(conn, u"SELECT pg_backend_pid()"_s);
-    QCOMPARE(Scalar(admin, u"SELECT CAST(pg_terminate_backend(CAST(? AS integer), 5000) AS integer)"_s, {second}), 1);
+    QVERIFY(KillSession(admin, conn));
     QVERIFY(!conn.Exec(u"DELETE FROM dHistory WHERE idfac = ?"_s, {99}));   // the loss shows once
     QVERIFY2(conn.Exec(u"DELETE FROM dHistory WHERE idfac = ?"_s, {99}), qPrintable(conn.LastError()));
 }
@@ -662,8 +669,7 @@ void TestDataDb::serverUnreachableAtTheRetry()
     DbConnection admin;
     QVERIFY(admin.Open(TempDatabases::ServerSettings(u"postgres"_s), u"test-admin", DbKind::None));
     QVERIFY(admin.Exec(u"ALTER DATABASE "_s + settings.database + u" ALLOW_CONNECTIONS false"_s));
-    const qlonglong pid = Scalar(conn, u"SELECT pg_backend_pid()"_s);
-    QCOMPARE(Scalar(admin, u"SELECT CAST(pg_terminate_backend(CAST(? AS integer), 5000) AS integer)"_s, {pid}), 1);
+    QVERIFY(KillSession(admin, conn));
 
     // The caller learns that these rows were not stored ...
     QVERIFY(!writer.Insert(DataTableWriter::Table::History, {Record(1, t0.addSecs(60), 2)}));
