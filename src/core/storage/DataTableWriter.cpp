@@ -248,15 +248,28 @@ bool DataTableWriter::StoreInFile(const QString& table, int columns, qsizetype c
                                   const Fill& fill)
 {
     sqlite3* db = m_conn.SqliteHandle();
-    const QByteArray name = table.toUtf8();
-    sqlite3_stmt* hasIdm = m_conn.SqliteStatement(
-        "SELECT count(*) FROM pragma_table_info(?) WHERE name = 'idm' COLLATE NOCASE");
-    if (!db || !hasIdm)
+    if (!db) {
+        m_conn.EnsureOpen();
         return false;
-    sqlite3_reset(hasIdm);
-    sqlite3_bind_text(hasIdm, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    const bool withIdm = sqlite3_step(hasIdm) == SQLITE_ROW && sqlite3_column_int(hasIdm, 0) > 0;
-    sqlite3_reset(hasIdm);
+    }
+    const QByteArray name = table.toUtf8();
+    if (m_idmGeneration != m_conn.Generation()) {
+        m_hasIdm.clear();
+        m_idmGeneration = m_conn.Generation();
+    }
+    auto known = m_hasIdm.constFind(table);
+    if (known == m_hasIdm.constEnd()) {
+        sqlite3_stmt* hasIdm = m_conn.SqliteStatement(
+            "SELECT count(*) FROM pragma_table_info(?) WHERE name = 'idm' COLLATE NOCASE");
+        if (!hasIdm)
+            return false;
+        sqlite3_reset(hasIdm);
+        sqlite3_bind_text(hasIdm, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        const bool found = sqlite3_step(hasIdm) == SQLITE_ROW && sqlite3_column_int(hasIdm, 0) > 0;
+        sqlite3_reset(hasIdm);
+        known = m_hasIdm.insert(table, found);
+    }
+    const bool withIdm = *known;
     sqlite3_stmt* insert = m_conn.SqliteStatement(FileInsert(table, columns, withIdm));
     sqlite3_stmt* lastIdm = withIdm ? m_conn.SqliteStatement("SELECT max(idm) FROM " + name) : nullptr;
     if (!insert || (withIdm && !lastIdm))

@@ -2,6 +2,7 @@
 
 #include "core/storage/DataRecord.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlQuery>
 #include <QString>
@@ -50,4 +51,7 @@ private:
     QSqlQuery m_insert[2];
     QSqlQuery m_status;
     quint64 m_generation = 0;
+    // Whether each table of the file has the idm column, per session.
+    QHash<QString, bool> m_hasIdm;
+    quint64 m_idmGeneration = 0;
 };
