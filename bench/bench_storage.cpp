@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -51,6 +52,26 @@ QList<DataRecord> Batch(int size, int station, qint64& minute)
     return rows;
 }
 
+// Times store(rows) for one batch a loop pass; store returns false (with error) on failure.
+void RunBatches(benchmark::State& state, const std::function<bool(const QList<DataRecord>&, QString*)>& store)
+{
+    const int size = int(state.range(0));
+    qint64 minute = 0;
+    int station = 0;
+    QString error;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<DataRecord> rows = Batch(size, station++ % 50 + 1, minute);
+        state.ResumeTiming();
+        if (!store(rows, &error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * size);
+    state.counters["records_per_s"] = benchmark::Counter(double(state.iterations() * size), benchmark::Counter::kIsRate);
+}
+
 void RunInserts(benchmark::State& state, const DbConnectionSettings& settings)
 {
     DbConnection conn;
@@ -59,20 +80,12 @@ void RunInserts(benchmark::State& state, const DbConnectionSettings& settings)
         return;
     }
     DataTableWriter writer(conn);
-    const int size = int(state.range(0));
-    qint64 minute = 0;
-    int station = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QList<DataRecord> rows = Batch(size, station++ % 50 + 1, minute);
-        state.ResumeTiming();
-        if (!writer.Insert(DataTableWriter::Table::History, rows)) {
-            state.SkipWithError(qPrintable(writer.LastError()));
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * size);
-    state.counters["records_per_s"] = benchmark::Counter(double(state.iterations() * size), benchmark::Counter::kIsRate);
+    RunBatches(state, [&writer](const QList<DataRecord>& rows, QString* error) {
+        if (writer.Insert(DataTableWriter::Table::History, rows))
+            return true;
+        *error = writer.LastError();
+        return false;
+    });
 }
 
 void BM_InsertHistorySqlite(benchmark::State& state)
@@ -129,14 +142,8 @@ void BM_InsertHistorySqliteBaseline(benchmark::State& state)
                        "INSERT INTO dHistory (idm, idfac, \"time\", e1, e2, e3, e4, e5, e6, e7, e8, e9, e10, e11, "
                        "e12, e13, e14, e15, e16) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        -1, &stmt, nullptr);
-    const int size = int(state.range(0));
-    qint64 minute = 0;
     sqlite3_int64 idm = 0;
-    int station = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QList<DataRecord> rows = Batch(size, station++ % 50 + 1, minute);
-        state.ResumeTiming();
+    RunBatches(state, [&](const QList<DataRecord>& rows, QString* error) {
         Exec(db, "BEGIN");
         for (const DataRecord& row : rows) {
             const QDate d = row.time.date();
@@ -150,17 +157,15 @@ void BM_InsertHistorySqliteBaseline(benchmark::State& state)
             for (int i = 0; i < 16; ++i)
                 sqlite3_bind_double(stmt, 4 + i, row.values[size_t(i)]);
             if (sqlite3_step(stmt) != SQLITE_DONE) {
-                state.SkipWithError(sqlite3_errmsg(db));
-                break;
+                *error = QString::fromUtf8(sqlite3_errmsg(db));
+                return false;
             }
             sqlite3_reset(stmt);
         }
-        Exec(db, "COMMIT");
-    }
+        return Exec(db, "COMMIT");
+    });
     sqlite3_finalize(stmt);
     sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * size);
-    state.counters["records_per_s"] = benchmark::Counter(double(state.iterations() * size), benchmark::Counter::kIsRate);
 }
 
 } // namespace
