@@ -86,13 +86,11 @@ bool YearReader::Read(int idfac, Table table, const QList<int>& channels, const 
         m_lastError = u"no channel asked"_s;
         return false;
     }
-    QString columns;
     for (int c : channels) {
         if (c < 1 || c > limit) {
             m_lastError = u"channel "_s + QString::number(c) + u" does not exist in "_s + TableName(table);
             return false;
         }
-        columns += u", e"_s + QString::number(c);
     }
     const bool server = m_conn.Engine() == DbEngine::Postgres;
     QString sql;
@@ -104,7 +102,11 @@ bool YearReader::Read(int idfac, Table table, const QList<int>& channels, const 
             sql += u", coalesce(e"_s + QString::number(c) + u", 32767)"_s;
         sql += u')';
     } else {
-        sql = u"SELECT \"time\""_s + columns;
+        // The "no value" default replaces a NULL in the statement, so that each value
+        // is one column call.
+        sql = u"SELECT \"time\""_s;
+        for (int c : channels)
+            sql += u", coalesce(e"_s + QString::number(c) + u", 32767)"_s;
     }
     sql += u" FROM "_s + TableName(table) + u" WHERE idfac = ? AND \"time\" >= ? AND \"time\" < ? ORDER BY \"time\""_s;
     const bool ok = server ? ReadServer(sql, idfac, from, to, channels.size(), row)
@@ -129,22 +131,22 @@ bool YearReader::ReadFile(const QString& sql, int idfac, const QDateTime& from, 
     DbConnection::WallClockText(to, last);
     sqlite3_reset(stmt);
     sqlite3_bind_int(stmt, 1, idfac);
-    sqlite3_bind_text(stmt, 2, first, sizeof first, SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 3, last, sizeof last, SQLITE_TRANSIENT);
+    // The texts outlive the statement's run: they need no copy.
+    sqlite3_bind_text(stmt, 2, first, sizeof first, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 3, last, sizeof last, SQLITE_STATIC);
     QVarLengthArray<double, 16> values(channels);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         const qint64 seconds = TextSeconds(sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
-        for (int i = 0; i < int(channels); ++i) {
-            values[i] = sqlite3_column_type(stmt, i + 1) == SQLITE_NULL ? kMissing
-                                                                         : sqlite3_column_double(stmt, i + 1);
-        }
+        for (int i = 0; i < int(channels); ++i)
+            values[i] = sqlite3_column_double(stmt, i + 1);
         row(seconds, values.constData());
     }
     const bool ok = rc == SQLITE_DONE;
     if (!ok)
         m_lastError = QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     return ok;
 }
 
