@@ -259,7 +259,8 @@ void EnsureServerIndex(DbConnection& conn, Table t)
     // The plain index of earlier databases becomes redundant once the covering one
     // exists; a table of another shape keeps the plain one.
     if (conn.Exec(CreateServerIndex(t))) {
-        conn.Exec(u"DROP INDEX IF EXISTS "_s + IndexName(t));
+        if (HasIndex(conn, IndexName(t)))
+            conn.Exec(u"DROP INDEX "_s + IndexName(t));
         return;
     }
     if (!HasIndex(conn, IndexName(t)))

@@ -64,6 +64,7 @@ private slots:
     void filesAreTheOwnersOnly();
     void landedTablesMoveIntoStationTimeOrder();
     void serverWriteAfterTheSessionWasKilled();
+    void landedServerIndexCarriesTheValues();
     void serverUnreachableAtTheRetry();
 
 private:
@@ -654,6 +655,23 @@ void TestDataDb::serverWriteAfterTheSessionWasKilled()
     QVERIFY(KillSession(admin, conn));
     QVERIFY(!conn.Exec(u"DELETE FROM dHistory WHERE idfac = ?"_s, {99}));   // the loss shows once
     QVERIFY2(conn.Exec(u"DELETE FROM dHistory WHERE idfac = ?"_s, {99}), qPrintable(conn.LastError()));
+}
+
+void TestDataDb::landedServerIndexCarriesTheValues()
+{
+    TempDatabases dbs;
+    CORVANE_FRESH_POSTGRES(dbs, settings);
+    {
+        // A database of the first releases: the plain (idfac, time) index.
+        DbConnection conn;
+        QVERIFY(conn.Open(settings, u"test-data", DbKind::Data));
+        QVERIFY(conn.Exec(u"DROP INDEX ix_dhistory_idfac_time_values"_s));
+        QVERIFY(conn.Exec(u"CREATE INDEX ix_dhistory_idfac_time ON dHistory (idfac, \"time\")"_s));
+    }
+    DbConnection conn;
+    QVERIFY(conn.Open(settings, u"test-data", DbKind::Data));
+    QVERIFY(IsInStationTimeOrder(conn, u"dhistory"_s));
+    QVERIFY(!HasIndex(conn, u"ix_dhistory_idfac_time"_s));
 }
 
 void TestDataDb::serverUnreachableAtTheRetry()
