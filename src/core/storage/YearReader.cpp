@@ -96,8 +96,9 @@ bool YearReader::Read(int idfac, Table table, const QList<int>& channels, const 
     QString sql;
     if (server) {
         // One text per row carries the time and the values: the driver then makes
-        // one QVariant a row, not one a value.
-        sql = u"SELECT CAST(EXTRACT(EPOCH FROM \"time\") AS bigint) || ' ' || concat_ws(' '"_s;
+        // one QVariant a row, not one a value. date_part gives the seconds as a double,
+        // far cheaper than EXTRACT's numeric.
+        sql = u"SELECT CAST(date_part('epoch', \"time\") AS bigint) || ' ' || concat_ws(' '"_s;
         for (int c : channels)
             sql += u", coalesce(e"_s + QString::number(c) + u", 32767)"_s;
         sql += u')';
