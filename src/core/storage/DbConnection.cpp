@@ -113,6 +113,7 @@ bool DbConnection::Open(const DbConnectionSettings& settings, QStringView role, 
 bool DbConnection::OpenSqlite(const DbConnectionSettings& settings, OpenMode mode)
 {
     const QFileInfo file(settings.path);
+    const bool created = !file.exists() || file.size() == 0;
     if (!file.exists()) {
         if (mode == MustExist)
             return Fail(LoadResString(9401).replace(u"%s"_s, settings.path));
@@ -131,6 +132,10 @@ bool DbConnection::OpenSqlite(const DbConnectionSettings& settings, OpenMode mod
     if (!probe.exec(u"SELECT count(*) FROM sqlite_master"_s))
         return Fail(ErrorText(probe.lastError()));
     probe.finish();
+    // A station's year spans some 30,000 pages of 4 KiB; larger pages halve the
+    // cost of walking them. Only an empty file can still choose its page size.
+    if (created)
+        probe.exec(u"PRAGMA page_size=16384"_s);
     // WAL lets readers go on while a writer stores a batch; a read-only file keeps
     // its journal mode, which is no reason to refuse it.
     probe.exec(u"PRAGMA journal_mode=WAL"_s);
