@@ -561,6 +561,7 @@ void TestDataDb::filesAreTheOwnersOnly()
     QVERIFY(writer.Insert(DataTableWriter::Table::History, {Record(1, QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 1)}));
     QCOMPARE(mode(AppPath(u"Data/Access/dat.db-wal")), file);
     QCOMPARE(Scalar(conn, u"PRAGMA synchronous"_s), 2);   // FULL
+    QCOMPARE(Scalar(conn, u"PRAGMA page_size"_s), 16384);
 }
 
 void TestDataDb::landedTablesMoveIntoStationTimeOrder()
