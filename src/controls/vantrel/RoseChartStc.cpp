@@ -11,21 +11,20 @@ using namespace MeterPaint;
 
 namespace {
 
-void HaloText(QPainter& p, const QRect& band, const QString& text)
+void GroundedText(QPainter& p, const QRect& band, const QString& text)
 {
     const QFont& font = HeavyFont();
-    const QFontMetricsF metrics(font);
-    const double x = band.left() + (band.width() - metrics.horizontalAdvance(text)) / 2;
-    const double y = band.top() + (band.height() + metrics.ascent() - metrics.descent()) / 2;
-    QPainterPath path;
-    path.addText(QPointF(x, y), font, text);
+    const QFontMetrics metrics(font);
+    const int w = metrics.horizontalAdvance(text);
+    const int x = band.left() + (band.width() - w) / 2;
+    const int y = band.top() + (band.height() + metrics.ascent() - metrics.descent()) / 2;
     p.save();
-    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
-    p.setPen(Qt::black);
+    // A white ground under the line, so that the grid, its labels and the
+    // rose do not run through the letters.
+    p.fillRect(QRect(x - 4, band.top() - 1, w + 8, band.height() + 2), QColor(255, 255, 255, 235));
     p.setFont(font);
-    p.drawText(QPointF(x, y), text);
+    p.setPen(Qt::black);
+    p.drawText(x, y, text);
     p.restore();
 }
 
@@ -87,11 +86,10 @@ bool CRoseChartStc::DrawData(QPainter& p, int l, int t, int r, int b)
     p.restore();
 
     // The titles go on top. h is the heavy face's text height; each line is
-    // centred on a band of that height, half a line in from its edge, with a
-    // white halo so that the grid and the rose do not cut through the letters.
+    // centred on a band of that height, half a line in from its edge.
     const int w = r - l;
     const int h = HeavyFont().pixelSize();
-    HaloText(p, QRect(0, h / 2, w, h), m_bigTitle);
-    HaloText(p, QRect(0, b - h - h / 2, w, h), BottomLine());
+    GroundedText(p, QRect(0, h / 2, w, h), m_bigTitle);
+    GroundedText(p, QRect(0, b - h - h / 2, w, h), BottomLine());
     return true;
 }
