@@ -10,7 +10,13 @@
 #include "core/controls/ControlRegistration.h"
 #include "core/controls/RegistryFile.h"
 
+#include "core/common/IniFile.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QLibrary>
+#include <QProcess>
+#include <QTabWidget>
 #include <QPluginLoader>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -99,6 +105,10 @@ private slots:
     void ferrowDispatch();
     void vantrelDispatch();
     void aboutBoxIsModal();
+    void propertiesVerb();
+    void canUnloadNow();
+    void registrationTool();
+    void firstStartRegistersAll();
     void unregisterRemovesKeys();
 
 private:
@@ -409,6 +419,87 @@ void TestContainer::aboutBoxIsModal()
     });
     QCOMPARE(instance->Invoke(DISPID_ABOUTBOX), ComResult::S_OK);
     QVERIFY(caption.endsWith(u"Ferrow Control"_s));
+}
+
+void TestContainer::propertiesVerb()
+{
+    for (const QString& progId : {u"VANTREL.VantrelCtrl.1"_s, u"KESWYN.KeswynCtrl.1"_s}) {
+        auto instance = Create(progId);
+        QVERIFY(instance);
+        QString tab;
+        QTimer::singleShot(50, this, [&tab] {
+            QWidget* sheet = QApplication::activeModalWidget();
+            if (!sheet)
+                return;
+            if (auto* tabs = sheet->findChild<QTabWidget*>())
+                tab = tabs->tabText(0);
+            QMetaObject::invokeMethod(sheet, "reject");
+        });
+        instance->Control()->DoPropertiesVerb(nullptr);
+        QVERIFY2(tab == u"常规"_s || tab == u"General"_s, qPrintable(tab));
+    }
+}
+
+void TestContainer::canUnloadNow()
+{
+    QLibrary module(ControlModulePath(u"Dunmarl"_s));
+    auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(module.resolve("DllCanUnloadNow"));
+    QVERIFY(canUnload);
+    QCOMPARE(canUnload(), ComResult::S_OK);
+    {
+        auto first = Create(u"DUNMARL.DunmarlCtrl.1"_s);
+        auto second = Create(u"DUNMARL.DunmarlCtrl.1"_s);
+        QVERIFY(first && second);
+        QCOMPARE(canUnload(), ComResult::S_FALSE);
+        first.reset();
+        // The other instance still paints on its own.
+        QVERIFY(!RenderControl(*second->Control(), QSize(200, 300)).isNull());
+        QCOMPARE(canUnload(), ComResult::S_FALSE);
+    }
+    QCOMPARE(canUnload(), ComResult::S_OK);
+}
+
+void TestContainer::registrationTool()
+{
+    QTemporaryDir home;
+    const QString tool = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(u"corvane_regsvr"_s);
+    auto run = [&](const QStringList& args, QString* output = nullptr) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"CORVANE_HOME"_s, home.path());
+        process.setProcessEnvironment(env);
+        process.start(tool, args);
+        process.waitForFinished(30000);
+        if (output)
+            *output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+        return process.exitCode();
+    };
+    const QString registry = home.filePath(u"classes.reg"_s);
+    QString output;
+    QCOMPARE(run({ControlModulePath(u"Ferrow"_s)}, &output), 0);
+    QVERIFY(output.contains(u"succeeded"_s));
+    RegistryFile reg(registry);
+    QVERIFY(reg.Load());
+    QCOMPARE(reg.Value(u"FERROW.FerrowCtrl.1\\CLSID"_s), Identities()[3].clsid);
+    QCOMPARE(run({u"-u"_s, u"-s"_s, ControlModulePath(u"Ferrow"_s)}, &output), 0);
+    QVERIFY(output.isEmpty());
+    QVERIFY(reg.Load());
+    QVERIFY(!reg.KeyExists(u"FERROW.FerrowCtrl.1"_s));
+    // Not a module, and a module that is not registered.
+    QCOMPARE(run({u"-s"_s, home.filePath(u"nothing.so"_s)}), 3);
+    QCOMPARE(run({u"-u"_s, u"-s"_s, ControlModulePath(u"Ferrow"_s)}), 5);
+}
+
+void TestContainer::firstStartRegistersAll()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(u"regocx.ini"_s);
+    const QString registry = dir.filePath(u"classes.reg"_s);
+    const QStringList modules = ControlRegistrar::DisplayControlModules(QCoreApplication::applicationDirPath());
+    QVERIFY(ControlRegistrar::RegisterControlsOnce(ini, registry, modules));
+    QCOMPARE(IniFile(ini).ReadString(u"OCX", u"reg"), u"1"_s);
+    for (const Identity& id : Identities())
+        QVERIFY(ControlFactory(registry).Create(id.progId));
 }
 
 void TestContainer::unregisterRemovesKeys()

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
         } else if (hr == ComResult::E_FAIL || hr == ComResult::E_INVALIDARG) {
             status = std::max(status, 3);
             if (!silent)
-                err << module << " was loaded, but the " << entry << " entry point was not found, or the module could not be loaded.\n";
+                err << module << " could not be loaded, or it has no " << entry << " entry point.\n";
         } else {
             status = std::max(status, 5);
             if (!silent)
