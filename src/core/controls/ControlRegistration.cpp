@@ -67,6 +67,8 @@ void WriteClasses(RegistryFile& reg, const ModuleIdentity& module)
     reg.SetValue(key + u"\\TypeLib"_s, QString(), ControlRegistration::GuidText(lib.uuid));
     reg.SetValue(key + u"\\Version"_s, QString(), lib.version);
 
+    if (lib.pageClsid.isNull())
+        return;
     const QString page = ControlRegistration::ClsidKey(lib.pageClsid);
     reg.SetValue(page, QString(), module.pageTypeName);
     reg.SetValue(page + u"\\InprocServer32"_s, QString(), module.modulePath);
@@ -127,7 +129,8 @@ HRESULT UnregisterModule(const QString& registryFile, const ModuleIdentity& modu
         return ComResult::SELFREG_E_TYPELIB;
     reg.DeleteTree(ClsidKey(lib.clsid));
     reg.DeleteTree(lib.progId);
-    reg.DeleteTree(ClsidKey(lib.pageClsid));
+    if (!lib.pageClsid.isNull())
+        reg.DeleteTree(ClsidKey(lib.pageClsid));
     if (!reg.Save())
         return ComResult::SELFREG_E_CLASS;
     return ComResult::S_OK;

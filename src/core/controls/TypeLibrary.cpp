@@ -45,7 +45,7 @@ bool TypeLibrary::IsComplete(QString* why) const
     QString reason;
     if (module.isEmpty() || name.isEmpty())
         reason = u"no module or library name"_s;
-    else if (uuid.isNull() || clsid.isNull() || pageClsid.isNull())
+    else if (uuid.isNull() || clsid.isNull())
         reason = u"a library or class id is missing"_s;
     else if (progId.isEmpty())
         reason = u"no ProgID"_s;

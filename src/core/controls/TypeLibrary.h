@@ -59,7 +59,7 @@ struct TypeLibrary {
     QString helpString;
     QList<TypeInterface> interfaces;
     QList<TypeEnum> enums;
-    // The coclass (the control) and its property page.
+    // The coclass (the control) and its property page (a null page id: none).
     QString coclassName;
     QUuid clsid;
     QString progId;

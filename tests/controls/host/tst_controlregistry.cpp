@@ -21,6 +21,7 @@ private slots:
     void fileKeepsKeysAndValues();
     void deleteTreeRemovesSubKeys();
     void registerWritesTypeLibThenClasses();
+    void moduleWithoutPage();
     void typeLibFailureWritesNoClass();
     void unregisterWithoutTypeLibFails();
     void registerControlsOnce();
@@ -107,6 +108,21 @@ void TestControlRegistry::registerWritesTypeLibThenClasses()
     QVERIFY(!reg.KeyExists(u"CLSID\\{BBBBBBBB-2222-3333-4444-555555555555}"_s));
     QVERIFY(!reg.KeyExists(u"TypeLib\\{11111111-2222-3333-4444-555555555555}"_s));
     QVERIFY(!reg.KeyExists(u"Interface\\{CCCCCCCC-2222-3333-4444-555555555555}"_s));
+}
+
+void TestControlRegistry::moduleWithoutPage()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"classes.reg"_s);
+    ModuleIdentity sample = Sample();
+    sample.typeLib.pageClsid = QUuid();
+    QCOMPARE(ControlRegistration::RegisterModule(path, sample), ComResult::S_OK);
+    RegistryFile reg(path);
+    QVERIFY(reg.Load());
+    QCOMPARE(reg.SubKeys(u"CLSID"_s), QStringList{u"{AAAAAAAA-2222-3333-4444-555555555555}"_s});
+    QCOMPARE(ControlRegistration::UnregisterModule(path, sample), ComResult::S_OK);
+    QVERIFY(reg.Load());
+    QVERIFY(!reg.KeyExists(u"CLSID\\{AAAAAAAA-2222-3333-4444-555555555555}"_s));
 }
 
 void TestControlRegistry::typeLibFailureWritesNoClass()
