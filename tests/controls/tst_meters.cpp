@@ -40,6 +40,7 @@ private slots:
     void scaleReplacingText();
     void readOutText_data();
     void readOutText();
+    void textColours();
     void bandAlpha();
     void nullPainterPaintsNothing();
 };
@@ -277,6 +278,55 @@ void TestMeters::readOutText()
     QCOMPARE(m.ValueText(), shown);
     m.SetValue(value, QString());
     QVERIFY(m.ValueText() != u"缺测"_s);
+}
+
+// Pixels of a hue (red, green or blue clearly above the other two) in a rectangle.
+static int CountHue(const QImage& image, const QRect& rect, int hue)
+{
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            const int v[3] = {qRed(c), qGreen(c), qBlue(c)};
+            if (v[hue] > v[(hue + 1) % 3] + 100 && v[hue] > v[(hue + 2) % 3] + 100)
+                ++n;
+        }
+    }
+    return n;
+}
+
+void TestMeters::textColours()
+{
+    constexpr int kRed = 0;
+    constexpr int kBlue = 2;
+    {
+        CFerrowCtrl ctrl(TestModule(u"ferrow"_s));
+        ctrl.SetTitleFontColor(0, 0, 255);
+        ctrl.SetTextColor(255, 0, 0);
+        ctrl.SetValue(12.5, QString());
+        const QImage image = RenderControl(ctrl, QSize(160, 100));
+        const int H = MeterPaint::BandHeight(ctrl.Meter().m_title);
+        const QRect title(1, 1, 158, H - 2);
+        const QRect value(1, H + 1, 158, 100 - H - 2);
+        QVERIFY(CountHue(image, title, kBlue) > 0);
+        QCOMPARE(CountHue(image, title, kRed), 0);
+        QVERIFY(CountHue(image, value, kRed) > 0);
+        QCOMPARE(CountHue(image, value, kBlue), 0);
+    }
+    {
+        // The scale labels take the title colour; the value text its own.
+        CKeswynCtrl ctrl(TestModule(u"keswyn"_s));
+        ctrl.SetTitleFontColor(255, 0, 0);
+        ctrl.SetTextColor(0, 0, 255);
+        ctrl.SetColorType(2); // gray: the tube adds no hue of its own
+        ctrl.SetUnit(QString());
+        const QImage image = RenderControl(ctrl, QSize(200, 300));
+        const int H = MeterPaint::BandHeight(ctrl.Meter().m_title);
+        const QRect labels(1, H + 2, (200 - 31) / 2 - 2, 300 - 2 * H - 4);
+        QVERIFY(CountHue(image, labels, kRed) > 0);
+        QCOMPARE(CountHue(image, labels, kBlue), 0);
+        QVERIFY(CountHue(image, QRect(1, 300 - H + 1, 198, H - 2), kBlue) > 0);
+    }
 }
 
 void TestMeters::bandAlpha()
