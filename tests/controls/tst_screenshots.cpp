@@ -103,11 +103,13 @@ void TestControlScreenshots::controls()
     rose.PlotChart({12, 9, 6, 4, 3, 2, 2, 3, 5, 7, 6, 4, 3, 5, 8, 11}, 16);
     QVERIFY(SaveControlShot(RenderControl(rose, QSize(400, 400)), u"controls_rose"_s + sfx));
 
-    {
-        std::unique_ptr<QWidget> about(wind.CreateAboutBox(nullptr));
+    const QList<std::pair<COleControlBase*, QString>> abouts = {
+        {&wind, u"dunmarl"_s}, {&temp, u"keswyn"_s}, {&pressure, u"ferrow"_s}, {&rose, u"vantrel"_s}};
+    for (const auto& [control, name] : abouts) {
+        std::unique_ptr<QWidget> about(control->CreateAboutBox(nullptr));
         about->show();
         QVERIFY(QTest::qWaitForWindowExposed(about.get()));
-        QVERIFY(SaveControlShot(about.get(), u"controls_about"_s + sfx));
+        QVERIFY(SaveControlShot(about.get(), u"controls_about_"_s + name + sfx));
     }
     {
         CVantrelPropPage page(TestModule(u"vantrel"_s));

@@ -3,6 +3,7 @@
 #include "controls/api/ControlModule.h"
 #include "controls/api/PropertySheetDlg.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ QWidget* COleControlBase::CreateAboutBox(QWidget* parent)
     dlg->setObjectName(u"AboutBox"_s);
     dlg->setWindowTitle(m_module.DialogText(kAboutDialog, 0));
     auto* icon = new QLabel(dlg);
-    icon->setPixmap(dlg->style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    icon->setPixmap(Icon());
     auto* text = new QLabel(m_module.DialogText(kAboutDialog, kAboutText), dlg);
     auto* ok = new QPushButton(m_module.DialogText(kAboutDialog, kAboutOk), dlg);
     ok->setDefault(true);
@@ -57,6 +58,11 @@ QWidget* COleControlBase::CreateAboutBox(QWidget* parent)
     layout->addLayout(buttons);
     dlg->setFixedSize(dlg->sizeHint().expandedTo(QSize(260, 0)));
     return dlg;
+}
+
+QPixmap COleControlBase::Icon() const
+{
+    return QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48);
 }
 
 void COleControlBase::AboutBox()

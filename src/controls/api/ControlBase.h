@@ -3,6 +3,7 @@
 #include "core/controls/ControlInterfaces.h"
 
 #include <QObject>
+#include <QPixmap>
 
 class ControlModule;
 
@@ -25,6 +26,8 @@ public:
 
     // The About box, not yet shown (tests and the verb use it).
     QWidget* CreateAboutBox(QWidget* parent);
+    // The control's icon in the About box, 48 x 48.
+    virtual QPixmap Icon() const;
 
 signals:
     // The whole control wants repainting (erase: the background first).

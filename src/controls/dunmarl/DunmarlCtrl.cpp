@@ -1,9 +1,16 @@
 #include "controls/dunmarl/DunmarlCtrl.h"
 
+#include "controls/dunmarl/DialPicture.h"
+
 using MeterPaint::PackArgb;
 using MeterPaint::PackRgb;
 
 CDunmarlCtrl::CDunmarlCtrl(ControlModule& module) : COleControlBase(module), m_pMeter(&m_meter) {}
+
+QPixmap CDunmarlCtrl::Icon() const
+{
+    return QPixmap::fromImage(DialPicture::Dial().scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
 
 void CDunmarlCtrl::OnDraw(QPainter* painter, const QRect& bounds, const QRect& invalid)
 {

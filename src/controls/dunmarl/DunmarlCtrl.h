@@ -14,6 +14,7 @@ public:
 
     void OnDraw(QPainter* painter, const QRect& bounds, const QRect& invalid) override;
     CRoundMeterStc& Meter() { return m_meter; }
+    QPixmap Icon() const override;
 
     Q_INVOKABLE void SetTitleFontColor(quint8 r, quint8 g, quint8 b);
     Q_INVOKABLE void SetPannelBkgColor(quint8 a, quint8 r, quint8 g, quint8 b);

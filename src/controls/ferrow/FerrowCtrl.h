@@ -11,6 +11,7 @@ class CFerrowCtrl : public CMeterCtrlBase
 public:
     explicit CFerrowCtrl(ControlModule& module) : CMeterCtrlBase(module, &m_meter) {}
     CEditMeterStc& Meter() { return m_meter; }
+    QPixmap Icon() const override;
 
 private:
     CEditMeterStc m_meter;

@@ -12,6 +12,7 @@ class CKeswynCtrl : public CMeterCtrlBase
 public:
     explicit CKeswynCtrl(ControlModule& module) : CMeterCtrlBase(module, &m_meter) {}
     CScaleMeterStc& Meter() { return m_meter; }
+    QPixmap Icon() const override;
 
     Q_INVOKABLE void SetRange(double fMinVal, double fMaxVal);
     Q_INVOKABLE void SetColorType(quint8 colorType);

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 CVantrelCtrl::CVantrelCtrl(ControlModule& module) : COleControlBase(module), m_pChart(&m_chart) {}
@@ -13,6 +15,31 @@ void CVantrelCtrl::OnDraw(QPainter* painter, const QRect& bounds, const QRect& i
     if (m_demo)
         LoadRoseDemoData();
     m_pChart->OnDraw(painter, bounds, invalid);
+}
+
+QPixmap CVantrelCtrl::Icon() const
+{
+    // A rose of sample values without its texts.
+    QImage icon(48, 48, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(24, 24);
+    p.setPen(QPen(MeterPaint::FrameColor(), 1));
+    p.setBrush(Qt::white);
+    p.drawEllipse(c, 22, 22);
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, 11, 11);
+    static const double kShape[16] = {1, .55, .8, .4, .6, .35, .5, .3, .7, .4, .55, .3, .45, .35, .75, .5};
+    QPolygonF rose;
+    for (int i = 0; i < 16; ++i) {
+        const double a = i * 3.1415926535 / 8;
+        rose << QPointF(c.x() + std::sin(a) * 21 * kShape[i], c.y() - std::cos(a) * 21 * kShape[i]);
+    }
+    p.setPen(QPen(Qt::red, 1));
+    p.setBrush(QColor(0, 255, 0, 110));
+    p.drawPolygon(rose);
+    return QPixmap::fromImage(icon);
 }
 
 void CVantrelCtrl::OnPropertyChanged()

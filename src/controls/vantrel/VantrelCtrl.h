@@ -26,6 +26,7 @@ public:
     void OnDraw(QPainter* painter, const QRect& bounds, const QRect& invalid) override;
     CRoseChartStc& Chart() { return m_chart; }
     bool InDemonstration() const { return m_demo; }
+    QPixmap Icon() const override;
 
     qint32 FillColor() const { return m_fillColor; }
     QString BigTitle() const { return m_bigTitle; }
