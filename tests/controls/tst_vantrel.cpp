@@ -62,6 +62,7 @@ void TestVantrel::normalize_data()
     QTest::newRow("all zero") << QList<double>{0, 0, 0} << 3 << QList<double>{0, 0, 0};
     QTest::newRow("near zero") << QList<double>{0.0000005, 0.0000001} << 2 << QList<double>{0, 0};
     QTest::newRow("negative largest divides") << QList<double>{-2, -4} << 2 << QList<double>{1, 2};
+    QTest::newRow("NaN largest gives zeros") << QList<double>{qQNaN(), 2} << 2 << QList<double>{0, 0};
     QTest::newRow("n beyond the list reads no further") << QList<double>{2, 1} << 5 << QList<double>{1, 0.5, 0};
 }
 
@@ -158,6 +159,14 @@ void TestVantrel::verticesOnPicture()
     const QColor inside(image.pixel(170, 85));
     QVERIFY(inside.green() > inside.red() + 40);
     QCOMPARE(QColor(image.pixel(110, 210)), QColor(Qt::white));
+    // A value that is no number sits at the centre.
+    ctrl.Chart().m_values = {qQNaN(), qInf(), -qInf(), 1};
+    const QPolygon odd = ctrl.Chart().Vertices(0, 0, 300, 300);
+    QCOMPARE(odd[0], QPoint(150, 150));
+    // Infinite ones are clamped before conversion, far outside, and still paint.
+    QCOMPARE(odd[1], QPoint(10000000, -10000000));
+    QCOMPARE(odd[2], QPoint(-10000000, 10000000));
+    QVERIFY(!RenderControl(ctrl, QSize(300, 300)).isNull());
     // No vertex reaches the outer circle when the 17th value is the largest.
     QVERIFY(ctrl.PlotChart({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}, 17));
     for (const QPoint& p : ctrl.Chart().Vertices(0, 0, 300, 300))
