@@ -7,7 +7,9 @@
 #include "controls/vantrel/VantrelCtrl.h"
 #include "controls/vantrel/VantrelPropPage.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDir>
 #include <QPainter>
 #include <QWidget>
@@ -82,4 +84,18 @@ bool RedNear(const QImage& image, QPoint at, int radius)
         }
     }
     return false;
+}
+
+void OnNextModal(QObject* context, std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer(context);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
 }

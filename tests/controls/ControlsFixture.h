@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 class IControl;
 
@@ -26,3 +28,6 @@ bool SaveControlShot(QWidget* widget, const QString& name);
 bool IsRed(QRgb c);
 // A red pixel within radius of a point.
 bool RedNear(const QImage& image, QPoint at, int radius);
+
+// Hands the next modal window to act (which must close it) as soon as it shows.
+void OnNextModal(QObject* context, std::function<void(QWidget*)> act);

@@ -21,7 +21,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -410,10 +409,7 @@ void TestContainer::aboutBoxIsModal()
     auto instance = Create(u"FERROW.FerrowCtrl.1"_s);
     QVERIFY(instance);
     QString caption;
-    QTimer::singleShot(50, this, [&caption] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box)
-            return;
+    OnNextModal(this, [&caption](QWidget* box) {
         caption = box->windowTitle();
         QTest::keyClick(box, Qt::Key_Return);
     });
@@ -427,10 +423,7 @@ void TestContainer::propertiesVerb()
         auto instance = Create(progId);
         QVERIFY(instance);
         QString tab;
-        QTimer::singleShot(50, this, [&tab] {
-            QWidget* sheet = QApplication::activeModalWidget();
-            if (!sheet)
-                return;
+        OnNextModal(this, [&tab](QWidget* sheet) {
             if (auto* tabs = sheet->findChild<QTabWidget*>())
                 tab = tabs->tabText(0);
             QMetaObject::invokeMethod(sheet, "reject");

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -222,11 +221,10 @@ void TestVantrel::propertyPageRefusesRange()
     PropertySheetDlg sheet(TestModule(u"vantrel"_s), &page, &ctrl);
     page.Page()->Edit(207)->setText(u"300"_s);
     QString message;
-    QTimer::singleShot(50, this, [&message] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    OnNextModal(this, [&message](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
             message = box->text();
-            box->accept();
-        }
+        modal->close();
     });
     QVERIFY(!page.Apply());
     QVERIFY(message.contains(u"255"_s));
