@@ -64,6 +64,15 @@ QWidget* AddressRow(QWidget* parent, std::array<QLineEdit*, 4>& boxes)
     return row;
 }
 
+// A label, its field and the hint on the range after it.
+void AddRow(QGridLayout* grid, QWidget* tab, int row, int label, QWidget* field, int hint)
+{
+    grid->addWidget(new QLabel(T(label), tab), row, 0);
+    grid->addWidget(field, row, 1);
+    if (hint)
+        grid->addWidget(new QLabel(T(hint), tab), row, 2);
+}
+
 QHBoxLayout* ButtonRow(QPushButton* defaults, QPushButton* receive, QPushButton* send)
 {
     auto* row = new QHBoxLayout;
@@ -154,12 +163,7 @@ QWidget* FrmMain::BuildBasicTab()
     layout->addWidget(server);
 
     auto* grid = new QGridLayout;
-    const auto row = [&](int r, int label, QWidget* field, int hint) {
-        grid->addWidget(new QLabel(T(label), tab), r, 0);
-        grid->addWidget(field, r, 1);
-        if (hint)
-            grid->addWidget(new QLabel(T(hint), tab), r, 2);
-    };
+    const auto row = [&](int r, int label, QWidget* field, int hint) { AddRow(grid, tab, r, label, field, hint); };
     Text1[1] = NumberBox(tab, DtuEntry::kPort);
     Text1[2] = NumberBox(tab, DtuEntry::kTrigger);
     Text1[3] = NumberBox(tab, DtuEntry::kPacket);
@@ -191,12 +195,7 @@ QWidget* FrmMain::BuildAdvancedTab()
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
     auto* grid = new QGridLayout;
-    const auto row = [&](int r, int label, QWidget* field, int hint) {
-        grid->addWidget(new QLabel(T(label), tab), r, 0);
-        grid->addWidget(field, r, 1);
-        if (hint)
-            grid->addWidget(new QLabel(T(hint), tab), r, 2);
-    };
+    const auto row = [&](int r, int label, QWidget* field, int hint) { AddRow(grid, tab, r, label, field, hint); };
     row(0, 40, AddressRow(tab, Text5), 0);
     row(1, 41, AddressRow(tab, Text6), 0);
     Text2[3] = Box(tab, 10);
