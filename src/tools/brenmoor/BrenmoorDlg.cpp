@@ -1,5 +1,6 @@
 #include "tools/brenmoor/BrenmoorDlg.h"
 
+#include "tools/brenmoor/AboutDlg.h"
 #include "tools/brenmoor/BrenmoorTexts.h"
 #include "tools/brenmoor/VolumeFormatter.h"
 
@@ -83,7 +84,8 @@ CBrenmoorDlg::CBrenmoorDlg(DeviceSource devices, VolumeFormatter& formatter, QWi
 
     // Volumes come and go with the mount table: a stick plugged in is mounted
     // by the desktop, one pulled out is unmounted.
-    m_mountTable = ReadMountTable();
+    m_mountSource = &ReadMountTable;
+    m_mountTable = m_mountSource();
     m_devicePoll = new QTimer(this);
     m_devicePoll->setInterval(1500);
     connect(m_devicePoll, &QTimer::timeout, this, &CBrenmoorDlg::OnDeviceChange);
@@ -103,9 +105,15 @@ void CBrenmoorDlg::SetDevicePollInterval(int ms)
     m_devicePoll->setInterval(ms);
 }
 
+void CBrenmoorDlg::SetMountTableSource(std::function<QByteArray()> source)
+{
+    m_mountSource = std::move(source);
+    m_mountTable = m_mountSource();
+}
+
 void CBrenmoorDlg::OnDeviceChange()
 {
-    QByteArray table = ReadMountTable();
+    QByteArray table = m_mountSource();
     if (table == m_mountTable)
         return;
     m_mountTable = std::move(table);
@@ -269,20 +277,21 @@ void CBrenmoorDlg::contextMenuEvent(QContextMenuEvent* event)
 {
     // The window's own menu has no room for an entry of ours here; the About
     // entry sits in the dialog's context menu.
-    QMenu menu(this);
-    menu.addAction(Text(IDS_ABOUTBOX), this, &CBrenmoorDlg::ShowAbout);
-    menu.exec(event->globalPos());
+    QMenu* menu = CreateContextMenu();
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+QMenu* CBrenmoorDlg::CreateContextMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->addAction(Text(IDS_ABOUTBOX), this, &CBrenmoorDlg::ShowAbout);
+    return menu;
 }
 
 void CBrenmoorDlg::ShowAbout()
 {
-    QDialog about(this);
-    about.setWindowTitle(Dialog(kAboutDialog, 0));
-    auto* layout = new QVBoxLayout(&about);
-    layout->addWidget(new QLabel(Dialog(kAboutDialog, 2000), &about));
-    auto* ok = new QPushButton(Dialog(kAboutDialog, 1), &about);
-    connect(ok, &QPushButton::clicked, &about, &QDialog::accept);
-    layout->addWidget(ok, 0, Qt::AlignRight);
+    CAboutDlg about(this);
     about.exec();
 }
 

@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 
@@ -40,10 +41,14 @@ public:
     // Runs on its own worker thread; started by OnCreateFiles.
     void CreateSystemFilesThread(const QString& root);
 
-    // Tests: replace the file creation, shorten the mount-table poll.
+    // Tests: replace the file creation, the mount table and its poll interval.
     void SetFileCreator(FileCreator creator) { m_creator = std::move(creator); }
+    void SetMountTableSource(std::function<QByteArray()> source);
     void SetDevicePollInterval(int ms);
     bool IsBusy() const { return m_worker != nullptr; }
+
+    // The dialog's context menu with the About entry (owned by the dialog).
+    QMenu* CreateContextMenu();
 
     QComboBox* DriveList() const { return m_list; }
     QStringList Roots() const { return m_roots; }
@@ -84,6 +89,7 @@ private:
     QProgressBar* m_progress = nullptr;
     QLabel* m_progressText = nullptr;
     QTimer* m_devicePoll = nullptr;
+    std::function<QByteArray()> m_mountSource;
     QByteArray m_mountTable;
     QPointer<QThread> m_worker;
 };

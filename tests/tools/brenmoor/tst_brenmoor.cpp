@@ -2,7 +2,9 @@
 #include "ReadOnlyFile.h"
 #include "TestRegistry.h"
 
+#include "tools/brenmoor/AboutDlg.h"
 #include "tools/brenmoor/BrenmoorDlg.h"
+#include "ui/GuiMessageBox.h"
 #include "tools/brenmoor/VolumeFormatter.h"
 
 #include "core/acquisition/loggerdisk/LoggerDiskFormat.h"
@@ -11,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -99,12 +103,24 @@ void TestBrenmoor::listsVolumesAndSelectsLast()
     QCOMPARE(list->currentIndex(), 1);
     QCOMPARE(dlg.ProgressText()->text(), u"当前已完成：0%"_s);
 
-    // A stick plugged in: rebuilt, its last volume chosen.
+    // A stick plugged in shows in the mount table: rebuilt, its last volume chosen.
+    QByteArray mounts = "sdb1 sdc1";
+    dlg.SetMountTableSource([&] { return mounts; });
+    dlg.SetDevicePollInterval(10);
+    list->setCurrentIndex(0);
     m_devices.append(Volume(u"sdd1"_s, u"/media/op/NEW"_s, u"NEW"_s));
-    dlg.RefreshDrives();
-    QCOMPARE(list->count(), 3);
+    QTest::qWait(50);
+    QCOMPARE(list->count(), 2); // no change in the mount table, no refresh
+    QCOMPARE(list->currentIndex(), 0);
+    mounts += " sdd1";
+    QTRY_COMPARE(list->count(), 3);
     QCOMPARE(list->currentIndex(), 2);
     QCOMPARE(dlg.Roots().last(), u"/media/op/NEW"_s);
+    // Pulled out again.
+    m_devices.removeLast();
+    mounts = "sdb1 sdc1";
+    QTRY_COMPARE(list->count(), 2);
+    QCOMPARE(list->currentIndex(), 1);
 }
 
 void TestBrenmoor::noDiskAnswersBothButtons()
@@ -322,6 +338,29 @@ void TestBrenmoor::screenshot()
     const QString folder = QCoreApplication::applicationDirPath() + u"/../screenshots"_s;
     QDir().mkpath(folder);
     QVERIFY(dlg.grab().save(folder + u"/brenmoor_zh.png"_s));
+
+    CAboutDlg about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QVERIFY(about.grab().save(folder + u"/brenmoor_about_zh.png"_s));
+    QMenu* menu = dlg.CreateContextMenu();
+    menu->adjustSize();
+    QVERIFY(menu->grab().save(folder + u"/brenmoor_menu_zh.png"_s));
+
+    // The confirmation as the format button shows it, and a failure.
+    RecordingMessageBox boxes(IDCANCEL);
+    dlg.FormatButton()->click();
+    QCOMPARE(boxes.count(), 1);
+    for (const auto& [box, name] : {std::pair{boxes.last(), u"confirm"_s},
+                                    std::pair{RecordingMessageBox::Box{u"创建系统配置文件错误---/media/op/LOGGER/CFG.INF: "
+                                                                       u"Read-only file system"_s,
+                                                                       u"提示"_s, MB_OK | MB_ICONINFORMATION},
+                                              u"error"_s}}) {
+        std::unique_ptr<QMessageBox> shown(GuiMessageBox::CreateBox(box.text, box.caption, box.type));
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        QVERIFY(shown->grab().save(folder + u"/brenmoor_"_s + name + u"_zh.png"_s));
+    }
 }
 
 CORVANE_TEST(TestBrenmoor)

@@ -4,12 +4,14 @@
 
 #include "tools/hovrand/Hovrand.h"
 #include "tools/hovrand/HovrandTerminal.h"
+#include "ui/GuiMessageBox.h"
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QNetworkDatagram>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -274,6 +276,10 @@ void TestHovrand::screenshot()
     const QString folder = QCoreApplication::applicationDirPath() + u"/../screenshots"_s;
     QDir().mkpath(folder);
     QVERIFY(form.grab().save(folder + u"/hovrand_zh.png"_s));
+    std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(u"端口已经被占用!"_s, u"注意:"_s, MB_OK | MB_ICONWARNING));
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QVERIFY(box->grab().save(folder + u"/hovrand_portinuse_zh.png"_s));
 }
 
 CORVANE_TEST(TestHovrand)

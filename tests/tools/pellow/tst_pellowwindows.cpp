@@ -4,12 +4,14 @@
 
 #include "tools/pellow/FrmMain.h"
 #include "tools/pellow/SerialConfig.h"
+#include "ui/GuiMessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -222,6 +224,18 @@ void TestPellowWindows::screenshots()
     Save(&main, u"pellow_basic_zh"_s);
     main.SSTab1->setCurrentIndex(1);
     Save(&main, u"pellow_advanced_zh"_s);
+
+    // The question before a write and the notice of a unit that stays silent.
+    const std::pair<unsigned, const char*> shown[] = {{MB_OKCANCEL | MB_ICONQUESTION, "question"},
+                                                      {MB_OK | MB_ICONINFORMATION, "noreply"}};
+    const QString texts[] = {u"确定要修改DTU参数吗？"_s, u"DTU没有应答，请检查连接和串口设置后重试！"_s};
+    const QString titles[] = {u"注意："_s, u"提示："_s};
+    for (int i = 0; i < 2; ++i) {
+        std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(texts[i], titles[i], shown[i].first));
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        Save(box.get(), u"pellow_"_s + QLatin1String(shown[i].second) + u"_zh"_s);
+    }
 }
 
 CORVANE_TEST(TestPellowWindows)
