@@ -6,6 +6,7 @@
 #include <QDBusReply>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QVariantMap>
 
 using namespace Qt::StringLiterals;
@@ -14,9 +15,9 @@ namespace {
 
 const QString kService = u"org.freedesktop.UDisks2"_s;
 
-// The service's object path of a block device: other characters than letters,
-// digits and '_' are written as _<hex>.
-QString ObjectPath(const QString& name)
+} // namespace
+
+QString UDisksFormatter::ObjectPath(const QString& name)
 {
     QString path = u"/org/freedesktop/UDisks2/block_devices/"_s;
     for (const QChar c : name) {
@@ -27,6 +28,8 @@ QString ObjectPath(const QString& name)
     }
     return path;
 }
+
+namespace {
 
 QString Run(const QString& program, const QStringList& args, int timeoutMs)
 {
@@ -81,13 +84,23 @@ QString UDisksFormatter::Format(const BlockDevice& volume)
     const QDBusMessage formatted = block.call(u"Format"_s, u"vfat"_s, options);
     if (formatted.type() == QDBusMessage::ErrorMessage)
         return formatted.errorMessage();
-    // Mounted again, so that the disk files can be created on it.
-    QDBusInterface fresh(kService, path, u"org.freedesktop.UDisks2.Filesystem"_s, bus);
-    fresh.setTimeout(60000);
-    const QDBusMessage mounted = fresh.call(u"Mount"_s, interactive);
-    if (mounted.type() == QDBusMessage::ErrorMessage)
-        return mounted.errorMessage();
-    return {};
+    // Mounted again, so that the disk files can be created on it. The new file
+    // system's interface appears on the bus a moment after the format returns.
+    QString error;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QDBusInterface fresh(kService, path, u"org.freedesktop.UDisks2.Filesystem"_s, bus);
+        fresh.setTimeout(60000);
+        const QDBusMessage mounted = fresh.call(u"Mount"_s, interactive);
+        if (mounted.type() != QDBusMessage::ErrorMessage)
+            return {};
+        error = mounted.errorMessage();
+        if (mounted.errorName() != u"org.freedesktop.DBus.Error.UnknownMethod"_s
+            && mounted.errorName() != u"org.freedesktop.DBus.Error.UnknownInterface"_s
+            && mounted.errorName() != u"org.freedesktop.DBus.Error.UnknownObject"_s)
+            break;
+        QThread::msleep(250);
+    }
+    return error;
 }
 
 QString MkfsFormatter::Format(const BlockDevice& volume)

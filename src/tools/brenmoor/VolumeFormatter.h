@@ -21,6 +21,9 @@ public:
     QString Format(const BlockDevice& volume) override;
     // Whether the disk service answers on the system bus.
     static bool Available();
+    // The service's object path of a block device: characters other than
+    // letters and digits are written as _<hex>.
+    static QString ObjectPath(const QString& name);
 };
 
 // Runs mkfs.vfat on the device node or image file directly; for a root

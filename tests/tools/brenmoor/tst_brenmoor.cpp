@@ -325,6 +325,9 @@ void TestBrenmoor::formatsImageAsFat()
 
     volume.path = dir.filePath(u"missing.img"_s);
     QVERIFY(!formatter.Format(volume).isEmpty());
+
+    QCOMPARE(UDisksFormatter::ObjectPath(u"sdb1"_s), u"/org/freedesktop/UDisks2/block_devices/sdb1"_s);
+    QCOMPARE(UDisksFormatter::ObjectPath(u"dm-0"_s), u"/org/freedesktop/UDisks2/block_devices/dm_2d0"_s);
 }
 
 void TestBrenmoor::screenshot()
