@@ -15,7 +15,9 @@ inline constexpr unsigned char kConfigAnswer = 0x01;
 inline constexpr unsigned char kReadBase = 0xE0;  // + block number
 inline constexpr unsigned char kWriteBase = 0xD0; // + block number
 inline constexpr unsigned char kWriteFailed = 0x02;
+// Units answer a good write with 0x00 or 0x01; any other status byte is no success.
 inline constexpr unsigned char kWriteDone = 0x01;
+inline constexpr unsigned char kWriteDoneAlt = 0x00;
 
 // The block-length table: L(1) = 62, L(2) = 42; 0 for any other number.
 void InitTableLengths();

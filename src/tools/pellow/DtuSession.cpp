@@ -154,7 +154,7 @@ void DtuSession::CheckReply()
         return;
     }
     const auto status = static_cast<unsigned char>(m_received[0]);
-    if (status == Dtu::kWriteDone) {
+    if (status == Dtu::kWriteDone || status == Dtu::kWriteDoneAlt) {
         m_prompter.Tell(Text(IDS_WRITE_DONE), Text(IDS_TITLE_PROMPT));
         End(Outcome::WriteDone);
     } else if (m_prompter.Ask(Text(IDS_WRITE_RETRY), Text(IDS_TITLE_PROMPT))) {

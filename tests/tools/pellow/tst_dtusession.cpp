@@ -197,7 +197,7 @@ void TestDtuSession::writeReplies_data()
     QTest::addColumn<bool>("done");
     QTest::newRow("0x01 done") << 0x01 << true;
     QTest::newRow("0x02 refused") << 0x02 << false;
-    QTest::newRow("0x00 is no success") << 0x00 << false;
+    QTest::newRow("0x00 done") << 0x00 << true;
     QTest::newRow("0x63 is no success") << 0x63 << false;
 }
 
