@@ -2,7 +2,8 @@
 // stations with alarm limits set (all values within them), the relay host
 // sending every record to one connected client, and the XML snapshot off; on
 // SQLite (data database and web copy both files) and with the data database on
-// the PostgreSQL server of CORVANE_TEST_PG. Baselines: the same rows stored by
+// the PostgreSQL server of CORVANE_TEST_PG. The records of a poll round
+// arrive in one pass of the event loop. Baselines: the same rows stored by
 // the storage layer alone, one committed row per call into one database, and
 // grouped by poll round into both databases. Apart: the XML
 // snapshot rebuilt from dCurrent for 254 stations, against building the same
@@ -240,6 +241,7 @@ void BM_XmlRebuild254(benchmark::State& state)
     }
     for (qint64 n = 0; n < kStations * 20; ++n)
         rig.intake.OnRealtimeRecord(int(n % kStations) + 1, Record(n));
+    rig.intake.Flush();
     rig.intake.SetXmlOutput(true, rig.app.filePath(u"data.xml"));
     for (auto _ : state)
         rig.intake.WriteRealtimeXml();

@@ -67,7 +67,7 @@ bool RealtimeIntake::SetWebDBConn(const DbConnectionSettings& web)
 bool RealtimeIntake::OpenTarget(Target& target, const DbConnectionSettings& settings, DbKind kind,
                                 const QString& caption)
 {
-    Commit(target);
+    Flush();
     target.xml.reset();
     target.writer.reset();
     target.description = settings.Describe();
@@ -108,95 +108,68 @@ void RealtimeIntake::StoreRealtimeRecord(int FacIndex, const double values[16], 
         curve->valid = true;
         curve->Append(values, timeText);
     }
-    InsertCurrentRecord(values, decimals, FacIndex, timeText);
-    InsertWebCurrentRecord(values, decimals, FacIndex, timeText);
-    std::array<double, 16> copy;
-    std::copy_n(values, 16, copy.begin());
-    emit realtimeValues(FacIndex, copy);
-    WriteRealtimeXml();
-    CheckAlarms(values, FacIndex, timeText);
-}
-
-bool RealtimeIntake::InsertCurrentRecord(const double values[16], const int decimals[16], int FacIndex,
-                                         const QString& timeText)
-{
-    return Insert(m_local, values, decimals, FacIndex, timeText);
-}
-
-bool RealtimeIntake::InsertWebCurrentRecord(const double values[16], const int decimals[16], int FacIndex,
-                                            const QString& timeText)
-{
-    return Insert(m_web, values, decimals, FacIndex, timeText);
-}
-
-bool RealtimeIntake::Insert(Target& target, const double values[16], const int decimals[16], int FacIndex,
-                            const QString& timeText)
-{
     DataRecord row;
     row.idfac = FacIndex;
     row.time = RecordDateTime(timeText);
     for (int c = 0; c < 16; ++c)
         row.values[c] = IntakeText::StoredValue(values[c], decimals[c]);
-    bool ok = false;
-    if (!target.writer) {
-        target.conn.SetLastError(LoadResString(MonitorIds::kStrNotConnected));
-    } else if (!row.time.isValid()) {
-        target.conn.SetLastError(timeText);
-    } else if (BeginPass(target)) {
-        // A failed row must not take the pass's other rows with it.
-        ok = target.conn.Exec(u"SAVEPOINT intake_row"_s);
-        if (ok) {
-            ok = target.writer->Append(DataTableWriter::Table::Current, row);
-            const QString error = target.conn.LastError();
-            target.conn.Exec(ok ? u"RELEASE SAVEPOINT intake_row"_s : u"ROLLBACK TO SAVEPOINT intake_row"_s);
-            target.conn.SetLastError(error);
-        }
-    }
-    if (ok)
-        ++target.rowsInPass;
-    else
-        ReportStoreFailure(target);
-    return ok;
-}
-
-bool RealtimeIntake::BeginPass(Target& target)
-{
-    if (target.inPass)
-        return true;
-    if (!target.conn.Begin())
-        return false;
-    target.inPass = true;
+    Pending pending{FacIndex, {}, timeText};
+    std::copy_n(values, 16, pending.values.begin());
+    m_pending.append(pending);
+    // A record whose time cannot be stored is still shown and checked.
+    if (row.time.isValid())
+        m_rows.append(row);
     if (!m_flushQueued) {
         m_flushQueued = true;
         QMetaObject::invokeMethod(this, &RealtimeIntake::Flush, Qt::QueuedConnection);
     }
-    return true;
-}
-
-void RealtimeIntake::Commit(Target& target)
-{
-    if (!target.inPass)
-        return;
-    target.inPass = false;
-    // A run of failures ends with the first pass that stores rows.
-    if (!target.conn.Commit())
-        ReportStoreFailure(target);
-    else if (target.rowsInPass > 0)
-        target.failing = false;
-    target.rowsInPass = 0;
 }
 
 void RealtimeIntake::Flush()
 {
     m_flushQueued = false;
-    Commit(m_local);
-    Commit(m_web);
+    if (m_pending.isEmpty())
+        return;
+    const QList<DataRecord> rows = std::exchange(m_rows, {});
+    const QList<Pending> pass = std::exchange(m_pending, {});
+    InsertCurrentRecord(rows);
+    InsertWebCurrentRecord(rows);
+    for (const Pending& p : pass)
+        emit realtimeValues(p.FacIndex, p.values);
+    WriteRealtimeXml();
+    for (const Pending& p : pass)
+        CheckAlarms(p.values.data(), p.FacIndex, p.timeText);
 }
 
-void RealtimeIntake::ReportStoreFailure(Target& target)
+bool RealtimeIntake::InsertCurrentRecord(const QList<DataRecord>& rows)
 {
-    if (target.failing)
+    return Insert(m_local, rows);
+}
+
+bool RealtimeIntake::InsertWebCurrentRecord(const QList<DataRecord>& rows)
+{
+    return Insert(m_web, rows);
+}
+
+bool RealtimeIntake::Insert(Target& target, const QList<DataRecord>& rows)
+{
+    if (rows.isEmpty())
+        return true;
+    bool ok = false;
+    if (!target.writer)
+        target.conn.SetLastError(LoadResString(MonitorIds::kStrNotConnected));
+    else
+        ok = target.writer->Insert(DataTableWriter::Table::Current, rows);
+    ReportStoreResult(target, ok);
+    return ok;
+}
+
+void RealtimeIntake::ReportStoreResult(Target& target, bool ok)
+{
+    if (ok || target.failing) {
+        target.failing = !ok;
         return;
+    }
     target.failing = true;
     const QString text = LoadResString(MonitorIds::kStrStoreFailed)
                              .arg(target.description.isEmpty() ? u"-"_s : target.description,
@@ -301,6 +274,8 @@ CurveBuffer* RealtimeIntake::Curve(int FacIndex)
 
 void RealtimeIntake::RemoveStation(int FacIndex)
 {
+    // Records of the pass belong to the station numbers before the change.
+    Flush();
     if (FacIndex < 1 || FacIndex > int(m_curves.size()))
         return;
     m_curves.erase(m_curves.begin() + (FacIndex - 1));

@@ -28,11 +28,12 @@ class StationRegistry;
 // web copy, announced to the map, written to the XML snapshot when that is on,
 // and checked against the station's alarm limits, in that order. GUI thread.
 //
-// The rows of the records that arrive in one pass of the event loop share one
-// transaction per database, committed when control is back in the loop: a
-// disk flush per record would cap the rate on slow disks. The snapshot and the
-// alarm check read through the same connection, so they see each row at once;
-// other connections see the rows of a pass when it is committed.
+// The records that arrive in one pass of the event loop are stored together,
+// one transaction per database, once control is back in the loop (a disk
+// flush per record would cap the rate on slow disks); then each is announced
+// to the map, the snapshot is rebuilt and each is checked against its limits,
+// so every record is stored before its snapshot and its alarm check. A record
+// alone in its pass takes the same road at once after it.
 class RealtimeIntake : public QObject, public RecordIntake
 {
     Q_OBJECT
@@ -66,10 +67,11 @@ public:
     // History batches are stored by the history view; the intake keeps none.
     void StoreHistoryRecords(int FacIndex, const QList<COneData>& batch) override;
 
-    // The steps, in the order OnRealtimeRecord runs them.
+    // The steps, in the order OnRealtimeRecord runs them: the record is kept
+    // for the curve and joins the pass, which Flush stores and checks.
     void StoreRealtimeRecord(int FacIndex, const double values[16], const int decimals[16], const QString& timeText);
-    bool InsertCurrentRecord(const double values[16], const int decimals[16], int FacIndex, const QString& timeText);
-    bool InsertWebCurrentRecord(const double values[16], const int decimals[16], int FacIndex, const QString& timeText);
+    bool InsertCurrentRecord(const QList<DataRecord>& rows);
+    bool InsertWebCurrentRecord(const QList<DataRecord>& rows);
     void WriteRealtimeXml();
     void CheckAlarms(const double values[16], int FacIndex, const QString& timeText);
 
@@ -79,7 +81,8 @@ public:
     // A station was deleted: its buffer goes, the later ones move down.
     void RemoveStation(int FacIndex);
 
-    // Commits the rows of the pass now (also done when the loop gets control).
+    // Stores and checks the records of the pass now (also done when the loop
+    // gets control).
     void Flush();
 
     // The timer whose expiry stops every alarm sound (IDT_ALARM_SOUND).
@@ -97,17 +100,20 @@ private:
         std::unique_ptr<RealtimeXml::Writer> xml;
         QString description;
         bool failing = false;
-        bool inPass = false;   // a transaction is open
-        int rowsInPass = 0;
+    };
+
+    // A record of the pass, waiting for Flush.
+    struct Pending
+    {
+        int FacIndex;
+        std::array<double, 16> values;
+        QString timeText;
     };
 
     bool OpenTarget(Target& target, const DbConnectionSettings& settings, DbKind kind, const QString& caption);
-    bool Insert(Target& target, const double values[16], const int decimals[16], int FacIndex, const QString& timeText);
+    bool Insert(Target& target, const QList<DataRecord>& rows);
     // A run of failures is reported once: in the log and the status line.
-    void ReportStoreFailure(Target& target);
-    // Opens the pass's transaction on the target and has it committed later.
-    bool BeginPass(Target& target);
-    void Commit(Target& target);
+    void ReportStoreResult(Target& target, bool ok);
     QString ResolveSoundPath(const QString& path) const;
     // Name and unit of a catalogue (101 … 499) or user element (501 on).
     bool FindElement(int code, int FacIndex, QString& name, QString& unit) const;
@@ -124,5 +130,7 @@ private:
     Target m_web;
     std::vector<CurveBuffer> m_curves;
     QTimer m_alarmSound;
+    QList<DataRecord> m_rows;
+    QList<Pending> m_pending;
     bool m_flushQueued = false;
 };

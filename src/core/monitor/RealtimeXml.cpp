@@ -145,8 +145,8 @@ bool Writer::Write(const QList<StationInfo>& stations, const ElementFinder& find
             ? u"SELECT "_s + columns + u" FROM generate_series(1, CAST(? AS integer)) AS s(i) CROSS JOIN LATERAL "
                   "(SELECT * FROM dCurrent WHERE idfac = s.i ORDER BY \"time\" DESC LIMIT 1) AS c ORDER BY c.idfac"_s
             : u"WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < ?) SELECT "_s + columns
-                  + u" FROM s JOIN dCurrent AS c ON c.rowid = (SELECT rowid FROM dCurrent WHERE idfac = s.i "
-                    "ORDER BY \"time\" DESC LIMIT 1) ORDER BY c.idfac"_s;
+                  + u" FROM s JOIN dCurrent AS c ON c.idfac = s.i AND c.\"time\" = "
+                    "(SELECT max(\"time\") FROM dCurrent WHERE idfac = s.i) ORDER BY c.idfac"_s;
         auto query = std::make_unique<QSqlQuery>(m_conn.Db());
         query->setForwardOnly(true);
         if (!m_conn.Prepare(*query, sql))
@@ -162,6 +162,7 @@ bool Writer::Write(const QList<StationInfo>& stations, const ElementFinder& find
         return fail(m_conn.LastError());
     QHash<int, NewestRow> rows;
     rows.reserve(stations.size());
+    // Rows of one station stored in the same second: the last one read wins.
     while (query.next()) {
         NewestRow& row = rows[query.value(0).toInt()];
         row.time = query.isNull(1) ? QString() : DbTimeText(query.value(1));

@@ -124,6 +124,7 @@ void TestRealtimeIntake::init()
 
 void TestRealtimeIntake::cleanup()
 {
+    DbConnection::SetTimeouts(10, 10000);
     m_intake.reset();
     m_frame.reset();
     m_dbs.reset();
@@ -167,18 +168,19 @@ void TestRealtimeIntake::storesInOrder()
     QVERIFY(QDir().mkpath(m_app->filePath(u"out")));
     m_intake->SetXmlOutput(true, xml);
     QSignalSpy map(m_intake.get(), &RealtimeIntake::realtimeValues);
-    // The pop-up comes last: the snapshot, read through the intake's own
-    // connection, holds the row by then.
+    // The pop-up comes last: the rows and the snapshot are there by then.
     m_popups.onShow = [&](int, int) {
         QVERIFY(ReadFile(xml).contains(u"2024-05-17 08:02:00"_s));
+        QCOMPARE(CurrentRows(m_data).size(), 2);
         QCOMPARE(map.size(), 2);
     };
 
-    // Both records in one pass of the event loop: one transaction, committed
-    // when the loop gets control.
+    // Both records in one pass of the event loop: kept for the curve at once,
+    // stored together when the loop gets control.
     m_intake->OnRealtimeRecord(1, Record(1, 21.46, 32767.0000004));
     m_intake->OnRealtimeRecord(1, Record(2, 35.0, 87.3));
-    QVERIFY(ReadFile(xml).contains(u"08:02:00"_s));
+    QCOMPARE(m_intake->Curve(1)->count, 2);
+    QVERIFY(map.isEmpty() && m_popups.hidden.isEmpty());
     QTRY_COMPARE(CurrentRows(m_data).size(), 2);
     const QStringList rows = {u"1|2024-05-17 08:01:00|21.5|32767|32767"_s, u"1|2024-05-17 08:02:00|35|87.3|32767"_s};
     QCOMPARE(CurrentRows(m_data), rows);
@@ -225,10 +227,16 @@ void TestRealtimeIntake::unknownStationIsOnlyForwarded()
 
 void TestRealtimeIntake::storingFailureIsReportedOncePerRun()
 {
+    // Another writer holds the data file: the intake's writes time out soon.
+    DbConnection::SetTimeouts(10, 100);
     Make(m_dbs->SqliteFile());
     QStringList status;
     connect(&m_frame->Status(), &FrameStatus::statusTextChanged, this, [&](const QString& t) { status.append(t); });
-    QVERIFY(TempDatabases::DropTable(m_data, u"dCurrent"_s));
+    DbConnection other;
+    QVERIFY(other.Open(m_data, u"test-lock", DbKind::Data));
+    const auto lock = [&] { return other.Begin() && other.Exec(u"DELETE FROM dCurrent WHERE idfac = 99"_s); };
+
+    QVERIFY(lock());
     for (int minute = 1; minute <= 3; ++minute) {
         m_intake->OnRealtimeRecord(1, Record(minute, 40.0, 1.0));
         if (minute == 2)
@@ -237,7 +245,6 @@ void TestRealtimeIntake::storingFailureIsReportedOncePerRun()
     m_intake->Flush();
     QCOMPARE(status.size(), 1);
     QVERIFY2(status[0].startsWith(u"Real-time data could not be stored in file "_s), qPrintable(status[0]));
-    QVERIFY(status[0].contains(u"dCurrent"_s, Qt::CaseInsensitive));
     const QString log = ReadFile(CLogFile::Path());
     QCOMPARE(log.count(u"Real-time data could not be stored"_s), 1);
     // Everything after the failing step still ran.
@@ -245,14 +252,15 @@ void TestRealtimeIntake::storingFailureIsReportedOncePerRun()
     QCOMPARE(m_popups.shown.size(), 3);
 
     // Back in order, then failing again: a new run, reported again.
-    DbConnection fix;
-    QVERIFY(fix.Open(m_data, u"test-fix", DbKind::Data));
+    other.Rollback();
     m_intake->OnRealtimeRecord(1, Record(4, 20.0, 1.0));
     m_intake->Flush();
     QCOMPARE(CurrentRows(m_data).size(), 1);
-    QVERIFY(TempDatabases::DropTable(m_data, u"dCurrent"_s));
+    QCOMPARE(status.size(), 1);
+    QVERIFY(lock());
     m_intake->OnRealtimeRecord(1, Record(5, 20.0, 1.0));
     m_intake->Flush();
+    other.Rollback();
     QCOMPARE(status.size(), 2);
 }
 
@@ -262,6 +270,7 @@ void TestRealtimeIntake::soundFallsBackAndStopsAtTheTimer()
     const QString wav = m_app->filePath(u"Tools/alarm.wav");
     m_sound.unplayable = {wav};
     m_intake->OnRealtimeRecord(1, Record(1, -5.0, 1.0));
+    m_intake->Flush();
     QCOMPARE(m_sound.played, QStringList({u"built-in"_s}));
     QVERIFY(m_intake->AlarmSoundTimer().isActive());
     // Duration 0: the shortest period, and the timer goes on after it expired.
@@ -271,9 +280,11 @@ void TestRealtimeIntake::soundFallsBackAndStopsAtTheTimer()
 
     m_sound.unplayable.clear();
     m_intake->OnRealtimeRecord(1, Record(2, 45.0, 1.0));
+    m_intake->Flush();
     QCOMPARE(m_sound.played.last(), wav);
     // Back within the limits: the pop-up hides, no new sound.
     m_intake->OnRealtimeRecord(1, Record(3, 20.0, 1.0));
+    m_intake->Flush();
     QCOMPARE(m_sound.played.size(), 2);
     QVERIFY(!m_popups.IsVisible(1, 0));
 }
@@ -288,6 +299,7 @@ void TestRealtimeIntake::xmlOffLeavesTheFile()
     file.close();
     m_intake->SetXmlOutput(false, xml);
     m_intake->OnRealtimeRecord(1, Record(1, 20.0, 1.0));
+    m_intake->Flush();
     QCOMPARE(ReadFile(xml), u"old"_s);
     // A path that cannot be written keeps acquisition going.
     m_intake->SetXmlOutput(true, m_app->filePath(u"missing/folder/data.xml"));
