@@ -7,6 +7,7 @@
 #include "core/acquisition/channels/CommBkpDlg.h"
 #include "core/acquisition/channels/CommTcpClientDlg.h"
 #include "core/acquisition/channels/CommTcpSvrDlg.h"
+#include "core/acquisition/devices/DeviceTypeSet.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/RecordIntake.h"
@@ -108,10 +109,18 @@ bool CCommDlg::OpenChannel()
         m_client->SetParams(tcpPort, ipAddress, timeoutMs);
         m_client->SetHeartbeat(kHeartbeat);
         return true;
-    case 3:
+    case 3: {
         m_server->SetParams(tcpPort, timeoutMs);
         m_server->SetHeartbeat(kHeartbeat);
+        // The real-time request lets the served link prove itself when another
+        // peer dials in; building it needs no station list.
+        static const DeviceTypeSet requests(nullptr);
+        const ICDeviceType* driver = requests.SelectDeviceType(FacType);
+        QByteArray probe;
+        driver->BuildRealtimeRequest(probe, FacAddress);
+        m_server->SetProbe(probe, driver->RealtimeReplyLength());
         return true;
+    }
     default:
         // Any kind but the two TCP ones opens the station's COM port.
         if (IsSerialPort(comPort))
