@@ -67,7 +67,9 @@ void CCommTcpClientDlg::Connect()
     connect(m_socket, &QTcpSocket::readyRead, this, &CCommTcpClientDlg::OnReadyRead);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &CCommTcpClientDlg::OnError);
     connect(m_socket, &QTcpSocket::disconnected, this, &CCommTcpClientDlg::OnDisconnected);
-    m_connectTimeout.start(std::max(0, m_timeoutMs));
+    // A station without a time-out waits as long as the system lets it.
+    if (m_timeoutMs > 0)
+        m_connectTimeout.start(m_timeoutMs);
     m_socket->connectToHost(m_ipAddress, quint16(m_tcpPort));
 }
 

@@ -102,6 +102,7 @@ void CCommTcpSvrDlg::Listen()
     // A start without a stop before it starts afresh.
     DropNewcomer();
     DropConnection();
+    m_probing = false;
     m_server->close();
     if (!m_server->listen(QHostAddress::AnyIPv4, quint16(m_tcpPort))) {
         m_acceptRunning = false;
@@ -210,7 +211,7 @@ void CCommTcpSvrDlg::Promote(const CCmdHeaderData* pending)
 
     // The command that the old link left unanswered goes to the newcomer, with
     // a full time-out; a probe meant for the old link is simply over.
-    const bool probing = std::exchange(m_probing, false);
+    const bool probing = std::exchange(m_probing, false) && m_cycle.Current().channel.isNull();
     if (pending) {
         if (m_cycle.Resume(*pending, m_timeoutMs))
             WriteFrame(pending->frame);
@@ -344,7 +345,7 @@ void CCommTcpSvrDlg::WriteCommand(const CCmdHeaderData& command)
 
 void CCommTcpSvrDlg::ReplyTimedOut(const CCmdHeaderData& command)
 {
-    if (std::exchange(m_probing, false)) {
+    if (std::exchange(m_probing, false) && command.channel.isNull()) {
         // Unanswered, the probe fails the link it was meant to prove.
         if (m_candidate)
             Promote();
@@ -366,9 +367,8 @@ void CCommTcpSvrDlg::ReplyTimedOut(const CCmdHeaderData& command)
 
 void CCommTcpSvrDlg::ReplyCompleted(const CCmdHeaderData& command)
 {
-    Q_UNUSED(command);
     // The probe's answer is no history.
-    if (std::exchange(m_probing, false))
+    if (std::exchange(m_probing, false) && command.channel.isNull())
         return;
     StopRereading();
 }
