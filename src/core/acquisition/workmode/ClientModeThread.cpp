@@ -88,6 +88,8 @@ void ClientModeThread::ReadAll(QTcpSocket& socket)
         const qint64 n = socket.read(chunk.data(), kReceiveChunk);
         if (n <= 0)
             break;
+        if (lcRaw().isDebugEnabled())
+            ChannelLog::Raw("rx", u"work-mode client", QByteArray(chunk.data(), n));
         ParseHostFrame(QByteArrayView(chunk.data(), n));
     }
 }

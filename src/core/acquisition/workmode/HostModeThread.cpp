@@ -154,6 +154,7 @@ void HostModeThread::SendToClients(const QByteArray& text)
 {
     if (m_frame.GetWorkMode() != 2)
         return;
+    ChannelLog::Raw("tx", u"work-mode host", text);
     for (qsizetype i = 0; i < m_clients.size(); ++i) {
         QTcpSocket* socket = m_clients[i].socket;
         if (!m_clients[i].active)
