@@ -1,21 +1,15 @@
 #include "core/shell/ShellFrameState.h"
 
+#include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
 
 #include "core/acquisition/workmode/ClientModeThread.h"
 #include "core/acquisition/workmode/HostModeThread.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
-#include "core/registry/MainFrameState.h"
+#include "core/shell/MainFrameState.h"
 
-namespace {
-
-constexpr unsigned kStrWelcome = 101;
-constexpr unsigned kStrAcquisitionMode = 366;
-constexpr unsigned kStrHostMode = 367;
-constexpr unsigned kStrClientMode = 368;
-
-} // namespace
+using namespace HostIds;
 
 ShellFrameState::ShellFrameState(MainFrameState& hub)
     : m_hub(hub), m_ip(ProgramConfig::kDefaultWorkModeIp.toString())

@@ -3,8 +3,9 @@
 #include "channels/UnusedTcpPort.h"
 #include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
-#include "core/registry/MainFrameState.h"
+#include "core/shell/MainFrameState.h"
 #include "core/registry/OperateEqu.h"
+#include "host/shell/DevTreeView.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,4 +80,12 @@ bool SaveScreenshot(const QImage& image, const QString& name)
 bool SaveScreenshot(QWidget* widget, const QString& name)
 {
     return SaveScreenshot(widget->grab().toImage(), name);
+}
+
+QModelIndex TreeIndex(CDevTreeView* tree, const QList<int>& rows)
+{
+    QModelIndex index;
+    for (const int row : rows)
+        index = tree->model()->index(row, 0, index);
+    return index;
 }

@@ -7,7 +7,7 @@
 #include "core/acquisition/channels/ChannelLog.h"
 #include "core/common/CommonHelpers.h"
 #include "core/common/LogFile.h"
-#include "core/monitor/RecordIntake.h"
+#include "core/acquisition/RecordIntake.h"
 
 #include <QTcpSocket>
 
