@@ -159,7 +159,29 @@ QString DecodeGbk(const QByteArray& bytes)
 
 } // namespace
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+IniFile::IniFile(QString path, Encoding writeEncoding)
+    : m_path(std::move(path)), m_writeEncoding(writeEncoding)
+{
+}
+
+bool IniFile::EncodeGbk(const QString& text, QByteArray& out)
+{
+    out.clear();
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    QByteArray input = text.toUtf8();
+    // GBK never needs more bytes than UTF-8 does.
+    out.resize(input.size() + 4);
+    char* in = input.data();
+    size_t inLeft = static_cast<size_t>(input.size());
+    char* dst = out.data();
+    size_t outLeft = static_cast<size_t>(out.size());
+    const bool ok = iconv(cd, &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
+    iconv_close(cd);
+    out.truncate(dst - out.data());
+    return ok;
+}
 
 QString IniFile::DecodeText(const QByteArray& bytes)
 {
@@ -261,9 +283,14 @@ bool IniFile::WriteString(QStringView section, QStringView key, const QString& v
     }
 
     QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
+    if (m_writeEncoding == Encoding::Gbk) {
+        if (!EncodeGbk(lines.join(u"\r\n"_s) + u"\r\n"_s, bytes))
+            return false;
+    } else {
+        for (const QString& line : lines) {
+            bytes += line.toUtf8();
+            bytes += "\r\n";
+        }
     }
     QSaveFile out(m_path);
     // A folder the program may not create files in still lets it rewrite the file in place.

@@ -1,0 +1,61 @@
+#include "reports/common/ReportApp.h"
+
+#include "reports/common/MainFrame.h"
+#include "reports/common/ReportIcon.h"
+#include "reports/common/ReportScrollView.h"
+#include "core/common/AppDir.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+#include "ui/GuiMessageBox.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLocale>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace reports {
+
+ReportApp::ReportApp(QString module) : m_module(std::move(module)) {}
+
+ReportApp::~ReportApp()
+{
+    m_frame.reset();
+}
+
+void ReportApp::PreferXcb()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+void ReportApp::ApplyLanguage(int language)
+{
+    QLocale::setDefault(language == 0 ? QLocale(QLocale::Chinese, QLocale::China)
+                                      : QLocale(QLocale::English, QLocale::UnitedStates));
+    QFont font = QApplication::font();
+    font.setFamilies({u"Noto Sans CJK SC"_s, u"Noto Sans"_s, u"DejaVu Sans"_s});
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+}
+
+bool ReportApp::InitInstance()
+{
+    SetResStringModule(m_module);
+    // The report files live below the program folder; without it the view shows
+    // its defaults and says so when it cannot write.
+    InitAppDir();
+    g_nLanguage = ProgramConfig().LanguageType();
+    ApplyLanguage(g_nLanguage);
+    QApplication::setWindowIcon(ReportIcon());
+    m_boxes = std::make_unique<GuiMessageBox>();
+
+    m_frame = std::make_unique<CMainFrame>(CreateView());
+    m_frame->View()->OnInitialUpdate();
+    m_frame->showMaximized();
+    return true;
+}
+
+} // namespace reports

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+
+class QWidget;
+
+// Helpers of the report programs' tests: pictures of windows, pixel probes and
+// printed PDF files.
+namespace reporttest {
+
+// <build>/screenshots/<name>.png
+bool SaveScreenshot(const QImage& image, const QString& name);
+bool SaveScreenshot(QWidget* widget, const QString& name);
+
+// Whether a pixel (or any pixel within `slack` of it) is dark: a drawn line.
+bool DarkAt(const QImage& image, QPoint point, int slack = 0);
+// Whether every pixel within `radius` of the point is light: nothing drawn there.
+bool BlankAround(const QImage& image, QPoint point, int radius = 1);
+
+// Types the text into a widget as key presses that carry it (any script).
+void TypeText(QWidget* widget, const QString& text);
+
+// Pages of a PDF file written by Qt (-1 when it is not a PDF).
+int PdfPageCount(const QString& path);
+
+// A picture that is not one flat colour.
+bool NotBlank(const QImage& image);
+
+} // namespace reporttest
