@@ -1,7 +1,14 @@
 #include "ReportTestSupport.h"
 
+#include "reports/common/AboutDlg.h"
+#include "reports/common/MainFrame.h"
+#include "reports/common/ReportApp.h"
+#include "reports/common/ReportScrollView.h"
+#include "core/common/ResStrings.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPrintPreviewDialog>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -24,6 +31,36 @@ bool Dark(QRgb pixel)
 } // namespace
 
 namespace reporttest {
+
+std::unique_ptr<reports::CMainFrame> MakeFrame(reports::ReportScrollView* view, QSize size)
+{
+    auto frame = std::make_unique<reports::CMainFrame>(view);
+    frame->resize(size);
+    frame->View()->OnInitialUpdate();
+    frame->show();
+    QCoreApplication::processEvents();
+    return frame;
+}
+
+void SetLanguage(int language)
+{
+    g_nLanguage = language;
+    reports::ReportApp::ApplyLanguage(language);
+}
+
+bool SavePreviewAndAbout(reports::CMainFrame& frame, const QString& program, const QString& suffix)
+{
+    std::unique_ptr<QPrintPreviewDialog> preview(frame.CreatePreview());
+    preview->resize(1200, 800);
+    preview->show();
+    QCoreApplication::processEvents();
+    const bool previewSaved = SaveScreenshot(preview.get(), program + u"_preview"_s + suffix);
+    preview->close();
+
+    reports::CAboutDlg about(&frame);
+    about.show();
+    return SaveScreenshot(&about, program + u"_about"_s + suffix) && previewSaved;
+}
 
 bool SaveScreenshot(const QImage& image, const QString& name)
 {

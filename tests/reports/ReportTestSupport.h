@@ -2,13 +2,32 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
+#include <memory>
+
 class QWidget;
+
+namespace reports {
+class CMainFrame;
+class ReportScrollView;
+}
 
 // Helpers of the report programs' tests: pictures of windows, pixel probes and
 // printed PDF files.
 namespace reporttest {
+
+// A main window around the view, of that size, set up as the program does it:
+// the view's initial update, then shown.
+std::unique_ptr<reports::CMainFrame> MakeFrame(reports::ReportScrollView* view, QSize size);
+
+// The language of the windows (0 Chinese, else English) for what is built next.
+void SetLanguage(int language);
+
+// Pictures of the frame's print preview and About box: <program>_preview<suffix>
+// and <program>_about<suffix>. False when one could not be saved.
+bool SavePreviewAndAbout(reports::CMainFrame& frame, const QString& program, const QString& suffix);
 
 // <build>/screenshots/<name>.png
 bool SaveScreenshot(const QImage& image, const QString& name);

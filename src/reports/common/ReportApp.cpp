@@ -7,10 +7,9 @@
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "ui/GuiMessageBox.h"
+#include "ui/ProgramStart.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QLocale>
 
 #include <utility>
 
@@ -27,18 +26,12 @@ ReportApp::~ReportApp()
 
 void ReportApp::PreferXcb()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    ProgramStart::PreferXcb();
 }
 
 void ReportApp::ApplyLanguage(int language)
 {
-    QLocale::setDefault(language == 0 ? QLocale(QLocale::Chinese, QLocale::China)
-                                      : QLocale(QLocale::English, QLocale::UnitedStates));
-    QFont font = QApplication::font();
-    font.setFamilies({u"Noto Sans CJK SC"_s, u"Noto Sans"_s, u"DejaVu Sans"_s});
-    font.setPixelSize(12);
-    QApplication::setFont(font);
+    ProgramStart::ApplyLanguage(language);
 }
 
 bool ReportApp::InitInstance()

@@ -32,27 +32,30 @@ void COsmeraView::GetData()
     m_cells = MonthCells();
     const QString path = MonthTable::DatabasePath();
     const MonthRead read = MonthTable::Read(path, m_cells);
-    const QString shownPath = QDir::toNativeSeparators(path);
+    if (read.status == MonthReadStatus::Ok)
+        return;
+    // What the user is told: the text and whether it is an error.
+    unsigned text = osmera::kStrReadFailed;
+    QString detail = read.error;
+    unsigned icon = MB_ICONERROR;
     switch (read.status) {
     case MonthReadStatus::Ok:
-        return;
-    case MonthReadStatus::Empty:
-        ShowMessage(LoadResString(osmera::kStrEmptyTable).replace(u"%s"_s, shownPath), kCaption.toString(),
-                    MB_ICONINFORMATION);
-        return;
-    case MonthReadStatus::MissingFile:
-        ShowMessage(LoadResString(osmera::kStrMissingFile).replace(u"%s"_s, shownPath), kCaption.toString(),
-                    MB_ICONERROR);
-        return;
-    case MonthReadStatus::MissingTable:
-        ShowMessage(LoadResString(osmera::kStrMissingTable).replace(u"%s"_s, shownPath), kCaption.toString(),
-                    MB_ICONERROR);
-        return;
     case MonthReadStatus::DbError:
-        ShowMessage(LoadResString(osmera::kStrReadFailed).replace(u"%s"_s, read.error), kCaption.toString(),
-                    MB_ICONERROR);
-        return;
+        break;
+    case MonthReadStatus::Empty:
+        text = osmera::kStrEmptyTable;
+        icon = MB_ICONINFORMATION;
+        break;
+    case MonthReadStatus::MissingFile:
+        text = osmera::kStrMissingFile;
+        break;
+    case MonthReadStatus::MissingTable:
+        text = osmera::kStrMissingTable;
+        break;
     }
+    if (text != osmera::kStrReadFailed)
+        detail = QDir::toNativeSeparators(path);
+    ShowMessage(LoadResString(text).replace(u"%s"_s, detail), kCaption.toString(), icon);
 }
 
 void COsmeraView::DrawTable(QPainter& painter) const

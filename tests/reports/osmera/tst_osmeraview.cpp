@@ -45,7 +45,10 @@ private slots:
     void screenshots();
 
 private:
-    static std::unique_ptr<reports::CMainFrame> MakeFrame(QSize size);
+    static std::unique_ptr<reports::CMainFrame> MakeFrame(QSize size)
+    {
+        return reporttest::MakeFrame(new COsmeraView, size);
+    }
     static COsmeraView* ViewOf(const reports::CMainFrame& frame)
     {
         return static_cast<COsmeraView*>(frame.View());
@@ -60,18 +63,7 @@ void TestOsmeraView::initTestCase()
 
 void TestOsmeraView::cleanup()
 {
-    g_nLanguage = 0;
-    reports::ReportApp::ApplyLanguage(0);
-}
-
-std::unique_ptr<reports::CMainFrame> TestOsmeraView::MakeFrame(QSize size)
-{
-    auto frame = std::make_unique<reports::CMainFrame>(new COsmeraView);
-    frame->resize(size);
-    frame->View()->OnInitialUpdate();
-    frame->show();
-    QCoreApplication::processEvents();
-    return frame;
+    reporttest::SetLanguage(0);
 }
 
 bool TestOsmeraView::FillMonth(int rows)
@@ -185,8 +177,7 @@ void TestOsmeraView::screenshots()
 {
     QFETCH(int, language);
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
-    g_nLanguage = language;
-    reports::ReportApp::ApplyLanguage(language);
+    reporttest::SetLanguage(language);
     TempAppDir app;
     QVERIFY(app.isValid());
     QVERIFY(FillMonth(38));
@@ -197,16 +188,7 @@ void TestOsmeraView::screenshots()
     QCoreApplication::processEvents();
     QVERIFY(reporttest::SaveScreenshot(frame.get(), u"osmera_whole"_s + suffix));
 
-    std::unique_ptr<QPrintPreviewDialog> preview(frame->CreatePreview());
-    preview->resize(1200, 800);
-    preview->show();
-    QCoreApplication::processEvents();
-    QVERIFY(reporttest::SaveScreenshot(preview.get(), u"osmera_preview"_s + suffix));
-    preview->close();
-
-    reports::CAboutDlg about(frame.get());
-    about.show();
-    QVERIFY(reporttest::SaveScreenshot(&about, u"osmera_about"_s + suffix));
+    QVERIFY(reporttest::SavePreviewAndAbout(*frame, u"osmera"_s, suffix));
 
     for (unsigned id : {osmera::kStrMissingTable, osmera::kStrEmptyTable}) {
         std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(

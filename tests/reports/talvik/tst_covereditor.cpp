@@ -33,6 +33,25 @@ public:
     bool visible = false;
 };
 
+// A laid-out cover with a recorded box and a recorded store.
+struct EditorFixture
+{
+    EditorFixture()
+    {
+        page.Initialise(1000, 700);
+        page.LayoutItems(1000, 700);
+    }
+
+    CoverPage page;
+    RecordingBox box;
+    QStringList written;
+    bool savesSucceed = true;
+    CoverEditor editor{page, box, [this](const QString& value, int index) {
+        written.append(u"%1=%2"_s.arg(index).arg(value));
+        return savesSucceed;
+    }};
+};
+
 } // namespace
 
 // The click sequences of click-to-edit: which keys are written, where the box goes.
@@ -76,16 +95,11 @@ void TestCoverEditor::clicks()
     QFETCH(QString, box);
     QFETCH(int, editing);
 
-    CoverPage page;
-    page.Initialise(1000, 700);
-    page.LayoutItems(1000, 700);
-    RecordingBox recorder;
-    QStringList written;
-    CoverEditor editor(page, recorder, [&](const QString& value, int index) {
-        written.append(u"%1=%2"_s.arg(index).arg(value));
-        return true;
-    });
-
+    EditorFixture f;
+    CoverPage& page = f.page;
+    RecordingBox& recorder = f.box;
+    CoverEditor& editor = f.editor;
+    QStringList& written = f.written;
     for (const QString& step : steps.split(u' ')) {
         if (step.startsWith(u'c'))
             editor.OnLButtonUp(page.Item(step.mid(1).toInt()).valueRect.center());
@@ -104,38 +118,27 @@ void TestCoverEditor::clicks()
 
 void TestCoverEditor::closeCommitsTheOpenEdit()
 {
-    CoverPage page;
-    page.Initialise(800, 596);
-    page.LayoutItems(800, 596);
-    RecordingBox recorder;
-    QStringList written;
-    CoverEditor editor(page, recorder, [&](const QString& value, int index) {
-        written.append(u"%1=%2"_s.arg(index).arg(value));
-        return true;
-    });
-    QVERIFY(editor.CommitOpenEdit());
-    QVERIFY(written.isEmpty());
-    editor.OnLButtonUp(page.Item(19).valueRect.center());
-    recorder.typed = u"李四"_s;
-    QVERIFY(editor.CommitOpenEdit());
-    QCOMPARE(written, QStringList{u"19=李四"_s});
-    QCOMPARE(page.Item(19).value, u"李四"_s);
-    QCOMPARE(editor.EditingIndex(), -1);
-    QVERIFY(!recorder.visible);
+    EditorFixture f;
+    QVERIFY(f.editor.CommitOpenEdit());
+    QVERIFY(f.written.isEmpty());
+    f.editor.OnLButtonUp(f.page.Item(19).valueRect.center());
+    f.box.typed = u"李四"_s;
+    QVERIFY(f.editor.CommitOpenEdit());
+    QCOMPARE(f.written, QStringList{u"19=李四"_s});
+    QCOMPARE(f.page.Item(19).value, u"李四"_s);
+    QCOMPARE(f.editor.EditingIndex(), -1);
+    QVERIFY(!f.box.visible);
 }
 
 void TestCoverEditor::failedSaveKeepsTheText()
 {
-    CoverPage page;
-    page.Initialise(800, 596);
-    page.LayoutItems(800, 596);
-    RecordingBox recorder;
-    CoverEditor editor(page, recorder, [](const QString&, int) { return false; });
-    editor.OnLButtonUp(page.Item(8).valueRect.center());
-    recorder.typed = u"39°48′"_s;
-    QVERIFY(!editor.CommitOpenEdit());
+    EditorFixture f;
+    f.savesSucceed = false;
+    f.editor.OnLButtonUp(f.page.Item(8).valueRect.center());
+    f.box.typed = u"39°48′"_s;
+    QVERIFY(!f.editor.CommitOpenEdit());
     // The page still shows what the user typed.
-    QCOMPARE(page.Item(8).value, u"39°48′"_s);
+    QCOMPARE(f.page.Item(8).value, u"39°48′"_s);
 }
 
 CORVANE_TEST(TestCoverEditor)

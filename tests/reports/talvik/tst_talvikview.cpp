@@ -56,7 +56,10 @@ private slots:
 
 private:
     // A frame with a Talvik view of real size, initial update run, shown.
-    std::unique_ptr<reports::CMainFrame> MakeFrame(QSize size);
+    static std::unique_ptr<reports::CMainFrame> MakeFrame(QSize size)
+    {
+        return reporttest::MakeFrame(new CTalvikView, size);
+    }
     static CTalvikView* ViewOf(const reports::CMainFrame& frame)
     {
         return static_cast<CTalvikView*>(frame.View());
@@ -74,18 +77,7 @@ void TestTalvikView::initTestCase()
 
 void TestTalvikView::cleanup()
 {
-    g_nLanguage = 0;
-    reports::ReportApp::ApplyLanguage(0);
-}
-
-std::unique_ptr<reports::CMainFrame> TestTalvikView::MakeFrame(QSize size)
-{
-    auto frame = std::make_unique<reports::CMainFrame>(new CTalvikView);
-    frame->resize(size);
-    frame->View()->OnInitialUpdate();
-    frame->show();
-    QCoreApplication::processEvents();
-    return frame;
+    reporttest::SetLanguage(0);
 }
 
 void TestTalvikView::coverLinesAndBoxes()
@@ -287,8 +279,7 @@ void TestTalvikView::screenshots()
 {
     QFETCH(int, language);
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
-    g_nLanguage = language;
-    reports::ReportApp::ApplyLanguage(language);
+    reporttest::SetLanguage(language);
     TempAppDir app;
     QVERIFY(app.isValid());
     QVERIFY(CoverIni::SaveItem(CoverIni::Path(), u"青岛"_s, 5));
@@ -307,16 +298,7 @@ void TestTalvikView::screenshots()
     QVERIFY(reporttest::NotBlank(editing));
     QVERIFY(reporttest::SaveScreenshot(editing, u"talvik_editing"_s + suffix));
 
-    std::unique_ptr<QPrintPreviewDialog> preview(frame->CreatePreview());
-    preview->resize(1200, 800);
-    preview->show();
-    QCoreApplication::processEvents();
-    QVERIFY(reporttest::SaveScreenshot(preview.get(), u"talvik_preview"_s + suffix));
-    preview->close();
-
-    reports::CAboutDlg about(frame.get());
-    about.show();
-    QVERIFY(reporttest::SaveScreenshot(&about, u"talvik_about"_s + suffix));
+    QVERIFY(reporttest::SavePreviewAndAbout(*frame, u"talvik"_s, suffix));
 
     std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(
         LoadResString(talvik::kStrSaveFailed).replace(u"%s"_s, CoverIni::Path()),
