@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QDir>
 #include <QFile>
@@ -57,9 +59,22 @@ bool SavePreviewAndAbout(reports::CMainFrame& frame, const QString& program, con
     const bool previewSaved = SaveScreenshot(preview.get(), program + u"_preview"_s + suffix);
     preview->close();
 
+    QPrintDialog print(frame.Printer(), &frame);
+    print.setMinMax(1, 1);
+    print.show();
+    QCoreApplication::processEvents();
+    const bool printSaved = SaveScreenshot(&print, program + u"_print"_s + suffix);
+    print.close();
+
+    QPageSetupDialog setup(frame.Printer(), &frame);
+    setup.show();
+    QCoreApplication::processEvents();
+    const bool setupSaved = SaveScreenshot(&setup, program + u"_pagesetup"_s + suffix);
+    setup.close();
+
     reports::CAboutDlg about(&frame);
     about.show();
-    return SaveScreenshot(&about, program + u"_about"_s + suffix) && previewSaved;
+    return SaveScreenshot(&about, program + u"_about"_s + suffix) && previewSaved && printSaved && setupSaved;
 }
 
 bool SaveScreenshot(const QImage& image, const QString& name)

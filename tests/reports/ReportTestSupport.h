@@ -25,8 +25,9 @@ std::unique_ptr<reports::CMainFrame> MakeFrame(reports::ReportScrollView* view, 
 // The language of the windows (0 Chinese, else English) for what is built next.
 void SetLanguage(int language);
 
-// Pictures of the frame's print preview and About box: <program>_preview<suffix>
-// and <program>_about<suffix>. False when one could not be saved.
+// Pictures of the frame's print preview, print and page set-up dialogs and
+// About box: <program>_preview<suffix>, _print, _pagesetup and _about. False
+// when one could not be saved.
 bool SavePreviewAndAbout(reports::CMainFrame& frame, const QString& program, const QString& suffix);
 
 // <build>/screenshots/<name>.png

@@ -10,6 +10,8 @@
 #include "ui/ProgramStart.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <utility>
 
@@ -32,6 +34,19 @@ void ReportApp::PreferXcb()
 void ReportApp::ApplyLanguage(int language)
 {
     ProgramStart::ApplyLanguage(language);
+    static QTranslator* qtTexts = nullptr;
+    if (qtTexts) {
+        QCoreApplication::removeTranslator(qtTexts);
+        delete qtTexts;
+        qtTexts = nullptr;
+    }
+    if (language != 0)
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qtTexts = translator.release();
+        QCoreApplication::installTranslator(qtTexts);
+    }
 }
 
 bool ReportApp::InitInstance()

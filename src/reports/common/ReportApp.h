@@ -24,7 +24,8 @@ public:
     // Prefers the X11 platform where an X server is reachable (before the
     // QApplication is built).
     static void PreferXcb();
-    // The interface font and locale of the language (0 Chinese, else English).
+    // The interface font and locale of the language (0 Chinese, else English),
+    // and Qt's own dialogs (print, page set-up, preview) in that language.
     static void ApplyLanguage(int language);
 
     // Reads the settings, builds the main window, runs the view's initial

@@ -2,10 +2,12 @@
 
 #include "reports/common/LockIndicators.h"
 #include "reports/common/PrintTransform.h"
+#include "reports/common/ReportApp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QCoreApplication>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +24,7 @@ private slots:
     void printTransform();
     void printTransformOfEmptySizes();
     void lockKeys();
+    void qtDialogsFollowTheLanguage();
 };
 
 void TestReportSkeleton::printTransform_data()
@@ -74,6 +77,15 @@ void TestReportSkeleton::lockKeys()
     QVERIFY(reports::LockKeyOn(LockKey::Caps, dir.path()));
     QVERIFY(!reports::LockKeyOn(LockKey::Num, dir.path()));
     QVERIFY(!reports::LockKeyOn(LockKey::Scroll, dir.path()));
+}
+
+void TestReportSkeleton::qtDialogsFollowTheLanguage()
+{
+    const auto previewTitle = [] { return QCoreApplication::translate("QPrintPreviewDialog", "Print Preview"); };
+    reports::ReportApp::ApplyLanguage(0);
+    QCOMPARE(previewTitle(), u"打印预览"_s);
+    reports::ReportApp::ApplyLanguage(1);
+    QCOMPARE(previewTitle(), u"Print Preview"_s);
 }
 
 CORVANE_TEST(TestReportSkeleton)
