@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
@@ -299,6 +300,13 @@ void TestTalvikView::screenshots()
     QVERIFY(reporttest::SaveScreenshot(editing, u"talvik_editing"_s + suffix));
 
     QVERIFY(reporttest::SavePreviewAndAbout(*frame, u"talvik"_s, suffix));
+
+    QMenu* help = frame->menuBar()->actions().last()->menu();
+    QVERIFY(help);
+    help->popup(frame->mapToGlobal(QPoint(200, 20)));
+    QCoreApplication::processEvents();
+    QVERIFY(reporttest::SaveScreenshot(help, u"talvik_helpmenu"_s + suffix));
+    help->close();
 
     std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(
         LoadResString(talvik::kStrSaveFailed).replace(u"%s"_s, CoverIni::Path()),
