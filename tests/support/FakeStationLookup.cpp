@@ -111,6 +111,8 @@ void FakeStationLookup::GetChannelDecimals(const int codes[16], int out[16], int
 void FakeStationLookup::SetStationStatusText(const QString& text, int FacIndex)
 {
     statusTexts.append({FacIndex, text});
+    if (onStatusText)
+        onStatusText(text, FacIndex);
 }
 
 bool FakeStationLookup::GetStationScaling(int FacIndex, StationScaling& out) const

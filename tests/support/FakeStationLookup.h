@@ -1,10 +1,11 @@
 #pragma once
 
-#include "core/acquisition/StationLookup.h"
+#include "core/registry/StationLookup.h"
 
 #include <QHash>
 #include <QList>
 
+#include <functional>
 #include <initializer_list>
 
 // A station list and element catalogue set up by a test. Stations are given
@@ -28,6 +29,8 @@ public:
     void AddUserElement(const CUserDefEle& element);
 
     QList<StatusText> statusTexts;
+    // Also called with every status text, when set.
+    std::function<void(const QString&, int)> onStatusText;
 
     bool GetDeviceByIndex(int FacIndex, CStationRecord& out) const override;
     bool FindBaseElement(int code, CEleProInfo& out) const override;

@@ -1,4 +1,4 @@
-#include "core/acquisition/StationLookup.h"
+#include "core/registry/StationLookup.h"
 
 bool StationLookup::GetStationScaling(int FacIndex, StationScaling& out) const
 {
