@@ -37,8 +37,6 @@ public:
 
     // Decodes file bytes: UTF-8 when they are valid UTF-8 (a BOM is dropped), else GBK.
     static QString DecodeText(const QByteArray& bytes);
-    // GBK bytes of the text; false when a character has no GBK form.
-    static bool EncodeGbk(const QString& text, QByteArray& out);
 
 private:
     QString m_path;
