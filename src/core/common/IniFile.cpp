@@ -126,7 +126,10 @@ bool HasLineBreak(QStringView text)
 
 } // namespace
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+IniFile::IniFile(QString path, Encoding writeEncoding)
+    : m_path(std::move(path)), m_writeEncoding(writeEncoding)
+{
+}
 
 QString IniFile::DecodeText(const QByteArray& bytes)
 {
@@ -228,9 +231,14 @@ bool IniFile::WriteString(QStringView section, QStringView key, const QString& v
     }
 
     QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
+    if (m_writeEncoding == Encoding::Gbk) {
+        if (!EncodeGbkExact(lines.join(u"\r\n"_s) + u"\r\n"_s, bytes))
+            return false;
+    } else {
+        for (const QString& line : lines) {
+            bytes += line.toUtf8();
+            bytes += "\r\n";
+        }
     }
     QSaveFile out(m_path);
     // A folder the program may not create files in still lets it rewrite the file in place.
