@@ -95,10 +95,10 @@ void MainFrameState::GetChannelDecimals(const int codes[16], int out[16], int Fa
     m_catalogue.GetChannelDecimals(codes, out, FacIndex);
 }
 
-bool MainFrameState::GetStationScaling(int FacIndex, StationScaling& out) const
+const StationScaling* MainFrameState::GetStationScaling(int FacIndex) const
 {
     if (FacIndex < 1 || FacIndex > m_equ.count())
-        return false;
+        return nullptr;
     ScalingCache& cache = m_scaling;
     if (cache.stations != m_equ.Generation() || cache.elements != m_catalogue.Generation()) {
         cache.stations = m_equ.Generation();
@@ -108,12 +108,11 @@ bool MainFrameState::GetStationScaling(int FacIndex, StationScaling& out) const
     }
     const size_t slot = size_t(FacIndex - 1);
     if (!cache.built[slot]) {
-        if (!StationLookup::GetStationScaling(FacIndex, cache.entries[slot]))
-            return false;
+        if (!ComposeStationScaling(FacIndex, cache.entries[slot]))
+            return nullptr;
         cache.built[slot] = true;
     }
-    out = cache.entries[slot];
-    return true;
+    return &cache.entries[slot];
 }
 
 // --- current station, status text, balloons

@@ -72,7 +72,7 @@ public:
     void GetChannelDecimals(const int codes[16], int out[16], int FacIndex) const override;
     void SetStationStatusText(const QString& text, int FacIndex) override;
     // Answered from a cache that is rebuilt when the stations or user elements change.
-    bool GetStationScaling(int FacIndex, StationScaling& out) const override;
+    const StationScaling* GetStationScaling(int FacIndex) const override;
 
     // --- current station and status text
     const CStationRecord& CurStation() const { return m_curStation; }
