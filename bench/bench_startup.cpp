@@ -1,0 +1,181 @@
+// Start-up costs: the element catalogue read from its files, and the main
+// window built and shown. Each has its baseline in this binary: the catalogue
+// read key by key through the file readers (one file read per key), and an
+// empty main window shown on the same platform.
+
+#include "ShellFixture.h"
+
+#include "core/common/IniFile.h"
+#include "core/common/NumberText.h"
+#include "core/common/ResStrings.h"
+#include "core/registry/ElementCatalogue.h"
+#include "core/registry/OperateEqu.h"
+#include "core/shell/ShellGlobals.h"
+#include "host/shell/MainFrame.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString ShippedFile(const char* name)
+{
+    return QStringLiteral(CORVANE_SOURCE_DIR "/res/defaults/Lang/") + QLatin1StringView(name);
+}
+
+// A catalogue that uses every base code, 101 … 499, each element with all its keys.
+class GeneratedCatalogue
+{
+public:
+    GeneratedCatalogue()
+    {
+        QByteArray text = "; generated\r\n[BaseEle]\r\ncount=399\r\n";
+        for (int code = 101; code <= 499; ++code) {
+            const QByteArray n = QByteArray::number(code);
+            text += "\r\n[" + n + "]\r\nname=Element " + n + "\r\nunit=u" + n + "\r\nmin=-" + n + "\r\nmax=" + n
+                + "\r\nprec=±0." + n + "\r\ndots=1\r\nratio=0.1\r\noffset=0\r\nwndtype=2\r\ncolorType=3\r\n";
+        }
+        QFile file(path());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+    }
+    QString path() const { return m_dir.filePath(u"elepro.ini"_s); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void LoadCatalogue(benchmark::State& state, const QString& elementFile, int expected)
+{
+    COperateEqu stations;
+    ElementCatalogue catalogue(stations);
+    for (auto _ : state) {
+        catalogue.LoadFiles(ShippedFile("fac.ini"), elementFile);
+        benchmark::DoNotOptimize(catalogue.BaseElements().constData());
+    }
+    if (catalogue.BaseElements().size() != expected)
+        state.SkipWithError("the catalogue did not load");
+    state.counters["elements"] = static_cast<double>(catalogue.BaseElements().size());
+}
+
+// The baseline: every key of every element read through IniFile, which reads
+// the file for each key.
+void LoadCatalogueKeyByKey(benchmark::State& state, const QString& elementFile, int expected)
+{
+    static const char16_t* const kKeys[] = {u"name", u"unit",  u"min",    u"max",     u"prec",
+                                            u"dots", u"ratio", u"offset", u"wndtype", u"colorType"};
+    const IniFile types(ShippedFile("fac.ini"));
+    const IniFile elements(elementFile);
+    int read = 0;
+    for (auto _ : state) {
+        QStringList values;
+        const int typeCount = types.ReadInt(u"EquType", u"TypeCount");
+        for (int i = 1; i <= typeCount; ++i)
+            values.append(types.ReadString(u"EquType", FormatInt(i)));
+        const int count = elements.ReadInt(u"BaseEle", u"count");
+        for (int code = 101; code < 101 + count; ++code) {
+            for (const char16_t* key : kKeys)
+                values.append(elements.ReadString(FormatInt(code), key));
+        }
+        read = count;
+        benchmark::DoNotOptimize(values.constData());
+    }
+    if (read != expected)
+        state.SkipWithError("the catalogue did not load");
+}
+
+void CatalogueShipped(benchmark::State& state)
+{
+    LoadCatalogue(state, ShippedFile("elepro.ini"), 71);
+}
+
+void CatalogueShippedKeyByKey(benchmark::State& state)
+{
+    LoadCatalogueKeyByKey(state, ShippedFile("elepro.ini"), 71);
+}
+
+void Catalogue399(benchmark::State& state)
+{
+    const GeneratedCatalogue file;
+    LoadCatalogue(state, file.path(), 399);
+}
+
+void Catalogue399KeyByKey(benchmark::State& state)
+{
+    const GeneratedCatalogue file;
+    LoadCatalogueKeyByKey(state, file.path(), 399);
+}
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "corvane_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// Built, shown at the program's size and painted.
+template <typename Window>
+void ShowWindow(Window& window)
+{
+    window.resize(1000, 640);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return;
+    QApplication::processEvents();
+}
+
+void EmptyMainWindow(benchmark::State& state)
+{
+    App();
+    for (auto _ : state) {
+        QMainWindow window;
+        ShowWindow(window);
+        benchmark::DoNotOptimize(window.winId());
+    }
+}
+
+// The main window as the program starts it, on a program folder with four
+// stations: built, shown, the tab view laid out and the first station current.
+// The channels are not started; that is the stations' work, not the window's.
+void MainFrameShown(benchmark::State& state)
+{
+    App();
+    g_nLanguage = 1;
+    ShellFixture fixture;
+    if (!fixture.isValid() || !fixture.WriteStations(ShellFixture::Stations())) {
+        state.SkipWithError("no program folder");
+        return;
+    }
+    for (auto _ : state) {
+        CMainFrame frame;
+        ShowWindow(frame);
+        frame.OnResizeTabView();
+        frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(frame.winId());
+    }
+    g_nLanguage = 0;
+}
+
+} // namespace
+
+BENCHMARK(CatalogueShippedKeyByKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(CatalogueShipped)->Unit(benchmark::kMillisecond);
+BENCHMARK(Catalogue399KeyByKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(Catalogue399)->Unit(benchmark::kMillisecond);
+BENCHMARK(EmptyMainWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(MainFrameShown)->Unit(benchmark::kMillisecond);
