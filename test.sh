@@ -13,3 +13,9 @@ trap stop_test_postgres EXIT
 
 cd "$CORVANE_BUILD"
 ctest --output-on-failure "$@"
+
+# The fuzz targets are built and each run for a few seconds so that they keep
+# building and keep running clean; not when only some tests were asked for.
+if [ "$#" -eq 0 ]; then
+    "$CORVANE_ROOT/fuzz.sh" "${CORVANE_FUZZ_SECONDS:-5}"
+fi
