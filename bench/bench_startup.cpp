@@ -1,7 +1,9 @@
 // Start-up costs: the element catalogue read from its files, and the main
 // window built and shown. Each has its baseline in this binary: the catalogue
 // read key by key through the file readers (one file read per key), and an
-// empty main window shown on the same platform.
+// empty main window shown on the same platform, both in this process and as a
+// fresh process each time (the start a user waits for: the program loaded,
+// the application object, the program folder, the window shown).
 
 #include "ShellFixture.h"
 
@@ -10,17 +12,25 @@
 #include "core/common/ResStrings.h"
 #include "core/registry/ElementCatalogue.h"
 #include "core/registry/OperateEqu.h"
+#include "core/common/AppDir.h"
+#include "core/common/ProgramConfig.h"
+#include "core/shell/ProgramFolder.h"
 #include "core/shell/ShellGlobals.h"
+#include "host/shell/CorvaneApp.h"
 #include "host/shell/MainFrame.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -171,6 +181,68 @@ void MainFrameShown(benchmark::State& state)
     g_nLanguage = 0;
 }
 
+constexpr char kChildVariable[] = "CORVANE_BENCH_STARTUP";
+
+// One start in a fresh process: this binary again, told what to start.
+void StartProcess(benchmark::State& state, const char* what, const QString& home)
+{
+    const QString program = QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(what));
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    if (!home.isEmpty())
+        env.insert(u"CORVANE_HOME"_s, home);
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProgram(program);
+        child.start();
+        if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+            state.SkipWithError("the start failed");
+            return;
+        }
+    }
+}
+
+void StartEmptyMainWindow(benchmark::State& state)
+{
+    StartProcess(state, "empty", QString());
+}
+
+void StartCorvaneMainFrame(benchmark::State& state)
+{
+    ShellFixture fixture;
+    if (!fixture.isValid() || !fixture.WriteStations(ShellFixture::Stations())) {
+        state.SkipWithError("no program folder");
+        return;
+    }
+    StartProcess(state, "frame", fixture.app().path());
+}
+
+// The child's side: builds and shows the window, then ends at once, as the
+// measure is the time to a shown window.
+int RunStartChild(int argc, char** argv, const QByteArray& what)
+{
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    if (what == "empty") {
+        QMainWindow window;
+        ShowWindow(window);
+        std::_Exit(window.isVisible() ? 0 : 1);
+    }
+    // As the program starts, less the login and the splash, which wait for the user.
+    if (!PrepareProgramFolder())
+        return 1;
+    g_nLanguage = ProgramConfig().LanguageType();
+    CCorvaneApp::ApplyLanguage(g_nLanguage);
+    CMainFrame frame;
+    ShowWindow(frame);
+    frame.OnResizeTabView();
+    frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
+    QApplication::processEvents();
+    std::_Exit(frame.isVisible() ? 0 : 1);
+}
+
 } // namespace
 
 BENCHMARK(CatalogueShippedKeyByKey)->Unit(benchmark::kMillisecond);
@@ -179,3 +251,20 @@ BENCHMARK(Catalogue399KeyByKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(Catalogue399)->Unit(benchmark::kMillisecond);
 BENCHMARK(EmptyMainWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(MainFrameShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartEmptyMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StartCorvaneMainFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The benchmark program's entry: a child of the start-up benchmark starts its
+// window; otherwise the benchmarks run.
+int main(int argc, char** argv)
+{
+    const QByteArray child = qgetenv(kChildVariable);
+    if (!child.isEmpty())
+        return RunStartChild(argc, argv, child);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -193,7 +193,9 @@ IniSnapshot IniSnapshot::Parse(const QByteArray& bytes)
 
 const IniSnapshot::Section* IniSnapshot::FindSection(QStringView name) const
 {
-    const auto it = m_firstSection.constFind(name.toString().toCaseFolded());
+    // A name that folding leaves as it is (digits, as the element sections are
+    // named) is looked up without a copy.
+    const auto it = m_firstSection.constFind(QString::fromRawData(name.data(), name.size()).toCaseFolded());
     return it == m_firstSection.constEnd() ? nullptr : &m_sections[size_t(*it)];
 }
 
