@@ -80,7 +80,8 @@ QMessageBox* GuiMessageBox::CreateBox(const QString& text, const QString& captio
     auto* box = new QMessageBox(IconOf(type), caption, text, QMessageBox::NoButton);
     for (const int id : MessageBoxButtonIds(type)) {
         const ButtonKind& kind = KindOfId(id);
-        box->addButton(kind.button)->setText(LoadResString(kind.textId));
+        // The button texts live in the host's table, which every program links.
+        box->addButton(kind.button)->setText(LoadModuleString(QStringLiteral("corvane"), kind.textId, g_nLanguage));
     }
     box->setDefaultButton(KindOfId(MessageBoxDefaultButtonId(type)).button);
     return box;

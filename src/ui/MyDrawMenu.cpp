@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 const QColor CMyDrawMenu::kItemBackground(249, 248, 247);
@@ -52,13 +54,16 @@ int CMyDrawMenu::TopLevelWidthOf(const QList<int>& titleWidths, int start)
     return width;
 }
 
-QSize CMyDrawMenu::MeasureItem(int kind, QStringView text) const
+QSize CMyDrawMenu::MeasureItem(int kind, QStringView text, int textWidth) const
 {
     if (kind == kSeparator)
         return {kTextMargin + 8 * TextBytes(text), 1};
     if (kind == kTopLevel)
         return {m_topLevelWidth, kItemHeight};
-    return {kTextMargin + 8 * TextBytes(text), kItemHeight};
+    // Eight pixels a byte is narrower than wide glyphs: the text is drawn
+    // between two margins and must not lose its last characters there.
+    const int width = std::max(kTextMargin + 8 * TextBytes(text), textWidth > 0 ? textWidth + 2 * kTextMargin + 1 : 0);
+    return {width, kItemHeight};
 }
 
 void CMyDrawMenu::Clear()
@@ -186,8 +191,11 @@ QSize CMyDrawMenu::sizeFromContents(ContentsType type, const QStyleOption* optio
                                     const QWidget* widget) const
 {
     if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
-        if (type == CT_MenuItem)
-            return MeasureItem(KindOf(*item), ItemText(*item));
+        if (type == CT_MenuItem) {
+            const QString text = ItemText(*item);
+            const int textWidth = item->fontMetrics.horizontalAdvance(QString(text).remove(u'&'));
+            return MeasureItem(KindOf(*item), text, textWidth);
+        }
         if (type == CT_MenuBarItem)
             return MeasureItem(kTopLevel, ItemText(*item));
     }

@@ -59,8 +59,9 @@ public:
 
     // Size of an item of the kind (a command id for a command): 20 + 8 per
     // byte of the text by 26, a separator 1 high, a top-level item the
-    // top-level width.
-    QSize MeasureItem(int kind, QStringView text) const;
+    // top-level width. An item is never narrower than its text as drawn
+    // (textWidth, in the menu's font) between the two margins.
+    QSize MeasureItem(int kind, QStringView text, int textWidth = 0) const;
     // Bytes of a text in the two-byte encoding the menu texts are sized by
     // (one for ASCII, two for every other character).
     static int TextBytes(QStringView text);

@@ -52,6 +52,8 @@ private slots:
     void selectedAndTopLevelColours();
     void separatorIsOnePixel();
     void styleSizesTheMenu();
+    void textsFitBetweenTheMargins_data();
+    void textsFitBetweenTheMargins();
 };
 
 void TestMyDrawMenu::measure_data()
@@ -201,6 +203,33 @@ void TestMyDrawMenu::styleSizesTheMenu()
     QCOMPARE(menu.actionGeometry(exit).height(), 26);
     // The widest item: 20 + 8 × 22 bytes.
     QCOMPARE(menu.actionGeometry(command).width(), 196);
+}
+
+void TestMyDrawMenu::textsFitBetweenTheMargins_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    // Wide glyphs measure more than eight pixels a byte in the interface font.
+    QTest::newRow("tree pop-up, Chinese") << QStringList{u"设备配置"_s, u"创建设备"_s, u"删除设备"_s, u"启动通信"_s, u"关闭通信"_s};
+    QTest::newRow("window menu") << QStringList{u"打开地图窗口"_s, u"Open map window"_s, u"Web服务"_s};
+}
+
+void TestMyDrawMenu::textsFitBetweenTheMargins()
+{
+    QFETCH(QStringList, texts);
+    QMenu menu;
+    QFont font(u"Noto Sans CJK SC"_s);
+    font.setPixelSize(12);
+    menu.setFont(font);
+    for (const QString& text : texts)
+        menu.addAction(text);
+    auto* look = new CMyDrawMenu;
+    look->ChangeMenuItem(&menu, nullptr, false);
+    menu.resize(menu.sizeHint());
+    const QFontMetrics metrics(menu.font());
+    for (QAction* action : menu.actions()) {
+        const int room = menu.actionGeometry(action).width() - 2 * CMyDrawMenu::kTextMargin;
+        QVERIFY2(room >= metrics.horizontalAdvance(action->text()), qPrintable(action->text()));
+    }
 }
 
 CORVANE_TEST(TestMyDrawMenu)

@@ -20,6 +20,8 @@ public:
     virtual void DeleteAllItems() = 0;
     virtual void SetItemText(Item item, const QString& text) = 0;
     virtual QString GetItemText(Item item) const = 0;
+    // A station's data is its online mark: the control repaints the item and
+    // every line under it when it changes.
     virtual void SetItemData(Item item, int data) = 0;
     virtual int GetItemData(Item item) const = 0;
     virtual Item GetParentItem(Item item) const = 0;

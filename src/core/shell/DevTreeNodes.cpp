@@ -1,19 +1,16 @@
 #include "core/shell/DevTreeNodes.h"
 
+#include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
 
 #include "core/common/ResStrings.h"
-#include "core/registry/MainFrameState.h"
 #include "core/registry/StationRecord.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr unsigned kStrClose = 135;
-constexpr unsigned kStrMinute = 143;
-constexpr unsigned kStrSecond = 144;
-constexpr unsigned kStrOpen = 145;
+using namespace HostIds;
 
 QString OpenText(bool open)
 {
@@ -22,22 +19,13 @@ QString OpenText(bool open)
 
 } // namespace
 
-DevTreeNodes::DevTreeNodes(DevTreeControl& tree, MainFrameState* frame) : m_tree(tree), m_frame(frame) {}
+DevTreeNodes::DevTreeNodes(DevTreeControl& tree, DevTreeSource& source) : m_tree(tree), m_source(source) {}
 
 QString DevTreeNodes::CycleText(const QString& label, int minutes, int seconds)
 {
     return label + QString::number(minutes) + LoadResString(kStrMinute) + QString::number(seconds)
            + LoadResString(kStrSecond);
 }
-
-namespace {
-
-MainFrameState* FrameOr(MainFrameState* frame)
-{
-    return frame ? frame : g_pMainFrame;
-}
-
-} // namespace
 
 CDevStruct* DevTreeNodes::FindNode(int FacIndex)
 {
@@ -70,8 +58,7 @@ const CDevStruct* DevTreeNodes::NodeOfStationItem(Item stationItem) const
 
 QString DevTreeNodes::CommStateText(int FacComm, bool online) const
 {
-    MainFrameState* frame = FrameOr(m_frame);
-    return frame ? frame->GetIOStatusText(FacComm, online) : QString();
+    return m_source.GetIOStatusText(FacComm, online);
 }
 
 void DevTreeNodes::SetLine(CDevStruct& node, int pair, const QString& value)
@@ -87,12 +74,9 @@ void DevTreeNodes::FillTree()
     // The items are gone, so are the handles that pointed at them.
     m_hSelStation = 0;
     m_hAnnounced = 0;
-    MainFrameState* frame = FrameOr(m_frame);
-    if (!frame)
-        return;
-    for (int n = 1; n <= frame->GetStationCount(); ++n) {
+    for (int n = 1; n <= m_source.GetStationCount(); ++n) {
         CStationRecord record;
-        if (frame->GetDeviceByIndex(n, record))
+        if (m_source.GetDeviceByIndex(n, record))
             InsertStation(n);
     }
 }
@@ -108,9 +92,8 @@ void DevTreeNodes::SelectFirstStation()
 
 DevTreeNodes::Item DevTreeNodes::InsertStation(int FacIndex)
 {
-    MainFrameState* frame = FrameOr(m_frame);
     CStationRecord record;
-    if (!frame || !frame->GetDeviceByIndex(FacIndex, record))
+    if (!m_source.GetDeviceByIndex(FacIndex, record))
         return 0;
 
     Item group = 0;
@@ -121,7 +104,7 @@ DevTreeNodes::Item DevTreeNodes::InsertStation(int FacIndex)
         }
     }
     if (group == 0)
-        group = m_tree.InsertItem(0, frame->GetGroupName(record.ord));
+        group = m_tree.InsertItem(0, m_source.GetGroupName(record.ord));
 
     CDevStruct node;
     node.Group = record.ord;
@@ -133,8 +116,8 @@ DevTreeNodes::Item DevTreeNodes::InsertStation(int FacIndex)
     node.items[CDevStruct::kStation].hItem = station;
 
     const QString values[] = {
-        frame->GetEquTypeName(record.FacType),
-        frame->GetIOTypeName(record.FacComm),
+        m_source.GetEquTypeName(record.FacType),
+        m_source.GetIOTypeName(record.FacComm),
         CommStateText(record.FacComm, false),
         OpenText(false),
         QString(),
@@ -215,14 +198,13 @@ void DevTreeNodes::UpdateStationNode(int ord, int FacIndex)
 
 void DevTreeNodes::RefreshStationTexts(int FacIndex)
 {
-    MainFrameState* frame = FrameOr(m_frame);
     CStationRecord record;
     CDevStruct* node = FindNode(FacIndex);
-    if (!frame || !node || !frame->GetDeviceByIndex(FacIndex, record))
+    if (!node || !m_source.GetDeviceByIndex(FacIndex, record))
         return;
     m_tree.SetItemText(node->hDevItem, record.FacName);
-    SetLine(*node, CDevStruct::kDeviceType, frame->GetEquTypeName(record.FacType));
-    SetLine(*node, CDevStruct::kCommMode, frame->GetIOTypeName(record.FacComm));
+    SetLine(*node, CDevStruct::kDeviceType, m_source.GetEquTypeName(record.FacType));
+    SetLine(*node, CDevStruct::kCommMode, m_source.GetIOTypeName(record.FacComm));
 }
 
 void DevTreeNodes::SetCommState(int FacIndex, bool online)
@@ -230,16 +212,10 @@ void DevTreeNodes::SetCommState(int FacIndex, bool online)
     CDevStruct* node = FindNode(FacIndex);
     if (!node)
         return;
+    // The control repaints the station's lines with its mark.
     m_tree.SetItemData(node->hDevItem, online ? 1 : 0);
-    // Setting every line's own text again repaints it in the new colour.
-    for (int pair = CDevStruct::kDeviceType; pair < CDevStruct::kPairs; ++pair) {
-        const Item line = node->items[size_t(pair)].hItem;
-        m_tree.SetItemText(line, m_tree.GetItemText(line));
-    }
-    MainFrameState* frame = FrameOr(m_frame);
     CStationRecord record;
-    if (frame)
-        frame->GetDeviceByIndex(FacIndex, record);
+    m_source.GetDeviceByIndex(FacIndex, record);
     SetLine(*node, CDevStruct::kCommState, CommStateText(record.FacComm, online));
 }
 
@@ -281,7 +257,7 @@ void DevTreeNodes::OnStationChanged(const CStationRecord& changed, int code)
         UpdateStationNode(record.ord, record.FacIndex);
         break;
     case STATION_ADD:
-        m_hSelStation = FrameOr(m_frame) ? InsertStation(record.FacIndex) : 0;
+        m_hSelStation = InsertStation(record.FacIndex);
         m_tree.SelectCaret(m_hSelStation);
         break;
     case STATION_DELETE:
@@ -345,14 +321,12 @@ void DevTreeNodes::SelectStation(Item stationItem)
 {
     const CDevStruct* node = NodeOfStationItem(stationItem);
     const int FacIndex = node ? node->FacIndex : -1;
-    if (MainFrameState* frame = FrameOr(m_frame)) {
-        CStationRecord record;
-        if (!frame->GetDeviceByIndex(FacIndex, record))
-            record = CStationRecord();
-        frame->SetCurStation(record);
-        if (m_announce)
-            m_announce(record);
-    }
+    CStationRecord record;
+    if (!m_source.GetDeviceByIndex(FacIndex, record))
+        record = CStationRecord();
+    m_source.SetCurStation(record);
+    if (m_announce)
+        m_announce(record);
     m_hSelStation = m_hAnnounced = stationItem;
     m_tree.Redraw();
 }

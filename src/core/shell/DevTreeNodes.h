@@ -2,6 +2,7 @@
 
 #include "core/shell/DevStruct.h"
 #include "core/shell/DevTreeControl.h"
+#include "core/shell/DevTreeSource.h"
 
 #include <QList>
 #include <QString>
@@ -9,14 +10,13 @@
 #include <functional>
 
 class CStationRecord;
-class MainFrameState;
 
 // The station tree without its window: stations grouped by ord (groups in the
 // order they first appear, stations in the order they were inserted), seven
 // status lines under each station, the node list that mirrors the items, the
 // selected and the announced station, and the texts of the lines. It reads the
-// stations and the type and mode names from the frame state (g_pMainFrame when
-// none is given) and drives a DevTreeControl.
+// stations and the type and mode names from its source and drives a
+// DevTreeControl.
 class DevTreeNodes
 {
 public:
@@ -24,7 +24,7 @@ public:
     // Called when a station becomes the current one, with its record.
     using Announce = std::function<void(const CStationRecord&)>;
 
-    explicit DevTreeNodes(DevTreeControl& tree, MainFrameState* frame = nullptr);
+    DevTreeNodes(DevTreeControl& tree, DevTreeSource& source);
 
     void SetAnnounce(Announce announce) { m_announce = std::move(announce); }
 
@@ -84,7 +84,7 @@ private:
     void SetCycleLine(int FacIndex, int pair, int minutes, int seconds);
 
     DevTreeControl& m_tree;
-    MainFrameState* m_frame;
+    DevTreeSource& m_source;
     QList<CDevStruct> m_nodes;
     Item m_hSelStation = 0;
     Item m_hAnnounced = 0;

@@ -165,7 +165,9 @@ bool LoginModel::SaveLogin(const tagUserInfo& user, int checkPwd, int checkAuto)
 bool LoginModel::SeedDefaultUser(DbConnection& userDb)
 {
     // The installation's administrator: without a superuser nobody could add
-    // stations or users. Every other cell stays without value, so the default
-    // password setting logs in.
-    return userDb.Exec(u"INSERT INTO LogUser (UserName, UserPerm) VALUES (?, ?)"_s, {u"admin"_s, 0});
+    // stations or users. The password cell stays without value, so the default
+    // password setting logs in; neither remembered nor automatic, so the first
+    // start asks for it instead of letting anyone in.
+    return userDb.Exec(u"INSERT INTO LogUser (UserName, UserPerm, CheckPwd, CheckAuto) VALUES (?, ?, ?, ?)"_s,
+                       {u"admin"_s, 0, 0, 0});
 }

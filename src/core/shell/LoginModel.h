@@ -58,7 +58,8 @@ public:
     // Whether the last Login saved its row (false after a refused save).
     bool LastSaveSucceeded() const { return m_lastSaveOk; }
 
-    // The first start's user: "admin", a superuser, every other cell without value.
+    // The first start's user: "admin", a superuser, password neither remembered nor
+    // entered automatically, the password cell without value.
     static bool SeedDefaultUser(DbConnection& userDb);
 
 private:

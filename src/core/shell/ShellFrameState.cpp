@@ -1,5 +1,6 @@
 #include "core/shell/ShellFrameState.h"
 
+#include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
 
 #include "core/acquisition/workmode/ClientModeThread.h"
@@ -8,14 +9,7 @@
 #include "core/common/ResStrings.h"
 #include "core/registry/MainFrameState.h"
 
-namespace {
-
-constexpr unsigned kStrWelcome = 101;
-constexpr unsigned kStrAcquisitionMode = 366;
-constexpr unsigned kStrHostMode = 367;
-constexpr unsigned kStrClientMode = 368;
-
-} // namespace
+using namespace HostIds;
 
 ShellFrameState::ShellFrameState(MainFrameState& hub)
     : m_hub(hub), m_ip(ProgramConfig::kDefaultWorkModeIp.toString())

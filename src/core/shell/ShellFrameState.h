@@ -17,12 +17,6 @@ class MainFrameState;
 class ShellFrameState : public WorkModeFrame
 {
 public:
-    static constexpr int kCmdAccess = 32805;
-    static constexpr int kCmdSqlServer = 32807;
-    static constexpr int kCmdAutoRun = 32823;
-    static constexpr int kCmdConnectServer = 32850;   // start the client channel
-    static constexpr int kCmdStartServer = 32851;     // start the host channel
-
     // What the window does with the menu after ReadMainConfig.
     struct MenuMarks
     {
@@ -51,7 +45,7 @@ public:
     bool OpenXml() const { return m_bOpenXml; }
     const QString& XmlDir() const { return m_strXmlDir; }
 
-    // Commands 32850 and 32851: start the channel unless it runs.
+    // The commands that start the client and the host channel, unless it runs.
     void OnConnectServer();
     void OnStartServer();
     bool ClientRunning() const;

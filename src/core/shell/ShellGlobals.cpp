@@ -1,3 +1,3 @@
 #include "core/shell/ShellGlobals.h"
 
-int g_nUserPerm = 0;
+int g_nUserPerm = 1;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Permission of the logged-in user (LogUser.UserPerm): 0 the superuser with every
-// right, any other value an ordinary user. Set once after the login.
+// right, any other value an ordinary user. An ordinary user until a login says
+// otherwise; set once after the login.
 extern int g_nUserPerm;
 
 // Codes of a station change, as the station pages, the frame, the tree and the

@@ -1,10 +1,16 @@
 #include "core/shell/TreePopup.h"
 
+#include "core/shell/HostIds.h"
+
+#include "core/registry/ChannelKind.h"
+
 namespace TreePopup {
+
+using namespace HostIds;
 
 QList<int> FullMenu()
 {
-    return {kDeviceConfig, 0, kCreateDevice, kDeleteDevice, 0, kStartComm, kCloseComm};
+    return {kCmdDeviceConfig, 0, kCmdCreateDevice, kCmdDeleteDevice, 0, kCmdStartComm, kCmdCloseComm};
 }
 
 QList<int> Entries(bool onItem, int userPerm, int curFacComm, int workMode)
@@ -22,9 +28,9 @@ QList<int> Entries(bool onItem, int userPerm, int curFacComm, int workMode)
         while (menu.size() > 2)
             menu.removeFirst();
     }
-    if (curFacComm == 1 || workMode == 3) {
-        menu.removeAll(kStartComm);
-        menu.removeAll(kCloseComm);
+    if (IsChannelKind(curFacComm, ChannelKind::Serial) || workMode == 3) {
+        menu.removeAll(kCmdStartComm);
+        menu.removeAll(kCmdCloseComm);
     }
     return menu;
 }

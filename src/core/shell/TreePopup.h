@@ -6,12 +6,6 @@
 // right click leaves, in order: command ids, 0 for a separator. Empty: no menu.
 namespace TreePopup {
 
-inline constexpr int kDeviceConfig = 32772;
-inline constexpr int kCreateDevice = 32774;
-inline constexpr int kDeleteDevice = 32776;
-inline constexpr int kStartComm = 32779;
-inline constexpr int kCloseComm = 32780;
-
 // The popup as it stands in the menu.
 QList<int> FullMenu();
 

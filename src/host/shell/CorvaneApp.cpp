@@ -11,20 +11,19 @@
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/shell/ProgramFolder.h"
+#include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
+#include "core/shell/TerminationSignals.h"
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QDialog>
+#include <QDir>
 #include <QFont>
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-constexpr unsigned kStrFolderFailed = 9102;
-
-} // namespace
+using namespace HostIds;
 
 CCorvaneApp::CCorvaneApp() = default;
 
@@ -63,15 +62,13 @@ bool CCorvaneApp::InitInstance()
     }
     m_boxes = std::make_unique<GuiMessageBox>();
     QApplication::setQuitOnLastWindowClosed(false);
+    m_signals = new TerminationSignals(this);
+    connect(m_signals, &TerminationSignals::terminationRequested, this, &CCorvaneApp::OnTerminate);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &CCorvaneApp::OnTerminate);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &CCorvaneApp::OnTerminate);
 
-    QString errors;
-    if (!PrepareProgramFolder(&errors)) {
-        ShowMessage(LoadResString(kStrFolderFailed).replace(u"%s"_s, errors.trimmed()), QString(), MB_ICONERROR);
-        // Without its folder nothing can be kept; a database that failed is
-        // reported again by whoever opens it.
-        if (!QFileInfo(ConfigIniPath()).isFile())
-            return false;
-    }
+    if (!PrepareFolder())
+        return false;
     RegisterControls();
 
     g_nLanguage = ProgramConfig().LanguageType();
@@ -81,7 +78,7 @@ bool CCorvaneApp::InitInstance()
 
     {
         CLoginDlg login;
-        if (login.exec() != QDialog::Accepted)
+        if (login.exec() != QDialog::Accepted || m_terminating)
             return false;
         g_nUserPerm = login.UserPerm();
     }
@@ -89,6 +86,8 @@ bool CCorvaneApp::InitInstance()
         CDlgStart splash;
         splash.exec();
     }
+    if (m_terminating)
+        return false;
     // The debugging console of [Dbg] dbg needs nothing here: standard output
     // stays where the program was started from.
 
@@ -101,6 +100,30 @@ bool CCorvaneApp::InitInstance()
     connect(&m_instance, &SingleInstance::raiseRequested, m_frame.get(), [this] { m_frame->RaiseMainWindow(false); });
     m_instance.Listen();
     return true;
+}
+
+bool CCorvaneApp::PrepareFolder()
+{
+    QString errors;
+    if (PrepareProgramFolder(&errors))
+        return true;
+    // The start-up has not chosen a language yet: the folder's own setting, if
+    // it can be read at all.
+    g_nLanguage = ProgramConfig().LanguageType();
+    ShowMessage(LoadResString(kStrFolderFailed).replace(u"%s"_s, QDir::toNativeSeparators(g_strAppDir)),
+                QString(), MB_ICONERROR);
+    return false;
+}
+
+void CCorvaneApp::OnTerminate()
+{
+    m_terminating = true;
+    // A question or the login on screen ends as cancelled: at the login the
+    // start-up stops after it, the window's close question asks nothing more.
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        dialog->reject();
+    if (m_frame)
+        m_frame->ShutDown();
 }
 
 int CCorvaneApp::ExitInstance(int code)

@@ -9,6 +9,7 @@
 
 class CMainFrame;
 class GuiMessageBox;
+class TerminationSignals;
 
 // The program's start-up and end: one instance per user, the program folder,
 // the language, the login, the database test with its splash, the main window
@@ -37,6 +38,12 @@ public:
     CMainFrame* MainFrame() const { return m_frame.get(); }
     SingleInstance& Instance() { return m_instance; }
 
+    // Fills the program folder; when that fails, one message in the language of
+    // config.ini (Chinese without one) names the folder, and the result is false.
+    static bool PrepareFolder();
+    // SIGTERM, SIGINT or the end of the desktop session: close in order, no question.
+    void OnTerminate();
+
     // Sets the application font and the locale of the chosen language.
     static void ApplyLanguage(int language);
     // Asks for the xcb platform when an X server is reachable and nothing else
@@ -47,4 +54,6 @@ private:
     SingleInstance m_instance;
     std::unique_ptr<GuiMessageBox> m_boxes;
     std::unique_ptr<CMainFrame> m_frame;
+    TerminationSignals* m_signals = nullptr;
+    bool m_terminating = false;
 };

@@ -4,7 +4,7 @@
 
 #include "ui/MyTabCtrl.h"
 #include "core/common/ResStrings.h"
-
+#include "core/shell/HostIds.h"
 
 const QColor CDevTabView::kActiveTab(200, 187, 255);
 
@@ -15,7 +15,7 @@ CDevTabView::CDevTabView(QWidget* parent) : QTabWidget(parent)
     setTabPosition(QTabWidget::North);
     setDocumentMode(true);
     m_tabBar->SetColors(Qt::white, kActiveTab, Qt::black);
-    for (const unsigned label : {132u, 322u, 323u})
+    for (const unsigned label : {HostIds::kStrRealtimeTab, HostIds::kStrHistoryTab, HostIds::kStrParamTab})
         addTab(new QWidget, LoadResString(label));
 }
 

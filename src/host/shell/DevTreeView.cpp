@@ -5,8 +5,10 @@
 #include "ui/MenuBuilder.h"
 #include "ui/MyDrawMenu.h"
 #include "ui/UiTexts.h"
+#include "core/common/ResStrings.h"
 #include "core/registry/MainFrameState.h"
 #include "core/registry/StationRecord.h"
+#include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/shell/TreePopup.h"
 
@@ -14,7 +16,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -39,11 +40,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QTreeWidgetItem* item = m_view->itemFromIndex(index);
-        if (!item)
-            return;
-        const CDevTreeView::ItemLook look = m_view->LookOf(item);
-        const QString text = item->text(0);
+        const CDevTreeView::ItemLook look = m_view->LookOf(index);
+        const QString text = index.data(Qt::DisplayRole).toString();
         const QFontMetrics metrics(look.font);
         painter->save();
         painter->fillRect(option.rect, FromColorRef(m_view->Colors().BkgColor));
@@ -58,11 +56,9 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        QTreeWidgetItem* item = m_view->itemFromIndex(index);
-        if (!item)
-            return {};
-        const QFontMetrics metrics(m_view->LookOf(item).font);
-        return {metrics.horizontalAdvance(item->text(0)) + kLabelPadding + 2, metrics.height() + 4};
+        const QFontMetrics metrics(m_view->LookOf(index).font);
+        return {metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + kLabelPadding + 2,
+                metrics.height() + 4};
     }
 
 private:
@@ -71,26 +67,40 @@ private:
 
 } // namespace
 
-CDevTreeView::CDevTreeView(QWidget* parent) : QTreeWidget(parent), m_nodes(*this)
+CDevTreeView::CDevTreeView(MainFrameState& frame, QWidget* parent)
+    : QTreeView(parent), m_frame(frame), m_source(frame), m_model(m_source)
 {
-    setColumnCount(1);
     setHeaderHidden(true);
+    setModel(&m_model);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
     setRootIsDecorated(true);
     setIndentation(19);
+    setUniformRowHeights(false);
     setFrameShape(QFrame::Box);
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setItemDelegate(new DevTreeDelegate(this));
-    m_nodes.SetAnnounce([this](const CStationRecord& record) { Announce(record); });
-    connect(this, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { m_nodes.OnSelChanged(HandleOf(current)); });
+    Nodes().SetAnnounce([this](const CStationRecord& record) { Announce(record); });
+    connect(&m_model, &DevTreeModel::caretChanged, this, [this](const QModelIndex& index) {
+        if (index != currentIndex())
+            setCurrentIndex(index);
+    });
+    connect(&m_model, &DevTreeModel::expandRequested, this, &QTreeView::expand);
+    connect(&m_model, &DevTreeModel::ensureVisibleRequested, this,
+            [this](const QModelIndex& index) { scrollTo(index); });
 }
 
 CDevTreeView::~CDevTreeView()
 {
-    // Items go with the widget; nothing may announce while they do.
-    QSignalBlocker block(this);
-    clear();
+    // The model goes with the view; nothing may announce while it does.
+    Nodes().SetAnnounce({});
+    setModel(nullptr);
+}
+
+void CDevTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTreeView::currentChanged(current, previous);
+    m_model.ViewCaretChanged(current);
 }
 
 void CDevTreeView::OnInitialUpdate()
@@ -99,7 +109,7 @@ void CDevTreeView::OnInitialUpdate()
     QPalette pal = palette();
     pal.setColor(QPalette::Base, FromColorRef(m_colors.BkgColor));
     setPalette(pal);
-    m_nodes.FillTree();
+    Nodes().FillTree();
 }
 
 QFont CDevTreeView::StyleFont(const TreeFontStyle& style)
@@ -110,21 +120,20 @@ QFont CDevTreeView::StyleFont(const TreeFontStyle& style)
     return font;
 }
 
-CDevTreeView::ItemLook CDevTreeView::LookOf(QTreeWidgetItem* item) const
+CDevTreeView::ItemLook CDevTreeView::LookOf(const QModelIndex& index) const
 {
-    const Item handle = HandleOf(item);
     ItemLook look{font(), Qt::black, FromColorRef(m_colors.BkgColor)};
     const TreeFontStyle* style = nullptr;
-    switch (m_nodes.KindOf(handle)) {
+    switch (DevTreeNodes::ItemKind(index.data(DevTreeModel::KindRole).toInt())) {
     case DevTreeNodes::ItemKind::Group:
         style = &m_colors.group;
         break;
     case DevTreeNodes::ItemKind::Station:
-        style = handle == m_nodes.SelectedStation() ? &m_colors.selection : &m_colors.device;
+        style = index.data(DevTreeModel::SelectedRole).toBool() ? &m_colors.selection : &m_colors.device;
         break;
     case DevTreeNodes::ItemKind::Line:
-        look.text = FromColorRef(m_nodes.IsOnline(GetParentItem(handle)) ? m_colors.OnLineColor
-                                                                           : m_colors.OffLineColor);
+        look.text = FromColorRef(index.data(DevTreeModel::OnlineRole).toBool() ? m_colors.OnLineColor
+                                                                               : m_colors.OffLineColor);
         break;
     case DevTreeNodes::ItemKind::None:
         break;
@@ -139,41 +148,42 @@ CDevTreeView::ItemLook CDevTreeView::LookOf(QTreeWidgetItem* item) const
 
 void CDevTreeView::Announce(const CStationRecord& record)
 {
-    window()->setWindowTitle(u"[VOX]-"_s + record.FacName);
+    // Without a station the window carries the program's own title.
+    window()->setWindowTitle(record.FacIndex >= 1 ? u"[VOX]-"_s + record.FacName
+                                                  : LoadResString(HostIds::kStrTitle));
     if (m_tabView)
         m_tabView->OnStationChanged(record, STATION_SELECT);
 }
 
-QTreeWidgetItem* CDevTreeView::ItemOnLabel(const QPoint& pos) const
+QModelIndex CDevTreeView::ItemOnLabel(const QPoint& pos) const
 {
-    QTreeWidgetItem* item = itemAt(pos);
-    if (!item)
-        return nullptr;
-    const QRect rect = visualItemRect(item);
-    const int width = QFontMetrics(LookOf(item).font).horizontalAdvance(item->text(0)) + kLabelPadding;
-    return pos.x() >= rect.left() && pos.x() < rect.left() + width ? item : nullptr;
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return {};
+    const QRect rect = visualRect(index);
+    const int width = QFontMetrics(LookOf(index).font).horizontalAdvance(index.data().toString()) + kLabelPadding;
+    return pos.x() >= rect.left() && pos.x() < rect.left() + width ? index : QModelIndex();
 }
 
 QMenu* CDevTreeView::CreatePopup(const QPoint& pos)
 {
     bool onItem = false;
-    if (itemAt(pos)) {
-        QTreeWidgetItem* item = ItemOnLabel(pos);
-        if (!item)
+    if (indexAt(pos).isValid()) {
+        const QModelIndex index = ItemOnLabel(pos);
+        if (!index.isValid())
             return nullptr;   // beside the label: indent, button or empty row
         onItem = true;
-        const Item station = m_nodes.StationOfItem(HandleOf(item));
-        if (station != m_nodes.AnnouncedStation())
-            m_nodes.SelectStation(station);
+        const Item station = Nodes().StationOfItem(DevTreeModel::ItemOf(index));
+        if (station != Nodes().AnnouncedStation())
+            Nodes().SelectStation(station);
     }
-    MainFrameState* frame = g_pMainFrame;
-    const int facComm = frame ? frame->CurStation().FacComm : 0;
-    const QList<int> entries = TreePopup::Entries(onItem, g_nUserPerm, facComm, m_workMode);
+    const QList<int> entries
+        = TreePopup::Entries(onItem, g_nUserPerm, m_frame.CurStation().FacComm, m_workMode);
     if (entries.isEmpty())
         return nullptr;
 
     QHash<int, QString> texts;
-    const QList<UiTexts::MenuItem> resource = UiTexts::MenuItems(328);
+    const QList<UiTexts::MenuItem> resource = UiTexts::MenuItems(HostIds::kMenuPopups);
     if (!resource.isEmpty()) {
         for (const UiTexts::MenuItem& entry : resource.first().items)
             texts.insert(entry.id, entry.text);
@@ -187,7 +197,7 @@ QMenu* CDevTreeView::CreatePopup(const QPoint& pos)
         QAction* action = menu->addAction(texts.value(id));
         action->setData(id);
         // The station sheet comes with the station pages.
-        action->setEnabled(id != TreePopup::kDeviceConfig && id != TreePopup::kCreateDevice);
+        action->setEnabled(id != HostIds::kCmdDeviceConfig && id != HostIds::kCmdCreateDevice);
         connect(action, &QAction::triggered, this, [this, id] { emit commandRequested(id); });
     }
     auto* look = new CMyDrawMenu;
@@ -243,84 +253,4 @@ void CDevTreeView::drawBranches(QPainter* painter, const QRect& rect, const QMod
             painter->drawLine(midX, midY - 2, midX, midY + 2);
     }
     painter->restore();
-}
-
-// --- DevTreeControl
-
-DevTreeControl::Item CDevTreeView::InsertItem(Item parent, const QString& text)
-{
-    auto* item = new QTreeWidgetItem(QStringList{text});
-    if (parent)
-        ItemOf(parent)->addChild(item);
-    else
-        addTopLevelItem(item);
-    return HandleOf(item);
-}
-
-void CDevTreeView::DeleteItem(Item item)
-{
-    // Removing the caret's item moves the caret; the logic chooses the next one itself.
-    QSignalBlocker block(this);
-    delete ItemOf(item);
-}
-
-void CDevTreeView::DeleteAllItems()
-{
-    QSignalBlocker block(this);
-    clear();
-}
-
-void CDevTreeView::SetItemText(Item item, const QString& text)
-{
-    if (item)
-        ItemOf(item)->setText(0, text);
-}
-
-QString CDevTreeView::GetItemText(Item item) const
-{
-    return item ? ItemOf(item)->text(0) : QString();
-}
-
-void CDevTreeView::SetItemData(Item item, int data)
-{
-    if (item)
-        ItemOf(item)->setData(0, Qt::UserRole, data);
-}
-
-int CDevTreeView::GetItemData(Item item) const
-{
-    return item ? ItemOf(item)->data(0, Qt::UserRole).toInt() : 0;
-}
-
-DevTreeControl::Item CDevTreeView::GetParentItem(Item item) const
-{
-    return item ? HandleOf(ItemOf(item)->parent()) : 0;
-}
-
-DevTreeControl::Item CDevTreeView::GetChildItem(Item item) const
-{
-    QTreeWidgetItem* node = item ? ItemOf(item) : invisibleRootItem();
-    return node->childCount() > 0 ? HandleOf(node->child(0)) : 0;
-}
-
-void CDevTreeView::Expand(Item item)
-{
-    if (item)
-        ItemOf(item)->setExpanded(true);
-}
-
-void CDevTreeView::SelectCaret(Item item)
-{
-    setCurrentItem(ItemOf(item));
-}
-
-void CDevTreeView::EnsureVisible(Item item)
-{
-    if (item)
-        scrollToItem(ItemOf(item));
-}
-
-void CDevTreeView::Redraw()
-{
-    viewport()->update();
 }

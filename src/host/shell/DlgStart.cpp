@@ -20,8 +20,8 @@ CDlgStart::CDlgStart(std::function<bool()> test, QWidget* parent)
 {
     if (!m_test)
         m_test = [] { return TestDataDbConnection(); };
-    setWindowTitle(LoadResString(386));
-    m_picture = ShellPictures::SplashPicture(LoadResString(386));
+    setWindowTitle(LoadResString(HostIds::kStrWeatherStation));
+    m_picture = ShellPictures::SplashPicture(LoadResString(HostIds::kStrWeatherStation));
     setFixedSize(m_picture.size());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shell/HostIds.h"
+
 #include <QDialog>
 #include <QImage>
 
@@ -13,7 +15,7 @@ class CDlgStart : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 374;
+    static constexpr int kDialogId = HostIds::kDlgStart;
 
     // test: the database test (TestDataDbConnection unless a test gives another).
     explicit CDlgStart(std::function<bool()> test = {}, QWidget* parent = nullptr);

@@ -26,7 +26,6 @@ constexpr int kCheckPwd = 1132;
 constexpr int kCheckAuto = 1128;
 constexpr int kLabelUser = 2000;
 constexpr int kLabelPwd = 2001;
-constexpr unsigned kStrPasswordError = 9101;
 
 QString Text(int control)
 {
@@ -35,7 +34,7 @@ QString Text(int control)
 
 void PasswordError()
 {
-    ShowMessage(LoadResString(kStrPasswordError), QString(), MB_OK);
+    ShowMessage(LoadResString(HostIds::kStrPasswordError), QString(), MB_OK);
 }
 
 } // namespace
@@ -68,7 +67,7 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     if (g_nLanguage == 0) {
         auto* banner = new QLabel;
-        banner->setPixmap(QPixmap::fromImage(ShellPictures::LoginBanner(320, 56, LoadResString(386))));
+        banner->setPixmap(QPixmap::fromImage(ShellPictures::LoginBanner(320, 56, LoadResString(HostIds::kStrWeatherStation))));
         layout->addWidget(banner);
     }
     auto* form = new QFormLayout;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/shell/HostIds.h"
 #include "core/shell/LoginModel.h"
 
 #include <QDialog>
@@ -18,7 +19,7 @@ class CLoginDlg : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 352;
+    static constexpr int kDialogId = HostIds::kDlgLogin;
 
     explicit CLoginDlg(QWidget* parent = nullptr);
 

@@ -15,6 +15,7 @@
 #include "core/common/ResStrings.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/ClockText.h"
+#include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
 
 #include <QAction>
@@ -29,24 +30,9 @@
 
 using namespace Qt::StringLiterals;
 
+using namespace HostIds;
+
 namespace {
-
-constexpr int kCmdDeleteDevice = 32776;
-constexpr int kCmdStartComm = 32779;
-constexpr int kCmdCloseComm = 32780;
-constexpr int kCmdLanguage = 32867;
-constexpr int kCmdAbout = 57664;
-constexpr int kCmdShowMain = 32835;
-constexpr int kCmdBalloons = 32837;
-constexpr int kCmdExit = 32841;
-
-constexpr unsigned kStrClock = 102;
-constexpr unsigned kStrQuit = 176;
-constexpr unsigned kStrPromptChanged = 215;
-constexpr unsigned kStrLanguage = 229;
-constexpr unsigned kStrPrompt = 120;
-constexpr unsigned kStrTip = 158;
-constexpr unsigned kStrTitle = 57344;
 
 // The commands that work in this build; the others belong to windows that do
 // not exist yet and stay greyed.
@@ -56,8 +42,8 @@ bool CommandAvailable(int id)
     case kCmdDeleteDevice:
     case kCmdStartComm:
     case kCmdCloseComm:
-    case ShellFrameState::kCmdConnectServer:
-    case ShellFrameState::kCmdStartServer:
+    case kCmdConnectServer:
+    case kCmdStartServer:
     case kCmdLanguage:
     case kCmdAbout:
     case kCmdShowMain:
@@ -82,7 +68,7 @@ CMainFrame::CMainFrame()
     OnCreateClient();
     CreateStatusBar();
     CreateMenus();
-    m_state.SetStatusText(LoadResString(kStatusWelcome));
+    m_state.SetStatusText(LoadResString(kStrWelcome));
     connect(&m_clock, &QTimer::timeout, this, &CMainFrame::OnTimer);
     m_clock.start(kClockInterval);
 
@@ -109,7 +95,7 @@ CMainFrame::~CMainFrame()
 void CMainFrame::OnCreateClient()
 {
     m_wndSplitter = new CMySplitterWnd(Qt::Horizontal, this);
-    m_tree = new CDevTreeView;
+    m_tree = new CDevTreeView(m_state);
     m_tabView = new CDevTabView;
     m_wndSplitter->addWidget(m_tree);
     m_wndSplitter->addWidget(m_tabView);
@@ -158,12 +144,12 @@ void CMainFrame::OnTimer()
 
 void CMainFrame::CreateMenus()
 {
-    MenuBuilder::FillMenuBar(menuBar(), UiTexts::MenuItems(128), m_actions);
+    MenuBuilder::FillMenuBar(menuBar(), UiTexts::MenuItems(kMenuMain), m_actions);
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         it.value()->setEnabled(CommandAvailable(it.key()));
         connect(it.value(), &QAction::triggered, this, [this, id = it.key()] { OnCommand(id); });
     }
-    for (const int id : {ShellFrameState::kCmdAccess, ShellFrameState::kCmdSqlServer, ShellFrameState::kCmdAutoRun}) {
+    for (const int id : {kCmdAccess, kCmdSqlServer, kCmdAutoRun}) {
         if (QAction* action = m_actions.value(id))
             action->setCheckable(true);
     }
@@ -175,7 +161,7 @@ void CMainFrame::ApplyMenuMarks(const ShellFrameState::MenuMarks& marks)
 {
     if (QAction* db = m_actions.value(marks.checkedDbCommand); db && db->isCheckable())
         db->setChecked(true);
-    if (QAction* autoRun = m_actions.value(ShellFrameState::kCmdAutoRun))
+    if (QAction* autoRun = m_actions.value(kCmdAutoRun))
         autoRun->setChecked(marks.autoRunChecked);
     for (const int id : marks.removedCommands)
         MenuBuilder::RemoveCommand(m_actions, id);
@@ -195,17 +181,31 @@ void CMainFrame::AddTrayIcon()
     m_tray = new QSystemTrayIcon(ShellPictures::AppIcon(), this);
     m_tray->setToolTip(LoadResString(kStrTip).left(127));
     connect(m_tray, &QSystemTrayIcon::activated, this, &CMainFrame::OnTrayNotify);
-    connect(&m_state, &MainFrameState::trayBalloonRequested, this,
-            [this](const QString& title, const QString& text) {
-                if (m_tray->isVisible())
-                    m_tray->showMessage(title, text, QSystemTrayIcon::Information, 1000);
-            });
+    connect(&m_state, &MainFrameState::trayBalloonRequested, this, &CMainFrame::ShowBalloon);
     m_tray->show();
+}
+
+void CMainFrame::ShowBalloon(const QString& title, const QString& text)
+{
+    if (!m_tray || !m_tray->isVisible())
+        return;
+    if (text.isEmpty()) {
+        // An empty text takes the balloon down; the tray offers no call for
+        // that, showing the icon anew drops its pending notification.
+        if (!m_balloonText.isEmpty()) {
+            m_tray->hide();
+            m_tray->show();
+        }
+        m_balloonText.clear();
+        return;
+    }
+    m_balloonText = text;
+    m_tray->showMessage(title, text, QSystemTrayIcon::Information, 1000);
 }
 
 QMenu* CMainFrame::CreateTrayMenu()
 {
-    const QList<UiTexts::MenuItem> resource = UiTexts::MenuItems(328);
+    const QList<UiTexts::MenuItem> resource = UiTexts::MenuItems(kMenuPopups);
     auto* menu = new QMenu(this);
     QHash<int, QAction*> actions;
     if (resource.size() > 1)
@@ -272,6 +272,8 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
         if (m_state.DeleteStation(copy.FacIndex)) {
             m_tabView->OnStationChanged(copy, STATION_DELETE);
             m_tree->OnStationChanged(copy, STATION_DELETE);
+            // The text of the station that went must not stand for the new current one.
+            m_state.SetStatusText(QString());
         }
         break;
     default:
@@ -324,10 +326,10 @@ void CMainFrame::OnCommand(int id)
     case kCmdCloseComm:
         CloseChannel(current);
         break;
-    case ShellFrameState::kCmdConnectServer:
+    case kCmdConnectServer:
         m_shell.OnConnectServer();
         break;
-    case ShellFrameState::kCmdStartServer:
+    case kCmdStartServer:
         m_shell.OnStartServer();
         break;
     case kCmdLanguage:
@@ -366,9 +368,7 @@ void CMainFrame::OnLanguageSwitch()
 void CMainFrame::OnToggleBalloons()
 {
     m_state.SetShowPrompt(!m_state.ShowPrompt());
-    if (m_tray && m_tray->isVisible())
-        m_tray->showMessage(LoadResString(kStrPrompt), LoadResString(kStrPromptChanged),
-                            QSystemTrayIcon::Information, 1000);
+    ShowBalloon(LoadResString(kStrPrompt), LoadResString(kStrPromptChanged));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -381,11 +381,25 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    CloseInOrder();
+    event->accept();
+    emit closed();
+}
+
+void CMainFrame::CloseInOrder()
+{
     m_state.Catalogue().Clear();
     m_state.CloseAllComm();
     if (m_tray)
         m_tray->hide();
     m_closed = true;
-    event->accept();
+}
+
+void CMainFrame::ShutDown()
+{
+    if (m_closed)
+        return;
+    CloseInOrder();
+    close();
     emit closed();
 }

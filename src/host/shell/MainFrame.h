@@ -27,7 +27,6 @@ class CMainFrame : public QMainWindow
     Q_OBJECT
 
 public:
-    static constexpr int kStatusWelcome = 101;
     static constexpr int kClockInterval = 1000;
 
     // Creates the window with everything it holds (the frame's creation).
@@ -63,6 +62,12 @@ public:
     void OnTrayNotify(QSystemTrayIcon::ActivationReason reason);
     // One tick of the status-bar clock.
     void OnTimer();
+    // Closes in order without the question (a signal to end, the end of the
+    // desktop session): catalogue, channels, tray, window. Safe to call again.
+    void ShutDown();
+    // The balloon on display; an empty text clears it and shows nothing.
+    void ShowBalloon(const QString& title, const QString& text);
+    const QString& BalloonText() const { return m_balloonText; }
 
 signals:
     // The window closed for good (after the close question was answered OK).
@@ -81,6 +86,7 @@ private:
     void OnLanguageSwitch();
     void OnToggleBalloons();
     void StartChannel(int FacIndex);
+    void CloseInOrder();
     void CloseChannel(int FacIndex);
 
     MainFrameState m_state;
@@ -96,4 +102,5 @@ private:
     // The language config.ini will start with; the running program keeps its own.
     int m_savedLanguage = 0;
     bool m_closed = false;
+    QString m_balloonText;
 };

@@ -1,4 +1,3 @@
-#include "MemoryTree.h"
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TestRegistry.h"
@@ -6,11 +5,17 @@
 #include "core/common/AppDir.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/MainFrameState.h"
-#include "core/shell/DevTreeNodes.h"
+#include "core/shell/DevTreeModel.h"
+#include "core/shell/DevTreeSource.h"
+#include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/shell/TreePopup.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +28,18 @@ struct Station
     int comm = 1;
     int type = 2;
 };
+
+using Item = DevTreeControl::Item;
+
+// The tree as indented text lines: two blanks per level.
+void DumpRows(const QAbstractItemModel& model, const QModelIndex& parent, int level, QStringList& out)
+{
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        out << QString(level * 2, u' ') + index.data().toString();
+        DumpRows(model, index, level + 1, out);
+    }
+}
 
 } // namespace
 
@@ -49,6 +66,9 @@ private slots:
     void popupEntries_data();
     void popupEntries();
 
+    void commStateRepaintsEveryLine();
+    void modelSignalsStayConsistent();
+
 private:
     // Adds the stations to the list (saved) and builds the tree.
     void Build(const QList<Station>& stations);
@@ -57,9 +77,22 @@ private:
     TempAppDir* m_app = nullptr;
     RecordingMessageBox* m_boxes = nullptr;
     MainFrameState* m_frame = nullptr;
-    MemoryTree* m_tree = nullptr;
+    std::unique_ptr<FrameTreeSource> m_source;
+    DevTreeModel* m_tree = nullptr;
     DevTreeNodes* m_nodes = nullptr;
+    QAbstractItemModelTester* m_tester = nullptr;
     QList<CStationRecord> m_announced;
+
+    QStringList Dump() const
+    {
+        QStringList out;
+        DumpRows(*m_tree, {}, 0, out);
+        return out;
+    }
+    int Roots() const { return m_tree->rowCount(); }
+    Item Root(int row) const { return DevTreeModel::ItemOf(m_tree->index(row, 0)); }
+    int Count() const { return int(Dump().size()); }
+    void MakeTree();
 };
 
 void TestDevTreeNodes::init()
@@ -71,17 +104,28 @@ void TestDevTreeNodes::init()
     m_frame = new MainFrameState;
     QVERIFY(m_frame->ConnectEquDb());
     m_frame->Catalogue().LoadFiles(AppPath(u"Lang/fac_en.ini"), AppPath(u"Lang/elepro_en.ini"));
-    m_tree = new MemoryTree;
-    m_nodes = new DevTreeNodes(*m_tree, m_frame);
-    m_tree->onSelChanged = [this](DevTreeControl::Item item) { m_nodes->OnSelChanged(item); };
+    m_source = std::make_unique<FrameTreeSource>(*m_frame);
+    MakeTree();
+}
+
+void TestDevTreeNodes::MakeTree()
+{
+    delete m_tester;
+    delete m_tree;
+    m_tree = new DevTreeModel(*m_source);
+    m_tester = new QAbstractItemModelTester(m_tree, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_nodes = &m_tree->Nodes();
     m_announced.clear();
     m_nodes->SetAnnounce([this](const CStationRecord& record) { m_announced.append(record); });
 }
 
 void TestDevTreeNodes::cleanup()
 {
-    delete m_nodes;
+    delete m_tester;
+    m_tester = nullptr;
     delete m_tree;
+    m_tree = nullptr;
+    m_source.reset();
     delete m_frame;
     delete m_boxes;
     delete m_app;
@@ -112,16 +156,16 @@ QString TestDevTreeNodes::Line(int FacIndex, int pair) const
 void TestDevTreeNodes::groupsInOrderOfFirstAppearance()
 {
     Build({{u"S1"_s, 2}, {u"S2"_s, 0}, {u"S3"_s, 2}});
-    QCOMPARE(m_tree->Roots().size(), 2);
+    QCOMPARE(Roots(), 2);
     QStringList top;
-    for (const QString& line : m_tree->Dump()) {
+    for (const QString& line : Dump()) {
         if (line.size() - line.trimmed().size() <= 2)
             top << line;
     }
     QCOMPARE(top, (QStringList{u"G2"_s, u"  S1"_s, u"  S3"_s, u"G0"_s, u"  S2"_s}));
-    QCOMPARE(m_tree->Count(), 2 + 3 * 8);
+    QCOMPARE(Count(), 2 + 3 * 8);
     // Nothing is selected by filling.
-    QCOMPARE(m_tree->caret, DevTreeControl::Item(0));
+    QCOMPARE(m_tree->Caret(), DevTreeControl::Item(0));
     QVERIFY(m_announced.isEmpty());
 }
 
@@ -148,8 +192,7 @@ void TestDevTreeNodes::statusLineTexts()
     g_nLanguage = language;
     m_frame->Catalogue().LoadFiles(AppPath(language ? u"Lang/fac_en.ini" : u"Lang/fac.ini"),
                                    AppPath(language ? u"Lang/elepro_en.ini" : u"Lang/elepro.ini"));
-    delete m_nodes;
-    m_nodes = new DevTreeNodes(*m_tree, m_frame);
+    MakeTree();
     CStationRecord record;
     record.FacName = u"Rain"_s;
     record.FacType = 6;
@@ -173,7 +216,7 @@ void TestDevTreeNodes::removeRenumbersAndDropsEmptyGroup()
     Build({{u"A"_s, 1}, {u"B"_s, 2}, {u"C"_s, 1}});
     const DevTreeControl::Item stationA = m_nodes->NodeOf(1)->hDevItem;
     QCOMPARE(m_nodes->RemoveStation(2), stationA);
-    QCOMPARE(m_tree->Roots().size(), 1);           // group 2 had only B
+    QCOMPARE(Roots(), 1);           // group 2 had only B
     QCOMPARE(m_nodes->Nodes().size(), 2);
     QCOMPARE(m_tree->GetItemText(m_nodes->NodeOf(2)->hDevItem), u"C"_s);
     // The former station 3 answers to number 2 now.
@@ -209,7 +252,7 @@ void TestDevTreeNodes::deletingTheLastStationAnnouncesDefaults()
     CStationRecord deleted = m_frame->CurStation();
     QVERIFY(m_frame->Stations().Remove(1));
     m_nodes->OnStationChanged(deleted, STATION_DELETE);
-    QCOMPARE(m_tree->Count(), 0);
+    QCOMPARE(Count(), 0);
     QCOMPARE(m_nodes->SelectedStation(), DevTreeControl::Item(0));
     QCOMPARE(m_frame->CurStation().FacIndex, 0);
     QCOMPARE(m_announced.last().FacName, LoadResString(440));
@@ -220,7 +263,6 @@ void TestDevTreeNodes::modifyMovesToTheEndOfTheNewGroup()
     Build({{u"A"_s, 1}, {u"B"_s, 1}, {u"C"_s, 2}, {u"D"_s, 2}});
     m_nodes->SetHistoryAutoDownload(1, true);
     const QString lineOfA = Line(1, CDevStruct::kHistoryAuto);
-    const DevTreeControl::Item oldB = m_nodes->NodeOf(2)->hDevItem;
 
     CStationRecord b;
     QVERIFY(m_frame->GetDeviceByIndex(2, b));
@@ -229,13 +271,14 @@ void TestDevTreeNodes::modifyMovesToTheEndOfTheNewGroup()
     QVERIFY(m_frame->Stations().Update(2, b, true));
     m_nodes->OnStationChanged(b, STATION_MODIFY);
 
-    QVERIFY(!m_tree->Exists(oldB));
+    QCOMPARE(m_tree->rowCount(m_tree->index(0, 0)), 1);   // B left group 1
     const DevTreeControl::Item newB = m_nodes->NodeOf(2)->hDevItem;
-    const DevTreeControl::Item groupTwo = m_tree->Roots().at(1);
+    const DevTreeControl::Item groupTwo = Root(1);
     QCOMPARE(m_tree->GetParentItem(newB), groupTwo);
-    QCOMPARE(m_tree->At(groupTwo).children.last(), newB);   // last in the group
+    const QModelIndex groupIndex = m_tree->IndexOf(groupTwo);
+    QCOMPARE(DevTreeModel::ItemOf(m_tree->index(m_tree->rowCount(groupIndex) - 1, 0, groupIndex)), newB);   // last in the group
     QCOMPARE(m_nodes->SelectedStation(), newB);
-    QCOMPARE(m_tree->caret, newB);
+    QCOMPARE(m_tree->Caret(), newB);
     // The other stations keep their numbers and lines.
     QCOMPARE(m_tree->GetItemText(m_nodes->NodeOf(1)->hDevItem), u"A"_s);
     QCOMPARE(m_tree->GetItemText(m_nodes->NodeOf(3)->hDevItem), u"C"_s);
@@ -246,8 +289,8 @@ void TestDevTreeNodes::modifyMovesToTheEndOfTheNewGroup()
     a.ord = 5;
     QVERIFY(m_frame->Stations().Update(1, a, true));
     m_nodes->OnStationChanged(a, STATION_MODIFY);
-    QCOMPARE(m_tree->Roots().size(), 2);
-    QCOMPARE(m_tree->GetParentItem(m_nodes->NodeOf(1)->hDevItem), m_tree->Roots().at(1));
+    QCOMPARE(Roots(), 2);
+    QCOMPARE(m_tree->GetParentItem(m_nodes->NodeOf(1)->hDevItem), Root(1));
 }
 
 void TestDevTreeNodes::modifyInPlaceRefreshesThreeTexts()
@@ -255,7 +298,7 @@ void TestDevTreeNodes::modifyInPlaceRefreshesThreeTexts()
     Build({{u"A"_s, 1, 1, 2}, {u"B"_s, 1, 3, 2}});
     m_nodes->SetCommState(2, true);
     const QString state = Line(2, CDevStruct::kCommState);
-    const QString group = m_tree->GetItemText(m_tree->Roots().first());
+    const QString group = m_tree->GetItemText(Root(0));
     CStationRecord b;
     QVERIFY(m_frame->GetDeviceByIndex(2, b));
     b.FacName = u"B2"_s;
@@ -268,7 +311,7 @@ void TestDevTreeNodes::modifyInPlaceRefreshesThreeTexts()
     QCOMPARE(Line(2, CDevStruct::kDeviceType), u"Device type:Automatic evaporation station"_s);
     QCOMPARE(Line(2, CDevStruct::kCommMode), u"Communication mode:TCP client"_s);
     QCOMPARE(Line(2, CDevStruct::kCommState), state);
-    QCOMPARE(m_tree->GetItemText(m_tree->Roots().first()), group);
+    QCOMPARE(m_tree->GetItemText(Root(0)), group);
 }
 
 void TestDevTreeNodes::commStateUsesTheStationsOwnMode()
@@ -290,12 +333,12 @@ void TestDevTreeNodes::commStateUsesTheStationsOwnMode()
 void TestDevTreeNodes::settersIgnoreUnknownStations()
 {
     Build({{u"A"_s, 1}});
-    const QStringList before = m_tree->Dump();
+    const QStringList before = Dump();
     m_nodes->SetCommState(2, true);
     m_nodes->SetRealtimeAutoDownload(0, true);
     m_nodes->SetHistoryCycle(-1, 1, 1);
     m_nodes->UpdateStationNode(1, 5);
-    QCOMPARE(m_tree->Dump(), before);
+    QCOMPARE(Dump(), before);
     QCOMPARE(m_nodes->InsertStation(9), DevTreeControl::Item(0));
 }
 
@@ -334,16 +377,16 @@ void TestDevTreeNodes::popupEntries_data()
     QTest::addColumn<int>("comm");
     QTest::addColumn<int>("mode");
     QTest::addColumn<QList<int>>("entries");
-    using namespace TreePopup;
+    using namespace HostIds;
     QTest::newRow("superuser, TCP station") << true << 0 << 2 << 1
-        << QList<int>{kDeviceConfig, 0, kCreateDevice, kDeleteDevice, 0, kStartComm, kCloseComm};
+        << QList<int>{kCmdDeviceConfig, 0, kCmdCreateDevice, kCmdDeleteDevice, 0, kCmdStartComm, kCmdCloseComm};
     QTest::newRow("superuser, serial station") << true << 0 << 1 << 1
-        << QList<int>{kDeviceConfig, 0, kCreateDevice, kDeleteDevice, 0};
+        << QList<int>{kCmdDeviceConfig, 0, kCmdCreateDevice, kCmdDeleteDevice, 0};
     QTest::newRow("superuser, client mode") << true << 0 << 3 << 3
-        << QList<int>{kDeviceConfig, 0, kCreateDevice, kDeleteDevice, 0};
-    QTest::newRow("ordinary, TCP station") << true << 1 << 3 << 1 << QList<int>{kStartComm, kCloseComm};
+        << QList<int>{kCmdDeviceConfig, 0, kCmdCreateDevice, kCmdDeleteDevice, 0};
+    QTest::newRow("ordinary, TCP station") << true << 1 << 3 << 1 << QList<int>{kCmdStartComm, kCmdCloseComm};
     QTest::newRow("ordinary, serial station") << true << 1 << 1 << 1 << QList<int>{};
-    QTest::newRow("superuser, empty space") << false << 0 << 2 << 1 << QList<int>{kCreateDevice};
+    QTest::newRow("superuser, empty space") << false << 0 << 2 << 1 << QList<int>{kCmdCreateDevice};
     QTest::newRow("ordinary, empty space") << false << 2 << 2 << 1 << QList<int>{};
 }
 
@@ -355,6 +398,72 @@ void TestDevTreeNodes::popupEntries()
     QFETCH(int, mode);
     QFETCH(QList<int>, entries);
     QCOMPARE(TreePopup::Entries(onItem, perm, comm, mode), entries);
+}
+
+void TestDevTreeNodes::commStateRepaintsEveryLine()
+{
+    Build({{u"A"_s, 1, 3}, {u"B"_s, 1, 3}});
+    const QModelIndex station = m_tree->IndexOf(m_nodes->NodeOf(2)->hDevItem);
+    QSignalSpy changed(m_tree, &QAbstractItemModel::dataChanged);
+    m_nodes->SetCommState(2, true);
+    // Every line of the station reports its new mark, not only the state line.
+    QSet<int> lines;
+    for (const QList<QVariant>& signal : changed) {
+        const QModelIndex from = signal.at(0).value<QModelIndex>();
+        const QModelIndex to = signal.at(1).value<QModelIndex>();
+        const auto roles = signal.at(2).value<QList<int>>();
+        if (from.parent() == station && roles.contains(DevTreeModel::OnlineRole)) {
+            for (int row = from.row(); row <= to.row(); ++row)
+                lines.insert(row);
+        }
+    }
+    QCOMPARE(lines.size(), 7);
+    for (int row = 0; row < 7; ++row)
+        QVERIFY(m_tree->index(row, 0, station).data(DevTreeModel::OnlineRole).toBool());
+    QVERIFY(station.data(DevTreeModel::OnlineRole).toBool());
+    // The other station's lines stay offline.
+    const QModelIndex other = m_tree->IndexOf(m_nodes->NodeOf(1)->hDevItem);
+    QVERIFY(!m_tree->index(3, 0, other).data(DevTreeModel::OnlineRole).toBool());
+}
+
+void TestDevTreeNodes::modelSignalsStayConsistent()
+{
+    // The tester checks every signal against the model's answers as the tree
+    // fills, loses a station, moves one between groups and refills.
+    Build({{u"A"_s, 1}, {u"B"_s, 2}, {u"C"_s, 1}, {u"D"_s, 3}});
+    m_nodes->SelectFirstStation();
+    QCOMPARE(m_tree->rowCount(), 3);
+    QCOMPARE(m_tree->rowCount(m_tree->index(0, 0)), 2);
+    QCOMPARE(m_tree->index(0, 0).data(DevTreeModel::KindRole).toInt(), int(DevTreeNodes::ItemKind::Group));
+    const QModelIndex a = m_tree->index(0, 0, m_tree->index(0, 0));
+    QCOMPARE(a.data(DevTreeModel::KindRole).toInt(), int(DevTreeNodes::ItemKind::Station));
+    QVERIFY(a.data(DevTreeModel::SelectedRole).toBool());
+    QCOMPARE(m_tree->index(6, 0, a).data(DevTreeModel::KindRole).toInt(), int(DevTreeNodes::ItemKind::Line));
+
+    CStationRecord b;
+    QVERIFY(m_frame->GetDeviceByIndex(2, b));
+    QVERIFY(m_frame->Stations().Remove(2));
+    QCOMPARE(m_tree->RemoveStation(2), m_nodes->NodeOf(1)->hDevItem);
+    QCOMPARE(m_tree->rowCount(), 2);
+
+    CStationRecord d;
+    QVERIFY(m_frame->GetDeviceByIndex(3, d));
+    d.ord = 1;
+    QVERIFY(m_frame->Stations().Update(3, d, true));
+    m_tree->UpdateStationNode(1, 3);
+    QCOMPARE(m_tree->rowCount(), 1);
+    QCOMPARE(m_tree->rowCount(m_tree->index(0, 0)), 3);
+    QCOMPARE(m_tree->index(2, 0, m_tree->index(0, 0)).data().toString(), u"D"_s);
+    QCOMPARE(m_tree->index(2, 0, m_tree->index(0, 0)), m_tree->IndexOf(m_tree->Caret()));
+
+    CStationRecord e;
+    e.FacName = u"E"_s;
+    e.ord = 4;
+    QVERIFY(m_frame->Stations().Add(e, true));
+    QVERIFY(m_tree->InsertStation(4) != 0);
+    QCOMPARE(m_tree->rowCount(), 2);
+    m_nodes->FillTree();
+    QCOMPARE(Count(), 2 + 4 * 8);
 }
 
 CORVANE_TEST(TestDevTreeNodes)

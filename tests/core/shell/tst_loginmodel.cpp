@@ -244,13 +244,18 @@ void TestLoginModel::firstStartSeedsAdminOnce()
     QVERIFY(!QFile::exists(LoginModel::UserDbSettings().path));
     QString errors;
     QVERIFY2(PrepareProgramFolder(&errors), qPrintable(errors));
-    QCOMPARE(ReadUserRows(), (QList<QStringList>{{u"admin"_s, u"<null>"_s, u"0"_s, u"<null>"_s, u"<null>"_s}}));
-    // The first user logs in with the default password setting, as the superuser.
+    QCOMPARE(ReadUserRows(), (QList<QStringList>{{u"admin"_s, u"<null>"_s, u"0"_s, u"0"_s, u"0"_s}}));
+    // The first user logs in with the default password setting, as the superuser,
+    // at a login that waits for it: nothing remembered, nothing automatic.
     LoginModel model;
     QVERIFY(model.Load());
     QCOMPARE(model.PreselectedIndex(), 0);
-    QCOMPARE(model.Users()[0].CheckAuto, 1);
+    QCOMPARE(model.Users()[0].CheckAuto, 0);
+    QCOMPARE(model.Users()[0].CheckPwd, 0);
     QCOMPARE(model.Users()[0].UserPerm, 0);
+    int perm = 1;
+    QCOMPARE(model.Login(u"admin"_s, u"580794"_s, false, 0, 0, perm), LoginModel::Result::LoggedIn);
+    QCOMPARE(perm, 0);
 
     // An existing database is never seeded again, even with no user left.
     QVERIFY(WriteUserRows({}));

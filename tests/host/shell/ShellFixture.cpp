@@ -5,6 +5,7 @@
 #include "core/common/ProgramConfig.h"
 #include "core/registry/MainFrameState.h"
 #include "core/registry/OperateEqu.h"
+#include "host/shell/DevTreeView.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,4 +80,12 @@ bool SaveScreenshot(const QImage& image, const QString& name)
 bool SaveScreenshot(QWidget* widget, const QString& name)
 {
     return SaveScreenshot(widget->grab().toImage(), name);
+}
+
+QModelIndex TreeIndex(CDevTreeView* tree, const QList<int>& rows)
+{
+    QModelIndex index;
+    for (const int row : rows)
+        index = tree->model()->index(row, 0, index);
+    return index;
 }

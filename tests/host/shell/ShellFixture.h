@@ -8,7 +8,9 @@
 #include <QString>
 #include <QVariant>
 
+class CDevTreeView;
 class QImage;
+class QModelIndex;
 class QWidget;
 
 // A program folder for the shell's windows: stations in the station database,
@@ -51,3 +53,6 @@ private:
 QString ScreenshotFolder();
 bool SaveScreenshot(const QImage& image, const QString& name);
 bool SaveScreenshot(QWidget* widget, const QString& name);
+
+// The station tree's index at a path of rows: group, station, line.
+QModelIndex TreeIndex(CDevTreeView* tree, const QList<int>& rows);

@@ -67,7 +67,7 @@ void TestCommState::Start(CMainFrame& frame)
 
 QString TestCommState::StateLine(CMainFrame& frame, int group, int station) const
 {
-    return frame.Tree()->topLevelItem(group)->child(station)->child(2)->text(0);
+    return TreeIndex(frame.Tree(), {group, station, 2}).data().toString();
 }
 
 void TestCommState::tcpClientStationComesOnline()
@@ -79,23 +79,23 @@ void TestCommState::tcpClientStationComesOnline()
                                       {u"Other"_s, 1, u"Plain"_s, 2, 1}}));
     CMainFrame frame;
     Start(frame);
-    QTreeWidgetItem* station = frame.Tree()->topLevelItem(0)->child(0);
+    const QModelIndex station = TreeIndex(frame.Tree(), {0, 0});
     QCOMPARE(StateLine(frame, 0, 0), u"Communication state:Disconnected"_s);
-    QVERIFY(!station->data(0, Qt::UserRole).toInt());
+    QVERIFY(!station.data(DevTreeModel::OnlineRole).toInt());
 
     QTRY_COMPARE_WITH_TIMEOUT(StateLine(frame, 0, 0), u"Communication state:Connected"_s, kWaitMs);
-    QCOMPARE(station->data(0, Qt::UserRole).toInt(), 1);
-    QVERIFY(frame.Tree()->Nodes().IsOnline(CDevTreeView::HandleOf(station)));
+    QCOMPARE(station.data(DevTreeModel::OnlineRole).toInt(), 1);
+    QVERIFY(frame.Tree()->Nodes().IsOnline(DevTreeModel::ItemOf(station)));
     // The station is the current one: its channel's text stands in the status bar.
     QVERIFY2(frame.StatusPaneText(0).startsWith(u"[Field]The TCP client establishes a successful connection"_s),
              qPrintable(frame.StatusPaneText(0)));
     // The serial station beside it stays offline.
-    QCOMPARE(frame.Tree()->topLevelItem(0)->child(1)->data(0, Qt::UserRole).toInt(), 0);
+    QCOMPARE(TreeIndex(frame.Tree(), {0, 1}).data(DevTreeModel::OnlineRole).toInt(), 0);
 
     // The unit goes away: the node goes offline again.
     m_sim->CloseTcp(port);
     QTRY_COMPARE_WITH_TIMEOUT(StateLine(frame, 0, 0), u"Communication state:Disconnected"_s, kWaitMs);
-    QCOMPARE(station->data(0, Qt::UserRole).toInt(), 0);
+    QCOMPARE(station.data(DevTreeModel::OnlineRole).toInt(), 0);
     QVERIFY(frame.StatusPaneText(0).startsWith(u"[Field]The client disconnects from the server"_s));
 }
 
@@ -114,7 +114,7 @@ void TestCommState::tcpServerStationComesOnline()
     QTRY_COMPARE_WITH_TIMEOUT(StateLine(frame, 0, 0), u"Communication state:Connected"_s, kWaitMs);
     QVERIFY2(frame.StatusPaneText(0).startsWith(u"[North Ridge]TCP server connection successful"_s),
              qPrintable(frame.StatusPaneText(0)));
-    QCOMPARE(frame.Tree()->topLevelItem(0)->child(0)->data(0, Qt::UserRole).toInt(), 1);
+    QCOMPARE(TreeIndex(frame.Tree(), {0, 0}).data(DevTreeModel::OnlineRole).toInt(), 1);
     // Another station's line is untouched.
     QCOMPARE(StateLine(frame, 1, 1), u"Communication state:Waiting for connection"_s);
 }

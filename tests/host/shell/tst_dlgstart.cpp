@@ -82,23 +82,32 @@ void TestDlgStart::failureIsShownOnTheGuiThread()
     ProgramConfig().SetDbMenuID(32807);
     GuiMessageBox boxes;   // shows real boxes, over the recording handler of the fixture
     QString shownText;
-    bool onGuiThread = false;
+    bool shownWhileTestRuns = false;
+    QThread* tester = nullptr;
+    CDlgStart* running = nullptr;
     QTimer watcher;
     connect(&watcher, &QTimer::timeout, this, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(widget);
             if (box && box->isVisible()) {
                 shownText = box->text();
-                onGuiThread = box->thread() == QThread::currentThread();
+                // The worker waits for the answer: the box came from it.
+                shownWhileTestRuns = running && running->TestRunning();
                 box->button(QMessageBox::Ok)->click();
             }
         }
     });
     watcher.start(10);
-    CDlgStart splash;
+    CDlgStart splash([&] {
+        tester = QThread::currentThread();
+        return TestDataDbConnection();
+    });
+    running = &splash;
     splash.exec();
     watcher.stop();
-    QVERIFY(onGuiThread);
+    // The test ran on a worker and its message reached the GUI thread's event loop.
+    QVERIFY(tester && tester != QThread::currentThread());
+    QVERIFY(shownWhileTestRuns);
     QVERIFY2(shownText.startsWith(LoadResString(9401).section(u'%', 0, 0)), qPrintable(shownText));
     QVERIFY(shownText.endsWith(u" will use the local default access database"_s));
     QCOMPARE(ProgramConfig().DbMenuID(), 32805);

@@ -13,6 +13,7 @@
 #include "core/shell/ShellGlobals.h"
 #include "core/shell/SingleInstance.h"
 #include "host/shell/StationPage.h"
+#include "core/shell/TerminationSignals.h"
 
 #include <QAction>
 #include <QMenu>
@@ -22,6 +23,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -49,9 +52,9 @@ void StartUp(CMainFrame& frame)
 }
 
 // The tree's pop-up of a right click on the label of a station item.
-QMenu* PopupOnStation(CDevTreeView* tree, QTreeWidgetItem* station)
+QMenu* PopupOnStation(CDevTreeView* tree, const QModelIndex& station)
 {
-    const QRect rect = tree->visualItemRect(station);
+    const QRect rect = tree->visualRect(station);
     return tree->CreatePopup(rect.topLeft() + QPoint(3, rect.height() / 2));
 }
 
@@ -61,6 +64,23 @@ QStringList TopLevelTitles(CMainFrame& frame)
     for (QAction* action : frame.menuBar()->actions())
         titles << action->text();
     return titles;
+}
+
+QString CorvaneProgram()
+{
+    return QCoreApplication::applicationDirPath() + u"/corvane"_s;
+}
+
+// Starts the program offscreen with its own runtime and program folders.
+bool StartCorvane(QProcess& process, const QString& runtime, const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+    env.insert(u"CORVANE_HOME"_s, home);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    process.setProcessEnvironment(env);
+    process.start(CorvaneProgram(), {});
+    return process.waitForStarted();
 }
 
 } // namespace
@@ -85,6 +105,11 @@ private slots:
     void emptyStationList();
     void trayMenuAndBalloons();
     void secondInstanceRaisesTheFirst();
+    void deletingTheCurrentStationMovesTitleAndStatus();
+    void emptyBalloonTextShowsNothing();
+    void terminationSignalClosesWithoutQuestion();
+    void signalEndsTheProgramAtTheLogin();
+    void unwritableFolderIsNamedOnce();
 
 private:
     ShellFixture* m_fixture = nullptr;
@@ -116,14 +141,14 @@ void TestMainFrame::startsWithTheStationsGrouped()
     StartUp(frame);
 
     CDevTreeView* tree = frame.Tree();
-    QCOMPARE(tree->topLevelItemCount(), 2);
-    QCOMPARE(tree->topLevelItem(0)->text(0), u"Hills"_s);
-    QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), u"North Ridge"_s);
-    QCOMPARE(tree->topLevelItem(0)->child(1)->text(0), u"Summit"_s);
-    QCOMPARE(tree->topLevelItem(1)->text(0), u"Coast"_s);
-    QCOMPARE(tree->topLevelItem(1)->child(1)->text(0), u"Lighthouse"_s);
-    QCOMPARE(tree->topLevelItem(1)->child(0)->childCount(), 7);
-    QCOMPARE(tree->topLevelItem(1)->child(0)->child(1)->text(0), u"Communication mode:Serial port"_s);
+    QCOMPARE(tree->model()->rowCount(), 2);
+    QCOMPARE(TreeIndex(tree, {0}).data().toString(), u"Hills"_s);
+    QCOMPARE(TreeIndex(tree, {0, 0}).data().toString(), u"North Ridge"_s);
+    QCOMPARE(TreeIndex(tree, {0, 1}).data().toString(), u"Summit"_s);
+    QCOMPARE(TreeIndex(tree, {1}).data().toString(), u"Coast"_s);
+    QCOMPARE(TreeIndex(tree, {1, 1}).data().toString(), u"Lighthouse"_s);
+    QCOMPARE(tree->model()->rowCount(TreeIndex(tree, {1, 0})), 7);
+    QCOMPARE(TreeIndex(tree, {1, 0, 1}).data().toString(), u"Communication mode:Serial port"_s);
 
     // The first station is current after the start-up messages.
     QCOMPARE(frame.State().CurStation().FacName, u"North Ridge"_s);
@@ -155,12 +180,12 @@ void TestMainFrame::selectingAStationMakesItCurrent()
 
     CDevTreeView* tree = frame.Tree();
     // A status line of the fourth station selects that station.
-    tree->setCurrentItem(tree->topLevelItem(1)->child(1)->child(3));
+    tree->setCurrentIndex(TreeIndex(tree, {1, 1, 3}));
     QCOMPARE(frame.State().CurStation().FacIndex, 4);
     QCOMPARE(frame.windowTitle(), u"[VOX]-Lighthouse"_s);
     QCOMPARE(page->changes, (QList<QPair<QString, int>>{{u"Lighthouse"_s, STATION_SELECT}}));
     // A group keeps the current station.
-    tree->setCurrentItem(tree->topLevelItem(0));
+    tree->setCurrentIndex(TreeIndex(tree, {0}));
     QCOMPARE(frame.State().CurStation().FacIndex, 4);
     QCOMPARE(page->changes.size(), 1);
     // A modification relays to the tab view, then the tree shows the new name.
@@ -168,7 +193,7 @@ void TestMainFrame::selectingAStationMakesItCurrent()
     changed.FacName = u"Beacon"_s;
     frame.OnStationChanged(changed, STATION_MODIFY);
     QCOMPARE(page->changes.last(), (QPair<QString, int>{u"Beacon"_s, STATION_MODIFY}));
-    QCOMPARE(tree->topLevelItem(1)->child(1)->text(0), u"Beacon"_s);
+    QCOMPARE(TreeIndex(tree, {1, 1}).data().toString(), u"Beacon"_s);
 }
 
 void TestMainFrame::ordinaryUserHasNoManagementMenu()
@@ -190,14 +215,14 @@ void TestMainFrame::ordinaryUserHasNoManagementMenu()
     // The tree's pop-up on a TCP station leaves an ordinary user the two channel commands.
     StartUp(frame);
     CDevTreeView* tree = frame.Tree();
-    QMenu* popup = PopupOnStation(tree, tree->topLevelItem(0)->child(0));
+    QMenu* popup = PopupOnStation(tree, TreeIndex(tree, {0, 0}));
     QVERIFY(popup);
     QCOMPARE(popup->actions().size(), 2);
     QCOMPARE(popup->actions().at(0)->data().toInt(), 32779);
     delete popup;
     // Empty space shows no pop-up at all; beside a label neither.
     QVERIFY(!tree->CreatePopup(QPoint(5, tree->viewport()->height() - 3)));
-    const QRect rect = tree->visualItemRect(tree->topLevelItem(0)->child(0));
+    const QRect rect = tree->visualRect(TreeIndex(tree, {0, 0}));
     QVERIFY(!tree->CreatePopup(QPoint(tree->viewport()->width() - 4, rect.center().y())));
 }
 
@@ -226,18 +251,18 @@ void TestMainFrame::deleteDeviceRemovesTheCurrentStation()
     frame.TabView()->SetPage(0, page);
     StartUp(frame);
     CDevTreeView* tree = frame.Tree();
-    tree->setCurrentItem(tree->topLevelItem(1)->child(0));   // Harbour, number 2
+    tree->setCurrentIndex(TreeIndex(tree, {1, 0}));   // Harbour, number 2
     QCOMPARE(frame.State().CurStation().FacIndex, 2);
     page->changes.clear();
 
     frame.Command(32776)->trigger();
     QCOMPARE(frame.State().GetStationCount(), 3);
     QCOMPARE(page->changes.first(), (QPair<QString, int>{u"Harbour"_s, STATION_DELETE}));
-    QCOMPARE(tree->topLevelItem(1)->childCount(), 1);
+    QCOMPARE(tree->model()->rowCount(TreeIndex(tree, {1})), 1);
     // The former station 3 answers to number 2; the station now numbered 1 is current.
     QCOMPARE(frame.State().CurStation().FacName, u"North Ridge"_s);
     frame.Tree()->SetCommState(2, true);
-    QCOMPARE(tree->topLevelItem(0)->child(1)->child(2)->text(0), u"Communication state:Connected"_s);
+    QCOMPARE(TreeIndex(tree, {0, 1, 2}).data().toString(), u"Communication state:Connected"_s);
     // The station database lost the row.
     MainFrameState reload;
     QVERIFY(reload.ConnectDB());
@@ -296,7 +321,7 @@ void TestMainFrame::clientModeKeepsOnlyTheRealtimePage()
     QCOMPARE(frame.TabView()->tabText(0), u"Real-time data"_s);
     // No channel commands on a station in client mode.
     CDevTreeView* tree = frame.Tree();
-    QMenu* popup = PopupOnStation(tree, tree->topLevelItem(0)->child(0));
+    QMenu* popup = PopupOnStation(tree, TreeIndex(tree, {0, 0}));
     QVERIFY(popup);
     for (QAction* action : popup->actions())
         QVERIFY(action->data().toInt() != 32779 && action->data().toInt() != 32780);
@@ -309,7 +334,7 @@ void TestMainFrame::emptyStationList()
     CMainFrame frame;
     frame.TabView()->SetPage(0, page);
     StartUp(frame);
-    QCOMPARE(frame.Tree()->topLevelItemCount(), 0);
+    QCOMPARE(frame.Tree()->model()->rowCount(), 0);
     QCOMPARE(frame.State().CurStation().FacIndex, 0);
     // The failed start-up update still relays the default record.
     QCOMPARE(page->changes, (QList<QPair<QString, int>>{{LoadResString(440), STATION_MODIFY}}));
@@ -349,8 +374,7 @@ void TestMainFrame::trayMenuAndBalloons()
 
 void TestMainFrame::secondInstanceRaisesTheFirst()
 {
-    const QString program = QCoreApplication::applicationDirPath() + u"/corvane"_s;
-    if (!QFile::exists(program))
+    if (!QFile::exists(CorvaneProgram()))
         QSKIP("the corvane program is not built");
     QTemporaryDir runtime;
     QTemporaryDir home;
@@ -363,13 +387,7 @@ void TestMainFrame::secondInstanceRaisesTheFirst()
     QVERIFY(first.Listen());
 
     QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
-    env.insert(u"CORVANE_HOME"_s, home.path());
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    second.setProcessEnvironment(env);
-    second.start(program, {});
-    QVERIFY(second.waitForStarted());
+    QVERIFY(StartCorvane(second, runtime.path(), home.path()));
     QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 15000);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
@@ -377,6 +395,95 @@ void TestMainFrame::secondInstanceRaisesTheFirst()
     QVERIFY(!frame.isMinimized());
     // The second start touched nothing of its own program folder.
     QVERIFY(QDir(home.path()).isEmpty());
+}
+
+void TestMainFrame::deletingTheCurrentStationMovesTitleAndStatus()
+{
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations().mid(0, 2)));
+    CMainFrame frame;
+    StartUp(frame);
+    CDevTreeView* tree = frame.Tree();
+    tree->setCurrentIndex(TreeIndex(tree, {1, 0}));   // Harbour, number 2
+    QCOMPARE(frame.windowTitle(), u"[VOX]-Harbour"_s);
+    frame.State().SetStationStatusText(u"[Harbour]busy"_s, 2);
+    QCOMPARE(frame.StatusPaneText(0), u"[Harbour]busy"_s);
+
+    frame.OnCommand(32776);
+    QCOMPARE(frame.windowTitle(), u"[VOX]-North Ridge"_s);
+    QCOMPARE(frame.StatusPaneText(0), QString());
+    // The only station left goes: the program's own title, an empty status pane.
+    frame.State().SetStationStatusText(u"[North Ridge]busy"_s, 1);
+    frame.OnCommand(32776);
+    QCOMPARE(frame.State().GetStationCount(), 0);
+    QCOMPARE(frame.windowTitle(), u"Corvane"_s);
+    QCOMPARE(frame.StatusPaneText(0), QString());
+}
+
+void TestMainFrame::emptyBalloonTextShowsNothing()
+{
+    CMainFrame frame;
+    if (!frame.Tray()->isVisible())
+        QSKIP("no tray on this platform");
+    frame.ShowBalloon(u"Prompt"_s, u"Station online"_s);
+    QCOMPARE(frame.BalloonText(), u"Station online"_s);
+    frame.ShowBalloon(u"Prompt"_s, QString());
+    QCOMPARE(frame.BalloonText(), QString());
+    QVERIFY(frame.Tray()->isVisible());
+}
+
+void TestMainFrame::terminationSignalClosesWithoutQuestion()
+{
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
+    CMainFrame frame;
+    StartUp(frame);
+    TerminationSignals watcher;
+    QVERIFY(watcher.IsInstalled());
+    connect(&watcher, &TerminationSignals::terminationRequested, &frame, &CMainFrame::ShutDown);
+    QSignalSpy closed(&frame, &CMainFrame::closed);
+    QVERIFY(frame.State().GetCommDlg(1));
+    ::raise(SIGTERM);
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(m_fixture->boxes().count(), 0);   // no question
+    QVERIFY(!frame.State().GetCommDlg(1));     // channels closed and gone
+    QVERIFY(!frame.isVisible());
+    frame.ShutDown();
+    QCOMPARE(closed.count(), 1);
+}
+
+void TestMainFrame::signalEndsTheProgramAtTheLogin()
+{
+    if (!QFile::exists(CorvaneProgram()))
+        QSKIP("the corvane program is not built");
+    QTemporaryDir runtime;
+    QTemporaryDir home;
+    QProcess corvane;
+    QVERIFY(StartCorvane(corvane, runtime.path(), home.path()));
+    // The first start waits at the login: the seeded user logs in only with its password.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.path() + u"/Data/Log/user.db"_s), 15000);
+    QTest::qWait(500);
+    QCOMPARE(corvane.state(), QProcess::Running);
+    corvane.terminate();
+    QVERIFY(corvane.waitForFinished(15000));
+    QCOMPARE(corvane.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(corvane.exitCode(), 0);
+}
+
+void TestMainFrame::unwritableFolderIsNamedOnce()
+{
+    // A folder below a plain file can never be made, whoever runs the test.
+    const QString blocker = m_fixture->app().filePath(u"plain-file");
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString saved = g_strAppDir;
+    g_strAppDir = blocker + u"/corvane"_s;
+    const bool prepared = CCorvaneApp::PrepareFolder();
+    g_strAppDir = saved;
+    QVERIFY(!prepared);
+    QCOMPARE(m_fixture->boxes().count(), 1);
+    QVERIFY(m_fixture->boxes().last().text.contains(blocker + u"/corvane"_s));
+    // No config.ini to read the language from: the default, Chinese.
+    QVERIFY(m_fixture->boxes().last().text.startsWith(u"程序文件夹无法写入"_s));
 }
 
 CORVANE_TEST(TestMainFrame)

@@ -71,6 +71,7 @@ void TestScreenshots::windows_data()
 void TestScreenshots::windows()
 {
     QFETCH(int, language);
+    g_nUserPerm = 0;
     g_nLanguage = language;
     CCorvaneApp::ApplyLanguage(language);
     ShellFixture fixture;
@@ -116,12 +117,28 @@ void TestScreenshots::windows()
     const QImage main = frame.grab().toImage();
     QVERIFY(NotBlank(main));
     QVERIFY(SaveScreenshot(main, u"mainframe"_s + Suffix(language)));
+    QVERIFY(SaveScreenshot(frame.Tree(), u"tree"_s + Suffix(language)));
+    // The online station's lines are all drawn in the online colour at once.
+    {
+        const QImage tree = frame.Tree()->grab().toImage();
+        const QColor online(0, 255, 0);
+        const auto* third = frame.Tree()->Nodes().NodeOf(3);
+        for (int pair = CDevStruct::kDeviceType; pair < CDevStruct::kPairs; ++pair) {
+            const QRect line = frame.Tree()->visualRect(frame.Tree()->IndexOf(third->items[size_t(pair)].hItem));
+            bool green = false;
+            for (int x = line.left(); x < line.left() + 60 && !green; ++x) {
+                for (int y = line.top(); y <= line.bottom() && !green; ++y)
+                    green = tree.pixelColor(x + frame.Tree()->viewport()->x(), y + frame.Tree()->viewport()->y()) == online;
+            }
+            QVERIFY2(green, qPrintable(QString::number(pair)));
+        }
+    }
 
     // The tree's pop-up on the third station, as the superuser sees it.
     CDevTreeView* tree = frame.Tree();
     const auto* node = tree->Nodes().NodeOf(3);
     QVERIFY(node);
-    const QRect itemRect = tree->visualItemRect(CDevTreeView::ItemOf(node->hDevItem));
+    const QRect itemRect = tree->visualRect(tree->IndexOf(node->hDevItem));
     QMenu* popup = tree->CreatePopup(itemRect.topLeft() + QPoint(4, itemRect.height() / 2));
     QVERIFY(popup);
     popup->resize(popup->sizeHint());
@@ -142,6 +159,11 @@ void TestScreenshots::windows()
     QVERIFY(database);
     database->resize(database->sizeHint());
     QVERIFY(SaveScreenshot(database, u"menu_database"_s + Suffix(language)));
+
+    QMenu* window = frame.menuBar()->actions().at(2)->menu();
+    QVERIFY(window);
+    window->resize(window->sizeHint());
+    QVERIFY(SaveScreenshot(window, u"menu_window"_s + Suffix(language)));
 
     QMenu* tray = frame.CreateTrayMenu();
     tray->resize(tray->sizeHint());

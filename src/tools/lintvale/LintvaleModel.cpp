@@ -1,0 +1,120 @@
+#include "tools/lintvale/LintvaleModel.h"
+
+#include "tools/lintvale/Moddef.h"
+
+#include "core/common/AppDir.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ResStrings.h"
+
+#include <QHostAddress>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSiteName = u"weather"_s;
+
+QString Lines(const QStringList& lines)
+{
+    QStringList kept;
+    for (const QString& l : lines) {
+        if (!l.trimmed().isEmpty())
+            kept.append(l);
+    }
+    return kept.join(u'\n');
+}
+
+} // namespace
+
+LintvaleModel::LintvaleModel(SiteHost& host, QString serverProgram, Interfaces interfaces)
+    : m_host(host)
+    , m_program(std::move(serverProgram))
+    , m_interfaces(std::move(interfaces))
+{
+}
+
+void LintvaleModel::Load()
+{
+    m_saveWeb = Moddef::IsTrueText(Moddef::ReadIniValue(u"Set", u"SaveWeb", u"0"_s));
+}
+
+SiteSpec LintvaleModel::Spec() const
+{
+    SiteSpec spec;
+    spec.name = kSiteName;
+    spec.friendlyName = u"qov"_s;
+    spec.webFolder = AppPath(u"Web/");
+    spec.defaultDoc = u"info.asp"_s;
+    spec.program = m_program;
+    spec.home = g_strAppDir;
+    spec.bind = Moddef::SiteBind();
+    spec.port = Moddef::SitePort();
+    return spec;
+}
+
+QString LintvaleModel::Url() const
+{
+    const SiteSpec spec = Spec();
+    return SiteUrl(BrowseHost(spec.bind, m_interfaces()), spec.port);
+}
+
+QString LintvaleModel::BindText() const
+{
+    const SiteSpec spec = Spec();
+    const QHostAddress address(spec.bind);
+    const bool any = address == QHostAddress::AnyIPv4 || address == QHostAddress::Any
+        || address == QHostAddress::AnyIPv6;
+    return LoadResString(15).arg(any ? spec.bind + u" ("_s + LoadResString(16) + u')' : spec.bind).arg(spec.port);
+}
+
+QString LintvaleModel::NoLoginText() const
+{
+    return LoadResString(14);
+}
+
+QString LintvaleModel::HostText() const
+{
+    return m_host.Describe(kSiteName);
+}
+
+void LintvaleModel::StoreState(bool published)
+{
+    m_saveWeb = published;
+    if (!Moddef::WriteIniValue(u"Set", u"SaveWeb", published ? u"1"_s : u"0"_s))
+        ShowMessage(LoadResString(11).arg(Moddef::ControlIniPath(), QString()), LoadResString(3),
+                    MB_OK | MB_ICONWARNING);
+}
+
+bool LintvaleModel::Start()
+{
+    QString error;
+    bool ok = Moddef::CheckIisService(m_host, m_program);
+    if (ok)
+        ok = Moddef::DeleteVirtualDir(m_host, kSiteName, error)
+            && Moddef::CreateVirtualDir(m_host, Spec(), error);
+    StoreState(ok);
+    if (!ok) {
+        const QString privileged = Spec().port < 1024 && ::geteuid() != 0 ? LoadResString(17) : QString();
+        ShowMessage(Lines({LoadResString(1), LoadResString(2), error, privileged}), LoadResString(3),
+                    MB_OK | MB_ICONWARNING);
+    }
+    return ok;
+}
+
+bool LintvaleModel::Stop()
+{
+    if (!Moddef::CheckIisService(m_host, {})) {
+        ShowMessage(LoadResString(4), LoadResString(3), MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    QString error;
+    if (!Moddef::DeleteVirtualDir(m_host, kSiteName, error)) {
+        ShowMessage(Lines({LoadResString(4), error}), LoadResString(3), MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    StoreState(false);
+    ShowMessage(LoadResString(5), LoadResString(6), MB_OK | MB_ICONINFORMATION);
+    return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "tools/lintvale/LocalAddress.h"
+#include "tools/lintvale/SiteHost.h"
+
+#include <functional>
+
+// What the main window of the tool does, without the window: which button is
+// enabled, the start and the stop of the site, its address. The state of
+// control.ini [Set] SaveWeb is written once the outcome is known, so it always
+// tells whether the site runs: a start that fails leaves "0", a stop that fails
+// leaves "1". GUI-thread object.
+class LintvaleModel
+{
+public:
+    using Interfaces = std::function<QList<NetInterfaceInfo>()>;
+
+    // serverProgram: the site server's executable.
+    LintvaleModel(SiteHost& host, QString serverProgram, Interfaces interfaces = SystemInterfaces);
+
+    // Reads SaveWeb.
+    void Load();
+    bool SaveWeb() const { return m_saveWeb; }
+    bool StartEnabled() const { return !m_saveWeb; }
+    bool StopEnabled() const { return m_saveWeb; }
+
+    // The site as the settings describe it now.
+    SiteSpec Spec() const;
+    QString Url() const;
+    // The window's lines: the bind address and port, and that the site has no login.
+    QString BindText() const;
+    QString NoLoginText() const;
+    QString HostText() const;
+
+    // StartLintvale: takes an old site down, publishes the new one; warnings on failure.
+    bool Start();
+    // Takes the site down; the stop message on success, a warning on failure.
+    bool Stop();
+
+private:
+    void StoreState(bool published);
+
+    SiteHost& m_host;
+    QString m_program;
+    Interfaces m_interfaces;
+    bool m_saveWeb = false;
+};

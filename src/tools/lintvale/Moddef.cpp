@@ -1,0 +1,82 @@
+#include "tools/lintvale/Moddef.h"
+
+#include "core/common/AppDir.h"
+#include "core/common/IniFile.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ResStrings.h"
+
+#include <QFileInfo>
+#include <QHostAddress>
+
+using namespace Qt::StringLiterals;
+
+namespace Moddef {
+
+QString ControlIniPath()
+{
+    return AppPath(u"Lang/control.ini");
+}
+
+QString ReadIniValue(QStringView section, QStringView key, const QString& def)
+{
+    const QString value = IniFile(ControlIniPath()).ReadString(section, key).trimmed();
+    return value.isEmpty() ? def : value;
+}
+
+bool WriteIniValue(QStringView section, QStringView key, const QString& value)
+{
+    return IniFile(ControlIniPath()).WriteString(section, key, value);
+}
+
+bool IsTrueText(const QString& text)
+{
+    const QString t = text.trimmed().toLower();
+    bool number = false;
+    const long long value = t.toLongLong(&number);
+    if (number)
+        return value != 0;
+    return t == u"true"_s || t == u"yes"_s || t == u"on"_s;
+}
+
+quint16 SitePort()
+{
+    bool ok = false;
+    const int port = ReadIniValue(u"Web", u"Port", QString::number(kDefaultPort)).toInt(&ok);
+    return ok && port >= 1 && port <= 65535 ? quint16(port) : kDefaultPort;
+}
+
+QString SiteBind()
+{
+    const QHostAddress address(ReadIniValue(u"Web", u"Bind", u"0.0.0.0"_s));
+    return address.isNull() ? u"0.0.0.0"_s : address.toString();
+}
+
+bool CheckIisService(SiteHost& host, const QString& serverProgram)
+{
+    QString error;
+    if (!host.Reachable(error)) {
+        ShowMessage(LoadResString(120).arg(error), LoadResString(117), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (serverProgram.isEmpty())
+        return true;
+    const QFileInfo program(serverProgram);
+    if (!program.isFile() || !program.isExecutable()) {
+        ShowMessage(LoadResString(121).arg(serverProgram), LoadResString(117), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+bool DeleteVirtualDir(SiteHost& host, const QString& name, QString& error)
+{
+    const SiteHost::Removal r = host.Remove(name, error);
+    return r == SiteHost::Removal::Removed || r == SiteHost::Removal::NotFound;
+}
+
+bool CreateVirtualDir(SiteHost& host, const SiteSpec& spec, QString& error)
+{
+    return host.Create(spec, error);
+}
+
+} // namespace Moddef

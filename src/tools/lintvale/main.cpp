@@ -1,0 +1,38 @@
+#include "tools/lintvale/FrmMain.h"
+#include "tools/lintvale/LinuxSiteHost.h"
+#include "tools/lintvale/LintvaleModel.h"
+
+#include "core/common/AppDir.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+#include "ui/GuiMessageBox.h"
+
+#include <QApplication>
+
+#include <clocale>
+
+using namespace Qt::StringLiterals;
+
+// Lintvale: publishes the weather site of the program folder and takes it down.
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(u"lintvale"_s);
+    std::setlocale(LC_NUMERIC, "C");
+    SetResStringModule(u"lintvale"_s);
+    GuiMessageBox boxes;
+    if (!InitAppDir())
+        return 1;
+    g_nLanguage = ProgramConfig(ConfigIniPath()).LanguageType() == 0 ? 0 : 1;
+
+    const auto probe = [](const SiteSpec& spec, QString& error) { return WaitUntilServing(spec, 5000, error); };
+    ProcessRunner runner;
+    SystemdSiteHost systemd(runner, probe);
+    ProcessSiteHost process(AppPath(u"Web"), probe);
+    LinuxSiteHost host(systemd, process);
+    LintvaleModel model(host, QCoreApplication::applicationDirPath() + u"/weathersite"_s);
+
+    FrmMain window(model);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,337 @@
+#include "tools/weathersite/SitePages.h"
+
+#include "core/common/NumberText.h"
+#include "core/common/ResStrings.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#include <algorithm>
+#include <utility>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kModule = u"weathersite"_s;
+constexpr int kRefreshSeconds = 60;
+
+const char kStyle[] =
+    "body{font-family:'Noto Sans CJK SC','Microsoft YaHei',sans-serif;margin:0;background:#eef2f6;color:#1d2733}"
+    "header{background:#1f4e79;color:#fff;padding:14px 24px}header h1{margin:0;font-size:22px}"
+    "header p{margin:4px 0 0;font-size:13px;opacity:.85}header a{color:#fff}"
+    "main{padding:16px 24px}"
+    "section{background:#fff;border:1px solid #c9d3de;border-radius:6px;margin:0 0 16px;padding:12px 16px}"
+    "h2{margin:0 0 4px;font-size:17px;color:#1f4e79}.group{color:#6b7785;font-size:13px;font-weight:normal}"
+    ".time{margin:0 0 10px;font-size:13px;color:#4a5866}"
+    ".grid{display:flex;flex-wrap:wrap;gap:8px}"
+    ".cell{border:1px solid #dbe2ea;border-radius:4px;padding:6px 10px;min-width:120px;background:#f8fafc}"
+    ".name{font-size:12px;color:#4a5866}.value{font-size:20px;font-weight:bold}.unit{font-size:12px;color:#6b7785;margin-left:4px}"
+    "table{border-collapse:collapse;font-size:13px;background:#fff}th,td{border:1px solid #c9d3de;padding:3px 8px;text-align:right}"
+    "th{background:#e3eaf2}td:first-child,th:first-child{text-align:left;white-space:nowrap}"
+    "form{margin:0 0 12px}label{margin-right:12px}.note{color:#9a3b12}";
+
+QString Attr(QStringView text)
+{
+    return HtmlEscape(text);
+}
+
+QDateTime ParseTime(const QString& text)
+{
+    static const QStringList formats{u"yyyy-MM-dd HH:mm:ss"_s, u"yyyy-MM-ddTHH:mm:ss"_s,
+                                     u"yyyy-MM-dd HH:mm"_s, u"yyyy-MM-ddTHH:mm"_s, u"yyyy-MM-dd"_s};
+    const QString t = text.trimmed();
+    if (t.size() > 19)
+        return {};
+    for (const QString& f : formats) {
+        const QDateTime parsed = QDateTime::fromString(t, f);
+        if (parsed.isValid())
+            return QDateTime(parsed.date(), parsed.time(), Qt::UTC);
+    }
+    return {};
+}
+
+QString TimeText(const QDateTime& t)
+{
+    return t.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+QString Caption(const SiteChannel& c)
+{
+    return c.unit.isEmpty() ? c.name : c.name + u" ("_s + c.unit + u')';
+}
+
+} // namespace
+
+QString HtmlEscape(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        switch (ch.unicode()) {
+        case u'&': out += u"&amp;"_s; break;
+        case u'<': out += u"&lt;"_s; break;
+        case u'>': out += u"&gt;"_s; break;
+        case u'"': out += u"&quot;"_s; break;
+        case u'\'': out += u"&#39;"_s; break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+QString CsvField(QStringView text)
+{
+    QString t = text.toString();
+    if (!t.isEmpty() && (t[0] == u'=' || t[0] == u'+' || t[0] == u'-' || t[0] == u'@')
+        && !(t[0] == u'-' && (t.size() == 1 || t[1].isDigit())))
+        t.prepend(u'\'');
+    if (t.contains(u',') || t.contains(u'"') || t.contains(u'\n') || t.contains(u'\r'))
+        return u'"' + t.replace(u"\""_s, u"\"\""_s) + u'"';
+    return t;
+}
+
+QString SiteValueText(double value, int dots)
+{
+    if (std::fabs(value - 32767.0) <= 1e-6 || !std::isfinite(value))
+        return u"-"_s;
+    return FormatFixed(value, std::clamp(dots, 0, 6));
+}
+
+HistoryQuery HistoryQuery::Parse(const QUrlQuery& query, const QDateTime& now)
+{
+    HistoryQuery q;
+    bool ok = false;
+    const int fac = query.queryItemValue(u"fac"_s, QUrl::FullyDecoded).trimmed().toInt(&ok);
+    if (ok && fac >= 1 && fac <= WebCopies::kMaxStations)
+        q.FacIndex = fac;
+    if (query.queryItemValue(u"kind"_s, QUrl::FullyDecoded) == u"cur"_s)
+        q.table = WebCopies::Table::Current;
+
+    const QDateTime wallNow(now.date(), now.time(), Qt::UTC);
+    QDateTime from = ParseTime(query.queryItemValue(u"from"_s, QUrl::FullyDecoded));
+    QDateTime to = ParseTime(query.queryItemValue(u"to"_s, QUrl::FullyDecoded));
+    if (!from.isValid() && !to.isValid())
+        to = wallNow;
+    if (!to.isValid())
+        to = from.addDays(1);
+    if (!from.isValid())
+        from = to.addDays(-1);
+    if (from > to)
+        std::swap(from, to);
+    if (from.daysTo(to) > kMaxSpanDays || from.addDays(kMaxSpanDays) < to) {
+        from = to.addDays(-kMaxSpanDays);
+        q.spanCut = true;
+    }
+    q.from = from;
+    q.to = to;
+    return q;
+}
+
+SitePages::SitePages(WebCopies& copies, int language, std::function<QDateTime()> now)
+    : m_copies(copies)
+    , m_language(language)
+    , m_now(now ? std::move(now) : [] { return QDateTime::currentDateTime(); })
+{
+}
+
+QString SitePages::Text(unsigned id) const
+{
+    return LoadModuleString(kModule, id, m_language);
+}
+
+SiteResponse SitePages::Handle(const QByteArray& method, const QByteArray& target)
+{
+    if (method != "GET" && method != "HEAD") {
+        SiteResponse r = ErrorPage(405, Text(16));
+        r.headers.emplaceBack("Allow", "GET, HEAD");
+        return r;
+    }
+    if (!target.startsWith('/'))
+        return ErrorPage(400, Text(16));
+    const qsizetype mark = target.indexOf('?');
+    const QByteArray rawPath = mark < 0 ? target : target.left(mark);
+    // A form sends its blanks as "+", which QUrlQuery leaves as it is.
+    QByteArray rawQuery = mark < 0 ? QByteArray() : target.mid(mark + 1);
+    rawQuery.replace('+', "%20");
+    const QUrlQuery query(QString::fromUtf8(rawQuery));
+    // Matched whole against the site's own few names: nothing of the path ever
+    // reaches the file system.
+    const QString path = QUrl::fromPercentEncoding(rawPath);
+    if (path == u"/"_s || path == u"/weather"_s || path == u"/weather/"_s) {
+        SiteResponse r;
+        r.status = 302;
+        r.contentType = "text/plain; charset=utf-8";
+        r.headers.emplaceBack("Location", "/weather/info.asp");
+        r.body = "/weather/info.asp\n";
+        return r;
+    }
+    if (path == u"/weather/info.asp"_s)
+        return InfoPage();
+    if (path == u"/weather/history.asp"_s)
+        return HistoryPage(query, false);
+    if (path == u"/weather/history.csv"_s)
+        return HistoryPage(query, true);
+    return ErrorPage(404, Text(16));
+}
+
+SiteResponse SitePages::Html(int status, const QString& title, const QString& body)
+{
+    SiteResponse r;
+    r.status = status;
+    r.contentType = "text/html; charset=utf-8";
+    const QString lang = m_language == 0 ? u"zh-CN"_s : u"en"_s;
+    r.body = (u"<!DOCTYPE html>\n<html lang=\""_s + lang + u"\"><head><meta charset=\"utf-8\">"_s
+              + u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"_s
+              + u"<title>"_s + HtmlEscape(title) + u"</title><style>"_s + QString::fromLatin1(kStyle)
+              + u"</style></head><body>"_s + body + u"</body></html>\n"_s)
+                 .toUtf8();
+    return r;
+}
+
+SiteResponse SitePages::ErrorPage(int status, const QString& text)
+{
+    return Html(status, Text(1),
+                u"<header><h1>"_s + HtmlEscape(Text(1)) + u"</h1></header><main><section><p>"_s
+                    + HtmlEscape(text) + u"</p><p><a href=\"/weather/info.asp\">"_s
+                    + HtmlEscape(Text(19)) + u"</a></p></section></main>"_s);
+}
+
+SiteResponse SitePages::InfoPage()
+{
+    QList<SiteStation> stations;
+    if (!m_copies.Open() || !m_copies.Stations(stations))
+        return ErrorPage(503, Text(15));
+    QString body = u"<header><h1>"_s + HtmlEscape(Text(1)) + u"</h1><p>"_s
+        + HtmlEscape(Text(23).arg(kRefreshSeconds)) + u" · <a href=\"history.asp\">"_s
+        + HtmlEscape(Text(7)) + u"</a></p></header><main>"_s;
+    if (stations.isEmpty())
+        body += u"<section><p>"_s + HtmlEscape(Text(24)) + u"</p></section>"_s;
+    for (const SiteStation& s : stations) {
+        body += u"<section><h2>"_s + QString::number(s.FacIndex) + u" · "_s + HtmlEscape(s.name);
+        if (!s.group.isEmpty())
+            body += u" <span class=\"group\">"_s + HtmlEscape(s.group) + u"</span>"_s;
+        body += u"</h2>"_s;
+        SiteRow row;
+        const bool has = m_copies.Newest(s.FacIndex, row);
+        body += u"<p class=\"time\">"_s + HtmlEscape(Text(3)) + u": "_s
+            + (has ? HtmlEscape(row.time) : HtmlEscape(Text(8))) + u" · <a href=\"history.asp?fac="_s
+            + QString::number(s.FacIndex) + u"\">"_s + HtmlEscape(Text(7)) + u"</a></p><div class=\"grid\">"_s;
+        for (const SiteChannel& c : s.channels) {
+            const QString value = has ? SiteValueText(row.values[size_t(c.column - 1)], c.dots) : u"-"_s;
+            body += u"<div class=\"cell\"><div class=\"name\">"_s + HtmlEscape(c.name)
+                + u"</div><span class=\"value\">"_s + HtmlEscape(value) + u"</span><span class=\"unit\">"_s
+                + HtmlEscape(c.unit) + u"</span></div>"_s;
+        }
+        body += u"</div></section>"_s;
+    }
+    body += u"</main>"_s;
+    SiteResponse r = Html(200, Text(1), body);
+    r.headers.emplaceBack("Refresh", QByteArray::number(kRefreshSeconds));
+    return r;
+}
+
+QString SitePages::StationOptions(const QList<SiteStation>& stations, int chosen) const
+{
+    QString out;
+    for (const SiteStation& s : stations) {
+        out += u"<option value=\""_s + QString::number(s.FacIndex) + u'"'
+            + (s.FacIndex == chosen ? u" selected"_s : QString()) + u'>' + QString::number(s.FacIndex)
+            + u" · "_s + HtmlEscape(s.name) + u"</option>"_s;
+    }
+    return out;
+}
+
+SiteResponse SitePages::HistoryPage(const QUrlQuery& query, bool csv)
+{
+    QList<SiteStation> stations;
+    if (!m_copies.Open() || !m_copies.Stations(stations))
+        return ErrorPage(503, Text(15));
+    const HistoryQuery q = HistoryQuery::Parse(query, m_now());
+    const SiteStation* station = nullptr;
+    for (const SiteStation& s : stations) {
+        if (s.FacIndex == q.FacIndex)
+            station = &s;
+    }
+    const int limit = csv ? HistoryQuery::kMaxCsvRows : HistoryQuery::kMaxPageRows;
+    QList<SiteRow> rows;
+    if (station && !m_copies.Rows(q.table, station->FacIndex, q.from, q.to, limit + 1, rows))
+        return ErrorPage(503, Text(15));
+    const bool cut = rows.size() > limit;
+    if (cut)
+        rows.resize(limit);
+
+    if (csv) {
+        if (!station)
+            return ErrorPage(404, Text(20));
+        QString text = QChar(0xFEFF) + CsvField(Text(22));
+        for (const SiteChannel& c : station->channels)
+            text += u',' + CsvField(Caption(c));
+        text += u"\r\n"_s;
+        for (const SiteRow& row : rows) {
+            text += row.time;
+            for (const SiteChannel& c : station->channels)
+                text += u',' + SiteValueText(row.values[size_t(c.column - 1)], c.dots);
+            text += u"\r\n"_s;
+        }
+        SiteResponse r;
+        r.contentType = "text/csv; charset=utf-8";
+        r.headers.emplaceBack("Content-Disposition",
+                          "attachment; filename=\"station-" + QByteArray::number(station->FacIndex) + ".csv\"");
+        r.body = text.toUtf8();
+        return r;
+    }
+
+    const bool current = q.table == WebCopies::Table::Current;
+    QString body = u"<header><h1>"_s + HtmlEscape(Text(7)) + u"</h1><p><a href=\"info.asp\">"_s
+        + HtmlEscape(Text(1)) + u"</a></p></header><main><section>"_s
+        + u"<form method=\"get\" action=\"history.asp\"><label>"_s + HtmlEscape(Text(2))
+        + u" <select name=\"fac\">"_s + StationOptions(stations, q.FacIndex) + u"</select></label><label>"_s
+        + HtmlEscape(Text(21)) + u" <select name=\"kind\"><option value=\"his\""_s
+        + (current ? QString() : u" selected"_s) + u'>' + HtmlEscape(Text(13))
+        + u"</option><option value=\"cur\""_s + (current ? u" selected"_s : QString()) + u'>'
+        + HtmlEscape(Text(12)) + u"</option></select></label><label>"_s + HtmlEscape(Text(9))
+        + u" <input name=\"from\" size=\"19\" value=\""_s + Attr(TimeText(q.from)) + u"\"></label><label>"_s
+        + HtmlEscape(Text(10)) + u" <input name=\"to\" size=\"19\" value=\""_s + Attr(TimeText(q.to))
+        + u"\"></label><button type=\"submit\">"_s + HtmlEscape(Text(11)) + u"</button></form>"_s;
+    if (q.spanCut)
+        body += u"<p class=\"note\">"_s + HtmlEscape(Text(18).arg(HistoryQuery::kMaxSpanDays)) + u"</p>"_s;
+    if (!station) {
+        if (q.FacIndex != 0)
+            body += u"<p class=\"note\">"_s + HtmlEscape(Text(20)) + u"</p>"_s;
+        body += u"</section></main>"_s;
+        return Html(q.FacIndex != 0 ? 404 : 200, Text(7), body);
+    }
+    QUrlQuery again;
+    again.addQueryItem(u"fac"_s, QString::number(station->FacIndex));
+    again.addQueryItem(u"kind"_s, current ? u"cur"_s : u"his"_s);
+    again.addQueryItem(u"from"_s, TimeText(q.from));
+    again.addQueryItem(u"to"_s, TimeText(q.to));
+    body += u"<h2>"_s + QString::number(station->FacIndex) + u" · "_s + HtmlEscape(station->name)
+        + u"</h2><p class=\"time\">"_s + HtmlEscape(TimeText(q.from)) + u" — "_s + HtmlEscape(TimeText(q.to))
+        + u" · <a href=\"history.csv?"_s
+        + Attr(again.toString(QUrl::FullyEncoded)) + u"\">"_s
+        + HtmlEscape(Text(14)) + u"</a></p>"_s;
+    if (cut)
+        body += u"<p class=\"note\">"_s + HtmlEscape(Text(17).arg(limit)) + u"</p>"_s;
+    if (rows.isEmpty()) {
+        body += u"<p>"_s + HtmlEscape(Text(8)) + u"</p>"_s;
+    } else {
+        body += u"<table><tr><th>"_s + HtmlEscape(Text(22)) + u"</th>"_s;
+        for (const SiteChannel& c : station->channels)
+            body += u"<th>"_s + HtmlEscape(Caption(c)) + u"</th>"_s;
+        body += u"</tr>"_s;
+        for (const SiteRow& row : rows) {
+            body += u"<tr><td>"_s + HtmlEscape(row.time) + u"</td>"_s;
+            for (const SiteChannel& c : station->channels)
+                body += u"<td>"_s + HtmlEscape(SiteValueText(row.values[size_t(c.column - 1)], c.dots))
+                    + u"</td>"_s;
+            body += u"</tr>"_s;
+        }
+        body += u"</table>"_s;
+    }
+    body += u"</section></main>"_s;
+    return Html(200, Text(7), body);
+}

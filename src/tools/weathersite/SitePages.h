@@ -1,0 +1,76 @@
+#pragma once
+
+#include "tools/weathersite/WebCopies.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrlQuery>
+
+#include <functional>
+
+struct SiteResponse
+{
+    int status = 200;
+    QByteArray contentType;
+    QList<QPair<QByteArray, QByteArray>> headers;   // beyond the fixed ones
+    QByteArray body;
+};
+
+// What the history page and its CSV read, after every parameter is checked:
+// a station number, a table, and a span of at most kMaxSpanDays days.
+struct HistoryQuery
+{
+    static constexpr int kMaxSpanDays = 31;
+    static constexpr int kMaxPageRows = 2000;
+    static constexpr int kMaxCsvRows = 50000;
+
+    int FacIndex = 0;          // 0: no station chosen
+    WebCopies::Table table = WebCopies::Table::History;
+    QDateTime from;
+    QDateTime to;
+    bool spanCut = false;      // the asked span was longer and was cut
+
+    // Unknown, malformed or out-of-range values fall back to the defaults: the last
+    // day before now, the history table, no station.
+    static HistoryQuery Parse(const QUrlQuery& query, const QDateTime& now);
+};
+
+// "&", "<", ">", '"' and "'" as character references: every text that a station,
+// an element or a browser supplied goes through here before it enters a page.
+QString HtmlEscape(QStringView text);
+// One CSV field: quoted, with inner quotes doubled, when it holds a separator,
+// a quote or a line break; a leading "=", "+", "-" or "@" gets a "'" so that a
+// spreadsheet does not take a station name for a formula.
+QString CsvField(QStringView text);
+// A stored value as the site shows it: "-" for the missing value 32767.
+QString SiteValueText(double value, int dots);
+
+// The site's pages: the newest values of every station (/weather/info.asp), the
+// history of one station over a span (/weather/history.asp) and the same as CSV
+// (/weather/history.csv). No other path is served: the folders below /weather,
+// the web copies among them, answer 404 like anything else.
+class SitePages
+{
+public:
+    // The language of the page texts (0 Chinese, else English); now() is asked
+    // for the default span.
+    SitePages(WebCopies& copies, int language, std::function<QDateTime()> now = {});
+
+    // method and target as they stand in the request line.
+    SiteResponse Handle(const QByteArray& method, const QByteArray& target);
+
+private:
+    SiteResponse InfoPage();
+    SiteResponse HistoryPage(const QUrlQuery& query, bool csv);
+    SiteResponse ErrorPage(int status, const QString& text);
+    SiteResponse Html(int status, const QString& title, const QString& body);
+    QString Text(unsigned id) const;
+    QString StationOptions(const QList<SiteStation>& stations, int chosen) const;
+
+    WebCopies& m_copies;
+    int m_language;
+    std::function<QDateTime()> m_now;
+};

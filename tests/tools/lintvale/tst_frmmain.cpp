@@ -1,0 +1,240 @@
+#include "FakeSiteHost.h"
+#include "RecordingMessageBox.h"
+#include "TempAppDir.h"
+#include "TestRegistry.h"
+
+#include "../weathersite/WebCopyFixture.h"
+
+#include "tools/lintvale/FrmMain.h"
+#include "tools/lintvale/LinuxSiteHost.h"
+#include "tools/lintvale/LintvaleModel.h"
+#include "tools/lintvale/Moddef.h"
+
+#include "core/common/ResStrings.h"
+#include "ui/GuiMessageBox.h"
+
+#include "channels/UnusedTcpPort.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<NetInterfaceInfo> Interfaces()
+{
+    return {{u"eth0"_s, true, false, {u"192.168.1.20"_s}}};
+}
+
+bool SaveScreenshot(QWidget* widget, const QString& name)
+{
+    const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../screenshots"_s);
+    QDir().mkpath(folder);
+    const QImage image = widget->grab().toImage();
+    return !image.isNull() && image.save(folder + u"/lintvale_"_s + name + u".png"_s);
+}
+
+} // namespace
+
+// The tool's windows: what a person clicks, against a fake service manager;
+// pictures of every window and message in both languages.
+class TestFrmMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void buttonsFollowState();
+    void startShowsAddress();
+    void failedStartShowsNoAddress();
+    void stopAndBrowse();
+    void publishedForReal();
+    void screenshots_data();
+    void screenshots();
+};
+
+void TestFrmMain::initTestCase()
+{
+    SetResStringModule(u"lintvale"_s);
+}
+
+void TestFrmMain::cleanup()
+{
+    g_nLanguage = 0;
+}
+
+void TestFrmMain::buttonsFollowState()
+{
+    TempAppDir dir;
+    QVERIFY(Moddef::WriteIniValue(u"Set", u"SaveWeb", u"1"_s));
+    FakeSiteHost host;
+    LintvaleModel model(host, QCoreApplication::applicationFilePath(), Interfaces);
+    FrmMain window(model, [](const QString&) { return true; });
+    QVERIFY(!window.Command1()->isEnabled());
+    QVERIFY(window.Command2()->isEnabled());
+    QVERIFY(window.Command3()->isEnabled());
+    QCOMPARE(window.Command1()->text(), u"启动Web服务"_s);
+    QCOMPARE(window.windowTitle(), u"Web服务"_s);
+}
+
+void TestFrmMain::startShowsAddress()
+{
+    TempAppDir dir;
+    RecordingMessageBox boxes;
+    FakeSiteHost host;
+    LintvaleModel model(host, QCoreApplication::applicationFilePath(), Interfaces);
+    QStringList opened;
+    FrmMain window(model, [&opened](const QString& url) { opened << url; return true; });
+    window.show();
+    QVERIFY(window.Command1()->isEnabled());
+    QTest::mouseClick(window.Command1(), Qt::LeftButton);
+    QVERIFY(!window.Command1()->isEnabled());
+    QVERIFY(window.Command2()->isEnabled());
+    FrmWebAddress* address = window.AddressWindow();
+    QVERIFY(address);
+    QVERIFY(address->isVisible());
+    QCOMPARE(address->windowTitle(), u"Web服务已经启动"_s);
+    QCOMPARE(address->Text1()->text(), u"http://192.168.1.20:8080/weather/info.asp"_s);
+    QVERIFY(address->Text1()->isReadOnly());
+    QTest::mouseClick(address->Command2(), Qt::LeftButton);
+    QCOMPARE(opened, QStringList{u"http://192.168.1.20:8080/weather/info.asp"_s});
+    QTest::mouseClick(address->Command1(), Qt::LeftButton);
+    QTRY_VERIFY(!window.AddressWindow());
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestFrmMain::failedStartShowsNoAddress()
+{
+    TempAppDir dir;
+    RecordingMessageBox boxes;
+    FakeSiteHost host;
+    host.createFails = true;
+    LintvaleModel model(host, QCoreApplication::applicationFilePath(), Interfaces);
+    FrmMain window(model, [](const QString&) { return true; });
+    QTest::mouseClick(window.Command1(), Qt::LeftButton);
+    QVERIFY(!window.AddressWindow());
+    QVERIFY(window.Command1()->isEnabled());
+    QVERIFY(!window.Command2()->isEnabled());
+    QCOMPARE(boxes.count(), 1);
+}
+
+void TestFrmMain::stopAndBrowse()
+{
+    TempAppDir dir;
+    RecordingMessageBox boxes;
+    FakeSiteHost host;
+    host.sites << u"weather"_s;
+    QVERIFY(Moddef::WriteIniValue(u"Set", u"SaveWeb", u"1"_s));
+    LintvaleModel model(host, QCoreApplication::applicationFilePath(), Interfaces);
+    FrmMain window(model, [](const QString&) { return true; });
+    QTest::mouseClick(window.Command2(), Qt::LeftButton);
+    QVERIFY(host.sites.isEmpty());
+    QVERIFY(window.Command1()->isEnabled());
+    QVERIFY(!window.Command2()->isEnabled());
+    QCOMPARE(boxes.last().text, u"Web服务已经停止！"_s);
+
+    QTest::mouseClick(window.Command3(), Qt::LeftButton);
+    QVERIFY(window.AddressWindow());
+    QCOMPARE(window.AddressWindow()->windowTitle(), u"浏览器访问地址"_s);
+    QCOMPARE(window.AddressWindow()->Text1()->text(), u"http://192.168.1.20:8080/weather/info.asp"_s);
+}
+
+// The whole road with the real site server: where no user service manager
+// answers, the start runs it as a process, the shown address serves the
+// stations, a new run of the tool knows it is published, and the stop ends it.
+void TestFrmMain::publishedForReal()
+{
+    WebCopyFixture fixture;
+    QVERIFY(fixture.isValid());
+    const quint16 port = UnusedTcpPort();
+    QVERIFY(Moddef::WriteIniValue(u"Web", u"Bind", u"127.0.0.1"_s));
+    QVERIFY(Moddef::WriteIniValue(u"Web", u"Port", QString::number(port)));
+    RecordingMessageBox boxes;
+
+    class NoUserManager : public CommandRunner
+    {
+    public:
+        Result Run(const QString&, const QStringList&) override { return {true, 1, u"Failed to connect to bus"_s}; }
+    } runner;
+    const auto probe = [](const SiteSpec& spec, QString& error) { return WaitUntilServing(spec, 10000, error); };
+    SystemdSiteHost systemd(runner, probe, fixture.home() + u"/units"_s);
+    ProcessSiteHost process(fixture.home() + u"/Web"_s, probe);
+    LinuxSiteHost host(systemd, process);
+    const QString server = QCoreApplication::applicationDirPath() + u"/weathersite"_s;
+    {
+        LintvaleModel model(host, server);
+        FrmMain window(model, [](const QString&) { return true; });
+        QTest::mouseClick(window.Command1(), Qt::LeftButton);
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(window.AddressWindow());
+        const QString url = window.AddressWindow()->Text1()->text();
+        QCOMPARE(url, u"http://127.0.0.1:"_s + QString::number(port) + u"/weather/info.asp"_s);
+        const HttpReply page = HttpGet(port, "/weather/info.asp");
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.text().contains(u"North field"_s));
+        QVERIFY(process.RunningPid(u"weather"_s) > 0);
+    }
+    LintvaleModel model(host, server);
+    FrmMain again(model, [](const QString&) { return true; });
+    QVERIFY(again.Command2()->isEnabled());
+    QVERIFY(again.HostLine().contains(process.PidPath(u"weather"_s)));
+    QTest::mouseClick(again.Command2(), Qt::LeftButton);
+    QCOMPARE(boxes.last().text, u"Web服务已经停止！"_s);
+    QCOMPARE(process.RunningPid(u"weather"_s), 0);
+    QCOMPARE(HttpGet(port, "/weather/info.asp").status, 0);
+    QVERIFY(again.Command1()->isEnabled());
+}
+
+void TestFrmMain::screenshots_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("Chinese") << 0;
+    QTest::newRow("English") << 1;
+}
+
+void TestFrmMain::screenshots()
+{
+    QFETCH(int, language);
+    g_nLanguage = language;
+    const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
+    TempAppDir dir;
+    FakeSiteHost host;
+    LintvaleModel model(host, QCoreApplication::applicationFilePath(), Interfaces);
+    FrmMain window(model, [](const QString&) { return true; });
+    window.show();
+    QVERIFY(SaveScreenshot(&window, u"main"_s + suffix));
+
+    FrmLintvale started(model.Url(), [](const QString&) { return true; });
+    started.show();
+    QVERIFY(SaveScreenshot(&started, u"started"_s + suffix));
+    FrmWebUrlPro browse(model.Url(), [](const QString&) { return true; });
+    browse.show();
+    QVERIFY(SaveScreenshot(&browse, u"address"_s + suffix));
+
+    const struct {
+        QString name;
+        QString text;
+        QString caption;
+        unsigned type;
+    } boxes[] = {
+        {u"box_startfailed"_s, LoadResString(1) + u'\n' + LoadResString(2) + u'\n' + LoadResString(12),
+         LoadResString(3), MB_OK | MB_ICONWARNING},
+        {u"box_stopped"_s, LoadResString(5), LoadResString(6), MB_OK | MB_ICONINFORMATION},
+        {u"box_nomanager"_s, LoadResString(120).arg(u"Failed to connect to bus"_s), LoadResString(117),
+         MB_OK | MB_ICONERROR},
+    };
+    for (const auto& b : boxes) {
+        std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(b.text, b.caption, b.type));
+        box->show();
+        QVERIFY(SaveScreenshot(box.get(), b.name + suffix));
+    }
+}
+
+CORVANE_TEST(TestFrmMain)
+#include "tst_frmmain.moc"

@@ -1,0 +1,124 @@
+#include "WebCopyFixture.h"
+
+#include "core/common/NumberText.h"
+#include "core/storage/DbConnection.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QTcpSocket>
+
+using namespace Qt::StringLiterals;
+
+const QString WebCopyFixture::kHistoryStart = u"2024-03-01 00:00:00"_s;
+const QString WebCopyFixture::kHostileName = u"<script>alert('x')</script> & \"Hill\""_s;
+
+namespace {
+
+QString ResCmd(const QString& codes)
+{
+    return u"ReH=0,EAA="_s + codes + u"-"_s;
+}
+
+QVariantList Row(int fac, const QString& time, std::initializer_list<double> first)
+{
+    QVariantList row{fac, time};
+    for (double v : first)
+        row.append(v);
+    while (row.size() < 18)
+        row.append(32767.0);
+    return row;
+}
+
+QString InsertData(const QString& table)
+{
+    QString columns = u"idfac, \"time\""_s;
+    QString marks = u"?, ?"_s;
+    for (int i = 1; i <= 16; ++i) {
+        columns += u", e"_s + FormatInt(i);
+        marks += u", ?"_s;
+    }
+    return u"INSERT INTO "_s + table + u" ("_s + columns + u") VALUES ("_s + marks + u')';
+}
+
+} // namespace
+
+WebCopyFixture::WebCopyFixture()
+{
+    m_valid = m_dir.isValid() && Build();
+}
+
+bool WebCopyFixture::Build()
+{
+    DbConnection data;
+    if (!data.Open(DbConnectionSettings::SqliteFile(dataPath()), u"fixture", DbKind::WebData))
+        return false;
+    const QString equ = u"INSERT INTO equ (FacIndex, FacName, Wele, ResCmd) VALUES (?, ?, ?, ?)"_s;
+    // 101 air temperature (0.1 °C, 1 decimal), 102 humidity, 100 nothing, 501 the station's own.
+    if (!data.Exec(equ, {1, u"North field"_s, u"Group A"_s,
+                         ResCmd(u"101/102/100/100/100/100/100/100/100/100/100/100/100/100/100/100"_s)})
+        || !data.Exec(equ, {2, kHostileName, u"<i>g</i>"_s,
+                            ResCmd(u"501/100/100/100/100/100/100/100/100/100/100/100/100/100/100/100"_s)})
+        || !data.Exec(equ, {3, u"South"_s, QString(),
+                            ResCmd(u"101/102/100/100/100/100/100/100/100/100/100/100/100/100/100/100"_s)}))
+        return false;
+    if (!data.Exec(InsertData(u"dCurrent"_s), Row(1, u"2024-03-02 10:00:00"_s, {11.1, 40.0}))
+        || !data.Exec(InsertData(u"dCurrent"_s), Row(1, u"2024-03-02 10:05:00"_s, {23.4, 56.5}))
+        || !data.Exec(InsertData(u"dCurrent"_s), Row(3, u"2024-03-02 09:00:00"_s, {32767.0, 71.26})))
+        return false;
+    QList<QPair<QString, QVariantList>> history;
+    const QDateTime start = QDateTime::fromString(kHistoryStart, u"yyyy-MM-dd HH:mm:ss"_s);
+    for (int i = 0; i < kHistoryRows; ++i)
+        history.append({InsertData(u"dHistory"_s),
+                        Row(1, start.addSecs(60 * i).toString(u"yyyy-MM-dd HH:mm:ss"_s), {double(i) / 10.0, 50.0})});
+    if (!data.ExecInTransaction(history))
+        return false;
+    data.Close();
+
+    DbConnection elements;
+    if (!elements.Open(DbConnectionSettings::SqliteFile(elementPath()), u"fixture", DbKind::WebElement))
+        return false;
+    return elements.Exec(u"INSERT INTO elepro (fac, \"index\", parent, name, info, ord, tmp) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+                         {2, 501, 101, u"<b>Own</b>"_s, u"0"_s, 0, 0});
+}
+
+QByteArray WebCopyFixture::Digest() const
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& path : {dataPath(), elementPath()}) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        hash.addData(f.readAll());
+    }
+    return hash.result().toHex();
+}
+
+HttpReply HttpExchange(quint16 port, const QByteArray& request)
+{
+    HttpReply r;
+    QTcpSocket socket;
+    socket.connectToHost(u"127.0.0.1"_s, port);
+    if (!socket.waitForConnected(3000))
+        return r;
+    socket.write(request);
+    QByteArray all;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        all += socket.readAll();
+    all += socket.readAll();
+    const qsizetype end = all.indexOf("\r\n\r\n");
+    if (end < 0)
+        return r;
+    r.head = all.left(end);
+    r.body = all.mid(end + 4);
+    const QList<QByteArray> first = r.head.left(r.head.indexOf('\r')).split(' ');
+    if (first.size() >= 2)
+        r.status = first[1].toInt();
+    return r;
+}
+
+HttpReply HttpGet(quint16 port, const QByteArray& target)
+{
+    return HttpExchange(port, "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+}
