@@ -162,7 +162,8 @@ IniSnapshot IniSnapshot::Load(const QString& path)
 IniSnapshot IniSnapshot::Parse(const QByteArray& bytes)
 {
     IniSnapshot snapshot;
-    const QString text = IniFile::DecodeText(bytes);
+    snapshot.m_text = IniFile::DecodeText(bytes);
+    const QString& text = snapshot.m_text;
     // Lines before the first section belong to none and are never read.
     Section* current = nullptr;
     qsizetype start = 0;
@@ -179,14 +180,14 @@ IniSnapshot IniSnapshot::Parse(const QByteArray& bytes)
         if (SectionName(line, name)) {
             snapshot.m_sections.emplace_back();
             current = &snapshot.m_sections.back();
-            const QString folded = name.toString().toCaseFolded();
+            const QString folded = QString::fromRawData(name.data(), name.size()).toCaseFolded();
             if (!snapshot.m_firstSection.contains(folded))
                 snapshot.m_firstSection.insert(folded, qsizetype(snapshot.m_sections.size()) - 1);
             continue;
         }
         KeyLine found;
         if (current && ParseKeyLine(line, found))
-            current->push_back({found.key.toString(), found.value.toString()});
+            current->push_back({found.key, found.value});
     }
     return snapshot;
 }
@@ -238,7 +239,7 @@ QStringList IniSnapshot::Keys(QStringView section) const
         return keys;
     for (const Entry& entry : *found) {
         if (!keys.contains(entry.key, Qt::CaseInsensitive))
-            keys.append(entry.key);
+            keys.append(entry.key.toString());
     }
     return keys;
 }

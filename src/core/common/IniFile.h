@@ -28,16 +28,19 @@ public:
     QStringList Keys(QStringView section) const;
 
 private:
+    // Views into m_text, which the snapshot keeps and never changes: a parse
+    // allocates nothing per key.
     struct Entry
     {
-        QString key;
-        QString value;   // trimmed, quotes still on
+        QStringView key;
+        QStringView value;   // trimmed, quotes still on
     };
     using Section = std::vector<Entry>;
 
     const Section* FindSection(QStringView name) const;
     const Entry* FindEntry(QStringView section, QStringView key) const;
 
+    QString m_text;
     std::vector<Section> m_sections;
     QHash<QString, qsizetype> m_firstSection;   // case-folded name → first section of that name
 };
