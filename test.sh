@@ -12,7 +12,9 @@ start_test_postgres
 trap stop_test_postgres EXIT
 
 cd "$CORVANE_BUILD"
-ctest --output-on-failure "$@"
+# Every test class is a test of its own; they share no fixed port, folder or
+# database, so they run side by side.
+ctest --output-on-failure -j"$(nproc)" "$@"
 
 # The fuzz targets are built and each run for a few seconds so that they keep
 # building and keep running clean; not when only some tests were asked for.

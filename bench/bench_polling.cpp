@@ -11,8 +11,8 @@
 
 #include "core/acquisition/CommDlg.h"
 #include "core/common/ResStrings.h"
-#include "core/monitor/RecordIntake.h"
-#include "core/registry/MainFrameState.h"
+#include "core/acquisition/RecordIntake.h"
+#include "core/shell/MainFrameState.h"
 
 #include <benchmark/benchmark.h>
 

@@ -112,6 +112,8 @@ void FakeStationLookup::GetChannelDecimals(const int codes[16], int out[16], int
 void FakeStationLookup::SetStationStatusText(const QString& text, int FacIndex)
 {
     statusTexts.append({FacIndex, text});
+    if (onStatusText)
+        onStatusText(text, FacIndex);
 }
 
 const StationScaling* FakeStationLookup::GetStationScaling(int FacIndex) const

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/acquisition/StationLookup.h"
+#include "core/registry/StationLookup.h"
 
 #include <QList>
 
-#include <map>
-
+#include <functional>
 #include <initializer_list>
+#include <map>
 
 // A station list and element catalogue set up by a test. Stations are given
 // by their decode scaling directly; status texts are recorded.
@@ -29,6 +29,8 @@ public:
     void AddUserElement(const CUserDefEle& element);
 
     QList<StatusText> statusTexts;
+    // Also called with every status text, when set.
+    std::function<void(const QString&, int)> onStatusText;
 
     bool GetDeviceByIndex(int FacIndex, CStationRecord& out) const override;
     bool FindBaseElement(int code, CEleProInfo& out) const override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/monitor/RecordIntake.h"
+#include "core/acquisition/RecordIntake.h"
 
 #include <QList>
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -27,7 +28,17 @@ int RunRegisteredTests(int argc, char** argv)
         }
         args.push_back(argv[i]);
     }
+    // A class asked for by a name that no class has would otherwise pass unseen.
     int failed = 0;
+    for (const char* name : only) {
+        bool known = false;
+        for (const auto& reg : Registry())
+            known = known || std::strcmp(name, reg.name) == 0;
+        if (!known) {
+            std::fprintf(stderr, "No test class named %s\n", name);
+            ++failed;
+        }
+    }
     for (const auto& reg : Registry()) {
         if (!only.empty()) {
             bool wanted = false;

@@ -2,12 +2,12 @@
 
 #include "core/common/AppDir.h"
 
-TempAppDir::TempAppDir() : m_previous(g_strAppDir)
+TempAppDir::TempAppDir(Contents contents) : m_previous(g_strAppDir)
 {
     if (!m_dir.isValid())
         return;
     g_strAppDir = m_dir.path();
-    m_valid = InitAppDir();
+    m_valid = contents == Contents::Empty || InitAppDir();
 }
 
 TempAppDir::~TempAppDir()

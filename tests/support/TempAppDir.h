@@ -4,12 +4,13 @@
 #include <QStringView>
 #include <QTemporaryDir>
 
-// Points g_strAppDir at a fresh temporary program folder filled by InitAppDir,
-// and puts the old value back when it goes.
+// Points g_strAppDir at a fresh temporary program folder filled by InitAppDir
+// (or left empty), and puts the old value back when it goes.
 class TempAppDir
 {
 public:
-    TempAppDir();
+    enum class Contents { Defaults, Empty };
+    explicit TempAppDir(Contents contents = Contents::Defaults);
     ~TempAppDir();
     TempAppDir(const TempAppDir&) = delete;
     TempAppDir& operator=(const TempAppDir&) = delete;

@@ -1,6 +1,7 @@
 #include "core/acquisition/CommDlg.h"
 
 #include "core/acquisition/CmdHeaderData.h"
+#include "core/acquisition/CommHost.h"
 #include "core/acquisition/DeviceType.h"
 #include "core/acquisition/ParamReplyReceiver.h"
 #include "core/acquisition/channels/ChannelStatus.h"
@@ -9,8 +10,6 @@
 #include "core/acquisition/channels/CommTcpSvrDlg.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
-#include "core/monitor/RecordIntake.h"
-#include "core/registry/MainFrameState.h"
 
 #include <QDateTime>
 
@@ -50,9 +49,10 @@ void StampWithClock(COneData& record)
 
 } // namespace
 
-CCommDlg::CCommDlg(CCommBkpDlg* serial, QObject* parent)
+CCommDlg::CCommDlg(CommHost& host, CCommBkpDlg& serial, QObject* parent)
     : QObject(parent)
-    , m_serial(serial ? serial : CCommBkpDlg::Shared())
+    , m_host(host)
+    , m_serial(&serial)
     , m_server(new CCommTcpSvrDlg(this, this))
     , m_client(new CCommTcpClientDlg(this, this))
 {
@@ -63,11 +63,6 @@ CCommDlg::~CCommDlg()
     // The channels report nothing more once they are going.
     delete m_server;
     delete m_client;
-}
-
-MainFrameState* CCommDlg::Frame() const
-{
-    return m_retired ? nullptr : g_pMainFrame;
 }
 
 // --- settings
@@ -154,10 +149,10 @@ bool CCommDlg::CloseChannel()
 
 bool CCommDlg::RequestCurrentData(const tagCommRequest& request)
 {
-    MainFrameState* frame = Frame();
-    if (!frame)
+    CommHost* host = Host();
+    if (!host)
         return false;
-    const ICDeviceType* driver = frame->SelectDeviceType(FacType);
+    const ICDeviceType* driver = host->DeviceType(FacType);
     QByteArray bytes;
     driver->BuildRealtimeRequest(bytes, FacAddress);
     return SendCommand(request.requester, request.caption, bytes, driver->RealtimeReplyLength(), request.type);
@@ -165,10 +160,10 @@ bool CCommDlg::RequestCurrentData(const tagCommRequest& request)
 
 bool CCommDlg::RequestHistory(const tagCommRequest& request)
 {
-    MainFrameState* frame = Frame();
-    if (!frame)
+    CommHost* host = Host();
+    if (!host)
         return false;
-    const ICDeviceType* driver = frame->SelectDeviceType(FacType);
+    const ICDeviceType* driver = host->DeviceType(FacType);
     QByteArray bytes;
     driver->BuildHistoryRequest(bytes, FacAddress);
     const bool queued =
@@ -179,20 +174,20 @@ bool CCommDlg::RequestHistory(const tagCommRequest& request)
 
 bool CCommDlg::ReadParameters(const tagCommRequest& request, const QByteArray& frame)
 {
-    MainFrameState* state = Frame();
-    if (!state)
+    CommHost* host = Host();
+    if (!host)
         return false;
     return SendCommand(request.requester, request.caption, frame,
-                       state->SelectDeviceType(FacType)->ReadParamReplyLength(), request.type);
+                       host->DeviceType(FacType)->ReadParamReplyLength(), request.type);
 }
 
 bool CCommDlg::WriteParameters(const tagCommRequest& request, const QByteArray& frame)
 {
-    MainFrameState* state = Frame();
-    if (!state)
+    CommHost* host = Host();
+    if (!host)
         return false;
     return SendCommand(request.requester, request.caption, frame,
-                       state->SelectDeviceType(FacType)->WriteParamReplyLength(), request.type);
+                       host->DeviceType(FacType)->WriteParamReplyLength(), request.type);
 }
 
 bool CCommDlg::SendCommand(QObject* requester, const QString& caption, const QByteArray& frame,
@@ -223,114 +218,107 @@ QString CCommDlg::DownloadText(unsigned int first, unsigned int second, bool bla
 
 void CCommDlg::OnCommReply(const QByteArray& reply, const CCmdHeaderData& command)
 {
-    MainFrameState* frame = Frame();
-    if (!frame)
+    CommHost* host = Host();
+    if (!host)
         return;
     switch (command.type) {
     case CmdType::RealtimeData:
-        OnRealtimeReply(*frame, reply);
+        OnRealtimeReply(*host, reply);
         break;
     case CmdType::History:
-        OnHistoryReply(*frame, reply, command);
+        OnHistoryReply(*host, reply, command);
         break;
     case CmdType::ReadParams:
     case CmdType::WriteParams:
     case CmdType::RereadAllHistory:
-        OnParamReply(*frame, reply, command);
+        OnParamReply(*host, reply, command);
         break;
     case CmdType::RawStream:
         OnRawReply(reply, command);
         break;
     case CmdType::WriteConfig:
-        frame->SetStationStatusText(LoadResString(435), FacIndex);
+        host->StatusText(LoadResString(435), FacIndex);
         break;
     case CmdType::ManualMode:
-        frame->SetStationStatusText(LoadResString(436), FacIndex);
+        host->StatusText(LoadResString(436), FacIndex);
         break;
     case CmdType::AutoMode:
-        frame->SetStationStatusText(LoadResString(437), FacIndex);
+        host->StatusText(LoadResString(437), FacIndex);
         break;
     case CmdType::DataReturn:
     case CmdType::DataReturnAlt:
-        frame->SetStationStatusText(LoadResString(438), FacIndex);
+        host->StatusText(LoadResString(438), FacIndex);
         break;
     default:
         break;
     }
 }
 
-void CCommDlg::OnRealtimeReply(MainFrameState& frame, const QByteArray& bytes)
+void CCommDlg::OnRealtimeReply(CommHost& host, const QByteArray& bytes)
 {
     realtimeBuffer += bytes;
     QList<COneData> records;
-    const bool parsed = frame.SelectDeviceType(FacType)->ParseRealtime(realtimeBuffer, records, FacIndex);
+    const bool parsed = host.DeviceType(FacType)->ParseRealtime(realtimeBuffer, records, FacIndex);
     // Channels deliver whole replies only, so nothing left here can belong to
     // the next one: an odd reply kept would make every later parse fail.
     realtimeBuffer.clear();
     if (!parsed || records.isEmpty()) {
-        frame.ShowTrayBalloon(QString());
+        host.Balloon(QString());
         return;
     }
 
     COneData record = records.first();
     StampWithClock(record);
-    if (frame.CurStation().FacIndex == FacIndex)
-        emit frame.realtimeData(FacIndex, record);
-    if (RecordIntake* intake = frame.GetRecordIntake())
-        intake->OnRealtimeRecord(FacIndex, record);
+    host.RealtimeRecord(FacIndex, record);
     const QString text = DownloadText(kRealtimeCaption, kFinished, false);
-    frame.SetStationStatusText(text, FacIndex);
-    frame.ShowTrayBalloon(text);
+    host.StatusText(text, FacIndex);
+    host.Balloon(text);
 }
 
-void CCommDlg::OnHistoryReply(MainFrameState& frame, const QByteArray& bytes, const CCmdHeaderData& command)
+void CCommDlg::OnHistoryReply(CommHost& host, const QByteArray& bytes, const CCmdHeaderData& command)
 {
     historyBuffer += bytes;
     QList<COneData> batch;
     ParseStatus status = ParseStatus::Decoded;
-    const bool parsed = frame.SelectDeviceType(FacType)->ParseHistory(historyBuffer, batch, FacIndex, &status);
+    const bool parsed = host.DeviceType(FacType)->ParseHistory(historyBuffer, batch, FacIndex, &status);
 
     if (parsed) {
         historyBuffer.clear();
-        RecordIntake* intake = frame.GetRecordIntake();
-        if (!intake) {
+        if (!host.HistoryBatch(FacIndex, batch)) {
             // Nowhere to store it: the device is not asked for more.
-            frame.ShowTrayBalloon(QString());
+            host.Balloon(QString());
             return;
         }
-        if (frame.CurStation().FacIndex == FacIndex)
-            emit frame.historyData(FacIndex, batch);
-        intake->StoreHistoryRecords(FacIndex, batch);
         if (!batch.isEmpty()) {
             const QString line = u"["_s + name + u"] 下载完毕，发送下一条读取历史命令。"_s;
             CLogFile::WriteLog(line);
             RequestHistory({CmdType::History, command.requester, LoadResString(kHistoryCaption)});
-            frame.ShowTrayBalloon(line);
+            host.Balloon(line);
         } else {
             const QString text = DownloadText(kHistoryCaption, kFinished, false);
-            frame.SetStationStatusText(text, FacIndex);
-            frame.ShowTrayBalloon(text);
+            host.StatusText(text, FacIndex);
+            host.Balloon(text);
         }
         return;
     }
 
     if (!batch.isEmpty()) {
-        frame.ShowTrayBalloon(QString());
+        host.Balloon(QString());
         return;
     }
     // The end of the stored data, or a reply the driver refused: only the
     // first finishes the download.
     const QString text =
         DownloadText(kHistoryCaption, status == ParseStatus::NoRecords ? kFinished : kCheckError, true);
-    frame.SetStationStatusText(text, FacIndex);
+    host.StatusText(text, FacIndex);
     CLogFile::WriteLog(text);
-    frame.ShowTrayBalloon(text);
+    host.Balloon(text);
 }
 
-void CCommDlg::OnParamReply(MainFrameState& frame, const QByteArray& bytes, const CCmdHeaderData& command)
+void CCommDlg::OnParamReply(CommHost& host, const QByteArray& bytes, const CCmdHeaderData& command)
 {
     paramBuffer += bytes;
-    const ICDeviceType* driver = frame.SelectDeviceType(FacType);
+    const ICDeviceType* driver = host.DeviceType(FacType);
     qsizetype wanted = kRereadAllReplyLength;
     if (command.type == CmdType::ReadParams)
         wanted = driver->ReadParamReplyLength();
@@ -358,10 +346,10 @@ void CCommDlg::OnRawReply(const QByteArray& bytes, const CCmdHeaderData& command
 
 // --- statuses
 
-void CCommDlg::SetTreeCommState(MainFrameState& frame, bool online)
+void CCommDlg::SetTreeCommState(CommHost& host, bool online)
 {
     commState = online;
-    frame.SetCommState(FacIndex, online);
+    host.CommState(FacIndex, online);
 }
 
 void CCommDlg::OnSerialStatus(const QString& text, int code)
@@ -418,23 +406,23 @@ void CCommDlg::OnTcpStatus(const QString& text, int code, bool client)
 
 void CCommDlg::HandleStatus(const QString& shown, const StatusHandling& h)
 {
-    MainFrameState* frame = Frame();
-    if (!frame)
+    CommHost* host = Host();
+    if (!host)
         return;
     if (!h.known) {
-        frame->ShowTrayBalloon(QString());
+        host->Balloon(QString());
         return;
     }
     if (h.log)
         CLogFile::WriteLog(shown);
-    frame->SetStationStatusText(shown, FacIndex);
+    host->StatusText(shown, FacIndex);
     if (h.tree != kTreeUnchanged)
-        SetTreeCommState(*frame, h.tree == 1);
+        SetTreeCommState(*host, h.tree == 1);
     if (h.emptyData) {
         realtimeBuffer.clear();
         historyBuffer.clear();
     }
     if (h.emptyParam)
         paramBuffer.clear();
-    frame->ShowTrayBalloon(shown);
+    host->Balloon(shown);
 }

@@ -11,22 +11,22 @@
 class CCommBkpDlg;
 class CCommTcpClientDlg;
 class CCommTcpSvrDlg;
-class MainFrameState;
+class CommHost;
 
 // One station's communication object: its identity and channel settings, the
 // opening, starting and closing of its channel (a port of the serial engine, a
 // TCP client or a TCP server channel, by `mode`), requests turned into commands
 // by the station's device driver, and everything the channel reports back:
 // replies dispatched by command type, statuses shown, logged and reflected in
-// the station tree. It reaches the rest of the program through g_pMainFrame and
-// does nothing while there is none. GUI thread only.
+// the station tree. It reaches the rest of the program through its host only,
+// and no longer once it is retired. GUI thread only.
 class CCommDlg : public QObject, public CommReceiver
 {
     Q_OBJECT
 
 public:
-    // `serial` is the serial engine to use; null means the program's one.
-    explicit CCommDlg(CCommBkpDlg* serial = nullptr, QObject* parent = nullptr);
+    // `serial` is the serial engine its serial port belongs to.
+    CCommDlg(CommHost& host, CCommBkpDlg& serial, QObject* parent = nullptr);
     ~CCommDlg() override;
 
     // --- identity and settings, set by the station operations
@@ -85,11 +85,11 @@ public:
     void OnTcpClientStatus(const QString& text, int code) override;
 
 private:
-    // The frame to report to, or null when replies and statuses are to be dropped.
-    MainFrameState* Frame() const;
-    void OnRealtimeReply(MainFrameState& frame, const QByteArray& bytes);
-    void OnHistoryReply(MainFrameState& frame, const QByteArray& bytes, const CCmdHeaderData& command);
-    void OnParamReply(MainFrameState& frame, const QByteArray& bytes, const CCmdHeaderData& command);
+    // The host to report to, or null when replies and statuses are to be dropped.
+    CommHost* Host() const { return m_retired ? nullptr : &m_host; }
+    void OnRealtimeReply(CommHost& host, const QByteArray& bytes);
+    void OnHistoryReply(CommHost& host, const QByteArray& bytes, const CCmdHeaderData& command);
+    void OnParamReply(CommHost& host, const QByteArray& bytes, const CCmdHeaderData& command);
     void OnRawReply(const QByteArray& bytes, const CCmdHeaderData& command);
     // What a status does besides being shown and given to the tray balloon.
     static constexpr int kTreeUnchanged = -1;
@@ -103,10 +103,11 @@ private:
     };
     void OnTcpStatus(const QString& text, int code, bool client);
     void HandleStatus(const QString& shown, const StatusHandling& handling);
-    void SetTreeCommState(MainFrameState& frame, bool online);
+    void SetTreeCommState(CommHost& host, bool online);
     // "[name]first:second" from two string ids; `blank` puts a blank after the bracket.
     QString DownloadText(unsigned int first, unsigned int second, bool blank) const;
 
+    CommHost& m_host;
     CCommBkpDlg* m_serial;
     CCommTcpSvrDlg* m_server;
     CCommTcpClientDlg* m_client;

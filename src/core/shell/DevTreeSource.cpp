@@ -1,6 +1,6 @@
 #include "core/shell/DevTreeSource.h"
 
-#include "core/registry/MainFrameState.h"
+#include "core/shell/MainFrameState.h"
 
 int FrameTreeSource::GetStationCount() const
 {

@@ -7,7 +7,7 @@
 #include "core/acquisition/workmode/HostModeThread.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
-#include "core/registry/MainFrameState.h"
+#include "core/shell/MainFrameState.h"
 
 using namespace HostIds;
 

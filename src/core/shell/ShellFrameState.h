@@ -14,6 +14,7 @@ class MainFrameState;
 // The main window's own part of config.ini and its work-mode channel, beside the
 // frame state: the keys that ReadMainConfig reads, the work-mode settings in
 // force, the host or client channel, and the main frame as the channels see it.
+// GUI thread only.
 class ShellFrameState : public WorkModeFrame
 {
 public:

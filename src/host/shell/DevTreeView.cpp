@@ -6,7 +6,7 @@
 #include "ui/MyDrawMenu.h"
 #include "ui/UiTexts.h"
 #include "core/common/ResStrings.h"
-#include "core/registry/MainFrameState.h"
+#include "core/shell/MainFrameState.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"

@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMutexLocker>
 #include <QStatusBar>
 
 using namespace Qt::StringLiterals;
@@ -105,6 +104,8 @@ void CMainFrame::OnCreateClient()
     m_tree->SetTabView(m_tabView);
     connect(m_tree, &CDevTreeView::commandRequested, this, &CMainFrame::OnCommand);
     connect(&m_state, &MainFrameState::commStateChanged, m_tree, &CDevTreeView::SetCommState);
+    // The pages' station-change message.
+    connect(&m_state, &MainFrameState::stationChanged, this, &CMainFrame::OnStationChanged);
     setCentralWidget(m_wndSplitter);
 }
 
@@ -253,7 +254,6 @@ int CMainFrame::OnResizeTabView()
 int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
 {
     CStationRecord copy = record;
-    QMutexLocker lock(&m_state.StationMutex());
     switch (code) {
     case STATION_MODIFY:
         if (m_state.UpdateStation(copy.FacIndex, copy, true))
@@ -267,15 +267,18 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
         m_tabView->OnStationChanged(m_state.CurStation(), STATION_ADD);
         m_tree->OnStationChanged(m_state.CurStation(), STATION_ADD);
         break;
-    case STATION_DELETE:
-        // The station's own data rows stay, under number 0.
-        if (m_state.DeleteStation(copy.FacIndex)) {
+    case STATION_DELETE: {
+        // The station's own data rows stay, under number 0. A database that
+        // could not move its rows was reported; the station is gone all the same.
+        const int count = m_state.GetStationCount();
+        if (m_state.DeleteStation(copy.FacIndex) || m_state.GetStationCount() < count) {
             m_tabView->OnStationChanged(copy, STATION_DELETE);
             m_tree->OnStationChanged(copy, STATION_DELETE);
             // The text of the station that went must not stand for the new current one.
             m_state.SetStatusText(QString());
         }
         break;
+    }
     default:
         m_tabView->OnStationChanged(copy, code);
         m_tree->OnStationChanged(copy, code);

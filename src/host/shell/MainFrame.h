@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/registry/MainFrameState.h"
+#include "core/shell/MainFrameState.h"
 #include "core/shell/ShellFrameState.h"
 
 #include <QHash>
@@ -20,8 +20,8 @@ class QMenu;
 // The main window over the frame state: the station tree and the tab view side
 // by side, the menus, the status bar with the welcome or station text and the
 // clock, and the tray icon. It reads config.ini, loads the stations and the
-// element catalogue, relays every station change to the tab view and the tree
-// under the station mutex, and closes every channel when it goes.
+// element catalogue, relays every station change to the tab view and the tree,
+// and closes every channel when it goes. GUI thread only.
 class CMainFrame : public QMainWindow
 {
     Q_OBJECT

@@ -6,7 +6,7 @@
 #include "core/acquisition/workmode/HostModeThread.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
-#include "core/registry/MainFrameState.h"
+#include "core/shell/MainFrameState.h"
 #include "core/shell/ClockText.h"
 #include "core/shell/ShellFrameState.h"
 #include "core/shell/ShellGlobals.h"

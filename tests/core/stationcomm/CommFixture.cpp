@@ -3,17 +3,22 @@
 #include "sim/SimPtyLink.h"
 
 #include "core/acquisition/CommDlg.h"
+#include "core/acquisition/StationComms.h"
 #include "core/acquisition/channels/CommBkpDlg.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
-#include "core/registry/MainFrameState.h"
+#include "core/registry/FrameStatus.h"
+#include "core/shell/MainFrameState.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace Qt::StringLiterals;
 
-CommFixture::CommFixture()
+CommFixture::CommFixture(Setup setup)
+    : app(setup == Setup::Frame ? TempAppDir::Contents::Defaults : TempAppDir::Contents::Empty)
 {
+    QDir(app.path()).mkpath(u"Lang"_s);
     g_nLanguage = 1;
     sim = std::make_unique<StationSimulator>();
     engine = std::make_unique<CCommBkpDlg>();
@@ -24,21 +29,33 @@ CommFixture::CommFixture()
     timings.rereadWaitMs = 250;
     engine->SetTimings(timings);
 
-    frame = std::make_unique<MainFrameState>();
-    frame->SetSerialEngine(engine.get());
-    frame->SetChannelTimings(timings);
-    frame->SetRecordIntake(&intake);
-    // The start-up order of the program: station database, stations, catalogue.
-    frame->ConnectDB();
-    frame->InitEquInfo();
-    frame->InitEleInfo();
-    connect(frame.get(), &MainFrameState::statusTextChanged, this,
-            [this](const QString& text) { statusTexts.append(text); });
-    connect(frame.get(), &MainFrameState::commStateChanged, this,
+    if (setup == Setup::Frame) {
+        frame = std::make_unique<MainFrameState>();
+        status = &frame->Status();
+        comms = &frame->Comms();
+    } else {
+        ownStatus = std::make_unique<FrameStatus>();
+        ownComms = std::make_unique<StationComms>(lookup, *ownStatus);
+        status = ownStatus.get();
+        comms = ownComms.get();
+        // The drivers' own texts reach the status line as the registry's do.
+        lookup.onStatusText = [this](const QString& text, int FacIndex) { status->SetStationStatusText(text, FacIndex); };
+    }
+    comms->SetSerialEngine(engine.get());
+    comms->SetChannelTimings(timings);
+    comms->SetRecordIntake(&intake);
+    if (frame) {
+        // The start-up order of the program: station database, stations, catalogue.
+        frame->ConnectDB();
+        frame->InitEquInfo();
+        frame->InitEleInfo();
+    }
+    connect(status, &FrameStatus::statusTextChanged, this, [this](const QString& text) { statusTexts.append(text); });
+    connect(status, &FrameStatus::commStateChanged, this,
             [this](int FacIndex, bool online) { commStates.append({FacIndex, online}); });
-    connect(frame.get(), &MainFrameState::realtimeData, this,
+    connect(comms, &StationComms::realtimeData, this,
             [this](int FacIndex, const COneData&) { shownRealtime.append(FacIndex); });
-    connect(frame.get(), &MainFrameState::historyData, this,
+    connect(comms, &StationComms::historyData, this,
             [this](int FacIndex, const QList<COneData>&) { shownHistory.append(FacIndex); });
 }
 
@@ -46,6 +63,8 @@ CommFixture::~CommFixture()
 {
     g_nLanguage = 0;
     frame.reset();
+    ownComms.reset();
+    ownStatus.reset();
     engine.reset();
     sim.reset();
 }
@@ -104,9 +123,26 @@ bool CommFixture::PutOnPort(int port, const QList<SimStation*>& stations)
 
 CCommDlg* CommFixture::Add(CStationRecord record)
 {
-    if (!frame->AddStation(record, false))
-        return nullptr;
-    CCommDlg* dlg = frame->GetCommDlg(record.FacIndex);
+    if (frame) {
+        if (!frame->AddStation(record, false))
+            return nullptr;
+    } else {
+        // Channels 1 and 2 as the shipped catalogue scales them.
+        record.FacIndex = int(comms->CommDlgs().size()) + 1;
+        int codes[16];
+        record.GetChannelElements(codes, 16);
+        StationScaling& scaling = lookup.AddStation(record.FacIndex, FakeStationLookup::Scaling());
+        std::copy(std::begin(codes), std::end(codes), std::begin(scaling.codes));
+        std::copy(std::begin(codes), std::end(codes), std::begin(scaling.baseCodes));
+        for (int i = 0; i < 16; ++i) {
+            if (codes[i] == 101 || codes[i] == 102) {
+                scaling.ratio[i] = 0.1;
+                scaling.dots[i] = 1;
+            }
+        }
+        comms->Append(record);
+    }
+    CCommDlg* dlg = comms->GetCommDlg(record.FacIndex);
     // A second is far too long for a test to wait for silence.
     if (dlg)
         dlg->timeoutMs = kTimeoutMs;
@@ -133,19 +169,21 @@ CCommDlg* CommFixture::AddSerial(const QString& name, int type, int address, int
 void CommFixture::MakeCurrent(int FacIndex)
 {
     CStationRecord station;
-    frame->GetDeviceByIndex(FacIndex, station);
-    frame->SetCurStation(station);
+    if (frame)
+        frame->GetDeviceByIndex(FacIndex, station);
+    station.FacIndex = FacIndex;
+    status->SetCurStation(station);
 }
 
 bool CommFixture::RequestRealtime(int FacIndex)
 {
-    CCommDlg* dlg = frame->GetCommDlg(FacIndex);
+    CCommDlg* dlg = comms->GetCommDlg(FacIndex);
     return dlg && dlg->RequestCurrentData({CmdType::RealtimeData, nullptr, LoadResString(146)});
 }
 
 bool CommFixture::RequestHistory(int FacIndex)
 {
-    CCommDlg* dlg = frame->GetCommDlg(FacIndex);
+    CCommDlg* dlg = comms->GetCommDlg(FacIndex);
     return dlg && dlg->RequestHistory({CmdType::History, nullptr, LoadResString(147)});
 }
 

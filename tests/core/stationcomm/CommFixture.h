@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeStationLookup.h"
 #include "RecordingIntake.h"
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
@@ -19,21 +20,32 @@
 
 class CCommBkpDlg;
 class CCommDlg;
+class FrameStatus;
 class MainFrameState;
+class StationComms;
 
-// A program folder, a frame with the shipped element catalogue, a serial
-// engine whose ports are pseudo-terminals of the station simulator, a
-// recording intake, and everything the frame shows, recorded.
+// A serial engine whose ports are pseudo-terminals of the station simulator,
+// a recording intake, the station communications that use them, and
+// everything the frame status shows, recorded.
 class CommFixture : public QObject
 {
     Q_OBJECT
 
 public:
+    enum class Setup {
+        // The frame status and the station communications alone, over a fake
+        // station look-up: no database, no element catalogue.
+        Services,
+        // The whole frame state on the program folder, for the station
+        // operations with their databases.
+        Frame
+    };
+
     static constexpr int kPauseMs = 30;
     static constexpr int kTimeoutMs = 400;   // reply time-out of the stations
     static constexpr int kWaitMs = 8000;     // longest wait for anything
 
-    CommFixture();
+    explicit CommFixture(Setup setup = Setup::Services);
     ~CommFixture() override;
 
     // A station of the device type, channel 1 air temperature (ratio 0.1),
@@ -64,11 +76,21 @@ public:
     // Lines of the communication log, without their time.
     QStringList LogLines() const;
 
+    // Setup::Services: only the folder of the communication log;
+    // Setup::Frame: the program folder with its databases.
     TempAppDir app;
     RecordingMessageBox boxes;
     std::unique_ptr<CCommBkpDlg> engine;
-    std::unique_ptr<MainFrameState> frame;
     RecordingIntake intake;
+    // Setup::Services: a look-up with the scaling of Station()'s channels.
+    FakeStationLookup lookup;
+    std::unique_ptr<FrameStatus> ownStatus;
+    std::unique_ptr<StationComms> ownComms;
+    // Setup::Frame
+    std::unique_ptr<MainFrameState> frame;
+    // The services in use, whichever the setup.
+    FrameStatus* status = nullptr;
+    StationComms* comms = nullptr;
     std::unique_ptr<StationSimulator> sim;
     ChannelTimings timings;
 

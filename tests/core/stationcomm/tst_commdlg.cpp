@@ -5,8 +5,11 @@
 
 #include "core/acquisition/CmdHeaderData.h"
 #include "core/acquisition/CommDlg.h"
+#include "core/acquisition/CommHost.h"
 #include "core/acquisition/ParamReplyReceiver.h"
-#include "core/registry/MainFrameState.h"
+#include "core/acquisition/StationComms.h"
+#include "core/acquisition/devices/DeviceTypeSet.h"
+#include "core/registry/FrameStatus.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -33,6 +36,32 @@ CCmdHeaderData Command(int type, QObject* requester, QObject* channel)
     return CCmdHeaderData(u"Caption"_s, type, "frame"_ba, 1, requester, channel);
 }
 
+// A host with nowhere to store history, recording what it is told.
+class NoStoreHost : public CommHost
+{
+public:
+    explicit NoStoreHost(StationLookup& lookup) : m_types(&lookup) {}
+
+    ICDeviceType* DeviceType(int FacType) const override { return m_types.SelectDeviceType(FacType); }
+    void RealtimeRecord(int FacIndex, const COneData&) override { realtime.append(FacIndex); }
+    bool HistoryBatch(int FacIndex, const QList<COneData>&) override
+    {
+        history.append(FacIndex);
+        return false;
+    }
+    void StatusText(const QString& text, int) override { texts.append(text); }
+    void Balloon(const QString& text) override { balloons.append(text); }
+    void CommState(int, bool) override {}
+
+    QList<int> realtime;
+    QList<int> history;
+    QStringList texts;
+    QStringList balloons;
+
+private:
+    DeviceTypeSet m_types;
+};
+
 } // namespace
 
 // What the communication object makes of each reply and status, fed to it
@@ -53,7 +82,7 @@ private slots:
     void oddRealtimeReplyDoesNotJamTheStation();
     void onlyTheCurrentStationIsShown();
     void retiredStationDropsEverything();
-    void nothingWithoutFrame();
+    void historyStopsWhenNothingStores();
     void changedFlag();
 
 private:
@@ -68,7 +97,7 @@ void TestCommDlg::init()
     m_dlg = f->Add(CommFixture::Station(u"S1"_s, 2, 1, 1));
     QVERIFY(m_dlg);
     f->MakeCurrent(1);
-    f->frame->SetShowPrompt(true);
+    f->status->SetShowPrompt(true);
 }
 
 void TestCommDlg::cleanup()
@@ -118,7 +147,7 @@ void TestCommDlg::statusHandling()
     m_dlg->realtimeBuffer = "r"_ba;
     m_dlg->historyBuffer = "h"_ba;
     m_dlg->paramBuffer = "p"_ba;
-    QSignalSpy balloons(f->frame.get(), &MainFrameState::trayBalloonRequested);
+    QSignalSpy balloons(f->status, &FrameStatus::trayBalloonRequested);
     switch (kind) {
     case Kind::Serial: m_dlg->OnSerialStatus(u"news"_s, code); break;
     case Kind::Server: m_dlg->OnTcpServerStatus(u"news"_s, code); break;
@@ -198,7 +227,7 @@ void TestCommDlg::otherTypesOnlySetStatusTexts()
 
 void TestCommDlg::oddRealtimeReplyDoesNotJamTheStation()
 {
-    QSignalSpy balloons(f->frame.get(), &MainFrameState::trayBalloonRequested);
+    QSignalSpy balloons(f->status, &FrameStatus::trayBalloonRequested);
     // A 13-byte reply is not one the 16-channel logger sends.
     m_dlg->OnCommReply(QByteArray::fromHex("010308000a0014001e00286fcc"), Command(1, nullptr, m_dlg));
     QVERIFY(m_dlg->realtimeBuffer.isEmpty());
@@ -240,24 +269,26 @@ void TestCommDlg::retiredStationDropsEverything()
     QVERIFY(!f->RequestRealtime(1));
 }
 
-void TestCommDlg::nothingWithoutFrame()
+void TestCommDlg::historyStopsWhenNothingStores()
 {
-    CCommDlg orphan(f->engine.get());
-    orphan.comPort = 3;
-    f->frame.reset();
-    QVERIFY(!orphan.RequestCurrentData({1, nullptr, u"x"_s}));
-    QVERIFY(!orphan.RequestHistory({2, nullptr, u"x"_s}));
-    QVERIFY(!orphan.ReadParameters({3, nullptr, u"x"_s}, "\x01"_ba));
-    QVERIFY(!orphan.WriteParameters({4, nullptr, u"x"_s}, "\x01"_ba));
-    orphan.OnCommReply(SimStation(2, 1).RealtimeReply(), Command(1, nullptr, &orphan));
-    orphan.OnTcpServerStatus(u"news"_s, 2);
-    QVERIFY(f->intake.realtime.isEmpty());
-    QVERIFY(!orphan.commState);
+    NoStoreHost host(f->lookup);
+    CCommDlg dlg(host, *f->engine);
+    dlg.FacType = 2;
+    dlg.name = u"S1"_s;
+    SimStation unit(2, 1);
+    unit.AddHistoryBatch(CommFixture::HistoryBatch(2, 0));
+    dlg.OnCommReply(unit.TakeHistoryReply(), Command(2, nullptr, &dlg));
+    // The batch was offered and refused: nothing shown, nothing logged, no next request.
+    QCOMPARE(host.history, QList<int>({1}));
+    QVERIFY(host.texts.isEmpty());
+    QCOMPARE(host.balloons, QStringList({QString()}));
+    QVERIFY(dlg.historyBuffer.isEmpty());
+    QVERIFY(f->LogLines().isEmpty());
 }
 
 void TestCommDlg::changedFlag()
 {
-    CCommDlg dlg(f->engine.get());
+    CCommDlg dlg(*f->comms, *f->engine);
     dlg.SetTcpParams(u"10.0.0.1"_s, 5001);
     QVERIFY(dlg.changed);
     dlg.changed = false;

@@ -5,7 +5,7 @@
 
 #include "core/acquisition/CommDlg.h"
 #include "core/acquisition/channels/CommBkpDlg.h"
-#include "core/registry/MainFrameState.h"
+#include "core/shell/MainFrameState.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
@@ -93,7 +93,7 @@ void TestSerialStation::realtimeRoundTrip()
     QVERIFY2(stamped >= before && stamped <= after, qPrintable(stamped.toString()));
     QCOMPARE(f->shownRealtime, QList<int>({1}));
     QCOMPARE(f->LastStatus(), u"[North]Download real-time data:Download finished!"_s);
-    QVERIFY(f->frame->GetCommDlg(1)->realtimeBuffer.isEmpty());
+    QVERIFY(f->comms->GetCommDlg(1)->realtimeBuffer.isEmpty());
 }
 
 void TestSerialStation::twoStationsOnOnePortTakeTurns()

@@ -8,7 +8,7 @@
 #include "core/acquisition/CommDlg.h"
 #include "core/acquisition/channels/CommTcpSvrDlg.h"
 #include "core/common/AppDir.h"
-#include "core/registry/MainFrameState.h"
+#include "core/shell/MainFrameState.h"
 
 #include <QPointer>
 #include <QSqlQuery>
@@ -102,6 +102,8 @@ private slots:
     void deleteMovesEveryRow();
     void deleteRefusedByStationDbChangesNothing();
     void deleteWithoutDataDbChangesNothing();
+    void deleteReportsRowsThatCouldNotMove_data();
+    void deleteReportsRowsThatCouldNotMove();
     void replyForDeletedStationIsDropped();
     void freeGroupId();
     void closeAllAtShutDown();
@@ -117,7 +119,7 @@ private:
 
 void TestStationOps::init()
 {
-    f = std::make_unique<CommFixture>();
+    f = std::make_unique<CommFixture>(CommFixture::Setup::Frame);
     QVERIFY(f->app.isValid());
     m_dbs = std::make_unique<TempDatabases>();
     QCOMPARE(f->boxes.count(), 0);
@@ -264,7 +266,9 @@ void TestStationOps::ThreeStationsWithRows()
     QVERIFY(Open(water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
     for (int n = 1; n <= 3; ++n) {
         for (const QString& table : {u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s})
-            QVERIFY2(data.Exec(u"INSERT INTO "_s + table + u" (idfac, e1) VALUES (?, ?)"_s, {n, 10 * n}),
+            QVERIFY2(data.Exec(u"INSERT INTO "_s + table
+                                   + u" (idm, idfac, \"time\", e1) VALUES (?, ?, '2024-01-01 00:00:00', ?)"_s,
+                               {n, n, 10 * n}),
                      qPrintable(data.LastError()));
         QVERIFY(station.Exec(u"INSERT INTO elepro (FacIndex, UserEle, ParentEle, UserDefName, AdjustValue, ord, tmp) "
                              "VALUES (?, 501, 101, 'x', ?, 'NoUse', 'NoUse')"_s,
@@ -369,6 +373,70 @@ void TestStationOps::deleteWithoutDataDbChangesNothing()
     DbConnection water;
     QVERIFY(Open(water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
     QCOMPARE(Rows(water, u"addw"_s, u"FacIndex"_s, u"AddVal"_s), u"1:10 2:20 3:30"_s);
+}
+
+void TestStationOps::deleteReportsRowsThatCouldNotMove_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("water additions file busy at commit") << false;
+    QTest::newRow("server refuses at commit") << true;
+}
+
+void TestStationOps::deleteReportsRowsThatCouldNotMove()
+{
+    QFETCH(bool, server);
+    QString dataRows = u"1:10 2:30"_s;
+    QString waterRows = u"1:10 2:30"_s;
+    DbConnection reader;
+    QSqlQuery readerQuery;
+    if (server) {
+        CORVANE_FRESH_POSTGRES(*m_dbs, pg);
+        f->frame->SetDbConfig(1, pg.host + u':' + QString::number(pg.port), pg.database, pg.user, pg.password);
+        ThreeStationsWithRows();
+        DbConnection data;
+        QVERIFY(f->frame->OpenDataDb(data, u"test-refuse"));
+        // A deferred check that fails only when the transaction commits.
+        QVERIFY2(data.Exec(u"CREATE FUNCTION refuse_at_commit() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$ BEGIN RAISE EXCEPTION 'refused at commit'; END $$"_s),
+                 qPrintable(data.LastError()));
+        QVERIFY2(data.Exec(u"CREATE CONSTRAINT TRIGGER refuse AFTER UPDATE OR DELETE ON dHistory "
+                           "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_at_commit()"_s),
+                 qPrintable(data.LastError()));
+        dataRows = u"1:10 2:20 3:30"_s;
+    } else {
+        ThreeStationsWithRows();
+        // A reader in the middle of a read on a file with a rollback journal:
+        // the writer may change pages but not commit them.
+        QVERIFY(Open(reader, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
+        QVERIFY(reader.Exec(u"PRAGMA journal_mode=DELETE"_s));
+        QVERIFY(reader.Begin());
+        QVERIFY(reader.Prepare(readerQuery, u"SELECT FacIndex FROM addw"_s) && reader.Run(readerQuery));
+        QVERIFY(readerQuery.next());
+        DbConnection::SetTimeouts(10, 200);
+        waterRows = u"1:10 2:20 3:30"_s;
+    }
+    QPointer<CCommDlg> second = f->frame->GetCommDlg(2);
+
+    const bool deleted = f->frame->DeleteStation(2, true);
+    DbConnection::SetTimeouts(10, 10000);
+    readerQuery.finish();
+    reader.Rollback();
+    reader.Close();
+
+    // The station is gone from the list and its object with it, but the
+    // caller hears that the rows did not all follow.
+    QVERIFY(!deleted);
+    QCOMPARE(f->boxes.count(), 1);
+    QCOMPARE(f->boxes.last().caption, u"CMainFrame::DeleteStation"_s);
+    QCOMPARE(f->frame->GetStationCount(), 2);
+    QCOMPARE(f->frame->CommDlgs().size(), size_t(2));
+    QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), CommFixture::kWaitMs);
+    DbConnection data;
+    QVERIFY(f->frame->OpenDataDb(data, u"test-check"));
+    QCOMPARE(Rows(data, u"dHistory"_s, u"idfac"_s, u"e1"_s), dataRows);
+    DbConnection water;
+    QVERIFY(Open(water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
+    QCOMPARE(Rows(water, u"addw"_s, u"FacIndex"_s, u"AddVal"_s), waterRows);
 }
 
 void TestStationOps::replyForDeletedStationIsDropped()

@@ -9,14 +9,13 @@
 #include "core/acquisition/DeviceType.h"
 #include "core/acquisition/OneData.h"
 #include "core/acquisition/devices/DeviceTypeSet.h"
-#include "core/registry/MainFrameState.h"
+#include "core/shell/MainFrameState.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -29,7 +28,7 @@ class TestMainFrameState : public QObject
 private slots:
     void init();
     void cleanup();
-    void globalPointer();
+    void servicesAreWired();
     void startUpLoadsStationsAndCatalogue();
     void commObjectsByNumber();
     void statusTextOnlyForTheCurrentStation();
@@ -64,14 +63,28 @@ void TestMainFrameState::cleanup()
     m_app = nullptr;
 }
 
-void TestMainFrameState::globalPointer()
+void TestMainFrameState::servicesAreWired()
 {
-    QVERIFY(!g_pMainFrame);
-    {
-        MainFrameState frame;
-        QCOMPARE(g_pMainFrame, &frame);
-    }
-    QVERIFY(!g_pMainFrame);
+    MainFrameState frame;
+    QSignalSpy texts(&frame, &MainFrameState::statusTextChanged);
+    QSignalSpy marks(&frame, &MainFrameState::commStateChanged);
+    CStationRecord current;
+    current.FacIndex = 2;
+    frame.SetCurStation(current);
+
+    // Drivers report through the registry's look-up, channels through the
+    // communications; both reach the one status line, for the current station only.
+    frame.Registry().SetStationStatusText(u"from a driver"_s, 2);
+    frame.Comms().StatusText(u"from a channel"_s, 2);
+    frame.Comms().StatusText(u"from another station"_s, 1);
+    frame.Comms().CommState(3, true);
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0][0].toString(), u"from a driver"_s);
+    QCOMPARE(frame.StatusText(), u"from a channel"_s);
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks[0][0].toInt(), 3);
+    // The communications decode with the registry's look-up.
+    QVERIFY(frame.SelectDeviceType(2));
 }
 
 namespace {
@@ -120,10 +133,18 @@ void TestMainFrameState::startUpLoadsStationsAndCatalogue()
     QCOMPARE(s.rangeMax[2], 360.0);   // wind direction
     QCOMPARE(s.rangeMax[1], 100.0);   // the user element's parent, humidity
 
+    // A worker's snapshot is a copy: later changes of the list do not reach it.
+    const QList<CStationRecord> snapshot = frame.StationSnapshot();
+    QCOMPARE(snapshot.size(), 2);
+    QCOMPARE(snapshot[1].FacName, u"S2"_s);
+    QCOMPARE(snapshot[1].rangeMax[2], 360.0);
+
     // The station list's own connections reach the same file.
     QVERIFY(frame.ConnectEquDb());
     QVERIFY(frame.Stations().Remove(1));
     QCOMPARE(frame.GetStationCount(), 1);
+    QCOMPARE(snapshot.size(), 2);
+    QCOMPARE(snapshot[0].FacName, u"S1"_s);
 }
 
 void TestMainFrameState::commObjectsByNumber()
@@ -155,18 +176,8 @@ void TestMainFrameState::statusTextOnlyForTheCurrentStation()
     QCOMPARE(frame.StatusText(), u"welcome"_s);
     frame.SetStationStatusText(u"from station 2"_s, 2);
     QCOMPARE(frame.StatusText(), u"from station 2"_s);
-
-    // Worker threads may set it too.
-    std::thread worker([&frame] {
-        for (int i = 0; i < 200; ++i)
-            frame.SetStationStatusText(u"worker "_s + QString::number(i), 2);
-    });
-    for (int i = 0; i < 200; ++i)
-        QVERIFY(frame.StatusText() == u"from station 2"_s || frame.StatusText().startsWith(u"worker "_s));
-    worker.join();
-    QCOMPARE(frame.StatusText(), u"worker 199"_s);
-    QCOMPARE(spy.count(), 2 + 200);
-    QCOMPARE(spy.last().at(0).toString(), u"worker 199"_s);
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.last().at(0).toString(), u"from station 2"_s);
 }
 
 void TestMainFrameState::trayBalloonOnlyWhenSwitchedOn()
@@ -233,7 +244,7 @@ void TestMainFrameState::scalingCacheFollowsChanges()
         QVERIFY(cachedEntry);
         const StationScaling cached = *cachedEntry;
         StationScaling composed;
-        QVERIFY(frame.ComposeStationScaling(n, composed));
+        QVERIFY(frame.Registry().ComposeStationScaling(n, composed));
         for (int i = 0; i < 16; ++i) {
             QCOMPARE(cached.codes[i], composed.codes[i]);
             QCOMPARE(cached.baseCodes[i], composed.baseCodes[i]);
@@ -269,7 +280,7 @@ void TestMainFrameState::driversDecodeWithTheShippedCatalogue()
     // A 38-byte reply of the 16-channel station: words 250, 0x7FFF, 0x8000, -1, 3657, 3599, …
     QByteArray reply = QByteArray::fromHex(
         "01030040 00FA 7FFF 8000 FFFF 0E49 0E0F FECF 1C20 7FFF 0001 0002 0003 0004 0005 0006 0007 14AB");
-    DeviceTypeSet drivers(&frame);
+    DeviceTypeSet drivers(&frame.Registry());
     QList<COneData> out;
     QVERIFY(drivers.SelectDeviceType(station.FacType)->ParseRealtime(reply, out, 1));
     QCOMPARE(out.size(), 1);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/acquisition/workmode/WorkModeFrame.h"
-#include "core/monitor/RecordIntake.h"
+#include "core/acquisition/RecordIntake.h"
 
 #include <QList>
 #include <QString>

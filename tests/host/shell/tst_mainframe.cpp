@@ -5,7 +5,7 @@
 #include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
-#include "core/registry/MainFrameState.h"
+#include "core/shell/MainFrameState.h"
 #include "host/shell/CorvaneApp.h"
 #include "host/shell/DevTabView.h"
 #include "host/shell/DevTreeView.h"

@@ -4,8 +4,6 @@
 #include "core/acquisition/CmdHeaderData.h"
 #include "core/common/ProgramConfig.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 
 namespace {
 
@@ -24,14 +22,6 @@ CCommBkpDlg::CCommBkpDlg(QObject* parent)
 }
 
 CCommBkpDlg::~CCommBkpDlg() = default;
-
-CCommBkpDlg* CCommBkpDlg::Shared()
-{
-    static QPointer<CCommBkpDlg> engine;
-    if (!engine)
-        engine = new CCommBkpDlg(QCoreApplication::instance());
-    return engine;
-}
 
 void CCommBkpDlg::SetDeviceResolver(DeviceResolver resolver)
 {

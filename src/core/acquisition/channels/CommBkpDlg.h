@@ -32,9 +32,6 @@ public:
     explicit CCommBkpDlg(QObject* parent = nullptr);
     ~CCommBkpDlg() override;
 
-    // The program's engine, made on first use and owned by the application object.
-    static CCommBkpDlg* Shared();
-
     void SetDeviceResolver(DeviceResolver resolver);
     void SetTimings(const ChannelTimings& timings);
 

@@ -1,6 +1,6 @@
 #include "core/acquisition/devices/DeviceTypeBase.h"
 
-#include "core/acquisition/StationLookup.h"
+#include "core/registry/StationLookup.h"
 #include "core/common/ModbusCrc.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"

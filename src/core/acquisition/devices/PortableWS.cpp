@@ -1,6 +1,6 @@
 #include "core/acquisition/devices/PortableWS.h"
 
-#include "core/acquisition/StationLookup.h"
+#include "core/registry/StationLookup.h"
 
 namespace {
 constexpr int kCodes[] = {101, 102, 109, 108, 129, 130, 127, 131, 132, 133};

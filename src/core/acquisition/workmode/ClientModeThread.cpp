@@ -5,7 +5,7 @@
 #include "core/acquisition/workmode/WorkModeText.h"
 
 #include "core/common/CommonHelpers.h"
-#include "core/monitor/RecordIntake.h"
+#include "core/acquisition/RecordIntake.h"
 
 #include <QTcpSocket>
 

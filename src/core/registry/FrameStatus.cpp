@@ -1,0 +1,24 @@
+#include "core/registry/FrameStatus.h"
+
+#include "core/common/ResStrings.h"
+
+FrameStatus::FrameStatus(QObject* parent) : QObject(parent) {}
+
+void FrameStatus::SetStatusText(const QString& text)
+{
+    m_strStatus = text;
+    emit statusTextChanged(text);
+}
+
+void FrameStatus::SetStationStatusText(const QString& text, int FacIndex)
+{
+    if (IsCurrent(FacIndex))
+        SetStatusText(text);
+}
+
+void FrameStatus::ShowTrayBalloon(const QString& text)
+{
+    if (!m_bShowPrompt)
+        return;
+    emit trayBalloonRequested(LoadResString(158).left(63), text.left(255));
+}

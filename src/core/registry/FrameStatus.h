@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/registry/StationRecord.h"
+
+#include <QObject>
+#include <QString>
+
+// What the main window shows of the running program without being the window:
+// the current station, the status text, the tray balloons and the station
+// tree's online marks, each announced by a signal. GUI thread only: every
+// caller (channels, drivers, work-mode links, windows) runs there.
+class FrameStatus : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FrameStatus(QObject* parent = nullptr);
+
+    // --- current station
+    const CStationRecord& CurStation() const { return m_curStation; }
+    void SetCurStation(const CStationRecord& station) { m_curStation = station; }
+    bool IsCurrent(int FacIndex) const { return m_curStation.FacIndex == FacIndex; }
+
+    // --- status text
+    QString StatusText() const { return m_strStatus; }
+    // Sets the status text whatever the station (the frame's own texts).
+    void SetStatusText(const QString& text);
+    // Shown only when FacIndex is the current station.
+    void SetStationStatusText(const QString& text, int FacIndex);
+
+    // --- tray balloons (off until switched on)
+    bool ShowPrompt() const { return m_bShowPrompt; }
+    void SetShowPrompt(bool on) { m_bShowPrompt = on; }
+    void ShowTrayBalloon(const QString& text);
+
+    // The station tree's online mark of a station.
+    void SetCommState(int FacIndex, bool online) { emit commStateChanged(FacIndex, online); }
+
+signals:
+    void statusTextChanged(const QString& text);
+    // A tray balloon to show: title (string 158, at most 63 characters) and text
+    // (at most 255 characters).
+    void trayBalloonRequested(const QString& title, const QString& text);
+    // A TCP station's channel connected (true) or lost its connection (false).
+    void commStateChanged(int FacIndex, bool online);
+    // A page changed the station list or the selection (codes of ShellGlobals.h);
+    // the main window carries the change out.
+    void stationChanged(const CStationRecord& record, int code);
+
+private:
+    CStationRecord m_curStation;
+    QString m_strStatus;
+    bool m_bShowPrompt = false;
+};

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/registry/ElementCatalogue.h"
+#include "core/registry/OperateEqu.h"
+#include "core/registry/StationLookup.h"
+#include "core/registry/StationRecord.h"
+#include "core/storage/DbConnection.h"
+
+#include <QList>
+
+#include <vector>
+
+class FrameStatus;
+
+// The stations and what describes them: the station list with its database,
+// the element catalogue, and the decode scaling of every station, cached for
+// the drivers. GUI thread only; a worker takes StationSnapshot() and opens its
+// own connections.
+class StationRegistry : public StationLookup
+{
+public:
+    // Station status texts from the drivers go to `status`.
+    explicit StationRegistry(FrameStatus& status);
+    ~StationRegistry() override;
+    StationRegistry(const StationRegistry&) = delete;
+    StationRegistry& operator=(const StationRegistry&) = delete;
+
+    COperateEqu& Stations() { return m_equ; }
+    const COperateEqu& Stations() const { return m_equ; }
+    ElementCatalogue& Catalogue() { return m_catalogue; }
+    const ElementCatalogue& Catalogue() const { return m_catalogue; }
+    DbConnection& StationDb() { return m_pConn; }
+    static DbConnectionSettings StationDbSettings();
+
+    // Opens the registry's own connection to Data/Access/ele.db.
+    bool ConnectDB();
+    // Opens the station list's connections (station database and web copies).
+    bool ConnectEquDb();
+    // Loads the station list from equ (see StationLoader).
+    bool LoadStations();
+    int GetStationCount() const { return m_equ.count(); }
+    // A copy of every station record, in station order.
+    QList<CStationRecord> StationSnapshot() const;
+    // The smallest positive group id that no station uses.
+    int GetFreeGroupId() const;
+
+    enum class Removal {
+        Refused,        // nothing changed
+        Removed,        // the station and its rows in every database
+        RowsNotStored   // the station is gone, but a database kept its rows where they were
+    };
+    // Removes station FacIndex; the later stations move down by one, their rows
+    // in every table keyed by station number with them (the data database
+    // `dataDb` and the water additions). The station's own rows are deleted with
+    // deleteOwnRows, else kept under number 0. Failures are reported.
+    Removal RemoveStation(int FacIndex, bool deleteOwnRows, const DbConnectionSettings& dataDb);
+
+    // --- StationLookup
+    bool GetDeviceByIndex(int FacIndex, CStationRecord& out) const override;
+    bool FindBaseElement(int code, CEleProInfo& out) const override;
+    bool FindUserElement(int code, int FacIndex, CUserDefEle& out) const override;
+    void GetElementScale(int code, int FacIndex, double& ratio, double& offset) const override;
+    void MapChannelCodesToBase(const int codes[16], int out[16], int FacIndex) const override;
+    void GetChannelDecimals(const int codes[16], int out[16], int FacIndex) const override;
+    void SetStationStatusText(const QString& text, int FacIndex) override;
+    // Answered from a cache that is rebuilt when the stations or user elements change.
+    const StationScaling* GetStationScaling(int FacIndex) const override;
+
+private:
+    // Moves the later stations' rows of the data database and of the water
+    // additions down (the deleted station's removed or set to 0), in one open
+    // transaction per database; committed or rolled back by the caller.
+    static bool BeginRowRemoval(DbConnection& data, DbConnection& water, const DbConnectionSettings& dataDb,
+                                int FacIndex, int count, bool deleteOwnRows);
+
+    FrameStatus& m_status;
+    COperateEqu m_equ;
+    ElementCatalogue m_catalogue{m_equ};
+    DbConnection m_pConn;
+
+    // Scaling of each station, valid while the generations match.
+    struct ScalingCache {
+        quint64 stations = ~quint64(0);
+        quint64 elements = ~quint64(0);
+        std::vector<StationScaling> entries;
+        std::vector<bool> built;
+    };
+    mutable ScalingCache m_scaling;
+};

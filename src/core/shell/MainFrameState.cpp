@@ -1,0 +1,59 @@
+#include "core/shell/MainFrameState.h"
+
+#include "core/common/MessageBox.h"
+#include "core/common/ProgramConfig.h"
+
+using namespace Qt::StringLiterals;
+
+int g_nDbType = 0;
+
+MainFrameState::MainFrameState(QObject* parent)
+    : QObject(parent)
+{
+    connect(&m_status, &FrameStatus::statusTextChanged, this, &MainFrameState::statusTextChanged);
+    connect(&m_status, &FrameStatus::trayBalloonRequested, this, &MainFrameState::trayBalloonRequested);
+    connect(&m_status, &FrameStatus::commStateChanged, this, &MainFrameState::commStateChanged);
+    connect(&m_status, &FrameStatus::stationChanged, this, &MainFrameState::stationChanged);
+    connect(&m_comms, &StationComms::realtimeData, this, &MainFrameState::realtimeData);
+    connect(&m_comms, &StationComms::historyData, this, &MainFrameState::historyData);
+}
+
+MainFrameState::~MainFrameState() = default;
+
+// --- data database
+
+void MainFrameState::ReadDbConfig()
+{
+    const ProgramConfig config;
+    SetDbConfig(config.DbType(), config.DbServer(), config.DbDatabase(), config.DbUid(),
+                config.DbPwd());
+}
+
+void MainFrameState::SetDbConfig(int dbType, const QString& server, const QString& database,
+                                 const QString& uid, const QString& plainPwd)
+{
+    g_nDbType = dbType;
+    m_strDbServer = server;
+    m_strDbName = database;
+    m_strDbUid = uid;
+    m_strDbPwd = plainPwd;
+}
+
+DbConnectionSettings MainFrameState::GetDataDbConnectionString() const
+{
+    return DbConnectionSettings::DataDb(g_nDbType, m_strDbServer, m_strDbName, m_strDbUid, m_strDbPwd);
+}
+
+bool MainFrameState::OpenDataDb(DbConnection& conn, QStringView role) const
+{
+    return conn.Open(GetDataDbConnectionString(), role, DbKind::Data);
+}
+
+void MainFrameState::OnCreateTable()
+{
+    if (g_nDbType != 1)
+        return;
+    DbConnection conn;
+    if (!OpenDataDb(conn, u"frame-create-table"))
+        ShowMessage(conn.LastError(), u"CMainFrame::OnCreateTable"_s, MB_OK);
+}

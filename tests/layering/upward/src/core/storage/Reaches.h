@@ -1,0 +1,3 @@
+#pragma once
+// Storage reaching up into the station registry.
+#include "core/registry/StationRecord.h"
