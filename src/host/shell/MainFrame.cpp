@@ -1,5 +1,6 @@
 #include "host/shell/MainFrame.h"
 
+#include "host/analysis/DataQueryDlg.h"
 #include "host/shell/AboutDlg.h"
 #include "host/shell/DevTabView.h"
 #include "host/shell/DevTreeView.h"
@@ -13,6 +14,7 @@
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/registry/StationEqu.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/ClockText.h"
 #include "core/shell/HostIds.h"
@@ -39,6 +41,7 @@ bool CommandAvailable(int id)
 {
     switch (id) {
     case kCmdDeleteDevice:
+    case kCmdDataQuery:
     case kCmdStartComm:
     case kCmdCloseComm:
     case kCmdConnectServer:
@@ -338,6 +341,9 @@ void CMainFrame::OnCommand(int id)
     case kCmdLanguage:
         OnLanguageSwitch();
         break;
+    case kCmdDataQuery:
+        OnDataQuery();
+        break;
     case kCmdAbout: {
         CAboutDlg about(this);
         about.exec();
@@ -355,6 +361,15 @@ void CMainFrame::OnCommand(int id)
     default:
         break;
     }
+}
+
+void CMainFrame::OnDataQuery()
+{
+    CDataQueryDlg dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
+    dlg.SetSuperuser(g_nUserPerm == 0);
+    dlg.exec();
 }
 
 void CMainFrame::OnLanguageSwitch()

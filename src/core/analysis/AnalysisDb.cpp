@@ -1,0 +1,204 @@
+#include "core/analysis/AnalysisDb.h"
+
+#include "core/analysis/AnalysisIds.h"
+#include "core/common/ResStrings.h"
+#include "core/storage/DbSchema.h"
+
+#include <QSqlError>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+QList<SqlTable> QueryTables()
+{
+    return {{LoadResString(AnalysisIds::kStrRealtimeData), u"dCurrent"_s},
+            {LoadResString(AnalysisIds::kStrHistoryData), u"dHistory"_s}};
+}
+
+bool AnalysisDb::Open(const DbConnectionSettings& settings, QStringView role)
+{
+    return m_conn.Open(settings, role, DbKind::Data);
+}
+
+bool AnalysisDb::IsDataTable(const QString& table)
+{
+    return table == u"dCurrent"_s || table == u"dHistory"_s || table == u"dHzdzfz"_s;
+}
+
+bool AnalysisDb::IsValueColumn(const QString& table, const QString& column)
+{
+    const int last = table == u"dHzdzfz"_s ? DbSchema::kStatusColumns : DbSchema::kValueColumns;
+    for (int i = 1; i <= last; ++i) {
+        if (column == u"e"_s + QString::number(i))
+            return true;
+    }
+    return false;
+}
+
+bool AnalysisDb::CheckNames(const QString& table, const QStringList& columns)
+{
+    if (!IsDataTable(table)) {
+        m_conn.SetLastError(u"not a data table: "_s + table);
+        return false;
+    }
+    for (const QString& column : columns) {
+        if (!IsValueColumn(table, column)) {
+            m_conn.SetLastError(u"not a value column: "_s + column);
+            return false;
+        }
+    }
+    return true;
+}
+
+qint64 AnalysisDb::CountRows(const QString& table, int idfac, const QDateTime& from, const QDateTime& to)
+{
+    if (!CheckNames(table, {}))
+        return -1;
+    QSqlQuery query(m_conn.Db());
+    query.setForwardOnly(true);
+    if (!m_conn.Prepare(query, u"SELECT COUNT(*) FROM "_s + table + u" WHERE idfac = ? AND \"time\" BETWEEN ? AND ?"_s))
+        return -1;
+    query.addBindValue(idfac);
+    query.addBindValue(m_conn.TimeValue(from));
+    query.addBindValue(m_conn.TimeValue(to));
+    if (!m_conn.Run(query))
+        return -1;
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+bool AnalysisDb::DeleteRows(const QString& table, int idfac, const QDateTime& from, const QDateTime& to,
+                            qint64* removed)
+{
+    if (!CheckNames(table, {}))
+        return false;
+    int count = 0;
+    const bool ok = m_conn.Exec(u"DELETE FROM "_s + table + u" WHERE idfac = ? AND \"time\" BETWEEN ? AND ?"_s,
+                                {idfac, m_conn.TimeValue(from), m_conn.TimeValue(to)}, &count);
+    if (ok && removed)
+        *removed = count;
+    return ok;
+}
+
+QString DataRowCursor::Statement(const QString& table, const QStringList& columns)
+{
+    QString sql = u"SELECT \"time\""_s;
+    for (const QString& column : columns)
+        sql += u", "_s + column;
+    return sql + u" FROM "_s + table + u" WHERE idfac = ? AND \"time\" BETWEEN ? AND ? ORDER BY \"time\""_s;
+}
+
+bool DataRowCursor::Open(AnalysisDb& db, const QString& table, int idfac, const QStringList& columns,
+                         const QDateTime& from, const QDateTime& to)
+{
+    Close();
+    if (!db.CheckNames(table, columns)) {
+        m_error = db.LastError();
+        return false;
+    }
+    m_query = QSqlQuery(db.m_conn.Db());
+    m_query.setForwardOnly(true);
+    m_columns = int(columns.size());
+    if (!db.m_conn.Prepare(m_query, Statement(table, columns))) {
+        m_error = db.LastError();
+        return false;
+    }
+    m_query.addBindValue(idfac);
+    m_query.addBindValue(db.m_conn.TimeValue(from));
+    m_query.addBindValue(db.m_conn.TimeValue(to));
+    if (!db.m_conn.Run(m_query)) {
+        m_error = db.LastError();
+        return false;
+    }
+    m_atEnd = false;
+    return true;
+}
+
+namespace {
+
+// The packed time of a stored time (text on SQLite, a timestamp on the server);
+// -1 when there is none.
+std::int64_t StoredTime(const QVariant& value)
+{
+    if (value.isNull())
+        return -1;
+    if (value.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime t = value.toDateTime();
+        if (!t.isValid())
+            return -1;
+        const QDate d = t.date();
+        const QTime c = t.time();
+        return PackTime(d.year(), d.month(), d.day(), c.hour(), c.minute(), c.second());
+    }
+    const QString text = value.toString();
+    // "yyyy-MM-dd HH:mm:ss" (a "T" or fractions after it are tolerated)
+    if (text.size() < 19)
+        return -1;
+    std::int64_t packed = 0;
+    static constexpr int kDigits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    for (const int at : kDigits) {
+        const char16_t ch = text[at].unicode();
+        if (ch < u'0' || ch > u'9')
+            return -1;
+        packed = packed * 10 + (ch - u'0');
+    }
+    return packed;
+}
+
+} // namespace
+
+bool DataRowCursor::SameAsEarlier(const double* values) const
+{
+    const std::size_t width = std::size_t(m_columns);
+    for (std::size_t at = 0; at + width <= m_group.size(); at += width) {
+        if (std::memcmp(&m_group[at], values, width * sizeof(double)) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool DataRowCursor::Next(std::size_t maxRows, DataRows& out)
+{
+    if (m_atEnd)
+        return true;
+    std::vector<double> row(static_cast<std::size_t>(m_columns));
+    std::size_t added = 0;
+    while (added < maxRows) {
+        if (!m_query.next()) {
+            if (m_query.lastError().isValid()) {
+                m_error = DbConnection::ErrorText(m_query.lastError());
+                Close();
+                return false;
+            }
+            Close();
+            return true;
+        }
+        const std::int64_t time = StoredTime(m_query.value(0));
+        if (time < 0)
+            continue;
+        for (int c = 0; c < m_columns; ++c) {
+            const QVariant v = m_query.value(c + 1);
+            row[std::size_t(c)] = v.isNull() ? 32767.0 : v.toDouble();
+        }
+        if (time != m_groupTime) {
+            m_groupTime = time;
+            m_group.clear();
+        } else if (SameAsEarlier(row.data())) {
+            continue;
+        }
+        m_group.insert(m_group.end(), row.begin(), row.end());
+        out.times.push_back(time);
+        out.values.insert(out.values.end(), row.begin(), row.end());
+        ++added;
+    }
+    return true;
+}
+
+void DataRowCursor::Close()
+{
+    m_query.finish();
+    m_query = QSqlQuery();
+    m_atEnd = true;
+    m_groupTime = -1;
+    m_group.clear();
+}
