@@ -20,14 +20,6 @@
 
 using namespace Qt::StringLiterals;
 
-// Rows of the PostgreSQL engine skip when no server is named.
-#define SKIP_WITHOUT_SERVER()                                                   \
-    do {                                                                        \
-        QFETCH(DbEngine, engine);                                               \
-        if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres())      \
-            QSKIP(TempDatabases::PostgresSkipReason());                         \
-    } while (false)
-
 // The data database on both engines: its tables, their index, and the rows the
 // writers store.
 class TestDataDb : public QObject
@@ -122,7 +114,7 @@ bool HasIndex(DbConnection& conn, const QString& name)
 
 void TestDataDb::schemaCreatedOnceAndIdempotent()
 {
-    SKIP_WITHOUT_SERVER();
+    CORVANE_SKIP_WITHOUT_SERVER();
     TempDatabases dbs;
     DbConnection conn;
     DbConnectionSettings settings;
@@ -150,7 +142,7 @@ void TestDataDb::schemaCreatedOnceAndIdempotent()
 
 void TestDataDb::existingTableUntouched()
 {
-    SKIP_WITHOUT_SERVER();
+    CORVANE_SKIP_WITHOUT_SERVER();
     TempDatabases dbs;
     QFETCH(DbEngine, engine);
     QString error;
@@ -171,7 +163,7 @@ void TestDataDb::existingTableUntouched()
 
 void TestDataDb::rowsReadBackExactly()
 {
-    SKIP_WITHOUT_SERVER();
+    CORVANE_SKIP_WITHOUT_SERVER();
     TempDatabases dbs;
     DbConnection conn;
     QVERIFY(openFresh(dbs, conn));
@@ -223,7 +215,7 @@ void TestDataDb::rowsReadBackExactly()
 
 void TestDataDb::timesKeepTheirFieldsInAnyZone()
 {
-    SKIP_WITHOUT_SERVER();
+    CORVANE_SKIP_WITHOUT_SERVER();
     // Record times are the stations' clocks; no zone of the host may move them.
     const QByteArray oldTz = qgetenv("TZ");
     qputenv("TZ", "America/New_York");
@@ -258,7 +250,7 @@ void TestDataDb::timesKeepTheirFieldsInAnyZone()
 
 void TestDataDb::failedBatchStoresNothing()
 {
-    SKIP_WITHOUT_SERVER();
+    CORVANE_SKIP_WITHOUT_SERVER();
     TempDatabases dbs;
     DbConnection conn;
     QVERIFY(openFresh(dbs, conn));
@@ -281,7 +273,7 @@ void TestDataDb::failedBatchStoresNothing()
 
 void TestDataDb::statusRows()
 {
-    SKIP_WITHOUT_SERVER();
+    CORVANE_SKIP_WITHOUT_SERVER();
     TempDatabases dbs;
     DbConnection conn;
     QVERIFY(openFresh(dbs, conn));
@@ -317,7 +309,7 @@ void TestDataDb::stationRowsFollowADeletedStation_data()
 
 void TestDataDb::stationRowsFollowADeletedStation()
 {
-    SKIP_WITHOUT_SERVER();
+    CORVANE_SKIP_WITHOUT_SERVER();
     QFETCH(bool, deleteOwnRows);
     QFETCH(QString, expected);
     TempDatabases dbs;
