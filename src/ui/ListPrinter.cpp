@@ -2,6 +2,7 @@
 
 #include "core/common/MessageBox.h"
 
+#include <QBuffer>
 #include <QFileDialog>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -85,28 +86,44 @@ ListPrinter::Layout ListPrinter::Measure(QPagedPaintDevice& device, QPainter* pa
     l.titleHeight = title.height() * 2.2;
     l.footerHeight = l.rowHeight;
 
+    // Each column wants its heading on one line; it needs at least its widest
+    // cell and the longest word of its heading (headings wrap between words).
     const int n = int(m_sheet.headings.size());
-    l.columns.assign(std::size_t(n), 0.0);
+    std::vector<double> want(std::size_t(n), 0.0);
+    std::vector<double> need(std::size_t(n), 0.0);
     const qsizetype sample = std::min(m_sheet.rows, kSampleRows);
     for (int c = 0; c < n; ++c) {
-        double w = head.horizontalAdvance(m_sheet.headings[c]);
+        double least = 0;
+        for (const QString& word : m_sheet.headings[c].split(u' ', Qt::SkipEmptyParts))
+            least = std::max(least, head.horizontalAdvance(word));
         if (c == 0)
-            w = std::max(w, cell.horizontalAdvance(u"0000-00-00 00:00:00"_s));
+            least = std::max(least, cell.horizontalAdvance(u"0000-00-00 00:00:00"_s));
         for (qsizetype r = 0; r < sample && m_sheet.cell; ++r)
-            w = std::max(w, cell.horizontalAdvance(m_sheet.cell(r, c)));
-        l.columns[std::size_t(c)] = w + 2 * l.pad;
+            least = std::max(least, cell.horizontalAdvance(m_sheet.cell(r, c)));
+        need[std::size_t(c)] = least + 2 * l.pad;
+        want[std::size_t(c)] = std::max(least, head.horizontalAdvance(m_sheet.headings[c])) + 2 * l.pad;
+    }
+    double wanted = 0;
+    double needed = 0;
+    for (int c = 0; c < n; ++c) {
+        wanted += want[std::size_t(c)];
+        needed += need[std::size_t(c)];
+    }
+    l.columns = want;
+    if (wanted > l.width) {
+        if (needed <= l.width) {
+            // What is left above the needs goes to the columns by how much more they want.
+            const double share = (l.width - needed) / (wanted - needed);
+            for (int c = 0; c < n; ++c)
+                l.columns[std::size_t(c)] = need[std::size_t(c)] + (want[std::size_t(c)] - need[std::size_t(c)]) * share;
+        } else {
+            for (int c = 0; c < n; ++c)
+                l.columns[std::size_t(c)] = need[std::size_t(c)] * l.width / needed;
+        }
     }
     double total = 0;
     for (const double w : l.columns)
         total += w;
-    if (total > l.width && n > 1) {
-        // The time column keeps its width; the others share what is left, headings wrapping.
-        const double rest = total - l.columns[0];
-        const double scale = std::max(0.0, l.width - l.columns[0]) / rest;
-        for (int c = 1; c < n; ++c)
-            l.columns[std::size_t(c)] *= scale;
-        total = l.width;
-    }
     l.left = std::max(0.0, (l.width - total) / 2);
     l.headHeight = l.rowHeight;
     for (int c = 0; c < n; ++c) {
@@ -189,12 +206,27 @@ void ListPrinter::PaintPages(QPainter& painter, QPagedPaintDevice& device, const
     }
 }
 
+void ListPrinter::SetUpPage(QPagedPaintDevice& device)
+{
+    device.setPageSize(QPageSize(QPageSize::A4));
+    device.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+}
+
+int ListPrinter::PdfPageCount() const
+{
+    QByteArray sink;
+    QBuffer buffer(&sink);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(300);
+    SetUpPage(writer);
+    return PageCount(writer);
+}
+
 bool ListPrinter::PrintPdf(const QString& path, QString* error) const
 {
     QPdfWriter writer(path);
     writer.setResolution(300);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+    SetUpPage(writer);
     writer.setTitle(m_sheet.title);
     if (!Print(writer)) {
         if (error)
@@ -208,8 +240,7 @@ void ListPrinter::Preview(QWidget* parent, const QString& caption, const QString
                           const QString& pdfDone) const
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+    SetUpPage(printer);
     const int pages = PageCount(printer);
     if (pages > kPreviewPageLimit) {
         QString question = pdfQuestion;

@@ -33,8 +33,10 @@ public:
     int PageCount(QPagedPaintDevice& device) const;
     // Paints every page; false when the painter cannot start.
     bool Print(QPagedPaintDevice& device) const;
-    // Into a PDF file; false with error on failure.
+    // Into a PDF file (A4); false with error on failure.
     bool PrintPdf(const QString& path, QString* error = nullptr) const;
+    // Pages that PrintPdf writes.
+    int PdfPageCount() const;
 
     // Pages the preview and the printer take at most; longer lists go to PDF.
     static constexpr int kPreviewPageLimit = 300;
@@ -47,6 +49,7 @@ public:
 
 private:
     struct Layout;
+    static void SetUpPage(QPagedPaintDevice& device);
     Layout Measure(QPagedPaintDevice& device, QPainter* painter) const;
     void PaintPages(QPainter& painter, QPagedPaintDevice& device, const Layout& layout) const;
 

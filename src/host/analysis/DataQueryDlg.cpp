@@ -69,6 +69,7 @@ QDateTimeEdit* MakePicker(int id)
     picker->setObjectName(Named(id, "picker"));
     picker->setDisplayFormat(u"yyyy-MM-dd HH:mm:ss"_s);
     picker->setCalendarPopup(true);
+    picker->setMinimumWidth(picker->fontMetrics().horizontalAdvance(u"0000-00-00 00:00:00"_s) + 48);
     return picker;
 }
 
@@ -198,10 +199,18 @@ void CDataQueryDlg::SelectStation(int index)
 
 void CDataQueryDlg::SizeColumns()
 {
-    const QFontMetrics fm = m_list->horizontalHeader()->fontMetrics();
-    m_list->setColumnWidth(0, qMax(150, fm.horizontalAdvance(u"0000-00-00 00:00:00"_s) + 24));
-    for (int c = 1; c < m_model.columnCount(); ++c)
-        m_list->setColumnWidth(c, qMax(80, fm.horizontalAdvance(m_model.ListHeading(c)) + 20));
+    // Wide enough for the heading and the first screen's cells.
+    const QFontMetrics head = m_list->horizontalHeader()->fontMetrics();
+    const QFontMetrics cells = m_list->fontMetrics();
+    const qsizetype sample = qMin<qsizetype>(m_model.ListRowCount(), 100);
+    for (int c = 0; c < m_model.columnCount(); ++c) {
+        int width = head.horizontalAdvance(m_model.ListHeading(c)) + 20;
+        if (c == 0)
+            width = qMax(width, cells.horizontalAdvance(u"0000-00-00 00:00:00"_s) + 16);
+        for (qsizetype r = 0; r < sample; ++r)
+            width = qMax(width, cells.horizontalAdvance(m_model.ListCell(r, c)) + 16);
+        m_list->setColumnWidth(c, qMax(c == 0 ? 150 : 80, width));
+    }
 }
 
 void CDataQueryDlg::SetStatus(const QString& text)
@@ -250,6 +259,7 @@ void CDataQueryDlg::RunQuery()
     case DataQueryModel::Start::Started:
         break;
     }
+    SizeColumns();
     if (!m_model.IsReading()) {
         // Everything came with the first portion (readingFinished has told so).
         return;
