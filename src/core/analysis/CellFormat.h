@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The text of one value cell of an analysis list: "-" for the missing value
@@ -7,5 +8,7 @@
 // speed (base codes 108, 129, 130, 143) gets its wind force appended as "(%d)", a
 // wind direction (109, 144) its compass point as "(NNE)".
 QString FormatCell(double value, int decimals, int baseCode);
+// The same text appended to out (it is ASCII).
+void AppendCell(QByteArray& out, double value, int decimals, int baseCode);
 
 bool IsMissingValue(double value);

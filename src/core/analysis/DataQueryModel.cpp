@@ -129,10 +129,19 @@ QString DataQueryModel::ListHeading(int column) const
 
 QString DataQueryModel::ListCell(qsizetype row, int column) const
 {
+    QByteArray text;
+    AppendListCellUtf8(row, column, text);
+    return QString::fromLatin1(text);
+}
+
+void DataQueryModel::AppendListCellUtf8(qsizetype row, int column, QByteArray& out) const
+{
     if (row < 0 || std::size_t(row) >= m_rows.size() || column < 0 || column > m_rows.columns)
-        return {};
-    if (column == 0)
-        return PackedTimeText(m_rows.times[std::size_t(row)]);
+        return;
+    if (column == 0) {
+        AppendPackedTime(out, m_rows.times[std::size_t(row)]);
+        return;
+    }
     const int i = column - 1;
-    return FormatCell(m_rows.Value(std::size_t(row), i), m_station.EleDots.value(i), m_station.EleCodes.value(i));
+    AppendCell(out, m_rows.Value(std::size_t(row), i), m_station.EleDots.value(i), m_station.EleCodes.value(i));
 }

@@ -71,6 +71,7 @@ public:
     QString ListHeading(int column) const override;
     qsizetype ListRowCount() const override { return qsizetype(m_rows.size()); }
     QString ListCell(qsizetype row, int column) const override;
+    void AppendListCellUtf8(qsizetype row, int column, QByteArray& out) const override;
 
     // Rows read per portion when the view asks for more.
     static constexpr std::size_t kPortion = 2000;

@@ -7,6 +7,13 @@ std::int64_t PackTime(int year, int month, int day, int hour, int minute, int se
 
 QString PackedTimeText(std::int64_t packed)
 {
+    QByteArray text;
+    AppendPackedTime(text, packed);
+    return QString::fromLatin1(text);
+}
+
+void AppendPackedTime(QByteArray& out, std::int64_t packed)
+{
     char text[19];
     auto put = [&text](int at, std::int64_t value, int digits) {
         for (int i = digits - 1; i >= 0; --i, value /= 10)
@@ -30,7 +37,7 @@ QString PackedTimeText(std::int64_t packed)
     text[10] = ' ';
     text[13] = ':';
     text[16] = ':';
-    return QString::fromLatin1(text, sizeof text);
+    out.append(text, sizeof text);
 }
 
 std::size_t CollapseDuplicateTimes(DataRows& rows)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -28,6 +29,7 @@ struct DataRows
 std::int64_t PackTime(int year, int month, int day, int hour, int minute, int second);
 // "yyyy-MM-dd HH:mm:ss" of a packed time.
 QString PackedTimeText(std::int64_t packed);
+void AppendPackedTime(QByteArray& out, std::int64_t packed);
 
 // Removes every row whose time equals the time of the row above it: of each run
 // of equal consecutive times the first row stays, rows with equal times that are

@@ -35,8 +35,10 @@ bool Write(QIODevice& out, const ListSource& list, const QString& title, const Q
     buffer.append("\r\n");
     const qsizetype rows = list.ListRowCount();
     for (qsizetype r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c)
-            buffer.append(list.ListCell(r, c).toUtf8()).append('\t');
+        for (int c = 0; c < columns; ++c) {
+            list.AppendListCellUtf8(r, c, buffer);
+            buffer.append('\t');
+        }
         buffer.append("\r\n");
         if (buffer.size() >= kFlushBytes && !Flush(out, buffer))
             return false;
