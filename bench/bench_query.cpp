@@ -167,6 +167,17 @@ DataQueryModel* ListedYear(DbEngine engine, QString* why)
     return model.get();
 }
 
+// The SQLite year listed; null (the state skipped) when it cannot be.
+const DataQueryModel* ListedYear(benchmark::State& state)
+{
+    App();
+    QString why;
+    const DataQueryModel* model = ListedYear(DbEngine::Sqlite, &why);
+    if (!model)
+        state.SkipWithError(qPrintable(why));
+    return model;
+}
+
 void QueryWholeYear(benchmark::State& state)
 {
     AnalysisDb db;
@@ -188,13 +199,9 @@ void QueryWholeYear(benchmark::State& state)
 
 void ExportYear(benchmark::State& state)
 {
-    App();
-    QString why;
-    const DataQueryModel* model = ListedYear(DbEngine::Sqlite, &why);
-    if (!model) {
-        state.SkipWithError(qPrintable(why));
+    const DataQueryModel* model = ListedYear(state);
+    if (!model)
         return;
-    }
     QTemporaryDir dir;
     const QString path = dir.filePath(u"year.xls"_s);
     for (auto _ : state) {
@@ -210,13 +217,9 @@ void ExportYear(benchmark::State& state)
 
 void Baseline_WriteYearBytes(benchmark::State& state)
 {
-    App();
-    QString why;
-    const DataQueryModel* model = ListedYear(DbEngine::Sqlite, &why);
-    if (!model) {
-        state.SkipWithError(qPrintable(why));
+    const DataQueryModel* model = ListedYear(state);
+    if (!model)
         return;
-    }
     QBuffer bytes;
     bytes.open(QIODevice::WriteOnly);
     ListExport::Write(bytes, *model, u"Data query table"_s, u"Statistically"_s, QDateTime::currentDateTime());
