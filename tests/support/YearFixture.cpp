@@ -109,6 +109,12 @@ bool Fill(DbConnection& conn, DataTableWriter::Table table, int idfac, const QDa
             batch.clear();
         }
     }
+    // The server's own statistics, as its autovacuum would gather them after such a load.
+    if (conn.Engine() == DbEngine::Postgres && !conn.Exec(u"ANALYZE "_s + DataTableWriter::TableName(table))) {
+        if (error)
+            *error = conn.LastError();
+        return false;
+    }
     return true;
 }
 

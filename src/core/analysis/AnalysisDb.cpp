@@ -6,7 +6,9 @@
 
 #include <QSqlError>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -82,18 +84,25 @@ bool AnalysisDb::DeleteRows(const QString& table, int idfac, const QDateTime& fr
 
 QString DataRowCursor::Statement(const QString& table, const QStringList& columns)
 {
-    QString sql = u"SELECT \"time\""_s;
+    QString sql = u"SELECT \"time\", idm"_s;
     for (const QString& column : columns)
         sql += u", "_s + column;
-    return sql + u" FROM "_s + table + u" WHERE idfac = ? AND \"time\" BETWEEN ? AND ? ORDER BY \"time\""_s;
+    return sql + u" FROM "_s + table
+        + u" WHERE idfac = ? AND \"time\" BETWEEN ? AND ? AND (\"time\" > ? OR idm > ?) ORDER BY \"time\", idm LIMIT ?"_s;
 }
 
 bool DataRowCursor::Open(AnalysisDb& db, const QString& table, int idfac, const QStringList& columns,
                          const QDateTime& from, const QDateTime& to)
 {
     Close();
+    m_error.clear();
     if (!db.CheckNames(table, columns)) {
         m_error = db.LastError();
+        return false;
+    }
+    if (table == u"dHzdzfz"_s) {
+        // Its rows carry no idm to go on from.
+        m_error = u"not a sample table: "_s + table;
         return false;
     }
     m_query = QSqlQuery(db.m_conn.Db());
@@ -103,13 +112,11 @@ bool DataRowCursor::Open(AnalysisDb& db, const QString& table, int idfac, const 
         m_error = db.LastError();
         return false;
     }
-    m_query.addBindValue(idfac);
-    m_query.addBindValue(db.m_conn.TimeValue(from));
-    m_query.addBindValue(db.m_conn.TimeValue(to));
-    if (!db.m_conn.Run(m_query)) {
-        m_error = db.LastError();
-        return false;
-    }
+    m_db = &db;
+    m_idfac = idfac;
+    m_to = db.m_conn.TimeValue(to);
+    m_lastTime = db.m_conn.TimeValue(from);
+    m_lastIdm = std::numeric_limits<qint64>::min();
     m_atEnd = false;
     return true;
 }
@@ -159,25 +166,47 @@ bool DataRowCursor::SameAsEarlier(const double* values) const
 
 bool DataRowCursor::Next(std::size_t maxRows, DataRows& out)
 {
-    if (m_atEnd)
-        return true;
-    std::vector<double> row(static_cast<std::size_t>(m_columns));
     std::size_t added = 0;
-    while (added < maxRows) {
-        if (!m_query.next()) {
-            if (m_query.lastError().isValid()) {
-                m_error = DbConnection::ErrorText(m_query.lastError());
-                Close();
-                return false;
-            }
+    while (!m_atEnd && added < maxRows) {
+        // Repeats that are left out may need a further portion.
+        const std::size_t limit = std::clamp<std::size_t>(maxRows - added, 500, 50000);
+        bool more = false;
+        if (!ReadPage(limit, maxRows, out, added, more)) {
             Close();
-            return true;
+            return false;
         }
-        const std::int64_t time = StoredTime(m_query.value(0));
+        if (!more)
+            Close();
+    }
+    return true;
+}
+
+bool DataRowCursor::ReadPage(std::size_t limit, std::size_t maxRows, DataRows& out, std::size_t& added, bool& more)
+{
+    // The first portion starts at the span's start with every idm above the lowest.
+    m_query.bindValue(0, m_idfac);
+    m_query.bindValue(1, m_lastTime);
+    m_query.bindValue(2, m_to);
+    m_query.bindValue(3, m_lastTime);
+    m_query.bindValue(4, m_lastIdm);
+    m_query.bindValue(5, qint64(limit));
+    if (!m_db->m_conn.Run(m_query)) {
+        m_error = m_db->LastError();
+        return false;
+    }
+    std::vector<double> row(static_cast<std::size_t>(m_columns));
+    std::size_t fetched = 0;
+    more = false;
+    while (m_query.next()) {
+        ++fetched;
+        const QVariant stored = m_query.value(0);
+        m_lastIdm = m_query.value(1).toLongLong();
+        m_lastTime = stored.metaType().id() == QMetaType::QDateTime ? m_db->m_conn.TimeValue(stored.toDateTime()) : stored;
+        const std::int64_t time = StoredTime(stored);
         if (time < 0)
             continue;
         for (int c = 0; c < m_columns; ++c) {
-            const QVariant v = m_query.value(c + 1);
+            const QVariant v = m_query.value(c + 2);
             row[std::size_t(c)] = v.isNull() ? 32767.0 : v.toDouble();
         }
         if (time != m_groupTime) {
@@ -189,8 +218,18 @@ bool DataRowCursor::Next(std::size_t maxRows, DataRows& out)
         m_group.insert(m_group.end(), row.begin(), row.end());
         out.times.push_back(time);
         out.values.insert(out.values.end(), row.begin(), row.end());
-        ++added;
+        if (++added == maxRows) {
+            // The portion is full: the next one goes on after this row.
+            more = true;
+            break;
+        }
     }
+    if (m_query.lastError().isValid()) {
+        m_error = DbConnection::ErrorText(m_query.lastError());
+        return false;
+    }
+    more = more || fetched == limit;
+    m_query.finish();
     return true;
 }
 
@@ -198,6 +237,7 @@ void DataRowCursor::Close()
 {
     m_query.finish();
     m_query = QSqlQuery();
+    m_db = nullptr;
     m_atEnd = true;
     m_groupTime = -1;
     m_group.clear();

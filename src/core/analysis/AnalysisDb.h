@@ -54,11 +54,16 @@ private:
     DbConnection m_conn;
 };
 
-// Reads the samples of one station from one data table over a span, ordered by
-// time, in portions. Rows that repeat an earlier row of the same time in every
-// value come once; rows with equal times and different values all come. A row
-// without time is skipped; a missing value reads as 32767. This is the one read of
-// stored samples that the query makes.
+// Reads the samples of one station from one data table (dCurrent or dHistory) over
+// a span, ordered by time, in portions. Rows that repeat an earlier row of the same
+// time in every value come once; rows with equal times and different values all
+// come. A row without time is skipped; a missing value reads as 32767. This is the
+// one read of stored samples that the query makes.
+//
+// Each portion is a statement of its own that goes on after the last row read, by
+// (time, idm) along the (idfac, time) index: neither engine has to produce, sort or
+// send the whole span before the first screen can show, and nothing stays open
+// between portions.
 class DataRowCursor
 {
 public:
@@ -71,14 +76,23 @@ public:
     void Close();
     const QString& LastError() const { return m_error; }
 
-    // The statement that Open runs (for inspecting its plan).
+    // The statement of one portion (for inspecting its plan): binds idfac, the time
+    // the portion starts from, the span's end, that time again, the last idm read
+    // and the portion's size.
     static QString Statement(const QString& table, const QStringList& columns);
 
 private:
     bool SameAsEarlier(const double* values) const;
+    bool ReadPage(std::size_t limit, std::size_t maxRows, DataRows& out, std::size_t& added, bool& more);
 
+    AnalysisDb* m_db = nullptr;
     QSqlQuery m_query;
+    int m_idfac = 0;
     int m_columns = 0;
+    QVariant m_to;
+    // Where the next portion starts: after (m_lastTime, m_lastIdm).
+    QVariant m_lastTime;
+    qint64 m_lastIdm = -1;
     bool m_atEnd = true;
     QString m_error;
     // The rows of the current time, for leaving out repeats.

@@ -238,7 +238,7 @@ void TestAnalysisDb::foreignNamesAreRefused()
     QVERIFY(!cursor.Open(db, u"dHistory"_s, 1, {u"e17"_s}, At(0, 0, 0), At(1, 0, 0)));
     QVERIFY(!cursor.Open(db, u"dHistory"_s, 1, {u"e1, idfac"_s}, At(0, 0, 0), At(1, 0, 0)));
     QVERIFY(!cursor.Open(db, u"dHzdzfz"_s, 1, {u"e9"_s}, At(0, 0, 0), At(1, 0, 0)));
-    QVERIFY(cursor.Open(db, u"dHzdzfz"_s, 1, {u"e8"_s}, At(0, 0, 0), At(1, 0, 0)));
+    QVERIFY(cursor.Open(db, u"dCurrent"_s, 1, {u"e16"_s}, At(0, 0, 0), At(1, 0, 0)));
     QVERIFY(db.Connection().Db().tables().contains(u"dHistory"_s));
 }
 
@@ -252,6 +252,9 @@ void TestAnalysisDb::spanReadUsesTheIndex()
     plan.addBindValue(1);
     plan.addBindValue(u"2024-01-01 00:00:00"_s);
     plan.addBindValue(u"2024-12-31 23:59:59"_s);
+    plan.addBindValue(u"2024-01-01 00:00:00"_s);
+    plan.addBindValue(5);
+    plan.addBindValue(2000);
     QVERIFY(plan.exec());
     QString text;
     while (plan.next())
