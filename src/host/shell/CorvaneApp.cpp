@@ -10,6 +10,8 @@
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/controls/ControlFactory.h"
+#include "core/controls/ControlRegistrar.h"
 #include "core/shell/ProgramFolder.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
@@ -51,7 +53,10 @@ void CCorvaneApp::ApplyLanguage(int language)
 
 bool CCorvaneApp::RegisterControls()
 {
-    return true;
+    // The display-control modules beside the program register themselves in the
+    // program folder's class registry once; regocx.ini remembers that they did.
+    return ControlRegistrar::RegisterControlsOnce(AppPath(u"regocx.ini"), ControlRegistryPath(),
+        ControlRegistrar::DisplayControlModules(QCoreApplication::applicationDirPath()));
 }
 
 bool CCorvaneApp::InitInstance()

@@ -259,7 +259,8 @@ void TestAnalysisDb::spanReadUsesTheIndex()
     QString text;
     while (plan.next())
         text += plan.value(3).toString() + u'\n';
-    QVERIFY2(text.contains(u"ix_dhistory_idfac_time"_s), qPrintable(text));
+    // A search on the station and the time range of the (idfac, time) key, not a scan.
+    QVERIFY2(text.contains(u"SEARCH"_s) && text.contains(u"idfac=? AND time>"_s), qPrintable(text));
     QVERIFY2(!text.contains(u"TEMP B-TREE"_s), qPrintable(text));   // no sort of its own
 }
 

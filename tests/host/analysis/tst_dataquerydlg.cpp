@@ -114,6 +114,7 @@ private slots:
     void stationWithoutElements();
     void pdfPagesFollowTheRows_data();
     void pdfPagesFollowTheRows();
+    void printingIsCappedWithAWayToPdf();
     void screenshots_data();
     void screenshots();
 
@@ -351,6 +352,24 @@ void TestDataQueryDlg::pdfPagesFollowTheRows()
     else if (rows == 1000)
         QVERIFY2(pages >= 1000 / 80 && pages <= 1000 / 30, qPrintable(QString::number(pages)));   // 30 … 80 rows a page
     QVERIFY(!printer.PrintPdf(dir.filePath(u"no/such/list.pdf"_s)));
+}
+
+void TestDataQueryDlg::printingIsCappedWithAWayToPdf()
+{
+    ListPrinter::Sheet sheet;
+    sheet.title = u"T"_s;
+    sheet.headings = {u"Recording time"_s, u"v"_s};
+    sheet.rows = 40000;
+    sheet.cell = [](qsizetype, int) { return u"1.0"_s; };
+    const ListPrinter printer(sheet);
+    QVERIFY(printer.PdfPageCount() > ListPrinter::kPreviewPageLimit);
+    // Too long for the preview: the operator is asked for a PDF instead; No ends it.
+    RecordingMessageBox boxes(IDNO);
+    printer.Preview(nullptr, u"Print"_s, LoadResString(kStrTooManyPages), LoadResString(kStrPrintedPdf));
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(boxes.last().text.contains(QString::number(ListPrinter::kPreviewPageLimit)));
+    QVERIFY(!boxes.last().text.contains(u"%d"_s));
+    QCOMPARE(boxes.last().type & 0xF, MB_YESNO);
 }
 
 void TestDataQueryDlg::screenshots_data()

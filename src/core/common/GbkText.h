@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Text in the Chinese ANSI code page (GBK), the one the stations' peers and
+// older installations write. Bytes that are no GBK decode as U+FFFD; a
+// character GBK cannot write is encoded as '?'.
+QString DecodeGbk(const QByteArray& bytes);
+QByteArray EncodeGbk(const QString& text);
