@@ -5,6 +5,7 @@
 //   QueryFirstScreen       count, first portion read, first screen's cells formatted
 //   Baseline_FirstRowsRaw  the same first rows through a bare statement, no model
 //   QueryWholeYear         the whole year read into the list
+//   Baseline_YearReaderWholeYear  the year through the read path alone, nothing kept
 //   ExportYear             the listed year written as the tab-separated export
 //   Baseline_WriteYearBytes the export's bytes written to a file as one block
 
@@ -15,6 +16,7 @@
 #include "core/analysis/DataQueryModel.h"
 #include "core/analysis/ListExport.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/YearReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -50,10 +53,30 @@ struct Year
     QString error;
 };
 
+// Kept until exit, and released by an exit handler registered once the databases
+// were first used: Qt's own statics of the database layer are gone by the time
+// function statics would go.
+std::map<DbEngine, std::unique_ptr<Year>>& Years()
+{
+    static auto* years = new std::map<DbEngine, std::unique_ptr<Year>>;
+    return *years;
+}
+
+std::map<DbEngine, std::unique_ptr<DataQueryModel>>& Lists()
+{
+    static auto* lists = new std::map<DbEngine, std::unique_ptr<DataQueryModel>>;
+    return *lists;
+}
+
+void ReleaseFixtures()
+{
+    Lists().clear();
+    Years().clear();
+}
+
 const Year* YearOn(DbEngine engine, QString* why)
 {
-    static std::map<DbEngine, std::unique_ptr<Year>> years;
-    auto& slot = years[engine];
+    auto& slot = Years()[engine];
     if (!slot) {
         slot = std::make_unique<Year>();
         if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres()) {
@@ -66,6 +89,8 @@ const Year* YearOn(DbEngine engine, QString* why)
             else if (slot->error.isEmpty())
                 slot->error = conn.LastError();
         }
+        static const bool released = std::atexit(ReleaseFixtures) == 0;
+        Q_UNUSED(released);
     }
     *why = slot->error;
     return slot->error.isEmpty() ? slot.get() : nullptr;
@@ -147,8 +172,7 @@ void Baseline_FirstRowsRaw(benchmark::State& state)
 // The whole year listed, for the export.
 DataQueryModel* ListedYear(DbEngine engine, QString* why)
 {
-    static std::map<DbEngine, std::unique_ptr<DataQueryModel>> models;
-    auto& model = models[engine];
+    auto& model = Lists()[engine];
     if (model)
         return model.get();
     const Year* year = YearOn(engine, why);
@@ -197,6 +221,28 @@ void QueryWholeYear(benchmark::State& state)
     state.counters["rows"] = double(model.ListRowCount());
 }
 
+void Baseline_YearReaderWholeYear(benchmark::State& state)
+{
+    AnalysisDb db;
+    if (!OpenYear(state, db))
+        return;
+    YearReader reader(db.Connection());
+    for (auto _ : state) {
+        qint64 rows = 0;
+        double sum = 0;
+        reader.Read(1, YearReader::Table::History, {1, 2, 3, 4, 5, 6}, YearFixture::YearStart(), YearEnd().addSecs(1),
+                    [&](qint64, const double* values) {
+                        ++rows;
+                        sum += values[0];
+                    });
+        benchmark::DoNotOptimize(sum);
+        if (rows != YearFixture::kYearRows) {
+            state.SkipWithError(qPrintable(reader.LastError()));
+            return;
+        }
+    }
+}
+
 void ExportYear(benchmark::State& state)
 {
     const DataQueryModel* model = ListedYear(state);
@@ -237,5 +283,6 @@ void Baseline_WriteYearBytes(benchmark::State& state)
 BENCHMARK(QueryFirstScreen)->ArgName("pg")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Baseline_FirstRowsRaw)->ArgName("pg")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(QueryWholeYear)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Baseline_YearReaderWholeYear)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ExportYear)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Baseline_WriteYearBytes)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
