@@ -23,6 +23,7 @@ inline constexpr int kCmdCloseComm = 32780;
 inline constexpr int kCmdAccess = 32805;
 inline constexpr int kCmdXmlOut = 32811;
 inline constexpr int kCmdSqlServer = 32807;
+inline constexpr int kCmdDataQuery = 32799;
 inline constexpr int kCmdAutoRun = 32823;
 inline constexpr int kCmdShowMain = 32835;
 inline constexpr int kCmdBalloons = 32837;

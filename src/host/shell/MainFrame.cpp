@@ -1,6 +1,7 @@
 #include "host/shell/MainFrame.h"
 
 #include "host/monitor/MonitorServices.h"
+#include "host/analysis/DataQueryDlg.h"
 #include "host/shell/AboutDlg.h"
 #include "host/shell/DevTabView.h"
 #include "host/shell/DevTreeView.h"
@@ -15,6 +16,7 @@
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/RealtimeIntake.h"
+#include "core/registry/StationEqu.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/ClockText.h"
 #include "core/shell/HostIds.h"
@@ -41,6 +43,7 @@ bool CommandAvailable(int id)
 {
     switch (id) {
     case kCmdDeleteDevice:
+    case kCmdDataQuery:
     case kCmdStartComm:
     case kCmdCloseComm:
     case kCmdConnectServer:
@@ -346,6 +349,9 @@ void CMainFrame::OnCommand(int id)
     case kCmdXmlOut:
         m_monitor->OnXmlOut(this);
         break;
+    case kCmdDataQuery:
+        OnDataQuery();
+        break;
     case kCmdAbout: {
         CAboutDlg about(this);
         about.exec();
@@ -363,6 +369,15 @@ void CMainFrame::OnCommand(int id)
     default:
         break;
     }
+}
+
+void CMainFrame::OnDataQuery()
+{
+    CDataQueryDlg dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
+    dlg.SetSuperuser(g_nUserPerm == 0);
+    dlg.exec();
 }
 
 void CMainFrame::OnLanguageSwitch()

@@ -88,6 +88,7 @@ private:
     void ApplyMenuMarks(const ShellFrameState::MenuMarks& marks);
     void AddTrayIcon();
     void OnLanguageSwitch();
+    void OnDataQuery();
     void OnToggleBalloons();
     void StartChannel(int FacIndex);
     void CloseInOrder();
