@@ -84,6 +84,8 @@ private:
     void ApplyMenuMarks(const ShellFrameState::MenuMarks& marks);
     void AddTrayIcon();
     void OnLanguageSwitch();
+    void OnAccessDatabase();
+    void ShowCommandMarks();
     void OnToggleBalloons();
     void StartChannel(int FacIndex);
     void CloseInOrder();
@@ -103,4 +105,7 @@ private:
     int m_savedLanguage = 0;
     bool m_closed = false;
     QString m_balloonText;
+    // The marks of the database kind (its command id, 0 none) and of autorun.
+    int m_checkedDbCommand = 0;
+    bool m_autoRunChecked = false;
 };
