@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <unistd.h>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -179,13 +180,15 @@ sqlite3* HandleOf(DbConnection& conn, QString* error)
     return db;
 }
 
-// INSERT … SELECT between two schemas of one handle, the rows numbered from base + 1.
+// INSERT … SELECT between two schemas of one handle. The rows keep their order
+// and take new numbers above base: the source's own numbers (unique there)
+// shifted by base, which costs no sorting pass.
 bool CopyDataRows(sqlite3* db, const QString& from, const QString& to, const char* table, qint64 base,
                   QString* error)
 {
     const QString cols = DataColumns();
     Stmt copy = Prepare(db, u"INSERT INTO "_s + to + u'.' + QLatin1StringView(table) + u" (idm, "_s + cols
-                                 + u") SELECT ? + row_number() OVER (), "_s + cols + u" FROM "_s + from + u'.'
+                                 + u") SELECT ? + idm, "_s + cols + u" FROM "_s + from + u'.'
                                  + QLatin1StringView(table));
     if (!copy)
         return Fail(error, SqliteError(db));
@@ -340,6 +343,12 @@ struct SqliteFile
     ~SqliteFile() { sqlite3_close(db); }
 };
 
+bool FlushToDisk(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+}
+
 void RemoveFileSet(const QString& path)
 {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
@@ -432,8 +441,17 @@ bool BackupThread(const QString& name, const Sources& sources, QString* error)
         DbConnection bk;
         if (!bk.Open(DbConnectionSettings::SqliteFile(temp), u"backup-file", DbKind::Backup))
             Fail(error, bk.LastError());
-        else
+        else {
+            // No journal for a file that is thrown away unless complete; it is
+            // flushed to disk once, before it takes its name.
+            bk.SqliteExec("PRAGMA journal_mode=OFF");
+            bk.SqliteExec("PRAGMA synchronous=OFF");
             ok = CopyDataTablesToBackup(bk, sources.data, error) && CopyStationTablesToBackup(bk, sources.station, error);
+        }
+    }
+    if (ok && !FlushToDisk(temp)) {
+        ok = false;
+        Fail(error, u"cannot write "_s + temp);
     }
     if (ok && !QFile::rename(temp, path)) {
         ok = false;
@@ -457,6 +475,7 @@ bool CheckBackupFile(const QString& path, QString* error)
         || qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
         return Fail(error, QString(unusable).replace(u"%s"_s, path + u": "_s + SqliteError(file.db)));
     QStringList data = DataColumns().remove(u'"').split(u", "_s);
+    data.prepend(u"idm"_s);
     const QList<QPair<QString, QStringList>> required = {
         {u"equ"_s, EquColumns()}, {u"elepro"_s, EleproColumns()}, {u"dCurrent"_s, data}, {u"dHistory"_s, data}};
     for (const auto& [table, columns] : required) {
