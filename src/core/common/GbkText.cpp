@@ -59,3 +59,11 @@ QByteArray EncodeGbk(const QString& text)
     const QByteArray gbk = Convert("GBK", "UTF-8", utf8, utf8.size() + 4, "?", true, &ok);
     return ok ? gbk : utf8;
 }
+
+bool EncodeGbkExact(const QString& text, QByteArray& out)
+{
+    out = EncodeGbk(text);
+    // Every GBK code decodes to the character it was made from; the stand-in
+    // for a character without one does not.
+    return DecodeGbk(out) == text;
+}

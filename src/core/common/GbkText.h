@@ -8,3 +8,6 @@
 // character GBK cannot write is encoded as '?'.
 QString DecodeGbk(const QByteArray& bytes);
 QByteArray EncodeGbk(const QString& text);
+// The GBK bytes of the text; false when a character has no GBK code (nothing
+// stands in for it).
+bool EncodeGbkExact(const QString& text, QByteArray& out);

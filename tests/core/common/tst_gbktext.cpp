@@ -13,6 +13,7 @@ class TestGbkText : public QObject
 private slots:
     void roundTrip();
     void faults();
+    void exact();
 };
 
 void TestGbkText::roundTrip()
@@ -29,6 +30,15 @@ void TestGbkText::faults()
     // A lone lead byte at the end and an invalid pair: replacement characters.
     QCOMPARE(DecodeGbk(QByteArray::fromHex("41c6")), u"A\uFFFD"_s);
     QCOMPARE(DecodeGbk(QByteArray::fromHex("ff41")), u"\uFFFDA"_s);
+}
+
+void TestGbkText::exact()
+{
+    QByteArray out;
+    QVERIFY(EncodeGbkExact(u"北纬 36°04′ ?"_s, out));
+    QCOMPARE(out.toHex(), QByteArray("b1b1ceb3203336a1e33034a1e4203f"));
+    QVERIFY(!EncodeGbkExact(u"a\U0001F600b"_s, out));
+    QVERIFY(!EncodeGbkExact(u"a\uFFFD"_s, out));
 }
 
 CORVANE_TEST(TestGbkText)
