@@ -89,6 +89,8 @@ private:
     void AddTrayIcon();
     void OnLanguageSwitch();
     void OnDataQuery();
+    void OnAccessDatabase();
+    void ShowCommandMarks();
     void OnToggleBalloons();
     void StartChannel(int FacIndex);
     void CloseInOrder();
@@ -109,4 +111,7 @@ private:
     int m_savedLanguage = 0;
     bool m_closed = false;
     QString m_balloonText;
+    // The marks of the database kind (its command id, 0 none) and of autorun.
+    int m_checkedDbCommand = 0;
+    bool m_autoRunChecked = false;
 };
