@@ -1,9 +1,14 @@
 #include "host/shell/MainFrame.h"
 
 #include "host/shell/AboutDlg.h"
+#include "host/shell/DBSettingDlg.h"
 #include "host/shell/DevTabView.h"
 #include "host/shell/DevTreeView.h"
 #include "host/shell/ShellPictures.h"
+#include "host/shell/ShutDownDlg.h"
+#include "host/shell/TipsPannelDlg.h"
+#include "host/shell/UserMannageDlg.h"
+#include "host/shell/WorkModeDlg.h"
 
 #include "ui/MenuBuilder.h"
 #include "ui/MyDrawMenu.h"
@@ -48,6 +53,12 @@ bool CommandAvailable(int id)
     case kCmdShowMain:
     case kCmdBalloons:
     case kCmdExit:
+    case kCmdUserManage:
+    case kCmdWorkMode:
+    case kCmdAccess:
+    case kCmdSqlServer:
+    case kCmdShutDown:
+    case kCmdMonitorPanel:
         return true;
     default:
         return false;
@@ -76,6 +87,8 @@ CMainFrame::CMainFrame()
     m_tabView->SetWorkMode(m_shell.WorkMode());
     m_tree->SetWorkMode(m_shell.WorkMode());
     AddTrayIcon();
+    // Made hidden now: its clock carries out the daily shutdown for the whole run.
+    m_dlgShutDown = new CShutDownDlg(this);
     m_state.ConnectDB();
     m_state.InitEquInfo();
     m_state.InitEleInfo();
@@ -253,18 +266,25 @@ int CMainFrame::OnResizeTabView()
 
 int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
 {
+    // The tab view hands every change on to the monitoring panel too.
+    const auto toPanel = [this](const CStationRecord& station) {
+        if (m_dlgTipsPannel)
+            m_dlgTipsPannel->OnStationChanged(station);
+    };
     CStationRecord copy = record;
     switch (code) {
     case STATION_MODIFY:
         if (m_state.UpdateStation(copy.FacIndex, copy, true))
             m_state.SetCurStation(copy);
         m_tabView->OnStationChanged(m_state.CurStation(), STATION_MODIFY);
+        toPanel(m_state.CurStation());
         m_tree->OnStationChanged(m_state.CurStation(), STATION_MODIFY);
         break;
     case STATION_ADD:
         if (m_state.AddStation(copy, true))
             m_state.SetCurStation(copy);
         m_tabView->OnStationChanged(m_state.CurStation(), STATION_ADD);
+        toPanel(m_state.CurStation());
         m_tree->OnStationChanged(m_state.CurStation(), STATION_ADD);
         break;
     case STATION_DELETE: {
@@ -273,6 +293,7 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
         const int count = m_state.GetStationCount();
         if (m_state.DeleteStation(copy.FacIndex) || m_state.GetStationCount() < count) {
             m_tabView->OnStationChanged(copy, STATION_DELETE);
+            toPanel(copy);
             m_tree->OnStationChanged(copy, STATION_DELETE);
             // The text of the station that went must not stand for the new current one.
             m_state.SetStatusText(QString());
@@ -281,6 +302,7 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
     }
     default:
         m_tabView->OnStationChanged(copy, code);
+        toPanel(copy);
         m_tree->OnStationChanged(copy, code);
         break;
     }
@@ -353,8 +375,70 @@ void CMainFrame::OnCommand(int id)
         close();
         break;
     default:
+        OnSettingsCommand(id);
         break;
     }
+}
+
+void CMainFrame::OnSettingsCommand(int id)
+{
+    switch (id) {
+    case kCmdUserManage: {
+        if (!SuperuserOnly())
+            return;
+        CUserMannageDlg dlg(this);
+        dlg.exec();
+        break;
+    }
+    case kCmdWorkMode: {
+        if (!SuperuserOnly())
+            return;
+        CWorkModeDlg dlg(m_shell, this);
+        dlg.exec();
+        break;
+    }
+    case kCmdAccess:
+        DbSettings::ChooseEmbedded(m_actions.value(kCmdAccess) && m_actions.value(kCmdAccess)->isChecked());
+        break;
+    case kCmdSqlServer:
+        if (!SuperuserOnly())
+            return;
+        DbSettings::ChooseServer(m_actions.value(kCmdSqlServer) && m_actions.value(kCmdSqlServer)->isChecked(), [this] {
+            CDBSettingDlg dlg(this);
+            return dlg.exec() == QDialog::Accepted;
+        });
+        break;
+    case kCmdShutDown:
+        if (m_dlgShutDown) {
+            m_dlgShutDown->show();
+            m_dlgShutDown->raise();
+        }
+        break;
+    case kCmdMonitorPanel:
+        ShowTipsPannel();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::ShowTipsPannel()
+{
+    if (m_dlgTipsPannel) {
+        m_dlgTipsPannel->ShowAgain();
+        return;
+    }
+    m_dlgTipsPannel = new CTipsPannelDlg(m_state.Registry(), this);
+    m_dlgTipsPannel->show();
+    m_dlgTipsPannel->PlaceOnScreen();
+    m_dlgTipsPannel->raise();
+    m_dlgTipsPannel->activateWindow();
+    m_dlgTipsPannel->OnStationChanged(m_state.CurStation());
+}
+
+bool CMainFrame::UpdateTipsPanel(const double values[16])
+{
+    return m_dlgTipsPannel && m_dlgTipsPannel->UpdateValues(values);
 }
 
 void CMainFrame::OnLanguageSwitch()
