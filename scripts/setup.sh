@@ -9,7 +9,7 @@ CORVANE_PACKAGES=(
     g++ cmake ninja-build ccache pkg-config
     qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql
     libsodium-dev libbenchmark-dev libsqlite3-dev
-    fonts-noto-cjk locales
+    fonts-noto-cjk locales dosfstools qt6-translations-l10n
     postgresql
 )
 
