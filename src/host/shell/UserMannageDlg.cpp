@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -211,6 +212,16 @@ bool CUserMannageDlg::eventFilter(QObject* watched, QEvent* event)
         OnClickUserList(item ? m_listUser->indexOfTopLevelItem(item) : -1);
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CUserMannageDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter closes the dialog like Esc; the buttons act only when pressed.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 UserManager::Input CUserMannageDlg::ReadInput() const

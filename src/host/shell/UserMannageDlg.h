@@ -55,6 +55,7 @@ private:
     void OnUserItemChanged(int row);
     UserManager::Input ReadInput() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     UserManager m_model;
     int m_selMark = -1;

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "TempDatabases.h"
 #include "../../core/shell/SilentServer.h"
 #include "TestRegistry.h"
 
@@ -16,8 +17,12 @@
 #include "core/shell/HostIds.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellGlobals.h"
+#include "core/storage/DbConnection.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QSqlQuery>
+#include <QTimer>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
@@ -71,6 +76,7 @@ private slots:
     void databaseTestAbandonedWhenClosed();
     void shutdownDialogLivesHidden();
     void monitoringPanel();
+    void switchDataDatabaseAndBack();
     void screenshots_data();
     void screenshots();
 
@@ -307,6 +313,68 @@ void TestSettingsDialogs::monitoringPanel()
     QCOMPARE(frame.TipsPannel(), panel);
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->m_list->topLevelItemCount(), 3);
+    frame.ShutDown();
+}
+
+void TestSettingsDialogs::switchDataDatabaseAndBack()
+{
+    TempDatabases dbs;
+    CORVANE_FRESH_POSTGRES(dbs, server);
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
+    RecordingMessageBox& boxes = m_fixture->boxes();
+    boxes.setAnswer(IDYES);
+    {
+        CMainFrame frame;
+        QCOMPARE(frame.State().GetDataDbConnectionString().engine, DbEngine::Sqlite);
+        QVERIFY(frame.Command(kCmdAccess)->isChecked());
+        // The operator answers the question, types the server's login and presses OK.
+        bool filled = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dlg = qobject_cast<CDBSettingDlg*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            dlg->m_editServer->setText(server.host + u':' + QString::number(server.port));
+            dlg->m_editDatabase->setText(server.database);
+            dlg->m_editUser->setText(server.user);
+            dlg->m_editPwd->setText(server.password.isEmpty() ? u"unused"_s : server.password);
+            filled = true;
+            dlg->m_btnOk->click();
+        });
+        frame.OnCommand(kCmdSqlServer);
+        QVERIFY(filled);
+        QCOMPARE(boxes.last().text, u"Restart the software after effective."_s);
+        // The running program keeps its database until the restart.
+        QCOMPARE(frame.State().GetDataDbConnectionString().engine, DbEngine::Sqlite);
+        frame.ShutDown();
+    }
+    {
+        // The next start runs on the server: the data tables are made there.
+        CMainFrame frame;
+        const DbConnectionSettings data = frame.State().GetDataDbConnectionString();
+        QCOMPARE(data.engine, DbEngine::Postgres);
+        QCOMPARE(data.database, server.database);
+        QVERIFY(frame.Command(kCmdSqlServer)->isChecked());
+        QCOMPARE(frame.State().GetStationCount(), 4);
+        DbConnection direct;
+        QVERIFY2(direct.Open(server, u"test-direct", DbKind::None), qPrintable(direct.LastError()));
+        QVERIFY(direct.Exec(u"INSERT INTO dCurrent (idfac, \"time\", e1) VALUES (?, ?, ?)"_s,
+                            {2, QDateTime(QDate(2026, 3, 1), QTime(12, 0)), 21.5}));
+        DbConnection viaFrame;
+        QVERIFY(frame.State().OpenDataDb(viaFrame, u"test-frame"));
+        QSqlQuery rows(viaFrame.Db());
+        QVERIFY(rows.exec(u"SELECT idfac, e1 FROM dCurrent"_s));
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toInt(), 2);
+        QCOMPARE(rows.value(1).toDouble(), 21.5);
+        // And back to the embedded file.
+        boxes.clear();
+        frame.OnCommand(kCmdAccess);
+        QCOMPARE(boxes.last().text, u"Restart the software after effective."_s);
+        frame.ShutDown();
+    }
+    CMainFrame frame;
+    QCOMPARE(frame.State().GetDataDbConnectionString().engine, DbEngine::Sqlite);
+    QVERIFY(frame.Command(kCmdAccess)->isChecked());
     frame.ShutDown();
 }
 
