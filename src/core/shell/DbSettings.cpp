@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +27,16 @@ constexpr unsigned kStrChangeDb = 156;
 constexpr unsigned kStrRestart = 157;
 
 std::atomic<int> g_activeWorkers{0};
+
+// At the program's end a worker may still wait for its server; the database
+// layer must outlive it, so the end waits (at most a little past the
+// connection time-out) instead of tearing the layer down under it.
+void WaitForWorkers()
+{
+    const int limitMs = (DbConnection::ConnectTimeoutSeconds() + 2) * 1000;
+    for (int waited = 0; g_activeWorkers.load() > 0 && waited < limitMs; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
 
 } // namespace
 
@@ -169,6 +180,11 @@ int ConnectionTester::ActiveWorkers()
 void ConnectionTester::Start(const DbConnectionSettings& settings, int limitMs)
 {
     Cancel();
+    static const bool waitAtEnd = [] {
+        qAddPostRoutine(WaitForWorkers);
+        return true;
+    }();
+    Q_UNUSED(waitAtEnd);
     auto run = std::make_shared<Run>();
     run->tester = this;
     m_current = run;
