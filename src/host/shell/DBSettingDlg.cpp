@@ -69,6 +69,7 @@ CDBSettingDlg::CDBSettingDlg(QWidget* parent) : QDialog(parent)
     m_btnOk->setDefault(true);
     for (COffice2003Button* button : {m_btnTest, m_btnOk, m_btnCancel})
         button->setMinimumSize(88, 26);
+    m_btnTest->setMinimumWidth(120);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_btnTest);
     buttons->addStretch();

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -64,6 +65,8 @@ CTipsPannelDlg::CTipsPannelDlg(const StationLookup& lookup, QWidget* parent)
     MakeReportList(m_list,
                    {LoadResString(kStrElement), LoadResString(kStrCurrentValue), LoadResString(kStrElementUnit)},
                    {115, 100, 90});
+    // The units are short: their column takes what the names leave.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* lights = new QHBoxLayout;
     lights->setSpacing(4);
@@ -114,6 +117,11 @@ int CTipsPannelDlg::OnStationChanged(const CStationRecord& station)
     m_list->clear();
     for (const TipsPanelModel::Row& row : m_model.Rows())
         new QTreeWidgetItem(m_list, {row.name, row.value, row.unit});
+    // Long element names widen their column rather than lose their end.
+    int nameWidth = 115;
+    for (const TipsPanelModel::Row& row : m_model.Rows())
+        nameWidth = qMax(nameWidth, m_list->fontMetrics().horizontalAdvance(row.name) + 16);
+    m_list->header()->resizeSection(0, nameWidth);
     update();
     return 0;
 }
