@@ -398,16 +398,23 @@ void CMainFrame::OnSettingsCommand(int id)
         break;
     }
     case kCmdAccess:
-        DbSettings::ChooseEmbedded(m_actions.value(kCmdAccess) && m_actions.value(kCmdAccess)->isChecked());
+    case kCmdSqlServer: {
+        // A checkable item has toggled by the time its command arrives; the
+        // marks show the kind of this run and stay until the next start.
+        QAction* item = m_actions.value(id);
+        const bool checked = item && item->isCheckable() && !item->isChecked();
+        if (item)
+            item->setChecked(checked);
+        if (id == kCmdAccess) {
+            DbSettings::ChooseEmbedded(checked);
+        } else if (SuperuserOnly()) {
+            DbSettings::ChooseServer(checked, [this] {
+                CDBSettingDlg dlg(this);
+                return dlg.exec() == QDialog::Accepted;
+            });
+        }
         break;
-    case kCmdSqlServer:
-        if (!SuperuserOnly())
-            return;
-        DbSettings::ChooseServer(m_actions.value(kCmdSqlServer) && m_actions.value(kCmdSqlServer)->isChecked(), [this] {
-            CDBSettingDlg dlg(this);
-            return dlg.exec() == QDialog::Accepted;
-        });
-        break;
+    }
     case kCmdShutDown:
         if (m_dlgShutDown) {
             m_dlgShutDown->show();

@@ -340,9 +340,15 @@ void TestSettingsDialogs::switchDataDatabaseAndBack()
             filled = true;
             dlg->m_btnOk->click();
         });
-        frame.OnCommand(kCmdSqlServer);
+        boxes.clear();
+        frame.Command(kCmdSqlServer)->trigger();
         QVERIFY(filled);
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.boxes().first().text, u"Do you want to change the database?"_s);
         QCOMPARE(boxes.last().text, u"Restart the software after effective."_s);
+        // The marks keep showing the kind of this run.
+        QVERIFY(frame.Command(kCmdAccess)->isChecked());
+        QVERIFY(!frame.Command(kCmdSqlServer)->isChecked());
         // The running program keeps its database until the restart.
         QCOMPARE(frame.State().GetDataDbConnectionString().engine, DbEngine::Sqlite);
         frame.ShutDown();
@@ -368,8 +374,11 @@ void TestSettingsDialogs::switchDataDatabaseAndBack()
         QCOMPARE(rows.value(1).toDouble(), 21.5);
         // And back to the embedded file.
         boxes.clear();
-        frame.OnCommand(kCmdAccess);
+        frame.Command(kCmdAccess)->trigger();
+        QCOMPARE(boxes.count(), 2);
         QCOMPARE(boxes.last().text, u"Restart the software after effective."_s);
+        QVERIFY(!frame.Command(kCmdAccess)->isChecked());
+        QVERIFY(frame.Command(kCmdSqlServer)->isChecked());
         frame.ShutDown();
     }
     CMainFrame frame;
