@@ -97,4 +97,30 @@ inline constexpr unsigned kStrButtonNo = 9007;
 inline constexpr unsigned kStrPasswordError = 9101;
 inline constexpr unsigned kStrFolderFailed = 9102;
 
+// The settings dialogs and the monitoring panel
+inline constexpr int kDlgDbSetting = 331;
+inline constexpr int kDlgShutDown = 337;
+inline constexpr int kDlgUserManage = 349;
+inline constexpr int kDlgTipsPanel = 358;
+inline constexpr int kDlgWorkMode = 364;
+inline constexpr int kCmdUserManage = 32781;
+inline constexpr int kCmdShutDown = 32825;
+inline constexpr int kCmdMonitorPanel = 32839;
+inline constexpr int kCmdWorkMode = 32844;
+inline constexpr unsigned kStrElement = 115;
+inline constexpr unsigned kStrDbSettings = 155;
+inline constexpr unsigned kStrCurrentValue = 179;
+inline constexpr unsigned kStrElementUnit = 192;
+inline constexpr unsigned kStrUserName = 196;     // 196 … 198: the user list's headings
+inline constexpr unsigned kStrAdministrators = 199;
+inline constexpr unsigned kStrAverageUser = 200;
+inline constexpr unsigned kStrDbFailed = 292;
+inline constexpr unsigned kStrDbConnected = 293;
+inline constexpr unsigned kStrSaved = 324;
+inline constexpr unsigned kStrRestartMode = 365;
+inline constexpr unsigned kStrNotPermitted = 9111;
+inline constexpr unsigned kStrBadPort = 9112;
+inline constexpr unsigned kStrBadAddress = 9113;
+inline constexpr unsigned kStrDbTimedOut = 9114;
+
 } // namespace HostIds
