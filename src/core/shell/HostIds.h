@@ -77,7 +77,7 @@ inline constexpr unsigned kStrAfterRestart = 157;
 inline constexpr unsigned kStrCancelAutoRun = 163;
 inline constexpr unsigned kStrAutoRunFailed = 164;
 inline constexpr unsigned kStrSetAutoRun = 165;
-inline constexpr unsigned kStrNeedSuperuser = 9201;
+inline constexpr unsigned kStrNeedSuperuser = 9301;
 // Backup and restore
 inline constexpr unsigned kStrBkpFileName = 220;
 inline constexpr unsigned kStrBkpTime = 221;
