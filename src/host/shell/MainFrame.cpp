@@ -1,5 +1,7 @@
 #include "host/shell/MainFrame.h"
 
+#include "host/acquisition/LoadHisdataDlg.h"
+#include "host/acquisition/ParamCfgFormView.h"
 #include "host/shell/AboutDlg.h"
 #include "host/shell/DevTabView.h"
 #include "host/shell/DevTreeView.h"
@@ -48,6 +50,7 @@ bool CommandAvailable(int id)
     case kCmdShowMain:
     case kCmdBalloons:
     case kCmdExit:
+    case kCmdImportHistory:
         return true;
     default:
         return false;
@@ -96,6 +99,7 @@ void CMainFrame::OnCreateClient()
     m_wndSplitter = new CMySplitterWnd(Qt::Horizontal, this);
     m_tree = new CDevTreeView(m_state);
     m_tabView = new CDevTabView;
+    m_tabView->SetPage(2, new CParamCfgFormView(m_state));
     m_wndSplitter->addWidget(m_tree);
     m_wndSplitter->addWidget(m_tabView);
     m_wndSplitter->setStretchFactor(0, 1);
@@ -352,9 +356,21 @@ void CMainFrame::OnCommand(int id)
     case kCmdExit:
         close();
         break;
+    case kCmdImportHistory:
+        OnImportHistory();
+        break;
     default:
         break;
     }
+}
+
+void CMainFrame::OnImportHistory()
+{
+    if (!m_dlgLoadHisdata)
+        m_dlgLoadHisdata = new CLoadHisdataDlg(m_state, this);
+    m_dlgLoadHisdata->show();
+    m_dlgLoadHisdata->raise();
+    m_dlgLoadHisdata->activateWindow();
 }
 
 void CMainFrame::OnLanguageSwitch()

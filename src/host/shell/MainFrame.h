@@ -9,6 +9,7 @@
 #include <QTimer>
 
 class CDevTabView;
+class CLoadHisdataDlg;
 class CDevTreeView;
 class CMyDrawMenu;
 class CMySplitterWnd;
@@ -84,6 +85,7 @@ private:
     void ApplyMenuMarks(const ShellFrameState::MenuMarks& marks);
     void AddTrayIcon();
     void OnLanguageSwitch();
+    void OnImportHistory();
     void OnToggleBalloons();
     void StartChannel(int FacIndex);
     void CloseInOrder();
@@ -94,6 +96,7 @@ private:
     CMySplitterWnd* m_wndSplitter = nullptr;
     CDevTreeView* m_tree = nullptr;
     CDevTabView* m_tabView = nullptr;
+    CLoadHisdataDlg* m_dlgLoadHisdata = nullptr; // made on first use, then only hidden and shown
     CMyDrawMenu* m_menu = nullptr;
     QHash<int, QAction*> m_actions;
     QLabel* m_statusPanes[2] = {nullptr, nullptr};
