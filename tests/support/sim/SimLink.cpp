@@ -101,6 +101,11 @@ void SimLink::Answer(SimStation* station, int request)
     case SimStation::Request::None: return;
     }
 
+    // A silent or dropping station keeps its pending batch for the next request.
+    if (station->behaviour.silent || station->behaviour.dropLink) {
+        SendReply(station, {});
+        return;
+    }
     SendReply(station, kind == SimStation::Request::Realtime ? station->RealtimeReply() : station->TakeHistoryReply());
 }
 
