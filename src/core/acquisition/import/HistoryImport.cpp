@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QTime>
 
+#include <array>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -32,17 +33,30 @@ qint64 TimeKey(const QString& text) // "yyyy-MM-dd HH:mm:ss"
 
 QDateTime RecordTime(const LoggerDisk::LoggerRecord& r)
 {
-    return QDateTime(QDate(r.year, r.month, r.day), QTime(r.hour, r.minute));
+    // A wall-clock time: only its fields are stored, and a local time would ask
+    // the system for its zone on every record.
+    return QDateTime(QDate(r.year, r.month, r.day), QTime(r.hour, r.minute), Qt::UTC);
+}
+
+// 10 to the power of a channel's decimals (0 … 9).
+double DecimalScale(int decimals)
+{
+    static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    return kScales[qBound(0, decimals, 9)];
+}
+
+double Stored(double value, double scale)
+{
+    if (std::fabs(value - LoggerDisk::kMissing) < 0.000001)
+        return LoggerDisk::kMissing;
+    return std::round(value * scale) / scale;
 }
 
 } // namespace
 
 double HistoryImporter::StoredValue(double value, int decimals)
 {
-    if (std::fabs(value - LoggerDisk::kMissing) < 0.000001)
-        return LoggerDisk::kMissing;
-    const double scale = std::pow(10.0, qBound(0, decimals, 9));
-    return std::round(value * scale) / scale;
+    return Stored(value, DecimalScale(decimals));
 }
 
 HistoryImportResult HistoryImporter::Run(const HistoryImportRequest& request, const Progress& progress,
@@ -60,6 +74,9 @@ HistoryImportResult HistoryImporter::Run(const HistoryImportRequest& request, co
     QDateTime last;
     QSet<qint64> seen; // times of this station already stored, of the span in hand
     const StationScaling& s = request.scaling;
+    std::array<double, 16> scale{};
+    for (size_t k = 0; k < 16; ++k)
+        scale[k] = DecimalScale(s.dots[k]);
 
     // The stored times of the station within the span of one file's records.
     const auto loadStored = [&]() {
@@ -83,7 +100,7 @@ HistoryImportResult HistoryImporter::Run(const HistoryImportRequest& request, co
         row.time = RecordTime(r);
         for (size_t k = 0; k < 16; ++k) {
             const double calibrated = LoggerDisk::Calibrate(r.value[k], s.ratio[k], s.offset[k]);
-            row.values[k] = StoredValue(calibrated, s.dots[k]);
+            row.values[k] = Stored(calibrated, scale[k]);
         }
         if (pending.isEmpty() || row.time < first)
             first = row.time;
@@ -104,11 +121,12 @@ HistoryImportResult HistoryImporter::Run(const HistoryImportRequest& request, co
             for (const DataRecord& row : std::as_const(pending)) {
                 const QDate d = row.time.date();
                 const QTime t = row.time.time();
-                if (seen.contains(TimeKey(d.year(), d.month(), d.day(), t.hour(), t.minute(), 0))) {
+                const qsizetype before = seen.size();
+                seen.insert(TimeKey(d.year(), d.month(), d.day(), t.hour(), t.minute(), 0));
+                if (seen.size() == before) {
                     ++result.duplicates;
                     continue;
                 }
-                seen.insert(TimeKey(d.year(), d.month(), d.day(), t.hour(), t.minute(), 0));
                 fresh.append(row);
             }
             pending.clear();
