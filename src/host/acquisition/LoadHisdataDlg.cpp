@@ -197,8 +197,10 @@ void CLoadHisdataDlg::OnImport()
     request.root = m_roots[drive];
     request.facIndex = FacIndex;
     request.facType = station.FacType;
-    if (!m_state.GetStationScaling(FacIndex, request.scaling))
+    const StationScaling* scaling = m_state.GetStationScaling(FacIndex);
+    if (!scaling)
         return;
+    request.scaling = *scaling;
 
     m_count->clear();
     m_import->setEnabled(false);
