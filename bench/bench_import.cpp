@@ -37,7 +37,7 @@ const QString& FullDisk()
     static QTemporaryDir dir;
     static bool written = [] {
         QList<QList<LoggerDisk::RawRecord>> files;
-        QDateTime time(QDate(2020, 1, 1), QTime(0, 0));
+        QDateTime time(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
         for (int f = 0; f < LoggerDisk::kDataFileCount; ++f) {
             QList<LoggerDisk::RawRecord> records;
             records.reserve(kRecordsPerFile);
@@ -110,6 +110,10 @@ void RunImport(benchmark::State& state, const std::function<DbConnectionSettings
 void BM_ImportDiskReadOnlyBaseline(benchmark::State& state)
 {
     ImportApp();
+    if (FullDisk().isEmpty()) {
+        state.SkipWithError("the disk could not be written");
+        return;
+    }
     qint64 records = 0;
     for (auto _ : state) {
         double sum = 0;
