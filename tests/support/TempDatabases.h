@@ -50,3 +50,12 @@ private:
     QString var##Error;                                                       \
     const DbConnectionSettings var = (dbs).CreatePostgres(&var##Error);       \
     QVERIFY2(!var.database.isEmpty(), qPrintable(var##Error))
+
+// In a data-driven test with an "engine" column: the PostgreSQL rows skip when no
+// server is named.
+#define CORVANE_SKIP_WITHOUT_SERVER()                                          \
+    do {                                                                        \
+        QFETCH(DbEngine, engine);                                               \
+        if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres())      \
+            QSKIP(TempDatabases::PostgresSkipReason());                         \
+    } while (false)

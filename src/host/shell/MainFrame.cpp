@@ -2,6 +2,8 @@
 
 #include "host/acquisition/LoadHisdataDlg.h"
 #include "host/acquisition/ParamCfgFormView.h"
+#include "host/monitor/MonitorServices.h"
+#include "host/analysis/DataQueryDlg.h"
 #include "host/shell/AboutDlg.h"
 #include "host/shell/DevTabView.h"
 #include "host/shell/DevTreeView.h"
@@ -15,6 +17,8 @@
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/monitor/RealtimeIntake.h"
+#include "core/registry/StationEqu.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/ClockText.h"
 #include "core/shell/HostIds.h"
@@ -41,12 +45,14 @@ bool CommandAvailable(int id)
 {
     switch (id) {
     case kCmdDeleteDevice:
+    case kCmdDataQuery:
     case kCmdStartComm:
     case kCmdCloseComm:
     case kCmdConnectServer:
     case kCmdStartServer:
     case kCmdLanguage:
     case kCmdAbout:
+    case kCmdXmlOut:
     case kCmdShowMain:
     case kCmdBalloons:
     case kCmdExit:
@@ -84,6 +90,7 @@ CMainFrame::CMainFrame()
     m_state.InitEleInfo();
     m_state.FillStationElementRanges();
     m_state.OnCreateTable();
+    m_monitor = std::make_unique<MonitorServices>(m_state, m_shell, this);
 
     // The views' first update: the tree fills itself from the station list.
     m_tree->OnInitialUpdate();
@@ -276,6 +283,7 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
         // could not move its rows was reported; the station is gone all the same.
         const int count = m_state.GetStationCount();
         if (m_state.DeleteStation(copy.FacIndex) || m_state.GetStationCount() < count) {
+            m_monitor->Intake().RemoveStation(copy.FacIndex);
             m_tabView->OnStationChanged(copy, STATION_DELETE);
             m_tree->OnStationChanged(copy, STATION_DELETE);
             // The text of the station that went must not stand for the new current one.
@@ -342,6 +350,12 @@ void CMainFrame::OnCommand(int id)
     case kCmdLanguage:
         OnLanguageSwitch();
         break;
+    case kCmdXmlOut:
+        m_monitor->OnXmlOut(this);
+        break;
+    case kCmdDataQuery:
+        OnDataQuery();
+        break;
     case kCmdAbout: {
         CAboutDlg about(this);
         about.exec();
@@ -371,6 +385,15 @@ void CMainFrame::OnImportHistory()
     m_dlgLoadHisdata->show();
     m_dlgLoadHisdata->raise();
     m_dlgLoadHisdata->activateWindow();
+}
+
+void CMainFrame::OnDataQuery()
+{
+    CDataQueryDlg dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
+    dlg.SetSuperuser(g_nUserPerm == 0);
+    dlg.exec();
 }
 
 void CMainFrame::OnLanguageSwitch()

@@ -26,14 +26,6 @@
 
 using namespace Qt::StringLiterals;
 
-// Rows of the PostgreSQL engine skip when no server is named.
-#define SKIP_WITHOUT_SERVER()                                                   \
-    do {                                                                        \
-        QFETCH(DbEngine, engine);                                               \
-        if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres())      \
-            QSKIP(TempDatabases::PostgresSkipReason());                         \
-    } while (false)
-
 // The data database on both engines: its tables, their index, and the rows the
 // writers store.
 class TestDataDb : public QObject
@@ -156,7 +148,7 @@ bool KillSession(DbConnection& admin, DbConnection& conn)
 
 void TestDataDb::schemaCreatedOnceAndIdempotent()
 {
-    SKIP_WITHOUT_SERVER();
+    CORVANE_SKIP_WITHOUT_SERVER();
     TempDatabases dbs;
     DbConnection conn;
     DbConnectionSettings settings;
@@ -184,7 +176,7 @@ void TestDataDb::schemaCreatedOnceAndIdempotent()
 
 void TestDataDb::existingTableUntouched()
 {
-    SKIP_WITHOUT_SERVER();
+    CORVANE_SKIP_WITHOUT_SERVER();
     TempDatabases dbs;
     QFETCH(DbEngine, engine);
     QString error;
@@ -205,7 +197,7 @@ void TestDataDb::existingTableUntouched()
 
 void TestDataDb::rowsReadBackExactly()
 {
-    SKIP_WITHOUT_SERVER();
+    CORVANE_SKIP_WITHOUT_SERVER();
     TempDatabases dbs;
     DbConnection conn;
     QVERIFY(openFresh(dbs, conn));
@@ -257,7 +249,7 @@ void TestDataDb::rowsReadBackExactly()
 
 void TestDataDb::timesKeepTheirFieldsInAnyZone()
 {
-    SKIP_WITHOUT_SERVER();
+    CORVANE_SKIP_WITHOUT_SERVER();
     // Record times are the stations' clocks; no zone of the host may move them.
     const QByteArray oldTz = qgetenv("TZ");
     qputenv("TZ", "America/New_York");
@@ -292,7 +284,7 @@ void TestDataDb::timesKeepTheirFieldsInAnyZone()
 
 void TestDataDb::failedBatchStoresNothing()
 {
-    SKIP_WITHOUT_SERVER();
+    CORVANE_SKIP_WITHOUT_SERVER();
     TempDatabases dbs;
     DbConnection conn;
     QVERIFY(openFresh(dbs, conn));
@@ -315,7 +307,7 @@ void TestDataDb::failedBatchStoresNothing()
 
 void TestDataDb::statusRows()
 {
-    SKIP_WITHOUT_SERVER();
+    CORVANE_SKIP_WITHOUT_SERVER();
     TempDatabases dbs;
     DbConnection conn;
     QVERIFY(openFresh(dbs, conn));
@@ -351,7 +343,7 @@ void TestDataDb::stationRowsFollowADeletedStation_data()
 
 void TestDataDb::stationRowsFollowADeletedStation()
 {
-    SKIP_WITHOUT_SERVER();
+    CORVANE_SKIP_WITHOUT_SERVER();
     QFETCH(bool, deleteOwnRows);
     QFETCH(QString, expected);
     TempDatabases dbs;

@@ -1,0 +1,434 @@
+#include "host/analysis/DataQueryDlg.h"
+
+#include "core/analysis/ListBackup.h"
+#include "core/analysis/ListExport.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ResStrings.h"
+#include "ui/Office2003Button.h"
+#include "ui/UiTexts.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace AnalysisIds;
+
+namespace {
+
+constexpr int kComboStation = 1063;
+constexpr int kComboTable = 1100;
+constexpr int kTimeStart = 1102;
+constexpr int kTo = 1003;
+constexpr int kTimeEnd = 1103;
+constexpr int kBtnQuery = 1200;
+constexpr int kBtnExport = 1180;
+constexpr int kBtnPrint = 1202;
+constexpr int kList = 1201;
+constexpr int kBtnDelete = 1126;
+constexpr int kBtnBackup = 1177;
+constexpr int kBtnClear = 1204;
+constexpr int kStatic = 1107;
+
+// Rows read per turn of the event loop while a query reads on.
+constexpr std::size_t kReadPortion = 20000;
+
+QString Text(int control)
+{
+    return UiTexts::DialogText(CDataQueryDlg::kDialogId, control);
+}
+
+QString WithNumber(unsigned id, qint64 n)
+{
+    return LoadResString(id).replace(u"%d"_s, QString::number(n));
+}
+
+QString Named(int id, const char* prefix)
+{
+    return QString::fromLatin1(prefix) + QString::number(id);
+}
+
+COffice2003Button* MakeButton(int id)
+{
+    auto* button = new COffice2003Button(Text(id));
+    button->setObjectName(Named(id, "button"));
+    button->setMinimumHeight(26);
+    button->setMinimumWidth(qMax(80, button->sizeHint().width() + 16));
+    return button;
+}
+
+QDateTimeEdit* MakePicker(int id)
+{
+    auto* picker = new QDateTimeEdit;
+    picker->setObjectName(Named(id, "picker"));
+    picker->setDisplayFormat(u"yyyy-MM-dd HH:mm:ss"_s);
+    picker->setCalendarPopup(true);
+    picker->setMinimumWidth(picker->fontMetrics().horizontalAdvance(u"0000-00-00 00:00:00"_s) + 48);
+    return picker;
+}
+
+// The picker's time to the second.
+QDateTime PickerTime(const QDateTimeEdit* picker)
+{
+    const QDateTime t = picker->dateTime();
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()));
+}
+
+} // namespace
+
+CDataQueryDlg::CDataQueryDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(Text(0));
+    m_tables = QueryTables();
+
+    m_comboStation = new QComboBox;
+    m_comboStation->setObjectName(Named(kComboStation, "combo"));
+    m_comboStation->setMinimumWidth(160);
+    m_comboStation->setMaxVisibleItems(30);
+    m_comboTable = new QComboBox;
+    m_comboTable->setObjectName(Named(kComboTable, "combo"));
+    m_comboTable->setMinimumWidth(110);
+    m_timeStart = MakePicker(kTimeStart);
+    m_timeEnd = MakePicker(kTimeEnd);
+    auto* to = new QLabel(Text(kTo));
+    to->setObjectName(Named(kTo, "static"));
+    m_btnQuery = MakeButton(kBtnQuery);
+    m_btnExport = MakeButton(kBtnExport);
+    m_btnPrint = MakeButton(kBtnPrint);
+    m_btnDelete = MakeButton(kBtnDelete);
+    m_btnBackup = MakeButton(kBtnBackup);
+    m_btnClear = MakeButton(kBtnClear);
+    m_list = new QTableView;
+    m_list->setObjectName(Named(kList, "list"));
+    m_list->setModel(&m_model);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setShowGrid(true);
+    m_list->setWordWrap(false);
+    m_list->verticalHeader()->setVisible(false);
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_list->horizontalHeader()->setHighlightSections(false);
+    m_status = new QLabel(Text(kStatic));
+    m_status->setObjectName(Named(kStatic, "static"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_comboStation);
+    top->addWidget(m_comboTable);
+    top->addSpacing(8);
+    top->addWidget(m_timeStart);
+    top->addWidget(to);
+    top->addWidget(m_timeEnd);
+    top->addSpacing(8);
+    top->addWidget(m_btnQuery);
+    top->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    for (COffice2003Button* button : {m_btnExport, m_btnPrint, m_btnDelete, m_btnBackup, m_btnClear})
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(m_status);
+    resize(980, 620);
+
+    connect(m_btnQuery, &QPushButton::clicked, this, &CDataQueryDlg::RunQuery);
+    connect(m_btnDelete, &QPushButton::clicked, this, &CDataQueryDlg::DeleteData);
+    connect(m_btnExport, &QPushButton::clicked, this, &CDataQueryDlg::ExportList);
+    connect(m_btnPrint, &QPushButton::clicked, this, &CDataQueryDlg::PrintList);
+    connect(m_btnBackup, &QPushButton::clicked, this, &CDataQueryDlg::BackupList);
+    connect(m_btnClear, &QPushButton::clicked, this, &CDataQueryDlg::ClearDuplicateTimes);
+    connect(&m_model, &DataQueryModel::readingFinished, this, &CDataQueryDlg::OnReadingFinished);
+}
+
+CDataQueryDlg::~CDataQueryDlg()
+{
+    m_model.StopReading();
+}
+
+void CDataQueryDlg::OnInitDialog()
+{
+    if (m_initDone)
+        return;
+    m_initDone = true;
+    const QDateTime now = QDateTime::currentDateTime();
+    m_timeEnd->setDateTime(now);
+    m_timeStart->setDateTime(now.addSecs(-86400));
+    for (const SqlTable& table : m_tables)
+        m_comboTable->addItem(table.displayName);
+    if (!m_tables.isEmpty()) {
+        m_curTable = m_tables.first();
+        m_comboTable->setCurrentIndex(0);
+    }
+    connect(m_comboTable, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index < m_tables.size())
+            m_curTable = m_tables[index];
+    });
+    for (const CStationEqu& station : m_stations)
+        m_comboStation->addItem(station.FacName);
+    connect(m_comboStation, &QComboBox::currentIndexChanged, this, &CDataQueryDlg::SelectStation);
+    if (!m_stations.isEmpty()) {
+        m_comboStation->setCurrentIndex(0);
+        SelectStation(0);
+    }
+    EnableButtons(true);
+    if (!m_db.Open(m_settings, u"dataquery"))
+        ShowMessage(m_db.LastError(), LoadResString(kStrPrompt), MB_OK);
+}
+
+int CDataQueryDlg::exec()
+{
+    OnInitDialog();
+    return QDialog::exec();
+}
+
+void CDataQueryDlg::SelectStation(int index)
+{
+    if (index < 0 || index >= m_stations.size())
+        return;
+    m_model.SetStation(m_stations[index]);
+    SizeColumns();
+}
+
+void CDataQueryDlg::SizeColumns()
+{
+    // Wide enough for the heading and the first screen's cells.
+    const QFontMetrics head = m_list->horizontalHeader()->fontMetrics();
+    const QFontMetrics cells = m_list->fontMetrics();
+    const qsizetype sample = qMin<qsizetype>(m_model.ListRowCount(), 100);
+    for (int c = 0; c < m_model.columnCount(); ++c) {
+        int width = head.horizontalAdvance(m_model.ListHeading(c)) + 20;
+        if (c == 0)
+            width = qMax(width, cells.horizontalAdvance(u"0000-00-00 00:00:00"_s) + 16);
+        for (qsizetype r = 0; r < sample; ++r)
+            width = qMax(width, cells.horizontalAdvance(m_model.ListCell(r, c)) + 16);
+        m_list->setColumnWidth(c, qMax(c == 0 ? 150 : 80, width));
+    }
+}
+
+void CDataQueryDlg::SetStatus(const QString& text)
+{
+    m_status->setText(text);
+}
+
+QString CDataQueryDlg::StatusText() const
+{
+    return m_status->text();
+}
+
+void CDataQueryDlg::EnableButtons(bool on)
+{
+    for (COffice2003Button* button : {m_btnQuery, m_btnExport, m_btnPrint, m_btnBackup, m_btnClear})
+        button->setEnabled(on);
+    m_btnDelete->setEnabled(on && m_superuser);
+}
+
+bool CDataQueryDlg::SpanTimes(QDateTime& from, QDateTime& to) const
+{
+    from = PickerTime(m_timeStart);
+    to = PickerTime(m_timeEnd);
+    if (from > to) {
+        ShowMessage(LoadResString(kStrStartAfterEnd), QString(), MB_OK);
+        return false;
+    }
+    return true;
+}
+
+void CDataQueryDlg::RunQuery()
+{
+    m_model.Clear();
+    QDateTime from, to;
+    if (!SpanTimes(from, to))
+        return;
+    switch (m_model.BeginQuery(m_db, m_curTable.tableName, from, to)) {
+    case DataQueryModel::Start::NoColumns:
+    case DataQueryModel::Start::Empty:
+        return;
+    case DataQueryModel::Start::Failed:
+        // A failed first portion was reported when the reading ended.
+        if (!m_model.LastQuery().valid)
+            ShowMessage(m_model.Error(), QString(), MB_OK);
+        return;
+    case DataQueryModel::Start::Started:
+        break;
+    }
+    SizeColumns();
+    if (!m_model.IsReading()) {
+        // Everything came with the first portion (readingFinished has told so).
+        return;
+    }
+    SetStatus(LoadResString(kStrQuerying));
+    EnableButtons(false);
+    ReadOn();
+}
+
+void CDataQueryDlg::ReadOn()
+{
+    // One portion per turn of the event loop: the first screen is there at once,
+    // the list scrolls while the rest comes in.
+    if (m_readScheduled)
+        return;
+    m_readScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_readScheduled = false;
+        if (!m_model.IsReading())
+            return;
+        m_model.ReadMore(kReadPortion);
+        if (m_model.IsReading())
+            ReadOn();
+    });
+}
+
+void CDataQueryDlg::FinishReading()
+{
+    while (m_model.IsReading())
+        m_model.ReadMore(kReadPortion);
+}
+
+void CDataQueryDlg::OnReadingFinished(bool ok)
+{
+    EnableButtons(true);
+    if (!ok) {
+        // The rows read so far stay; the status line keeps "Querying".
+        ShowMessage(m_model.Error(), QString(), MB_OK);
+        return;
+    }
+    SetStatus(WithNumber(kStrRecordCount, m_model.ListRowCount()));
+}
+
+bool CDataQueryDlg::DeleteData()
+{
+    if (m_model.ListRowCount() == 0) {
+        ShowMessage(LoadResString(kStrListEmpty), LoadResString(kStrPrompt), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    // Exactly what the list shows: the last query's station, table and span,
+    // whatever the combos and pickers say now.
+    const DataQueryModel::Query& query = m_model.LastQuery();
+    if (!m_superuser || !query.valid || m_model.IsReading())
+        return false;
+    if (ShowMessage(LoadResString(kStrDeleteQuestion), LoadResString(kStrPrompt), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return false;
+    const QString before = StatusText();
+    SetStatus(LoadResString(kStrDeleting));
+    EnableButtons(false);
+    const bool ok = m_db.DeleteRows(query.table, query.idfac, query.from, query.to);
+    EnableButtons(true);
+    if (!ok) {
+        SetStatus(before);
+        ShowMessage(LoadResString(kStrDeleteFailed) + u'\n' + m_db.LastError(), QString(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    m_model.Clear();
+    SetStatus(LoadResString(kStrDeleteDone));
+    return true;
+}
+
+QString CDataQueryDlg::ChoosePath(const QString& defaultName, const QString& filter)
+{
+    if (m_choosePath)
+        return m_choosePath(defaultName, filter);
+    return QFileDialog::getSaveFileName(this, QString(), defaultName, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+bool CDataQueryDlg::ExportList()
+{
+    if (m_model.ListRowCount() == 0) {
+        ShowMessage(LoadResString(kStrListEmpty), LoadResString(kStrPrompt), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString path = ChoosePath(ListExport::DefaultFileName(now, u".xls"_s),
+                                    u"Excel (*.xls);;Excel 97-2003(.xls) (*.xls);;All files(*.*) (*)"_s);
+    if (path.isEmpty())
+        return false;
+    const QString before = StatusText();
+    EnableButtons(false);
+    SetStatus(LoadResString(kStrExporting));
+    QString error;
+    const bool ok = ListExport::WriteFile(path, m_model, LoadResString(kStrQueryTitle),
+                                          LoadResString(kStrStatistically), now, &error);
+    EnableButtons(true);
+    if (!ok) {
+        SetStatus(before);
+        ShowMessage(LoadResString(kStrExportFailed) + u'\n' + error, QString(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    SetStatus(LoadResString(kStrExportDone));
+    return true;
+}
+
+ListPrinter::Sheet CDataQueryDlg::PrintSheet() const
+{
+    ListPrinter::Sheet sheet;
+    sheet.title = LoadResString(kStrPrintTitle);
+    sheet.footer = LoadResString(kStrStatistically) + QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    for (int c = 0; c < m_model.ListColumnCount(); ++c)
+        sheet.headings << m_model.ListHeading(c);
+    sheet.rows = m_model.ListRowCount();
+    sheet.cell = [model = &m_model](qsizetype row, int column) { return model->ListCell(row, column); };
+    return sheet;
+}
+
+void CDataQueryDlg::PrintList()
+{
+    if (m_model.ListColumnCount() == 0) {
+        ShowMessage(LoadResString(kStrListEmpty), LoadResString(kStrPrompt), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    EnableButtons(false);
+    ListPrinter(PrintSheet()).Preview(this, Text(kBtnPrint), LoadResString(kStrTooManyPages),
+                                      LoadResString(kStrPrintedPdf));
+    EnableButtons(true);
+}
+
+bool CDataQueryDlg::BackupList()
+{
+    if (m_model.ListColumnCount() == 0) {
+        ShowMessage(LoadResString(kStrListEmpty), LoadResString(kStrPrompt), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    const QString path = ChoosePath(ListExport::DefaultFileName(QDateTime::currentDateTime(), u".db"_s),
+                                    u"SQLite (*.db);;All files(*.*) (*)"_s);
+    if (path.isEmpty())
+        return false;
+    const QString before = StatusText();
+    EnableButtons(false);
+    SetStatus(LoadResString(kStrBackingUp));
+    QString error;
+    const ListBackup::Result result = ListBackup::Write(path, m_model, m_model.Station().EleColumns, &error);
+    EnableButtons(true);
+    switch (result) {
+    case ListBackup::Result::Done:
+        SetStatus(LoadResString(kStrBackupDone));
+        return true;
+    case ListBackup::Result::FileExists:
+        SetStatus(before);
+        ShowMessage(LoadResString(kStrFileExists).replace(u"%s"_s, path), QString(), MB_OK | MB_ICONWARNING);
+        return false;
+    case ListBackup::Result::Failed:
+        SetStatus(before);
+        ShowMessage(LoadResString(kStrBackupFailed) + u'\n' + error, QString(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return false;
+}
+
+void CDataQueryDlg::ClearDuplicateTimes()
+{
+    if (m_model.IsReading())
+        return;
+    EnableButtons(false);
+    SetStatus(LoadResString(kStrClearingDuplicates));
+    const qsizetype left = m_model.ClearDuplicateTimes();
+    SetStatus(WithNumber(kStrRecordCount, left));
+    EnableButtons(true);
+}

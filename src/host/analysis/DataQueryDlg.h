@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/analysis/AnalysisDb.h"
+#include "core/analysis/AnalysisIds.h"
+#include "core/analysis/DataQueryModel.h"
+#include "core/registry/StationEqu.h"
+#include "ui/ListPrinter.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <functional>
+
+class COffice2003Button;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QTableView;
+
+// The data query: the stored samples of one station from the real-time or the
+// history table over a span, listed as the view scrolls. From the list the
+// operator exports, prints (with a preview, or to PDF), backs up, removes
+// repeated times, and, as the superuser, deletes the queried rows from the
+// database. The opener gives the data database and the station descriptors
+// before exec(); the dialog opens its own connection.
+class CDataQueryDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDialogId = AnalysisIds::kDlgDataQuery;
+
+    explicit CDataQueryDlg(QWidget* parent = nullptr);
+    ~CDataQueryDlg() override;
+
+    void SetConnectionString(const DbConnectionSettings& settings) { m_settings = settings; }
+    // Appended by the opener, one per station in station order.
+    QList<CStationEqu>& StationList() { return m_stations; }
+    // Delete is offered to the superuser only.
+    void SetSuperuser(bool on) { m_superuser = on; }
+
+    // The first-time set-up (combos, columns, the connection); exec() runs it,
+    // tests call it before show().
+    void OnInitDialog();
+    int exec() override;
+
+    // The operations behind the buttons.
+    void SelectStation(int index);
+    void RunQuery();
+    bool DeleteData();
+    bool ExportList();
+    void PrintList();
+    bool BackupList();
+    void ClearDuplicateTimes();
+    void EnableButtons(bool on);
+
+    // Reads the rest of a running query at once (the dialog otherwise reads on in
+    // the background of the event loop).
+    void FinishReading();
+    bool IsReading() const { return m_model.IsReading(); }
+
+    // Where Export and Backups write: asks with a file dialog unless a test set it.
+    using PathChooser = std::function<QString(const QString& defaultName, const QString& filter)>;
+    void SetPathChooser(PathChooser chooser) { m_choosePath = std::move(chooser); }
+
+    // The sheet that Print shows.
+    ListPrinter::Sheet PrintSheet() const;
+
+    DataQueryModel& Model() { return m_model; }
+    QString StatusText() const;
+
+    QComboBox* m_comboStation;
+    QComboBox* m_comboTable;
+    QDateTimeEdit* m_timeStart;
+    QDateTimeEdit* m_timeEnd;
+    QTableView* m_list;
+    QLabel* m_status;
+    COffice2003Button* m_btnQuery;
+    COffice2003Button* m_btnDelete;
+    COffice2003Button* m_btnExport;
+    COffice2003Button* m_btnPrint;
+    COffice2003Button* m_btnBackup;
+    COffice2003Button* m_btnClear;
+
+private:
+    void OnReadingFinished(bool ok);
+    void ReadOn();
+    void SizeColumns();
+    void SetStatus(const QString& text);
+    QString ChoosePath(const QString& defaultName, const QString& filter);
+    bool SpanTimes(QDateTime& from, QDateTime& to) const;
+
+    DbConnectionSettings m_settings;
+    QList<CStationEqu> m_stations;
+    QList<SqlTable> m_tables;
+    SqlTable m_curTable;
+    AnalysisDb m_db;
+    DataQueryModel m_model;
+    PathChooser m_choosePath;
+    bool m_superuser = false;
+    bool m_initDone = false;
+    bool m_readScheduled = false;
+};

@@ -1,0 +1,470 @@
+#include "../shell/ShellFixture.h"
+#include "RecordingMessageBox.h"
+#include "TempDatabases.h"
+#include "TestRegistry.h"
+#include "YearFixture.h"
+
+#include "core/analysis/AnalysisIds.h"
+#include "core/common/ResStrings.h"
+#include "core/storage/DbConnection.h"
+#include "core/shell/HostIds.h"
+#include "core/shell/ShellGlobals.h"
+#include "host/analysis/DataQueryDlg.h"
+#include "host/shell/MainFrame.h"
+#include "ui/ListPrinter.h"
+#include "ui/Office2003Button.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace AnalysisIds;
+
+namespace {
+
+QDateTime Minute(int minutes)
+{
+    return YearFixture::YearStart().addSecs(qint64(minutes) * 60);
+}
+
+qint64 Rows(const DbConnectionSettings& settings, const QString& sql)
+{
+    DbConnection conn;
+    if (!conn.Open(settings, u"test-count", DbKind::None))
+        return -1;
+    QSqlQuery q(conn.Db());
+    return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+int PdfPages(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = QString::fromLatin1(file.readAll());
+    return int(text.count(QRegularExpression(u"/Type\\s*/Page(?!s)"_s)));
+}
+
+// The dialog over a fresh data database whose station 1 holds `minutes` history
+// samples from the fixture's first minute, and a few real-time ones.
+struct Setup
+{
+    TempDatabases dbs;
+    DbConnectionSettings settings;
+    QString error;
+
+    bool Fill(DbEngine engine, int minutes)
+    {
+        settings = dbs.Fresh(engine, &error);
+        if (engine == DbEngine::Postgres && settings.database.isEmpty())
+            return false;
+        DbConnection conn;
+        if (!conn.Open(settings, u"test-fill", DbKind::Data)) {
+            error = conn.LastError();
+            return false;
+        }
+        return YearFixture::Fill(conn, DataTableWriter::Table::History, 1, YearFixture::YearStart(), minutes, 60, &error)
+            && YearFixture::Fill(conn, DataTableWriter::Table::Current, 1, YearFixture::YearStart(), 10, 60, &error);
+    }
+
+    void Prepare(CDataQueryDlg& dlg, bool superuser = true) const
+    {
+        dlg.SetConnectionString(settings);
+        CStationEqu bare;
+        bare.FacIndex = 2;
+        bare.FacName = u"No elements"_s;
+        dlg.StationList() = {YearFixture::Descriptor(1), bare};
+        dlg.SetSuperuser(superuser);
+        dlg.OnInitDialog();
+    }
+};
+
+} // namespace
+
+// The data query as the operator uses it: query, scroll, delete, export, back up,
+// clear repeated times, print.
+class TestDataQueryDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { g_nLanguage = 1; }
+    void cleanup()
+    {
+        g_nLanguage = 0;
+        g_nUserPerm = 0;
+    }
+    void dataMenuOpensTheQuery();
+    void queryReadsInPortions_data() { engines(); }
+    void queryReadsInPortions();
+    void deleteActsOnTheListedQuery_data() { engines(); }
+    void deleteActsOnTheListedQuery();
+    void deleteNeedsTheSuperuserAndReportsFailure();
+    void exportAndBackupFromTheButtons();
+    void stationWithoutElements();
+    void pdfPagesFollowTheRows_data();
+    void pdfPagesFollowTheRows();
+    void printingIsCappedWithAWayToPdf();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    static void engines();
+    // The year, filled once for both languages.
+    std::unique_ptr<Setup> m_year;
+};
+
+void TestDataQueryDlg::engines()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::newRow("sqlite") << DbEngine::Sqlite;
+    QTest::newRow("postgres") << DbEngine::Postgres;
+}
+
+void TestDataQueryDlg::dataMenuOpensTheQuery()
+{
+    ShellFixture fixture;
+    QVERIFY(fixture.isValid());
+    QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
+    g_nUserPerm = 1;   // an ordinary user
+    CMainFrame frame;
+    QAction* command = frame.Command(HostIds::kCmdDataQuery);
+    QVERIFY(command && command->isEnabled());
+    QStringList names;
+    bool shown = false;
+    bool deleteOffered = true;
+    QTimer::singleShot(0, &frame, [&] {
+        if (auto* dlg = qobject_cast<CDataQueryDlg*>(QApplication::activeModalWidget())) {
+            shown = true;
+            for (const CStationEqu& station : dlg->StationList())
+                names << QString::number(station.FacIndex) + u' ' + station.FacName;
+            deleteOffered = dlg->m_btnDelete->isEnabled();
+            dlg->reject();
+        }
+    });
+    command->trigger();
+    QVERIFY(shown);
+    QStringList expected;
+    const QList<FixtureStation> stations = ShellFixture::Stations();
+    for (int i = 0; i < stations.size(); ++i)
+        expected << QString::number(i + 1) + u' ' + stations[i].name;
+    QCOMPARE(names, expected);
+    QVERIFY(!deleteOffered);
+}
+
+void TestDataQueryDlg::queryReadsInPortions()
+{
+    CORVANE_SKIP_WITHOUT_SERVER();
+    QFETCH(DbEngine, engine);
+    Setup setup;
+    QVERIFY2(setup.Fill(engine, 5000), qPrintable(setup.error));
+    RecordingMessageBox boxes;
+    CDataQueryDlg dlg;
+    setup.Prepare(dlg);
+    QCOMPARE(dlg.Model().columnCount(), 7);
+    QCOMPARE(dlg.Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u"Air temperature℃"_s);
+
+    dlg.m_comboTable->setCurrentIndex(1);
+    dlg.m_timeStart->setDateTime(Minute(0));
+    dlg.m_timeEnd->setDateTime(Minute(4999));
+    dlg.RunQuery();
+    // The first screen is there at once; the rest follows while the buttons wait.
+    QCOMPARE(qsizetype(dlg.Model().rowCount()), qsizetype(DataQueryModel::kPortion));
+    QVERIFY(dlg.IsReading());
+    QVERIFY(!dlg.m_btnExport->isEnabled());
+    QCOMPARE(dlg.StatusText(), LoadResString(kStrQuerying));
+    QTRY_VERIFY(!dlg.IsReading());
+    QCOMPARE(dlg.Model().rowCount(), 5000);
+    QVERIFY(dlg.m_btnExport->isEnabled() && dlg.m_btnDelete->isEnabled());
+    QCOMPARE(dlg.StatusText(), u"A total of 5000 records"_s);
+    QCOMPARE(dlg.Model().ListCell(4999, 0), u"2023-01-04 11:19:00"_s);
+    QCOMPARE(boxes.count(), 0);
+
+    // The real-time table holds its own rows.
+    dlg.m_comboTable->setCurrentIndex(0);
+    dlg.RunQuery();
+    dlg.FinishReading();
+    QCOMPARE(dlg.Model().rowCount(), 10);
+
+    // Start after end: refused, the list emptied.
+    dlg.m_timeStart->setDateTime(Minute(10));
+    dlg.m_timeEnd->setDateTime(Minute(9));
+    dlg.RunQuery();
+    QCOMPARE(boxes.last().text, LoadResString(kStrStartAfterEnd));
+    QCOMPARE(dlg.Model().rowCount(), 0);
+}
+
+void TestDataQueryDlg::deleteActsOnTheListedQuery()
+{
+    CORVANE_SKIP_WITHOUT_SERVER();
+    QFETCH(DbEngine, engine);
+    Setup setup;
+    QVERIFY2(setup.Fill(engine, 100), qPrintable(setup.error));
+    RecordingMessageBox boxes(IDCANCEL);
+    CDataQueryDlg dlg;
+    setup.Prepare(dlg);
+    dlg.m_comboTable->setCurrentIndex(1);
+    dlg.m_timeStart->setDateTime(Minute(10));
+    dlg.m_timeEnd->setDateTime(Minute(19));
+    dlg.RunQuery();
+    dlg.FinishReading();
+    QCOMPARE(dlg.Model().rowCount(), 10);
+    // Cancel keeps everything.
+    QVERIFY(!dlg.DeleteData());
+    QCOMPARE(boxes.last().text, LoadResString(kStrDeleteQuestion));
+    QCOMPARE(Rows(setup.settings, u"SELECT COUNT(*) FROM dHistory"_s), 100);
+    // After the table and the pickers changed, the delete still removes what the list shows.
+    dlg.m_comboTable->setCurrentIndex(0);
+    dlg.m_timeStart->setDateTime(Minute(0));
+    dlg.m_timeEnd->setDateTime(Minute(99));
+    boxes.setAnswer(IDOK);
+    QVERIFY(dlg.DeleteData());
+    QCOMPARE(Rows(setup.settings, u"SELECT COUNT(*) FROM dHistory"_s), 90);
+    QCOMPARE(Rows(setup.settings, u"SELECT COUNT(*) FROM dCurrent"_s), 10);
+    QCOMPARE(Rows(setup.settings, u"SELECT COUNT(*) FROM dHistory WHERE \"time\" < '2023-01-01 00:10:00'"_s), 10);
+    QCOMPARE(dlg.Model().rowCount(), 0);
+    QCOMPARE(dlg.StatusText(), LoadResString(kStrDeleteDone));
+    // An empty list has nothing to delete.
+    QVERIFY(!dlg.DeleteData());
+    QCOMPARE(boxes.last().text, LoadResString(kStrListEmpty));
+}
+
+void TestDataQueryDlg::deleteNeedsTheSuperuserAndReportsFailure()
+{
+    Setup setup;
+    QVERIFY2(setup.Fill(DbEngine::Sqlite, 30), qPrintable(setup.error));
+    RecordingMessageBox boxes(IDOK);
+    {
+        CDataQueryDlg dlg;
+        setup.Prepare(dlg, false);
+        dlg.m_comboTable->setCurrentIndex(1);
+        dlg.m_timeStart->setDateTime(Minute(0));
+        dlg.m_timeEnd->setDateTime(Minute(29));
+        dlg.RunQuery();
+        QVERIFY(!dlg.m_btnDelete->isEnabled());
+        QVERIFY(dlg.m_btnExport->isEnabled());
+        QVERIFY(!dlg.DeleteData());
+        QCOMPARE(Rows(setup.settings, u"SELECT COUNT(*) FROM dHistory"_s), 30);
+    }
+    CDataQueryDlg dlg;
+    setup.Prepare(dlg);
+    dlg.m_comboTable->setCurrentIndex(1);
+    dlg.m_timeStart->setDateTime(Minute(0));
+    dlg.m_timeEnd->setDateTime(Minute(29));
+    dlg.RunQuery();
+    QCOMPARE(dlg.Model().rowCount(), 30);
+    const QString before = dlg.StatusText();
+    QVERIFY(TempDatabases::DropTable(setup.settings, u"dHistory"_s));
+    QVERIFY(!dlg.DeleteData());
+    QVERIFY(boxes.last().text.startsWith(LoadResString(kStrDeleteFailed)));
+    QVERIFY(boxes.last().type & MB_ICONERROR);
+    QCOMPARE(dlg.Model().rowCount(), 30);
+    QCOMPARE(dlg.StatusText(), before);
+    QVERIFY(dlg.m_btnQuery->isEnabled());
+}
+
+void TestDataQueryDlg::exportAndBackupFromTheButtons()
+{
+    Setup setup;
+    QVERIFY2(setup.Fill(DbEngine::Sqlite, 20), qPrintable(setup.error));
+    RecordingMessageBox boxes;
+    CDataQueryDlg dlg;
+    setup.Prepare(dlg);
+    QTemporaryDir dir;
+    QString chosen;
+    QString offered;
+    dlg.SetPathChooser([&](const QString& name, const QString&) {
+        offered = name;
+        return chosen;
+    });
+    // Nothing listed yet.
+    QVERIFY(!dlg.ExportList());
+    QCOMPARE(boxes.last().text, LoadResString(kStrListEmpty));
+
+    dlg.m_comboTable->setCurrentIndex(1);
+    dlg.m_timeStart->setDateTime(Minute(0));
+    dlg.m_timeEnd->setDateTime(Minute(19));
+    dlg.RunQuery();
+    chosen = dir.filePath(u"list.xls"_s);
+    QVERIFY(dlg.ExportList());
+    QVERIFY(QRegularExpression(u"^\\d{14}\\.xls$"_s).match(offered).hasMatch());
+    QCOMPARE(dlg.StatusText(), LoadResString(kStrExportDone));
+    QFile file(chosen);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 23);   // title, headings, 20 rows, footer
+    QVERIFY(lines[0].startsWith("\xEF\xBB\xBF" "Data query table\r"));
+    QVERIFY(lines[22].startsWith("Statistically"));
+
+    // Cancel writes nothing.
+    chosen.clear();
+    QVERIFY(!dlg.BackupList());
+    chosen = dir.filePath(u"list.db"_s);
+    QVERIFY(dlg.BackupList());
+    QVERIFY(QRegularExpression(u"^\\d{14}\\.db$"_s).match(offered).hasMatch());
+    QCOMPARE(dlg.StatusText(), LoadResString(kStrBackupDone));
+    QCOMPARE(Rows(DbConnectionSettings::SqliteFile(chosen), u"SELECT COUNT(*) FROM backup"_s), 20);
+    // The same name again is refused up front.
+    const int shown = int(boxes.count());
+    QVERIFY(!dlg.BackupList());
+    QCOMPARE(boxes.count(), shown + 1);
+    QVERIFY(boxes.last().text.contains(chosen));
+    QCOMPARE(Rows(DbConnectionSettings::SqliteFile(chosen), u"SELECT COUNT(*) FROM backup"_s), 20);
+
+    // Clearing repeated times touches the list only.
+    dlg.ClearDuplicateTimes();
+    QCOMPARE(dlg.StatusText(), u"A total of 20 records"_s);
+}
+
+void TestDataQueryDlg::stationWithoutElements()
+{
+    Setup setup;
+    QVERIFY2(setup.Fill(DbEngine::Sqlite, 5), qPrintable(setup.error));
+    RecordingMessageBox boxes;
+    CDataQueryDlg dlg;
+    setup.Prepare(dlg);
+    dlg.m_comboStation->setCurrentIndex(1);
+    QCOMPARE(dlg.Model().columnCount(), 1);
+    dlg.m_timeStart->setDateTime(Minute(0));
+    dlg.m_timeEnd->setDateTime(Minute(4));
+    dlg.RunQuery();
+    QCOMPARE(dlg.Model().rowCount(), 0);
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(dlg.StatusText(), u"Date query"_s);
+
+    // No stations at all: no columns, and the list operations say so.
+    CDataQueryDlg none;
+    none.SetConnectionString(setup.settings);
+    none.OnInitDialog();
+    QCOMPARE(none.Model().columnCount(), 0);
+    none.RunQuery();
+    QVERIFY(!none.BackupList());
+    QCOMPARE(boxes.last().text, LoadResString(kStrListEmpty));
+}
+
+void TestDataQueryDlg::pdfPagesFollowTheRows_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("no rows") << 0;
+    QTest::newRow("one row") << 1;
+    QTest::newRow("a page or two") << 60;
+    QTest::newRow("many pages") << 1000;
+}
+
+void TestDataQueryDlg::pdfPagesFollowTheRows()
+{
+    QFETCH(int, rows);
+    ListPrinter::Sheet sheet;
+    sheet.title = u"Data query table"_s;
+    sheet.footer = u"Statistically2024-01-01 00:00:00"_s;
+    sheet.headings = {u"Recording time"_s, u"Air temperature℃"_s, u"Wind speedm/s"_s};
+    sheet.rows = rows;
+    sheet.cell = [](qsizetype row, int column) {
+        return column == 0 ? Minute(int(row)).toString(u"yyyy-MM-dd HH:mm:ss"_s) : QString::number(row % 37) + u".5"_s;
+    };
+    const ListPrinter printer(sheet);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"list.pdf"_s);
+    QVERIFY(printer.PrintPdf(path));
+    const int pages = PdfPages(path);
+    QCOMPARE(pages, printer.PdfPageCount());
+    if (rows <= 1)
+        QCOMPARE(pages, 1);
+    else if (rows == 1000)
+        QVERIFY2(pages >= 1000 / 80 && pages <= 1000 / 30, qPrintable(QString::number(pages)));   // 30 … 80 rows a page
+    QVERIFY(!printer.PrintPdf(dir.filePath(u"no/such/list.pdf"_s)));
+}
+
+void TestDataQueryDlg::printingIsCappedWithAWayToPdf()
+{
+    ListPrinter::Sheet sheet;
+    sheet.title = u"T"_s;
+    sheet.headings = {u"Recording time"_s, u"v"_s};
+    sheet.rows = 40000;
+    sheet.cell = [](qsizetype, int) { return u"1.0"_s; };
+    const ListPrinter printer(sheet);
+    QVERIFY(printer.PdfPageCount() > ListPrinter::kPreviewPageLimit);
+    // Too long for the preview: the operator is asked for a PDF instead; No ends it.
+    RecordingMessageBox boxes(IDNO);
+    printer.Preview(nullptr, u"Print"_s, LoadResString(kStrTooManyPages), LoadResString(kStrPrintedPdf));
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(boxes.last().text.contains(QString::number(ListPrinter::kPreviewPageLimit)));
+    QVERIFY(!boxes.last().text.contains(u"%d"_s));
+    QCOMPARE(boxes.last().type & 0xF, MB_YESNO);
+}
+
+void TestDataQueryDlg::screenshots_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("Chinese") << 0;
+    QTest::newRow("English") << 1;
+}
+
+void TestDataQueryDlg::screenshots()
+{
+    QFETCH(int, language);
+    g_nLanguage = language;
+    const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
+    if (!m_year) {
+        m_year = std::make_unique<Setup>();
+        QVERIFY2(m_year->Fill(DbEngine::Sqlite, int(YearFixture::kYearRows)), qPrintable(m_year->error));
+    }
+    const Setup* year = m_year.get();
+    RecordingMessageBox boxes;
+    CDataQueryDlg dlg;
+    year->Prepare(dlg);
+    if (language == 0) {
+        // The Chinese names of the elements, as the installation's catalogue gives them.
+        CStationEqu& station = dlg.StationList()[0];
+        station.EleNames = {u"气温"_s, u"相对湿度"_s, u"气压"_s, u"雨量"_s, u"风速"_s, u"风向"_s};
+        dlg.SelectStation(0);
+    }
+    dlg.m_comboTable->setCurrentIndex(1);
+    dlg.m_timeStart->setDateTime(Minute(0));
+    dlg.m_timeEnd->setDateTime(Minute(int(YearFixture::kYearRows) - 1));
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.RunQuery();
+    dlg.FinishReading();
+    QCOMPARE(dlg.Model().rowCount(), int(YearFixture::kYearRows));
+    QCOMPARE(dlg.StatusText(), LoadResString(kStrRecordCount).replace(u"%d"_s, u"525600"_s));
+    // Far down the year the rows are there to see.
+    QCoreApplication::processEvents();
+    dlg.m_list->scrollTo(dlg.Model().index(300000, 0), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    QVERIFY(dlg.m_list->rowAt(0) >= 299990);
+    QVERIFY(SaveScreenshot(dlg.grab().toImage(), u"dataquery"_s + suffix));
+
+    // The print preview of a few hundred rows of it.
+    ListPrinter::Sheet sheet = dlg.PrintSheet();
+    sheet.rows = 300;
+    const ListPrinter printer(sheet);
+    QPrinter device(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&device);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&printer](QPrinter* target) { printer.Print(*target); });
+    preview.resize(900, 700);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QCoreApplication::processEvents();
+    QVERIFY(SaveScreenshot(preview.grab().toImage(), u"dataquery_preview"_s + suffix));
+    QVERIFY(boxes.count() == 0);
+}
+
+CORVANE_TEST(TestDataQueryDlg)
+#include "tst_dataquerydlg.moc"
