@@ -32,6 +32,7 @@ inline constexpr int kCmdAutoRun = 32823;
 inline constexpr int kCmdShowMain = 32835;
 inline constexpr int kCmdBalloons = 32837;
 inline constexpr int kCmdExit = 32841;
+inline constexpr int kCmdImportHistory = 32846;
 inline constexpr int kCmdConnectServer = 32850;   // start the client channel
 inline constexpr int kCmdStartServer = 32851;     // start the host channel
 inline constexpr int kCmdLanguage = 32867;

@@ -1,5 +1,7 @@
 #include "host/shell/MainFrame.h"
 
+#include "host/acquisition/LoadHisdataDlg.h"
+#include "host/acquisition/ParamCfgFormView.h"
 #include "host/monitor/MonitorServices.h"
 #include "host/analysis/DataQueryDlg.h"
 #include "host/shell/AboutDlg.h"
@@ -80,6 +82,7 @@ bool CommandAvailable(int id)
     case kCmdShowMain:
     case kCmdBalloons:
     case kCmdExit:
+    case kCmdImportHistory:
     case kCmdAccess:
     case kCmdAutoRun:
     case kCmdDataBackup:
@@ -165,6 +168,7 @@ void CMainFrame::OnCreateClient()
     m_wndSplitter = new CMySplitterWnd(Qt::Horizontal, this);
     m_tree = new CDevTreeView(m_state);
     m_tabView = new CDevTabView;
+    m_tabView->SetPage(2, new CParamCfgFormView(m_state));
     m_wndSplitter->addWidget(m_tree);
     m_wndSplitter->addWidget(m_tabView);
     m_wndSplitter->setStretchFactor(0, 1);
@@ -455,6 +459,9 @@ void CMainFrame::OnCommand(int id)
     case kCmdExit:
         close();
         break;
+    case kCmdImportHistory:
+        OnImportHistory();
+        break;
     case kCmdAutoRun:
         m_autoRunChecked = AutoRun::OnAutoRunCommand(m_autoRunChecked, QCoreApplication::applicationFilePath());
         break;
@@ -472,6 +479,15 @@ void CMainFrame::OnCommand(int id)
         break;
     }
     ShowCommandMarks();
+}
+
+void CMainFrame::OnImportHistory()
+{
+    if (!m_dlgLoadHisdata)
+        m_dlgLoadHisdata = new CLoadHisdataDlg(m_state, this);
+    m_dlgLoadHisdata->show();
+    m_dlgLoadHisdata->raise();
+    m_dlgLoadHisdata->activateWindow();
 }
 
 void CMainFrame::OnDataQuery()

@@ -11,6 +11,7 @@
 #include <memory>
 
 class CDevTabView;
+class CLoadHisdataDlg;
 class MonitorServices;
 class CDevTreeView;
 class CMyDrawMenu;
@@ -99,6 +100,7 @@ private:
     void ApplyMenuMarks(const ShellFrameState::MenuMarks& marks);
     void AddTrayIcon();
     void OnLanguageSwitch();
+    void OnImportHistory();
     void OnDataQuery();
     void ShowCommandMarks();
     void OnToggleBalloons();
@@ -114,6 +116,7 @@ private:
     CMySplitterWnd* m_wndSplitter = nullptr;
     CDevTreeView* m_tree = nullptr;
     CDevTabView* m_tabView = nullptr;
+    CLoadHisdataDlg* m_dlgLoadHisdata = nullptr; // made on first use, then only hidden and shown
     CMyDrawMenu* m_menu = nullptr;
     QHash<int, QAction*> m_actions;
     QLabel* m_statusPanes[2] = {nullptr, nullptr};
