@@ -42,7 +42,6 @@ inline constexpr int kCmdWebServer = 32809;       // the web-site setup tool
 inline constexpr int kCmdSerialTerminal = 32786;
 inline constexpr int kCmdPortMonitor = 32830;
 inline constexpr int kCmdDiskFormat = 32813;      // the logger-disk format tool
-inline constexpr int kCmdImportHistory = 32846;
 inline constexpr int kCmdDataBackup = 32848;
 inline constexpr int kCmdXmlOutput = 32811;
 inline constexpr int kCmdUserManagement = 32781;
