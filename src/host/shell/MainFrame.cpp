@@ -1,5 +1,6 @@
 #include "host/shell/MainFrame.h"
 
+#include "host/registry/SheetModifyDev.h"
 #include "host/shell/AboutDlg.h"
 #include "host/shell/DevTabView.h"
 #include "host/shell/DevTreeView.h"
@@ -16,6 +17,7 @@
 #include "core/registry/StationRecord.h"
 #include "core/shell/ClockText.h"
 #include "core/shell/HostIds.h"
+#include "core/shell/MainFrameSheetHost.h"
 #include "core/shell/ShellGlobals.h"
 
 #include <QAction>
@@ -38,6 +40,8 @@ namespace {
 bool CommandAvailable(int id)
 {
     switch (id) {
+    case kCmdDeviceConfig:
+    case kCmdCreateDevice:
     case kCmdDeleteDevice:
     case kCmdStartComm:
     case kCmdCloseComm:
@@ -320,6 +324,12 @@ void CMainFrame::OnCommand(int id)
 {
     const int current = m_state.CurStation().FacIndex;
     switch (id) {
+    case kCmdDeviceConfig:
+        OpenStationSheet(false);
+        break;
+    case kCmdCreateDevice:
+        OpenStationSheet(true);
+        break;
     case kCmdDeleteDevice:
         OnStationChanged(m_state.CurStation(), STATION_DELETE);
         break;
@@ -355,6 +365,20 @@ void CMainFrame::OnCommand(int id)
     default:
         break;
     }
+}
+
+void CMainFrame::OpenStationSheet(bool add)
+{
+    // Station settings are the superuser's; there must be a station to change.
+    if (g_nUserPerm != 0 || (!add && m_state.CurStation().FacIndex < 1))
+        return;
+    MainFrameSheetHost host(m_state);
+    CSheetModifyDev sheet(LoadResString(106), host, this);
+    if (add)
+        sheet.Model().BeginAdd();
+    else
+        sheet.Model().BeginModify(m_state.CurStation());
+    sheet.exec();
 }
 
 void CMainFrame::OnLanguageSwitch()

@@ -85,6 +85,8 @@ private:
     void AddTrayIcon();
     void OnLanguageSwitch();
     void OnToggleBalloons();
+    // The station sheet: a new station (add) or the current one.
+    void OpenStationSheet(bool add);
     void StartChannel(int FacIndex);
     void CloseInOrder();
     void CloseChannel(int FacIndex);
