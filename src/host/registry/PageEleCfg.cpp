@@ -17,7 +17,7 @@ CPageEleCfg::CPageEleCfg(CSheetModifyDev& sheet)
     m_list->SetOwner(this);
     m_list->SetColumns({LoadResString(114), LoadResString(115), LoadResString(116), LoadResString(117),
                         LoadResString(118)},
-                       {90, 140, 130, 100, 110});
+                       {90, 150, 150, 160, 140});
     Body()->addWidget(m_list, 1);
     m_custom = new COffice2003Button(UiTexts::DialogText(312, 1008), this);
     m_custom->setMinimumSize(110, 26);

@@ -32,7 +32,7 @@ CSheetModifyDev::CSheetModifyDev(const QString& caption, StationSheetHost& host,
     AddPage(m_ioSet, LoadResString(109));
     AddPage(m_fileCfg, LoadResString(110));
     connect(Tabs(), &QTabWidget::currentChanged, this, &CSheetModifyDev::ActivateCurrentPage);
-    resize(640, 520);
+    resize(780, 540);
 }
 
 CSheetModifyDev::~CSheetModifyDev() = default;

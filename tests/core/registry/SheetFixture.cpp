@@ -9,9 +9,9 @@
 
 using namespace Qt::StringLiterals;
 
-SheetFixture::SheetFixture()
+SheetFixture::SheetFixture(int language)
 {
-    g_nLanguage = 1;
+    g_nLanguage = language;
     g_nUserPerm = 0;
     state.ConnectDB();
     state.InitEquInfo();

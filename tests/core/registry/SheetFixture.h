@@ -19,7 +19,8 @@ class SheetFixture : public QObject
     Q_OBJECT
 
 public:
-    SheetFixture();
+    // The interface language (0 Chinese, else English) is set before the catalogue loads.
+    explicit SheetFixture(int language = 1);
     ~SheetFixture() override;
 
     // A station saved in equ under the next number (serial, never opened).
