@@ -14,3 +14,8 @@ struct ElementListRow
     int code = 100;       // the row's item data
     bool dropDown = false;
 };
+
+struct CEleProInfo;
+
+// Columns 1 … 4 of a row that shows the element under the name.
+void SetElementTexts(ElementListRow& row, const CEleProInfo& element, const QString& name);

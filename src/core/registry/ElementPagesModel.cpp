@@ -21,15 +21,6 @@ constexpr int kFirstBase = 101;
 constexpr int kFirstUser = 501;
 constexpr int kEvaporation = 110;
 
-void FillFromElement(ElementListRow& row, const CEleProInfo& element, const QString& name, int code)
-{
-    row.name = name;
-    row.range = FormatG(element.min) + element.unit + u'-' + FormatG(element.max) + element.unit;
-    row.accuracy = element.prec + element.unit;
-    row.compensation = FormatG(element.offset);
-    row.code = code;
-}
-
 } // namespace
 
 ElementPagesModel::ElementPagesModel(StationSheetModel& sheet)
@@ -117,7 +108,8 @@ bool ElementPagesModel::ElementEditEnd(int row, int column, const QString& name)
             code = kFirstUser + k;
         }
         if (found) {
-            FillFromElement(target, *found, foundName, code);
+            SetElementTexts(target, *found, foundName);
+            target.code = code;
             if (row < 16) {
                 m_sheet.m_station.rangeMin[row] = found->min;
                 m_sheet.m_station.rangeMax[row] = found->max;
