@@ -6,6 +6,7 @@
 #include "host/shell/ShellPictures.h"
 
 #include "ui/GuiMessageBox.h"
+#include "ui/ProgramStart.h"
 #include "core/common/AppDir.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
@@ -36,19 +37,12 @@ CCorvaneApp::~CCorvaneApp()
 
 void CCorvaneApp::PreferXcb()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    ProgramStart::PreferXcb();
 }
 
 void CCorvaneApp::ApplyLanguage(int language)
 {
-    QLocale::setDefault(language == 0 ? QLocale(QLocale::Chinese, QLocale::China)
-                                      : QLocale(QLocale::English, QLocale::UnitedStates));
-    // The interface font: 12 pixels, with a face that has the Chinese glyphs.
-    QFont font = QApplication::font();
-    font.setFamilies({u"Noto Sans CJK SC"_s, u"Noto Sans"_s, u"DejaVu Sans"_s});
-    font.setPixelSize(12);
-    QApplication::setFont(font);
+    ProgramStart::ApplyLanguage(language);
 }
 
 bool CCorvaneApp::RegisterControls()

@@ -35,7 +35,7 @@ signals:
 
 protected:
     // Transports hand over what they read and carry out what the queue asks.
-    void Receive(const QByteArray& bytes);
+    virtual void Receive(const QByteArray& bytes);
     virtual void WriteBytes(const QByteArray& bytes) = 0;
     virtual void DropLink() = 0;
     // Forget half-read requests and queued replies (the connection is gone).
