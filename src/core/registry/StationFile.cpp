@@ -1,5 +1,6 @@
 #include "core/registry/StationFile.h"
 
+#include "core/common/GbkText.h"
 #include "core/common/IniFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/NumberText.h"
@@ -13,8 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <iconv.h>
-
 #include <climits>
 
 using namespace Qt::StringLiterals;
@@ -26,28 +25,6 @@ constexpr int kMaxUserCount = 999;
 constexpr int kStrInvalidValue = 9503;
 constexpr int kStrValueTooLong = 9504;
 constexpr int kStrNotGbk = 9505;
-
-// Strict GBK: false when a character has no GBK form.
-bool EncodeGbk(const QString& text, QByteArray& out)
-{
-    const QByteArray utf8 = text.toUtf8();
-    out.clear();
-    if (utf8.isEmpty())
-        return true;
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    QByteArray input = utf8;
-    out.resize(input.size() * 2 + 4);
-    char* in = input.data();
-    size_t inLeft = size_t(input.size());
-    char* o = out.data();
-    size_t outLeft = size_t(out.size());
-    const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != size_t(-1) && inLeft == 0;
-    iconv_close(cd);
-    out.resize(out.size() - qsizetype(outLeft));
-    return ok;
-}
 
 // Texts are one line each in the file.
 QString OneLine(QString text)
@@ -149,13 +126,13 @@ bool StationFile::Encode(const CStationRecord& r, const ElementCatalogue& catalo
                 + FormatG(e.AdjustValue) + u"\nord=0\ntmp=0\n"_s;
     }
     text.replace(u"\n"_s, u"\r\n"_s);
-    if (EncodeGbk(text, out))
+    if (EncodeGbkExact(text, out))
         return true;
     // Name the first text that GBK cannot hold.
     QByteArray probe;
     badKey = u"UserName"_s;
     for (const auto& [key, value] : lines) {
-        if (!EncodeGbk(value, probe)) {
+        if (!EncodeGbkExact(value, probe)) {
             badKey = key;
             break;
         }

@@ -63,7 +63,10 @@ void CPageEleCfg::OnSave()
 void CPageEleCfg::OnCustom()
 {
     CPageEleDef dlg(m_sheet.Elements(), &m_sheet);
-    dlg.exec();
+    // The channels moved with their elements' new codes; a list showing the
+    // old ones would save them back.
+    if (dlg.exec() == QDialog::Accepted)
+        OnSetActive();
 }
 
 void CPageEleCfg::OnCellFillCombo(CComboListCtrl*, int, int, QStringList& entries)

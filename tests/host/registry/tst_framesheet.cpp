@@ -1,5 +1,6 @@
 #include "../shell/ShellFixture.h"
 #include "TestRegistry.h"
+#include "WhenModal.h"
 #include "sim/SimStation.h"
 #include "sim/StationSimulator.h"
 
@@ -20,31 +21,12 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int kWaitMs = 10000;
-
-// Runs `step` on the modal window of type T as soon as it shows.
-template <typename T>
-void WhenModal(std::function<void(T*)> step)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            step(window);
-        }
-    });
-    timer->start();
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "../../core/registry/SheetFixture.h"
 #include "../shell/ShellFixture.h"
 #include "TestRegistry.h"
+#include "WhenModal.h"
 
 #include "host/registry/NetWorkDlg.h"
 #include "host/registry/PageDevice.h"
@@ -31,6 +32,7 @@ class TestSheetModifyDev : public QObject
 private slots:
     void cleanup();
     void addStationThroughThePages();
+    void customElementsRefreshTheChannelList();
     void screenshots_data();
     void screenshots();
 };
@@ -106,6 +108,44 @@ void TestSheetModifyDev::addStationThroughThePages()
 
     QTest::mouseClick(sheet.SensorPage()->CloseButton(), Qt::LeftButton);
     QVERIFY(!sheet.isVisible());
+}
+
+void TestSheetModifyDev::customElementsRefreshTheChannelList()
+{
+    SheetFixture f;
+    QVERIFY(f.app.isValid());
+    CStationRecord r;
+    const int codes[16] = {501, 502, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+    r.SetChannelElements(codes);
+    f.AddSaved(r);
+    f.AddUserElement(1, 501, 101, u"T1"_s);
+    f.AddUserElement(1, 502, 102, u"H2"_s);
+    CStationRecord stored;
+    QVERIFY(f.state.GetDeviceByIndex(1, stored));
+    CSheetModifyDev sheet(LoadResString(106), f.host);
+    sheet.Model().BeginModify(stored);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    sheet.Tabs()->setCurrentIndex(1);
+    CComboListCtrl* list = sheet.ElementPage()->List();
+    QCOMPARE(list->ItemData(1), 502);
+
+    WhenModal<CPageEleDef>([](CPageEleDef* dlg) {
+        dlg->Elements()->setCurrentCell(0, 0);
+        dlg->OnDelete();
+        dlg->OnOK();
+    });
+    sheet.ElementPage()->OnCustom();
+    // H2 is 501 now, and the list says so: a Save keeps the channel on H2.
+    QCOMPARE(list->ItemData(0), 100);
+    QCOMPARE(list->ItemData(1), 501);
+    QCOMPARE(list->ItemText(1, 1), u"H2"_s);
+    QTest::mouseClick(sheet.ElementPage()->SaveButton(), Qt::LeftButton);
+    QVERIFY(f.state.GetDeviceByIndex(1, stored));
+    int saved[16];
+    stored.GetChannelElements(saved, 16);
+    QCOMPARE(saved[0], 100);
+    QCOMPARE(saved[1], 501);
 }
 
 void TestSheetModifyDev::screenshots_data()
