@@ -24,6 +24,21 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Shows the sheet on a copy of the stored station.
+bool ShowOn(SheetFixture& f, CSheetModifyDev& sheet, int FacIndex)
+{
+    CStationRecord stored;
+    if (!f.state.GetDeviceByIndex(FacIndex, stored))
+        return false;
+    sheet.Model().BeginModify(stored);
+    sheet.show();
+    return QTest::qWaitForWindowExposed(&sheet);
+}
+
+} // namespace
+
 // The station sheet as a person uses it, offscreen, and its pictures.
 class TestSheetModifyDev : public QObject
 {
@@ -120,12 +135,8 @@ void TestSheetModifyDev::customElementsRefreshTheChannelList()
     f.AddSaved(r);
     f.AddUserElement(1, 501, 101, u"T1"_s);
     f.AddUserElement(1, 502, 102, u"H2"_s);
-    CStationRecord stored;
-    QVERIFY(f.state.GetDeviceByIndex(1, stored));
     CSheetModifyDev sheet(LoadResString(106), f.host);
-    sheet.Model().BeginModify(stored);
-    sheet.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    QVERIFY(ShowOn(f, sheet, 1));
     sheet.Tabs()->setCurrentIndex(1);
     CComboListCtrl* list = sheet.ElementPage()->List();
     QCOMPARE(list->ItemData(1), 502);
@@ -141,6 +152,7 @@ void TestSheetModifyDev::customElementsRefreshTheChannelList()
     QCOMPARE(list->ItemData(1), 501);
     QCOMPARE(list->ItemText(1, 1), u"H2"_s);
     QTest::mouseClick(sheet.ElementPage()->SaveButton(), Qt::LeftButton);
+    CStationRecord stored;
     QVERIFY(f.state.GetDeviceByIndex(1, stored));
     int saved[16];
     stored.GetChannelElements(saved, 16);
@@ -170,13 +182,8 @@ void TestSheetModifyDev::screenshots()
     r.SetChannelElements(codes);
     f.AddSaved(r);
     f.AddUserElement(1, 501, 103, language == 0 ? u"露点二"_s : u"Dew two"_s);
-    CStationRecord stored;
-    QVERIFY(f.state.GetDeviceByIndex(1, stored));
-
     CSheetModifyDev sheet(LoadResString(106), f.host);
-    sheet.Model().BeginModify(stored);
-    sheet.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    QVERIFY(ShowOn(f, sheet, 1));
     const char* pages[] = {"device", "elements", "sensor", "communication", "file"};
     for (int i = 0; i < 5; ++i) {
         sheet.Tabs()->setCurrentIndex(i);
