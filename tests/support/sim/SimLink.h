@@ -28,6 +28,11 @@ public:
     // Writes bytes at once (after what is queued), e.g. a heartbeat between replies.
     void SendRaw(const QByteArray& bytes);
 
+    // A dead link that the host has not noticed: what the host writes is lost
+    // on the way (neither recognised nor answered) and nothing comes back.
+    void SetDead(bool dead) { m_dead = dead; }
+    bool IsDead() const { return m_dead; }
+
     static QByteArray HeartbeatText();
 
 signals:
@@ -59,4 +64,5 @@ private:
     QList<Outgoing> m_out;
     QTimer m_timer;
     SimStation* m_lastHistory = nullptr;
+    bool m_dead = false;
 };
