@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/acquisition/OneData.h"
+#include "core/registry/ElementListRow.h"
 
 #include <QByteArray>
 #include <QList>
@@ -19,19 +20,6 @@ enum class ParseStatus
     CrcError,    // checksum mismatch: the station's status text was set, the reply emptied
     NoStation,   // no station with that number; the reply emptied
     NoRecords,   // a history reply with record count 0, the end of a download; the reply emptied
-};
-
-// One row of a device type's channel element list, as the station's element
-// page shows it.
-struct ElementListRow
-{
-    QString label;        // "Channel01" / "通道号01"
-    QString name;         // column 1: element name
-    QString range;        // column 2: "%g%s-%g%s"
-    QString accuracy;     // column 3: "%s%s"
-    QString compensation; // column 4: "%g" of the element's offset
-    int code = 100;       // the row's item data
-    bool dropDown = false;
 };
 
 // Everything that depends on a station's device type. The nine implementations

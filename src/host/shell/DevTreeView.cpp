@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -196,13 +197,20 @@ QMenu* CDevTreeView::CreatePopup(const QPoint& pos)
         }
         QAction* action = menu->addAction(texts.value(id));
         action->setData(id);
-        // The station sheet comes with the station pages.
-        action->setEnabled(id != HostIds::kCmdDeviceConfig && id != HostIds::kCmdCreateDevice);
         connect(action, &QAction::triggered, this, [this, id] { emit commandRequested(id); });
     }
     auto* look = new CMyDrawMenu;
     look->ChangeMenuItem(menu, nullptr, false);
     return menu;
+}
+
+void CDevTreeView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeView::mouseDoubleClickEvent(event);
+    if (g_nUserPerm != 0)
+        return;
+    // The double click's own messages settle before the sheet takes over.
+    QTimer::singleShot(300, this, [this] { emit commandRequested(HostIds::kCmdDeviceConfig); });
 }
 
 void CDevTreeView::contextMenuEvent(QContextMenuEvent* event)

@@ -4,6 +4,7 @@
 #include "host/acquisition/ParamCfgFormView.h"
 #include "host/monitor/MonitorServices.h"
 #include "host/analysis/DataQueryDlg.h"
+#include "host/registry/SheetModifyDev.h"
 #include "host/shell/AboutDlg.h"
 #include "host/shell/DBSettingDlg.h"
 #include "host/shell/DevTabView.h"
@@ -30,6 +31,7 @@
 #include "core/shell/ClockText.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/ProgramLauncher.h"
+#include "core/shell/MainFrameSheetHost.h"
 #include "core/shell/ShellGlobals.h"
 
 #include <QAction>
@@ -70,6 +72,8 @@ std::optional<ProgramLauncher::Target> LaunchTarget(int id)
 bool CommandAvailable(int id)
 {
     switch (id) {
+    case kCmdDeviceConfig:
+    case kCmdCreateDevice:
     case kCmdDeleteDevice:
     case kCmdDataQuery:
     case kCmdStartComm:
@@ -421,6 +425,12 @@ void CMainFrame::OnCommand(int id)
         return;
     }
     switch (id) {
+    case kCmdDeviceConfig:
+        OpenStationSheet(false);
+        break;
+    case kCmdCreateDevice:
+        OpenStationSheet(true);
+        break;
     case kCmdDeleteDevice:
         OnStationChanged(m_state.CurStation(), STATION_DELETE);
         break;
@@ -565,6 +575,20 @@ void CMainFrame::ShowTipsPannel()
 bool CMainFrame::UpdateTipsPanel(const double values[16])
 {
     return m_dlgTipsPannel && m_dlgTipsPannel->UpdateValues(values);
+}
+
+void CMainFrame::OpenStationSheet(bool add)
+{
+    // Station settings are the superuser's; there must be a station to change.
+    if (g_nUserPerm != 0 || (!add && m_state.CurStation().FacIndex < 1))
+        return;
+    MainFrameSheetHost host(m_state);
+    CSheetModifyDev sheet(LoadResString(106), host, this);
+    if (add)
+        sheet.Model().BeginAdd();
+    else
+        sheet.Model().BeginModify(m_state.CurStation());
+    sheet.exec();
 }
 
 void CMainFrame::OnLanguageSwitch()

@@ -104,6 +104,8 @@ private:
     void OnDataQuery();
     void ShowCommandMarks();
     void OnToggleBalloons();
+    // The station sheet: a new station (add) or the current one.
+    void OpenStationSheet(bool add);
     void StartChannel(int FacIndex);
     void CloseInOrder();
     void CloseChannel(int FacIndex);

@@ -314,12 +314,7 @@ bool DeviceTypeBase::FillElementList(const CStationRecord* station, QList<Elemen
 
 void DeviceTypeBase::FillRowElement(ElementListRow& row, int FacIndex) const
 {
-    auto fill = [&row](const CEleProInfo& element, const QString& name) {
-        row.name = name;
-        row.range = FormatG(element.min) + element.unit + u'-' + FormatG(element.max) + element.unit;
-        row.accuracy = element.prec + element.unit;
-        row.compensation = FormatG(element.offset);
-    };
+    auto fill = [&row](const CEleProInfo& element, const QString& name) { SetElementTexts(row, element, name); };
     const int code = row.code;
     if (m_layout.chooseElements) {
         if (code >= 101 && code <= 499) {
