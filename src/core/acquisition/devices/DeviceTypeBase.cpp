@@ -174,7 +174,9 @@ bool DeviceTypeBase::RefuseCrc(QByteArray& reply, int FacIndex, ParseStatus* sta
     return Refuse(status, ParseStatus::CrcError);
 }
 
-inline void DeviceTypeBase::ValueChannels(COneData& sample, const StationScaling& scaling, int wordsRead) const
+// Inlined into both decodes: as a call it cost a short reply a fifth of its time.
+[[gnu::always_inline]] inline void DeviceTypeBase::ValueChannels(COneData& sample, const StationScaling& scaling,
+                                                                 int wordsRead) const
 {
     // Channels past the words read hold no value already.
     const int channels = std::min({m_layout.channelsValued, 16, wordsRead});
