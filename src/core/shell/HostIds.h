@@ -21,6 +21,7 @@ inline constexpr int kCmdDeleteDevice = 32776;
 inline constexpr int kCmdStartComm = 32779;
 inline constexpr int kCmdCloseComm = 32780;
 inline constexpr int kCmdAccess = 32805;
+inline constexpr int kCmdXmlOut = 32811;
 inline constexpr int kCmdSqlServer = 32807;
 inline constexpr int kCmdAutoRun = 32823;
 inline constexpr int kCmdShowMain = 32835;

@@ -1,5 +1,6 @@
 #include "host/shell/MainFrame.h"
 
+#include "host/monitor/MonitorServices.h"
 #include "host/shell/AboutDlg.h"
 #include "host/shell/DevTabView.h"
 #include "host/shell/DevTreeView.h"
@@ -13,6 +14,7 @@
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/monitor/RealtimeIntake.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/ClockText.h"
 #include "core/shell/HostIds.h"
@@ -45,6 +47,7 @@ bool CommandAvailable(int id)
     case kCmdStartServer:
     case kCmdLanguage:
     case kCmdAbout:
+    case kCmdXmlOut:
     case kCmdShowMain:
     case kCmdBalloons:
     case kCmdExit:
@@ -81,6 +84,7 @@ CMainFrame::CMainFrame()
     m_state.InitEleInfo();
     m_state.FillStationElementRanges();
     m_state.OnCreateTable();
+    m_monitor = std::make_unique<MonitorServices>(m_state, m_shell, this);
 
     // The views' first update: the tree fills itself from the station list.
     m_tree->OnInitialUpdate();
@@ -272,6 +276,7 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
         // could not move its rows was reported; the station is gone all the same.
         const int count = m_state.GetStationCount();
         if (m_state.DeleteStation(copy.FacIndex) || m_state.GetStationCount() < count) {
+            m_monitor->Intake().RemoveStation(copy.FacIndex);
             m_tabView->OnStationChanged(copy, STATION_DELETE);
             m_tree->OnStationChanged(copy, STATION_DELETE);
             // The text of the station that went must not stand for the new current one.
@@ -337,6 +342,9 @@ void CMainFrame::OnCommand(int id)
         break;
     case kCmdLanguage:
         OnLanguageSwitch();
+        break;
+    case kCmdXmlOut:
+        m_monitor->OnXmlOut(this);
         break;
     case kCmdAbout: {
         CAboutDlg about(this);

@@ -8,7 +8,10 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <memory>
+
 class CDevTabView;
+class MonitorServices;
 class CDevTreeView;
 class CMyDrawMenu;
 class CMySplitterWnd;
@@ -35,6 +38,7 @@ public:
 
     MainFrameState& State() { return m_state; }
     ShellFrameState& Shell() { return m_shell; }
+    MonitorServices& Monitor() { return *m_monitor; }
     CDevTreeView* Tree() const { return m_tree; }
     CDevTabView* TabView() const { return m_tabView; }
     CMySplitterWnd* Splitter() const { return m_wndSplitter; }
@@ -91,6 +95,7 @@ private:
 
     MainFrameState m_state;
     ShellFrameState m_shell{m_state};
+    std::unique_ptr<MonitorServices> m_monitor;
     CMySplitterWnd* m_wndSplitter = nullptr;
     CDevTreeView* m_tree = nullptr;
     CDevTabView* m_tabView = nullptr;
