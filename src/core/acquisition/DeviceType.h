@@ -32,8 +32,22 @@ public:
     virtual bool FillElementList(const CStationRecord* station, QList<ElementListRow>* list) const = 0;
     virtual void BuildRealtimeRequest(QByteArray& out, int address) const = 0;
     virtual int RealtimeReplyLength() const = 0;
-    virtual bool ParseRealtime(QByteArray& reply, QList<COneData>& out, int FacIndex,
-                               ParseStatus* status = nullptr) const = 0;
+    // A real-time reply decoded into the caller's sample, which is written in
+    // full on true and left as it was on false. The receiving side calls this
+    // once per reply, so nothing here allocates.
+    virtual bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+                                ParseStatus* status = nullptr) const = 0;
+    // The same as a list: emptied, then the one sample appended on true.
+    bool ParseRealtime(QByteArray& reply, QList<COneData>& out, int FacIndex,
+                       ParseStatus* status = nullptr) const
+    {
+        out.clear();
+        COneData sample;
+        if (!DecodeRealtime(reply, sample, FacIndex, status))
+            return false;
+        out.append(sample);
+        return true;
+    }
     virtual void BuildHistoryRequest(QByteArray& out, int address) const = 0;
     virtual int HistoryReplyLength() const = 0;
     virtual bool ParseHistory(QByteArray& reply, QList<COneData>& out, int FacIndex,

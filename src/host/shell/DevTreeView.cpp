@@ -13,6 +13,7 @@
 #include "core/shell/TreePopup.h"
 
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
@@ -55,15 +56,30 @@ public:
         painter->restore();
     }
 
+    // The view asks again for every row on each layout; measuring a text means
+    // shaping it, so each font and text is measured once.
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        const QFontMetrics metrics(m_view->LookOf(index).font);
-        return {metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + kLabelPadding + 2,
-                metrics.height() + 4};
+        const QFont font = m_view->LookOf(index).font;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        QString key = font.key();
+        key += QChar(u'\n');
+        key += text;
+        if (const auto known = m_sizes.constFind(key); known != m_sizes.cend())
+            return *known;
+        if (m_sizes.size() >= kMeasuredLimit)
+            m_sizes.clear();
+        const QFontMetrics metrics(font);
+        const QSize size(metrics.horizontalAdvance(text) + kLabelPadding + 2, metrics.height() + 4);
+        m_sizes.insert(key, size);
+        return size;
     }
 
 private:
+    static constexpr qsizetype kMeasuredLimit = 4096;
+
     CDevTreeView* m_view;
+    mutable QHash<QString, QSize> m_sizes;
 };
 
 } // namespace
