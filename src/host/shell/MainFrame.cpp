@@ -183,6 +183,9 @@ void CMainFrame::OnCreateClient()
     connect(&m_state, &MainFrameState::commStateChanged, m_tree, &CDevTreeView::SetCommState);
     // The pages' station-change message.
     connect(&m_state, &MainFrameState::stationChanged, this, &CMainFrame::OnStationChanged);
+    // The monitoring panel follows the current station's records.
+    connect(&m_state, &MainFrameState::realtimeData, this,
+            [this](int, const COneData& record) { UpdateTipsPanel(record.value.data()); });
     setCentralWidget(m_wndSplitter);
 }
 
