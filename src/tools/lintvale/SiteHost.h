@@ -59,6 +59,6 @@ public:
     Result Run(const QString& program, const QStringList& arguments) override;
 };
 
-// Asks the site at the spec's address until it answers as the site server does, or
+// Asks the site at the site's address until it answers as the site server does, or
 // until the time runs out. False with the reason.
 bool WaitUntilServing(const SiteSpec& spec, int timeoutMilliseconds, QString& error);

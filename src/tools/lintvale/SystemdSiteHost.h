@@ -23,7 +23,7 @@ public:
 
     static QString UnitName(const QString& name);
     QString UnitPath(const QString& name) const;
-    // The unit file's text for the spec (carries the marker).
+    // The unit file's text for the site (carries the marker).
     static QByteArray UnitText(const SiteSpec& spec);
     static bool CarriesMarker(const QByteArray& text);
 
