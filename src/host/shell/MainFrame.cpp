@@ -4,6 +4,8 @@
 #include "host/acquisition/ParamCfgFormView.h"
 #include "host/monitor/MonitorServices.h"
 #include "host/analysis/DataQueryDlg.h"
+#include "host/analysis/DlgDayWave.h"
+#include "host/analysis/WaveChartDlg.h"
 #include "host/registry/SheetModifyDev.h"
 #include "host/shell/AboutDlg.h"
 #include "host/shell/DBSettingDlg.h"
@@ -76,6 +78,8 @@ bool CommandAvailable(int id)
     case kCmdCreateDevice:
     case kCmdDeleteDevice:
     case kCmdDataQuery:
+    case kCmdDataWaveform:
+    case kCmdWeatherChart:
     case kCmdStartComm:
     case kCmdCloseComm:
     case kCmdConnectServer:
@@ -458,6 +462,10 @@ void CMainFrame::OnCommand(int id)
     case kCmdDataQuery:
         OnDataQuery();
         break;
+    case kCmdDataWaveform:
+    case kCmdWeatherChart:
+        OnCurveCommand(id);
+        break;
     case kCmdAbout: {
         CAboutDlg about(this);
         about.exec();
@@ -509,6 +517,22 @@ void CMainFrame::OnDataQuery()
     dlg.SetConnectionString(m_state.GetDataDbConnectionString());
     dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
     dlg.SetSuperuser(g_nUserPerm == 0);
+    dlg.exec();
+}
+
+void CMainFrame::OnCurveCommand(int id)
+{
+    const QList<CStationEqu> stations = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
+    if (id == kCmdDataWaveform) {
+        CWaveChartDlg dlg(this);
+        dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+        dlg.StationList() = stations;
+        dlg.exec();
+        return;
+    }
+    CDlgDayWave dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = stations;
     dlg.exec();
 }
 
