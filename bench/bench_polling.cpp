@@ -4,7 +4,9 @@
 // object and TCP client channel and asks again as soon as a record reaches the
 // intake (no pause between commands). Reported: exchanges per second and the
 // CPU time this process spends per exchange (getrusage over the measured span),
-// the simulator's own CPU excluded.
+// the simulator's own CPU excluded. It waits in the event loop without
+// polling, so that what it measures is the host's work alone. The baseline
+// BM_PollBareSockets makes the same exchanges over bare sockets.
 
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
@@ -19,8 +21,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
+
+#include <memory>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -65,6 +73,8 @@ public:
             ++asked;
             m_frame.GetCommDlg(FacIndex)->RequestCurrentData(m_request);
         }
+        if (received == wanted && round)
+            round->quit();
     }
     void StoreHistoryRecords(int, const QList<COneData>&) override {}
 
@@ -77,6 +87,7 @@ public:
     long long received = 0;
     long long asked = 0;
     long long wanted = 0;
+    QEventLoop* round = nullptr;  // ended when the last wanted record came
 
 private:
     MainFrameState& m_frame;
@@ -111,17 +122,41 @@ QList<quint16> StartSimulator(QProcess& sim, int stations, QString& error)
     return {};
 }
 
+// The simulator process for one benchmark, ended with it.
+struct RunningSimulator
+{
+    explicit RunningSimulator(int stations)
+        : wanted(stations)
+    {
+        EnsureApplication();
+        ports = StartSimulator(process, stations, error);
+    }
+    // False, with the benchmark skipped, unless every station is served.
+    bool Ready(benchmark::State& state) const
+    {
+        if (ports.size() == wanted)
+            return true;
+        state.SkipWithError(qPrintable(error));
+        return false;
+    }
+    ~RunningSimulator()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    int wanted;
+    QProcess process;
+    QList<quint16> ports;
+    QString error;
+};
+
 void BM_PollTcpStations(benchmark::State& state)
 {
-    EnsureApplication();
     const int stations = int(state.range(0));
-    QProcess sim;
-    QString error;
-    const QList<quint16> ports = StartSimulator(sim, stations, error);
-    if (ports.size() != stations) {
-        state.SkipWithError(qPrintable(error));
+    RunningSimulator sim(stations);
+    if (!sim.Ready(state))
         return;
-    }
+    const QList<quint16>& ports = sim.ports;
 
     TempAppDir app;
     RecordingMessageBox quiet;
@@ -148,9 +183,16 @@ void BM_PollTcpStations(benchmark::State& state)
             frame.AddStation(record, false);
         }
         frame.OnStartAllComm();
-        QDeadlineTimer connecting(kStartWaitMs);
-        while (online < stations && !connecting.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        {
+            QEventLoop connecting;
+            QObject::connect(&frame, &MainFrameState::commStateChanged, &connecting, [&] {
+                if (online >= stations)
+                    connecting.quit();
+            });
+            QTimer::singleShot(kStartWaitMs, &connecting, &QEventLoop::quit);
+            if (online < stations)
+                connecting.exec();
+        }
         if (online < stations) {
             state.SkipWithError("not every station connected");
         } else {
@@ -166,9 +208,12 @@ void BM_PollTcpStations(benchmark::State& state)
                 const double cpuBefore = CpuSeconds();
                 for (int n = 1; n <= stations; ++n)
                     intake.Ask(n);
-                QDeadlineTimer limit(60000);
-                while (intake.received < intake.wanted && !limit.hasExpired())
-                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                QEventLoop round;
+                intake.round = &round;
+                QTimer::singleShot(60000, &round, &QEventLoop::quit);
+                if (intake.received < intake.wanted)
+                    round.exec();
+                intake.round = nullptr;
                 cpu += CpuSeconds() - cpuBefore;
                 wall += double(clock.nsecsElapsed()) / 1e9;
                 exchanges += intake.received;
@@ -184,10 +229,85 @@ void BM_PollTcpStations(benchmark::State& state)
         frame.CloseAllComm();
         QCoreApplication::processEvents();
     }
-    sim.kill();
-    sim.waitForFinished(5000);
+}
+
+// Baseline: the same exchanges over bare sockets, one per station, that write
+// the request again as soon as 70 reply bytes are in: what the exchanges cost
+// without the channels, the communication objects and the decoding.
+void BM_PollBareSockets(benchmark::State& state)
+{
+    const int stations = int(state.range(0));
+    RunningSimulator sim(stations);
+    if (!sim.Ready(state))
+        return;
+    const QList<quint16>& ports = sim.ports;
+    const QByteArray request = QByteArray::fromHex("01030000f1d8");
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    long long received = 0;
+    long long asked = 0;
+    long long wanted = 0;
+    QEventLoop* round = nullptr;
+    int connected = 0;
+    for (const quint16 port : ports) {
+        auto socket = std::make_unique<QTcpSocket>();
+        QTcpSocket* raw = socket.get();
+        QObject::connect(raw, &QTcpSocket::connected, [&connected] { ++connected; });
+        QObject::connect(raw, &QTcpSocket::readyRead, [&, raw] {
+            while (raw->bytesAvailable() >= 70) {
+                raw->read(70);
+                ++received;
+                if (asked < wanted) {
+                    ++asked;
+                    raw->write(request);
+                }
+                if (received == wanted && round)
+                    round->quit();
+            }
+        });
+        raw->connectToHost(QHostAddress::LocalHost, port);
+        sockets.push_back(std::move(socket));
+    }
+    {
+        QEventLoop connecting;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &connecting, [&] {
+            if (connected >= stations)
+                connecting.quit();
+        });
+        poll.start(20);
+        QTimer::singleShot(kStartWaitMs, &connecting, &QEventLoop::quit);
+        connecting.exec();
+    }
+    if (connected < stations) {
+        state.SkipWithError("not every station connected");
+    } else {
+        long long exchanges = 0;
+        double cpu = 0;
+        for (auto _ : state) {
+            received = 0;
+            asked = 0;
+            wanted = (long long)stations * kExchangesPerStation;
+            const double cpuBefore = CpuSeconds();
+            for (const auto& socket : sockets) {
+                ++asked;
+                socket->write(request);
+            }
+            QEventLoop wait;
+            round = &wait;
+            QTimer::singleShot(60000, &wait, &QEventLoop::quit);
+            if (received < wanted)
+                wait.exec();
+            round = nullptr;
+            cpu += CpuSeconds() - cpuBefore;
+            exchanges += received;
+        }
+        state.counters["host_cpu_us_per_exchange"] = benchmark::Counter(cpu * 1e6 / double(exchanges));
+        state.SetItemsProcessed(exchanges);
+    }
+    sockets.clear();
 }
 
 } // namespace
 
+BENCHMARK(BM_PollBareSockets)->Arg(250)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PollTcpStations)->Arg(250)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -2,6 +2,8 @@
 // and on the PostgreSQL server named in CORVANE_TEST_PG (skipped when unset).
 // One batch per iteration, stored in one transaction, as the history store keeps a
 // downloaded batch; 28 records is one full history reply, 1000 a disk import chunk.
+// The baseline writes the same rows into the same table with a plain sqlite3
+// prepared-insert loop, with the same journal (WAL) and synchronous (FULL) settings.
 
 #include "TempDatabases.h"
 
@@ -11,8 +13,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
+
+#include <sqlite3.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -45,6 +52,26 @@ QList<DataRecord> Batch(int size, int station, qint64& minute)
     return rows;
 }
 
+// Times store(rows) for one batch a loop pass; store returns false (with error) on failure.
+void RunBatches(benchmark::State& state, const std::function<bool(const QList<DataRecord>&, QString*)>& store)
+{
+    const int size = int(state.range(0));
+    qint64 minute = 0;
+    int station = 0;
+    QString error;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<DataRecord> rows = Batch(size, station++ % 50 + 1, minute);
+        state.ResumeTiming();
+        if (!store(rows, &error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * size);
+    state.counters["records_per_s"] = benchmark::Counter(double(state.iterations() * size), benchmark::Counter::kIsRate);
+}
+
 void RunInserts(benchmark::State& state, const DbConnectionSettings& settings)
 {
     DbConnection conn;
@@ -53,20 +80,12 @@ void RunInserts(benchmark::State& state, const DbConnectionSettings& settings)
         return;
     }
     DataTableWriter writer(conn);
-    const int size = int(state.range(0));
-    qint64 minute = 0;
-    int station = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QList<DataRecord> rows = Batch(size, station++ % 50 + 1, minute);
-        state.ResumeTiming();
-        if (!writer.Insert(DataTableWriter::Table::History, rows)) {
-            state.SkipWithError(qPrintable(writer.LastError()));
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * size);
-    state.counters["records_per_s"] = benchmark::Counter(double(state.iterations() * size), benchmark::Counter::kIsRate);
+    RunBatches(state, [&writer](const QList<DataRecord>& rows, QString* error) {
+        if (writer.Insert(DataTableWriter::Table::History, rows))
+            return true;
+        *error = writer.LastError();
+        return false;
+    });
 }
 
 void BM_InsertHistorySqlite(benchmark::State& state)
@@ -93,7 +112,64 @@ void BM_InsertHistoryPostgres(benchmark::State& state)
     RunInserts(state, settings);
 }
 
+bool Exec(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void BM_InsertHistorySqliteBaseline(benchmark::State& state)
+{
+    App();
+    TempDatabases dbs;
+    const DbConnectionSettings settings = dbs.SqliteFile(QStringLiteral("baseline.db"));
+    {
+        // The same table as the program's.
+        DbConnection schema;
+        if (!schema.Open(settings, u"bench-schema", DbKind::Data)) {
+            state.SkipWithError(qPrintable(schema.LastError()));
+            return;
+        }
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(settings.path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+        || !Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA synchronous=FULL")) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO dHistory (idm, idfac, \"time\", e1, e2, e3, e4, e5, e6, e7, e8, e9, e10, e11, "
+                       "e12, e13, e14, e15, e16) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       -1, &stmt, nullptr);
+    sqlite3_int64 idm = 0;
+    RunBatches(state, [&](const QList<DataRecord>& rows, QString* error) {
+        Exec(db, "BEGIN");
+        for (const DataRecord& row : rows) {
+            const QDate d = row.time.date();
+            const QTime t = row.time.time();
+            char text[32];
+            const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(),
+                                        d.day(), t.hour(), t.minute(), t.second());
+            sqlite3_bind_int64(stmt, 1, ++idm);
+            sqlite3_bind_int(stmt, 2, row.idfac);
+            sqlite3_bind_text(stmt, 3, text, n, SQLITE_TRANSIENT);
+            for (int i = 0; i < 16; ++i)
+                sqlite3_bind_double(stmt, 4 + i, row.values[size_t(i)]);
+            if (sqlite3_step(stmt) != SQLITE_DONE) {
+                *error = QString::fromUtf8(sqlite3_errmsg(db));
+                return false;
+            }
+            sqlite3_reset(stmt);
+        }
+        return Exec(db, "COMMIT");
+    });
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
 } // namespace
 
+BENCHMARK(BM_InsertHistorySqliteBaseline)->Arg(28)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertHistorySqlite)->Arg(28)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertHistoryPostgres)->Arg(28)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);

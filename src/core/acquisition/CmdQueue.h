@@ -20,6 +20,16 @@ public:
     bool Pop(CCmdHeaderData& out);
     // Drops every waiting command.
     void Clear();
+    // Whether a waiting command satisfies `match`.
+    template <typename Match>
+    bool HasWaiting(Match match) const
+    {
+        for (int i = m_head; i != m_tail; i = (i + 1) % kSlots) {
+            if (match(m_slots[i]))
+                return true;
+        }
+        return false;
+    }
 
     int GetCount() const { return m_count; }
     int GetHead() const { return m_head; }

@@ -103,10 +103,17 @@ bool CCommDlg::OpenChannel()
         m_client->SetParams(tcpPort, ipAddress, timeoutMs);
         m_client->SetHeartbeat(kHeartbeat);
         return true;
-    case 3:
+    case 3: {
         m_server->SetParams(tcpPort, timeoutMs);
         m_server->SetHeartbeat(kHeartbeat);
+        // The real-time request lets the served link prove itself when another
+        // peer dials in.
+        const ICDeviceType* driver = m_host.DeviceType(FacType);
+        QByteArray probe;
+        driver->BuildRealtimeRequest(probe, FacAddress);
+        m_server->SetProbe(probe, driver->RealtimeReplyLength());
         return true;
+    }
     default:
         // Any kind but the two TCP ones opens the station's COM port.
         if (IsSerialPort(comPort))

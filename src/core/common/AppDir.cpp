@@ -1,5 +1,7 @@
 #include "core/common/AppDir.h"
 
+#include "core/common/OwnerOnly.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -43,7 +45,7 @@ bool CopyDefault(const QString& source, const QString& target)
     if (!out.open(QIODevice::WriteOnly))
         return false;
     out.write(in.readAll());
-    return out.commit();
+    return out.commit() && OwnerOnly::Restrict(target);
 }
 
 } // namespace
@@ -53,11 +55,11 @@ bool InitAppDir()
     if (g_strAppDir.isEmpty())
         g_strAppDir = DefaultAppDir();
     const QDir root(g_strAppDir);
-    if (!root.mkpath(u"."_s))
+    if (!OwnerOnly::MakePath(g_strAppDir))
         return false;
     bool ok = true;
     for (const QString& folder : SubFolders())
-        ok = root.mkpath(folder) && ok;
+        ok = OwnerOnly::MakePath(root.filePath(folder)) && ok;
 
     QDirIterator it(kDefaultsRoot.toString(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -66,7 +68,7 @@ bool InitAppDir()
         const QString target = root.filePath(relative);
         if (QFile::exists(target))
             continue;
-        if (!root.mkpath(QFileInfo(target).path()) || !CopyDefault(source, target))
+        if (!OwnerOnly::MakePath(QFileInfo(target).path()) || !CopyDefault(source, target))
             ok = false;
     }
     return ok;

@@ -1,5 +1,6 @@
 #include "core/common/IniFile.h"
 
+#include "core/common/GbkText.h"
 #include "core/common/NumberText.h"
 
 #include <QFile>
@@ -7,9 +8,6 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <mutex>
 #include <utility>
 
@@ -126,40 +124,12 @@ bool HasLineBreak(QStringView text)
     return text.contains(u'\r') || text.contains(u'\n');
 }
 
-QString DecodeGbk(const QByteArray& bytes)
-{
-    iconv_t cd = iconv_open("UTF-8", "GBK");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return QString::fromUtf8(bytes);
-    QByteArray input = bytes;
-    QByteArray output;
-    // At most three UTF-8 bytes for every input byte, also for replacements.
-    output.resize(input.size() * 3 + 4);
-    char* in = input.data();
-    size_t inLeft = static_cast<size_t>(input.size());
-    char* out = output.data();
-    size_t outLeft = static_cast<size_t>(output.size());
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
-            break;
-        if (errno != EILSEQ && errno != EINVAL)
-            break;
-        // An invalid or cut-off sequence: one replacement character, then go on.
-        static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-        for (int k = 0; k < 3; ++k)
-            *out++ = kReplacement[k];
-        outLeft -= 3;
-        ++in;
-        --inLeft;
-    }
-    iconv_close(cd);
-    output.truncate(out - output.data());
-    return QString::fromUtf8(output);
-}
-
 } // namespace
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+IniFile::IniFile(QString path, Encoding writeEncoding)
+    : m_path(std::move(path)), m_writeEncoding(writeEncoding)
+{
+}
 
 QString IniFile::DecodeText(const QByteArray& bytes)
 {
@@ -261,9 +231,14 @@ bool IniFile::WriteString(QStringView section, QStringView key, const QString& v
     }
 
     QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
+    if (m_writeEncoding == Encoding::Gbk) {
+        if (!EncodeGbkExact(lines.join(u"\r\n"_s) + u"\r\n"_s, bytes))
+            return false;
+    } else {
+        for (const QString& line : lines) {
+            bytes += line.toUtf8();
+            bytes += "\r\n";
+        }
     }
     QSaveFile out(m_path);
     // A folder the program may not create files in still lets it rewrite the file in place.

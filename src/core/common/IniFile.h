@@ -9,12 +9,15 @@
 // of surrounding quotes, ';' starts a comment only at the start of a line,
 // integers are the leading integer of the value, and anything missing gives the
 // caller's default. Files are read as UTF-8 (with or without BOM) or, failing
-// that, GBK; they are written back as UTF-8 with CRLF line ends.
+// that, GBK; they are written back as UTF-8 with CRLF line ends, or as GBK for
+// files that programs of the old code page read too.
 // Every call reads the file afresh, so several writers see each other's keys.
 class IniFile
 {
 public:
-    explicit IniFile(QString path);
+    enum class Encoding { Utf8, Gbk };
+
+    explicit IniFile(QString path, Encoding writeEncoding = Encoding::Utf8);
 
     const QString& path() const { return m_path; }
 
@@ -24,7 +27,8 @@ public:
     QStringList Keys(QStringView section) const;
 
     // Sets or adds the key (the section is appended when missing). False when the
-    // file cannot be written, for example because it is read-only.
+    // file cannot be written, for example because it is read-only, or when a GBK
+    // file would have to hold a character that GBK lacks.
     bool WriteString(QStringView section, QStringView key, const QString& value);
     bool WriteInt(QStringView section, QStringView key, int value);
 
@@ -36,4 +40,5 @@ public:
 
 private:
     QString m_path;
+    Encoding m_writeEncoding;
 };

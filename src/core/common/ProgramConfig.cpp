@@ -4,6 +4,7 @@
 #include "core/common/NumberText.h"
 #include "core/common/PasswordProtect.h"
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -82,6 +83,11 @@ QString ProgramConfig::WorkModeIp() const
 }
 
 bool ProgramConfig::SetWorkModeIp(const QString& ip) { return m_ini.WriteString(kWorkMode, u"ip", ip); }
+int ProgramConfig::WorkModeMaxClients() const
+{
+    return std::max(1, m_ini.ReadInt(kWorkMode, u"maxclients", kDefaultWorkModeMaxClients));
+}
+bool ProgramConfig::SetWorkModeMaxClients(int count) { return m_ini.WriteInt(kWorkMode, u"maxclients", count); }
 
 QString ProgramConfig::LoginUser() const { return m_ini.ReadString(kLogin, u"user", u"admin"_s); }
 bool ProgramConfig::SetLoginUser(const QString& user) { return m_ini.WriteString(kLogin, u"user", user); }

@@ -14,6 +14,8 @@ public:
     // The installation's default host address of [WorkMode] ip.
     static constexpr QStringView kDefaultWorkModeIp = u"127.0.0.1";
     static constexpr int kDefaultWorkModePort = 60000;
+    // How many clients a host serves at once unless [WorkMode] maxclients says otherwise.
+    static constexpr int kDefaultWorkModeMaxClients = 64;
     // The installation's default of [Login] DefaultPwd.
     static constexpr QStringView kDefaultLoginPwd = u"580794";
     // [Serial] COMn exists for these port numbers.
@@ -69,6 +71,9 @@ public:
     bool SetWorkModePort(int port);
     QString WorkModeIp() const;
     bool SetWorkModeIp(const QString& ip);
+    // maxclients: a host refuses further clients while this many are served; at least 1.
+    int WorkModeMaxClients() const;
+    bool SetWorkModeMaxClients(int count);
 
     // [Login] user
     QString LoginUser() const;

@@ -12,6 +12,8 @@ using namespace Qt::StringLiterals;
 
 bool PrepareProgramFolder(QString* errors)
 {
+    // A folder without its configuration is new; anything else has run before.
+    const bool newFolder = !QFile::exists(ConfigIniPath());
     if (!InitAppDir()) {
         if (errors)
             *errors += g_strAppDir + u'\n';
@@ -19,7 +21,7 @@ bool PrepareProgramFolder(QString* errors)
     }
     const DbConnectionSettings userDb = LoginModel::UserDbSettings();
     const bool newUserDb = !QFile::exists(userDb.path);
-    bool ok = ProgramDatabases::Init(errors);
+    bool ok = ProgramDatabases::Init(errors, newFolder);
     if (newUserDb && QFile::exists(userDb.path)) {
         // Only a new file gets the first user: an installation whose operators
         // deleted every user keeps it that way.

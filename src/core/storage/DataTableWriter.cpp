@@ -2,9 +2,13 @@
 
 #include "core/storage/DbConnection.h"
 #include "core/storage/DbSchema.h"
+#include "core/storage/StorageLog.h"
+#include "core/storage/YearReader.h"
 
 #include <QDate>
 #include <QTime>
+
+#include <sqlite3.h>
 
 #include <charconv>
 #include <cmath>
@@ -32,14 +36,6 @@ QString ColumnList(int count)
     return out;
 }
 
-// Seconds from 1970-01-01 00:00:00 to the record's date and clock fields, no zone.
-qint64 WallClockSeconds(const QDateTime& t)
-{
-    const qint64 days = t.date().toJulianDay() - QDate(1970, 1, 1).toJulianDay();
-    const QTime clock = t.time();
-    return days * 86400 + clock.hour() * 3600 + clock.minute() * 60 + clock.second();
-}
-
 void AppendDouble(QByteArray& out, double v)
 {
     char buf[32];
@@ -62,13 +58,15 @@ QString ServerInsert(const QString& table, int columns, QStringView columnType)
     return sql;
 }
 
-QString FileInsert(const QString& table, int columns)
+// The file statement names idm when the table has one: a table in key order has
+// no automatic row id, so the writer hands out the next ones itself.
+QByteArray FileInsert(const QString& table, int columns, bool withIdm)
 {
-    QString sql = u"INSERT INTO "_s + table + u" (idfac, \"time\""_s + ColumnList(columns)
-        + u") VALUES (?, ?"_s;
+    QString sql = u"INSERT INTO "_s + table + (withIdm ? u" (idm, idfac, \"time\""_s : u" (idfac, \"time\""_s)
+        + ColumnList(columns) + (withIdm ? u") VALUES (?, ?, ?"_s : u") VALUES (?, ?"_s);
     for (int i = 0; i < columns; ++i)
         sql += u", ?"_s;
-    return sql + u')';
+    return (sql + u')').toUtf8();
 }
 
 // Column arrays of one chunk in the server's array text form: {v1,v2,...}.
@@ -91,7 +89,7 @@ public:
                 a.append(',');
         }
         m_arrays[0].append(QByteArray::number(idfac));
-        m_arrays[1].append(QByteArray::number(WallClockSeconds(time)));
+        m_arrays[1].append(QByteArray::number(YearReader::WallSeconds(time)));
     }
     void Value(int column, double v) override { AppendDouble(m_arrays[column + 2], v); }
     void Value(int column, int v) override { m_arrays[column + 2].append(QByteArray::number(v)); }
@@ -109,26 +107,33 @@ private:
     int m_rows = 0;
 };
 
-// One row bound to the file's single-row statement.
+// One row bound straight to the file's statement: no QVariant per value.
 class RowBinder : public ColumnSink
 {
 public:
-    RowBinder(const DbConnection& conn, QSqlQuery& query)
-        : m_conn(conn), m_query(query)
+    RowBinder(sqlite3_stmt* stmt, bool withIdm, sqlite3_int64 nextIdm)
+        : m_stmt(stmt), m_first(withIdm ? 2 : 1), m_withIdm(withIdm), m_nextIdm(nextIdm)
     {
     }
 
     void StartRow(int idfac, const QDateTime& time) override
     {
-        m_query.bindValue(0, idfac);
-        m_query.bindValue(1, m_conn.TimeValue(time));
+        sqlite3_reset(m_stmt);
+        if (m_withIdm)
+            sqlite3_bind_int64(m_stmt, 1, m_nextIdm++);
+        sqlite3_bind_int(m_stmt, m_first, idfac);
+        char text[19];
+        DbConnection::WallClockText(time, text);
+        sqlite3_bind_text(m_stmt, m_first + 1, text, sizeof text, SQLITE_TRANSIENT);
     }
-    void Value(int column, double v) override { m_query.bindValue(column + 2, v); }
-    void Value(int column, int v) override { m_query.bindValue(column + 2, v); }
+    void Value(int column, double v) override { sqlite3_bind_double(m_stmt, m_first + 2 + column, v); }
+    void Value(int column, int v) override { sqlite3_bind_int(m_stmt, m_first + 2 + column, v); }
 
 private:
-    const DbConnection& m_conn;
-    QSqlQuery& m_query;
+    sqlite3_stmt* m_stmt;
+    int m_first;
+    bool m_withIdm;
+    sqlite3_int64 m_nextIdm;
 };
 
 } // namespace
@@ -172,36 +177,62 @@ bool DataTableWriter::InsertStatus(const QList<StatusRecord>& rows)
 }
 
 bool DataTableWriter::Store(QSqlQuery& query, const QString& table, int columns, qsizetype count,
-                            const std::function<void(qsizetype, ColumnSink&)>& fill)
+                            const Fill& fill)
 {
     if (count == 0)
         return true;
-    const bool server = m_conn.Engine() == DbEngine::Postgres;
+    if (m_conn.Engine() == DbEngine::Sqlite) {
+        if (StoreInFile(table, columns, count, fill))
+            return true;
+        qCWarning(lcStorage) << "batch of" << count << "rows for" << table << "not stored:" << m_conn.LastError();
+        return false;
+    }
+    bool commitSent = false;
+    if (StoreOnServer(query, table, columns, count, fill, &commitSent))
+        return true;
+    // A batch whose commit never went out is not stored: after a lost connection it
+    // goes once more over the new one. When the commit went out and its answer was
+    // lost, the rows may be stored or not, so they are not sent twice.
+    if (!commitSent && m_conn.Reconnect()) {
+        qCInfo(lcStorage) << "batch of" << count << "rows for" << table << "sent again after a reconnect";
+        if (StoreOnServer(query, table, columns, count, fill, &commitSent))
+            return true;
+    }
+    qCWarning(lcStorage) << "batch of" << count << "rows for" << table << "not stored:" << m_conn.LastError();
+    return false;
+}
+
+bool DataTableWriter::StoreOnServer(QSqlQuery& query, const QString& table, int columns, qsizetype count,
+                                    const Fill& fill, bool* commitSent)
+{
+    *commitSent = false;
+    // Opens a lost connection again first, so that the statements below are
+    // prepared in the session that runs them.
+    if (!m_conn.EnsureOpen())
+        return false;
+    if (m_generation != m_conn.Generation()) {
+        // Statements prepared in an earlier session of the connection are gone.
+        for (QSqlQuery& q : m_insert)
+            q = QSqlQuery();
+        m_status = QSqlQuery();
+        m_generation = m_conn.Generation();
+    }
     if (query.lastQuery().isEmpty()) {
-        const QString sql = server
-            ? ServerInsert(table, columns, columns == DbSchema::kValueColumns ? u"double precision" : u"integer")
-            : FileInsert(table, columns);
+        const QString sql = ServerInsert(table, columns,
+                                         columns == DbSchema::kValueColumns ? u"double precision" : u"integer");
         if (!m_conn.Prepare(query, sql))
             return false;
     }
     if (!m_conn.Begin())
         return false;
     bool ok = true;
-    if (server) {
-        for (qsizetype start = 0; ok && start < count; start += kServerChunk) {
-            const qsizetype end = std::min(count, start + kServerChunk);
-            ColumnArrays arrays(columns, end - start);
-            for (qsizetype r = start; r < end; ++r)
-                fill(r, arrays);
-            arrays.Bind(query);
-            ok = m_conn.Run(query);
-        }
-    } else {
-        RowBinder binder(m_conn, query);
-        for (qsizetype r = 0; ok && r < count; ++r) {
-            fill(r, binder);
-            ok = m_conn.Run(query);
-        }
+    for (qsizetype start = 0; ok && start < count; start += kServerChunk) {
+        const qsizetype end = std::min(count, start + kServerChunk);
+        ColumnArrays arrays(columns, end - start);
+        for (qsizetype r = start; r < end; ++r)
+            fill(r, arrays);
+        arrays.Bind(query);
+        ok = m_conn.Run(query);
     }
     if (!ok) {
         const QString error = m_conn.LastError();
@@ -209,5 +240,71 @@ bool DataTableWriter::Store(QSqlQuery& query, const QString& table, int columns,
         m_conn.SetLastError(error);
         return false;
     }
+    *commitSent = true;
     return m_conn.Commit();
+}
+
+bool DataTableWriter::StoreInFile(const QString& table, int columns, qsizetype count,
+                                  const Fill& fill)
+{
+    sqlite3* db = m_conn.SqliteHandle();
+    if (!db) {
+        m_conn.EnsureOpen();
+        return false;
+    }
+    const QByteArray name = table.toUtf8();
+    if (m_idmGeneration != m_conn.Generation()) {
+        m_hasIdm.clear();
+        m_idmGeneration = m_conn.Generation();
+    }
+    auto known = m_hasIdm.constFind(table);
+    if (known == m_hasIdm.constEnd()) {
+        sqlite3_stmt* hasIdm = m_conn.SqliteStatement(
+            "SELECT count(*) FROM pragma_table_info(?) WHERE name = 'idm' COLLATE NOCASE");
+        if (!hasIdm)
+            return false;
+        sqlite3_reset(hasIdm);
+        sqlite3_bind_text(hasIdm, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        const bool found = sqlite3_step(hasIdm) == SQLITE_ROW && sqlite3_column_int(hasIdm, 0) > 0;
+        sqlite3_reset(hasIdm);
+        known = m_hasIdm.insert(table, found);
+    }
+    const bool withIdm = *known;
+    sqlite3_stmt* insert = m_conn.SqliteStatement(FileInsert(table, columns, withIdm));
+    sqlite3_stmt* lastIdm = withIdm ? m_conn.SqliteStatement("SELECT max(idm) FROM " + name) : nullptr;
+    if (!insert || (withIdm && !lastIdm))
+        return false;
+
+    // IMMEDIATE: the row ids read below stay ours until the commit, whoever else
+    // writes to the file.
+    if (!m_conn.SqliteExec("BEGIN IMMEDIATE"))
+        return false;
+    sqlite3_int64 nextIdm = 1;
+    bool ok = true;
+    if (withIdm) {
+        sqlite3_reset(lastIdm);
+        const int rc = sqlite3_step(lastIdm);
+        ok = rc == SQLITE_ROW;
+        if (ok)
+            nextIdm = sqlite3_column_int64(lastIdm, 0) + 1;
+        sqlite3_reset(lastIdm);
+    }
+    RowBinder binder(insert, withIdm, nextIdm);
+    for (qsizetype r = 0; ok && r < count; ++r) {
+        fill(r, binder);
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+    }
+    if (ok) {
+        sqlite3_reset(insert);
+        ok = m_conn.SqliteExec("COMMIT");
+    } else {
+        m_conn.SetLastError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    sqlite3_reset(insert);
+    if (!ok) {
+        const QString error = m_conn.LastError();
+        m_conn.SqliteExec("ROLLBACK");
+        m_conn.SetLastError(error);
+    }
+    return ok;
 }

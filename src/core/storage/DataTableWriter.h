@@ -2,6 +2,7 @@
 
 #include "core/storage/DataRecord.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlQuery>
 #include <QString>
@@ -40,10 +41,17 @@ public:
     static QString TableName(Table table);
 
 private:
-    bool Store(QSqlQuery& query, const QString& table, int columns, qsizetype count,
-               const std::function<void(qsizetype, ColumnSink&)>& fill);
+    using Fill = std::function<void(qsizetype, ColumnSink&)>;
+    bool Store(QSqlQuery& query, const QString& table, int columns, qsizetype count, const Fill& fill);
+    bool StoreOnServer(QSqlQuery& query, const QString& table, int columns, qsizetype count, const Fill& fill,
+                       bool* commitSent);
+    bool StoreInFile(const QString& table, int columns, qsizetype count, const Fill& fill);
 
     DbConnection& m_conn;
     QSqlQuery m_insert[2];
     QSqlQuery m_status;
+    quint64 m_generation = 0;
+    // Whether each table of the file has the idm column, per session.
+    QHash<QString, bool> m_hasIdm;
+    quint64 m_idmGeneration = 0;
 };

@@ -1,6 +1,9 @@
 #include "core/storage/DbConnection.h"
 
+#include "core/storage/StorageLog.h"
+
 #include "core/common/NumberText.h"
+#include "core/common/OwnerOnly.h"
 #include "core/common/ResStrings.h"
 
 #include <QDateTime>
@@ -8,7 +11,10 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QThread>
+
+#include <sqlite3.h>
 
 #include <atomic>
 
@@ -65,10 +71,21 @@ bool DbConnection::Fail(const QString& text)
     return false;
 }
 
+void DbConnection::FinalizeStatements()
+{
+    for (sqlite3_stmt* stmt : std::as_const(m_statements))
+        sqlite3_finalize(stmt);
+    m_statements.clear();
+}
+
 void DbConnection::Close()
 {
     if (m_name.isEmpty())
         return;
+    // The file cannot close while statements of our own are still prepared on it.
+    FinalizeStatements();
+    m_suspect = false;
+    m_inTransaction = false;
     if (m_db.isOpen())
         m_db.close();
     m_db = QSqlDatabase();   // the last handle must go before the name is removed
@@ -87,6 +104,7 @@ bool DbConnection::Open(const DbConnectionSettings& settings, QStringView role, 
                                                               : OpenSqlite(settings, mode);
     if (!opened)
         return false;
+    ++m_generation;
     if (!DbSchema::Ensure(*this, kind))
         return Fail(m_lastError);
     return true;
@@ -95,10 +113,14 @@ bool DbConnection::Open(const DbConnectionSettings& settings, QStringView role, 
 bool DbConnection::OpenSqlite(const DbConnectionSettings& settings, OpenMode mode)
 {
     const QFileInfo file(settings.path);
+    const bool created = !file.exists() || file.size() == 0;
     if (!file.exists()) {
         if (mode == MustExist)
             return Fail(LoadResString(9401).replace(u"%s"_s, settings.path));
-        QDir().mkpath(file.absolutePath());
+        // Made empty first, so that SQLite (and its -wal and -shm files, which take
+        // the mode of the database) never creates it readable by others.
+        OwnerOnly::MakePath(file.absolutePath());
+        OwnerOnly::CreateFile(settings.path);
     }
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
     m_db.setDatabaseName(settings.path);
@@ -110,9 +132,16 @@ bool DbConnection::OpenSqlite(const DbConnectionSettings& settings, OpenMode mod
     if (!probe.exec(u"SELECT count(*) FROM sqlite_master"_s))
         return Fail(ErrorText(probe.lastError()));
     probe.finish();
+    // A station's year spans some 30,000 pages of 4 KiB; larger pages halve the
+    // cost of walking them. Only an empty file can still choose its page size.
+    if (created)
+        probe.exec(u"PRAGMA page_size=16384"_s);
     // WAL lets readers go on while a writer stores a batch; a read-only file keeps
     // its journal mode, which is no reason to refuse it.
     probe.exec(u"PRAGMA journal_mode=WAL"_s);
+    // Stated, not left to the build's default: a stored batch survives a power loss.
+    if (!probe.exec(u"PRAGMA synchronous=FULL"_s))
+        return Fail(ErrorText(probe.lastError()));
     return true;
 }
 
@@ -129,21 +158,130 @@ bool DbConnection::OpenPostgres(const DbConnectionSettings& settings)
     m_db.setConnectOptions(u"connect_timeout="_s + FormatInt(g_connectSeconds));
     if (!m_db.open())
         return Fail(ErrorText(m_db.lastError()));
+    if (!StartPostgresSession())
+        return Fail(m_lastError);
+    return true;
+}
+
+bool DbConnection::StartPostgresSession()
+{
     // Record times are wall-clock times without a zone. Qt sends a bound QDateTime as
     // a UTC instant, which the server turns into session time before it stores it in
     // a timestamp column: with the session on UTC the fields arrive unchanged.
     QSqlQuery zone(m_db);
-    if (!zone.exec(u"SET TIME ZONE 'UTC'"_s))
-        return Fail(ErrorText(zone.lastError()));
+    if (!zone.exec(u"SET TIME ZONE 'UTC'"_s)) {
+        m_lastError = ErrorText(zone.lastError());
+        return false;
+    }
+    return true;
+}
+
+void DbConnection::Failed(const QSqlError& error)
+{
+    m_lastError = ErrorText(error);
+    if (m_engine == DbEngine::Postgres)
+        m_suspect = true;
+}
+
+bool DbConnection::Reopen()
+{
+    qCWarning(lcStorage) << "connection" << m_name << "lost:" << m_lastError;
+    FinalizeStatements();
+    m_inTransaction = false;
+    m_db.close();
+    ++m_generation;
+    if (!m_db.open()) {
+        m_lastError = ErrorText(m_db.lastError());
+        qCWarning(lcStorage) << "connection" << m_name << "cannot open again:" << m_lastError;
+        return false;
+    }
+    if (!StartPostgresSession()) {
+        qCWarning(lcStorage) << "connection" << m_name << "cannot open again:" << m_lastError;
+        m_db.close();
+        return false;
+    }
+    m_suspect = false;
+    qCInfo(lcStorage) << "connection" << m_name << "open again";
+    return true;
+}
+
+bool DbConnection::Reconnect()
+{
+    if (m_engine != DbEngine::Postgres || m_name.isEmpty() || m_inTransaction)
+        return false;
+    if (m_db.isOpen()) {
+        // A failed statement alone says nothing: a refused row fails the same way.
+        QSqlQuery probe(m_db);
+        if (probe.exec(u"SELECT 1"_s)) {
+            m_suspect = false;
+            return false;
+        }
+    }
+    const QString cause = m_lastError;
+    if (!Reopen())
+        return false;
+    m_lastError = cause;
     return true;
 }
 
 bool DbConnection::RequireOpen()
 {
+    if (m_name.isEmpty()) {
+        m_lastError = LoadResString(9403);
+        return false;
+    }
+    if (m_engine == DbEngine::Postgres && !m_inTransaction && (m_suspect || !m_db.isOpen())) {
+        Reconnect();
+        m_suspect = false;
+    }
     if (m_db.isOpen())
         return true;
     m_lastError = LoadResString(9403);
     return false;
+}
+
+sqlite3* DbConnection::SqliteHandle()
+{
+    if (m_engine != DbEngine::Sqlite || !m_db.isOpen())
+        return nullptr;
+    const QVariant handle = m_db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+sqlite3_stmt* DbConnection::SqliteStatement(const QByteArray& sql)
+{
+    if (sqlite3_stmt* stmt = m_statements.value(sql))
+        return stmt;
+    sqlite3* db = SqliteHandle();
+    if (!db) {
+        m_lastError = LoadResString(9403);
+        return nullptr;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr)
+        != SQLITE_OK) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    m_statements.insert(sql, stmt);
+    return stmt;
+}
+
+bool DbConnection::SqliteExec(const char* sql)
+{
+    sqlite3* db = SqliteHandle();
+    if (!db) {
+        m_lastError = LoadResString(9403);
+        return false;
+    }
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    return true;
 }
 
 bool DbConnection::Prepare(QSqlQuery& query, const QString& sql)
@@ -153,7 +291,7 @@ bool DbConnection::Prepare(QSqlQuery& query, const QString& sql)
     query = QSqlQuery(m_db);
     query.setForwardOnly(true);
     if (!query.prepare(sql)) {
-        m_lastError = ErrorText(query.lastError());
+        Failed(query.lastError());
         return false;
     }
     return true;
@@ -162,7 +300,7 @@ bool DbConnection::Prepare(QSqlQuery& query, const QString& sql)
 bool DbConnection::Run(QSqlQuery& query)
 {
     if (!query.exec()) {
-        m_lastError = ErrorText(query.lastError());
+        Failed(query.lastError());
         return false;
     }
     return true;
@@ -178,7 +316,7 @@ bool DbConnection::Exec(const QString& sql, const QVariantList& values, int* row
             return false;
         query = QSqlQuery(m_db);
         if (!query.exec(sql)) {
-            m_lastError = ErrorText(query.lastError());
+            Failed(query.lastError());
             return false;
         }
     } else {
@@ -199,16 +337,18 @@ bool DbConnection::Begin()
     if (!RequireOpen())
         return false;
     if (!m_db.transaction()) {
-        m_lastError = ErrorText(m_db.lastError());
+        Failed(m_db.lastError());
         return false;
     }
+    m_inTransaction = true;
     return true;
 }
 
 bool DbConnection::Commit()
 {
+    m_inTransaction = false;
     if (!m_db.commit()) {
-        m_lastError = ErrorText(m_db.lastError());
+        Failed(m_db.lastError());
         m_db.rollback();
         return false;
     }
@@ -232,6 +372,7 @@ bool DbConnection::ExecInTransaction(const QList<QPair<QString, QVariantList>>& 
 
 void DbConnection::Rollback()
 {
+    m_inTransaction = false;
     if (m_db.isOpen())
         m_db.rollback();
 }
@@ -242,8 +383,16 @@ QVariant DbConnection::TimeValue(const QDateTime& wallClock) const
     const QTime t = wallClock.time();
     if (m_engine == DbEngine::Postgres)
         return QDateTime(d, QTime(t.hour(), t.minute(), t.second()), Qt::UTC);
-    // "yyyy-MM-dd HH:mm:ss", written by hand: this runs for every stored row.
     char text[19];
+    WallClockText(wallClock, text);
+    return QString::fromLatin1(text, sizeof text);
+}
+
+void DbConnection::WallClockText(const QDateTime& wallClock, char (&text)[19])
+{
+    // Written by hand: this runs for every stored row.
+    const QDate d = wallClock.date();
+    const QTime t = wallClock.time();
     auto put = [&text](int at, int value, int digits) {
         for (int i = digits - 1; i >= 0; --i, value /= 10)
             text[at + i] = char('0' + value % 10);
@@ -259,7 +408,6 @@ QVariant DbConnection::TimeValue(const QDateTime& wallClock) const
     put(14, t.minute(), 2);
     text[16] = ':';
     put(17, t.second(), 2);
-    return QString::fromLatin1(text, sizeof text);
 }
 
 QString DbTimeText(const QVariant& stored)

@@ -3,6 +3,8 @@
 #include "core/storage/DbConnectionSettings.h"
 #include "core/storage/DbSchema.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
@@ -12,11 +14,15 @@
 
 class QDateTime;
 class QSqlQuery;
+struct sqlite3;
+struct sqlite3_stmt;
 
 // One open database connection of one thread. Every connection gets its own name
 // (its role, the thread and a running number), so threads never share one, and the
 // name is removed again when the object goes. Values always travel as bound
 // parameters; table and column names come only from the program's own texts.
+// A server connection that was lost (a server restart, a killed session) opens
+// again by itself on its next use.
 class DbConnection
 {
 public:
@@ -31,13 +37,17 @@ public:
     DbConnection& operator=(const DbConnection&) = delete;
 
     // Opens (after closing what was open) and makes sure the tables of the kind
-    // exist. SQLite files run in WAL mode with a busy time-out; servers get a
-    // connect time-out and the session time zone UTC (see TimeValue).
+    // exist. SQLite files run in WAL mode with synchronous=FULL and a busy time-out,
+    // and a file made here is readable by its owner only; servers get a connect
+    // time-out and the session time zone UTC (see TimeValue).
     bool Open(const DbConnectionSettings& settings, QStringView role, DbKind kind,
               OpenMode mode = CreateIfMissing);
     void Close();
 
     bool IsOpen() const { return m_db.isOpen(); }
+    // Counts the sessions of this object: it changes whenever the connection opens
+    // again, after which statements prepared before must be prepared anew.
+    quint64 Generation() const { return m_generation; }
     DbEngine Engine() const { return m_engine; }
     QSqlDatabase& Db() { return m_db; }
     const QString& Name() const { return m_name; }
@@ -60,10 +70,31 @@ public:
     // LastError), none.
     bool ExecInTransaction(const QList<QPair<QString, QVariantList>>& statements);
 
+    // Whether the connection can take a statement now; a lost server connection
+    // is opened again here. False (with LastError) when it cannot.
+    bool EnsureOpen() { return RequireOpen(); }
+
+    // After a failed statement: true when the server connection had been lost and
+    // is open again now, so that a batch that failed before its commit can be sent
+    // once more. False on SQLite, when the connection was not lost, or when it
+    // cannot be opened again (LastError then says why).
+    bool Reconnect();
+
+    // The SQLite handle of the open file (null on the server), for the paths that
+    // must not pay for a QVariant per value.
+    sqlite3* SqliteHandle();
+    // A statement on that handle, prepared once and kept until the connection
+    // closes; null (with LastError) on failure. Reset it before use.
+    sqlite3_stmt* SqliteStatement(const QByteArray& sql);
+    // One statement without values on that handle; false (with LastError) on failure.
+    bool SqliteExec(const char* sql);
+
     // A record time as the value to bind: the text "yyyy-MM-dd HH:mm:ss" on SQLite, a
     // timestamp on PostgreSQL. Only the date and clock fields count (the time zone of
     // the QDateTime is ignored): record times are the stations' wall-clock times.
     QVariant TimeValue(const QDateTime& wallClock) const;
+    // The same text "yyyy-MM-dd HH:mm:ss" written into 19 chars.
+    static void WallClockText(const QDateTime& wallClock, char (&text)[19]);
 
     // Time-outs of every later Open (defaults 10 s and 10,000 ms); tests shorten them.
     static void SetTimeouts(int connectSeconds, int busyMilliseconds);
@@ -77,13 +108,23 @@ public:
 private:
     bool OpenSqlite(const DbConnectionSettings& settings, OpenMode mode);
     bool OpenPostgres(const DbConnectionSettings& settings);
+    bool StartPostgresSession();
     bool Fail(const QString& text);
     bool RequireOpen();
+    // Records the text of a failed statement and, on the server, whether the
+    // connection is gone.
+    void Failed(const QSqlError& error);
+    bool Reopen();
+    void FinalizeStatements();
 
     QSqlDatabase m_db;
     QString m_name;
     QString m_lastError;
     DbEngine m_engine = DbEngine::Sqlite;
+    quint64 m_generation = 0;
+    bool m_suspect = false;       // a statement failed on the server: is the session still there?
+    bool m_inTransaction = false;
+    QHash<QByteArray, sqlite3_stmt*> m_statements;
 };
 
 // A stored record time back as "yyyy-MM-dd HH:mm:ss", whichever engine returned it.

@@ -18,9 +18,13 @@ enum class DbKind {
 
 namespace DbSchema {
 
-// Creates the tables of the kind that the database lacks, and the (idfac, time)
-// index of every data table. Tables that exist are left as they are, rows and all.
-// False (with the connection's LastError) when a missing table cannot be created.
+// Creates the tables of the kind that the database lacks. The data tables are read
+// by station and time: in a SQLite file they are stored in (idfac, time, idm) order,
+// so every row needs its station, time and row id (DataTableWriter hands out idm;
+// a file of the earlier form is moved into that order once, rows and row ids kept);
+// on the server the (idfac, time) index carries the values. Other tables that
+// exist are left as they are, rows and all. False (with the connection's
+// LastError) when a missing table cannot be created.
 bool Ensure(DbConnection& conn, DbKind kind);
 
 // The names of the kind's tables, as the program writes them.

@@ -4,6 +4,7 @@
 
 #include "core/common/AppDir.h"
 
+#include <QFile>
 #include <QList>
 #include <QPair>
 
@@ -37,12 +38,14 @@ QStringList Files()
     return out;
 }
 
-bool Init(QString* errors)
+bool Init(QString* errors, bool newFolder)
 {
     bool ok = true;
     for (const auto& [file, kind] : Databases()) {
         DbConnection conn;
         const QString path = AppPath(file);
+        if (kind == DbKind::Data && !newFolder && !QFile::exists(path))
+            continue;
         if (!conn.Open(DbConnectionSettings::SqliteFile(path), u"program-databases", kind)) {
             ok = false;
             if (errors)

@@ -4,8 +4,9 @@
 #include <QStringList>
 
 // The SQLite databases of the program folder. At start-up, right after the folder
-// itself, every one that is missing is created with its tables (and one that lacks
-// tables gets them), so that a new installation starts with empty databases.
+// itself, every one gets the tables it lacks. A new program folder gets every
+// database, empty; in a folder that was there before, a missing data database
+// stays missing, so that the start-up test of the data database reports it.
 namespace ProgramDatabases {
 
 // Relative paths of the files, in the program folder's '/' form.
@@ -13,6 +14,6 @@ QStringList Files();
 
 // False when a database cannot be created or opened; errors (one line per file,
 // with its path) then tells which and why.
-bool Init(QString* errors = nullptr);
+bool Init(QString* errors = nullptr, bool newFolder = true);
 
 } // namespace ProgramDatabases

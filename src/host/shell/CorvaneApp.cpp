@@ -6,10 +6,13 @@
 #include "host/shell/ShellPictures.h"
 
 #include "ui/GuiMessageBox.h"
+#include "ui/ProgramStart.h"
 #include "core/common/AppDir.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/controls/ControlFactory.h"
+#include "core/controls/ControlRegistrar.h"
 #include "core/shell/ProgramFolder.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
@@ -34,24 +37,20 @@ CCorvaneApp::~CCorvaneApp()
 
 void CCorvaneApp::PreferXcb()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    ProgramStart::PreferXcb();
 }
 
 void CCorvaneApp::ApplyLanguage(int language)
 {
-    QLocale::setDefault(language == 0 ? QLocale(QLocale::Chinese, QLocale::China)
-                                      : QLocale(QLocale::English, QLocale::UnitedStates));
-    // The interface font: 12 pixels, with a face that has the Chinese glyphs.
-    QFont font = QApplication::font();
-    font.setFamilies({u"Noto Sans CJK SC"_s, u"Noto Sans"_s, u"DejaVu Sans"_s});
-    font.setPixelSize(12);
-    QApplication::setFont(font);
+    ProgramStart::ApplyLanguage(language);
 }
 
 bool CCorvaneApp::RegisterControls()
 {
-    return true;
+    // The display-control modules beside the program register themselves in the
+    // program folder's class registry once; regocx.ini remembers that they did.
+    return ControlRegistrar::RegisterControlsOnce(AppPath(u"regocx.ini"), ControlRegistryPath(),
+        ControlRegistrar::DisplayControlModules(QCoreApplication::applicationDirPath()));
 }
 
 bool CCorvaneApp::InitInstance()

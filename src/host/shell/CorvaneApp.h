@@ -28,8 +28,7 @@ public:
     bool InitInstance();
     int ExitInstance(int code);
 
-    // The display controls register themselves once they exist; until then
-    // there is nothing to register.
+    // Registers the display controls on the first start (regocx.ini [OCX] reg).
     bool RegisterControls();
 
     // 2052 (Chinese) or 1033 (English) for the whole run; 0 until InitInstance sets it.

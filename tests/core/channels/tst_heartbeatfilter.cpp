@@ -14,6 +14,7 @@ private slots:
     void filter_data();
     void filter();
     void emptyTextFiltersNothing();
+    void piecewiseEqualsWhole();
 };
 
 void TestHeartbeatFilter::filter_data()
@@ -60,6 +61,29 @@ void TestHeartbeatFilter::emptyTextFiltersNothing()
     filter.RemoveAll(buffer);
     QCOMPARE(buffer, "heartbeat!h"_ba);
     QVERIFY(!filter.EndsInPartial(buffer, 1));
+}
+
+void TestHeartbeatFilter::piecewiseEqualsWhole()
+{
+    // A stream of heartbeats, their beginnings and reply bytes, in pieces of
+    // every small size: filtering each piece where it joins the rest finds
+    // what filtering the whole finds, also heartbeats split across pieces and
+    // one that closes up when the one inside it is removed.
+    const QByteArray stream = "\x01heartbeat!\x03hearthe\x02heartbeat!heartbeat!hea"
+                              "rtbeat!\x04heartbeathe\x05heartbeat!!hhearheartbeat!tbeat!\x06"_ba;
+    const HeartbeatFilter filter("heartbeat!"_ba);
+    QByteArray whole = stream;
+    filter.RemoveAll(whole);
+    QCOMPARE(whole, "\x01\x03hearthe\x02\x04heartbeathe\x05!h\x06"_ba);
+    for (int piece = 1; piece <= 12; ++piece) {
+        QByteArray buffer;
+        for (qsizetype at = 0; at < stream.size(); at += piece) {
+            const qsizetype from = filter.ScanStart(buffer);
+            buffer += stream.mid(at, piece);
+            filter.RemoveAll(buffer, from);
+        }
+        QCOMPARE(buffer, whole);
+    }
 }
 
 CORVANE_TEST(TestHeartbeatFilter)

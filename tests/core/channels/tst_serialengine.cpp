@@ -61,6 +61,7 @@ private slots:
     void openErrors_data();
     void openErrors();
     void fullQueueRefusesTheFiftieth();
+    void waitingRealtimeRequestIsNotQueuedTwice();
     void bytesNobodyAwaitsAreDropped();
     void deletedStationGetsNothing();
     void portNeverOpened();
@@ -297,11 +298,39 @@ void TestSerialEngine::openErrors()
 void TestSerialEngine::fullQueueRefusesTheFiftieth()
 {
     for (int i = 0; i < 49; ++i)
-        QVERIFY(Send(m_station.get(), 1, 13, kRealtime1, Line(9600, 0, 8, 0)));
-    QVERIFY(!Send(m_station.get(), 1, 13, kRealtime1, Line(9600, 0, 8, 0)));
+        QVERIFY(Send(m_station.get(), 3, 13, kRealtime1, Line(9600, 0, 8, 0)));
+    QVERIFY(!Send(m_station.get(), 3, 13, kRealtime1, Line(9600, 0, 8, 0)));
     QCOMPARE(m_engine->WaitingCommands(kPort), 49);
     QVERIFY(!Send(m_station.get(), 1, 13, kRealtime1, Line(9600, 0, 8, 0), u"x"_s, 0));
     QVERIFY(!Send(m_station.get(), 1, 13, kRealtime1, Line(9600, 0, 8, 0), u"x"_s, 33));
+}
+
+void TestSerialEngine::waitingRealtimeRequestIsNotQueuedTwice()
+{
+    // Station A does not answer; its timer keeps asking.
+    m_four->behaviour.silent = true;
+    ChannelRecorder other;
+    const SerialLineSettings line = Line(9600, 0, 8, 0, 300);
+    QVERIFY(Send(m_station.get(), 1, 13, kRealtime1, line));
+    QTRY_COMPARE_WITH_TIMEOUT(m_arrivals.size(), 1, kWaitMs);
+    // In flight is not waiting: the next request waits, further ones are that one.
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(Send(m_station.get(), 1, 13, kRealtime1, line));
+    QCOMPARE(m_engine->WaitingCommands(kPort), 1);
+    // Another station's request, and another kind of request, still queue.
+    QVERIFY(Send(&other, 1, 70, kRealtime2, line));
+    QVERIFY(Send(m_station.get(), 3, 13, kRealtime1, line));
+    QCOMPARE(m_engine->WaitingCommands(kPort), 3);
+
+    // Once the waiting request is in flight, a new one may wait again.
+    QTRY_COMPARE_WITH_TIMEOUT(m_arrivals.size(), 2, kWaitMs);
+    QVERIFY(Send(m_station.get(), 1, 13, kRealtime1, line));
+    QCOMPARE(m_engine->WaitingCommands(kPort), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(m_arrivals.size(), 5, kWaitMs);
+    QCOMPARE(m_arrivals[2].frame, kRealtime2);
+    QCOMPARE(m_arrivals[4].frame, kRealtime1);
+    QTest::qWait(600);
+    QCOMPARE(m_arrivals.size(), 5);
 }
 
 void TestSerialEngine::bytesNobodyAwaitsAreDropped()

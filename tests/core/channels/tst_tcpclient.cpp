@@ -10,6 +10,11 @@
 
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +28,45 @@ constexpr int kWaitMs = 5000;
 
 // The real-time request of a 4-channel station at address 1; its reply is 13 bytes.
 const QByteArray kRealtime = QByteArray::fromHex("0103000000044409");
+
+// A loopback port whose listen queue is full: the listener never accepts and
+// one connection already fills its queue, so the system drops the SYN of every
+// further attempt and a connect hangs until it gives up (about two minutes).
+class FullBacklog
+{
+public:
+    FullBacklog()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), len) != 0
+            || ::listen(m_listener, 0) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        m_filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (m_filler >= 0 && ::connect(m_filler, reinterpret_cast<sockaddr*>(&addr), len) == 0)
+            m_port = ntohs(addr.sin_port);
+    }
+    ~FullBacklog()
+    {
+        if (m_filler >= 0)
+            ::close(m_filler);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    FullBacklog(const FullBacklog&) = delete;
+    FullBacklog& operator=(const FullBacklog&) = delete;
+
+    quint16 Port() const { return m_port; }  // 0 when it could not be set up
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    quint16 m_port = 0;
+};
 
 } // namespace
 
@@ -39,6 +83,7 @@ private slots:
     void commandWithoutReply();
     void refusedConnectionRetriesAndCommandsTimeOut();
     void linkLossReconnects();
+    void connectAttemptEndsAtTheTimeout();
     void stopReportsOnceAndForgets();
 
 private:
@@ -259,6 +304,28 @@ void TestTcpClient::stopReportsOnceAndForgets()
     // A second stop has nothing more to say.
     QVERIFY(m_channel->Stop());
     QCOMPARE(m_station->Events().size(), 1);
+}
+
+void TestTcpClient::connectAttemptEndsAtTheTimeout()
+{
+    FullBacklog full;
+    QVERIFY(full.Port() != 0);
+    m_channel->SetParams(full.Port(), u"127.0.0.1"_s, kTimeoutMs);
+    QVERIFY(m_channel->StartSendThread());
+    QVERIFY(m_channel->StartConnectThread());
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 3, kWaitMs);
+
+    const QString where = Where(full.Port());
+    QCOMPARE(m_station->StatusLines(),
+             QStringList({u"5:TCP client is setting up a connection"_s + where + u"..."_s,
+                          u"1:The TCP client failed to establish the connection. Try the next connection after 3 seconds"_s
+                              + where + u",Connection timed out"_s,
+                          u"5:TCP client is setting up a connection"_s + where + u"..."_s}));
+    const QList<ChannelRecorder::Event> events = m_station->Statuses();
+    // The attempt lasted the time-out, and the next one came after the reconnect delay.
+    QVERIFY(events[1].atMs - events[0].atMs >= kTimeoutMs - 20);
+    QVERIFY(events[2].atMs - events[1].atMs >= kReconnectMs - 20);
+    QVERIFY(!m_channel->IsConnected());
 }
 
 CORVANE_TEST(TestTcpClient)

@@ -10,7 +10,9 @@
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -50,7 +52,12 @@ private slots:
     void historyTimeoutRereadsThreeTimes();
     void lateReplyContinuesTheHistoryChain();
     void realtimeTimeoutHasNoReread();
-    void newUnitReplacesDeadLink();
+    void portScanKeepsLiveUnit_data();
+    void portScanKeepsLiveUnit();
+    void redialTakesOverDeadLink_data();
+    void redialTakesOverDeadLink();
+    void newcomerThatSpeaksFirstTakesOver();
+    void servedLinkEndingLetsNewcomerIn();
     void unitLeavesAndComesBack();
     void sendWithoutConnectionFails();
     void bindFailure();
@@ -89,6 +96,7 @@ void TestTcpServer::init()
     m_channel->SetTimings(timings);
     m_channel->SetParams(m_port, kTimeoutMs);
     m_channel->SetHeartbeat(u"heartbeat!"_s);
+    m_channel->SetProbe(kRealtime, 70);
 }
 
 void TestTcpServer::cleanup()
@@ -209,21 +217,126 @@ void TestTcpServer::realtimeTimeoutHasNoReread()
     QCOMPARE(Joined(m_link->Requests()), "01030000f1d8"_ba);
 }
 
-void TestTcpServer::newUnitReplacesDeadLink()
+void TestTcpServer::portScanKeepsLiveUnit_data()
+{
+    QTest::addColumn<bool>("inFlight");      // a command awaits its reply when the scan comes
+    QTest::addColumn<bool>("scannerStays");  // the scanner keeps its connection open
+    QTest::newRow("idle, scanner stays") << false << true;
+    QTest::newRow("idle, scanner leaves") << false << false;
+    QTest::newRow("in flight, scanner stays") << true << true;
+    QTest::newRow("in flight, scanner leaves") << true << false;
+}
+
+void TestTcpServer::portScanKeepsLiveUnit()
+{
+    QFETCH(bool, inFlight);
+    QFETCH(bool, scannerStays);
+    StartAndConnect();
+    if (inFlight) {
+        m_unit->behaviour.delayMs = kTimeoutMs / 2;
+        QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->Requests().size(), 1, kWaitMs);
+    }
+    const int before = m_station->Statuses().size();
+
+    QTcpSocket scanner;
+    scanner.connectToHost(QHostAddress::LocalHost, m_port);
+    QVERIFY(scanner.waitForConnected(kWaitMs));
+    if (!scannerStays)
+        scanner.abort();
+    // The unit answers (the command in flight, else the probe) and the scanner is shown the door.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_channel->HasNewcomer(), kWaitMs);
+    if (scannerStays)
+        QTRY_COMPARE_WITH_TIMEOUT(scanner.state(), QAbstractSocket::UnconnectedState, kWaitMs);
+    QTest::qWait(2 * kTimeoutMs);
+    QCOMPARE(Joined(m_link->Requests()), "01030000f1d8"_ba);
+    // Only the poll's reply is delivered; the probe's answer stays inside.
+    QCOMPARE(m_station->Replies().size(), inFlight ? 1 : 0);
+
+    QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), inFlight ? 2 : 1, kWaitMs);
+    QVERIFY(m_link->IsConnected());
+    QCOMPARE(m_station->Replies().last().reply, m_unit->RealtimeReply());
+    const QStringList statuses = After(before);
+    for (const QString& line : statuses)
+        QVERIFY2(line.startsWith(u"5:Poll--"_s), qPrintable(line));  // no loss, no take-over, no time-out
+}
+
+void TestTcpServer::redialTakesOverDeadLink_data()
+{
+    QTest::addColumn<bool>("inFlight");
+    QTest::newRow("idle: the probe goes unanswered") << false;
+    QTest::newRow("the command in flight goes unanswered") << true;
+}
+
+void TestTcpServer::redialTakesOverDeadLink()
+{
+    QFETCH(bool, inFlight);
+    StartAndConnect();
+    // The first link died without the host noticing; the unit dials in again
+    // and, as a unit that speaks only when asked, says nothing.
+    m_link->SetDead(true);
+    if (inFlight) {
+        QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 3, kWaitMs);
+    }
+    m_station->Clear();
+    QElapsedTimer clock;
+    clock.start();
+    SimSocketLink* again = m_sim->ConnectTcp(QHostAddress::LocalHost, m_port, {m_unit}, -1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 2, kWaitMs);
+    // Within one time-out (timers of a busy machine may run a little late).
+    QVERIFY2(clock.elapsed() < 2 * kTimeoutMs, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_station->StatusLines(), QStringList({u"3:The server is disconnected from the client"_s + Where(),
+                                                    u"2:TCP server connection successful"_s + Where()}));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_link->IsConnected(), kWaitMs);
+    QVERIFY(m_channel->HasKeepAlive());
+
+    if (inFlight) {
+        // The unanswered command went to the newcomer, which answered it: no time-out.
+        QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
+        QCOMPARE(m_station->Replies()[0].command.caption, u"Poll"_s);
+    }
+    QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), inFlight ? 2 : 1, kWaitMs);
+    QCOMPARE(Joined(again->Requests()), inFlight ? "01030000f1d8" "01030000f1d8"_ba : "01030000f1d8"_ba);
+    QCOMPARE(m_station->Replies().last().reply, m_unit->RealtimeReply());
+    for (const QString& line : m_station->StatusLines())
+        QVERIFY2(!line.startsWith(u"4:"_s), qPrintable(line));
+}
+
+void TestTcpServer::newcomerThatSpeaksFirstTakesOver()
 {
     StartAndConnect();
-    // The first link died without the host noticing; the unit dials in again.
+    // The served unit is alive but slow; the newcomer announces itself at once.
+    m_unit->behaviour.delayMs = kTimeoutMs / 2;
     SimSocketLink* again = m_sim->ConnectTcp(QHostAddress::LocalHost, m_port, {m_unit}, -1);
+    connect(again, &SimSocketLink::connected, again, [again] { again->SendRaw("heartbeat!"_ba); });
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 4, kWaitMs);
     QCOMPARE(After(2), QStringList({u"3:The server is disconnected from the client"_s + Where(),
                                     u"2:TCP server connection successful"_s + Where()}));
+    QVERIFY(!m_channel->HasNewcomer());
     QTRY_VERIFY_WITH_TIMEOUT(!m_link->IsConnected(), kWaitMs);
-    QVERIFY(m_channel->HasKeepAlive());
 
     QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
     QCOMPARE(Joined(again->Requests()), "01030000f1d8"_ba);
-    QVERIFY(m_link->Requests().isEmpty());
+}
+
+void TestTcpServer::servedLinkEndingLetsNewcomerIn()
+{
+    StartAndConnect();
+    m_link->SetDead(true);
+    SimSocketLink* again = m_sim->ConnectTcp(QHostAddress::LocalHost, m_port, {m_unit}, -1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_channel->HasNewcomer(), kWaitMs);
+    delete m_link;  // the old link ends before its time-out is over
+    m_link = nullptr;
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 4, kWaitMs);
+    QCOMPARE(After(2), QStringList({u"3:The server is disconnected from the client"_s + Where(),
+                                    u"2:TCP server connection successful"_s + Where()}));
+    QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
+    QCOMPARE(Joined(again->Requests()), "01030000f1d8"_ba);
 }
 
 void TestTcpServer::unitLeavesAndComesBack()

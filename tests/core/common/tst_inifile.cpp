@@ -27,6 +27,7 @@ private slots:
     void encodings();
     void writeKeepsOtherLines();
     void writeCreatesFile();
+    void writeGbk();
     void writeRefusesLineBreaks();
     void readOnlyWriteFails();
     void concurrentWritersKeepEveryKey();
@@ -174,6 +175,18 @@ void TestIniFile::writeCreatesFile()
 
     IniFile nowhere(m_dir.filePath(u"missing/test.ini"_s));
     QVERIFY(!nowhere.WriteString(u"A", u"k", u"1"_s));
+}
+
+void TestIniFile::writeGbk()
+{
+    // A UTF-8 file comes back whole in GBK; a text GBK lacks leaves the file as it was.
+    QVERIFY(WriteFile(path(), "[A]\r\nx=\xe6\xb5\x8b\r\n"_ba));
+    IniFile ini(path(), IniFile::Encoding::Gbk);
+    QVERIFY(ini.WriteString(u"A", u"y", u"试"_s));
+    QCOMPARE(ReadAll(path()), QByteArray::fromHex("5b415d0d0a" "783db2e20d0a" "793dcad40d0a"));
+    QVERIFY(!ini.WriteString(u"A", u"z", u"\U0001F600"_s));
+    QCOMPARE(ReadAll(path()), QByteArray::fromHex("5b415d0d0a" "783db2e20d0a" "793dcad40d0a"));
+    QCOMPARE(ini.ReadString(u"A", u"x"), u"测"_s);
 }
 
 void TestIniFile::writeRefusesLineBreaks()

@@ -35,7 +35,7 @@ QStringList AllValues(const ProgramConfig& config)
         QString::number(config.XmlOpenXml()), config.XmlDir(), QString::number(config.AutoRun()),
         QString::number(config.ShutDown()), QString::number(config.ShutDownSetTime()),
         QString::number(config.WorkMode()), QString::number(config.WorkModePort()), config.WorkModeIp(),
-        config.LoginUser(), QString::number(config.Dbg()),
+        QString::number(config.WorkModeMaxClients()), config.LoginUser(), QString::number(config.Dbg()),
     };
     for (int port = 1; port <= 32; ++port)
         values.append(config.SerialDevice(port));
@@ -92,6 +92,7 @@ void TestProgramConfig::defaultsWithoutFile()
     QCOMPARE(config.XmlOpenXml(), 0);      // no snapshot
     QCOMPARE(config.WorkModePort(), 60000);
     QCOMPARE(config.WorkModeIp(), u"127.0.0.1"_s);
+    QCOMPARE(config.WorkModeMaxClients(), 64);
     QCOMPARE(config.LoginUser(), u"admin"_s);
     QCOMPARE(config.Dbg(), 0);
     QCOMPARE(config.AutoRun(), 0);
@@ -162,13 +163,16 @@ void TestProgramConfig::settersWriteTheKeys()
     QVERIFY(config.SetDbMenuID(32807));
     QVERIFY(config.SetDbType(1));
     QVERIFY(config.SetWorkModePort(6001));
+    QVERIFY(config.SetWorkModeMaxClients(0));
     QVERIFY(config.SetSerialDevice(4, u"/dev/ttyUSB3"_s));
     QVERIFY(!config.SetSerialDevice(33, u"/dev/ttyUSB3"_s));
     QVERIFY(config.SetShutDownSetTime(1730));
     QCOMPARE(ReadAll(path),
-        "[Language]\r\nType=1\r\n\r\n[DB]\r\nMenuID=32807\r\ndbtype=1\r\n\r\n[WorkMode]\r\nport=6001\r\n\r\n"
+        "[Language]\r\nType=1\r\n\r\n[DB]\r\nMenuID=32807\r\ndbtype=1\r\n\r\n[WorkMode]\r\nport=6001\r\nmaxclients=0\r\n\r\n"
         "[Serial]\r\nCOM4=/dev/ttyUSB3\r\n\r\n[Set]\r\nSetTime=1730\r\n"_ba);
     QCOMPARE(config.SerialDevice(4), u"/dev/ttyUSB3"_s);
+    // A host always serves at least one client.
+    QCOMPARE(config.WorkModeMaxClients(), 1);
 }
 
 void TestProgramConfig::protectedPasswordRoundTrip()

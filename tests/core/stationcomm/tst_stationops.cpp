@@ -266,7 +266,9 @@ void TestStationOps::ThreeStationsWithRows()
     QVERIFY(Open(water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
     for (int n = 1; n <= 3; ++n) {
         for (const QString& table : {u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s})
-            QVERIFY2(data.Exec(u"INSERT INTO "_s + table + u" (idfac, e1) VALUES (?, ?)"_s, {n, 10 * n}),
+            QVERIFY2(data.Exec(u"INSERT INTO "_s + table
+                                   + u" (idm, idfac, \"time\", e1) VALUES (?, ?, '2024-01-01 00:00:00', ?)"_s,
+                               {n, n, 10 * n}),
                      qPrintable(data.LastError()));
         QVERIFY(station.Exec(u"INSERT INTO elepro (FacIndex, UserEle, ParentEle, UserDefName, AdjustValue, ord, tmp) "
                              "VALUES (?, 501, 101, 'x', ?, 'NoUse', 'NoUse')"_s,

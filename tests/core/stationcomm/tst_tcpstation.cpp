@@ -11,6 +11,7 @@
 #include "core/shell/MainFrameState.h"
 
 #include <QHostAddress>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +48,7 @@ private slots:
     void serverRereadsHistoryThreeTimes();
     void lateReplyContinuesTheChain();
     void secondUnitReplacesDeadLink();
+    void portScanKeepsUnitOnline();
 
 private:
     // A station of the kind on `port`, added, started and made current.
@@ -286,7 +288,9 @@ void TestTcpStation::secondUnitReplacesDeadLink()
     SimSocketLink* first = StartServerAndDial(port);
     QVERIFY(first);
 
-    // The unit lost its link without the host noticing and dials in again.
+    // The unit lost its link without the host noticing and dials in again;
+    // the old link does not answer the probe.
+    first->SetDead(true);
     SimSocketLink* second = Dial(port);
     QTRY_COMPARE_WITH_TIMEOUT(f->commStates.size(), 3, CommFixture::kWaitMs);
     QCOMPARE(f->commStates, (QList<QPair<int, bool>>{{1, true}, {1, false}, {1, true}}));
@@ -298,6 +302,31 @@ void TestTcpStation::secondUnitReplacesDeadLink()
     QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 1, CommFixture::kWaitMs);
     QCOMPARE(first->Requests().size(), 0);
     QCOMPARE(second->Requests().size(), 1);
+}
+
+void TestTcpStation::portScanKeepsUnitOnline()
+{
+    const quint16 port = UnusedTcpPort();
+    SimSocketLink* unit = StartServerAndDial(port);
+    QVERIFY(unit);
+    const int statuses = f->statusTexts.size();
+
+    // The station object makes its link prove itself with a real-time request,
+    // which the unit answers: the scanner is closed, the unit stays.
+    QTcpSocket scanner;
+    scanner.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(scanner.waitForConnected(CommFixture::kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(scanner.state(), QAbstractSocket::UnconnectedState, CommFixture::kWaitMs);
+    QCOMPARE(unit->Requests(), QList<QByteArray>{m_unit->RealtimeRequest()});
+    QTest::qWait(2 * CommFixture::kTimeoutMs);
+    QCOMPARE(f->commStates, (QList<QPair<int, bool>>{{1, true}}));
+    QCOMPARE(f->statusTexts.size(), statuses);
+    // The probe's answer is no record.
+    QVERIFY(f->intake.realtime.isEmpty());
+
+    QVERIFY(f->RequestRealtime(1));
+    QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 1, CommFixture::kWaitMs);
+    QCOMPARE(unit->Requests().size(), 2);
 }
 
 CORVANE_TEST(TestTcpStation)

@@ -4,12 +4,18 @@
 #include "TestRegistry.h"
 
 #include "core/common/AppDir.h"
+#include "core/common/MessageBoxButtons.h"
+#include "core/common/ProgramConfig.h"
+#include "core/shell/ProgramFolder.h"
+#include "core/storage/YearReader.h"
 #include "core/storage/DataTableWriter.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/ProgramDatabases.h"
 #include "core/storage/StartupDbTest.h"
 #include "core/storage/StationRows.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
@@ -46,6 +52,12 @@ private slots:
     void everyDatabaseGetsItsTables();
     void connectionsAreNamedPerThreadAndRemoved();
     void newProgramFolderGetsEmptyDatabases();
+    void missingDataDbReachesTheStartupTest();
+    void filesAreTheOwnersOnly();
+    void landedTablesMoveIntoStationTimeOrder();
+    void serverWriteAfterTheSessionWasKilled();
+    void landedServerIndexCarriesTheValues();
+    void serverUnreachableAtTheRetry();
 
 private:
     void engines();
@@ -110,6 +122,28 @@ bool HasIndex(DbConnection& conn, const QString& name)
     return Scalar(conn, sql, {name}) == 1;
 }
 
+// A station's span is read in (idfac, time) order without visiting other rows: in a
+// file the table itself is kept in that order, on the server an index carries the
+// values.
+bool IsInStationTimeOrder(DbConnection& conn, const QString& table)
+{
+    if (conn.Engine() == DbEngine::Postgres)
+        return HasIndex(conn, u"ix_"_s + table + u"_idfac_time_values"_s);
+    return Scalar(conn, u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE "
+                        "AND sql LIKE '%PRIMARY KEY (idfac, \"time\", idm)) WITHOUT ROWID'"_s,
+                  {table})
+        == 1
+        && HasIndex(conn, u"ix_"_s + table + u"_idm"_s);
+}
+
+// Ends the server session of conn from the admin connection, as a server restart
+// would, and waits until it is gone.
+bool KillSession(DbConnection& admin, DbConnection& conn)
+{
+    const qlonglong pid = Scalar(conn, u"SELECT pg_backend_pid()"_s);
+    return Scalar(admin, u"SELECT CAST(pg_terminate_backend(CAST(? AS integer), 5000) AS integer)"_s, {pid}) == 1;
+}
+
 } // namespace
 
 void TestDataDb::schemaCreatedOnceAndIdempotent()
@@ -125,19 +159,19 @@ void TestDataDb::schemaCreatedOnceAndIdempotent()
             found = found || t.compare(QLatin1StringView(table), Qt::CaseInsensitive) == 0;
         QVERIFY2(found, table);
     }
-    QVERIFY(HasIndex(conn, u"ix_dcurrent_idfac_time"_s));
-    QVERIFY(HasIndex(conn, u"ix_dhistory_idfac_time"_s));
-    QVERIFY(HasIndex(conn, u"ix_dhzdzfz_idfac_time"_s));
+    for (const char* table : {"dcurrent", "dhistory", "dhzdzfz"})
+        QVERIFY2(IsInStationTimeOrder(conn, QLatin1StringView(table)), table);
 
     // Unset values take the "no value" default.
-    QVERIFY(conn.Exec(u"INSERT INTO dHistory (idfac) VALUES (?)"_s, {4}));
+    QVERIFY(conn.Exec(u"INSERT INTO dHistory (idm, idfac, \"time\") VALUES (?, ?, ?)"_s,
+                      {1, 4, conn.TimeValue(QDateTime(QDate(2024, 1, 1), QTime(0, 0)))}));
     QCOMPARE(Scalar(conn, u"SELECT CAST(e16 AS INTEGER) FROM dHistory WHERE idfac = ?"_s, {4}), 32767);
 
     // Opening again finds everything in place and adds nothing.
     DbConnection again;
     QVERIFY2(again.Open(settings, u"test-data-2", DbKind::Data), qPrintable(again.LastError()));
     QCOMPARE(Scalar(again, u"SELECT count(*) FROM dHistory"_s), 1);
-    QVERIFY(HasIndex(again, u"ix_dhistory_idfac_time"_s));
+    QVERIFY(IsInStationTimeOrder(again, u"dhistory"_s));
 }
 
 void TestDataDb::existingTableUntouched()
@@ -234,8 +268,8 @@ void TestDataDb::timesKeepTheirFieldsInAnyZone()
     DataTableWriter writer(conn);
     const QDateTime summer(QDate(2023, 7, 1), QTime(8, 0, 5));
     QVERIFY(writer.Insert(DataTableWriter::Table::History, {Record(1, summer, 1.0)}));
-    QVERIFY(conn.Exec(u"INSERT INTO dCurrent (idfac, \"time\") VALUES (?, ?)"_s,
-                      {5, conn.TimeValue(summer)}));
+    QVERIFY(conn.Exec(u"INSERT INTO dCurrent (idm, idfac, \"time\") VALUES (?, ?, ?)"_s,
+                      {1, 5, conn.TimeValue(summer)}));
 
     QSqlQuery q;
     QVERIFY(conn.Prepare(q, u"SELECT \"time\" FROM dHistory UNION ALL SELECT \"time\" FROM dCurrent"_s));
@@ -451,7 +485,8 @@ void TestDataDb::newProgramFolderGetsEmptyDatabases()
     {
         DbConnection conn;
         QVERIFY(conn.Open(DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db")), u"test", DbKind::Data));
-        QVERIFY(conn.Exec(u"INSERT INTO dCurrent (idfac) VALUES (?)"_s, {1}));
+        DataTableWriter writer(conn);
+        QVERIFY(writer.Insert(DataTableWriter::Table::Current, {Record(1, QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 1)}));
     }
     QVERIFY(ProgramDatabases::Init());
     DbConnection conn;
@@ -462,6 +497,201 @@ void TestDataDb::newProgramFolderGetsEmptyDatabases()
     RecordingMessageBox boxes;
     QVERIFY(TestDataDbConnection());
     QCOMPARE(boxes.count(), 0);
+}
+
+void TestDataDb::missingDataDbReachesTheStartupTest()
+{
+    const TempAppDir app;
+    QVERIFY(app.isValid());
+    // A folder without its configuration has never been used: it gets every database.
+    QVERIFY(QFile::remove(ConfigIniPath()));
+    QString errors;
+    QVERIFY2(PrepareProgramFolder(&errors), qPrintable(errors));
+    const QString dat = AppPath(u"Data/Access/dat.db");
+    QVERIFY(QFile::exists(dat));
+
+    // Gone after the first start: the next start leaves it missing ...
+    QVERIFY(QFile::remove(dat));
+    QVERIFY(QFile::remove(AppPath(u"Tools/zfl/zfl.db")));
+    QVERIFY2(PrepareProgramFolder(&errors), qPrintable(errors));
+    QVERIFY(!QFile::exists(dat));
+    QVERIFY(QFile::exists(AppPath(u"Tools/zfl/zfl.db")));   // the other databases come back empty
+
+    // ... so that the start-up test warns and switches to the local file.
+    RecordingMessageBox boxes;
+    QVERIFY(!TestDataDbConnection());
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.last().text.contains(dat), qPrintable(boxes.last().text));
+    QCOMPARE(ProgramConfig().DbMenuID(), 32805);
+}
+
+void TestDataDb::filesAreTheOwnersOnly()
+{
+    const TempAppDir app;
+    QVERIFY(app.isValid());
+    QVERIFY(QFile::remove(ConfigIniPath()));
+    QString errors;
+    QVERIFY2(PrepareProgramFolder(&errors), qPrintable(errors));
+
+    const auto mode = [](const QString& path) {
+        return QFileInfo(path).permissions()
+            & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+               | QFile::ExeOther | QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const auto file = QFile::ReadOwner | QFile::WriteOwner;
+    const auto folder = file | QFile::ExeOwner;
+    QCOMPARE(mode(ConfigIniPath()), file);
+    for (const QString& db : ProgramDatabases::Files())
+        QCOMPARE(mode(AppPath(db)), file);
+    for (const QString& dir : {u"Lang"_s, u"Data"_s, u"Data/Access"_s, u"Data/Log"_s, u"Web/data"_s})
+        QCOMPARE(mode(AppPath(dir)), folder);
+
+    // The write-ahead log takes the mode of its database, and the writes are durable.
+    DbConnection conn;
+    QVERIFY(conn.Open(DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db")), u"test", DbKind::Data));
+    DataTableWriter writer(conn);
+    QVERIFY(writer.Insert(DataTableWriter::Table::History, {Record(1, QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 1)}));
+    QCOMPARE(mode(AppPath(u"Data/Access/dat.db-wal")), file);
+    QCOMPARE(Scalar(conn, u"PRAGMA synchronous"_s), 2);   // FULL
+    QCOMPARE(Scalar(conn, u"PRAGMA page_size"_s), 16384);
+}
+
+void TestDataDb::landedTablesMoveIntoStationTimeOrder()
+{
+    TempDatabases dbs;
+    const DbConnectionSettings settings = dbs.SqliteFile();
+    QString values;
+    for (int i = 1; i <= 16; ++i)
+        values += u", e"_s + QString::number(i) + u" REAL DEFAULT 32767"_s;
+    {
+        // The tables as the first releases made them: rows in arrival order.
+        DbConnection raw;
+        QVERIFY(raw.Open(settings, u"test-raw", DbKind::None));
+        for (const QString& table : {u"dCurrent"_s, u"dHistory"_s}) {
+            QVERIFY(raw.Exec(u"CREATE TABLE "_s + table + u" (idm INTEGER PRIMARY KEY, idfac INTEGER, \"time\" TEXT"_s
+                             + values + u')'));
+            QVERIFY(raw.Exec(u"CREATE INDEX ix_"_s + table.toLower() + u"_idfac_time ON "_s + table
+                             + u" (idfac, \"time\")"_s));
+        }
+        QVERIFY(raw.Exec(u"CREATE TABLE dHzdzfz (idfac INTEGER, \"time\" TEXT, e1 INTEGER, e2 INTEGER, e3 INTEGER, "
+                         "e4 INTEGER, e5 INTEGER, e6 INTEGER, e7 INTEGER, e8 INTEGER)"_s));
+        for (int minute = 0; minute < 3; ++minute) {
+            for (int station : {2, 1}) {
+                const QString time = u"2024-03-01 00:0"_s + QString::number(minute) + u":00"_s;
+                QVERIFY(raw.Exec(u"INSERT INTO dHistory (idfac, \"time\", e1) VALUES (?, ?, ?)"_s,
+                                 {station, time, station * 100 + minute}));
+                QVERIFY(raw.Exec(u"INSERT INTO dHzdzfz (idfac, \"time\", e1) VALUES (?, ?, ?)"_s,
+                                 {station, time, minute}));
+            }
+        }
+        // A row without a time cannot be keyed: its table stays as it is.
+        QVERIFY(raw.Exec(u"INSERT INTO dCurrent (idfac, e1) VALUES (?, ?)"_s, {1, 7.5}));
+    }
+    DbConnection conn;
+    QVERIFY2(conn.Open(settings, u"test-data", DbKind::Data), qPrintable(conn.LastError()));
+    QVERIFY(IsInStationTimeOrder(conn, u"dhistory"_s));
+    QVERIFY(IsInStationTimeOrder(conn, u"dhzdzfz"_s));
+    QVERIFY(!IsInStationTimeOrder(conn, u"dcurrent"_s));
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory"_s), 6);
+    // Every row keeps its row id and values; dHzdzfz takes its old row numbers.
+    const auto rows = [&conn](const QString& table) {
+        QSqlQuery q;
+        QStringList out;
+        if (conn.Prepare(q, u"SELECT idm, idfac, CAST(e1 AS INTEGER) FROM "_s + table + u" ORDER BY idm"_s)
+            && conn.Run(q)) {
+            while (q.next())
+                out << q.value(0).toString() + u':' + q.value(1).toString() + u':' + q.value(2).toString();
+        }
+        return out.join(u' ');
+    };
+    QCOMPARE(rows(u"dHistory"_s), u"1:2:200 2:1:100 3:2:201 4:1:101 5:2:202 6:1:102"_s);
+    QCOMPARE(rows(u"dHzdzfz"_s), u"1:2:0 2:1:0 3:2:1 4:1:1 5:2:2 6:1:2"_s);
+
+    // Both forms go on taking rows, with the next row ids.
+    DataTableWriter writer(conn);
+    const QDateTime t(QDate(2024, 3, 1), QTime(0, 3));
+    QVERIFY2(writer.Insert(DataTableWriter::Table::History, {Record(1, t, 103)}), qPrintable(writer.LastError()));
+    QVERIFY2(writer.Insert(DataTableWriter::Table::Current, {Record(1, t, 5)}), qPrintable(writer.LastError()));
+    QCOMPARE(Scalar(conn, u"SELECT idm FROM dHistory WHERE e1 = 103"_s), 7);
+    QCOMPARE(Scalar(conn, u"SELECT idm FROM dCurrent WHERE e1 = 5"_s), 2);
+
+    QList<double> e1;
+    YearReader reader(conn);
+    QVERIFY(reader.Read(1, YearReader::Table::History, {1}, QDateTime(QDate(2024, 3, 1), QTime(0, 0)),
+                        QDateTime(QDate(2024, 3, 2), QTime(0, 0)),
+                        [&e1](qint64, const double* v) { e1 << v[0]; }));
+    QCOMPARE(e1, (QList<double>{100, 101, 102, 103}));
+}
+
+void TestDataDb::serverWriteAfterTheSessionWasKilled()
+{
+    TempDatabases dbs;
+    CORVANE_FRESH_POSTGRES(dbs, settings);
+    DbConnection conn;
+    QVERIFY2(conn.Open(settings, u"test-data", DbKind::Data), qPrintable(conn.LastError()));
+    DataTableWriter writer(conn);
+    const QDateTime t0(QDate(2024, 5, 1), QTime(0, 0));
+    QVERIFY(writer.Insert(DataTableWriter::Table::History, {Record(1, t0, 1)}));
+
+    DbConnection admin;
+    QVERIFY(admin.Open(TempDatabases::ServerSettings(u"postgres"_s), u"test-admin", DbKind::None));
+    const qlonglong pid = Scalar(conn, u"SELECT pg_backend_pid()"_s);
+    QVERIFY(KillSession(admin, conn));
+
+    // The next write finds the session gone, opens a new one and stores its rows.
+    QVERIFY2(writer.Insert(DataTableWriter::Table::History, {Record(1, t0.addSecs(60), 2)}),
+             qPrintable(writer.LastError()));
+    QVERIFY(Scalar(conn, u"SELECT pg_backend_pid()"_s) != pid);
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory"_s), 2);
+
+    // Other statements of the connection reopen it by themselves too.
+    QVERIFY(KillSession(admin, conn));
+    QVERIFY(!conn.Exec(u"DELETE FROM dHistory WHERE idfac = ?"_s, {99}));   // the loss shows once
+    QVERIFY2(conn.Exec(u"DELETE FROM dHistory WHERE idfac = ?"_s, {99}), qPrintable(conn.LastError()));
+}
+
+void TestDataDb::landedServerIndexCarriesTheValues()
+{
+    TempDatabases dbs;
+    CORVANE_FRESH_POSTGRES(dbs, settings);
+    {
+        // A database of the first releases: the plain (idfac, time) index.
+        DbConnection conn;
+        QVERIFY(conn.Open(settings, u"test-data", DbKind::Data));
+        QVERIFY(conn.Exec(u"DROP INDEX ix_dhistory_idfac_time_values"_s));
+        QVERIFY(conn.Exec(u"CREATE INDEX ix_dhistory_idfac_time ON dHistory (idfac, \"time\")"_s));
+    }
+    DbConnection conn;
+    QVERIFY(conn.Open(settings, u"test-data", DbKind::Data));
+    QVERIFY(IsInStationTimeOrder(conn, u"dhistory"_s));
+    QVERIFY(!HasIndex(conn, u"ix_dhistory_idfac_time"_s));
+}
+
+void TestDataDb::serverUnreachableAtTheRetry()
+{
+    TempDatabases dbs;
+    CORVANE_FRESH_POSTGRES(dbs, settings);
+    DbConnection conn;
+    QVERIFY2(conn.Open(settings, u"test-data", DbKind::Data), qPrintable(conn.LastError()));
+    DataTableWriter writer(conn);
+    const QDateTime t0(QDate(2024, 5, 1), QTime(0, 0));
+    QVERIFY(writer.Insert(DataTableWriter::Table::History, {Record(1, t0, 1)}));
+
+    DbConnection admin;
+    QVERIFY(admin.Open(TempDatabases::ServerSettings(u"postgres"_s), u"test-admin", DbKind::None));
+    QVERIFY(admin.Exec(u"ALTER DATABASE "_s + settings.database + u" ALLOW_CONNECTIONS false"_s));
+    QVERIFY(KillSession(admin, conn));
+
+    // The caller learns that these rows were not stored ...
+    QVERIFY(!writer.Insert(DataTableWriter::Table::History, {Record(1, t0.addSecs(60), 2)}));
+    QVERIFY(!writer.LastError().isEmpty());
+
+    // ... and once the server takes connections again, the next batch is stored.
+    QVERIFY(admin.Exec(u"ALTER DATABASE "_s + settings.database + u" ALLOW_CONNECTIONS true"_s));
+    QVERIFY2(writer.Insert(DataTableWriter::Table::History, {Record(1, t0.addSecs(120), 3)}),
+             qPrintable(writer.LastError()));
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory WHERE e1 IN (1, 3)"_s), 2);
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory"_s), 2);
 }
 
 CORVANE_TEST(TestDataDb)

@@ -193,7 +193,8 @@ void TestStationList::removalTakesKeyedRowsAlong()
                 u"INSERT INTO elepro (FacIndex, UserEle, ParentEle, UserDefName) VALUES (?, 501, 101, ?)"_s,
                 {n, QVariant(e.UserDefName)}));
             QVERIFY(equ.Db().AddUserDefEle(e));
-            QVERIFY(equ.Db().WebDataConnection().Exec(u"INSERT INTO dHistory (idfac) VALUES (?)"_s, {n}));
+            QVERIFY(equ.Db().WebDataConnection().Exec(
+                u"INSERT INTO dHistory (idm, idfac, \"time\") VALUES (?, ?, '2024-01-01 00:00:00')"_s, {n, n}));
         }
         int removed = 0;
         equ.SetRemovalHandler([&removed](int n) { removed = n; });

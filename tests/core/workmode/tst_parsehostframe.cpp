@@ -5,8 +5,12 @@
 #include "TimeZone.h"
 
 #include "core/acquisition/workmode/ClientModeThread.h"
+#include "TempAppDir.h"
+#include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 
+#include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +28,7 @@ private slots:
     void endlessFrameStaysCapped();
     void deliveryAndStatus();
     void withoutIntake();
+    void randomBytesGiveNoRecord();
 
 private:
     ScopedTimeZone m_zone{"UTC0"};
@@ -81,8 +86,15 @@ void TestParseHostFrame::frames_data()
         << QStringList{u"2 2023-11-14 22:13:20 5"_s};
     QTest::newRow("a frame cut short by a new start")
         << QByteArrayList{"C|3,1700000000,1.0C|4,1700000000,2.000|C"} << QStringList{u"4 2023-11-14 22:13:20 2"_s};
-    QTest::newRow("unreadable and negative values")
-        << QByteArrayList{"C|3,1700000000,-2.500,abc,,7|C"} << QStringList{u"3 2023-11-14 22:13:20 -2.5 0 0 7"_s};
+    QTest::newRow("negative values")
+        << QByteArrayList{"C|3,1700000000,-2.500,0.125,-7|C"} << QStringList{u"3 2023-11-14 22:13:20 -2.5 0.125 -7"_s};
+    QTest::newRow("any field not a number drops the frame")
+        << QByteArrayList{"C|3,1700000000,-2.500,abc,7|C", "C|3,1700000000,1.000,,7|C", "C|3,1700000000,1.5x|C",
+                          "C|3,17000000.5,1.000|C", "C|x3,1700000000,1.000|C", "C|3,1700000000,1.|C",
+                          "C|3,1700000000,.5|C", "C|3,1700000000, 1.000|C", "C|3,1700000000,1e3|C",
+                          "C|3,1700000000,1.000,|C", "C|3,1700000000,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,z|C",
+                          "C|4,1700000000,4.000|C"}
+        << QStringList{u"4 2023-11-14 22:13:20 4"_s};
     QTest::newRow("time past 2038 wraps negative")
         << QByteArrayList{"C|3,-2085978496,1.000|C"} << QStringList{u"3 2040-01-01 00:00:00 1"_s};
     QTest::newRow("station numbers out of range")
@@ -175,6 +187,35 @@ void TestParseHostFrame::withoutIntake()
     QCOMPARE(frame.shown.size(), 1);
     QVERIFY(frame.stored.isEmpty());
     QCOMPARE(frame.statuses.size(), 2);
+}
+
+void TestParseHostFrame::randomBytesGiveNoRecord()
+{
+    TempAppDir app;
+    QVERIFY(app.isValid());
+    FakeWorkModeFrame frame;
+    frame.stations = 255;
+    ClientModeThread client(frame);
+    // Random bytes, and random bytes with the markers sown in more often than chance would.
+    QRandomGenerator random(20241214);
+    QByteArray block(5120, Qt::Uninitialized);
+    for (int n = 0; n < 1000; ++n) {
+        for (char& c : block)
+            c = char(random.bounded(256));
+        if (n % 2 == 1) {
+            for (int k = 0; k < 16; ++k) {
+                const qsizetype at = random.bounded(block.size() - 2);
+                block.replace(at, 2, random.bounded(2) ? "C|" : "|C");
+            }
+        }
+        client.ParseHostFrame(block);
+    }
+    QVERIFY(frame.stored.isEmpty());
+    QVERIFY(frame.shown.isEmpty());
+    QVERIFY(client.DroppedFrames() >= 10);
+    QFile log(CLogFile::Path());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("malformed relay frames dropped: 10\r\n"));
 }
 
 CORVANE_TEST(TestParseHostFrame)

@@ -3,18 +3,24 @@
 #include "FakeWorkModeFrame.h"
 #include "RecordText.h"
 #include "RecordingMessageBox.h"
+#include "TempAppDir.h"
 #include "TimeZone.h"
 
 #include "core/acquisition/workmode/ClientModeThread.h"
 #include "core/acquisition/workmode/HostModeThread.h"
 #include "core/common/ResStrings.h"
 #include "core/common/CommonHelpers.h"
+#include "core/common/ProgramConfig.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
+#include <QElapsedTimer>
+
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -41,6 +47,8 @@ private slots:
     void hostGoesAway();
     void clientStoppedByTheOperator();
     void nothingSentOutsideHostMode();
+    void hostServesAtMostItsClients();
+    void hostOutOfDescriptorsDoesNotSpin();
 
 private:
     ScopedTimeZone m_zone{"CET-1CEST,M3.5.0,M10.5.0/3"};
@@ -398,6 +406,90 @@ void TestWorkModeChannels::nothingSentOutsideHostMode()
     host.ForwardRecordFrame(Sample(4), 4);
     QTRY_COMPARE(side.frame.stored.size(), 2);
     QCOMPARE(side.frame.stored[1].FacIndex, 4);
+}
+
+void TestWorkModeChannels::hostServesAtMostItsClients()
+{
+    TempAppDir app;
+    QVERIFY(app.isValid());
+    QVERIFY(ProgramConfig().SetWorkModeMaxClients(2));
+    RecordingMessageBox boxes;
+    HostSide hs;
+    HostModeThread& host = *hs.host;
+    QVERIFY(hs.started);
+    QCOMPARE(host.MaxClients(), 2);
+    ClientSide a, b;
+    QVERIFY(ConnectClient(a, host, hs.port));
+    QVERIFY(ConnectClient(b, host, hs.port));
+
+    // Further connections are closed at once, and take no entry.
+    std::vector<std::unique_ptr<QTcpSocket>> extra;
+    for (int i = 0; i < 3; ++i) {
+        extra.push_back(std::make_unique<QTcpSocket>());
+        extra.back()->connectToHost(QHostAddress::LocalHost, quint16(hs.port));
+    }
+    for (const auto& socket : extra)
+        QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(host.RefusedClients(), 3);
+    QCOMPARE(host.Clients().size(), 2);
+    QCOMPARE(ActiveClients(host), 2);
+
+    // A place that frees up is taken by the next one.
+    a.client.Stop();
+    QTRY_COMPARE(ActiveClients(host), 1);
+    ClientSide c;
+    QVERIFY(ConnectClient(c, host, hs.port));
+    host.ForwardRecordFrame(Sample(3), 4);
+    QTRY_COMPARE(c.frame.stored.size(), 1);
+    QTRY_COMPARE(b.frame.stored.size(), 1);
+}
+
+void TestWorkModeChannels::hostOutOfDescriptorsDoesNotSpin()
+{
+    RecordingMessageBox boxes;
+    HostSide hs;
+    QVERIFY(hs.started);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(client >= 0);
+
+    // Use up every descriptor the process may still open.
+    rlimit saved {};
+    QVERIFY(getrlimit(RLIMIT_NOFILE, &saved) == 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
+    QVERIFY(setrlimit(RLIMIT_NOFILE, &lowered) == 0);
+    std::vector<int> filler;
+    for (int fd; (fd = ::dup(client)) >= 0;)
+        filler.push_back(fd);
+    QCOMPARE(errno, EMFILE);
+
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(quint16(hs.port));
+    QCOMPARE(::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    rusage before {};
+    getrusage(RUSAGE_THREAD, &before);
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(500);
+    rusage after {};
+    getrusage(RUSAGE_THREAD, &after);
+    const double cpu = double(after.ru_utime.tv_sec - before.ru_utime.tv_sec + after.ru_stime.tv_sec - before.ru_stime.tv_sec)
+                     + double(after.ru_utime.tv_usec - before.ru_utime.tv_usec + after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e6;
+    const qint64 elapsedMs = wall.elapsed();
+
+    for (int fd : filler)
+        ::close(fd);
+    ::close(client);
+    QVERIFY(setrlimit(RLIMIT_NOFILE, &saved) == 0);
+    QVERIFY2(cpu < 0.2 * double(elapsedMs) / 1000.0,
+             qPrintable(QStringLiteral("%1 s CPU in %2 ms").arg(cpu).arg(elapsedMs)));
+    // The failed accept ended listening with the prompt to start server mode again.
+    QVERIFY(!hs.host->IsRunning());
+    QCOMPARE(BoxTexts(boxes).size(), 2);
+    QVERIFY(BoxTexts(boxes).last().startsWith(Head(382)));
 }
 
 CORVANE_TEST(TestWorkModeChannels)

@@ -33,6 +33,8 @@ void SimLink::ResetStream()
 
 void SimLink::Receive(const QByteArray& bytes)
 {
+    if (m_dead)
+        return;
     m_in += bytes;
     const QByteArray reread = SimStation::RereadRequest();
     while (!m_in.isEmpty()) {
@@ -121,7 +123,8 @@ void SimLink::SendNext()
         DropLink();
         return;
     }
-    WriteBytes(head.bytes);
+    if (!m_dead)
+        WriteBytes(head.bytes);
     if (!m_out.isEmpty())
         m_timer.start(std::max(0, m_out.first().delayMs));
 }

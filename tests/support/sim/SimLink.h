@@ -28,6 +28,11 @@ public:
     // Writes bytes at once (after what is queued), e.g. a heartbeat between replies.
     void SendRaw(const QByteArray& bytes);
 
+    // A dead link that the host has not noticed: what the host writes is lost
+    // on the way (neither recognised nor answered) and nothing comes back.
+    void SetDead(bool dead) { m_dead = dead; }
+    bool IsDead() const { return m_dead; }
+
     static QByteArray HeartbeatText();
 
 signals:
@@ -35,7 +40,7 @@ signals:
 
 protected:
     // Transports hand over what they read and carry out what the queue asks.
-    void Receive(const QByteArray& bytes);
+    virtual void Receive(const QByteArray& bytes);
     virtual void WriteBytes(const QByteArray& bytes) = 0;
     virtual void DropLink() = 0;
     // Forget half-read requests and queued replies (the connection is gone).
@@ -59,4 +64,5 @@ private:
     QList<Outgoing> m_out;
     QTimer m_timer;
     SimStation* m_lastHistory = nullptr;
+    bool m_dead = false;
 };

@@ -20,20 +20,22 @@ QString ResCmd(const QString& codes)
     return u"ReH=0,EAA="_s + codes + u"-"_s;
 }
 
+// Every stored row carries its own row id.
 QVariantList Row(int fac, const QString& time, std::initializer_list<double> first)
 {
-    QVariantList row{fac, time};
+    static qint64 idm = 0;
+    QVariantList row{++idm, fac, time};
     for (double v : first)
         row.append(v);
-    while (row.size() < 18)
+    while (row.size() < 19)
         row.append(32767.0);
     return row;
 }
 
 QString InsertData(const QString& table)
 {
-    QString columns = u"idfac, \"time\""_s;
-    QString marks = u"?, ?"_s;
+    QString columns = u"idm, idfac, \"time\""_s;
+    QString marks = u"?, ?, ?"_s;
     for (int i = 1; i <= 16; ++i) {
         columns += u", e"_s + FormatInt(i);
         marks += u", ?"_s;

@@ -1,16 +1,23 @@
 #include "core/acquisition/channels/CommTcpClientDlg.h"
 
+#include "core/acquisition/channels/ChannelLog.h"
 #include "core/acquisition/channels/ChannelStatus.h"
 #include "core/acquisition/channels/ChannelText.h"
 #include "core/acquisition/CommReceiver.h"
+#include "core/common/CommonHelpers.h"
 
 #include <QTcpSocket>
+
+#include <algorithm>
+#include <cerrno>
 
 CCommTcpClientDlg::CCommTcpClientDlg(CommReceiver* owner, QObject* parent)
     : TcpChannel(owner, parent)
 {
     m_connect.setSingleShot(true);
+    m_connectTimeout.setSingleShot(true);
     connect(&m_connect, &QTimer::timeout, this, &CCommTcpClientDlg::Connect);
+    connect(&m_connectTimeout, &QTimer::timeout, this, &CCommTcpClientDlg::OnConnectTimeout);
 }
 
 CCommTcpClientDlg::~CCommTcpClientDlg()
@@ -23,6 +30,12 @@ void CCommTcpClientDlg::SetParams(int tcpPort, const QString& ipAddress, int tim
     m_tcpPort = tcpPort;
     m_ipAddress = ipAddress;
     m_timeoutMs = timeoutMs;
+    m_cycle.SetLinkName(LinkName(), lcTcp);
+}
+
+QString CCommTcpClientDlg::LinkName() const
+{
+    return QStringLiteral("tcp-client ") + m_ipAddress + u':' + PortText();
 }
 
 void CCommTcpClientDlg::Report(const QString& text, int code) const
@@ -54,19 +67,34 @@ void CCommTcpClientDlg::Connect()
     connect(m_socket, &QTcpSocket::readyRead, this, &CCommTcpClientDlg::OnReadyRead);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &CCommTcpClientDlg::OnError);
     connect(m_socket, &QTcpSocket::disconnected, this, &CCommTcpClientDlg::OnDisconnected);
+    // A station without a time-out waits as long as the system lets it.
+    if (m_timeoutMs > 0)
+        m_connectTimeout.start(m_timeoutMs);
     m_socket->connectToHost(m_ipAddress, quint16(m_tcpPort));
+}
+
+void CCommTcpClientDlg::OnConnectTimeout()
+{
+    if (m_link != Link::Connecting)
+        return;
+    qCInfo(lcTcp).noquote() << LinkName() << "connection attempt timed out after" << m_timeoutMs << "ms";
+    LinkDown(ChannelText(416, {PortText(), m_ipAddress, SystemErrorText(ETIMEDOUT)}), ChannelStatus::TcpFailure);
 }
 
 void CCommTcpClientDlg::OnConnected()
 {
+    m_connectTimeout.stop();
     m_link = Link::Up;
+    qCDebug(lcTcp).noquote() << LinkName() << "connected";
     Report(ChannelText(417, {PortText(), m_ipAddress}), ChannelStatus::TcpConnected);
 }
 
 void CCommTcpClientDlg::OnReadyRead()
 {
     // Bytes that no command awaits (heartbeats among them) are dropped.
-    m_cycle.Receive(m_socket->readAll());
+    const QByteArray bytes = m_socket->readAll();
+    ChannelLog::Raw("rx", LinkName(), bytes);
+    m_cycle.Receive(bytes);
 }
 
 void CCommTcpClientDlg::OnError(QAbstractSocket::SocketError error)
@@ -88,6 +116,7 @@ void CCommTcpClientDlg::OnDisconnected()
 
 void CCommTcpClientDlg::LinkDown(const QString& text, int code)
 {
+    qCDebug(lcTcp).noquote() << LinkName() << "link down:" << text;
     DropSocket();
     m_connect.start(m_timings.reconnectMs);
     Report(text, code);
@@ -95,6 +124,7 @@ void CCommTcpClientDlg::LinkDown(const QString& text, int code)
 
 void CCommTcpClientDlg::DropSocket()
 {
+    m_connectTimeout.stop();
     m_link = Link::Down;
     if (!m_socket)
         return;
@@ -120,6 +150,7 @@ QString CCommTcpClientDlg::WriteFrame(const QByteArray& frame)
 {
     if (m_link != Link::Up)
         return NotConnectedText();
+    ChannelLog::Raw("tx", LinkName(), frame);
     if (m_socket->write(frame) != frame.size())
         return m_socket->errorString();
     return QString();

@@ -9,7 +9,8 @@ class QTcpSocket;
 
 // The channel of a station that the host reaches by connecting to it. It
 // keeps the connection up for as long as it runs: after a failure or a loss it
-// tries again after the reconnect delay (3 s).
+// tries again after the reconnect delay (3 s). A connection attempt lasts at
+// most the station's time-out (the system's own limit is about two minutes).
 class CCommTcpClientDlg : public TcpChannel
 {
     Q_OBJECT
@@ -39,6 +40,7 @@ private:
 
     void Connect();
     void OnConnected();
+    void OnConnectTimeout();
     void OnReadyRead();
     void OnError(QAbstractSocket::SocketError error);
     void OnDisconnected();
@@ -46,10 +48,12 @@ private:
     void LinkDown(const QString& text, int code);
     void DropSocket();
     QString PortText() const { return QString::number(m_tcpPort); }
+    QString LinkName() const;
 
     QString m_ipAddress;
     QTcpSocket* m_socket = nullptr;
-    QTimer m_connect;  // the next connection attempt
+    QTimer m_connect;         // the next connection attempt
+    QTimer m_connectTimeout;  // ends an attempt that takes longer than the time-out
     Link m_link = Link::Down;
     bool m_connectRunning = false;
 };

@@ -1,5 +1,6 @@
 #include "core/acquisition/channels/CommTcpSvrDlg.h"
 
+#include "core/acquisition/channels/ChannelLog.h"
 #include "core/acquisition/channels/ChannelStatus.h"
 #include "core/acquisition/channels/ChannelText.h"
 #include "core/acquisition/CommReceiver.h"
@@ -8,6 +9,9 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int kListenBacklog = 5;
@@ -32,6 +36,12 @@ CCommTcpSvrDlg::CCommTcpSvrDlg(CommReceiver* owner, QObject* parent)
 {
     m_listen.setSingleShot(true);
     m_rereadWait.setSingleShot(true);
+    m_challenge.setSingleShot(true);
+    connect(&m_challenge, &QTimer::timeout, this, [this] {
+        qCInfo(lcTcp).noquote() << LinkName() << "served link" << PeerText()
+                                << "did not prove itself in time; the newcomer takes over";
+        Promote();
+    });
     connect(&m_listen, &QTimer::timeout, this, &CCommTcpSvrDlg::Listen);
     connect(&m_reread, &QTimer::timeout, this, &CCommTcpSvrDlg::OnRereadTick);
     connect(&m_rereadWait, &QTimer::timeout, this, &CCommTcpSvrDlg::OnRereadWaitOver);
@@ -39,6 +49,7 @@ CCommTcpSvrDlg::CCommTcpSvrDlg(CommReceiver* owner, QObject* parent)
 
 CCommTcpSvrDlg::~CCommTcpSvrDlg()
 {
+    DropNewcomer();
     DropConnection();
 }
 
@@ -46,6 +57,18 @@ void CCommTcpSvrDlg::SetParams(int tcpPort, int timeoutMs)
 {
     m_tcpPort = tcpPort;
     m_timeoutMs = timeoutMs;
+    m_cycle.SetLinkName(LinkName(), lcTcp);
+}
+
+void CCommTcpSvrDlg::SetProbe(const QByteArray& frame, int expectedLength)
+{
+    m_probeFrame = frame;
+    m_probeLength = expectedLength;
+}
+
+QString CCommTcpSvrDlg::LinkName() const
+{
+    return QStringLiteral("tcp-server :") + PortText();
 }
 
 void CCommTcpSvrDlg::Report(const QString& text, int code) const
@@ -77,7 +100,9 @@ void CCommTcpSvrDlg::Listen()
         connect(m_server, &QTcpServer::newConnection, this, &CCommTcpSvrDlg::OnNewConnection);
     }
     // A start without a stop before it starts afresh.
+    DropNewcomer();
     DropConnection();
+    m_probing = false;
     m_server->close();
     if (!m_server->listen(QHostAddress::AnyIPv4, quint16(m_tcpPort))) {
         m_acceptRunning = false;
@@ -92,39 +117,140 @@ bool CCommTcpSvrDlg::HasKeepAlive() const
     return m_connection && m_connection->socketOption(QAbstractSocket::KeepAliveOption).toInt() != 0;
 }
 
-QString CCommTcpSvrDlg::PeerText() const
+QString CCommTcpSvrDlg::PeerText(const QTcpSocket* socket)
 {
-    return m_connection ? m_connection->peerAddress().toString() : QString();
+    return socket ? socket->peerAddress().toString() : QString();
 }
 
 void CCommTcpSvrDlg::OnNewConnection()
 {
     while (QTcpSocket* next = m_server->nextPendingConnection()) {
-        // The unit only connects again when it lost its link, so the old
-        // connection is dead even when the host has not noticed yet.
-        const bool replacing = m_connection != nullptr;
-        const QString oldPeer = PeerText();
-        DropConnection();
-
-        m_connection = next;
-        m_connection->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-        connect(m_connection, &QTcpSocket::readyRead, this, &CCommTcpSvrDlg::OnReadyRead);
-        connect(m_connection, &QTcpSocket::errorOccurred, this, &CCommTcpSvrDlg::OnError);
-        connect(m_connection, &QTcpSocket::disconnected, this, &CCommTcpSvrDlg::OnDisconnected);
-
-        if (replacing)
-            Report(ChannelText(433, {PortText(), oldPeer}), ChannelStatus::TcpDisconnected);
-        if (!m_acceptRunning)
-            return;
+        if (m_connection) {
+            TakeNewcomer(next);
+            continue;
+        }
+        Adopt(next);
         Report(ChannelText(432, {PortText(), PeerText()}), ChannelStatus::TcpConnected);
         if (!m_acceptRunning)
             return;
     }
 }
 
+void CCommTcpSvrDlg::Adopt(QTcpSocket* socket)
+{
+    m_connection = socket;
+    m_connection->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    connect(m_connection, &QTcpSocket::readyRead, this, &CCommTcpSvrDlg::OnReadyRead);
+    connect(m_connection, &QTcpSocket::errorOccurred, this, &CCommTcpSvrDlg::OnError);
+    connect(m_connection, &QTcpSocket::disconnected, this, &CCommTcpSvrDlg::OnDisconnected);
+    qCDebug(lcTcp).noquote() << LinkName() << "serving" << PeerText();
+}
+
+void CCommTcpSvrDlg::TakeNewcomer(QTcpSocket* socket)
+{
+    // One newcomer waits at a time; a later one is likelier the unit's latest attempt.
+    if (m_candidate)
+        qCInfo(lcTcp).noquote() << LinkName() << "newcomer" << PeerText(m_candidate) << "replaced by a later one";
+    CloseNewcomer();
+    m_candidate = socket;
+    m_candidate->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    connect(m_candidate, &QTcpSocket::readyRead, this, &CCommTcpSvrDlg::OnNewcomerReadyRead);
+    connect(m_candidate, &QTcpSocket::errorOccurred, this, [this] {
+        qCDebug(lcTcp).noquote() << LinkName() << "newcomer left:" << m_candidate->errorString();
+        DropNewcomer();
+    });
+    qCInfo(lcTcp).noquote() << LinkName() << "newcomer" << PeerText(m_candidate) << "while serving"
+                            << PeerText() << "- the served link must prove itself";
+    if (!m_challenge.isActive())
+        StartChallenge();
+}
+
+void CCommTcpSvrDlg::StartChallenge()
+{
+    m_challenge.start(std::max(0, m_timeoutMs));
+    // A command in flight is the proof asked for; otherwise the probe goes out now.
+    if (m_cycle.IsBusy() || m_probeFrame.isEmpty() || m_probeLength < 1)
+        return;
+    const CCmdHeaderData probe(QString(), CmdType::RealtimeData, m_probeFrame, m_probeLength, nullptr, nullptr);
+    if (!m_cycle.Resume(probe, m_timeoutMs))
+        return;
+    m_probing = true;
+    if (const QString error = WriteFrame(m_probeFrame); !error.isNull())
+        qCInfo(lcTcp).noquote() << LinkName() << "probe not written:" << error;
+}
+
+void CCommTcpSvrDlg::LinkProved()
+{
+    m_challenge.stop();
+    qCInfo(lcTcp).noquote() << LinkName() << "served link" << PeerText() << "answered; newcomer"
+                            << PeerText(m_candidate) << "closed";
+    DropNewcomer();
+}
+
+void CCommTcpSvrDlg::OnNewcomerReadyRead()
+{
+    // The old link may still be waiting for its proof, but a peer that speaks
+    // on its own is a unit announcing itself. What it said is no reply to
+    // anything written to the old link.
+    ChannelLog::Raw("rx", LinkName(), m_candidate->readAll());
+    qCInfo(lcTcp).noquote() << LinkName() << "newcomer" << PeerText(m_candidate) << "spoke first and takes over";
+    Promote();
+}
+
+void CCommTcpSvrDlg::Promote(const CCmdHeaderData* pending)
+{
+    m_challenge.stop();
+    if (!m_candidate)
+        return;
+    QTcpSocket* next = m_candidate;
+    m_candidate = nullptr;
+    next->disconnect(this);
+    const QString oldPeer = PeerText();
+    DropConnection();
+    Adopt(next);
+
+    // The command that the old link left unanswered goes to the newcomer, with
+    // a full time-out; a probe meant for the old link is simply over.
+    const bool probing = std::exchange(m_probing, false) && m_cycle.Current().channel.isNull();
+    if (pending) {
+        if (m_cycle.Resume(*pending, m_timeoutMs))
+            WriteFrame(pending->frame);
+    } else if (m_cycle.IsBusy() && probing) {
+        m_cycle.Finish();
+    } else if (m_cycle.IsBusy()) {
+        m_cycle.ClearReceived();
+        WriteFrame(m_cycle.Current().frame);
+        m_cycle.AwaitReply(m_timeoutMs);
+    }
+
+    Report(ChannelText(433, {PortText(), oldPeer}), ChannelStatus::TcpDisconnected);
+    if (!m_acceptRunning || m_connection != next)
+        return;
+    Report(ChannelText(432, {PortText(), PeerText()}), ChannelStatus::TcpConnected);
+}
+
+void CCommTcpSvrDlg::DropNewcomer()
+{
+    m_challenge.stop();
+    CloseNewcomer();
+}
+
+void CCommTcpSvrDlg::CloseNewcomer()
+{
+    if (!m_candidate)
+        return;
+    m_candidate->disconnect(this);
+    m_candidate->abort();
+    m_candidate->deleteLater();
+    m_candidate = nullptr;
+}
+
 void CCommTcpSvrDlg::OnReadyRead()
 {
     const QByteArray bytes = m_connection->readAll();
+    ChannelLog::Raw("rx", LinkName(), bytes);
+    if (m_candidate && !bytes.isEmpty())
+        LinkProved();
     if (m_cycle.Receive(bytes))
         return;
     // A late answer to a timed-out history request or to a re-read of it.
@@ -151,6 +277,11 @@ void CCommTcpSvrDlg::OnDisconnected()
 
 void CCommTcpSvrDlg::ConnectionEnded(const QString& text)
 {
+    if (m_candidate) {
+        qCInfo(lcTcp).noquote() << LinkName() << "served link ended:" << text << "- the newcomer takes over";
+        Promote();
+        return;
+    }
     DropConnection();
     Report(text, ChannelStatus::TcpDisconnected);
     if (m_acceptRunning && IsListening())
@@ -170,7 +301,9 @@ void CCommTcpSvrDlg::DropConnection()
 bool CCommTcpSvrDlg::Stop()
 {
     m_listen.stop();
+    DropNewcomer();
     DropConnection();
+    m_probing = false;
     if (m_server)
         m_server->close();
     StopRereading();
@@ -193,6 +326,7 @@ QString CCommTcpSvrDlg::WriteFrame(const QByteArray& frame)
 {
     if (!m_connection)
         return NotConnectedText();
+    ChannelLog::Raw("tx", LinkName(), frame);
     if (m_connection->write(frame) != frame.size())
         return m_connection->errorString();
     return QString();
@@ -211,6 +345,18 @@ void CCommTcpSvrDlg::WriteCommand(const CCmdHeaderData& command)
 
 void CCommTcpSvrDlg::ReplyTimedOut(const CCmdHeaderData& command)
 {
+    if (std::exchange(m_probing, false) && command.channel.isNull()) {
+        // Unanswered, the probe fails the link it was meant to prove.
+        if (m_candidate)
+            Promote();
+        return;
+    }
+    if (m_candidate) {
+        qCInfo(lcTcp).noquote() << LinkName() << "served link" << PeerText()
+                                << "left the command unanswered; the newcomer takes over";
+        Promote(&command);
+        return;
+    }
     TcpChannel::ReplyTimedOut(command);
     if (!m_historyPending || !m_cycle.IsRunning())
         return;
@@ -221,7 +367,9 @@ void CCommTcpSvrDlg::ReplyTimedOut(const CCmdHeaderData& command)
 
 void CCommTcpSvrDlg::ReplyCompleted(const CCmdHeaderData& command)
 {
-    Q_UNUSED(command);
+    // The probe's answer is no history.
+    if (std::exchange(m_probing, false) && command.channel.isNull())
+        return;
     StopRereading();
 }
 
@@ -249,8 +397,10 @@ void CCommTcpSvrDlg::OnRereadTick()
     }
     // Written past the queue, whether or not a command is in flight; one
     // thread writes whole buffers, so it never splits another command's bytes.
-    if (m_connection)
+    if (m_connection) {
+        ChannelLog::Raw("tx", LinkName(), RereadFrame());
         m_connection->write(RereadFrame());
+    }
     const int count = m_rereadCount++;
     m_rereadState = true;
     m_rereadWait.start(m_timings.rereadWaitMs);

@@ -9,10 +9,18 @@ class QTcpServer;
 class QTcpSocket;
 
 // The channel of a station that connects to the host (a GPRS data unit): it
-// listens on the station's port and serves one connection; a new connection
-// replaces the one served, which may be dead without the host knowing. A
-// history request that times out is followed by up to three re-read requests,
-// and a late answer still counts as the history reply.
+// listens on the station's port and serves one connection. A history request
+// that times out is followed by up to three re-read requests, and a late
+// answer still counts as the history reply.
+//
+// A newcomer on the port may be the unit dialling in again after its old link
+// died without the host noticing, or a port scan or a stray tool. So the link
+// being served must prove itself within the station's time-out: by answering
+// the command in flight, or the probe (a real-time request) sent at once when
+// none is; any bytes from it count. If it does, the newcomer is closed; if it
+// stays silent, ends or fails, the newcomer takes its place and the command in
+// flight is written again to it. A newcomer that speaks first (a unit's
+// heartbeat or registration) takes the place at once.
 class CCommTcpSvrDlg : public TcpChannel
 {
     Q_OBJECT
@@ -26,6 +34,10 @@ public:
     ~CCommTcpSvrDlg() override;
 
     void SetParams(int tcpPort, int timeoutMs);
+    // The request that makes the served link prove itself when a newcomer
+    // arrives while no command is in flight. Without one the link can prove
+    // itself only by bytes it sends of its own accord.
+    void SetProbe(const QByteArray& frame, int expectedLength);
 
     // Starts listening (from the event loop, so the first status comes after
     // the call). Always true: there is no thread that could fail to start.
@@ -40,6 +52,9 @@ public:
 
     bool IsListening() const;
     bool IsConnected() const { return m_connection != nullptr; }
+    // A newcomer waits while the served link is asked to prove itself.
+    bool HasNewcomer() const { return m_candidate != nullptr; }
+    qsizetype PeakReceived() const { return m_cycle.PeakReceived(); }
     // Whether the served connection has TCP keep-alive on (read from the socket).
     bool HasKeepAlive() const;
     bool HistoryPending() const { return m_historyPending; }
@@ -56,13 +71,28 @@ private:
 
     void Listen();
     void OnNewConnection();
+    void Adopt(QTcpSocket* socket);
     void OnReadyRead();
     void OnError(QAbstractSocket::SocketError error);
     void OnDisconnected();
     void ConnectionEnded(const QString& text);
     void DropConnection();
     QString PortText() const { return QString::number(m_tcpPort); }
-    QString PeerText() const;
+    QString PeerText() const { return PeerText(m_connection); }
+    static QString PeerText(const QTcpSocket* socket);
+    QString LinkName() const;
+
+    // The served link and a newcomer.
+    void TakeNewcomer(QTcpSocket* socket);
+    void StartChallenge();
+    void LinkProved();
+    // The newcomer replaces the served link; `pending` (a command that timed
+    // out on the old link) or the command in flight is written to it again.
+    void Promote(const CCmdHeaderData* pending = nullptr);
+    void OnNewcomerReadyRead();
+    // Closes the newcomer and ends the challenge; CloseNewcomer leaves it running.
+    void DropNewcomer();
+    void CloseNewcomer();
 
     void OnRereadTick();
     void OnRereadWaitOver();
@@ -70,6 +100,11 @@ private:
 
     QTcpServer* m_server = nullptr;
     QTcpSocket* m_connection = nullptr;
+    QTcpSocket* m_candidate = nullptr;  // the newcomer while the link proves itself
+    QTimer m_challenge;   // how long the served link has to prove itself
+    QByteArray m_probeFrame;
+    int m_probeLength = 0;
+    bool m_probing = false;  // the probe is the command in flight
     QTimer m_listen;      // starts listening from the event loop
     QTimer m_reread;      // the next re-read request
     QTimer m_rereadWait;  // how long the answer to the last one may take

@@ -1,6 +1,9 @@
 #include "core/acquisition/channels/CommandCycle.h"
 
 #include "core/acquisition/CommReceiver.h"
+#include "core/acquisition/channels/ChannelLog.h"
+
+#include <algorithm>
 
 CommandCycle::CommandCycle(Hooks& hooks, QObject* parent)
     : QObject(parent)
@@ -14,6 +17,14 @@ CommandCycle::CommandCycle(Hooks& hooks, QObject* parent)
 
 bool CommandCycle::Push(const CCmdHeaderData& command)
 {
+    // A station that does not answer would otherwise collect a real-time
+    // request per timer tick, all answered in a burst once it wakes up; one
+    // waiting request already brings the next record.
+    if (command.type == CmdType::RealtimeData && m_queue.HasWaiting([&command](const CCmdHeaderData& waiting) {
+            return waiting.type == CmdType::RealtimeData && waiting.channel == command.channel
+                && waiting.frame == command.frame;
+        }))
+        return true;
     if (!m_queue.Push(command))
         return false;
     // Taken from the event loop, never inside the caller's own call.
@@ -93,11 +104,26 @@ bool CommandCycle::Receive(const QByteArray& bytes)
 {
     if (!m_busy || !m_current.awaitsReply())
         return false;
+    const qsizetype scanFrom = m_heartbeat.ScanStart(m_buffer);
     m_buffer += bytes;
-    m_heartbeat.RemoveAll(m_buffer);
+    m_heartbeat.RemoveAll(m_buffer, scanFrom);
+    // Where heartbeats are filtered, the reply can need its own length plus one
+    // heartbeat that a later byte may still complete; whatever lies beyond
+    // belongs to no reply. Without the cap a peer sending endless heartbeat
+    // beginnings grows the buffer for the whole time-out. Without a heartbeat
+    // a reply completes at its length, and what one read brought beyond it is
+    // delivered with it.
+    const qsizetype cap = qsizetype(m_current.expectedLength) + m_heartbeat.Text().size();
+    if (!m_heartbeat.Text().isEmpty() && m_buffer.size() > cap) {
+        ++m_overflows;
+        qCDebug(m_log ? m_log : lcTcp).noquote() << m_linkName << "reply buffer capped at" << cap << "bytes, dropped"
+                                 << m_buffer.size() - cap;
+        m_buffer.truncate(cap);
+    }
+    m_peak = std::max(m_peak, m_buffer.size());
     const qsizetype received = m_buffer.size();
     if (!m_current.isReplyComplete(received)
-        || m_heartbeat.EndsInPartial(m_buffer, m_current.expectedLength))
+        || (received < cap && m_heartbeat.EndsInPartial(m_buffer, m_current.expectedLength)))
         return true;
 
     // Reset before delivering: the receiver may queue the next command or stop

@@ -3,6 +3,7 @@
 #include "core/acquisition/channels/HeartbeatFilter.h"
 #include "core/acquisition/CmdQueue.h"
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QTimer>
 
@@ -35,7 +36,8 @@ public:
     int PauseMs() const { return m_pauseMs; }
     void SetHeartbeat(const QByteArray& text) { m_heartbeat.SetText(text); }
 
-    // Queues a command; false when 49 already wait.
+    // Queues a command; false when 49 already wait. A real-time request of a
+    // station that has one waiting already is taken as that one (true, not queued).
     bool Push(const CCmdHeaderData& command);
     // Starts taking commands from the queue; while stopped they only wait.
     void Start();
@@ -51,7 +53,8 @@ public:
     void Finish(int pauseMs = -1);
 
     // Received bytes. False when nothing awaits them (they are dropped).
-    // Completes and delivers the reply when it is whole.
+    // Completes and delivers the reply when it is whole. The bytes kept for a
+    // reply never exceed its expected length plus one heartbeat.
     bool Receive(const QByteArray& bytes);
     // Makes `command` current again for an answer that comes after its time-out;
     // only when no command is in flight. False when one is.
@@ -63,6 +66,16 @@ public:
     void ClearReceived() { m_buffer.clear(); }
     int Waiting() const { return m_queue.GetCount(); }
     const HeartbeatFilter& Heartbeat() const { return m_heartbeat; }
+    // The most reply bytes held at once, and how often a reply's bytes were cut to the cap.
+    qsizetype PeakReceived() const { return m_peak; }
+    int Overflows() const { return m_overflows; }
+    // How the link is named in diagnostics, and their logging category.
+    using LogCategory = const QLoggingCategory& (*)();
+    void SetLinkName(const QString& name, LogCategory category)
+    {
+        m_linkName = name;
+        m_log = category;
+    }
 
 private:
     void TakeNext();
@@ -76,6 +89,10 @@ private:
     HeartbeatFilter m_heartbeat;
     QTimer m_next;       // the pause before the next command (0 ms when idle)
     QTimer m_reply;      // the reply time-out
+    QString m_linkName;
+    LogCategory m_log = nullptr;
+    qsizetype m_peak = 0;
+    int m_overflows = 0;
     int m_pauseMs = 200;
     bool m_running = false;
     bool m_busy = false;

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
-void HeartbeatFilter::RemoveAll(QByteArray& buffer) const
+qsizetype HeartbeatFilter::ScanStart(const QByteArray& buffer) const
+{
+    return std::max<qsizetype>(0, buffer.size() - std::max<qsizetype>(0, m_text.size() - 1));
+}
+
+void HeartbeatFilter::RemoveAll(QByteArray& buffer, qsizetype from) const
 {
     if (m_text.isEmpty())
         return;
-    qsizetype from = 0;
+    from = std::clamp<qsizetype>(from, 0, buffer.size());
     for (;;) {
         const qsizetype at = buffer.indexOf(m_text, from);
         if (at < 0)

@@ -16,8 +16,12 @@ public:
     void SetText(const QByteArray& text) { m_text = text; }
     const QByteArray& Text() const { return m_text; }
 
-    // Removes every whole heartbeat from `buffer`.
-    void RemoveAll(QByteArray& buffer) const;
+    // Removes every whole heartbeat from `buffer`. Bytes before `from` are
+    // known to hold none (they were filtered before), so the scan starts a
+    // heartbeat's length before them and a growing buffer costs only its new bytes.
+    void RemoveAll(QByteArray& buffer, qsizetype from = 0) const;
+    // Where to start the next RemoveAll once bytes are appended to `buffer`.
+    qsizetype ScanStart(const QByteArray& buffer) const;
 
     // Whether a reply of `replyLength` bytes must wait for more: the buffer
     // holds more than the reply and ends in the beginning of a heartbeat that

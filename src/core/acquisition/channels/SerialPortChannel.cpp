@@ -1,10 +1,13 @@
 #include "core/acquisition/channels/SerialPortChannel.h"
 
+#include "core/acquisition/channels/ChannelLog.h"
 #include "core/acquisition/channels/ChannelStatus.h"
 #include "core/acquisition/channels/ChannelText.h"
 #include "core/acquisition/CommReceiver.h"
 
 #include <termios.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -44,6 +47,7 @@ SerialPortChannel::SerialPortChannel(int port, DeviceResolver resolver, QObject*
     , m_resolve(std::move(resolver))
     , m_cycle(*this, this)
 {
+    m_cycle.SetLinkName(LinkName(), lcSerial);
     m_cycle.Start();
 }
 
@@ -133,6 +137,7 @@ void SerialPortChannel::WriteCommand(const CCmdHeaderData& command)
         Fail(command, reason);
         return;
     }
+    ChannelLog::Raw("tx", LinkName(), command.frame);
 
     if (command.awaitsReply())
         m_cycle.AwaitReply(line.timeoutMs);
@@ -150,8 +155,15 @@ QString SerialPortChannel::PortReason() const
     return m_serial->errorString();
 }
 
+QString SerialPortChannel::LinkName() const
+{
+    return QStringLiteral("COM") + QString::number(m_port);
+}
+
 void SerialPortChannel::Fail(const CCmdHeaderData& command, const QString& reason)
 {
+    qCWarning(lcSerial).noquote() << LinkName() << (m_serial ? m_serial->portName() : QString())
+                                  << "cannot be opened or written:" << (reason.isEmpty() ? u"unknown"_s : reason);
     m_finishWhenWritten = false;
     Close();
     m_cycle.Finish(kFailurePauses * m_cycle.PauseMs());
@@ -165,13 +177,17 @@ void SerialPortChannel::Fail(const CCmdHeaderData& command, const QString& reaso
 
 void SerialPortChannel::ReplyTimedOut(const CCmdHeaderData& command)
 {
+    qCDebug(lcSerial).noquote() << LinkName() << "no complete reply of" << command.expectedLength
+                                << "bytes in time";
     Report(command, ChannelText(403, {command.caption}), ChannelStatus::SerialTimeout);
 }
 
 void SerialPortChannel::OnReadyRead()
 {
     // Bytes that no command awaits are dropped.
-    m_cycle.Receive(m_serial->readAll());
+    const QByteArray bytes = m_serial->readAll();
+    ChannelLog::Raw("rx", LinkName(), bytes);
+    m_cycle.Receive(bytes);
 }
 
 void SerialPortChannel::OnBytesWritten()

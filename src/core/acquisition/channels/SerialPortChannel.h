@@ -45,6 +45,7 @@ private:
     // the port gave none) when it cannot be.
     bool Reopen(const SerialLineSettings& line, QString& reason);
     QString PortReason() const;
+    QString LinkName() const;
     void OnReadyRead();
     void OnBytesWritten();
     void OnError(QSerialPort::SerialPortError error);

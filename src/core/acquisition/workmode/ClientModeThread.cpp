@@ -4,7 +4,9 @@
 #include "core/acquisition/workmode/WorkModeFrame.h"
 #include "core/acquisition/workmode/WorkModeText.h"
 
+#include "core/acquisition/channels/ChannelLog.h"
 #include "core/common/CommonHelpers.h"
+#include "core/common/LogFile.h"
 #include "core/acquisition/RecordIntake.h"
 
 #include <QTcpSocket>
@@ -86,6 +88,8 @@ void ClientModeThread::ReadAll(QTcpSocket& socket)
         const qint64 n = socket.read(chunk.data(), kReceiveChunk);
         if (n <= 0)
             break;
+        if (lcRaw().isDebugEnabled())
+            ChannelLog::Raw("rx", u"work-mode client", QByteArray(chunk.data(), n));
         ParseHostFrame(QByteArrayView(chunk.data(), n));
     }
 }
@@ -177,8 +181,19 @@ void ClientModeThread::Deliver(QByteArrayView body)
 {
     int FacIndex = 0;
     COneData record;
-    if (!RelayFrame::ParseBody(body, FacIndex, record))
+    if (!RelayFrame::ParseBody(body, FacIndex, record)) {
+        // The host writes nothing but numbers; anything else is noise on the
+        // line, and a value read from it as 0 would be stored as a reading.
+        ++m_droppedFrames;
+        qCDebug(lcTcp) << "work-mode client dropped a malformed relay frame of" << body.size() << "bytes";
+        // The log counts them without filling up: the 1st, 10th, 100th, ...
+        qint64 mark = 1;
+        while (mark * 10 <= m_droppedFrames)
+            mark *= 10;
+        if (mark == m_droppedFrames)
+            CLogFile::WriteLog(u"Work-mode client: malformed relay frames dropped: "_s + QString::number(m_droppedFrames));
         return;
+    }
     // Station numbers are the host's; one this instance does not have is dropped.
     if (FacIndex < 1 || FacIndex > m_frame.GetStationCount())
         return;

@@ -39,6 +39,8 @@ public:
     void ParseHostFrame(QByteArrayView bytes);
     // Received bytes waiting for the end of their frame.
     qsizetype PendingBytes() const { return m_accum.size(); }
+    // Frames dropped because a field was not a well-formed number.
+    qint64 DroppedFrames() const { return m_droppedFrames; }
 
 private:
     void OnConnected();
@@ -52,6 +54,7 @@ private:
     WorkModeFrame& m_frame;
     QTcpSocket* m_socket = nullptr;
     QByteArray m_accum;
+    qint64 m_droppedFrames = 0;
     bool m_bClientRunning = false;
     bool m_connected = false;
 };

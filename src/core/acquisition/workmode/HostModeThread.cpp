@@ -4,7 +4,9 @@
 #include "core/acquisition/workmode/WorkModeFrame.h"
 #include "core/acquisition/workmode/WorkModeText.h"
 
+#include "core/acquisition/channels/ChannelLog.h"
 #include "core/common/CommonHelpers.h"
+#include "core/common/ProgramConfig.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -52,6 +54,7 @@ bool HostModeThread::Start(int port)
 {
     if (m_bHostRunning)
         return true;
+    m_maxClients = ProgramConfig().WorkModeMaxClients();
     QString failure;
     if (port < 1 || port > 65535) {
         // An empty port box stores 0; listening on a port the system picks
@@ -92,8 +95,27 @@ void HostModeThread::EndListening(const QString& reason)
 
 void HostModeThread::OnNewConnection()
 {
-    while (QTcpSocket* socket = m_server->nextPendingConnection())
-        AddClientSocket(socket);
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        if (ActiveClients() < m_maxClients) {
+            AddClientSocket(socket);
+            continue;
+        }
+        // Every connection holds a descriptor and a place in every send; past
+        // the cap a flood of clients would exhaust both.
+        ++m_refused;
+        qCInfo(lcTcp).noquote() << "work-mode host refused client" << socket->peerAddress().toString()
+                                << "- already serving" << m_maxClients;
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+int HostModeThread::ActiveClients() const
+{
+    int count = 0;
+    for (const tagClientSocketPrm& entry : m_clients)
+        count += entry.active ? 1 : 0;
+    return count;
 }
 
 void HostModeThread::AddClientSocket(QTcpSocket* socket)
@@ -132,6 +154,7 @@ void HostModeThread::SendToClients(const QByteArray& text)
 {
     if (m_frame.GetWorkMode() != 2)
         return;
+    ChannelLog::Raw("tx", u"work-mode host", text);
     for (qsizetype i = 0; i < m_clients.size(); ++i) {
         QTcpSocket* socket = m_clients[i].socket;
         if (!m_clients[i].active)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/acquisition/OneData.h"
+#include "core/common/ProgramConfig.h"
 
 #include <QByteArray>
 #include <QList>
@@ -34,6 +35,7 @@ public:
 
     // Listens on every local IPv4 address; says how it went in the status of
     // station 1 and a message box. True while listening (also when it already was).
+    // The number of clients served at once is read from [WorkMode] maxclients here.
     bool Start(int port);
     // Closes the listening socket, as a changed port asks: listening ends with
     // the prompt to start server mode again. Connected clients keep receiving.
@@ -53,6 +55,10 @@ public:
     void ForwardRecordFrame(const COneData& record, int FacIndex);
 
     const QList<tagClientSocketPrm>& Clients() const { return m_clients; }
+    int ActiveClients() const;
+    int MaxClients() const { return m_maxClients; }
+    // Connections closed at once because the host served its most clients.
+    int RefusedClients() const { return m_refused; }
     void SetUnsentCap(qint64 bytes) { m_unsentCap = bytes; }
 
 private:
@@ -64,5 +70,7 @@ private:
     QTcpServer* m_server;
     QList<tagClientSocketPrm> m_clients;
     qint64 m_unsentCap = kDefaultUnsentCap;
+    int m_maxClients = ProgramConfig::kDefaultWorkModeMaxClients;
+    int m_refused = 0;
     bool m_bHostRunning = false;
 };

@@ -18,6 +18,26 @@ int DaysInMonth(int year, int month)
     return kDays[month - 1];
 }
 
+// Optional minus sign and digits; for a value also an optional fraction. The
+// host writes nothing else, so anything else means the bytes are no frame.
+bool IsWellFormed(QStringView item, bool integer)
+{
+    qsizetype i = item.startsWith(u'-') ? 1 : 0;
+    const qsizetype digitsFrom = i;
+    while (i < item.size() && item[i].isDigit() && item[i].unicode() < 0x80)
+        ++i;
+    if (i == digitsFrom)
+        return false;
+    if (i == item.size())
+        return true;
+    if (integer || item[i] != u'.')
+        return false;
+    const qsizetype fractionFrom = ++i;
+    while (i < item.size() && item[i].isDigit() && item[i].unicode() < 0x80)
+        ++i;
+    return i == item.size() && i > fractionFrom;
+}
+
 } // namespace
 
 bool RelayFrame::LocalTimeToEpoch(const COneData& record, qint64& seconds)
@@ -89,13 +109,16 @@ bool RelayFrame::ParseBody(QByteArrayView body, int& FacIndex, COneData& record)
     // Field 0 is the station, field 1 the time, fields 2 ... 17 the channels.
     qsizetype pos = 0;
     int field = 0;
+    int station = 0;
     qint32 wireTime = 0;
     COneData out;
     for (; field < 2 + kChannels; ++field) {
         const qsizetype comma = view.indexOf(u',', pos);
         const QStringView item = view.sliced(pos, (comma < 0 ? view.size() : comma) - pos);
+        if (!IsWellFormed(item, field < 2))
+            return false;
         if (field == 0)
-            FacIndex = LeadingInt(item);
+            station = LeadingInt(item);
         else if (field == 1)
             wireTime = LeadingInt(item);
         else
@@ -106,8 +129,16 @@ bool RelayFrame::ParseBody(QByteArrayView body, int& FacIndex, COneData& record)
     }
     if (field < 1)
         return false;
+    // Channels past the sixteenth are not used, but they too must be numbers.
+    if (field == 2 + kChannels) {
+        for (const QStringView item : view.sliced(pos).tokenize(u',')) {
+            if (!IsWellFormed(item, false))
+                return false;
+        }
+    }
     if (!EpochToLocalTime(TimeFromWire(wireTime), out))
         return false;
+    FacIndex = station;
     record = out;
     return true;
 }

@@ -35,7 +35,9 @@ public:
 
     // Reads the text between the markers into FacIndex and a record (the time
     // as local date and time, the values read, 32767 for channels the frame does
-    // not carry, decimals 0). Numbers that do not parse read as 0. False when the
-    // text carries no time field or its time cannot be represented.
+    // not carry, decimals 0). False, and nothing read, unless every field is a
+    // well-formed number (integers for the station and the time, decimals with
+    // an optional fraction for the values), when the text carries no time
+    // field, or when its time cannot be represented.
     static bool ParseBody(QByteArrayView body, int& FacIndex, COneData& record);
 };

@@ -1,0 +1,217 @@
+// Reading one station's year of two channels through the program's read path
+// (YearReader), warm, from a data database where 16 stations stored one record a
+// minute for a year, minute by minute in turn (8.4 M rows). The baseline is a file
+// that holds the same year of that one station alone: the read costs what the
+// station's own rows cost, however many other stations share the table.
+// The fixtures are built once, through the program's own writer, and kept: the
+// files under <build>/bench-cache, the server database corvane_bench_year16 on the
+// server named in CORVANE_TEST_PG (skipped when unset).
+
+#include "TempDatabases.h"
+
+#include "core/storage/DataTableWriter.h"
+#include "core/storage/DbConnection.h"
+#include "core/storage/YearReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kStations = 16;
+constexpr int kReadStation = 5;
+const QDate kYear(2023, 1, 1);
+
+void App()
+{
+    static int argc = 1;
+    static char name[] = "bench_yearread";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+// One day of one-minute records of the stations, minute by minute, each minute's
+// stations in turn, as a polling host stores them.
+QList<DataRecord> Day(int day, const QList<int>& stations)
+{
+    QList<DataRecord> rows;
+    rows.reserve(1440 * stations.size());
+    const QDateTime midnight(kYear.addDays(day), QTime(0, 0));
+    for (int minute = 0; minute < 1440; ++minute) {
+        const QDateTime t = midnight.addSecs(minute * 60);
+        const qint64 m = qint64(day) * 1440 + minute;
+        for (int station : stations) {
+            DataRecord r;
+            r.idfac = station;
+            r.time = t;
+            for (size_t i = 0; i < r.values.size(); ++i)
+                r.values[i] = double((m * 7 + qint64(i) * 13 + station * 31) % 4000 - 500) / 10.0;
+            rows.append(r);
+        }
+    }
+    return rows;
+}
+
+bool Fill(DbConnection& conn, const QList<int>& stations, QString* error)
+{
+    DataTableWriter writer(conn);
+    const int days = kYear.daysInYear();
+    for (int day = 0; day < days; ++day) {
+        if (!writer.Insert(DataTableWriter::Table::History, Day(day, stations))) {
+            *error = writer.LastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The cached file, built under another name and renamed once complete.
+QString YearFile(const QString& name, const QList<int>& stations, QString* error)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + u"/../bench-cache"_s;
+    const QString path = QDir(folder).absoluteFilePath(name);
+    if (QFile::exists(path))
+        return path;
+    QDir().mkpath(folder);
+    const QString part = path + u".part"_s;
+    for (const QString& f : QStringList{part, part + u"-wal"_s, part + u"-shm"_s})
+        QFile::remove(f);
+    std::fprintf(stderr, "building %s once (%lld rows)\n", qPrintable(path),
+                 qint64(stations.size()) * kYear.daysInYear() * 1440);
+    {
+        DbConnection conn;
+        if (!conn.Open(DbConnectionSettings::SqliteFile(part), u"bench-fill", DbKind::Data) || !Fill(conn, stations, error)
+            || !conn.Exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s)) {
+            if (error->isEmpty())
+                *error = conn.LastError();
+            return {};
+        }
+    }
+    if (!QFile::rename(part, path)) {
+        *error = u"cannot rename "_s + part;
+        return {};
+    }
+    return path;
+}
+
+QList<int> AllStations()
+{
+    QList<int> out;
+    for (int s = 1; s <= kStations; ++s)
+        out << s;
+    return out;
+}
+
+void ReadYear(benchmark::State& state, const DbConnectionSettings& settings)
+{
+    DbConnection conn;
+    if (!conn.Open(settings, u"bench-read", DbKind::Data)) {
+        state.SkipWithError(qPrintable(conn.LastError()));
+        return;
+    }
+    YearReader reader(conn);
+    const QDateTime from(kYear, QTime(0, 0));
+    const QDateTime to(kYear.addYears(1), QTime(0, 0));
+    qint64 rows = 0;
+    double sum = 0;
+    const auto read = [&] {
+        rows = 0;
+        return reader.Read(kReadStation, YearReader::Table::History, {1, 5}, from, to,
+                           [&](qint64, const double* v) {
+                               sum += v[0] + v[1];
+                               ++rows;
+                           });
+    };
+    if (!read()) {   // warms the cache
+        state.SkipWithError(qPrintable(reader.LastError()));
+        return;
+    }
+    for (auto _ : state) {
+        if (!read()) {
+            state.SkipWithError(qPrintable(reader.LastError()));
+            break;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["rows"] = double(rows);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_YearReadSqlite16Stations(benchmark::State& state)
+{
+    App();
+    QString error;
+    const QString path = YearFile(u"year16.db"_s, AllStations(), &error);
+    if (path.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    ReadYear(state, DbConnectionSettings::SqliteFile(path));
+}
+
+void BM_YearReadSqliteOneStationBaseline(benchmark::State& state)
+{
+    App();
+    QString error;
+    const QString path = YearFile(u"year1.db"_s, {kReadStation}, &error);
+    if (path.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    ReadYear(state, DbConnectionSettings::SqliteFile(path));
+}
+
+void BM_YearReadPostgres16Stations(benchmark::State& state)
+{
+    App();
+    if (!TempDatabases::HasPostgres()) {
+        state.SkipWithError(TempDatabases::PostgresSkipReason());
+        return;
+    }
+    const QString name = u"corvane_bench_year16"_s;
+    const DbConnectionSettings settings = TempDatabases::ServerSettings(name);
+    {
+        DbConnection admin;
+        if (!admin.Open(TempDatabases::ServerSettings(u"postgres"_s), u"bench-admin", DbKind::None)) {
+            state.SkipWithError(qPrintable(admin.LastError()));
+            return;
+        }
+        QSqlQuery q;
+        bool ready = false;
+        if (admin.Prepare(q, u"SELECT 1 FROM pg_database WHERE datname = ?"_s)) {
+            q.bindValue(0, name);
+            if (admin.Run(q) && q.next()) {
+                DbConnection probe;
+                ready = probe.Open(settings, u"bench-probe", DbKind::None) && probe.Exec(u"SELECT 1 FROM bench_complete"_s);
+            }
+        }
+        if (!ready) {
+            std::fprintf(stderr, "building server database %s once\n", qPrintable(name));
+            admin.Exec(u"DROP DATABASE IF EXISTS "_s + name + u" WITH (FORCE)"_s);
+            QString error;
+            DbConnection fill;
+            if (!admin.Exec(u"CREATE DATABASE "_s + name) || !fill.Open(settings, u"bench-fill", DbKind::Data)
+                || !Fill(fill, AllStations(), &error) || !fill.Exec(u"VACUUM ANALYZE dHistory"_s)
+                || !fill.Exec(u"CREATE TABLE bench_complete (done INTEGER)"_s)) {
+                state.SkipWithError(qPrintable(error.isEmpty() ? fill.LastError() + admin.LastError() : error));
+                return;
+            }
+        }
+    }
+    ReadYear(state, settings);
+}
+
+} // namespace
+
+BENCHMARK(BM_YearReadSqlite16Stations)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearReadSqliteOneStationBaseline)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearReadPostgres16Stations)->UseRealTime()->Unit(benchmark::kMillisecond);

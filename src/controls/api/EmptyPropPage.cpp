@@ -1,0 +1,36 @@
+#include "controls/api/EmptyPropPage.h"
+
+#include "controls/api/ControlModule.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+// Dialog 200: the property page; control 1 its placeholder text.
+constexpr int kPageDialog = 200;
+constexpr int kPlaceholder = 1;
+
+} // namespace
+
+CEmptyPropPage::CEmptyPropPage(ControlModule& module) : m_module(module)
+{
+    m_module.ObjectCreated();
+}
+
+CEmptyPropPage::~CEmptyPropPage()
+{
+    m_module.ObjectDestroyed();
+}
+
+QWidget* CEmptyPropPage::CreatePage(QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    auto* text = new QLabel(m_module.DialogText(kPageDialog, kPlaceholder), page);
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
+    page->setMinimumSize(400, 130);
+    return page;
+}

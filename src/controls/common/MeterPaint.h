@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+
+// The drawing conventions that every meter and the wind rose share.
+namespace MeterPaint {
+
+// RGB colour = COLORREF 0x00BBGGRR; alpha colour = (alpha << 24) | RGB colour.
+constexpr quint32 PackRgb(quint8 r, quint8 g, quint8 b)
+{
+    return quint32(r) | (quint32(g) << 8) | (quint32(b) << 16);
+}
+constexpr quint32 PackArgb(quint8 a, quint8 r, quint8 g, quint8 b)
+{
+    return (quint32(a) << 24) | PackRgb(r, g, b);
+}
+QColor FromRgb(quint32 rgb);   // opaque
+QColor FromArgb(quint32 argb); // alpha from bits 24-31
+
+// Frame pen colour RGB(100,130,160).
+QColor FrameColor();
+// The 10-point face of titles and values, the 9-point face of scale labels,
+// the 15-point heavy face of the rose's titles.
+const QFont& TextFont();
+const QFont& ScaleFont();
+const QFont& HeavyFont();
+// Band height of a panel: one line of the surface's default font plus 5.
+int BandHeight(const QString& title);
+
+// White fill, then the frame rectangle on the bounds.
+void FillAndFrame(QPainter& p, const QRect& bounds);
+// A frame line from l to r (exclusive) at y.
+void FrameLine(QPainter& p, int l, int r, int y);
+// A translucent fill of (x, y, w, h) in an alpha colour.
+void FillArgb(QPainter& p, const QRect& rect, quint32 argb);
+// Text drawn with its top-left corner at x = l + (r - l - w) / 2,
+// y = t + (b - t - h) / 2 in the current font.
+void CenteredText(QPainter& p, const QRect& band, const QString& text, const QColor& color);
+// Double to int without undefined conversions: NaN gives fallback, the rest is
+// clamped to a range far beyond any surface.
+int ClampToInt(double value, int fallback = 0);
+
+// The memory surface a control paints through: the whole bounds in one piece,
+// then one plain copy to the target. Kept between paints.
+class MemorySurface
+{
+public:
+    // Runs draw on the cleared surface (anti-aliased, in the bounds'
+    // coordinates), then copies the result to the target at the bounds' top-left.
+    void Paint(QPainter& target, const QRect& bounds, const std::function<void(QPainter&)>& draw);
+
+private:
+    QImage m_image;
+};
+
+} // namespace MeterPaint

@@ -1,0 +1,153 @@
+#include "controls/dunmarl/RoundMeterStc.h"
+
+#include "controls/dunmarl/DialPicture.h"
+#include "core/common/NumberText.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+using namespace MeterPaint;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct ForceRow {
+    double min;
+    const char16_t* text;
+};
+
+// The first row whose lower limit the speed reaches.
+constexpr ForceRow kForceClasses[] = {
+    {61.3, u"[17级以上]"}, {56.1, u"[17级]"}, {51, u"[16级]"}, {46.2, u"[15级]"}, {41.5, u"[14级]"},
+    {37, u"[13级]"}, {32.6, u"[12级]"}, {28.5, u"[11级]"}, {24.5, u"[10级]"}, {20.8, u"[9级]"},
+    {17.2, u"[8级]"}, {13.9, u"[7级]"}, {10.8, u"[6级]"}, {8, u"[5级]"}, {5.5, u"[4级]"},
+    {3.4, u"[3级]"}, {1.6, u"[2级]"}, {0.3, u"[1级]"}, {0, u"[0级]"},
+};
+
+struct CompassRow {
+    double low;
+    double high;
+    const char16_t* text;
+};
+
+// Closed intervals, tested in this order; the gaps between them are calm.
+constexpr CompassRow kCompass[] = {
+    {0, 11.25, u"[北风]"}, {348.76, 360, u"[北风]"},
+    {11.26, 33.75, u"[东北偏北风]"}, {33.76, 56.25, u"[东北风]"}, {56.26, 78.75, u"[东北偏东风]"},
+    {78.76, 101.25, u"[东风]"}, {101.26, 123.75, u"[东南偏东风]"}, {123.76, 146.25, u"[东南风]"},
+    {146.26, 168.75, u"[东南偏南风]"}, {168.76, 191.25, u"[南风]"}, {191.26, 213.75, u"[西南偏南风]"},
+    {213.76, 236.25, u"[西南风]"}, {236.26, 258.75, u"[西南偏西风]"}, {258.76, 281.25, u"[西风]"},
+    {281.26, 303.75, u"[西北偏西风]"}, {303.76, 326.25, u"[西北风]"}, {326.26, 348.75, u"[西北偏北风]"},
+};
+
+} // namespace
+
+CRoundMeterStc::CRoundMeterStc() : m_dial(DialPicture::Dial()) {}
+
+QString CRoundMeterStc::ForceClassText(double speed)
+{
+    for (const ForceRow& row : kForceClasses) {
+        if (speed >= row.min)
+            return QString::fromUtf16(row.text);
+    }
+    return QString();
+}
+
+QString CRoundMeterStc::CompassText(double direction)
+{
+    for (const CompassRow& row : kCompass) {
+        if (direction >= row.low && direction <= row.high)
+            return QString::fromUtf16(row.text);
+    }
+    return u"静"_s;
+}
+
+QString CRoundMeterStc::JoinedTitle() const
+{
+    QString title = m_speedTitle + m_dirTitle;
+    if (!m_speedTitle.isEmpty() && !m_dirTitle.isEmpty())
+        title = m_speedTitle + u'/' + m_dirTitle;
+    if (title.isEmpty())
+        title = u"风速/风向"_s;
+    return title;
+}
+
+QString CRoundMeterStc::SpeedLine() const
+{
+    if (!m_speedText.isEmpty())
+        return m_speedText;
+    return m_speedTitle + u": "_s + FormatFixed(m_speedValue, m_speedPrecision) + m_speedUnit + u' '
+           + ForceClassText(m_speedValue);
+}
+
+QString CRoundMeterStc::DirectionLine()
+{
+    if (!m_dirText.isEmpty()) {
+        m_dirValue = 0;
+        return m_dirText;
+    }
+    return m_dirTitle + u": "_s + FormatFixed(m_dirValue, m_dirPrecision) + m_dirUnit + u' '
+           + CompassText(m_dirValue);
+}
+
+QLine CRoundMeterStc::Needle(const QRect& box, double direction)
+{
+    const int x1 = box.left();
+    const int y1 = box.top();
+    const int x2 = x1 + box.width();
+    const int y2 = y1 + box.height();
+    const int cx = (x1 + x2) / 2;
+    const int cy = ((y1 + 35) + (y2 - 35)) / 2;
+    if (!std::isfinite(direction))
+        direction = 0;
+    const double theta = (direction - 90) * 3.1415926 / 180;
+    const int ex = ClampToInt(cx + std::cos(theta) * (x2 - x1 - 70) * 0.5, cx);
+    const int ey = ClampToInt(cy + std::sin(theta) * ((y2 - 35) - (y1 + 35)) * 0.5, cy);
+    return QLine(cx, cy, ex, ey);
+}
+
+void CRoundMeterStc::Draw(QPainter& p, const QRect& bounds)
+{
+    const int L = bounds.left();
+    const int T = bounds.top();
+    const int R = L + bounds.width();
+    const int B = T + bounds.height();
+    const QString title = JoinedTitle();
+    const int H = BandHeight(title);
+
+    FillAndFrame(p, bounds);
+    FrameLine(p, L, R, T + H);
+    FrameLine(p, L, R, B - H);
+    FrameLine(p, L, R, B - 2 * H);
+    FillArgb(p, QRect(L, T, R - L, H), m_textBkgColor);
+    FillArgb(p, QRect(L, B - 2 * H, R - L, H), m_textBkgColor);
+    FillArgb(p, QRect(L, B - H, R - L, H), m_textBkgColor);
+    FillArgb(p, QRect(L, T + H, R - L, (B - 2 * H) - (T + H)), m_pannelBkgColor);
+
+    p.setFont(TextFont());
+    CenteredText(p, QRect(L, T, R - L, H), title, FromRgb(m_titleFontColor));
+    CenteredText(p, QRect(L, B - 2 * H, R - L, H), SpeedLine(), FromRgb(m_textColor));
+    CenteredText(p, QRect(L, B - H, R - L, H), DirectionLine(), FromRgb(m_textColor));
+
+    DrawDial(p, QRect(L, T + H, R - L, (B - 2 * H) - (T + H)));
+}
+
+void CRoundMeterStc::DrawDial(QPainter& p, const QRect& area)
+{
+    QRect box = area;
+    if (!m_dial.isNull()) {
+        const int l = area.left();
+        const int t = area.top();
+        const int x = l + (area.width() - 200) / 2;
+        const int y = t + (area.height() - 200) / 2;
+        p.drawImage(x, y, m_dial);
+        box = QRect(x, y, m_dial.width(), m_dial.height());
+    }
+    p.save();
+    p.setPen(QPen(QColor(255, 0, 0), 1));
+    // Through the pixels' centres, so the needle stays one crisp pixel wide.
+    const QLine needle = Needle(box, m_dirValue);
+    p.drawLine(QLineF(needle).translated(0.5, 0.5));
+    p.restore();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/acquisition/loggerdisk/LoggerDiskFormat.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace LoggerDisk {
+
+struct ReadResult
+{
+    bool indexRead = false;  // false: no readable CFG.INF, nothing was read
+    int filesInUse = 0;      // byte 0 of the index + 1
+    int filesRead = 0;       // data files that could be opened
+    QStringList missingFiles; // data files in use that could not be opened
+    int records = 0;         // valid records handed over
+    int skipped = 0;         // slots whose time is no real date and time
+};
+
+// Reads the disk in the root folder: the files in use in order, their data
+// blocks in order, the records of a block in slot order. Every valid record is
+// handed to onRecord; returning false there stops the read. A device type
+// without words (evaporation station, unknown) reads nothing.
+ReadResult ReadDisk(const QString& root, int facType, const std::function<bool(const LoggerRecord&)>& onRecord);
+
+// True when the logger has written records the host could still import: the
+// index names files in use and one of their data blocks counts records. A
+// freshly prepared disk reads as all zero and holds none.
+bool HoldsRecords(const QString& root);
+
+} // namespace LoggerDisk

@@ -1,0 +1,114 @@
+#include "core/controls/ControlFactory.h"
+
+#include "core/common/AppDir.h"
+#include "core/controls/ControlRegistration.h"
+#include "core/controls/DispatchInvoker.h"
+#include "core/controls/RegistryFile.h"
+
+#include <QFileInfo>
+#include <QPluginLoader>
+
+using namespace Qt::StringLiterals;
+
+QString ControlRegistryPath()
+{
+    return AppPath(u"classes.reg");
+}
+
+ControlInstance::ControlInstance(IControl* control, TypeLibrary typeLib, const QString& modulePath)
+    : m_control(control), m_typeLib(std::move(typeLib)), m_module(modulePath)
+{
+    if (const TypeInterface* itf = m_typeLib.DispatchInterface())
+        m_dispatch = *itf;
+    // Holds a reference of its own on the already loaded module.
+    m_module.load();
+}
+
+ControlInstance::~ControlInstance()
+{
+    delete m_control;
+    // The module stays mapped: other instances or Qt's own plug-in cache may use it.
+}
+
+HRESULT ControlInstance::Invoke(int dispid, const QVariantList& args, QVariant* result)
+{
+    return DispatchInvoker::Invoke(Object(), m_dispatch, dispid, DISPATCH_METHOD, args, result);
+}
+
+HRESULT ControlInstance::Invoke(const QString& name, const QVariantList& args, QVariant* result)
+{
+    int dispid = 0;
+    const HRESULT hr = DispatchInvoker::GetIDOfName(m_dispatch, name, &dispid);
+    if (hr != ComResult::S_OK)
+        return hr;
+    return Invoke(dispid, args, result);
+}
+
+HRESULT ControlInstance::GetProperty(int dispid, QVariant* value)
+{
+    return DispatchInvoker::Invoke(Object(), m_dispatch, dispid, DISPATCH_PROPERTYGET, {}, value);
+}
+
+HRESULT ControlInstance::PutProperty(int dispid, const QVariant& value)
+{
+    return DispatchInvoker::Invoke(Object(), m_dispatch, dispid, DISPATCH_PROPERTYPUT, {value});
+}
+
+ControlFactory::ControlFactory(QString registryFile) : m_registryFile(std::move(registryFile)) {}
+
+HRESULT ControlFactory::ClsidFromProgId(const QString& progId, QUuid* clsid) const
+{
+    RegistryFile reg(m_registryFile);
+    if (progId.isEmpty() || !reg.Load())
+        return ComResult::REGDB_E_CLASSNOTREG;
+    const QUuid id = QUuid::fromString(reg.Value(progId + u"\\CLSID"_s));
+    if (id.isNull())
+        return ComResult::REGDB_E_CLASSNOTREG;
+    *clsid = id;
+    return ComResult::S_OK;
+}
+
+QString ControlFactory::ModulePath(const QUuid& clsid) const
+{
+    RegistryFile reg(m_registryFile);
+    if (clsid.isNull() || !reg.Load())
+        return QString();
+    return reg.Value(ControlRegistration::ClsidKey(clsid) + u"\\InprocServer32"_s);
+}
+
+std::unique_ptr<ControlInstance> ControlFactory::Create(const QString& classIdOrProgId, HRESULT* hr) const
+{
+    HRESULT dummy = ComResult::S_OK;
+    HRESULT& result = hr ? *hr : dummy;
+    QUuid clsid = QUuid::fromString(classIdOrProgId);
+    if (clsid.isNull() && (result = ClsidFromProgId(classIdOrProgId, &clsid)) != ComResult::S_OK)
+        return nullptr;
+
+    const QString path = ModulePath(clsid);
+    if (path.isEmpty() || !QFileInfo(path).isAbsolute() || !QFileInfo(path).isFile()) {
+        result = ComResult::REGDB_E_CLASSNOTREG;
+        return nullptr;
+    }
+    // The module must describe the class it is registered for.
+    TypeLibrary lib = TypeLibrary::FromPluginMetaData(QPluginLoader(path).metaData());
+    if (lib.clsid != clsid || !lib.IsComplete()) {
+        result = ComResult::CLASS_E_CLASSNOTAVAILABLE;
+        return nullptr;
+    }
+    QLibrary module(path);
+    auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(module.resolve("DllGetClassObject"));
+    if (!getClassObject) {
+        result = ComResult::CLASS_E_CLASSNOTAVAILABLE;
+        return nullptr;
+    }
+    void* object = nullptr;
+    result = getClassObject(&clsid, &IID_IClassFactory, &object);
+    if (result != ComResult::S_OK || !object)
+        return nullptr;
+    auto* factory = static_cast<IClassFactory*>(object);
+    void* created = nullptr;
+    result = factory->CreateInstance(IID_IControl, &created);
+    if (result != ComResult::S_OK || !created)
+        return nullptr;
+    return std::make_unique<ControlInstance>(static_cast<IControl*>(created), std::move(lib), path);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/controls/ComResult.h"
+#include "core/controls/ControlInterfaces.h"
+#include "core/controls/TypeLibrary.h"
+
+#include <QLibrary>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+// The class registry of the program folder (AppPath("classes.reg")).
+QString ControlRegistryPath();
+
+// One control created by a ControlFactory. Owns the control; keeps its module
+// loaded while it lives. GUI-thread object, like the control it holds.
+class ControlInstance
+{
+public:
+    ControlInstance(IControl* control, TypeLibrary typeLib, const QString& modulePath);
+    ~ControlInstance();
+    ControlInstance(const ControlInstance&) = delete;
+    ControlInstance& operator=(const ControlInstance&) = delete;
+
+    IControl* Control() const { return m_control; }
+    QObject* Object() const { return m_control->Object(); }
+    const TypeLibrary& TypeLib() const { return m_typeLib; }
+    const TypeInterface& Dispatch() const { return m_dispatch; }
+
+    HRESULT Invoke(int dispid, const QVariantList& args = {}, QVariant* result = nullptr);
+    HRESULT Invoke(const QString& name, const QVariantList& args = {}, QVariant* result = nullptr);
+    HRESULT GetProperty(int dispid, QVariant* value);
+    HRESULT PutProperty(int dispid, const QVariant& value);
+
+private:
+    IControl* m_control;
+    TypeLibrary m_typeLib;
+    TypeInterface m_dispatch;
+    QLibrary m_module;
+};
+
+// Creates controls by class id or ProgID through the class registry only: the
+// module that serves a class is the one its registration names, never a path
+// that a caller supplies.
+class ControlFactory
+{
+public:
+    explicit ControlFactory(QString registryFile = ControlRegistryPath());
+
+    // classIdOrProgId: "{C8820A96-...}" or "VANTREL.VantrelCtrl.1". Null with
+    // *hr = REGDB_E_CLASSNOTREG when the class is not registered, or the
+    // module's failure code.
+    std::unique_ptr<ControlInstance> Create(const QString& classIdOrProgId, HRESULT* hr = nullptr) const;
+
+    // Class id of a ProgID; REGDB_E_CLASSNOTREG when it is not registered.
+    HRESULT ClsidFromProgId(const QString& progId, QUuid* clsid) const;
+    // The registered module of a class; empty when the class is not registered.
+    QString ModulePath(const QUuid& clsid) const;
+
+private:
+    QString m_registryFile;
+};

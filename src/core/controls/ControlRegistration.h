@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/controls/ComResult.h"
+#include "core/controls/TypeLibrary.h"
+
+#include <QString>
+
+// What a control module's registration writes into the class registry and
+// removes again: its type library and interfaces, its control class (with its
+// ProgID) and its property page class.
+struct ModuleIdentity {
+    TypeLibrary typeLib;
+    QString modulePath;      // absolute path of the module library
+    QString controlTypeName; // "Vantrel Control"
+    QString pageTypeName;    // "Vantrel Property Page"
+};
+
+namespace ControlRegistration {
+
+// The type library first (SELFREG_E_TYPELIB when it cannot be registered, and
+// then no class is written), then both classes (SELFREG_E_CLASS); S_OK otherwise.
+HRESULT RegisterModule(const QString& registryFile, const ModuleIdentity& module);
+// Removes the type library (SELFREG_E_TYPELIB when it is not registered or the
+// registry cannot be written), then the classes' keys (SELFREG_E_CLASS).
+HRESULT UnregisterModule(const QString& registryFile, const ModuleIdentity& module);
+
+// Key paths below the classes root.
+QString ClsidKey(const QUuid& clsid);
+QString TypeLibKey(const QUuid& libid);
+QString InterfaceKey(const QUuid& iid);
+
+// Braced upper-case form, as registry keys write class ids.
+QString GuidText(const QUuid& id);
+
+} // namespace ControlRegistration

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class DbConnection;
+
+// Reads one station's rows of a data table over a span of time, in time order, for
+// the analyses that cover months and years. The rows come straight from the
+// (station, time) order of the table, with bound values, and reach the caller as
+// plain numbers: no QVariant per value, one statement per span.
+class YearReader
+{
+public:
+    enum class Table { Current, History, Status };
+
+    // Wall-clock seconds since 1970-01-01 00:00:00 (the record's date and clock
+    // fields, no zone) and the values of the asked channels in the asked order;
+    // a channel without value reads 32767.
+    using Row = std::function<void(qint64 wallSeconds, const double* values)>;
+
+    explicit YearReader(DbConnection& conn);
+
+    // Rows of station idfac with from <= time < to. channels are channel numbers,
+    // 1 ... 16 (1 ... 8 for Status). False (with LastError) when a channel is out of
+    // range or the database fails.
+    bool Read(int idfac, Table table, const QList<int>& channels, const QDateTime& from, const QDateTime& to,
+              const Row& row);
+
+    QString LastError() const { return m_lastError; }
+
+    // Seconds of a record time as Row hands them out, and back.
+    static qint64 WallSeconds(const QDateTime& wallClock);
+    static QDateTime FromWallSeconds(qint64 seconds);
+
+private:
+    bool ReadFile(const QString& sql, int idfac, const QDateTime& from, const QDateTime& to, qsizetype channels,
+                  const Row& row);
+    bool ReadServer(const QString& sql, int idfac, const QDateTime& from, const QDateTime& to,
+                    qsizetype channels, const Row& row);
+
+    DbConnection& m_conn;
+    QString m_lastError;
+};

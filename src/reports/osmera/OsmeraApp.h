@@ -1,0 +1,13 @@
+#pragma once
+
+#include "reports/common/ReportApp.h"
+
+// Osmera: shows and prints the monthly report table of the report database.
+class COsmeraApp : public reports::ReportApp
+{
+public:
+    COsmeraApp();
+
+protected:
+    reports::ReportScrollView* CreateView() override;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class CoverPage;
+
+// FengMian.ini: the cover's values, section "FM", keys txt0 ... txt20. The file
+// is read as GBK or UTF-8 and written in GBK, the code page of the programs that
+// share it.
+namespace CoverIni {
+
+// <program folder>/Tools/baobiao/FengMian.ini
+QString Path();
+
+// Every key with a text replaces its item's value; missing or empty keys leave
+// the value as it is.
+void LoadItems(const QString& path, CoverPage& page);
+
+// Writes one item, making a read-only file writable first. False when the file
+// cannot be written or the text cannot be stored (a line break, a character
+// without a GBK form).
+bool SaveItem(const QString& path, const QString& value, int index);
+
+} // namespace CoverIni

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "reports/common/ReportApp.h"
+
+// Talvik: shows, edits and prints the cover of the monthly report.
+class CTalvikApp : public reports::ReportApp
+{
+public:
+    CTalvikApp();
+
+protected:
+    reports::ReportScrollView* CreateView() override;
+};

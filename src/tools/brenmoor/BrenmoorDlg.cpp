@@ -1,0 +1,312 @@
+#include "tools/brenmoor/BrenmoorDlg.h"
+
+#include "tools/brenmoor/AboutDlg.h"
+#include "tools/brenmoor/BrenmoorTexts.h"
+#include "tools/brenmoor/VolumeFormatter.h"
+
+#include "core/acquisition/loggerdisk/LoggerDiskReader.h"
+#include "core/common/MessageBox.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace BrenmoorTexts;
+
+namespace {
+
+QString ReasonText(FormatVerdict verdict)
+{
+    switch (verdict) {
+    case FormatVerdict::NotFound: return Text(IDS_REASON_GONE);
+    case FormatVerdict::NotAVolume: return Text(IDS_REASON_NOT_VOLUME);
+    case FormatVerdict::NotRemovable: return Text(IDS_REASON_NOT_REMOVABLE);
+    case FormatVerdict::SystemDisk: return Text(IDS_REASON_SYSTEM);
+    case FormatVerdict::ReadOnly: return Text(IDS_REASON_READ_ONLY);
+    case FormatVerdict::Allowed: break;
+    }
+    return {};
+}
+
+QString OrNone(const QString& text)
+{
+    return text.isEmpty() ? Text(IDS_NONE) : text;
+}
+
+QByteArray ReadMountTable()
+{
+    QFile f(u"/proc/self/mountinfo"_s);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+CBrenmoorDlg::CBrenmoorDlg(DeviceSource devices, VolumeFormatter& formatter, QWidget* parent)
+    : QDialog(parent)
+    , m_devices(std::move(devices))
+    , m_formatter(formatter)
+    , m_creator(&LoggerDisk::CreateSystemFiles)
+{
+    setWindowTitle(Dialog(kMainDialog, 0));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(Dialog(kMainDialog, 2000), this));
+    m_list = new QComboBox(this);
+    m_list->setMinimumWidth(360);
+    m_list->setMaxVisibleItems(16);
+    layout->addWidget(m_list);
+    auto* buttons = new QHBoxLayout;
+    m_format = new QPushButton(Dialog(kMainDialog, 1001), this);
+    m_create = new QPushButton(Dialog(kMainDialog, 1002), this);
+    buttons->addWidget(m_format);
+    buttons->addWidget(m_create);
+    layout->addLayout(buttons);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(1, 100);
+    m_progress->setValue(1);
+    m_progress->setTextVisible(false);
+    layout->addWidget(m_progress);
+    m_progressText = new QLabel(Dialog(kMainDialog, 1004), this);
+    layout->addWidget(m_progressText);
+
+    connect(m_format, &QPushButton::clicked, this, &CBrenmoorDlg::OnFormatDisk);
+    connect(m_create, &QPushButton::clicked, this, &CBrenmoorDlg::OnCreateFiles);
+
+    // Volumes come and go with the mount table: a stick plugged in is mounted
+    // by the desktop, one pulled out is unmounted.
+    m_mountSource = &ReadMountTable;
+    m_mountTable = m_mountSource();
+    m_devicePoll = new QTimer(this);
+    m_devicePoll->setInterval(1500);
+    connect(m_devicePoll, &QTimer::timeout, this, &CBrenmoorDlg::OnDeviceChange);
+    m_devicePoll->start();
+
+    RefreshDrives();
+}
+
+CBrenmoorDlg::~CBrenmoorDlg()
+{
+    if (m_worker)
+        m_worker->wait();
+}
+
+void CBrenmoorDlg::SetDevicePollInterval(int ms)
+{
+    m_devicePoll->setInterval(ms);
+}
+
+void CBrenmoorDlg::SetMountTableSource(std::function<QByteArray()> source)
+{
+    m_mountSource = std::move(source);
+    m_mountTable = m_mountSource();
+}
+
+void CBrenmoorDlg::OnDeviceChange()
+{
+    QByteArray table = m_mountSource();
+    if (table == m_mountTable)
+        return;
+    m_mountTable = std::move(table);
+    RefreshDrives();
+}
+
+void CBrenmoorDlg::RefreshDrives()
+{
+    m_list->clear();
+    m_roots.clear();
+    m_volumes = BlockDevices::RemovableVolumes(m_devices());
+    for (int i = 0; i < m_volumes.size(); ++i) {
+        const RemovableVolume& v = m_volumes[i];
+        m_roots.append(v.root);
+        m_list->addItem(Text(IDS_DRIVE_ITEM).arg(v.label, v.root), i);
+        m_list->setCurrentIndex(i);
+    }
+}
+
+const RemovableVolume* CBrenmoorDlg::SelectedVolume()
+{
+    const int item = m_list->currentIndex();
+    const int index = item < 0 ? -1 : m_list->itemData(item).toInt();
+    if (index < 0 || index >= m_roots.size() || index >= m_volumes.size()) {
+        ShowMessage(Text(IDS_NO_DISK), Text(IDS_PROMPT), MB_OK | MB_ICONINFORMATION);
+        return nullptr;
+    }
+    if (!m_roots[index].startsWith(u'/')) {
+        ShowMessage(Text(IDS_ERROR), Text(IDS_PROMPT), MB_OK | MB_ICONINFORMATION);
+        return nullptr;
+    }
+    return &m_volumes[index];
+}
+
+void CBrenmoorDlg::OnFormatDisk()
+{
+    if (m_worker) {
+        ShowMessage(Text(IDS_BUSY), Text(IDS_PROMPT), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    const RemovableVolume* chosen = SelectedVolume();
+    if (!chosen)
+        return;
+    const RemovableVolume volume = *chosen;
+    const QList<BlockDevice> devices = m_devices();
+    const FormatVerdict verdict = BlockDevices::CheckFormatTarget(devices, volume.device);
+    const BlockDevice* target = BlockDevices::Find(devices, volume.device);
+    if (verdict != FormatVerdict::Allowed || !target) {
+        ShowMessage(Text(IDS_CANNOT_FORMAT).arg(ReasonText(verdict)), Text(IDS_PROMPT), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    const BlockDevice confirmed = *target;
+    const QString size = QLocale::c().formattedDataSize(confirmed.size, 1, QLocale::DataSizeSIFormat);
+    const QString question = Text(IDS_FORMAT_QUESTION).arg(volume.root) + u"\n\n"_s
+        + Text(IDS_FORMAT_DETAILS).arg(confirmed.path, size, OrNone(confirmed.model), OrNone(confirmed.label));
+    if (ShowMessage(question, Text(IDS_PROMPT), MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
+        return;
+
+    // The answer may have taken a while: the stick in the slot must still be
+    // the one the person agreed to erase.
+    const QList<BlockDevice> now = m_devices();
+    const BlockDevice* again = BlockDevices::Find(now, confirmed.path);
+    if (!again || !BlockDevices::SameIdentity(confirmed, *again)
+        || BlockDevices::CheckFormatTarget(now, confirmed.path) != FormatVerdict::Allowed) {
+        ShowMessage(Text(IDS_DEVICE_CHANGED), Text(IDS_PROMPT), MB_OK | MB_ICONWARNING);
+        RefreshDrives();
+        return;
+    }
+
+    SetBusy(true);
+    const QString progressText = m_progressText->text();
+    m_progressText->setText(Text(IDS_FORMATTING));
+    auto error = std::make_shared<QString>();
+    QThread* worker = QThread::create([this, target = *again, error] { *error = m_formatter.Format(target); });
+    m_worker = worker;
+    connect(worker, &QThread::finished, this, [this, worker, error, progressText] {
+        worker->deleteLater();
+        m_worker = nullptr;
+        SetBusy(false);
+        m_progressText->setText(progressText);
+        if (error->isEmpty())
+            ShowMessage(Text(IDS_FORMAT_DONE), Text(IDS_PROMPT), MB_OK | MB_ICONINFORMATION);
+        else
+            ShowMessage(Text(IDS_FORMAT_FAILED).arg(*error), Text(IDS_PROMPT), MB_OK | MB_ICONERROR);
+        RefreshDrives();
+        emit workFinished();
+    });
+    worker->start();
+}
+
+void CBrenmoorDlg::OnCreateFiles()
+{
+    // One creation at a time: the buttons are off during a run, and a press
+    // that still gets through is refused.
+    if (m_worker) {
+        ShowMessage(Text(IDS_BUSY), Text(IDS_PROMPT), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    const RemovableVolume* volume = SelectedVolume();
+    if (!volume)
+        return;
+    const QString root = volume->root;
+    if (LoggerDisk::HoldsRecords(root)
+        && ShowMessage(Text(IDS_HOLDS_RECORDS), Text(IDS_PROMPT), MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
+        return;
+    SetBusy(true);
+    QThread* worker = QThread::create([this, root] { CreateSystemFilesThread(root); });
+    m_worker = worker;
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void CBrenmoorDlg::CreateSystemFilesThread(const QString& root)
+{
+    const LoggerDisk::CreateResult result = m_creator(root, [this](int files) {
+        QMetaObject::invokeMethod(this, [this, files] { SetProgress(files); }, Qt::QueuedConnection);
+    });
+    QMetaObject::invokeMethod(this, [this, result] { OnFilesCreated(result); }, Qt::QueuedConnection);
+}
+
+void CBrenmoorDlg::SetProgress(int files)
+{
+    m_progress->setValue(files);
+    m_progressText->setText(Text(IDS_PROGRESS).arg(files));
+}
+
+void CBrenmoorDlg::OnFilesCreated(const LoggerDisk::CreateResult& result)
+{
+    if (m_worker)
+        m_worker->wait();
+    m_worker = nullptr;
+    SetBusy(false);
+    using Failure = LoggerDisk::CreateResult::Failure;
+    switch (result.failure) {
+    case Failure::None:
+        ShowMessage(Text(IDS_DONE), Text(IDS_PROMPT), MB_OK | MB_ICONINFORMATION);
+        break;
+    case Failure::CreateIndex:
+        ShowMessage(Text(IDS_CFG_FAILED).arg(result.error), QString(), MB_OK | MB_ICONINFORMATION);
+        break;
+    case Failure::CreateData:
+        ShowMessage(Text(IDS_DATA_FAILED).arg(result.error), QString(), MB_OK | MB_ICONINFORMATION);
+        break;
+    case Failure::Length:
+        ShowMessage(Text(IDS_LENGTH_FAILED).arg(result.error), QString(), MB_OK | MB_ICONERROR);
+        break;
+    case Failure::Sync:
+        ShowMessage(Text(IDS_SYNC_FAILED).arg(result.error), QString(), MB_OK | MB_ICONERROR);
+        break;
+    }
+    emit workFinished();
+}
+
+void CBrenmoorDlg::SetBusy(bool busy)
+{
+    m_format->setEnabled(!busy);
+    m_create->setEnabled(!busy);
+}
+
+void CBrenmoorDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The window's own menu has no room for an entry of ours here; the About
+    // entry sits in the dialog's context menu.
+    QMenu* menu = CreateContextMenu();
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+QMenu* CBrenmoorDlg::CreateContextMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->addAction(Text(IDS_ABOUTBOX), this, &CBrenmoorDlg::ShowAbout);
+    return menu;
+}
+
+void CBrenmoorDlg::ShowAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CBrenmoorDlg::reject()
+{
+    if (!m_worker)
+        QDialog::reject();
+}
+
+void CBrenmoorDlg::closeEvent(QCloseEvent* event)
+{
+    // Files half created or a format half done must not be abandoned.
+    if (m_worker) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/acquisition/loggerdisk/LoggerDiskWriter.h"
+#include "core/acquisition/loggerdisk/RemovableVolumes.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+
+class QTimer;
+class VolumeFormatter;
+
+// The format tool's main dialog: lists the removable volumes, formats the
+// chosen one as FAT after a confirmation and creates the logger-disk files in
+// its root on a worker, with progress.
+class CBrenmoorDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    using DeviceSource = std::function<QList<BlockDevice>()>;
+    using FileCreator = std::function<LoggerDisk::CreateResult(const QString& root, const std::function<void(int)>&)>;
+
+    // devices lists the block devices (lsblk by default); formatter is not owned.
+    CBrenmoorDlg(DeviceSource devices, VolumeFormatter& formatter, QWidget* parent = nullptr);
+    ~CBrenmoorDlg() override;
+
+    void RefreshDrives();
+    void OnFormatDisk();
+    void OnCreateFiles();
+    // Runs on its own worker thread; started by OnCreateFiles.
+    void CreateSystemFilesThread(const QString& root);
+
+    // Tests: replace the file creation, the mount table and its poll interval.
+    void SetFileCreator(FileCreator creator) { m_creator = std::move(creator); }
+    void SetMountTableSource(std::function<QByteArray()> source);
+    void SetDevicePollInterval(int ms);
+    bool IsBusy() const { return m_worker != nullptr; }
+
+    // The dialog's context menu with the About entry (owned by the dialog).
+    QMenu* CreateContextMenu();
+
+    QComboBox* DriveList() const { return m_list; }
+    QStringList Roots() const { return m_roots; }
+    QProgressBar* Progress() const { return m_progress; }
+    QLabel* ProgressText() const { return m_progressText; }
+    QPushButton* FormatButton() const { return m_format; }
+    QPushButton* CreateButton() const { return m_create; }
+
+signals:
+    // A worker finished (files created or formatted, well or not).
+    void workFinished();
+
+public slots:
+    void reject() override;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The volume of the current selection, after the checks of both buttons;
+    // nullptr when a message was shown.
+    const RemovableVolume* SelectedVolume();
+    void SetProgress(int files);
+    void OnFilesCreated(const LoggerDisk::CreateResult& result);
+    void OnDeviceChange();
+    void SetBusy(bool busy);
+    void ShowAbout();
+
+    DeviceSource m_devices;
+    VolumeFormatter& m_formatter;
+    FileCreator m_creator;
+    QList<RemovableVolume> m_volumes;
+    QStringList m_roots;
+    QComboBox* m_list = nullptr;
+    QPushButton* m_format = nullptr;
+    QPushButton* m_create = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_progressText = nullptr;
+    QTimer* m_devicePoll = nullptr;
+    std::function<QByteArray()> m_mountSource;
+    QByteArray m_mountTable;
+    QPointer<QThread> m_worker;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "tools/hovrand/HovrandTerminal.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTimer;
+
+// The terminal's one form: transport, display mode, peer and local port,
+// the send box with timed sending, the receive log and four status panels.
+class Hovrand : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Hovrand(QWidget* parent = nullptr);
+
+    HovrandTerminal& Terminal() { return m_terminal; }
+    QTimer* Timer1() const { return m_timer1; }
+
+    // Controls by the form's names.
+    QRadioButton* Option1 = nullptr; // hexadecimal
+    QRadioButton* Option2 = nullptr; // text
+    QPlainTextEdit* Text1 = nullptr; // send box
+    QPlainTextEdit* Text2 = nullptr; // receive log
+    QRadioButton* Option3 = nullptr; // TCP
+    QRadioButton* Option4 = nullptr; // UDP
+    QLineEdit* Text3 = nullptr;      // remote host
+    QLineEdit* Text4 = nullptr;      // remote port
+    QLineEdit* Text5 = nullptr;      // local port
+    QCheckBox* Check1 = nullptr;
+    QLineEdit* Text6 = nullptr;      // interval, ms
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command4 = nullptr;
+    std::array<QLabel*, 4> Panels{};
+
+    // The form-load start (the constructor does not take the port, so tests
+    // can choose one first).
+    void FormLoad();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnSend();
+    void OnCheck1(bool on);
+    void OnText5Changed();
+    void OnText1Changed();
+    void UpdateClock();
+    quint16 LocalPort() const;
+
+    HovrandTerminal m_terminal;
+    QTimer* m_timer1 = nullptr;
+    QTimer* m_clock = nullptr;
+};

@@ -1,0 +1,12 @@
+#include "tools/hovrand/HovrandTexts.h"
+
+#include "core/common/ResStrings.h"
+
+namespace HovrandTexts {
+
+QString Text(unsigned id)
+{
+    return LoadModuleString(QStringLiteral("hovrand"), id, kLanguage);
+}
+
+} // namespace HovrandTexts

@@ -1,0 +1,291 @@
+#include "tools/pellow/FrmMain.h"
+
+#include "tools/pellow/Define.h"
+#include "tools/pellow/PellowTexts.h"
+
+#include "core/common/MessageBox.h"
+#include "ui/UiTexts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace PellowTexts;
+
+namespace PellowTexts {
+
+QString Dialog(int dialog, int control)
+{
+    return UiTexts::DialogText(u"pellow"_s, dialog, control, kLanguage);
+}
+
+} // namespace PellowTexts
+
+namespace {
+
+QString T(int control)
+{
+    return Dialog(kFrmMain, control);
+}
+
+QLineEdit* Box(QWidget* parent, int maxLength)
+{
+    auto* box = new QLineEdit(parent);
+    if (maxLength > 0)
+        box->setMaxLength(maxLength);
+    return box;
+}
+
+// Four boxes of one address in a row.
+QWidget* AddressRow(QWidget* parent, std::array<QLineEdit*, 4>& boxes)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (size_t i = 0; i < 4; ++i) {
+        boxes[i] = Box(row, 4);
+        boxes[i]->setFixedWidth(52);
+        layout->addWidget(boxes[i]);
+        if (i < 3)
+            layout->addWidget(new QLabel(u"."_s, row));
+    }
+    layout->addStretch();
+    return row;
+}
+
+// A label, its field and the hint on the range after it.
+void AddRow(QGridLayout* grid, QWidget* tab, int row, int label, QWidget* field, int hint)
+{
+    grid->addWidget(new QLabel(T(label), tab), row, 0);
+    grid->addWidget(field, row, 1);
+    if (hint)
+        grid->addWidget(new QLabel(T(hint), tab), row, 2);
+}
+
+QHBoxLayout* ButtonRow(QPushButton* defaults, QPushButton* receive, QPushButton* send)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(defaults);
+    row->addStretch();
+    row->addWidget(receive);
+    row->addWidget(send);
+    return row;
+}
+
+} // namespace
+
+FrmMain::FrmMain(const QString& portName, int baud, QWidget* parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(Text(IDS_PRODUCT) + T(0));
+    BuildMenus();
+    SSTab1 = new QTabWidget(this);
+    SSTab1->addTab(BuildBasicTab(), T(10));
+    SSTab1->addTab(BuildAdvancedTab(), T(11));
+    setCentralWidget(SSTab1);
+
+    Dtu::InitTableLengths();
+    m_session = new DtuSession(m_port, m_form, m_prompter, this);
+    connect(m_session, &DtuSession::blockShown, this, [this] { ShowForm(); });
+    for (int n = 1; n <= 2; ++n) {
+        connect(cmdRec[size_t(n)], &QPushButton::clicked, this, [this, n] {
+            ReadControls();
+            m_session->ReadBlock(n);
+        });
+        connect(cmdSend[size_t(n)], &QPushButton::clicked, this, [this, n] {
+            ReadControls();
+            m_session->WriteBlock(n);
+        });
+    }
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        ReadControls();
+        m_form.SetDefaults1();
+        ShowForm();
+    });
+    connect(Command2, &QPushButton::clicked, this, [this] {
+        ReadControls();
+        m_form.SetDefaults2();
+        ShowForm();
+    });
+    ShowForm();
+
+    QString error;
+    if (!Dtu::OpenCommPort(m_port, portName, baud, &error))
+        ShowMessage(Text(IDS_PORT_FAILED).arg(error), Text(IDS_TITLE_PROMPT), MB_OK | MB_ICONWARNING);
+}
+
+void FrmMain::BuildMenus()
+{
+    QMenu* params = menuBar()->addMenu(T(60));
+    params->addAction(T(61), this, [this] { SSTab1->setCurrentIndex(0); });
+    params->addAction(T(62), this, [this] { SSTab1->setCurrentIndex(1); });
+    menuBar()->addMenu(T(63))->addAction(T(64));
+    QMenu* info = menuBar()->addMenu(T(65));
+    info->addAction(T(66));
+    info->addAction(T(67));
+    QMenu* help = menuBar()->addMenu(T(68));
+    help->addAction(T(69));
+    help->addAction(T(70), this, &QWidget::close);
+}
+
+QLineEdit* FrmMain::NumberBox(QWidget* parent, const DtuEntry::Rule& rule)
+{
+    QLineEdit* box = Box(parent, rule.maxLength);
+    box->installEventFilter(this);
+    m_rules.emplace_back(box, rule);
+    return box;
+}
+
+QWidget* FrmMain::BuildBasicTab()
+{
+    auto* tab = new QWidget;
+    auto* layout = new QVBoxLayout(tab);
+    auto* server = new QGroupBox(T(20), tab);
+    auto* sgrid = new QGridLayout(server);
+    Option1 = new QRadioButton(T(21), server);
+    Option2 = new QRadioButton(T(22), server);
+    Text1[4] = Box(server, 30);
+    sgrid->addWidget(Option1, 0, 0);
+    sgrid->addWidget(Text1[4], 0, 1);
+    sgrid->addWidget(Option2, 1, 0);
+    sgrid->addWidget(AddressRow(server, Text4), 1, 1);
+    layout->addWidget(server);
+
+    auto* grid = new QGridLayout;
+    const auto row = [&](int r, int label, QWidget* field, int hint) { AddRow(grid, tab, r, label, field, hint); };
+    Text1[1] = NumberBox(tab, DtuEntry::kPort);
+    Text1[2] = NumberBox(tab, DtuEntry::kTrigger);
+    Text1[3] = NumberBox(tab, DtuEntry::kPacket);
+    Combo1 = new QComboBox(tab);
+    Combo1->setEditable(true);
+    Combo1->addItems(DtuForm::BaudItems());
+    Combo2 = new QComboBox(tab);
+    Combo2->setEditable(true);
+    Combo2->addItems(DtuForm::ConnectionItems());
+    Text7 = Box(tab, 0);
+    row(0, 23, Text1[1], 24);
+    row(1, 25, Text1[2], 26);
+    row(2, 27, Text1[3], 28);
+    row(3, 29, Combo1, 0);
+    row(4, 30, Combo2, 0);
+    row(5, 31, Text7, 0);
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
+    layout->addStretch();
+    Command1 = new QPushButton(T(32), tab);
+    cmdRec[1] = new QPushButton(T(33), tab);
+    cmdSend[1] = new QPushButton(T(34), tab);
+    layout->addLayout(ButtonRow(Command1, cmdRec[1], cmdSend[1]));
+    return tab;
+}
+
+QWidget* FrmMain::BuildAdvancedTab()
+{
+    auto* tab = new QWidget;
+    auto* layout = new QVBoxLayout(tab);
+    auto* grid = new QGridLayout;
+    const auto row = [&](int r, int label, QWidget* field, int hint) { AddRow(grid, tab, r, label, field, hint); };
+    row(0, 40, AddressRow(tab, Text5), 0);
+    row(1, 41, AddressRow(tab, Text6), 0);
+    Text2[3] = Box(tab, 10);
+    Text2[4] = NumberBox(tab, DtuEntry::kInterval);
+    Text2[5] = NumberBox(tab, DtuEntry::kInterval);
+    Text2[6] = Box(tab, 15);
+    row(2, 42, Text2[3], 43);
+    row(3, 44, Text2[4], 45);
+    row(4, 46, Text2[5], 45);
+    row(5, 47, Text2[6], 0);
+    Check1 = new QCheckBox(T(48), tab);
+    Text3 = NumberBox(tab, DtuEntry::kWakeMinutes);
+    Text3->setFixedWidth(60);
+    auto* wake = new QHBoxLayout;
+    wake->addWidget(Check1);
+    wake->addWidget(Text3);
+    wake->addWidget(new QLabel(T(49), tab));
+    wake->addStretch();
+    grid->addLayout(wake, 6, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
+    layout->addStretch();
+    Command2 = new QPushButton(T(32), tab);
+    cmdRec[2] = new QPushButton(T(33), tab);
+    cmdSend[2] = new QPushButton(T(34), tab);
+    layout->addLayout(ButtonRow(Command2, cmdRec[2], cmdSend[2]));
+    return tab;
+}
+
+bool FrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    for (const auto& [box, rule] : m_rules) {
+        if (watched != box)
+            continue;
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QString text = key->text();
+            // Keys that type a character: only digits and Backspace pass.
+            if (!text.isEmpty() && text[0].isPrint()
+                && !DtuEntry::KeyAccepted(text[0], key->key() == Qt::Key_Backspace))
+                return true;
+        } else if (event->type() == QEvent::FocusOut) {
+            box->setText(DtuEntry::OnLeave(box->text(), rule));
+        }
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FrmMain::ReadControls()
+{
+    m_form.Option1 = Option1->isChecked();
+    for (size_t i = 1; i <= 4; ++i)
+        m_form.Text1[i] = Text1[i]->text();
+    for (size_t i = 0; i < 4; ++i) {
+        m_form.Text4[i] = Text4[i]->text();
+        m_form.Text5[i] = Text5[i]->text();
+        m_form.Text6[i] = Text6[i]->text();
+    }
+    m_form.Combo1 = Combo1->currentText();
+    m_form.Combo2 = Combo2->currentText();
+    m_form.Text7 = Text7->text();
+    for (size_t i = 3; i <= 6; ++i)
+        m_form.Text2[i] = Text2[i]->text();
+    m_form.Check1 = Check1->isChecked();
+    m_form.Text3 = Text3->text();
+}
+
+void FrmMain::ShowForm()
+{
+    Option1->setChecked(m_form.Option1);
+    Option2->setChecked(!m_form.Option1);
+    for (size_t i = 1; i <= 4; ++i)
+        Text1[i]->setText(m_form.Text1[i]);
+    for (size_t i = 0; i < 4; ++i) {
+        Text4[i]->setText(m_form.Text4[i]);
+        Text5[i]->setText(m_form.Text5[i]);
+        Text6[i]->setText(m_form.Text6[i]);
+    }
+    const int baud = Combo1->findText(m_form.Combo1);
+    if (baud >= 0)
+        Combo1->setCurrentIndex(baud);
+    Combo1->setCurrentText(m_form.Combo1);
+    const int kind = Combo2->findText(m_form.Combo2);
+    if (kind >= 0)
+        Combo2->setCurrentIndex(kind);
+    Combo2->setCurrentText(m_form.Combo2);
+    Text7->setText(m_form.Text7);
+    for (size_t i = 3; i <= 6; ++i)
+        Text2[i]->setText(m_form.Text2[i]);
+    Check1->setChecked(m_form.Check1);
+    Text3->setText(m_form.Text3);
+}

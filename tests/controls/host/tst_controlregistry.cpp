@@ -1,0 +1,179 @@
+#include "TestRegistry.h"
+
+#include "core/common/IniFile.h"
+#include "core/controls/ControlRegistrar.h"
+#include "core/controls/ControlRegistration.h"
+#include "core/controls/RegistryFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The class registry file and what a module's registration writes into it.
+class TestControlRegistry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileKeepsKeysAndValues();
+    void deleteTreeRemovesSubKeys();
+    void registerWritesTypeLibThenClasses();
+    void moduleWithoutPage();
+    void typeLibFailureWritesNoClass();
+    void unregisterWithoutTypeLibFails();
+    void registerControlsOnce();
+
+private:
+    static ModuleIdentity Sample();
+};
+
+ModuleIdentity TestControlRegistry::Sample()
+{
+    TypeLibrary lib;
+    lib.module = u"Sample"_s;
+    lib.name = u"SampleLib"_s;
+    lib.uuid = QUuid::fromString(u"{11111111-2222-3333-4444-555555555555}"_s);
+    lib.version = u"1.0"_s;
+    lib.helpString = u"Sample ActiveX 控件模块"_s;
+    lib.clsid = QUuid::fromString(u"{aaaaaaaa-2222-3333-4444-555555555555}"_s);
+    lib.pageClsid = QUuid::fromString(u"{bbbbbbbb-2222-3333-4444-555555555555}"_s);
+    lib.progId = u"SAMPLE.SampleCtrl.1"_s;
+    lib.defaultInterface = u"_DSample"_s;
+    lib.defaultSource = u"_DSampleEvents"_s;
+    TypeInterface disp;
+    disp.name = u"_DSample"_s;
+    disp.uuid = QUuid::fromString(u"{cccccccc-2222-3333-4444-555555555555}"_s);
+    TypeInterface events = disp;
+    events.name = u"_DSampleEvents"_s;
+    events.uuid = QUuid::fromString(u"{dddddddd-2222-3333-4444-555555555555}"_s);
+    events.dispatch = false;
+    lib.interfaces = {disp, events};
+    return {lib, u"/opt/corvane/bin/Sample.so"_s, u"Sample Control"_s, u"Sample Property Page"_s};
+}
+
+void TestControlRegistry::fileKeepsKeysAndValues()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"classes.reg"_s);
+    {
+        RegistryFile reg(path);
+        QVERIFY(reg.Load());
+        reg.SetValue(u"CLSID\\{A}\\InprocServer32"_s, QString(), u"C:\\path with \"quotes\""_s);
+        reg.SetValue(u"CLSID\\{A}\\InprocServer32"_s, u"ThreadingModel"_s, u"Apartment"_s);
+        reg.CreateKey(u"CLSID\\{A}\\Control"_s);
+        QVERIFY(reg.Save());
+    }
+    RegistryFile reg(path);
+    QVERIFY(reg.Load());
+    QCOMPARE(reg.Value(u"clsid\\{a}\\inprocserver32"_s), u"C:\\path with \"quotes\""_s);
+    QCOMPARE(reg.Value(u"CLSID\\{A}\\InprocServer32"_s, u"threadingmodel"_s), u"Apartment"_s);
+    QVERIFY(reg.KeyExists(u"CLSID\\{A}\\Control"_s));
+    QVERIFY(!reg.HasValue(u"CLSID\\{A}\\Control"_s));
+    QVERIFY(reg.KeyExists(u"CLSID"_s));
+    QCOMPARE(reg.SubKeys(u"CLSID\\{A}"_s), (QStringList{u"Control"_s, u"InprocServer32"_s}));
+}
+
+void TestControlRegistry::deleteTreeRemovesSubKeys()
+{
+    RegistryFile reg(QString{});
+    reg.SetValue(u"CLSID\\{A}\\MiscStatus\\1"_s, QString(), u"131473"_s);
+    reg.SetValue(u"CLSID\\{AB}"_s, QString(), u"neighbour"_s);
+    reg.DeleteTree(u"clsid\\{a}"_s);
+    QVERIFY(!reg.KeyExists(u"CLSID\\{A}"_s));
+    QVERIFY(!reg.KeyExists(u"CLSID\\{A}\\MiscStatus\\1"_s));
+    QCOMPARE(reg.Value(u"CLSID\\{AB}"_s), u"neighbour"_s);
+}
+
+void TestControlRegistry::registerWritesTypeLibThenClasses()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"classes.reg"_s);
+    const ModuleIdentity sample = Sample();
+    QCOMPARE(ControlRegistration::RegisterModule(path, sample), ComResult::S_OK);
+    RegistryFile reg(path);
+    QVERIFY(reg.Load());
+    QCOMPARE(reg.Value(u"TypeLib\\{11111111-2222-3333-4444-555555555555}\\1.0"_s), u"Sample ActiveX 控件模块"_s);
+    QCOMPARE(reg.Value(u"Interface\\{CCCCCCCC-2222-3333-4444-555555555555}"_s), u"_DSample"_s);
+    QCOMPARE(reg.Value(u"SAMPLE.SampleCtrl.1\\CLSID"_s), u"{AAAAAAAA-2222-3333-4444-555555555555}"_s);
+    QCOMPARE(reg.Value(u"CLSID\\{AAAAAAAA-2222-3333-4444-555555555555}\\InprocServer32"_s), sample.modulePath);
+    QCOMPARE(reg.Value(u"CLSID\\{BBBBBBBB-2222-3333-4444-555555555555}"_s), u"Sample Property Page"_s);
+
+    QCOMPARE(ControlRegistration::UnregisterModule(path, sample), ComResult::S_OK);
+    QVERIFY(reg.Load());
+    QVERIFY(!reg.KeyExists(u"SAMPLE.SampleCtrl.1"_s));
+    QVERIFY(!reg.KeyExists(u"CLSID\\{AAAAAAAA-2222-3333-4444-555555555555}"_s));
+    QVERIFY(!reg.KeyExists(u"CLSID\\{BBBBBBBB-2222-3333-4444-555555555555}"_s));
+    QVERIFY(!reg.KeyExists(u"TypeLib\\{11111111-2222-3333-4444-555555555555}"_s));
+    QVERIFY(!reg.KeyExists(u"Interface\\{CCCCCCCC-2222-3333-4444-555555555555}"_s));
+}
+
+void TestControlRegistry::moduleWithoutPage()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"classes.reg"_s);
+    ModuleIdentity sample = Sample();
+    sample.typeLib.pageClsid = QUuid();
+    QCOMPARE(ControlRegistration::RegisterModule(path, sample), ComResult::S_OK);
+    RegistryFile reg(path);
+    QVERIFY(reg.Load());
+    QCOMPARE(reg.SubKeys(u"CLSID"_s), QStringList{u"{AAAAAAAA-2222-3333-4444-555555555555}"_s});
+    QCOMPARE(ControlRegistration::UnregisterModule(path, sample), ComResult::S_OK);
+    QVERIFY(reg.Load());
+    QVERIFY(!reg.KeyExists(u"CLSID\\{AAAAAAAA-2222-3333-4444-555555555555}"_s));
+}
+
+void TestControlRegistry::typeLibFailureWritesNoClass()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"classes.reg"_s);
+    ModuleIdentity broken = Sample();
+    broken.typeLib.interfaces.removeLast(); // no event interface: the library cannot be registered
+    QCOMPARE(ControlRegistration::RegisterModule(path, broken), ComResult::SELFREG_E_TYPELIB);
+    QCOMPARE(ControlRegistration::RegisterModule(path, broken), static_cast<HRESULT>(0x80040200u));
+    RegistryFile reg(path);
+    QVERIFY(reg.Load());
+    QVERIFY(reg.Keys().isEmpty());
+
+    // A registry that cannot be written fails the same way, before any class.
+    QVERIFY(QDir(dir.path()).mkdir(u"locked"_s));
+    const QString locked = dir.filePath(u"locked/classes.reg"_s);
+    QFile::setPermissions(dir.filePath(u"locked"_s), QFile::ReadOwner | QFile::ExeOwner);
+    if (QFile(locked).open(QIODevice::WriteOnly))
+        QSKIP("running with rights that ignore folder permissions");
+    QCOMPARE(ControlRegistration::RegisterModule(locked, Sample()), ComResult::SELFREG_E_TYPELIB);
+    QFile::setPermissions(dir.filePath(u"locked"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestControlRegistry::unregisterWithoutTypeLibFails()
+{
+    QTemporaryDir dir;
+    QCOMPARE(ControlRegistration::UnregisterModule(dir.filePath(u"classes.reg"_s), Sample()),
+             ComResult::SELFREG_E_TYPELIB);
+}
+
+void TestControlRegistry::registerControlsOnce()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(u"regocx.ini"_s);
+    const QString registry = dir.filePath(u"classes.reg"_s);
+    const QStringList missing = ControlRegistrar::DisplayControlModules(dir.path());
+    QCOMPARE(missing.size(), 4);
+    QVERIFY(missing.first().endsWith(u"/Vantrel.so"_s));
+    QVERIFY(missing.last().endsWith(u"/Dunmarl.so"_s));
+
+    // Modules that are not there: recorded as not done, so the next start tries again.
+    QVERIFY(!ControlRegistrar::RegisterControlsOnce(ini, registry, missing));
+    QCOMPARE(IniFile(ini).ReadString(u"OCX", u"reg"), u"0"_s);
+    // Once recorded, nothing runs again.
+    QVERIFY(IniFile(ini).WriteString(u"OCX", u"reg", u"1"_s));
+    QVERIFY(ControlRegistrar::RegisterControlsOnce(ini, registry, missing));
+    QVERIFY(!QFile::exists(registry));
+    // A relative path is never loaded.
+    QCOMPARE(ControlRegistrar::RunEntryPoint(u"Vantrel.so"_s, registry, false), ComResult::E_INVALIDARG);
+}
+
+CORVANE_TEST(TestControlRegistry)
+#include "tst_controlregistry.moc"

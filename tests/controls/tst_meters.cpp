@@ -1,0 +1,359 @@
+#include "ControlsFixture.h"
+#include "TestRegistry.h"
+
+#include "controls/dunmarl/DunmarlCtrl.h"
+#include "controls/ferrow/FerrowCtrl.h"
+#include "controls/keswyn/KeswynCtrl.h"
+
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+// The meters' tables and their pictures, probed by pixel.
+class TestMeters : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void forceClass_data();
+    void forceClass();
+    void compassText_data();
+    void compassText();
+    void roundMeterLines();
+    void needle_data();
+    void needle();
+    void needleOnPicture();
+    void fillHeight_data();
+    void fillHeight();
+    void scaleLabels();
+    void fillOnPicture();
+    void scaleReplacingText();
+    void readOutText_data();
+    void readOutText();
+    void textColours();
+    void bandAlpha();
+    void nullPainterPaintsNothing();
+};
+
+void TestMeters::forceClass_data()
+{
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("3.4") << 3.4 << u"[3级]"_s;
+    QTest::newRow("3.39") << 3.39 << u"[2级]"_s;
+    QTest::newRow("0.29") << 0.29 << u"[0级]"_s;
+    QTest::newRow("0") << 0.0 << u"[0级]"_s;
+    QTest::newRow("0.3") << 0.3 << u"[1级]"_s;
+    QTest::newRow("13.9") << 13.9 << u"[7级]"_s;
+    QTest::newRow("56.1") << 56.1 << u"[17级]"_s;
+    QTest::newRow("61.3") << 61.3 << u"[17级以上]"_s;
+    QTest::newRow("infinite") << kInf << u"[17级以上]"_s;
+    QTest::newRow("negative") << -0.1 << QString();
+    QTest::newRow("NaN") << qQNaN() << QString();
+}
+
+void TestMeters::forceClass()
+{
+    QFETCH(double, speed);
+    QFETCH(QString, text);
+    QCOMPARE(CRoundMeterStc::ForceClassText(speed), text);
+}
+
+void TestMeters::compassText_data()
+{
+    QTest::addColumn<double>("direction");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0.0 << u"[北风]"_s;
+    QTest::newRow("11.25") << 11.25 << u"[北风]"_s;
+    QTest::newRow("11.26") << 11.26 << u"[东北偏北风]"_s;
+    QTest::newRow("11.255 gap") << 11.255 << u"静"_s;
+    QTest::newRow("90") << 90.0 << u"[东风]"_s;
+    QTest::newRow("180") << 180.0 << u"[南风]"_s;
+    QTest::newRow("225") << 225.0 << u"[西南风]"_s;
+    QTest::newRow("270") << 270.0 << u"[西风]"_s;
+    QTest::newRow("348.75") << 348.75 << u"[西北偏北风]"_s;
+    QTest::newRow("348.76") << 348.76 << u"[北风]"_s;
+    QTest::newRow("360") << 360.0 << u"[北风]"_s;
+    QTest::newRow("-1") << -1.0 << u"静"_s;
+    QTest::newRow("361") << 361.0 << u"静"_s;
+    QTest::newRow("NaN") << qQNaN() << u"静"_s;
+}
+
+void TestMeters::compassText()
+{
+    QFETCH(double, direction);
+    QFETCH(QString, text);
+    QCOMPARE(CRoundMeterStc::CompassText(direction), text);
+}
+
+void TestMeters::roundMeterLines()
+{
+    CRoundMeterStc m;
+    QCOMPARE(m.JoinedTitle(), u"风速/风向"_s);
+    QCOMPARE(m.SpeedLine(), u"─"_s);
+    QCOMPARE(m.DirectionLine(), u"─"_s);
+    m.m_speedTitle = u"风速"_s;
+    QCOMPARE(m.JoinedTitle(), u"风速"_s);
+    m.m_dirTitle = u"风向"_s;
+    QCOMPARE(m.JoinedTitle(), u"风速/风向"_s);
+
+    m.SetSpeedValue(3.4, QString());
+    QCOMPARE(m.SpeedLine(), u"风速: 3.4m/s [3级]"_s);
+    m.SetSpeedValue(-2, QString());
+    QCOMPARE(m.SpeedLine(), u"风速: -2.0m/s "_s);
+    m.SetSpeedValue(3.4, u"缺测"_s);
+    QCOMPARE(m.SpeedLine(), u"缺测"_s);
+
+    m.SetDirValue(225, QString());
+    QCOMPARE(m.DirectionLine(), u"风向: 225° [西南风]"_s);
+    QCOMPARE(m.m_dirValue, 225.0);
+    // A replacing text shows instead, and the needle returns to north.
+    m.SetDirValue(225, u"缺测"_s);
+    QCOMPARE(m.DirectionLine(), u"缺测"_s);
+    QCOMPARE(m.m_dirValue, 0.0);
+}
+
+void TestMeters::needle_data()
+{
+    QTest::addColumn<double>("direction");
+    QTest::addColumn<QPoint>("end");
+    // Needle box 200 x 200 at (10, 20): centre (110, 120), 65 pixels long.
+    QTest::newRow("0 up") << 0.0 << QPoint(110, 55);
+    QTest::newRow("90 right") << 90.0 << QPoint(175, 120);
+    QTest::newRow("180 down") << 180.0 << QPoint(110, 185);
+    QTest::newRow("225 lower left") << 225.0 << QPoint(64, 165);
+    QTest::newRow("NaN points up") << qQNaN() << QPoint(110, 55);
+    QTest::newRow("infinite points up") << kInf << QPoint(110, 55);
+}
+
+void TestMeters::needle()
+{
+    QFETCH(double, direction);
+    QFETCH(QPoint, end);
+    const QLine needle = CRoundMeterStc::Needle(QRect(10, 20, 200, 200), direction);
+    QCOMPARE(needle.p1(), QPoint(110, 120));
+    QVERIFY2(std::abs(needle.p2().x() - end.x()) <= 1 && std::abs(needle.p2().y() - end.y()) <= 1,
+             qPrintable(u"%1,%2"_s.arg(needle.p2().x()).arg(needle.p2().y())));
+}
+
+void TestMeters::needleOnPicture()
+{
+    CDunmarlCtrl ctrl(TestModule(u"dunmarl"_s));
+    CRoundMeterStc& m = ctrl.Meter();
+    // 200 x 300: bands of height H; the dial area is centred between them.
+    const int H = MeterPaint::BandHeight(m.JoinedTitle());
+    const int dialTop = H + ((300 - 2 * H) - H - 200) / 2;
+    const QPoint centre(100, dialTop + 100);
+    struct Probe {
+        double direction;
+        QPoint end;
+    };
+    for (const Probe& probe : {Probe{0, {100, dialTop + 35}}, Probe{90, {165, dialTop + 100}},
+                               Probe{225, {54, dialTop + 146}}}) {
+        ctrl.SetDirValue(probe.direction, QString());
+        const QImage image = RenderControl(ctrl, QSize(200, 300));
+        QVERIFY2(RedNear(image, probe.end, 2), qPrintable(QString::number(probe.direction)));
+        // Half-way along the needle is red too; the mirrored point is not.
+        const QPoint half = (centre + probe.end) / 2;
+        const QPoint mirror = centre * 2 - half;
+        QVERIFY(RedNear(image, half, 1));
+        QVERIFY(!RedNear(image, mirror, 1));
+    }
+}
+
+void TestMeters::fillHeight_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<int>("height");
+    QTest::newRow("50 of 0..100") << 50.0 << 0.0 << 100.0 << 100;
+    QTest::newRow("100 of 0..100") << 100.0 << 0.0 << 100.0 << 200;
+    QTest::newRow("150 above max") << 150.0 << 0.0 << 100.0 << 200;
+    QTest::newRow("-5 below min") << -5.0 << 0.0 << 100.0 << -1;
+    QTest::newRow("min") << 0.0 << 0.0 << 100.0 << 0;
+    QTest::newRow("truncated") << 33.3 << 0.0 << 100.0 << 66;
+    QTest::newRow("negative range") << -25.0 << -50.0 << 0.0 << 100;
+    QTest::newRow("min = max, above") << 11.0 << 10.0 << 10.0 << 200;
+    QTest::newRow("min = max, equal") << 10.0 << 10.0 << 10.0 << -1;
+    QTest::newRow("min = max, below") << 9.0 << 10.0 << 10.0 << -1;
+    QTest::newRow("reversed range clamps") << -10.0 << 100.0 << 0.0 << 200;
+    QTest::newRow("NaN") << qQNaN() << 0.0 << 100.0 << -1;
+    QTest::newRow("infinite") << kInf << 0.0 << 100.0 << 200;
+    QTest::newRow("minus infinite") << -kInf << 0.0 << 100.0 << -1;
+    QTest::newRow("NaN range") << 5.0 << qQNaN() << 100.0 << -1;
+}
+
+void TestMeters::fillHeight()
+{
+    QFETCH(double, value);
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(int, height);
+    QCOMPARE(CScaleMeterStc::FillHeight(value, min, max), height);
+}
+
+void TestMeters::scaleLabels()
+{
+    QCOMPARE(CScaleMeterStc::ScaleLabels(0, 50),
+             (QStringList{u"50"_s, u"45"_s, u"40"_s, u"35"_s, u"30"_s, u"25"_s, u"20"_s, u"15"_s, u"10"_s, u"5"_s, u"0"_s}));
+    QCOMPARE(CScaleMeterStc::ScaleLabels(0, 1),
+             (QStringList{u"1"_s, u"0.9"_s, u"0.8"_s, u"0.7"_s, u"0.6"_s, u"0.5"_s, u"0.4"_s, u"0.3"_s, u"0.2"_s,
+                          u"0.1"_s, u"0"_s}));
+    QCOMPARE(CScaleMeterStc::ScaleLabels(-40, 60).first(), u"60"_s);
+    QCOMPARE(CScaleMeterStc::ScaleLabels(-40, 60).last(), u"-40"_s);
+    QCOMPARE(CScaleMeterStc::ScaleLabels(7, 7), QStringList(11, u"7"_s));
+}
+
+void TestMeters::fillOnPicture()
+{
+    CKeswynCtrl ctrl(TestModule(u"keswyn"_s));
+    ctrl.SetColorType(5); // red
+    ctrl.SetValue(50, QString());
+    const QImage image = RenderControl(ctrl, QSize(200, 300));
+    // Tube centred in the scale area.
+    const int H = MeterPaint::BandHeight(ctrl.Meter().m_title);
+    const int x = (200 - 31) / 2;
+    const int y = H + ((300 - H) - H - 218) / 2;
+    const int column = x + 13 + 2;
+    // Rows y + 105 ... y + 204 hold the fill; rows above it do not.
+    QVERIFY(IsRed(image.pixel(column, y + 204)));
+    QVERIFY(IsRed(image.pixel(column, y + 106)));
+    QVERIFY(!IsRed(image.pixel(column, y + 103)));
+    QVERIFY(!IsRed(image.pixel(column, y + 60)));
+
+    // Colour type 12 is type 5 again (12 modulo 7).
+    ctrl.SetColorType(12);
+    QCOMPARE(RenderControl(ctrl, QSize(200, 300)), image);
+}
+
+void TestMeters::scaleReplacingText()
+{
+    CKeswynCtrl ctrl(TestModule(u"keswyn"_s));
+    ctrl.SetRange(-20, 80);
+    ctrl.SetValue(50, u"缺测"_s);
+    RenderControl(ctrl, QSize(200, 300));
+    QCOMPARE(ctrl.Meter().m_value, -20.0);
+    QCOMPARE(CScaleMeterStc::FillHeight(ctrl.Meter().m_value, -20, 80), 0);
+}
+
+void TestMeters::readOutText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("rounds") << 2.6 << 0 << u"m"_s << QString() << u"3 m"_s;
+    QTest::newRow("two decimals") << 2.6 << 2 << u"m"_s << QString() << u"2.60 m"_s;
+    QTest::newRow("half to even") << 0.125 << 2 << u"mm"_s << QString() << u"0.12 mm"_s;
+    QTest::newRow("negative") << -3.14159 << 3 << u"℃"_s << QString() << u"-3.142 ℃"_s;
+    QTest::newRow("replacing text") << 2.6 << 1 << u"m"_s << u"缺测"_s << u"缺测"_s;
+    QTest::newRow("NaN") << qQNaN() << 1 << u"m"_s << QString() << u"nan m"_s;
+}
+
+void TestMeters::readOutText()
+{
+    QFETCH(double, value);
+    QFETCH(int, precision);
+    QFETCH(QString, unit);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    CEditMeterStc m;
+    QCOMPARE(m.ValueText(), u"─"_s);
+    QCOMPARE(m.m_title, u"CO浓度"_s);
+    m.m_precision = quint8(precision);
+    m.m_unit = unit;
+    m.SetValue(value, text);
+    QCOMPARE(m.ValueText(), shown);
+    m.SetValue(value, QString());
+    QVERIFY(m.ValueText() != u"缺测"_s);
+}
+
+// Pixels of a hue (red, green or blue clearly above the other two) in a rectangle.
+static int CountHue(const QImage& image, const QRect& rect, int hue)
+{
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            const int v[3] = {qRed(c), qGreen(c), qBlue(c)};
+            if (v[hue] > v[(hue + 1) % 3] + 100 && v[hue] > v[(hue + 2) % 3] + 100)
+                ++n;
+        }
+    }
+    return n;
+}
+
+void TestMeters::textColours()
+{
+    constexpr int kRed = 0;
+    constexpr int kBlue = 2;
+    {
+        CFerrowCtrl ctrl(TestModule(u"ferrow"_s));
+        ctrl.SetTitleFontColor(0, 0, 255);
+        ctrl.SetTextColor(255, 0, 0);
+        ctrl.SetValue(12.5, QString());
+        const QImage image = RenderControl(ctrl, QSize(160, 100));
+        const int H = MeterPaint::BandHeight(ctrl.Meter().m_title);
+        const QRect title(1, 1, 158, H - 2);
+        const QRect value(1, H + 1, 158, 100 - H - 2);
+        QVERIFY(CountHue(image, title, kBlue) > 0);
+        QCOMPARE(CountHue(image, title, kRed), 0);
+        QVERIFY(CountHue(image, value, kRed) > 0);
+        QCOMPARE(CountHue(image, value, kBlue), 0);
+    }
+    {
+        // The scale labels take the title colour; the value text its own.
+        CKeswynCtrl ctrl(TestModule(u"keswyn"_s));
+        ctrl.SetTitleFontColor(255, 0, 0);
+        ctrl.SetTextColor(0, 0, 255);
+        ctrl.SetColorType(2); // gray: the tube adds no hue of its own
+        ctrl.SetUnit(QString());
+        const QImage image = RenderControl(ctrl, QSize(200, 300));
+        const int H = MeterPaint::BandHeight(ctrl.Meter().m_title);
+        const QRect labels(1, H + 2, (200 - 31) / 2 - 2, 300 - 2 * H - 4);
+        QVERIFY(CountHue(image, labels, kRed) > 0);
+        QCOMPARE(CountHue(image, labels, kBlue), 0);
+        QVERIFY(CountHue(image, QRect(1, 300 - H + 1, 198, H - 2), kBlue) > 0);
+    }
+}
+
+void TestMeters::bandAlpha()
+{
+    CFerrowCtrl ctrl(TestModule(u"ferrow"_s));
+    ctrl.SetTile(QString());
+    ctrl.SetTitleBkgColor(0, 255, 0, 0);
+    QImage image = RenderControl(ctrl, QSize(160, 80));
+    QCOMPARE(QColor(image.pixel(3, 3)), QColor(Qt::white));
+    ctrl.SetTitleBkgColor(255, 0, 0, 255);
+    image = RenderControl(ctrl, QSize(160, 80));
+    QCOMPARE(QColor(image.pixel(3, 3)), QColor(0, 0, 255));
+    // The band of an empty title is one default line plus 5 high, framed below.
+    const int H = MeterPaint::BandHeight(QString());
+    QVERIFY(H > 5);
+    QCOMPARE(QColor(image.pixel(3, H - 1)), QColor(0, 0, 255));
+    QCOMPARE(QColor(image.pixel(3, H)), MeterPaint::FrameColor());
+    QCOMPARE(QColor(image.pixel(3, H + 2)), QColor(Qt::white));
+}
+
+void TestMeters::nullPainterPaintsNothing()
+{
+    CEditMeterStc m;
+    QVERIFY(m.OnDraw(nullptr, QRect(0, 0, 10, 10), QRect()));
+    CRoundMeterStc round;
+    QVERIFY(round.OnDraw(nullptr, QRect(0, 0, 10, 10), QRect()));
+}
+
+CORVANE_TEST(TestMeters)
+#include "tst_meters.moc"

@@ -1,0 +1,150 @@
+#include "TempDatabases.h"
+#include "TestRegistry.h"
+
+#include "core/storage/DataTableWriter.h"
+#include "core/storage/DbConnection.h"
+#include "core/storage/YearReader.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// One station's span of a data table, read in time order on both engines.
+class TestYearReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void spanOfOneStation_data();
+    void spanOfOneStation();
+    void channelsOutOfRange_data();
+    void channelsOutOfRange();
+    void wallSecondsRoundTrip();
+};
+
+namespace {
+
+struct ReadRow
+{
+    qint64 seconds;
+    QList<double> values;
+    bool operator==(const ReadRow&) const = default;
+};
+
+bool OpenFresh(TempDatabases& dbs, DbEngine engine, DbConnection& conn)
+{
+    QString error;
+    const DbConnectionSettings settings = dbs.Fresh(engine, &error);
+    if (settings.engine == DbEngine::Postgres && settings.database.isEmpty())
+        return false;
+    return conn.Open(settings, u"test-year", DbKind::Data);
+}
+
+} // namespace
+
+void TestYearReader::spanOfOneStation_data()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::newRow("sqlite") << DbEngine::Sqlite;
+    QTest::newRow("postgres") << DbEngine::Postgres;
+}
+
+void TestYearReader::spanOfOneStation()
+{
+    QFETCH(DbEngine, engine);
+    if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres())
+        QSKIP(TempDatabases::PostgresSkipReason());
+    TempDatabases dbs;
+    DbConnection conn;
+    QVERIFY2(OpenFresh(dbs, engine, conn), qPrintable(conn.LastError()));
+
+    // Three stations a minute, arriving newest first for station 2: the reader
+    // hands them out in time order all the same.
+    const QDateTime t0(QDate(2023, 12, 31), QTime(23, 58));
+    QList<DataRecord> rows;
+    for (int minute : {4, 3, 2, 1, 0}) {
+        for (int station : {1, 2, 3}) {
+            DataRecord r;
+            r.idfac = station;
+            r.time = t0.addSecs(minute * 60);
+            for (size_t i = 0; i < r.values.size(); ++i)
+                r.values[i] = station * 1000 + minute + double(i) / 10;
+            rows << r;
+        }
+    }
+    rows[0].values[4] = 32767;   // station 1, minute 4: channel 5 without value
+    DataTableWriter writer(conn);
+    QVERIFY(writer.Insert(DataTableWriter::Table::History, rows));
+
+    // The span is half-open and crosses the new year; channels come in the asked order.
+    QList<ReadRow> read;
+    YearReader reader(conn);
+    QVERIFY2(reader.Read(2, YearReader::Table::History, {16, 1}, t0.addSecs(60), t0.addSecs(240),
+                         [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0], v[1]}}; }),
+             qPrintable(reader.LastError()));
+    const qint64 base = YearReader::WallSeconds(t0);
+    QCOMPARE(read, (QList<ReadRow>{{base + 60, {2002.5, 2001}}, {base + 120, {2003.5, 2002}},
+                                    {base + 180, {2004.5, 2003}}}));
+    QCOMPARE(YearReader::FromWallSeconds(read[1].seconds), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+
+    read.clear();
+    QVERIFY(reader.Read(1, YearReader::Table::History, {5}, t0.addSecs(240), t0.addSecs(300),
+                        [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0]}}; }));
+    QCOMPARE(read, (QList<ReadRow>{{base + 240, {32767}}}));
+
+    // A station without rows in the span reads nothing, without failing.
+    read.clear();
+    QVERIFY(reader.Read(9, YearReader::Table::History, {1}, t0, t0.addDays(365),
+                        [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0]}}; }));
+    QVERIFY(read.isEmpty());
+
+    // Status rows read the same way.
+    StatusRecord st;
+    st.idfac = 4;
+    st.time = t0;
+    st.status = {1, 0, 0, 0, 0, 0, 0, 1};
+    QVERIFY(writer.InsertStatus({st}));
+    QVERIFY(reader.Read(4, YearReader::Table::Status, {8, 2}, t0, t0.addSecs(1),
+                        [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0], v[1]}}; }));
+    QCOMPARE(read, (QList<ReadRow>{{base, {1, 0}}}));
+}
+
+void TestYearReader::channelsOutOfRange_data()
+{
+    QTest::addColumn<int>("table");
+    QTest::addColumn<QList<int>>("channels");
+    QTest::newRow("none") << int(YearReader::Table::History) << QList<int>{};
+    QTest::newRow("zero") << int(YearReader::Table::History) << QList<int>{0};
+    QTest::newRow("17") << int(YearReader::Table::Current) << QList<int>{1, 17};
+    QTest::newRow("status 9") << int(YearReader::Table::Status) << QList<int>{9};
+}
+
+void TestYearReader::channelsOutOfRange()
+{
+    QFETCH(int, table);
+    QFETCH(QList<int>, channels);
+    TempDatabases dbs;
+    DbConnection conn;
+    QVERIFY(OpenFresh(dbs, DbEngine::Sqlite, conn));
+    YearReader reader(conn);
+    int calls = 0;
+    const QDateTime t0(QDate(2024, 1, 1), QTime(0, 0));
+    QVERIFY(!reader.Read(1, YearReader::Table(table), channels, t0, t0.addDays(1),
+                         [&calls](qint64, const double*) { ++calls; }));
+    QVERIFY(!reader.LastError().isEmpty());
+    QCOMPARE(calls, 0);
+}
+
+void TestYearReader::wallSecondsRoundTrip()
+{
+    // Calendar edges: leap days, the turn of a century, before 1970.
+    for (const QDateTime& t : {QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)),
+                               QDateTime(QDate(2000, 3, 1), QTime(0, 0)), QDateTime(QDate(1969, 12, 31), QTime(12, 0)),
+                               QDateTime(QDate(2100, 1, 1), QTime(6, 30, 15))}) {
+        QCOMPARE(YearReader::FromWallSeconds(YearReader::WallSeconds(t)), t);
+    }
+    QCOMPARE(YearReader::WallSeconds(QDateTime(QDate(1970, 1, 2), QTime(0, 0, 1))), 86401);
+}
+
+CORVANE_TEST(TestYearReader)
+#include "tst_yearreader.moc"
