@@ -8,6 +8,7 @@
 //   ExportYear             the listed year written as the tab-separated export
 //   Baseline_WriteYearBytes the export's bytes written to a file as one block
 
+#include "BenchYear.h"
 #include "TempDatabases.h"
 #include "YearFixture.h"
 
@@ -30,73 +31,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoreApplication* App()
-{
-    static int argc = 1;
-    static char name[] = "bench_query";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                                : new QCoreApplication(argc, argv);
-    return app;
-}
+using namespace BenchYear;
 
 constexpr int kScreenRows = 30;
-
-// One filled year per engine for the whole run.
-struct Year
-{
-    TempDatabases dbs;
-    DbConnectionSettings settings;
-    QString error;
-};
-
-const Year* YearOn(DbEngine engine, QString* why)
-{
-    static std::map<DbEngine, std::unique_ptr<Year>> years;
-    auto& slot = years[engine];
-    if (!slot) {
-        slot = std::make_unique<Year>();
-        if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres()) {
-            slot->error = QString::fromUtf8(TempDatabases::PostgresSkipReason());
-        } else {
-            slot->settings = slot->dbs.Fresh(engine, &slot->error);
-            DbConnection conn;
-            if (slot->error.isEmpty() && conn.Open(slot->settings, u"bench-fill", DbKind::Data))
-                YearFixture::FillYear(conn, DataTableWriter::Table::History, 1, &slot->error);
-            else if (slot->error.isEmpty())
-                slot->error = conn.LastError();
-        }
-    }
-    *why = slot->error;
-    return slot->error.isEmpty() ? slot.get() : nullptr;
-}
-
-QDateTime YearEnd()
-{
-    return YearFixture::YearStart().addSecs((YearFixture::kYearRows - 1) * 60);
-}
-
-DbEngine EngineOf(const benchmark::State& state)
-{
-    return state.range(0) == 0 ? DbEngine::Sqlite : DbEngine::Postgres;
-}
-
-// The year of the state's engine opened on db; false (the state skipped) when it cannot be.
-bool OpenYear(benchmark::State& state, AnalysisDb& db)
-{
-    App();
-    QString why;
-    const Year* year = YearOn(EngineOf(state), &why);
-    if (!year) {
-        state.SkipWithError(qPrintable(why));
-        return false;
-    }
-    if (!db.Open(year->settings, u"bench")) {
-        state.SkipWithError(qPrintable(db.LastError()));
-        return false;
-    }
-    return true;
-}
 
 void QueryFirstScreen(benchmark::State& state)
 {

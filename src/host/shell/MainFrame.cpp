@@ -1,6 +1,8 @@
 #include "host/shell/MainFrame.h"
 
+#include "host/analysis/DataCountDlg.h"
 #include "host/analysis/DataQueryDlg.h"
+#include "host/analysis/RoseDlg.h"
 #include "host/shell/AboutDlg.h"
 #include "host/shell/DevTabView.h"
 #include "host/shell/DevTreeView.h"
@@ -42,6 +44,8 @@ bool CommandAvailable(int id)
     switch (id) {
     case kCmdDeleteDevice:
     case kCmdDataQuery:
+    case kCmdDataStatistics:
+    case kCmdWindRose:
     case kCmdStartComm:
     case kCmdCloseComm:
     case kCmdConnectServer:
@@ -344,6 +348,12 @@ void CMainFrame::OnCommand(int id)
     case kCmdDataQuery:
         OnDataQuery();
         break;
+    case kCmdDataStatistics:
+        OnDataStatistics();
+        break;
+    case kCmdWindRose:
+        OnWindRose();
+        break;
     case kCmdAbout: {
         CAboutDlg about(this);
         about.exec();
@@ -369,6 +379,22 @@ void CMainFrame::OnDataQuery()
     dlg.SetConnectionString(m_state.GetDataDbConnectionString());
     dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
     dlg.SetSuperuser(g_nUserPerm == 0);
+    dlg.exec();
+}
+
+void CMainFrame::OnDataStatistics()
+{
+    CDataCountDlg dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
+    dlg.exec();
+}
+
+void CMainFrame::OnWindRose()
+{
+    CRoseDlg dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
     dlg.exec();
 }
 

@@ -85,6 +85,8 @@ private:
     void AddTrayIcon();
     void OnLanguageSwitch();
     void OnDataQuery();
+    void OnDataStatistics();
+    void OnWindRose();
     void OnToggleBalloons();
     void StartChannel(int FacIndex);
     void CloseInOrder();
