@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -40,10 +41,15 @@ struct Year
     QString error;
 };
 
-inline const Year* YearOn(DbEngine engine, QString* why)
+inline std::map<DbEngine, std::unique_ptr<Year>>& Years()
 {
     static std::map<DbEngine, std::unique_ptr<Year>> years;
-    auto& slot = years[engine];
+    return years;
+}
+
+inline const Year* YearOn(DbEngine engine, QString* why)
+{
+    auto& slot = Years()[engine];
     if (!slot) {
         slot = std::make_unique<Year>();
         if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres()) {
@@ -55,6 +61,11 @@ inline const Year* YearOn(DbEngine engine, QString* why)
                 YearFixture::FillYear(conn, DataTableWriter::Table::History, 1, &slot->error);
             else if (slot->error.isEmpty())
                 slot->error = conn.LastError();
+            // The server databases are dropped while Qt's connection registry (made
+            // during the fill, so destroyed before a static made earlier) still
+            // stands: a handler registered now runs before it goes.
+            static const bool dropAtExit = std::atexit([] { Years().clear(); }) == 0;
+            (void)dropAtExit;
         }
     }
     *why = slot->error;

@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -259,7 +260,9 @@ void TestAnalysisDb::spanReadUsesTheIndex()
     QString text;
     while (plan.next())
         text += plan.value(3).toString() + u'\n';
-    QVERIFY2(text.contains(u"ix_dhistory_idfac_time"_s), qPrintable(text));
+    // Along the (idfac, time) key of the table, or an index of those columns.
+    static const QRegularExpression keyed(u"USING (PRIMARY KEY|(COVERING )?INDEX ix_dhistory_idfac_time) \\(idfac=\\? AND time"_s);
+    QVERIFY2(text.contains(keyed), qPrintable(text));
     QVERIFY2(!text.contains(u"TEMP B-TREE"_s), qPrintable(text));   // no sort of its own
 }
 
