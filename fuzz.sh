@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer, UBSan) into fuzz-build/
-# and runs every target for SECONDS (default 60), several at a time. Fails when
-# any target finds a crash; its input is kept in fuzz-build/artifacts/.
+# and runs every target for SECONDS (default 60), FUZZ_JOBS at a time (default:
+# the processors, at most 4). Fails when any target finds a crash; its input is
+# kept in fuzz-build/artifacts/. test.sh runs it for a few seconds so that the
+# targets keep building and running.
 #   ./fuzz.sh [SECONDS]
 set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
@@ -17,7 +19,7 @@ ensure_packages clang-14 libclang-rt-14-dev
 cmake -S "$CORVANE_ROOT" -B "$FUZZ_BUILD" -G Ninja \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON -DCORVANE_WERROR=ON
-cmake --build "$FUZZ_BUILD"
+cmake --build "$FUZZ_BUILD" --target corvane_fuzz
 
 mkdir -p "$FUZZ_BUILD/corpus" "$FUZZ_BUILD/artifacts" "$FUZZ_BUILD/logs"
 rm -f "$FUZZ_BUILD"/artifacts/*
@@ -36,7 +38,10 @@ run_target() {
     fi
 }
 
-jobs_max="$(nproc)"
+jobs_max="${FUZZ_JOBS:-$(nproc)}"
+if [ -z "${FUZZ_JOBS:-}" ] && [ "$jobs_max" -gt 4 ]; then
+    jobs_max=4
+fi
 failed=0
 pids=()
 for target in "$FUZZ_BUILD"/bin/fuzz_*; do

@@ -15,3 +15,9 @@ cd "$CORVANE_BUILD"
 # Every test class is a test of its own; they share no fixed port, folder or
 # database, so they run side by side.
 ctest --output-on-failure -j"$(nproc)" "$@"
+
+# The fuzz targets are built and each run for a few seconds so that they keep
+# building and keep running clean; not when only some tests were asked for.
+if [ "$#" -eq 0 ]; then
+    "$CORVANE_ROOT/fuzz.sh" "${CORVANE_FUZZ_SECONDS:-5}"
+fi

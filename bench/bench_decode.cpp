@@ -1,11 +1,14 @@
 // Decoding speed of the device drivers: a complete reply per iteration, CRC
-// check, parse and scaling included.
+// check, parse and scaling included. Each decode has its baseline next to it:
+// a bare CRC-16 pass over the same reply bytes (CrcRealtime/CrcHistory with
+// the same type), so the ratio CRC time / decode time reads off per type.
 
 #include "FakeStationLookup.h"
 #include "sim/SimStation.h"
 
 #include "core/acquisition/DeviceType.h"
 #include "core/acquisition/devices/DeviceTypeSet.h"
+#include "core/common/ModbusCrc.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +34,43 @@ FakeStationLookup& Lookup()
     return lookup;
 }
 
+// The textbook CRC-16 loop, one table look-up per byte.
+std::uint16_t BytewiseCrc16(const char* data, qsizetype length)
+{
+    unsigned crc = 0xFFFF;
+    for (qsizetype i = 0; i < length; ++i)
+        crc = (crc >> 8) ^ ModbusCrcDetail::kTables[0][(crc ^ static_cast<unsigned char>(data[i])) & 0xFFu];
+    return static_cast<std::uint16_t>(crc);
+}
+
+// The bytes a CRC check reads of a whole reply: all but the CRC itself.
+template <std::uint16_t (*Crc)(const char*, qsizetype)>
+void CrcPass(benchmark::State& state, const QByteArray& reply)
+{
+    if (Crc(reply.constData(), reply.size() - 2) != ModbusCrc16(reply.constData(), reply.size() - 2)) {
+        state.SkipWithError("the CRC loops disagree");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(reply.constData());
+        const std::uint16_t crc = Crc(reply.constData(), reply.size() - 2);
+        benchmark::DoNotOptimize(crc);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["bytes"] = static_cast<double>(reply.size());
+}
+
+// Baselines: the program's CRC, and the textbook loop.
+void CrcRealtime(benchmark::State& state)
+{
+    CrcPass<ModbusCrc16>(state, SimStation(static_cast<int>(state.range(0)), 1).RealtimeReply());
+}
+
+void CrcBytewiseRealtime(benchmark::State& state)
+{
+    CrcPass<BytewiseCrc16>(state, SimStation(static_cast<int>(state.range(0)), 1).RealtimeReply());
+}
+
 void DecodeRealtime(benchmark::State& state)
 {
     const int type = static_cast<int>(state.range(0));
@@ -50,11 +90,9 @@ void DecodeRealtime(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-void DecodeHistory(benchmark::State& state)
+// A full history reply: as many records as the type's frame holds.
+QByteArray FullHistoryReply(int type, qsizetype& records)
 {
-    const int type = static_cast<int>(state.range(0));
-    DeviceTypeSet set(&Lookup());
-    const ICDeviceType* device = set.SelectDeviceType(type);
     SimStation station(type, 1);
     QList<SimRecord> batch;
     for (int i = 0; i < station.HistoryCapacity(); ++i) {
@@ -65,9 +103,31 @@ void DecodeHistory(benchmark::State& state)
         batch.append(r);
     }
     station.AddHistoryBatch(batch);
-    QByteArray reply = station.TakeHistoryReply();
+    records = batch.size();
+    return station.TakeHistoryReply();
+}
+
+void CrcHistory(benchmark::State& state)
+{
+    qsizetype records = 0;
+    CrcPass<ModbusCrc16>(state, FullHistoryReply(static_cast<int>(state.range(0)), records));
+}
+
+void CrcBytewiseHistory(benchmark::State& state)
+{
+    qsizetype records = 0;
+    CrcPass<BytewiseCrc16>(state, FullHistoryReply(static_cast<int>(state.range(0)), records));
+}
+
+void DecodeHistory(benchmark::State& state)
+{
+    const int type = static_cast<int>(state.range(0));
+    DeviceTypeSet set(&Lookup());
+    const ICDeviceType* device = set.SelectDeviceType(type);
+    qsizetype records = 0;
+    QByteArray reply = FullHistoryReply(type, records);
     QList<COneData> out;
-    if (!device->ParseHistory(reply, out, kStation) || out.size() != batch.size()) {
+    if (!device->ParseHistory(reply, out, kStation) || out.size() != records) {
         state.SkipWithError("the reply does not decode");
         return;
     }
@@ -83,6 +143,9 @@ void DecodeHistory(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(CrcRealtime)->ArgName("type")->DenseRange(1, 9);
+BENCHMARK(CrcBytewiseRealtime)->ArgName("type")->DenseRange(1, 9);
 BENCHMARK(DecodeRealtime)->ArgName("type")->DenseRange(1, 9);
-// Family B, a full 1,044-byte reply of 28 records.
-BENCHMARK(DecodeHistory)->ArgName("type")->Arg(2)->Arg(9);
+BENCHMARK(CrcHistory)->ArgName("type")->DenseRange(1, 9);
+BENCHMARK(CrcBytewiseHistory)->ArgName("type")->DenseRange(1, 9);
+BENCHMARK(DecodeHistory)->ArgName("type")->DenseRange(1, 9);

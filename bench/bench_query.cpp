@@ -5,10 +5,10 @@
 //   QueryFirstScreen       count, first portion read, first screen's cells formatted
 //   Baseline_FirstRowsRaw  the same first rows through a bare statement, no model
 //   QueryWholeYear         the whole year read into the list
+//   Baseline_YearReaderWholeYear  the year through the read path alone, nothing kept
 //   ExportYear             the listed year written as the tab-separated export
 //   Baseline_WriteYearBytes the export's bytes written to a file as one block
 
-#include "BenchYear.h"
 #include "TempDatabases.h"
 #include "YearFixture.h"
 
@@ -16,6 +16,7 @@
 #include "core/analysis/DataQueryModel.h"
 #include "core/analysis/ListExport.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/YearReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -31,9 +33,95 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using namespace BenchYear;
+QCoreApplication* App()
+{
+    static int argc = 1;
+    static char name[] = "bench_query";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
+                                                                : new QCoreApplication(argc, argv);
+    return app;
+}
 
 constexpr int kScreenRows = 30;
+
+// One filled year per engine for the whole run.
+struct Year
+{
+    TempDatabases dbs;
+    DbConnectionSettings settings;
+    QString error;
+};
+
+// Kept until exit, and released by an exit handler registered once the databases
+// were first used: Qt's own statics of the database layer are gone by the time
+// function statics would go.
+std::map<DbEngine, std::unique_ptr<Year>>& Years()
+{
+    static auto* years = new std::map<DbEngine, std::unique_ptr<Year>>;
+    return *years;
+}
+
+std::map<DbEngine, std::unique_ptr<DataQueryModel>>& Lists()
+{
+    static auto* lists = new std::map<DbEngine, std::unique_ptr<DataQueryModel>>;
+    return *lists;
+}
+
+void ReleaseFixtures()
+{
+    Lists().clear();
+    Years().clear();
+}
+
+const Year* YearOn(DbEngine engine, QString* why)
+{
+    auto& slot = Years()[engine];
+    if (!slot) {
+        slot = std::make_unique<Year>();
+        if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres()) {
+            slot->error = QString::fromUtf8(TempDatabases::PostgresSkipReason());
+        } else {
+            slot->settings = slot->dbs.Fresh(engine, &slot->error);
+            DbConnection conn;
+            if (slot->error.isEmpty() && conn.Open(slot->settings, u"bench-fill", DbKind::Data))
+                YearFixture::FillYear(conn, DataTableWriter::Table::History, 1, &slot->error);
+            else if (slot->error.isEmpty())
+                slot->error = conn.LastError();
+        }
+        static const bool released = std::atexit(ReleaseFixtures) == 0;
+        Q_UNUSED(released);
+    }
+    *why = slot->error;
+    return slot->error.isEmpty() ? slot.get() : nullptr;
+}
+
+QDateTime YearEnd()
+{
+    return YearFixture::YearStart().addSecs((YearFixture::kYearRows - 1) * 60);
+}
+
+DbEngine EngineOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? DbEngine::Sqlite : DbEngine::Postgres;
+}
+
+// The year of the state's engine opened on db; false (the state skipped) when it cannot be.
+bool OpenYear(benchmark::State& state, AnalysisDb& db)
+{
+    App();
+    QString why;
+    const Year* year = YearOn(EngineOf(state), &why);
+    if (!year) {
+        state.SkipWithError(qPrintable(why));
+        return false;
+    }
+    if (!db.Open(year->settings, u"bench")) {
+        state.SkipWithError(qPrintable(db.LastError()));
+        return false;
+    }
+    return true;
+}
 
 void QueryFirstScreen(benchmark::State& state)
 {
@@ -84,8 +172,7 @@ void Baseline_FirstRowsRaw(benchmark::State& state)
 // The whole year listed, for the export.
 DataQueryModel* ListedYear(DbEngine engine, QString* why)
 {
-    static std::map<DbEngine, std::unique_ptr<DataQueryModel>> models;
-    auto& model = models[engine];
+    auto& model = Lists()[engine];
     if (model)
         return model.get();
     const Year* year = YearOn(engine, why);
@@ -134,6 +221,28 @@ void QueryWholeYear(benchmark::State& state)
     state.counters["rows"] = double(model.ListRowCount());
 }
 
+void Baseline_YearReaderWholeYear(benchmark::State& state)
+{
+    AnalysisDb db;
+    if (!OpenYear(state, db))
+        return;
+    YearReader reader(db.Connection());
+    for (auto _ : state) {
+        qint64 rows = 0;
+        double sum = 0;
+        reader.Read(1, YearReader::Table::History, {1, 2, 3, 4, 5, 6}, YearFixture::YearStart(), YearEnd().addSecs(1),
+                    [&](qint64, const double* values) {
+                        ++rows;
+                        sum += values[0];
+                    });
+        benchmark::DoNotOptimize(sum);
+        if (rows != YearFixture::kYearRows) {
+            state.SkipWithError(qPrintable(reader.LastError()));
+            return;
+        }
+    }
+}
+
 void ExportYear(benchmark::State& state)
 {
     const DataQueryModel* model = ListedYear(state);
@@ -174,5 +283,6 @@ void Baseline_WriteYearBytes(benchmark::State& state)
 BENCHMARK(QueryFirstScreen)->ArgName("pg")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Baseline_FirstRowsRaw)->ArgName("pg")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(QueryWholeYear)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Baseline_YearReaderWholeYear)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ExportYear)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Baseline_WriteYearBytes)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);

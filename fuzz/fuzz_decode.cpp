@@ -5,6 +5,7 @@
 // that does not exist.
 
 #include "FakeStationLookup.h"
+#include "FuzzCheck.h"
 
 #include "core/acquisition/DeviceType.h"
 #include "core/acquisition/devices/DeviceTypeSet.h"
@@ -22,12 +23,6 @@
 namespace {
 
 constexpr int kStation = 1;
-
-void Require(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 FakeStationLookup& Lookup()
 {

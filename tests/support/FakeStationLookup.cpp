@@ -23,7 +23,7 @@ StationScaling& FakeStationLookup::AddStation(int FacIndex, const StationScaling
 
 void FakeStationLookup::RemoveStation(int FacIndex)
 {
-    m_stations.remove(FacIndex);
+    m_stations.erase(FacIndex);
 }
 
 void FakeStationLookup::AddBaseElement(const CEleProInfo& element)
@@ -38,11 +38,11 @@ void FakeStationLookup::AddUserElement(const CUserDefEle& element)
 
 bool FakeStationLookup::GetDeviceByIndex(int FacIndex, CStationRecord& out) const
 {
-    const auto it = m_stations.constFind(FacIndex);
-    if (it == m_stations.constEnd())
+    const auto it = m_stations.find(FacIndex);
+    if (it == m_stations.end())
         return false;
     out.FacIndex = FacIndex;
-    out.SetChannelElements(it->codes);
+    out.SetChannelElements(it->second.codes);
     return true;
 }
 
@@ -70,11 +70,12 @@ bool FakeStationLookup::FindUserElement(int code, int FacIndex, CUserDefEle& out
 
 int FakeStationLookup::ChannelOf(int code, int FacIndex) const
 {
-    const auto it = m_stations.constFind(FacIndex);
-    if (it == m_stations.constEnd())
+    const auto it = m_stations.find(FacIndex);
+    if (it == m_stations.end())
         return -1;
-    const auto* found = std::find(std::begin(it->codes), std::end(it->codes), code);
-    return found == std::end(it->codes) ? -1 : static_cast<int>(found - std::begin(it->codes));
+    const int* codes = it->second.codes;
+    const auto* found = std::find(codes, codes + 16, code);
+    return found == codes + 16 ? -1 : static_cast<int>(found - codes);
 }
 
 void FakeStationLookup::GetElementScale(int code, int FacIndex, double& ratio, double& offset) const
@@ -84,7 +85,7 @@ void FakeStationLookup::GetElementScale(int code, int FacIndex, double& ratio, d
     const int ch = ChannelOf(code, FacIndex);
     if (ch < 0)
         return;
-    const StationScaling& s = *m_stations.constFind(FacIndex);
+    const StationScaling& s = m_stations.at(FacIndex);
     ratio = s.ratio[ch];
     offset = s.offset[ch];
 }
@@ -94,7 +95,7 @@ void FakeStationLookup::MapChannelCodesToBase(const int codes[16], int out[16], 
     for (int i = 0; i < 16; ++i) {
         const int ch = ChannelOf(codes[i], FacIndex);
         if (ch >= 0)
-            out[i] = m_stations.constFind(FacIndex)->baseCodes[ch];
+            out[i] = m_stations.at(FacIndex).baseCodes[ch];
         else
             out[i] = (codes[i] >= 101 && codes[i] <= 499) ? codes[i] : 100;
     }
@@ -104,7 +105,7 @@ void FakeStationLookup::GetChannelDecimals(const int codes[16], int out[16], int
 {
     for (int i = 0; i < 16; ++i) {
         const int ch = ChannelOf(codes[i], FacIndex);
-        out[i] = ch >= 0 ? m_stations.constFind(FacIndex)->dots[ch] : 0;
+        out[i] = ch >= 0 ? m_stations.at(FacIndex).dots[ch] : 0;
     }
 }
 
@@ -115,11 +116,8 @@ void FakeStationLookup::SetStationStatusText(const QString& text, int FacIndex)
         onStatusText(text, FacIndex);
 }
 
-bool FakeStationLookup::GetStationScaling(int FacIndex, StationScaling& out) const
+const StationScaling* FakeStationLookup::GetStationScaling(int FacIndex) const
 {
-    const auto it = m_stations.constFind(FacIndex);
-    if (it == m_stations.constEnd())
-        return false;
-    out = *it;
-    return true;
+    const auto it = m_stations.find(FacIndex);
+    return it == m_stations.end() ? nullptr : &it->second;
 }

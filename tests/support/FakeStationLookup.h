@@ -2,11 +2,11 @@
 
 #include "core/registry/StationLookup.h"
 
-#include <QHash>
 #include <QList>
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 
 // A station list and element catalogue set up by a test. Stations are given
 // by their decode scaling directly; status texts are recorded.
@@ -39,13 +39,15 @@ public:
     void MapChannelCodesToBase(const int codes[16], int out[16], int FacIndex) const override;
     void GetChannelDecimals(const int codes[16], int out[16], int FacIndex) const override;
     void SetStationStatusText(const QString& text, int FacIndex) override;
-    bool GetStationScaling(int FacIndex, StationScaling& out) const override;
+    const StationScaling* GetStationScaling(int FacIndex) const override;
 
 private:
     // The first channel of the station that carries the code, or -1.
     int ChannelOf(int code, int FacIndex) const;
 
-    QHash<int, StationScaling> m_stations;
+    // An ordered map: the references AddStation hands out stay valid, and a
+    // look-up is as cheap as the program's own scaling cache.
+    std::map<int, StationScaling> m_stations;
     QList<CEleProInfo> m_base;
     QList<CUserDefEle> m_user;
 };

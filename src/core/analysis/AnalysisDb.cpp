@@ -3,6 +3,7 @@
 #include "core/analysis/AnalysisIds.h"
 #include "core/common/ResStrings.h"
 #include "core/storage/DbSchema.h"
+#include "core/storage/YearReader.h"
 
 #include <QSqlError>
 
@@ -113,8 +114,14 @@ bool DataRowCursor::Open(AnalysisDb& db, const QString& table, int idfac, const 
         return false;
     }
     m_db = &db;
+    m_table = table;
     m_idfac = idfac;
+    m_channels.clear();
+    for (const QString& column : columns)
+        m_channels.append(QStringView(column).mid(1).toInt());
     m_to = db.m_conn.TimeValue(to);
+    m_toTime = to;
+    m_firstDone = false;
     m_lastTime = db.m_conn.TimeValue(from);
     m_lastIdm = std::numeric_limits<qint64>::min();
     m_atEnd = false;
@@ -166,12 +173,20 @@ bool DataRowCursor::SameAsEarlier(const double* values) const
 
 bool DataRowCursor::Next(std::size_t maxRows, DataRows& out)
 {
+    if (m_atEnd)
+        return true;
+    if (m_firstDone) {
+        const bool ok = ReadRest(out);
+        Close();
+        return ok;
+    }
+    m_firstDone = true;
     std::size_t added = 0;
     while (!m_atEnd && added < maxRows) {
-        // Repeats that are left out may need a further portion.
+        // Repeats that are left out may need a further statement.
         const std::size_t limit = std::clamp<std::size_t>(maxRows - added, 500, 50000);
         bool more = false;
-        if (!ReadPage(limit, maxRows, out, added, more)) {
+        if (!ReadPage(m_to, limit, maxRows, out, added, more)) {
             Close();
             return false;
         }
@@ -181,12 +196,58 @@ bool DataRowCursor::Next(std::size_t maxRows, DataRows& out)
     return true;
 }
 
-bool DataRowCursor::ReadPage(std::size_t limit, std::size_t maxRows, DataRows& out, std::size_t& added, bool& more)
+bool DataRowCursor::ReadRest(DataRows& out)
 {
-    // The first portion starts at the span's start with every idm above the lowest.
+    // The rest of the last time read, then everything after it.
+    std::size_t added = 0;
+    for (bool more = true; more;) {
+        if (!ReadPage(m_lastTime, 50000, std::numeric_limits<std::size_t>::max(), out, added, more))
+            return false;
+    }
+    // Wall-clock seconds: the span's ends are the stations' clock times, zone or not.
+    const std::int64_t lastPacked = StoredTime(m_lastTime);
+    if (lastPacked < 0) {
+        m_error = u"no time to go on from"_s;
+        return false;
+    }
+    const QDateTime last(QDate(int(lastPacked / 10000000000), int(lastPacked / 100000000 % 100), int(lastPacked / 1000000 % 100)),
+                         QTime(int(lastPacked / 10000 % 100), int(lastPacked / 100 % 100), int(lastPacked % 100)));
+    const QDateTime from = YearReader::FromWallSeconds(YearReader::WallSeconds(last) + 1);
+    const QDateTime end = YearReader::FromWallSeconds(YearReader::WallSeconds(m_toTime) + 1);
+    YearReader reader(m_db->m_conn);
+    const YearReader::Table table = m_table == u"dCurrent"_s ? YearReader::Table::Current : YearReader::Table::History;
+    std::vector<double> row(static_cast<std::size_t>(m_columns));
+    const bool ok = reader.Read(m_idfac, table, m_channels, from, end,
+                                [&](qint64 wallSeconds, const double* values) {
+        std::copy(values, values + m_columns, row.begin());
+        Take(PackWallSeconds(wallSeconds), row, out);
+    });
+    if (!ok)
+        m_error = reader.LastError();
+    return ok;
+}
+
+bool DataRowCursor::Take(std::int64_t time, const std::vector<double>& row, DataRows& out)
+{
+    if (time != m_groupTime) {
+        m_groupTime = time;
+        m_group.clear();
+    } else if (SameAsEarlier(row.data())) {
+        return false;
+    }
+    m_group.insert(m_group.end(), row.begin(), row.end());
+    out.times.push_back(time);
+    out.values.insert(out.values.end(), row.begin(), row.end());
+    return true;
+}
+
+bool DataRowCursor::ReadPage(const QVariant& upTo, std::size_t limit, std::size_t maxRows, DataRows& out,
+                             std::size_t& added, bool& more)
+{
+    // The first statement starts at the span's start with every idm above the lowest.
     m_query.bindValue(0, m_idfac);
     m_query.bindValue(1, m_lastTime);
-    m_query.bindValue(2, m_to);
+    m_query.bindValue(2, upTo);
     m_query.bindValue(3, m_lastTime);
     m_query.bindValue(4, m_lastIdm);
     m_query.bindValue(5, qint64(limit));
@@ -209,16 +270,7 @@ bool DataRowCursor::ReadPage(std::size_t limit, std::size_t maxRows, DataRows& o
             const QVariant v = m_query.value(c + 2);
             row[std::size_t(c)] = v.isNull() ? 32767.0 : v.toDouble();
         }
-        if (time != m_groupTime) {
-            m_groupTime = time;
-            m_group.clear();
-        } else if (SameAsEarlier(row.data())) {
-            continue;
-        }
-        m_group.insert(m_group.end(), row.begin(), row.end());
-        out.times.push_back(time);
-        out.values.insert(out.values.end(), row.begin(), row.end());
-        if (++added == maxRows) {
+        if (Take(time, row, out) && ++added == maxRows) {
             // The portion is full: the next one goes on after this row.
             more = true;
             break;

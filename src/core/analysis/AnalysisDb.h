@@ -60,10 +60,11 @@ private:
 // come. A row without time is skipped; a missing value reads as 32767. This is the
 // one read of stored samples that the query makes.
 //
-// Each portion is a statement of its own that goes on after the last row read, by
-// (time, idm) along the (idfac, time) index: neither engine has to produce, sort or
-// send the whole span before the first screen can show, and nothing stays open
-// between portions.
+// The first portion is a statement of its own that stops after the rows asked for,
+// along the (idfac, time) order: neither engine has to produce or send the whole
+// span before the first screen can show. The rest of the span then comes in one
+// go through the program's year-scale read path (YearReader), after the rows of
+// the portion's last time were finished by (time, idm).
 class DataRowCursor
 {
 public:
@@ -83,13 +84,21 @@ public:
 
 private:
     bool SameAsEarlier(const double* values) const;
-    bool ReadPage(std::size_t limit, std::size_t maxRows, DataRows& out, std::size_t& added, bool& more);
+    bool ReadPage(const QVariant& upTo, std::size_t limit, std::size_t maxRows, DataRows& out, std::size_t& added,
+                  bool& more);
+    // Appends the row unless it repeats an earlier row of its time; true when added.
+    bool Take(std::int64_t time, const std::vector<double>& row, DataRows& out);
+    bool ReadRest(DataRows& out);
 
     AnalysisDb* m_db = nullptr;
     QSqlQuery m_query;
+    QString m_table;
     int m_idfac = 0;
     int m_columns = 0;
+    QList<int> m_channels;
     QVariant m_to;
+    QDateTime m_toTime;
+    bool m_firstDone = false;
     // Where the next portion starts: after (m_lastTime, m_lastIdm).
     QVariant m_lastTime;
     qint64 m_lastIdm = -1;

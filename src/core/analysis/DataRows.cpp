@@ -5,6 +5,23 @@ std::int64_t PackTime(int year, int month, int day, int hour, int minute, int se
     return ((((std::int64_t(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second;
 }
 
+std::int64_t PackWallSeconds(std::int64_t seconds)
+{
+    // Days to the civil date (proleptic Gregorian), without a QDateTime per row.
+    std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const std::int64_t rest = seconds - days * 86400;
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t doe = days - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    const int year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
+    return PackTime(year, month, day, int(rest / 3600), int(rest / 60 % 60), int(rest % 60));
+}
+
 QString PackedTimeText(std::int64_t packed)
 {
     QByteArray text;

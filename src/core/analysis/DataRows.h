@@ -27,6 +27,8 @@ struct DataRows
 
 // yyyyMMddHHmmss of the fields.
 std::int64_t PackTime(int year, int month, int day, int hour, int minute, int second);
+// The packed time of wall-clock seconds since 1970-01-01 00:00:00 (no zone).
+std::int64_t PackWallSeconds(std::int64_t seconds);
 // "yyyy-MM-dd HH:mm:ss" of a packed time.
 QString PackedTimeText(std::int64_t packed);
 void AppendPackedTime(QByteArray& out, std::int64_t packed);

@@ -83,14 +83,6 @@ QStringList SplitLines(const QString& text)
     return lines;
 }
 
-QStringList ReadLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return SplitLines(IniFile::DecodeText(file.readAll()));
-}
-
 // Lines [begin, end) of the first section of that name; false when there is none.
 bool FindSection(const QStringList& lines, QStringView section, qsizetype& begin, qsizetype& end)
 {
@@ -126,6 +118,99 @@ bool HasLineBreak(QStringView text)
 
 } // namespace
 
+IniSnapshot IniSnapshot::Load(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return Parse(file.readAll());
+}
+
+IniSnapshot IniSnapshot::Parse(const QByteArray& bytes)
+{
+    IniSnapshot snapshot;
+    snapshot.m_text = IniFile::DecodeText(bytes);
+    const QString& text = snapshot.m_text;
+    // Lines before the first section belong to none and are never read.
+    Section* current = nullptr;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        QStringView line = QStringView(text).sliced(start, end - start);
+        start = end + 1;
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+
+        QStringView name;
+        if (SectionName(line, name)) {
+            snapshot.m_sections.emplace_back();
+            current = &snapshot.m_sections.back();
+            const QString folded = QString::fromRawData(name.data(), name.size()).toCaseFolded();
+            if (!snapshot.m_firstSection.contains(folded))
+                snapshot.m_firstSection.insert(folded, qsizetype(snapshot.m_sections.size()) - 1);
+            continue;
+        }
+        KeyLine found;
+        if (current && ParseKeyLine(line, found))
+            current->push_back({found.key, found.value});
+    }
+    return snapshot;
+}
+
+const IniSnapshot::Section* IniSnapshot::FindSection(QStringView name) const
+{
+    // A name that folding leaves as it is (digits, as the element sections are
+    // named) is looked up without a copy.
+    const auto it = m_firstSection.constFind(QString::fromRawData(name.data(), name.size()).toCaseFolded());
+    return it == m_firstSection.constEnd() ? nullptr : &m_sections[size_t(*it)];
+}
+
+const IniSnapshot::Entry* IniSnapshot::FindEntry(QStringView section, QStringView key) const
+{
+    const Section* found = FindSection(section);
+    if (!found)
+        return nullptr;
+    for (const Entry& entry : *found) {
+        if (SameName(entry.key, key))
+            return &entry;
+    }
+    return nullptr;
+}
+
+QString IniSnapshot::ReadString(QStringView section, QStringView key, const QString& def) const
+{
+    const Entry* entry = FindEntry(section, key);
+    return entry ? StripQuotes(entry->value).toString() : def;
+}
+
+int IniSnapshot::ReadInt(QStringView section, QStringView key, int def) const
+{
+    const QString value = ReadString(section, key);
+    if (value.isEmpty())
+        return def;
+    return LeadingInt(value);
+}
+
+bool IniSnapshot::HasKey(QStringView section, QStringView key) const
+{
+    return FindEntry(section, key) != nullptr;
+}
+
+QStringList IniSnapshot::Keys(QStringView section) const
+{
+    QStringList keys;
+    const Section* found = FindSection(section);
+    if (!found)
+        return keys;
+    for (const Entry& entry : *found) {
+        if (!keys.contains(entry.key, Qt::CaseInsensitive))
+            keys.append(entry.key.toString());
+    }
+    return keys;
+}
+
 IniFile::IniFile(QString path, Encoding writeEncoding)
     : m_path(std::move(path)), m_writeEncoding(writeEncoding)
 {
@@ -145,46 +230,22 @@ QString IniFile::DecodeText(const QByteArray& bytes)
 
 QString IniFile::ReadString(QStringView section, QStringView key, const QString& def) const
 {
-    const QStringList lines = ReadLines(m_path);
-    qsizetype begin = 0;
-    qsizetype end = 0;
-    KeyLine found;
-    if (!FindSection(lines, section, begin, end) || FindKey(lines, begin, end, key, found) < 0)
-        return def;
-    return StripQuotes(found.value).toString();
+    return Snapshot().ReadString(section, key, def);
 }
 
 int IniFile::ReadInt(QStringView section, QStringView key, int def) const
 {
-    const QString value = ReadString(section, key);
-    if (value.isEmpty())
-        return def;
-    return LeadingInt(value);
+    return Snapshot().ReadInt(section, key, def);
 }
 
 bool IniFile::HasKey(QStringView section, QStringView key) const
 {
-    const QStringList lines = ReadLines(m_path);
-    qsizetype begin = 0;
-    qsizetype end = 0;
-    KeyLine found;
-    return FindSection(lines, section, begin, end) && FindKey(lines, begin, end, key, found) >= 0;
+    return Snapshot().HasKey(section, key);
 }
 
 QStringList IniFile::Keys(QStringView section) const
 {
-    const QStringList lines = ReadLines(m_path);
-    qsizetype begin = 0;
-    qsizetype end = 0;
-    QStringList keys;
-    if (!FindSection(lines, section, begin, end))
-        return keys;
-    KeyLine found;
-    for (qsizetype i = begin; i < end; ++i) {
-        if (ParseKeyLine(lines[i], found) && !keys.contains(found.key, Qt::CaseInsensitive))
-            keys.append(found.key.toString());
-    }
-    return keys;
+    return Snapshot().Keys(section);
 }
 
 bool IniFile::WriteString(QStringView section, QStringView key, const QString& value)

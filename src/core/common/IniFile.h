@@ -1,7 +1,49 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
+
+// A file's sections and keys parsed once, answering any number of reads by the
+// same rules as IniFile's readers, as the file stood when it was read. For
+// loaders that read many keys of one file: a catalogue of hundreds of elements
+// is one parse, not one per key.
+class IniSnapshot
+{
+public:
+    IniSnapshot() = default;
+
+    // An unreadable or missing file gives an empty snapshot: every read its default.
+    static IniSnapshot Load(const QString& path);
+    // File bytes, decoded as IniFile::DecodeText does.
+    static IniSnapshot Parse(const QByteArray& bytes);
+
+    QString ReadString(QStringView section, QStringView key, const QString& def = QString()) const;
+    int ReadInt(QStringView section, QStringView key, int def = 0) const;
+    bool HasKey(QStringView section, QStringView key) const;
+    // The keys of the first section of that name, each name once, in file order.
+    QStringList Keys(QStringView section) const;
+
+private:
+    // Views into m_text, which the snapshot keeps and never changes: a parse
+    // allocates nothing per key.
+    struct Entry
+    {
+        QStringView key;
+        QStringView value;   // trimmed, quotes still on
+    };
+    using Section = std::vector<Entry>;
+
+    const Section* FindSection(QStringView name) const;
+    const Entry* FindEntry(QStringView section, QStringView key) const;
+
+    QString m_text;
+    std::vector<Section> m_sections;
+    QHash<QString, qsizetype> m_firstSection;   // case-folded name → first section of that name
+};
 
 // INI files with the rules of the Windows private-profile functions, which the
 // program's files were written for: section and key names compare without case,
@@ -11,7 +53,8 @@
 // caller's default. Files are read as UTF-8 (with or without BOM) or, failing
 // that, GBK; they are written back as UTF-8 with CRLF line ends, or as GBK for
 // files that programs of the old code page read too.
-// Every call reads the file afresh, so several writers see each other's keys.
+// Every call reads the file afresh, so several writers see each other's keys;
+// Snapshot() reads it once for many keys.
 class IniFile
 {
 public:
@@ -25,6 +68,7 @@ public:
     int ReadInt(QStringView section, QStringView key, int def = 0) const;
     bool HasKey(QStringView section, QStringView key) const;
     QStringList Keys(QStringView section) const;
+    IniSnapshot Snapshot() const { return IniSnapshot::Load(m_path); }
 
     // Sets or adds the key (the section is appended when missing). False when the
     // file cannot be written, for example because it is read-only, or when a GBK

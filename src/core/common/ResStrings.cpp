@@ -65,29 +65,43 @@ StringTables LoadTables(const QString& module)
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        const QString content = QString::fromUtf8(file.readAll());
-        const auto lines = QStringView(content).split(u'\n');
-        for (QStringView line : lines) {
-            if (line.endsWith(u'\r'))
-                line.chop(1);
-            if (line.isEmpty() || line.startsWith(u'#'))
-                continue;
-            const auto fields = line.split(u'\t');
-            bool ok = false;
-            const unsigned int id = fields[0].trimmed().toUInt(&ok);
-            if (!ok || fields.size() < 2)
-                continue;
-            Entry entry;
-            entry.chinese = Unescape(fields[1]);
-            if (fields.size() > 2)
-                entry.english = Unescape(fields[2]);
-            if (tables.entries.contains(id))
-                tables.duplicates.append(id);
-            tables.entries.insert(id, std::move(entry));
+        for (ResStringRow& row : ParseStringTable(file.readAll())) {
+            if (tables.entries.contains(row.id))
+                tables.duplicates.append(row.id);
+            tables.entries.insert(row.id, Entry{std::move(row.chinese), std::move(row.english)});
         }
     }
     return tables;
 }
+
+} // namespace
+
+QList<ResStringRow> ParseStringTable(const QByteArray& bytes)
+{
+    QList<ResStringRow> rows;
+    const QString content = QString::fromUtf8(bytes);
+    const auto lines = QStringView(content).split(u'\n');
+    for (QStringView line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const auto fields = line.split(u'\t');
+        bool ok = false;
+        const unsigned int id = fields[0].trimmed().toUInt(&ok);
+        if (!ok || fields.size() < 2)
+            continue;
+        ResStringRow row;
+        row.id = id;
+        row.chinese = Unescape(fields[1]);
+        if (fields.size() > 2)
+            row.english = Unescape(fields[2]);
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+namespace {
 
 QMutex g_tablesLock;
 QString g_programModule = u"corvane"_s;

@@ -29,3 +29,15 @@ QString LoadResString(unsigned int id, int language);
 
 // Ids that stand in more than one string table file (should be none).
 QList<unsigned int> DuplicateResStringIds();
+
+// One row of a string table file: UTF-8 text, one row a line, columns id,
+// Chinese, English split by tabs; \n, \t and \\ escapes in the texts. Empty
+// lines, lines starting with '#' and lines without a number and a text are
+// skipped. Rows come in file order, a repeated id as often as it stands.
+struct ResStringRow
+{
+    unsigned int id = 0;
+    QString chinese;
+    QString english;
+};
+QList<ResStringRow> ParseStringTable(const QByteArray& bytes);

@@ -56,7 +56,8 @@ void ElementCatalogue::InitEleInfo()
 
 void ElementCatalogue::LoadFiles(const QString& deviceTypeFile, const QString& elementFile)
 {
-    const IniFile types(deviceTypeFile);
+    // One parse per file; the element file has a section per element.
+    const IniSnapshot types = IniSnapshot::Load(deviceTypeFile);
     m_equTypeNames.clear();
     const int typeCount = types.ReadInt(u"EquType", u"TypeCount", 0);
     for (int i = 1; i <= typeCount; ++i)
@@ -71,7 +72,7 @@ void ElementCatalogue::LoadFiles(const QString& deviceTypeFile, const QString& e
         m_ioStatus.append({types.ReadString(section, u"0"), types.ReadString(section, u"1")});
     }
 
-    const IniFile elements(elementFile);
+    const IniSnapshot elements = IniSnapshot::Load(elementFile);
     m_baseElements.clear();
     const int count = std::min(elements.ReadInt(u"BaseEle", u"count", 0), kMaxBaseCount);
     for (int code = kFirstBase; code < kFirstBase + count; ++code) {

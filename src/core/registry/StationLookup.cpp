@@ -1,6 +1,6 @@
 #include "core/registry/StationLookup.h"
 
-bool StationLookup::GetStationScaling(int FacIndex, StationScaling& out) const
+bool StationLookup::ComposeStationScaling(int FacIndex, StationScaling& out) const
 {
     CStationRecord station;
     if (!GetDeviceByIndex(FacIndex, station))
@@ -11,4 +11,9 @@ bool StationLookup::GetStationScaling(int FacIndex, StationScaling& out) const
     for (int i = 0; i < 16; ++i)
         GetElementScale(out.codes[i], FacIndex, out.ratio[i], out.offset[i]);
     return true;
+}
+
+const StationScaling* StationLookup::GetStationScaling(int FacIndex) const
+{
+    return ComposeStationScaling(FacIndex, m_composed) ? &m_composed : nullptr;
 }

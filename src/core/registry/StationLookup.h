@@ -30,8 +30,18 @@ public:
     virtual void GetChannelDecimals(const int codes[16], int out[16], int FacIndex) const = 0;
     virtual void SetStationStatusText(const QString& text, int FacIndex) = 0;
 
-    // Everything a decode needs of one station in one call; false when the
-    // station does not exist. The default composes the look-ups above;
-    // implementations may answer from a cache.
-    virtual bool GetStationScaling(int FacIndex, StationScaling& out) const;
+    // Everything a decode needs of one station in one call, or null when the
+    // station does not exist. The table belongs to the look-up and stays valid
+    // until its next call or change, long enough for one decode: a driver reads
+    // it in place rather than copying it for every reply. The default composes
+    // the look-ups above into a table of its own; implementations may answer
+    // from a cache.
+    virtual const StationScaling* GetStationScaling(int FacIndex) const;
+
+    // Composes a station's table from the look-ups above; false when the
+    // station does not exist. What a cache is filled with.
+    bool ComposeStationScaling(int FacIndex, StationScaling& out) const;
+
+private:
+    mutable StationScaling m_composed{};
 };

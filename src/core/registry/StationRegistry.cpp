@@ -184,10 +184,10 @@ void StationRegistry::SetStationStatusText(const QString& text, int FacIndex)
     m_status.SetStationStatusText(text, FacIndex);
 }
 
-bool StationRegistry::GetStationScaling(int FacIndex, StationScaling& out) const
+const StationScaling* StationRegistry::GetStationScaling(int FacIndex) const
 {
     if (FacIndex < 1 || FacIndex > m_equ.count())
-        return false;
+        return nullptr;
     ScalingCache& cache = m_scaling;
     if (cache.stations != m_equ.Generation() || cache.elements != m_catalogue.Generation()) {
         cache.stations = m_equ.Generation();
@@ -197,10 +197,9 @@ bool StationRegistry::GetStationScaling(int FacIndex, StationScaling& out) const
     }
     const size_t slot = size_t(FacIndex - 1);
     if (!cache.built[slot]) {
-        if (!StationLookup::GetStationScaling(FacIndex, cache.entries[slot]))
-            return false;
+        if (!ComposeStationScaling(FacIndex, cache.entries[slot]))
+            return nullptr;
         cache.built[slot] = true;
     }
-    out = cache.entries[slot];
-    return true;
+    return &cache.entries[slot];
 }

@@ -64,7 +64,7 @@ public:
     void GetChannelDecimals(const int codes[16], int out[16], int FacIndex) const override;
     void SetStationStatusText(const QString& text, int FacIndex) override;
     // Answered from a cache that is rebuilt when the stations or user elements change.
-    bool GetStationScaling(int FacIndex, StationScaling& out) const override;
+    const StationScaling* GetStationScaling(int FacIndex) const override;
 
 private:
     // Moves the later stations' rows of the data database and of the water

@@ -13,6 +13,10 @@ inline constexpr int kMenuPopups = 328;   // sub-menu 0 the tree's pop-up, 1 the
 inline constexpr int kDlgAbout = 100;
 inline constexpr int kDlgLogin = 352;
 inline constexpr int kDlgStart = 374;
+inline constexpr int kDlgDataBkp = 366;      // backup list
+inline constexpr int kDlgDataBkp1 = 367;     // backup/restore progress
+inline constexpr int kDlgBkpName = 368;      // backup name
+inline constexpr int kDlgDataRcy = 369;      // restore mode
 
 // Commands
 inline constexpr int kCmdDeviceConfig = 32772;
@@ -21,6 +25,7 @@ inline constexpr int kCmdDeleteDevice = 32776;
 inline constexpr int kCmdStartComm = 32779;
 inline constexpr int kCmdCloseComm = 32780;
 inline constexpr int kCmdAccess = 32805;
+inline constexpr int kCmdXmlOut = 32811;
 inline constexpr int kCmdSqlServer = 32807;
 inline constexpr int kCmdDataQuery = 32799;
 inline constexpr int kCmdDataStatistics = 32800;
@@ -32,6 +37,17 @@ inline constexpr int kCmdExit = 32841;
 inline constexpr int kCmdConnectServer = 32850;   // start the client channel
 inline constexpr int kCmdStartServer = 32851;     // start the host channel
 inline constexpr int kCmdLanguage = 32867;
+// Data, Tools and Help menus
+inline constexpr int kCmdDataReport = 32803;      // the monthly report program
+inline constexpr int kCmdWebServer = 32809;       // the web-site setup tool
+inline constexpr int kCmdSerialTerminal = 32786;
+inline constexpr int kCmdPortMonitor = 32830;
+inline constexpr int kCmdDiskFormat = 32813;      // the logger-disk format tool
+inline constexpr int kCmdImportHistory = 32846;
+inline constexpr int kCmdDataBackup = 32848;
+inline constexpr int kCmdXmlOutput = 32811;
+inline constexpr int kCmdUserManagement = 32781;
+inline constexpr int kCmdHelp = 32827;
 inline constexpr int kCmdAbout = 57664;
 
 // Numbered strings
@@ -55,6 +71,29 @@ inline constexpr unsigned kStrHostMode = 367;
 inline constexpr unsigned kStrClientMode = 368;
 inline constexpr unsigned kStrWeatherStation = 386;
 inline constexpr unsigned kStrTitle = 57344;
+// Frame commands
+inline constexpr unsigned kStrDeviceSheet = 106;
+inline constexpr unsigned kStrCannotOpen = 153;
+inline constexpr unsigned kStrChangeDb = 156;
+inline constexpr unsigned kStrAfterRestart = 157;
+inline constexpr unsigned kStrCancelAutoRun = 163;
+inline constexpr unsigned kStrAutoRunFailed = 164;
+inline constexpr unsigned kStrSetAutoRun = 165;
+inline constexpr unsigned kStrNeedSuperuser = 9201;
+// Backup and restore
+inline constexpr unsigned kStrBkpFileName = 220;
+inline constexpr unsigned kStrBkpTime = 221;
+inline constexpr unsigned kStrSelectOne = 276;
+inline constexpr unsigned kStrSelectDelete = 277;
+inline constexpr unsigned kStrConfirmDelete = 278;
+inline constexpr unsigned kStrBackingUp = 454;
+inline constexpr unsigned kStrRestoring = 455;
+inline constexpr unsigned kStrBackupDone = 456;
+inline constexpr unsigned kStrBkpBadName = 9211;
+inline constexpr unsigned kStrBkpExists = 9212;
+inline constexpr unsigned kStrBackupFailed = 9213;
+inline constexpr unsigned kStrRestoreFailed = 9214;
+inline constexpr unsigned kStrBkpUnusable = 9216;
 inline constexpr unsigned kStrButtonOk = 9001;        // 9001 … 9007: the message box's buttons
 inline constexpr unsigned kStrButtonNo = 9007;
 inline constexpr unsigned kStrPasswordError = 9101;

@@ -64,7 +64,7 @@ public:
     {
         return m_registry.FindUserElement(code, FacIndex, out);
     }
-    bool GetStationScaling(int FacIndex, StationScaling& out) const { return m_registry.GetStationScaling(FacIndex, out); }
+    const StationScaling* GetStationScaling(int FacIndex) const { return m_registry.GetStationScaling(FacIndex); }
     QString GetEquTypeName(int type) const { return m_registry.Catalogue().GetEquTypeName(type); }
     QString GetIOTypeName(int kind) const { return m_registry.Catalogue().GetIOTypeName(kind); }
     QString GetIOStatusText(int kind, bool on) const { return m_registry.Catalogue().GetIOStatusText(kind, on); }

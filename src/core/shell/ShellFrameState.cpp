@@ -79,6 +79,12 @@ void ShellFrameState::OnStartServer()
         m_host->Start(m_port);
 }
 
+void ShellFrameState::ForwardRecordFrame(const COneData& record, int FacIndex)
+{
+    if (m_mode == 2 && m_host)
+        m_host->ForwardRecordFrame(record, FacIndex);
+}
+
 bool ShellFrameState::ClientRunning() const
 {
     return m_client && m_client->IsRunning();

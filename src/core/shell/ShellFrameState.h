@@ -45,10 +45,17 @@ public:
 
     bool OpenXml() const { return m_bOpenXml; }
     const QString& XmlDir() const { return m_strXmlDir; }
+    void SetXmlOutput(bool on, const QString& path)
+    {
+        m_bOpenXml = on;
+        m_strXmlDir = path;
+    }
 
     // The commands that start the client and the host channel, unless it runs.
     void OnConnectServer();
     void OnStartServer();
+    // In host mode, sends the record's relay frame to the connected clients.
+    void ForwardRecordFrame(const COneData& record, int FacIndex);
     bool ClientRunning() const;
     bool HostRunning() const;
     HostModeThread* Host() const { return m_host.get(); }

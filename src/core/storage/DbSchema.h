@@ -13,7 +13,8 @@ enum class DbKind {
     WebData,         // Web/data/dat.db: equ, dCurrent, dHistory
     WebElement,      // Web/data/ele.db: elepro (web form)
     WaterAdditions,  // Tools/zfl/zfl.db: addw
-    MonthReport      // Tools/baobiao/drm.db: pmonth
+    MonthReport,     // Tools/baobiao/drm.db: pmonth
+    Backup           // Backup/NAME.db: equ, elepro, dCurrent, dHistory
 };
 
 namespace DbSchema {

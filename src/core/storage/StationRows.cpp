@@ -28,6 +28,7 @@ QList<KeyedTable> KeyedTables(DbKind kind)
     case DbKind::None:
     case DbKind::User:
     case DbKind::MonthReport:
+    case DbKind::Backup:   // a backup keeps the stations as they were
         break;
     }
     return {};

@@ -22,8 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kComboUser = 1137;
-constexpr int kEditPwd = 1025;
 constexpr int kCheckPwd = 1132;
 constexpr int kCheckAuto = 1128;
 constexpr int kLabelUser = 2000;

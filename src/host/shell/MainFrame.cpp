@@ -1,12 +1,14 @@
 #include "host/shell/MainFrame.h"
 
 #include "host/analysis/DataCountDlg.h"
+#include "host/monitor/MonitorServices.h"
 #include "host/analysis/DataQueryDlg.h"
 #include "host/analysis/RoseDlg.h"
 #include "host/shell/AboutDlg.h"
 #include "host/shell/DevTabView.h"
 #include "host/shell/DevTreeView.h"
 #include "host/shell/ShellPictures.h"
+#include "host/registry/DataBkpDlg.h"
 
 #include "ui/MenuBuilder.h"
 #include "ui/MyDrawMenu.h"
@@ -16,13 +18,17 @@
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/monitor/RealtimeIntake.h"
 #include "core/registry/StationEqu.h"
 #include "core/registry/StationRecord.h"
+#include "core/shell/AutoRun.h"
 #include "core/shell/ClockText.h"
 #include "core/shell/HostIds.h"
+#include "core/shell/ProgramLauncher.h"
 #include "core/shell/ShellGlobals.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
@@ -31,11 +37,28 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 using namespace HostIds;
 
 namespace {
+
+// The programs of the menus, by command.
+std::optional<ProgramLauncher::Target> LaunchTarget(int id)
+{
+    using ProgramLauncher::Target;
+    switch (id) {
+    case kCmdDataReport: return Target::ReportProgram;
+    case kCmdWebServer: return Target::WebSetup;
+    case kCmdSerialTerminal: return Target::SerialTerminal;
+    case kCmdPortMonitor: return Target::PortMonitor;
+    case kCmdDiskFormat: return Target::DiskFormat;
+    case kCmdHelp: return Target::Help;
+    default: return std::nullopt;
+    }
+}
 
 // The commands that work in this build; the others belong to windows that do
 // not exist yet and stay greyed.
@@ -52,14 +75,43 @@ bool CommandAvailable(int id)
     case kCmdStartServer:
     case kCmdLanguage:
     case kCmdAbout:
+    case kCmdXmlOut:
     case kCmdShowMain:
     case kCmdBalloons:
     case kCmdExit:
+    case kCmdAccess:
+    case kCmdAutoRun:
+    case kCmdDataBackup:
+        return true;
+    default:
+        return LaunchTarget(id).has_value();
+    }
+}
+
+// Destructive and configuration commands: the superuser's only.
+bool NeedsSuperuser(int id)
+{
+    switch (id) {
+    case kCmdDeviceConfig:
+    case kCmdCreateDevice:
+    case kCmdDeleteDevice:
+    case kCmdUserManagement:
+    case kCmdAccess:
+    case kCmdSqlServer:
+    case kCmdImportHistory:
+    case kCmdDataBackup:
+    case kCmdXmlOutput:
         return true;
     default:
         return false;
     }
 }
+
+bool CommandEnabled(int id)
+{
+    return CommandAvailable(id) && (!NeedsSuperuser(id) || g_nUserPerm == 0);
+}
+
 
 } // namespace
 
@@ -88,6 +140,7 @@ CMainFrame::CMainFrame()
     m_state.InitEleInfo();
     m_state.FillStationElementRanges();
     m_state.OnCreateTable();
+    m_monitor = std::make_unique<MonitorServices>(m_state, m_shell, this);
 
     // The views' first update: the tree fills itself from the station list.
     m_tree->OnInitialUpdate();
@@ -154,7 +207,7 @@ void CMainFrame::CreateMenus()
 {
     MenuBuilder::FillMenuBar(menuBar(), UiTexts::MenuItems(kMenuMain), m_actions);
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
-        it.value()->setEnabled(CommandAvailable(it.key()));
+        it.value()->setEnabled(CommandEnabled(it.key()));
         connect(it.value(), &QAction::triggered, this, [this, id = it.key()] { OnCommand(id); });
     }
     for (const int id : {kCmdAccess, kCmdSqlServer, kCmdAutoRun}) {
@@ -167,10 +220,9 @@ void CMainFrame::CreateMenus()
 
 void CMainFrame::ApplyMenuMarks(const ShellFrameState::MenuMarks& marks)
 {
-    if (QAction* db = m_actions.value(marks.checkedDbCommand); db && db->isCheckable())
-        db->setChecked(true);
-    if (QAction* autoRun = m_actions.value(kCmdAutoRun))
-        autoRun->setChecked(marks.autoRunChecked);
+    m_checkedDbCommand = marks.checkedDbCommand;
+    m_autoRunChecked = marks.autoRunChecked;
+    ShowCommandMarks();
     for (const int id : marks.removedCommands)
         MenuBuilder::RemoveCommand(m_actions, id);
     if (marks.removeManagementMenu && !menuBar()->actions().isEmpty()) {
@@ -182,6 +234,18 @@ void CMainFrame::ApplyMenuMarks(const ShellFrameState::MenuMarks& marks)
         menuBar()->removeAction(management);
         delete management->menu();
     }
+}
+
+void CMainFrame::ShowCommandMarks()
+{
+    // A checkable item turns its mark over when chosen; the marks show the
+    // frame's state, which only the handlers change.
+    for (const int id : {kCmdAccess, kCmdSqlServer}) {
+        if (QAction* db = m_actions.value(id))
+            db->setChecked(id == m_checkedDbCommand);
+    }
+    if (QAction* autoRun = m_actions.value(kCmdAutoRun))
+        autoRun->setChecked(m_autoRunChecked);
 }
 
 void CMainFrame::AddTrayIcon()
@@ -219,7 +283,7 @@ QMenu* CMainFrame::CreateTrayMenu()
     if (resource.size() > 1)
         MenuBuilder::FillMenu(menu, resource[1].items, actions);
     for (auto it = actions.cbegin(); it != actions.cend(); ++it) {
-        it.value()->setEnabled(CommandAvailable(it.key()));
+        it.value()->setEnabled(CommandEnabled(it.key()));
         connect(it.value(), &QAction::triggered, this, [this, id = it.key()] { OnCommand(id); });
     }
     if (QAction* balloons = actions.value(kCmdBalloons)) {
@@ -279,6 +343,7 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
         // could not move its rows was reported; the station is gone all the same.
         const int count = m_state.GetStationCount();
         if (m_state.DeleteStation(copy.FacIndex) || m_state.GetStationCount() < count) {
+            m_monitor->Intake().RemoveStation(copy.FacIndex);
             m_tabView->OnStationChanged(copy, STATION_DELETE);
             m_tree->OnStationChanged(copy, STATION_DELETE);
             // The text of the station that went must not stand for the new current one.
@@ -302,7 +367,10 @@ int CMainFrame::OnStartAllComm()
 
 int CMainFrame::OnReloadStations()
 {
+    // As at start-up: stations, their elements and ranges, tree, channels.
     m_state.InitEquInfo();
+    m_state.InitEleInfo();
+    m_state.FillStationElementRanges();
     m_tree->FillTree();
     m_tree->SelectFirstStation();
     OnStartAllComm();
@@ -326,6 +394,10 @@ void CMainFrame::CloseChannel(int FacIndex)
 void CMainFrame::OnCommand(int id)
 {
     const int current = m_state.CurStation().FacIndex;
+    if (NeedsSuperuser(id) && g_nUserPerm != 0) {
+        ShowMessage(LoadResString(kStrNeedSuperuser), LoadResString(kStrPrompt), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     switch (id) {
     case kCmdDeleteDevice:
         OnStationChanged(m_state.CurStation(), STATION_DELETE);
@@ -344,6 +416,9 @@ void CMainFrame::OnCommand(int id)
         break;
     case kCmdLanguage:
         OnLanguageSwitch();
+        break;
+    case kCmdXmlOut:
+        m_monitor->OnXmlOut(this);
         break;
     case kCmdDataQuery:
         OnDataQuery();
@@ -368,9 +443,39 @@ void CMainFrame::OnCommand(int id)
     case kCmdExit:
         close();
         break;
-    default:
+    case kCmdAccess:
+        OnAccessDatabase();
+        break;
+    case kCmdAutoRun:
+        m_autoRunChecked = AutoRun::OnAutoRunCommand(m_autoRunChecked, QCoreApplication::applicationFilePath());
+        break;
+    case kCmdDataBackup: {
+        const DatabaseBackup::Sources sources{m_state.GetDataDbConnectionString(), MainFrameState::StationDbSettings()};
+        CDataBkpDlg dialog(sources, [this] { OnReloadStations(); }, this);
+        dialog.exec();
         break;
     }
+    default:
+        if (const auto target = LaunchTarget(id))
+            ProgramLauncher::OnLaunchCommand(*target);
+        break;
+    }
+    ShowCommandMarks();
+}
+
+void CMainFrame::OnAccessDatabase()
+{
+    // The choice applies at the next start; the marks stay as they are now.
+    if (m_checkedDbCommand == kCmdAccess)
+        return;
+    const QString caption = LoadResString(kStrPrompt);
+    if (ShowMessage(LoadResString(kStrChangeDb), caption, MB_YESNO | MB_ICONINFORMATION) != IDYES)
+        return;
+    ProgramConfig config;
+    config.ClearReadOnly();
+    config.SetDbMenuID(kCmdAccess);
+    config.SetDbType(0);
+    ShowMessage(LoadResString(kStrAfterRestart), caption, MB_OK | MB_ICONINFORMATION);
 }
 
 void CMainFrame::OnDataQuery()

@@ -8,7 +8,10 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <memory>
+
 class CDevTabView;
+class MonitorServices;
 class CDevTreeView;
 class CMyDrawMenu;
 class CMySplitterWnd;
@@ -35,6 +38,7 @@ public:
 
     MainFrameState& State() { return m_state; }
     ShellFrameState& Shell() { return m_shell; }
+    MonitorServices& Monitor() { return *m_monitor; }
     CDevTreeView* Tree() const { return m_tree; }
     CDevTabView* TabView() const { return m_tabView; }
     CMySplitterWnd* Splitter() const { return m_wndSplitter; }
@@ -87,6 +91,8 @@ private:
     void OnDataQuery();
     void OnDataStatistics();
     void OnWindRose();
+    void OnAccessDatabase();
+    void ShowCommandMarks();
     void OnToggleBalloons();
     void StartChannel(int FacIndex);
     void CloseInOrder();
@@ -94,6 +100,7 @@ private:
 
     MainFrameState m_state;
     ShellFrameState m_shell{m_state};
+    std::unique_ptr<MonitorServices> m_monitor;
     CMySplitterWnd* m_wndSplitter = nullptr;
     CDevTreeView* m_tree = nullptr;
     CDevTabView* m_tabView = nullptr;
@@ -106,4 +113,7 @@ private:
     int m_savedLanguage = 0;
     bool m_closed = false;
     QString m_balloonText;
+    // The marks of the database kind (its command id, 0 none) and of autorun.
+    int m_checkedDbCommand = 0;
+    bool m_autoRunChecked = false;
 };

@@ -260,9 +260,8 @@ void TestAnalysisDb::spanReadUsesTheIndex()
     QString text;
     while (plan.next())
         text += plan.value(3).toString() + u'\n';
-    // Along the (idfac, time) key of the table, or an index of those columns.
-    static const QRegularExpression keyed(u"USING (PRIMARY KEY|(COVERING )?INDEX ix_dhistory_idfac_time) \\(idfac=\\? AND time"_s);
-    QVERIFY2(text.contains(keyed), qPrintable(text));
+    // A search on the station and the time range of the (idfac, time) key, not a scan.
+    QVERIFY2(text.contains(u"SEARCH"_s) && text.contains(u"idfac=? AND time>"_s), qPrintable(text));
     QVERIFY2(!text.contains(u"TEMP B-TREE"_s), qPrintable(text));   // no sort of its own
 }
 

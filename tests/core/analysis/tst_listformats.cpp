@@ -71,6 +71,11 @@ void TestListFormats::packedTimes()
     QCOMPARE(t, std::int64_t(20230704090501));
     QCOMPARE(PackedTimeText(t), u"2023-07-04 09:05:01"_s);
     QCOMPARE(PackedTimeText(PackTime(1999, 12, 31, 23, 59, 59)), u"1999-12-31 23:59:59"_s);
+    // From wall-clock seconds, across leap days and before 1970.
+    QCOMPARE(PackWallSeconds(0), std::int64_t(19700101000000));
+    QCOMPARE(PackWallSeconds(951782400 + 86399), std::int64_t(20000229235959));
+    QCOMPARE(PackWallSeconds(-1), std::int64_t(19691231235959));
+    QCOMPARE(PackWallSeconds(1709251199), std::int64_t(20240229235959));
     // Packed times order like the times.
     QVERIFY(PackTime(2023, 1, 1, 0, 0, 0) > PackTime(2022, 12, 31, 23, 59, 59));
 }

@@ -23,6 +23,7 @@ private slots:
     void readInt_data();
     void readInt();
     void keysAndHasKey();
+    void snapshotAnswersManyKeys();
     void encodings_data();
     void encodings();
     void writeKeepsOtherLines();
@@ -120,6 +121,36 @@ void TestIniFile::keysAndHasKey()
     QVERIFY(ini.HasKey(u"A", u"j"));
     QVERIFY(!ini.HasKey(u"A", u"x"));
     QVERIFY(!ini.HasKey(u"A", u"c"));
+}
+
+void TestIniFile::snapshotAnswersManyKeys()
+{
+    // Sections of one name in two places, names differing in case, a section
+    // that only follows a comment: the snapshot reads as the file readers do.
+    QVERIFY(WriteFile(path(), "top=0\r\n[101]\r\nname=\"T\"\r\nratio=0.1\r\n[102]\r\n;x=1\r\nNAME=RH\r\n"
+                              "[101]\r\nname=later\r\nunit=C\r\n[Elements]\r\ncount=2\r\n"_ba));
+    const IniFile ini(path());
+    const IniSnapshot snapshot = ini.Snapshot();
+    const struct {
+        const char16_t* section;
+        const char16_t* key;
+    } reads[] = {{u"101", u"name"}, {u"101", u"ratio"}, {u"101", u"unit"}, {u"102", u"name"},
+                 {u"102", u"x"},    {u"elements", u"COUNT"}, {u"", u"top"}, {u"103", u"name"}};
+    for (const auto& read : reads) {
+        QCOMPARE(snapshot.ReadString(read.section, read.key, u"-"_s), ini.ReadString(read.section, read.key, u"-"_s));
+        QCOMPARE(snapshot.HasKey(read.section, read.key), ini.HasKey(read.section, read.key));
+    }
+    QCOMPARE(snapshot.ReadString(u"101", u"name"), u"T"_s);
+    QCOMPARE(snapshot.ReadInt(u"ELEMENTS", u"count"), 2);
+    QCOMPARE(snapshot.Keys(u"101"), (QStringList{u"name"_s, u"ratio"_s}));
+
+    // It holds the file as it was read; the file readers see the change.
+    QVERIFY(IniFile(path()).WriteString(u"101", u"ratio", u"0.5"_s));
+    QCOMPARE(snapshot.ReadString(u"101", u"ratio"), u"0.1"_s);
+    QCOMPARE(ini.ReadString(u"101", u"ratio"), u"0.5"_s);
+
+    QVERIFY(!IniSnapshot::Load(m_dir.filePath(u"missing.ini"_s)).HasKey(u"101", u"name"));
+    QCOMPARE(IniSnapshot::Parse("[A]\nk=\xb6\xc8\n"_ba).ReadString(u"a", u"K"), u"度"_s);   // GBK
 }
 
 void TestIniFile::encodings_data()

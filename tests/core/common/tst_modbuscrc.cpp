@@ -25,6 +25,14 @@ void TestModbusCrc::appends_data()
     QTest::newRow("check string") << QByteArray("123456789") << QByteArray::fromHex("374b");
     QTest::newRow("family B history") << QByteArray::fromHex("01030037") << QByteArray::fromHex("b00e");
     QTest::newRow("re-read request") << QByteArray::fromHex("00030038") << QByteArray::fromHex("f1f6");
+    // Lengths around the eight-byte blocks: whole blocks only, blocks and a tail.
+    QTest::newRow("16 x ff") << QByteArray::fromHex("ffffffffffffffffffffffffffffffff") << QByteArray::fromHex("fe80");
+    QTest::newRow("17 counting bytes") << QByteArray::fromHex("000102030405060708090a0b0c0d0e0f10")
+                                       << QByteArray::fromHex("e6bb");
+    QTest::newRow("68 bytes, a 70-byte reply's body")
+        << QByteArray::fromHex("000306090c0f1215181b1e2124272a2d303336393c3f4245484b4e5154575a5d606366696c6f7275"
+                               "787b7e8184878a8d909396999c9fa2a5a8abaeb1b4b7babdc0c3c6c9")
+        << QByteArray::fromHex("5590");
 }
 
 void TestModbusCrc::appends()

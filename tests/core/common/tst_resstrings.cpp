@@ -13,6 +13,7 @@ class TestResStrings : public QObject
 private slots:
     void languages();
     void noDuplicateIds();
+    void parsesTableFiles();
 };
 
 void TestResStrings::languages()
@@ -25,6 +26,29 @@ void TestResStrings::languages()
 void TestResStrings::noDuplicateIds()
 {
     QVERIFY2(DuplicateResStringIds().isEmpty(), "a string id stands in two tables");
+}
+
+void TestResStrings::parsesTableFiles()
+{
+    const QByteArray file = "# comment\r\n"
+                            "120\t\xe6\x8f\x90\xe7\xa4\xba\tPrompt\r\n"
+                            "\r\n"
+                            " 7 \ttwo\\nlines\ta\\tb\\\\c\n"
+                            "8\tChinese only\n"
+                            "9\n"
+                            "x\tnot a number\n"
+                            "120\tagain";
+    const QList<ResStringRow> rows = ParseStringTable(file);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[0].id, 120u);
+    QCOMPARE(rows[0].chinese, u"提示"_s);
+    QCOMPARE(rows[0].english, u"Prompt"_s);
+    QCOMPARE(rows[1].id, 7u);
+    QCOMPARE(rows[1].chinese, u"two\nlines"_s);
+    QCOMPARE(rows[1].english, u"a\tb\\c"_s);
+    QCOMPARE(rows[2].english, QString());
+    QCOMPARE(rows[3].id, 120u);   // a repeat stays a row of its own
+    QVERIFY(ParseStringTable(QByteArray()).isEmpty());
 }
 
 CORVANE_TEST(TestResStrings)

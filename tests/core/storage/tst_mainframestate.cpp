@@ -202,17 +202,17 @@ void TestMainFrameState::scalingCacheFollowsChanges()
     QVERIFY(frame.LoadStations());
     frame.InitEleInfo();
 
-    StationScaling s;
-    QVERIFY(!frame.GetStationScaling(0, s));
-    QVERIFY(!frame.GetStationScaling(3, s));
-    QVERIFY(frame.GetStationScaling(1, s));
-    QCOMPARE(s.codes[0], 101);
-    QCOMPARE(s.ratio[0], 0.1);
-    QCOMPARE(s.dots[0], 1);
-    QCOMPARE(s.baseCodes[1], 100);   // station 1 has no user element 501
-    QCOMPARE(s.ratio[1], 1.0);
-    QVERIFY(frame.GetStationScaling(2, s));
-    QCOMPARE(s.baseCodes[1], 102);
+    const StationScaling* s = nullptr;
+    QVERIFY(!frame.GetStationScaling(0));
+    QVERIFY(!frame.GetStationScaling(3));
+    QVERIFY((s = frame.GetStationScaling(1)));
+    QCOMPARE(s->codes[0], 101);
+    QCOMPARE(s->ratio[0], 0.1);
+    QCOMPARE(s->dots[0], 1);
+    QCOMPARE(s->baseCodes[1], 100);   // station 1 has no user element 501
+    QCOMPARE(s->ratio[1], 1.0);
+    QVERIFY((s = frame.GetStationScaling(2)));
+    QCOMPARE(s->baseCodes[1], 102);
 
     // A new user element of station 1 shows at once.
     CUserDefEle user;
@@ -220,9 +220,9 @@ void TestMainFrameState::scalingCacheFollowsChanges()
     user.FacIndex = 1;
     user.UserEle = 501;
     QVERIFY(frame.AddUserDefEle(user, false));
-    QVERIFY(frame.GetStationScaling(1, s));
-    QCOMPARE(s.baseCodes[1], 127);
-    QCOMPARE(s.dots[1], 1);
+    QVERIFY((s = frame.GetStationScaling(1)));
+    QCOMPARE(s->baseCodes[1], 127);
+    QCOMPARE(s->dots[1], 1);
 
     // So does a changed station: channel 1 now pressure with a calibration.
     CStationRecord station;
@@ -234,16 +234,17 @@ void TestMainFrameState::scalingCacheFollowsChanges()
     double offsets[16] = {-1.5};
     station.SetCalibrations(offsets);
     QVERIFY(frame.Stations().Update(1, station, false));
-    QVERIFY(frame.GetStationScaling(1, s));
-    QCOMPARE(s.codes[0], 127);
-    QCOMPARE(s.offset[0], -1.5);
+    QVERIFY((s = frame.GetStationScaling(1)));
+    QCOMPARE(s->codes[0], 127);
+    QCOMPARE(s->offset[0], -1.5);
 
     // The cached answer equals the composed one for every station.
     for (int n = 1; n <= 2; ++n) {
-        StationScaling cached;
+        const StationScaling* cachedEntry = frame.GetStationScaling(n);
+        QVERIFY(cachedEntry);
+        const StationScaling cached = *cachedEntry;
         StationScaling composed;
-        QVERIFY(frame.GetStationScaling(n, cached));
-        QVERIFY(frame.Registry().StationLookup::GetStationScaling(n, composed));
+        QVERIFY(frame.Registry().ComposeStationScaling(n, composed));
         for (int i = 0; i < 16; ++i) {
             QCOMPARE(cached.codes[i], composed.codes[i]);
             QCOMPARE(cached.baseCodes[i], composed.baseCodes[i]);
@@ -256,9 +257,9 @@ void TestMainFrameState::scalingCacheFollowsChanges()
     // next station's elements move down with their station.
     QVERIFY(frame.ConnectEquDb());
     QVERIFY(frame.Stations().Remove(1));
-    QVERIFY(!frame.GetStationScaling(2, s));
-    QVERIFY(frame.GetStationScaling(1, s));
-    QCOMPARE(s.baseCodes[1], 102);
+    QVERIFY(!frame.GetStationScaling(2));
+    QVERIFY((s = frame.GetStationScaling(1)));
+    QCOMPARE(s->baseCodes[1], 102);
     QCOMPARE(frame.CountUserDefEle(1), 1);
     QCOMPARE(frame.CountUserDefEle(2), 0);
 }

@@ -1,3 +1,4 @@
+#include "../shell/ShellFixture.h"
 #include "RecordingMessageBox.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
@@ -6,10 +7,15 @@
 #include "core/analysis/AnalysisIds.h"
 #include "core/common/ResStrings.h"
 #include "core/storage/DbConnection.h"
+#include "core/shell/HostIds.h"
+#include "core/shell/ShellGlobals.h"
 #include "host/analysis/DataQueryDlg.h"
+#include "host/shell/MainFrame.h"
 #include "ui/ListPrinter.h"
 #include "ui/Office2003Button.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -22,6 +28,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -42,13 +49,6 @@ qint64 Rows(const DbConnectionSettings& settings, const QString& sql)
         return -1;
     QSqlQuery q(conn.Db());
     return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
-}
-
-bool SaveScreenshot(const QImage& image, const QString& name)
-{
-    const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../screenshots"_s);
-    QDir().mkpath(folder);
-    return !image.isNull() && image.save(folder + u'/' + name + u".png"_s);
 }
 
 int PdfPages(const QString& path)
@@ -104,7 +104,12 @@ class TestDataQueryDlg : public QObject
 
 private slots:
     void init() { g_nLanguage = 1; }
-    void cleanup() { g_nLanguage = 0; }
+    void cleanup()
+    {
+        g_nLanguage = 0;
+        g_nUserPerm = 0;
+    }
+    void dataMenuOpensTheQuery();
     void queryReadsInPortions_data() { engines(); }
     void queryReadsInPortions();
     void deleteActsOnTheListedQuery_data() { engines(); }
@@ -114,6 +119,7 @@ private slots:
     void stationWithoutElements();
     void pdfPagesFollowTheRows_data();
     void pdfPagesFollowTheRows();
+    void printingIsCappedWithAWayToPdf();
     void screenshots_data();
     void screenshots();
 
@@ -128,6 +134,37 @@ void TestDataQueryDlg::engines()
     QTest::addColumn<DbEngine>("engine");
     QTest::newRow("sqlite") << DbEngine::Sqlite;
     QTest::newRow("postgres") << DbEngine::Postgres;
+}
+
+void TestDataQueryDlg::dataMenuOpensTheQuery()
+{
+    ShellFixture fixture;
+    QVERIFY(fixture.isValid());
+    QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
+    g_nUserPerm = 1;   // an ordinary user
+    CMainFrame frame;
+    QAction* command = frame.Command(HostIds::kCmdDataQuery);
+    QVERIFY(command && command->isEnabled());
+    QStringList names;
+    bool shown = false;
+    bool deleteOffered = true;
+    QTimer::singleShot(0, &frame, [&] {
+        if (auto* dlg = qobject_cast<CDataQueryDlg*>(QApplication::activeModalWidget())) {
+            shown = true;
+            for (const CStationEqu& station : dlg->StationList())
+                names << QString::number(station.FacIndex) + u' ' + station.FacName;
+            deleteOffered = dlg->m_btnDelete->isEnabled();
+            dlg->reject();
+        }
+    });
+    command->trigger();
+    QVERIFY(shown);
+    QStringList expected;
+    const QList<FixtureStation> stations = ShellFixture::Stations();
+    for (int i = 0; i < stations.size(); ++i)
+        expected << QString::number(i + 1) + u' ' + stations[i].name;
+    QCOMPARE(names, expected);
+    QVERIFY(!deleteOffered);
 }
 
 void TestDataQueryDlg::queryReadsInPortions()
@@ -351,6 +388,24 @@ void TestDataQueryDlg::pdfPagesFollowTheRows()
     else if (rows == 1000)
         QVERIFY2(pages >= 1000 / 80 && pages <= 1000 / 30, qPrintable(QString::number(pages)));   // 30 … 80 rows a page
     QVERIFY(!printer.PrintPdf(dir.filePath(u"no/such/list.pdf"_s)));
+}
+
+void TestDataQueryDlg::printingIsCappedWithAWayToPdf()
+{
+    ListPrinter::Sheet sheet;
+    sheet.title = u"T"_s;
+    sheet.headings = {u"Recording time"_s, u"v"_s};
+    sheet.rows = 40000;
+    sheet.cell = [](qsizetype, int) { return u"1.0"_s; };
+    const ListPrinter printer(sheet);
+    QVERIFY(printer.PdfPageCount() > ListPrinter::kPreviewPageLimit);
+    // Too long for the preview: the operator is asked for a PDF instead; No ends it.
+    RecordingMessageBox boxes(IDNO);
+    printer.Preview(nullptr, u"Print"_s, LoadResString(kStrTooManyPages), LoadResString(kStrPrintedPdf));
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(boxes.last().text.contains(QString::number(ListPrinter::kPreviewPageLimit)));
+    QVERIFY(!boxes.last().text.contains(u"%d"_s));
+    QCOMPARE(boxes.last().type & 0xF, MB_YESNO);
 }
 
 void TestDataQueryDlg::screenshots_data()

@@ -7,24 +7,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int kNoValueWord = 0x7FFF;
-constexpr double kNoValue = 32767.0;
 constexpr int kRecordTimeBytes = 5;
 
 // Reads up to `count` words starting at `pos`, only from bytes before `end`;
 // words that do not fit keep what raw held (0x7FFF).
-void ReadWords(const unsigned char* data, qsizetype end, qsizetype pos, int count, bool lowByteFirst,
-               std::array<int, 16>& raw)
+inline void ReadWords(const unsigned char* data, qsizetype end, qsizetype pos, int count, bool lowByteFirst,
+                      std::array<int, 16>& raw)
 {
-    count = std::min(count, 16);
-    for (int w = 0; w < count && pos + 2 <= end; ++w, pos += 2) {
-        raw[w] = lowByteFirst ? (data[pos] | (data[pos + 1] << 8)) : ((data[pos] << 8) | data[pos + 1]);
+    count = static_cast<int>(std::clamp<qsizetype>((end - pos) / 2, 0, std::min(count, 16)));
+    const unsigned char* p = data + pos;
+    if (lowByteFirst) {
+        for (int w = 0; w < count; ++w, p += 2)
+            raw[w] = p[0] | (p[1] << 8);
+    } else {
+        for (int w = 0; w < count; ++w, p += 2)
+            raw[w] = (p[0] << 8) | p[1];
     }
+}
+
+// A fresh sample at the end of the list, built in place.
+inline COneData& AppendSample(QList<COneData>& out)
+{
+    out.resize(out.size() + 1);
+    return out.back();
 }
 
 } // namespace
@@ -141,13 +153,6 @@ void DeviceTypeBase::ValueExtraChannels(COneData&, const StationScaling&) const
 {
 }
 
-double DeviceTypeBase::ScaledWord(int raw, double ratio, double offset)
-{
-    if ((raw & 0xFFFF) == kNoValueWord)
-        return kNoValue;
-    return static_cast<qint16>(raw & 0xFFFF) * ratio + offset;
-}
-
 bool DeviceTypeBase::Refuse(ParseStatus* status, ParseStatus why) const
 {
     if (status)
@@ -155,37 +160,46 @@ bool DeviceTypeBase::Refuse(ParseStatus* status, ParseStatus why) const
     return false;
 }
 
-bool DeviceTypeBase::CheckFrame(QByteArray& reply, int FacIndex, ParseStatus* status) const
+inline bool DeviceTypeBase::CheckFrame(QByteArray& reply, int FacIndex, ParseStatus* status) const
 {
-    if (CheckModbusCrc(reply))
-        return true;
+    return CheckModbusCrc(reply) || RefuseCrc(reply, FacIndex, status);
+}
+
+// Out of line: the status text is the rare path of every decode.
+bool DeviceTypeBase::RefuseCrc(QByteArray& reply, int FacIndex, ParseStatus* status) const
+{
     m_lookup->SetStationStatusText(LoadResString(146) + u'-' + LoadResString(148), FacIndex);
     reply.clear();
     return Refuse(status, ParseStatus::CrcError);
 }
 
-void DeviceTypeBase::ValueChannels(COneData& sample, const StationScaling& scaling) const
+inline void DeviceTypeBase::ValueChannels(COneData& sample, const StationScaling& scaling) const
 {
     const int channels = std::min(m_layout.channelsValued, 16);
-    for (int ch = 0; ch < channels; ++ch) {
-        double value = ScaledWord(sample.raw[ch], scaling.ratio[ch], scaling.offset[ch]);
-        bool direction = false;
-        switch (m_layout.direction) {
-        case DirectionRule::None:
-            break;
-        case DirectionRule::OwnCode109:
-            direction = scaling.codes[ch] == 109;
-            break;
-        case DirectionRule::BaseCode109Or144:
-            direction = scaling.baseCodes[ch] == 109 || scaling.baseCodes[ch] == 144;
-            break;
+    for (int ch = 0; ch < channels; ++ch)
+        sample.value[ch] = ScaledWord(sample.raw[ch], scaling.ratio[ch], scaling.offset[ch]);
+    // A missing reading stays the no-value mark; folding 32767 into 0 … 359
+    // would turn it into a plausible bearing. The fold works on doubles so
+    // that no ratio can overflow an integer conversion.
+    auto fold = [&sample](int ch) {
+        if ((sample.raw[ch] & 0xFFFF) != kNoValueWord)
+            sample.value[ch] = std::fmod(std::trunc(sample.value[ch]), 360.0);
+    };
+    switch (m_layout.direction) {
+    case DirectionRule::None:
+        break;
+    case DirectionRule::OwnCode109:
+        for (int ch = 0; ch < channels; ++ch) {
+            if (scaling.codes[ch] == 109)
+                fold(ch);
         }
-        // A missing reading stays the no-value mark; folding 32767 into 0 … 359
-        // would turn it into a plausible bearing. The fold works on doubles so
-        // that no ratio can overflow an integer conversion.
-        if (direction && (sample.raw[ch] & 0xFFFF) != kNoValueWord)
-            value = std::fmod(std::trunc(value), 360.0);
-        sample.value[ch] = value;
+        break;
+    case DirectionRule::BaseCode109Or144:
+        for (int ch = 0; ch < channels; ++ch) {
+            if (scaling.baseCodes[ch] == 109 || scaling.baseCodes[ch] == 144)
+                fold(ch);
+        }
+        break;
     }
     ValueExtraChannels(sample, scaling);
 }
@@ -201,20 +215,20 @@ bool DeviceTypeBase::ParseRealtime(QByteArray& reply, QList<COneData>& out, int 
     if (!CheckFrame(reply, FacIndex, status))
         return false;
 
-    StationScaling scaling;
-    if (!m_lookup->GetStationScaling(FacIndex, scaling)) {
+    const StationScaling* scaling = m_lookup->GetStationScaling(FacIndex);
+    if (!scaling) {
         reply.clear();
         return Refuse(status, ParseStatus::NoStation);
     }
 
     const auto* data = reinterpret_cast<const unsigned char*>(reply.constData());
     const qsizetype size = reply.size();
-    COneData& sample = out.emplace_back();
+    COneData& sample = AppendSample(out);
     sample.valid = 1;
     ReadWords(data, size - 2, m_layout.realtimeHeader, m_layout.wordsDecoded, m_layout.lowByteFirst, sample.raw);
     DecodeRealtimeExtras(data, size, sample);
-    std::copy(std::begin(scaling.dots), std::end(scaling.dots), sample.dots.begin());
-    ValueChannels(sample, scaling);
+    std::memcpy(sample.dots.data(), scaling->dots, sizeof scaling->dots);
+    ValueChannels(sample, *scaling);
     if (status)
         *status = ParseStatus::Decoded;
     return true;
@@ -240,8 +254,8 @@ bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int F
         return Refuse(status, ParseStatus::NoRecords);
     }
 
-    StationScaling scaling;
-    if (!m_lookup->GetStationScaling(FacIndex, scaling)) {
+    const StationScaling* scaling = m_lookup->GetStationScaling(FacIndex);
+    if (!scaling) {
         reply.clear();
         return Refuse(status, ParseStatus::NoStation);
     }
@@ -256,12 +270,12 @@ bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int F
     qsizetype pos = first;
     // A record whose time bytes would run past the reply is not a record.
     for (int n = 0; n < count && pos < startLimit && pos + kRecordTimeBytes <= size; ++n, pos += recordSize) {
-        COneData& sample = out.emplace_back();
+        COneData& sample = AppendSample(out);
         sample.valid = 1;
         DecodeRecordTime(data + pos, sample);
         ReadWords(data, size - 2, pos + kRecordTimeBytes, words, m_layout.lowByteFirst, sample.raw);
-        std::copy_n(std::begin(scaling.dots), dotsChannels, sample.dots.begin());
-        ValueChannels(sample, scaling);
+        std::copy_n(std::begin(scaling->dots), dotsChannels, sample.dots.begin());
+        ValueChannels(sample, *scaling);
     }
     if (status)
         *status = ParseStatus::Decoded;

@@ -97,11 +97,17 @@ protected:
     virtual void ValueExtraChannels(COneData& sample, const StationScaling& scaling) const;
 
     // The common rule: 0x7FFF is no value; otherwise the signed word × ratio + offset.
-    static double ScaledWord(int raw, double ratio, double offset);
+    static double ScaledWord(int raw, double ratio, double offset)
+    {
+        if ((raw & 0xFFFF) == 0x7FFF)
+            return 32767.0;
+        return static_cast<qint16>(raw & 0xFFFF) * ratio + offset;
+    }
 
 private:
     bool Refuse(ParseStatus* status, ParseStatus why) const;
     bool CheckFrame(QByteArray& reply, int FacIndex, ParseStatus* status) const;
+    bool RefuseCrc(QByteArray& reply, int FacIndex, ParseStatus* status) const;
     void ValueChannels(COneData& sample, const StationScaling& scaling) const;
     void FillRowElement(ElementListRow& row, int FacIndex) const;
 

@@ -1,0 +1,269 @@
+// The record intake from a decoded record to its committed rows, over 254
+// stations with alarm limits set (all values within them), the relay host
+// sending every record to one connected client, and the XML snapshot off; on
+// SQLite (data database and web copy both files) and with the data database on
+// the PostgreSQL server of CORVANE_TEST_PG. The records of a poll round
+// arrive in one pass of the event loop. Baselines: the same rows stored by
+// the storage layer alone, one committed row per call into one database, and
+// grouped by poll round into both databases. Apart: the XML
+// snapshot rebuilt from dCurrent for 254 stations, against building the same
+// document from rows already in memory.
+
+#include "FakeAlarmOutputs.h"
+#include "RecordingMessageBox.h"
+#include "TempAppDir.h"
+#include "TempDatabases.h"
+#include "channels/UnusedTcpPort.h"
+
+#include "core/acquisition/workmode/HostModeThread.h"
+#include "core/common/ResStrings.h"
+#include "core/monitor/RealtimeIntake.h"
+#include "core/monitor/RealtimeXml.h"
+#include "core/shell/MainFrameState.h"
+#include "core/shell/ShellFrameState.h"
+#include "core/storage/DataTableWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTcpSocket>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kStations = 254;
+
+QCoreApplication* App()
+{
+    static int argc = 1;
+    static char name[] = "bench_intake";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
+                                                                : new QCoreApplication(argc, argv);
+    return app;
+}
+
+CStationRecord Station(int i)
+{
+    CStationRecord r;
+    r.FacName = u"Station%1"_s.arg(i);
+    r.FacType = 2;
+    r.FacAddress = 1;
+    r.FacComm = 2;
+    r.NetRIP = u"127.0.0.1"_s;
+    r.ResCmd = CStationRecord::DefaultResCmd();
+    int codes[16];
+    std::fill(std::begin(codes), std::end(codes), 100);
+    codes[0] = 101;
+    codes[1] = 102;
+    r.SetChannelElements(codes);
+    CAlarmConfig alarms[16];
+    for (CAlarmConfig& a : alarms) {
+        a.configured = true;
+        a.enabled = true;
+        a.lower = -50;
+        a.upper = 150;
+    }
+    r.SetAlarmConfigs(alarms);
+    return r;
+}
+
+// The record of one poll: air temperature and humidity, the rest missing.
+COneData Record(qint64 n)
+{
+    COneData r;
+    const qint64 second = n / kStations;
+    r.year = 2024;
+    r.month = 5;
+    r.day = 1 + int(second / 86400) % 28;
+    r.hour = int(second / 3600) % 24;
+    r.minute = int(second / 60) % 60;
+    r.second = int(second % 60);
+    r.value[0] = double((n * 7) % 400) / 10.0;
+    r.value[1] = double((n * 3) % 1000) / 10.0;
+    r.dots.fill(1);
+    return r;
+}
+
+// A program folder with 254 stations, the relay host with one client and the intake.
+struct IntakeRig
+{
+    explicit IntakeRig(const DbConnectionSettings& data)
+    {
+        frame.ConnectDB();
+        frame.InitEquInfo();
+        frame.InitEleInfo();
+        for (int i = 1; i <= kStations; ++i) {
+            CStationRecord r = Station(i);
+            frame.AddStation(r, false);
+        }
+        const quint16 port = UnusedTcpPort();
+        shell.SetWorkModeSettings(2, port, u"127.0.0.1"_s);
+        shell.OnStartServer();
+        client.connectToHost(u"127.0.0.1"_s, port);
+        client.waitForConnected(5000);
+        for (int i = 0; i < 100 && shell.Host()->Clients().isEmpty(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QObject::connect(&client, &QTcpSocket::readyRead, &client, [this] { received += client.readAll().size(); });
+        ok = intake.SetDBConn(data) && intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings())
+            && !shell.Host()->Clients().isEmpty();
+        intake.SetAlarmPopups(&popups);
+        intake.SetForwarder([this](const COneData& r, int FacIndex) { shell.ForwardRecordFrame(r, FacIndex); });
+    }
+
+    TempAppDir app;
+    RecordingMessageBox boxes;
+    MainFrameState frame;
+    ShellFrameState shell{frame};
+    QTcpSocket client;
+    qint64 received = 0;
+    FakeAlarmPopups popups;
+    RealtimeIntake intake{frame.Registry(), frame.Status()};
+    bool ok = false;
+};
+
+void RunIntake(benchmark::State& state, const DbConnectionSettings& data)
+{
+    IntakeRig rig(data);
+    if (!rig.ok) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    qint64 n = 0;
+    for (auto _ : state) {
+        // One poll round of every station, with the event loop's turn after it.
+        for (int s = 1; s <= kStations; ++s, ++n)
+            rig.intake.OnRealtimeRecord(s, Record(n));
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(n);
+    state.counters["records_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
+}
+
+void BM_IntakeSqlite(benchmark::State& state)
+{
+    App();
+    g_nLanguage = 1;
+    TempDatabases dbs;
+    RunIntake(state, dbs.SqliteFile(u"data.db"_s));
+}
+
+void BM_IntakePostgres(benchmark::State& state)
+{
+    App();
+    if (!TempDatabases::HasPostgres()) {
+        state.SkipWithError(TempDatabases::PostgresSkipReason());
+        return;
+    }
+    TempDatabases dbs;
+    QString error;
+    const DbConnectionSettings data = dbs.CreatePostgres(&error);
+    if (data.database.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    RunIntake(state, data);
+}
+
+// Baseline: the rows alone, one call per row into one SQLite file.
+void BM_BaselineRowInsertSqlite(benchmark::State& state)
+{
+    App();
+    TempDatabases dbs;
+    DbConnection conn;
+    if (!conn.Open(dbs.SqliteFile(u"base.db"_s), u"bench", DbKind::Data)) {
+        state.SkipWithError(qPrintable(conn.LastError()));
+        return;
+    }
+    DataTableWriter writer(conn);
+    qint64 n = 0;
+    for (auto _ : state) {
+        for (int s = 1; s <= kStations; ++s, ++n) {
+            const COneData r = Record(n);
+            DataRecord row;
+            row.idfac = s;
+            row.time = QDateTime(QDate(r.year, r.month, r.day), QTime(r.hour, r.minute, r.second));
+            std::copy(r.value.begin(), r.value.end(), row.values.begin());
+            writer.Insert(DataTableWriter::Table::Current, {row});
+        }
+    }
+    state.SetItemsProcessed(n);
+    state.counters["records_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
+}
+
+// Baseline: the same rows through the storage layer alone, grouped as the
+// intake groups them (one transaction per poll round) into the data database
+// and the web copy.
+void BM_BaselineGroupedInsertSqlite(benchmark::State& state)
+{
+    App();
+    TempDatabases dbs;
+    DbConnection data;
+    DbConnection web;
+    if (!data.Open(dbs.SqliteFile(u"grouped.db"_s), u"bench", DbKind::Data)
+        || !web.Open(dbs.SqliteFile(u"grouped-web.db"_s), u"bench", DbKind::WebData)) {
+        state.SkipWithError("cannot open");
+        return;
+    }
+    DataTableWriter writers[2] = {DataTableWriter(data), DataTableWriter(web)};
+    qint64 n = 0;
+    for (auto _ : state) {
+        QList<DataRecord> rows;
+        rows.reserve(kStations);
+        for (int s = 1; s <= kStations; ++s, ++n) {
+            const COneData r = Record(n);
+            DataRecord row;
+            row.idfac = s;
+            row.time = QDateTime(QDate(r.year, r.month, r.day), QTime(r.hour, r.minute, r.second));
+            std::copy(r.value.begin(), r.value.end(), row.values.begin());
+            rows.append(row);
+        }
+        for (DataTableWriter& writer : writers)
+            writer.Insert(DataTableWriter::Table::Current, rows);
+    }
+    state.SetItemsProcessed(n);
+    state.counters["records_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
+}
+
+// The snapshot of 254 stations with 20 rows each in dCurrent.
+void BM_XmlRebuild254(benchmark::State& state)
+{
+    App();
+    g_nLanguage = 1;
+    TempDatabases dbs;
+    IntakeRig rig(dbs.SqliteFile(u"xml.db"_s));
+    if (!rig.ok) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    for (qint64 n = 0; n < kStations * 20; ++n)
+        rig.intake.OnRealtimeRecord(int(n % kStations) + 1, Record(n));
+    rig.intake.Flush();
+    rig.intake.SetXmlOutput(true, rig.app.filePath(u"data.xml"));
+    for (auto _ : state)
+        rig.intake.WriteRealtimeXml();
+}
+
+// Baseline: the same document built from rows in memory, no database, no file.
+void BM_BaselineXmlBuild254(benchmark::State& state)
+{
+    QList<RealtimeXml::Station> stations;
+    for (int i = 1; i <= kStations; ++i) {
+        stations.append({u"Station%1"_s.arg(i), u"2024-05-01 00:00:00"_s,
+                         {{u"Air temperature"_s, u"21.5℃"_s}, {u"Relative humidity"_s, u"87.3%"_s}}});
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RealtimeXml::Build(u"Weather station"_s, u"Time"_s, stations));
+}
+
+} // namespace
+
+BENCHMARK(BM_BaselineRowInsertSqlite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineGroupedInsertSqlite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntakeSqlite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntakePostgres)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineXmlBuild254)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlRebuild254)->UseRealTime()->Unit(benchmark::kMillisecond);

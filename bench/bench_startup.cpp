@@ -1,0 +1,270 @@
+// Start-up costs: the element catalogue read from its files, and the main
+// window built and shown. Each has its baseline in this binary: the catalogue
+// read key by key through the file readers (one file read per key), and an
+// empty main window shown on the same platform, both in this process and as a
+// fresh process each time (the start a user waits for: the program loaded,
+// the application object, the program folder, the window shown).
+
+#include "ShellFixture.h"
+
+#include "core/common/IniFile.h"
+#include "core/common/NumberText.h"
+#include "core/common/ResStrings.h"
+#include "core/registry/ElementCatalogue.h"
+#include "core/registry/OperateEqu.h"
+#include "core/common/AppDir.h"
+#include "core/common/ProgramConfig.h"
+#include "core/shell/ProgramFolder.h"
+#include "core/shell/ShellGlobals.h"
+#include "host/shell/CorvaneApp.h"
+#include "host/shell/MainFrame.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString ShippedFile(const char* name)
+{
+    return QStringLiteral(CORVANE_SOURCE_DIR "/res/defaults/Lang/") + QLatin1StringView(name);
+}
+
+// A catalogue that uses every base code, 101 … 499, each element with all its keys.
+class GeneratedCatalogue
+{
+public:
+    GeneratedCatalogue()
+    {
+        QByteArray text = "; generated\r\n[BaseEle]\r\ncount=399\r\n";
+        for (int code = 101; code <= 499; ++code) {
+            const QByteArray n = QByteArray::number(code);
+            text += "\r\n[" + n + "]\r\nname=Element " + n + "\r\nunit=u" + n + "\r\nmin=-" + n + "\r\nmax=" + n
+                + "\r\nprec=±0." + n + "\r\ndots=1\r\nratio=0.1\r\noffset=0\r\nwndtype=2\r\ncolorType=3\r\n";
+        }
+        QFile file(path());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+    }
+    QString path() const { return m_dir.filePath(u"elepro.ini"_s); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void LoadCatalogue(benchmark::State& state, const QString& elementFile, int expected)
+{
+    COperateEqu stations;
+    ElementCatalogue catalogue(stations);
+    for (auto _ : state) {
+        catalogue.LoadFiles(ShippedFile("fac.ini"), elementFile);
+        benchmark::DoNotOptimize(catalogue.BaseElements().constData());
+    }
+    if (catalogue.BaseElements().size() != expected)
+        state.SkipWithError("the catalogue did not load");
+    state.counters["elements"] = static_cast<double>(catalogue.BaseElements().size());
+}
+
+// The baseline: every key of every element read through IniFile, which reads
+// the file for each key.
+void LoadCatalogueKeyByKey(benchmark::State& state, const QString& elementFile, int expected)
+{
+    static const char16_t* const kKeys[] = {u"name", u"unit",  u"min",    u"max",     u"prec",
+                                            u"dots", u"ratio", u"offset", u"wndtype", u"colorType"};
+    const IniFile types(ShippedFile("fac.ini"));
+    const IniFile elements(elementFile);
+    int read = 0;
+    for (auto _ : state) {
+        QStringList values;
+        const int typeCount = types.ReadInt(u"EquType", u"TypeCount");
+        for (int i = 1; i <= typeCount; ++i)
+            values.append(types.ReadString(u"EquType", FormatInt(i)));
+        const int count = elements.ReadInt(u"BaseEle", u"count");
+        for (int code = 101; code < 101 + count; ++code) {
+            for (const char16_t* key : kKeys)
+                values.append(elements.ReadString(FormatInt(code), key));
+        }
+        read = count;
+        benchmark::DoNotOptimize(values.constData());
+    }
+    if (read != expected)
+        state.SkipWithError("the catalogue did not load");
+}
+
+void CatalogueShipped(benchmark::State& state)
+{
+    LoadCatalogue(state, ShippedFile("elepro.ini"), 71);
+}
+
+void CatalogueShippedKeyByKey(benchmark::State& state)
+{
+    LoadCatalogueKeyByKey(state, ShippedFile("elepro.ini"), 71);
+}
+
+void Catalogue399(benchmark::State& state)
+{
+    const GeneratedCatalogue file;
+    LoadCatalogue(state, file.path(), 399);
+}
+
+void Catalogue399KeyByKey(benchmark::State& state)
+{
+    const GeneratedCatalogue file;
+    LoadCatalogueKeyByKey(state, file.path(), 399);
+}
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "corvane_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// Built, shown at the program's size and painted.
+template <typename Window>
+void ShowWindow(Window& window)
+{
+    window.resize(1000, 640);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return;
+    QApplication::processEvents();
+}
+
+void EmptyMainWindow(benchmark::State& state)
+{
+    App();
+    for (auto _ : state) {
+        QMainWindow window;
+        ShowWindow(window);
+        benchmark::DoNotOptimize(window.winId());
+    }
+}
+
+// The main window as the program starts it, on a program folder with four
+// stations: built, shown, the tab view laid out and the first station current.
+// The channels are not started; that is the stations' work, not the window's.
+void MainFrameShown(benchmark::State& state)
+{
+    App();
+    g_nLanguage = 1;
+    ShellFixture fixture;
+    if (!fixture.isValid() || !fixture.WriteStations(ShellFixture::Stations())) {
+        state.SkipWithError("no program folder");
+        return;
+    }
+    for (auto _ : state) {
+        CMainFrame frame;
+        ShowWindow(frame);
+        frame.OnResizeTabView();
+        frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(frame.winId());
+    }
+    g_nLanguage = 0;
+}
+
+constexpr char kChildVariable[] = "CORVANE_BENCH_STARTUP";
+
+// One start in a fresh process: this binary again, told what to start.
+void StartProcess(benchmark::State& state, const char* what, const QString& home)
+{
+    const QString program = QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(what));
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    if (!home.isEmpty())
+        env.insert(u"CORVANE_HOME"_s, home);
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProgram(program);
+        child.start();
+        if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+            state.SkipWithError("the start failed");
+            return;
+        }
+    }
+}
+
+void StartEmptyMainWindow(benchmark::State& state)
+{
+    StartProcess(state, "empty", QString());
+}
+
+void StartCorvaneMainFrame(benchmark::State& state)
+{
+    ShellFixture fixture;
+    if (!fixture.isValid() || !fixture.WriteStations(ShellFixture::Stations())) {
+        state.SkipWithError("no program folder");
+        return;
+    }
+    StartProcess(state, "frame", fixture.app().path());
+}
+
+// The child's side: builds and shows the window, then ends at once, as the
+// measure is the time to a shown window.
+int RunStartChild(int argc, char** argv, const QByteArray& what)
+{
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    if (what == "empty") {
+        QMainWindow window;
+        ShowWindow(window);
+        std::_Exit(window.isVisible() ? 0 : 1);
+    }
+    // As the program starts, less the login and the splash, which wait for the user.
+    if (!PrepareProgramFolder())
+        return 1;
+    g_nLanguage = ProgramConfig().LanguageType();
+    CCorvaneApp::ApplyLanguage(g_nLanguage);
+    CMainFrame frame;
+    ShowWindow(frame);
+    frame.OnResizeTabView();
+    frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
+    QApplication::processEvents();
+    std::_Exit(frame.isVisible() ? 0 : 1);
+}
+
+} // namespace
+
+BENCHMARK(CatalogueShippedKeyByKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(CatalogueShipped)->Unit(benchmark::kMillisecond);
+BENCHMARK(Catalogue399KeyByKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(Catalogue399)->Unit(benchmark::kMillisecond);
+BENCHMARK(EmptyMainWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(MainFrameShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartEmptyMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StartCorvaneMainFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The benchmark program's entry: a child of the start-up benchmark starts its
+// window; otherwise the benchmarks run.
+int main(int argc, char** argv)
+{
+    const QByteArray child = qgetenv(kChildVariable);
+    if (!child.isEmpty())
+        return RunStartChild(argc, argv, child);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

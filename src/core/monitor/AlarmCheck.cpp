@@ -1,0 +1,54 @@
+#include "core/monitor/AlarmCheck.h"
+
+#include "core/common/NumberText.h"
+#include "core/common/ResStrings.h"
+#include "core/monitor/IntakeText.h"
+#include "core/monitor/MonitorIds.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+QString AlarmLine(const QString& name, int decimals, double value, const QString& unit, bool below)
+{
+    return name + u'=' + FormatFixed(value, decimals) + unit + u' '
+        + LoadResString(below ? MonitorIds::kStrBelowLimit : MonitorIds::kStrAboveLimit) + u'!';
+}
+
+AlarmOutcome EvaluateAlarms(const AlarmInput& in)
+{
+    AlarmOutcome out;
+    for (int c = 0; c < 16; ++c) {
+        const double v = in.values[c];
+        const CAlarmConfig& config = in.configs[c];
+        if (std::abs(v - IntakeText::kMissing) < 1e-6)
+            continue;
+        if (!config.configured || !config.enabled || (config.lower <= v && v <= config.upper)) {
+            out.popUp[c] = AlarmOutcome::PopUp::Hide;
+            continue;
+        }
+        const int code = in.codes[c];
+        if (code <= 100 || code == 500)
+            continue;
+        QString name;
+        QString unit;
+        // An element that is gone still alarms, without name and unit.
+        if (in.findElement && !in.findElement(code, name, unit)) {
+            name.clear();
+            unit.clear();
+        }
+        const bool below = v < config.lower;
+        out.lines.append(AlarmLine(name, in.decimals[c], v, unit, below));
+        if (config.sound) {
+            out.playSound = true;
+            out.wavFile = config.wavFile;
+            out.durationSeconds = config.duration;
+        }
+        out.popUp[c] = AlarmOutcome::PopUp::Show;
+        out.texts[c] = AlarmPopupTexts{in.stationName, name, in.timeText, v, config.upper, config.lower,
+                                       unit, in.decimals[c]};
+    }
+    if (!out.lines.isEmpty())
+        out.smsText = u'[' + in.timeText + u']' + in.stationName + u':' + out.lines.join(QString());
+    return out;
+}

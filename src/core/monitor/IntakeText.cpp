@@ -1,0 +1,37 @@
+#include "core/monitor/IntakeText.h"
+
+#include "core/common/NumberText.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace IntakeText {
+
+QString RecordTimeText(const COneData& r)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", r.year, r.month, r.day, r.hour,
+                  r.minute, r.second);
+    return QString::fromLatin1(buf);
+}
+
+bool IsMissing(double value)
+{
+    return std::fabs(value - kMissing) <= 1e-6;
+}
+
+QString StoredValueText(double value, int decimals)
+{
+    if (IsMissing(value) || !std::isfinite(value))
+        return QStringLiteral("32767");
+    return FormatFixed(value, decimals);
+}
+
+double StoredValue(double value, int decimals)
+{
+    if (IsMissing(value) || !std::isfinite(value))
+        return kMissing;
+    return LeadingNumber(FormatFixed(value, decimals));
+}
+
+} // namespace IntakeText

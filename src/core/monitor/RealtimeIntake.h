@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/acquisition/RecordIntake.h"
+#include "core/monitor/CurveBuffer.h"
+#include "core/monitor/RealtimeXml.h"
+#include "core/storage/DbConnection.h"
+#include "core/storage/DataTableWriter.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AlarmPopups;
+class AlarmSmsSender;
+class CStationRecord;
+class FrameStatus;
+class SoundService;
+class StationRegistry;
+
+// The record intake: every real-time record of every station, whichever road
+// it came by, is forwarded to the relay clients (host mode), kept for the
+// curves, stored as the station's current data in the data database and its
+// web copy, announced to the map, written to the XML snapshot when that is on,
+// and checked against the station's alarm limits, in that order. GUI thread.
+//
+// The records that arrive in one pass of the event loop are stored together,
+// one transaction per database, once control is back in the loop (a disk
+// flush per record would cap the rate on slow disks); then each is announced
+// to the map, the snapshot is rebuilt and each is checked against its limits,
+// so every record is stored before its snapshot and its alarm check. A record
+// alone in its pass takes the same road at once after it.
+class RealtimeIntake : public QObject, public RecordIntake
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kCurveBuffers = 500;
+
+    RealtimeIntake(StationRegistry& registry, FrameStatus& status, QObject* parent = nullptr);
+    ~RealtimeIntake() override;
+
+    // Opens the connections to the data database and to the web copy; a
+    // failure is shown under the caption of the operation and leaves that
+    // connection unused (records are then not stored there, which is logged).
+    bool SetDBConn(const DbConnectionSettings& data);
+    bool SetWebDBConn(const DbConnectionSettings& web);
+    // The web copy of the program folder.
+    static DbConnectionSettings WebDataDbSettings();
+
+    // Called with every record, before it is stored; the host mode's relay sets it.
+    void SetForwarder(std::function<void(const COneData&, int)> forward) { m_forward = std::move(forward); }
+    void SetAlarmPopups(AlarmPopups* popups) { m_popups = popups; }
+    void SetSoundService(SoundService* sound) { m_sound = sound; }
+    void SetSmsSender(AlarmSmsSender* sms) { m_sms = sms; }
+    // config.ini [XML] OpenXml and XmlDir as the program holds them.
+    void SetXmlOutput(bool on, const QString& path);
+    bool XmlOutputOn() const { return m_xmlOn; }
+    const QString& XmlPath() const { return m_xmlPath; }
+
+    // --- RecordIntake
+    void OnRealtimeRecord(int FacIndex, const COneData& record) override;
+    // History batches are stored by the history view; the intake keeps none.
+    void StoreHistoryRecords(int FacIndex, const QList<COneData>& batch) override;
+
+    // The steps, in the order OnRealtimeRecord runs them: the record is kept
+    // for the curve and joins the pass, which Flush stores and checks.
+    void StoreRealtimeRecord(int FacIndex, const double values[16], const int decimals[16], const QString& timeText);
+    bool InsertCurrentRecord(const QList<DataRecord>& rows);
+    bool InsertWebCurrentRecord(const QList<DataRecord>& rows);
+    void WriteRealtimeXml();
+    void CheckAlarms(const double values[16], int FacIndex, const QString& timeText);
+
+    // Station FacIndex's curve buffer (1 … kCurveBuffers), null beyond.
+    const CurveBuffer* Curve(int FacIndex) const;
+    CurveBuffer* Curve(int FacIndex);
+    // A station was deleted: its buffer goes, the later ones move down.
+    void RemoveStation(int FacIndex);
+
+    // Stores and checks the records of the pass now (also done when the loop
+    // gets control).
+    void Flush();
+
+    // The timer whose expiry stops every alarm sound (IDT_ALARM_SOUND).
+    const QTimer& AlarmSoundTimer() const { return m_alarmSound; }
+
+signals:
+    // The map's real-time message: a stored record's 16 values.
+    void realtimeValues(int FacIndex, const std::array<double, 16>& values);
+
+private:
+    struct Target
+    {
+        DbConnection conn;
+        std::unique_ptr<DataTableWriter> writer;
+        std::unique_ptr<RealtimeXml::Writer> xml;
+        QString description;
+        bool failing = false;
+    };
+
+    // A record of the pass, waiting for Flush.
+    struct Pending
+    {
+        int FacIndex;
+        std::array<double, 16> values;
+        QString timeText;
+    };
+
+    bool OpenTarget(Target& target, const DbConnectionSettings& settings, DbKind kind, const QString& caption);
+    bool Insert(Target& target, const QList<DataRecord>& rows);
+    // A run of failures is reported once: in the log and the status line.
+    void ReportStoreResult(Target& target, bool ok);
+    QString ResolveSoundPath(const QString& path) const;
+    // Name and unit of a catalogue (101 … 499) or user element (501 on).
+    bool FindElement(int code, int FacIndex, QString& name, QString& unit) const;
+
+    StationRegistry& m_registry;
+    FrameStatus& m_status;
+    std::function<void(const COneData&, int)> m_forward;
+    AlarmPopups* m_popups = nullptr;
+    SoundService* m_sound = nullptr;
+    AlarmSmsSender* m_sms = nullptr;
+    bool m_xmlOn = false;
+    QString m_xmlPath;
+    Target m_local;
+    Target m_web;
+    std::vector<CurveBuffer> m_curves;
+    QTimer m_alarmSound;
+    QList<DataRecord> m_rows;
+    QList<Pending> m_pending;
+    bool m_flushQueued = false;
+};

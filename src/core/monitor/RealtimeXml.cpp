@@ -1,0 +1,191 @@
+#include "core/monitor/RealtimeXml.h"
+
+#include "core/common/ResStrings.h"
+#include "core/monitor/MonitorIds.h"
+#include "core/storage/DbConnection.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QXmlStreamWriter>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace RealtimeXml {
+
+namespace {
+
+bool IsNameStart(QChar ch)
+{
+    const char16_t u = ch.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'_' || u == u':'
+        || (u >= 0xC0 && u <= 0xD6) || (u >= 0xD8 && u <= 0xF6) || (u >= 0xF8 && u <= 0x2FF)
+        || (u >= 0x370 && u <= 0x37D) || (u >= 0x37F && u <= 0x1FFF) || (u >= 0x200C && u <= 0x200D)
+        || (u >= 0x2070 && u <= 0x218F) || (u >= 0x2C00 && u <= 0x2FEF) || (u >= 0x3001 && u <= 0xD7FF)
+        || (u >= 0xF900 && u <= 0xFDCF) || (u >= 0xFDF0 && u <= 0xFFFD);
+}
+
+bool IsNameChar(QChar ch)
+{
+    const char16_t u = ch.unicode();
+    return IsNameStart(ch) || u == u'-' || u == u'.' || (u >= u'0' && u <= u'9') || u == 0xB7
+        || (u >= 0x300 && u <= 0x36F) || (u >= 0x203F && u <= 0x2040);
+}
+
+} // namespace
+
+QString XmlName(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 1);
+    for (QChar ch : text) {
+        // A colon would start a namespace prefix nobody declared.
+        out.append(IsNameChar(ch) && ch != u':' && !ch.isSurrogate() ? ch : u'_');
+    }
+    if (out.isEmpty() || !IsNameStart(out.front()))
+        out.prepend(u'_');
+    return out;
+}
+
+bool MakeStation(const StationInfo& info, const NewestRow& row, const ElementFinder& find,
+                 const QString& missedText, Station& out)
+{
+    out = Station{info.name, row.time, {}};
+    for (int c = 0; c < 16; ++c) {
+        const int code = info.codes[c];
+        if (code <= 100 || code == 500)
+            continue;
+        QString name;
+        QString unit;
+        if (!find || !find(code, info.FacIndex, name, unit))
+            continue;
+        const QString& text = row.columns[c];
+        out.attributes.append({name, (text.isEmpty() || text == u"32767"_s ? missedText : text) + unit});
+    }
+    return !out.attributes.isEmpty();
+}
+
+QByteArray Build(const QString& rootName, const QString& timeName, const QList<Station>& stations)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(XmlName(rootName));
+    for (const Station& station : stations) {
+        xml.writeStartElement(XmlName(station.name));
+        // Attribute order as first set; a name set again keeps its place.
+        QList<QPair<QString, QString>> attrs{{XmlName(timeName), station.time}};
+        for (const auto& [name, value] : station.attributes) {
+            const QString key = XmlName(name);
+            auto it = std::find_if(attrs.begin(), attrs.end(), [&](const auto& a) { return a.first == key; });
+            if (it != attrs.end())
+                it->second = value;
+            else
+                attrs.append({key, value});
+        }
+        for (const auto& [name, value] : std::as_const(attrs))
+            xml.writeAttribute(name, value);
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return bytes;
+}
+
+bool ReplaceFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    // Written beside the file and renamed over it. No flush to disk: the
+    // snapshot is rewritten with every record, and a flush each time would
+    // cost more than the whole rebuild.
+    const QString temp = path + u".tmp"_s;
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        if (error)
+            *error = file.errorString();
+        file.remove();
+        return false;
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+Writer::Writer(DbConnection& conn)
+    : m_conn(conn)
+{
+}
+
+Writer::~Writer() = default;
+
+bool Writer::Write(const QList<StationInfo>& stations, const ElementFinder& find, const QString& path,
+                   QString* error)
+{
+    const auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!m_query) {
+        // The newest row of every station 1 … n in one statement: one index
+        // look-up per station, without a round trip each.
+        const QString columns = u"c.idfac, c.\"time\", c.e1, c.e2, c.e3, c.e4, c.e5, c.e6, c.e7, c.e8, c.e9, "
+                                "c.e10, c.e11, c.e12, c.e13, c.e14, c.e15, c.e16"_s;
+        const QString sql = m_conn.Engine() == DbEngine::Postgres
+            ? u"SELECT "_s + columns + u" FROM generate_series(1, CAST(? AS integer)) AS s(i) CROSS JOIN LATERAL "
+                  "(SELECT * FROM dCurrent WHERE idfac = s.i ORDER BY \"time\" DESC LIMIT 1) AS c ORDER BY c.idfac"_s
+            : u"WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < ?) SELECT "_s + columns
+                  + u" FROM s JOIN dCurrent AS c ON c.idfac = s.i AND c.\"time\" = "
+                    "(SELECT max(\"time\") FROM dCurrent WHERE idfac = s.i) ORDER BY c.idfac"_s;
+        auto query = std::make_unique<QSqlQuery>(m_conn.Db());
+        query->setForwardOnly(true);
+        if (!m_conn.Prepare(*query, sql))
+            return fail(m_conn.LastError());
+        m_query = std::move(query);
+    }
+    QSqlQuery& query = *m_query;
+    int last = 0;
+    for (const StationInfo& info : stations)
+        last = std::max(last, info.FacIndex);
+    query.bindValue(0, last);
+    if (!m_conn.Run(query))
+        return fail(m_conn.LastError());
+    QHash<int, NewestRow> rows;
+    rows.reserve(stations.size());
+    // Rows of one station stored in the same second: the last one read wins.
+    while (query.next()) {
+        NewestRow& row = rows[query.value(0).toInt()];
+        row.time = query.isNull(1) ? QString() : DbTimeText(query.value(1));
+        for (int c = 0; c < 16; ++c) {
+            if (!query.isNull(c + 2))
+                row.columns[c] = query.value(c + 2).toString();
+        }
+    }
+    query.finish();
+    const QString missed = LoadResString(MonitorIds::kStrMissed);
+    QList<Station> out;
+    out.reserve(stations.size());
+    for (const StationInfo& info : stations) {
+        const auto it = rows.constFind(info.FacIndex);
+        if (it == rows.cend())
+            continue;
+        Station station;
+        if (MakeStation(info, *it, find, missed, station))
+            out.append(station);
+    }
+    return ReplaceFile(path,
+                       Build(LoadResString(MonitorIds::kStrWeatherStation), LoadResString(MonitorIds::kStrTime), out),
+                       error);
+}
+
+} // namespace RealtimeXml

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class DbConnection;
+class QSqlQuery;
+
+// The XML snapshot: one element per station with the newest stored row of it,
+// for other programs to read.
+namespace RealtimeXml {
+
+// One station of the snapshot, in document order.
+struct Station
+{
+    QString name;
+    QString time;
+    QList<QPair<QString, QString>> attributes;   // element name, value text with unit
+};
+
+// The newest stored row of one station.
+struct NewestRow
+{
+    QString time;
+    std::array<QString, 16> columns;   // e1 … e16 as stored texts; empty for NULL
+};
+
+// What the snapshot needs of one station: its name and channel codes, and the
+// name and unit of a code's element (false when there is none).
+struct StationInfo
+{
+    int FacIndex = 0;
+    QString name;
+    std::array<int, 16> codes{};
+};
+using ElementFinder = std::function<bool(int code, int FacIndex, QString& name, QString& unit)>;
+
+// A valid XML name made from `text`: every character that may not stand in a
+// name becomes '_', a name that may not start with its first character gets a
+// leading '_', and an empty one is "_".
+QString XmlName(const QString& text);
+
+// The station's element, or false when it has no channel with a known element
+// (codes 100 and below, 500 and unknown elements give no attribute). A stored
+// "32767" reads as `missedText`; a NULL column too.
+bool MakeStation(const StationInfo& info, const NewestRow& row, const ElementFinder& find,
+                 const QString& missedText, Station& out);
+
+// The whole document, UTF-8 with its declaration. Names are made valid with
+// XmlName; an attribute named twice in one station keeps its last value.
+QByteArray Build(const QString& rootName, const QString& timeName, const QList<Station>& stations);
+
+// Replaces the file with the bytes atomically: a reader sees the old file or
+// the new one, never half of one. False (the file as it was) on failure.
+bool ReplaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Rebuilds the snapshot from the newest rows of dCurrent on one connection,
+// whose statement it keeps prepared; it must not outlive the connection.
+class Writer
+{
+public:
+    explicit Writer(DbConnection& conn);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Reads the newest row of each station, builds the document in the
+    // running language and replaces `path` with it. False when the database
+    // or the file fails; the file then keeps what it held.
+    bool Write(const QList<StationInfo>& stations, const ElementFinder& find, const QString& path,
+               QString* error = nullptr);
+
+private:
+    DbConnection& m_conn;
+    std::unique_ptr<QSqlQuery> m_query;
+};
+
+} // namespace RealtimeXml

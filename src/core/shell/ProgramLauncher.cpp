@@ -1,0 +1,113 @@
+#include "core/shell/ProgramLauncher.h"
+
+#include "core/common/AppDir.h"
+#include "core/common/IniFile.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ResStrings.h"
+#include "core/shell/HostIds.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace ProgramLauncher {
+
+namespace {
+
+QString& CompanionFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString CompanionPath(const QString& name)
+{
+    const QString folder = CompanionFolder().isEmpty() ? QCoreApplication::applicationDirPath() : CompanionFolder();
+    return QDir(folder).filePath(name);
+}
+
+QString ToolsKey(Target target)
+{
+    switch (target) {
+    case Target::ReportProgram: return u"Report"_s;
+    case Target::SerialTerminal: return u"SerialTerminal"_s;
+    case Target::PortMonitor: return u"PortMonitor"_s;
+    case Target::Help: return u"Help"_s;
+    case Target::WebSetup:
+    case Target::DiskFormat:
+        break;
+    }
+    return {};
+}
+
+bool IsExecutableFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+// A relative program is looked for on the PATH, then in the program folder.
+QString ResolveProgram(const QString& program)
+{
+    if (QFileInfo(program).isAbsolute())
+        return IsExecutableFile(program) ? program : QString();
+    if (!program.contains(u'/')) {
+        const QString found = QStandardPaths::findExecutable(program);
+        if (!found.isEmpty())
+            return found;
+    }
+    const QString local = AppPath(program);
+    return IsExecutableFile(local) ? local : QString();
+}
+
+} // namespace
+
+void SetCompanionFolder(const QString& folder)
+{
+    CompanionFolder() = folder;
+}
+
+QStringList Command(Target target)
+{
+    if (target == Target::WebSetup || target == Target::DiskFormat) {
+        const QString path = CompanionPath(target == Target::WebSetup ? u"lintvale"_s : u"brenmoor"_s);
+        return IsExecutableFile(path) ? QStringList{path} : QStringList{};
+    }
+    const IniFile ini(ConfigIniPath());
+    if (target == Target::Help) {
+        QString document = ini.ReadString(u"Tools"_s, ToolsKey(target), u"help.doc"_s);
+        if (QFileInfo(document).isRelative())
+            document = AppPath(document);
+        const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);
+        if (!QFileInfo(document).isFile() || opener.isEmpty())
+            return {};
+        return {opener, document};
+    }
+    QStringList command = QProcess::splitCommand(ini.ReadString(u"Tools"_s, ToolsKey(target), QString()));
+    if (command.isEmpty())
+        return {};
+    command[0] = ResolveProgram(command[0]);
+    return command[0].isEmpty() ? QStringList{} : command;
+}
+
+bool Start(Target target)
+{
+    QStringList command = Command(target);
+    if (command.isEmpty())
+        return false;
+    const QString program = command.takeFirst();
+    return QProcess::startDetached(program, command);
+}
+
+void OnLaunchCommand(Target target)
+{
+    using namespace HostIds;
+    if (!Start(target))
+        ShowMessage(LoadResString(kStrCannotOpen), LoadResString(kStrPrompt), MB_OK);
+}
+
+} // namespace ProgramLauncher

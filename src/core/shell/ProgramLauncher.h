@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Starts the programs of the Tools and Data menus and the help document, each
+// as a process of its own without a shell. The companion programs lie next to
+// the running program; the outside tools are commands of config.ini [Tools]
+// (program and arguments, quoted as a command line is); the help document is a
+// file of the program folder opened with the desktop's program for it.
+namespace ProgramLauncher {
+
+enum class Target {
+    ReportProgram,   // [Tools] Report: the monthly report program
+    WebSetup,        // the web-site setup tool, next to this program
+    SerialTerminal,  // [Tools] SerialTerminal
+    PortMonitor,     // [Tools] PortMonitor
+    DiskFormat,      // the logger-disk format tool, next to this program
+    Help             // [Tools] Help: the help document, default help.doc
+};
+
+// Program and arguments that the target starts; an empty list when nothing is
+// configured or the program (or document) does not exist.
+QStringList Command(Target target);
+
+// Starts the target detached; false when it could not be started.
+bool Start(Target target);
+
+// The command of the menu: starts the target and shows the "cannot open"
+// message when that fails.
+void OnLaunchCommand(Target target);
+
+// Where the companion programs are looked for (the running program's folder);
+// tests point it elsewhere. An empty folder restores the default.
+void SetCompanionFolder(const QString& folder);
+
+} // namespace ProgramLauncher

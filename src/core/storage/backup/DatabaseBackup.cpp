@@ -1,0 +1,559 @@
+#include "core/storage/backup/DatabaseBackup.h"
+
+#include "core/common/ResStrings.h"
+#include "core/storage/DbConnection.h"
+#include "core/storage/DbSchema.h"
+#include "core/storage/backup/BackupFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <unistd.h>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace DatabaseBackup {
+
+namespace {
+
+constexpr unsigned kStrBadName = 9211;
+constexpr unsigned kStrExists = 9212;
+constexpr unsigned kStrUnusable = 9216;
+
+// Rows per round trip to the server, both ways.
+constexpr int kServerBatch = 10000;
+
+const char* const kDataTables[] = {"dCurrent", "dHistory"};
+
+// The columns a backup carries, as the program writes them (idm is never
+// copied: each side numbers its rows itself).
+QString DataColumns()
+{
+    QString out = u"idfac, \"time\""_s;
+    for (int i = 1; i <= DbSchema::kValueColumns; ++i)
+        out += u", e"_s + QString::number(i);
+    return out;
+}
+
+const QStringList& EquColumns()
+{
+    static const QStringList cols = {
+        u"FacIndex"_s, u"FacName"_s, u"FacAddress"_s, u"FacType"_s, u"FacComm"_s, u"CommPort"_s,
+        u"CommSet"_s, u"NetRIP"_s, u"NetRPort"_s, u"NetLPort"_s, u"TimeOut"_s, u"ReLoad"_s,
+        u"IntValC"_s, u"IntValH"_s, u"Expand"_s, u"Wele"_s, u"WeleT"_s, u"Remark"_s,
+        u"ResCmd"_s, u"ord"_s, u"ResWarn"_s};
+    return cols;
+}
+
+const QStringList& EleproColumns()
+{
+    static const QStringList cols = {u"FacIndex"_s, u"UserEle"_s, u"ParentEle"_s, u"UserDefName"_s,
+                                     u"AdjustValue"_s, u"ord"_s, u"tmp"_s};
+    return cols;
+}
+
+// The adjustment is a whole number in a backup, as the table was first laid out.
+QString EleproSelect(QStringView schema)
+{
+    return u"SELECT FacIndex, UserEle, ParentEle, UserDefName, CAST(round(AdjustValue) AS INTEGER), ord, tmp FROM "_s
+        + schema + u".elepro ORDER BY FacIndex"_s;
+}
+
+bool Fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString SqliteError(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+struct StmtDeleter
+{
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+Stmt Prepare(sqlite3* db, const QString& sql)
+{
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr);
+    return Stmt(s);
+}
+
+bool Exec(sqlite3* db, const QString& sql, QString* error)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    const QString text = message ? QString::fromUtf8(message) : SqliteError(db);
+    sqlite3_free(message);
+    return Fail(error, text);
+}
+
+// Attaches a file under the schema name, read-only (a URI, so that the file is
+// opened as such); refused when SQLite did not open it read-only.
+bool AttachReadOnly(sqlite3* db, const QString& path, const QString& schema, QString* error)
+{
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "?mode=ro";
+    Stmt attach = Prepare(db, u"ATTACH ? AS "_s + schema);
+    if (!attach)
+        return Fail(error, SqliteError(db));
+    sqlite3_bind_text(attach.get(), 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(attach.get()) != SQLITE_DONE)
+        return Fail(error, SqliteError(db));
+    if (sqlite3_db_readonly(db, schema.toUtf8().constData()) != 1) {
+        Exec(db, u"DETACH "_s + schema, nullptr);
+        return Fail(error, u"cannot open "_s + path + u" read-only"_s);
+    }
+    return true;
+}
+
+// Detaches when it goes (after the transaction that used the schema ended).
+class Attachment
+{
+public:
+    Attachment(sqlite3* db, QString schema) : m_db(db), m_schema(std::move(schema)) {}
+    ~Attachment()
+    {
+        if (m_attached)
+            Exec(m_db, u"DETACH "_s + m_schema, nullptr);
+    }
+    bool Attach(const QString& path, QString* error)
+    {
+        m_attached = AttachReadOnly(m_db, path, m_schema, error);
+        return m_attached;
+    }
+
+private:
+    sqlite3* m_db;
+    QString m_schema;
+    bool m_attached = false;
+};
+
+// A transaction on a raw handle that rolls back unless committed.
+class SqliteTransaction
+{
+public:
+    explicit SqliteTransaction(sqlite3* db) : m_db(db) {}
+    ~SqliteTransaction() { Rollback(); }
+    bool Begin(QString* error)
+    {
+        m_open = Exec(m_db, u"BEGIN IMMEDIATE"_s, error);
+        return m_open;
+    }
+    bool Commit(QString* error)
+    {
+        if (!Exec(m_db, u"COMMIT"_s, error))
+            return false;
+        m_open = false;
+        return true;
+    }
+    void Rollback()
+    {
+        if (m_open)
+            Exec(m_db, u"ROLLBACK"_s, nullptr);
+        m_open = false;
+    }
+
+private:
+    sqlite3* m_db;
+    bool m_open = false;
+};
+
+sqlite3* HandleOf(DbConnection& conn, QString* error)
+{
+    sqlite3* db = conn.Engine() == DbEngine::Sqlite ? conn.SqliteHandle() : nullptr;
+    if (!db)
+        Fail(error, conn.LastError().isEmpty() ? u"not a SQLite database"_s : conn.LastError());
+    return db;
+}
+
+// INSERT … SELECT between two schemas of one handle. The rows keep their order
+// and take new numbers above base: the source's own numbers (unique there)
+// shifted by base, which costs no sorting pass.
+bool CopyDataRows(sqlite3* db, const QString& from, const QString& to, const char* table, qint64 base,
+                  QString* error)
+{
+    const QString cols = DataColumns();
+    Stmt copy = Prepare(db, u"INSERT INTO "_s + to + u'.' + QLatin1StringView(table) + u" (idm, "_s + cols
+                                 + u") SELECT ? + idm, "_s + cols + u" FROM "_s + from + u'.'
+                                 + QLatin1StringView(table));
+    if (!copy)
+        return Fail(error, SqliteError(db));
+    sqlite3_bind_int64(copy.get(), 1, base);
+    if (sqlite3_step(copy.get()) != SQLITE_DONE)
+        return Fail(error, SqliteError(db));
+    return true;
+}
+
+bool NextIdm(sqlite3* db, const char* table, qint64* base, QString* error)
+{
+    Stmt max = Prepare(db, u"SELECT coalesce(max(idm), 0) FROM main."_s + QLatin1StringView(table));
+    if (!max || sqlite3_step(max.get()) != SQLITE_ROW)
+        return Fail(error, SqliteError(db));
+    *base = sqlite3_column_int64(max.get(), 0);
+    return true;
+}
+
+QString InsertRowSql(const char* table)
+{
+    QString sql = u"INSERT INTO "_s + QLatin1StringView(table) + u" (idm, "_s + DataColumns() + u") VALUES (?"_s;
+    for (int i = 0; i < 2 + DbSchema::kValueColumns; ++i)
+        sql += u", ?"_s;
+    return sql + u')';
+}
+
+// Server rows into the backup file, in station and time order, through a cursor
+// so that memory stays flat however large the table.
+bool CopyServerTable(DbConnection& src, sqlite3* bk, const char* table, QString* error)
+{
+    const QString name = QLatin1StringView(table);
+    QString select = u"DECLARE backup_rows NO SCROLL CURSOR FOR SELECT idfac, to_char(\"time\", 'YYYY-MM-DD HH24:MI:SS')"_s;
+    for (int i = 1; i <= DbSchema::kValueColumns; ++i)
+        select += u", e"_s + QString::number(i);
+    select += u" FROM "_s + name + u" ORDER BY idfac, \"time\""_s;
+    if (!src.Exec(select))
+        return Fail(error, src.LastError());
+    Stmt insert = Prepare(bk, InsertRowSql(table));
+    if (!insert)
+        return Fail(error, SqliteError(bk));
+    QSqlQuery fetch(src.Db());
+    fetch.setForwardOnly(true);
+    const QString fetchSql = u"FETCH "_s + QString::number(kServerBatch) + u" FROM backup_rows"_s;
+    qint64 idm = 0;
+    for (;;) {
+        if (!fetch.exec(fetchSql))
+            return Fail(error, DbConnection::ErrorText(fetch.lastError()));
+        int rows = 0;
+        while (fetch.next()) {
+            ++rows;
+            sqlite3_stmt* s = insert.get();
+            sqlite3_reset(s);
+            sqlite3_bind_int64(s, 1, ++idm);
+            for (int c = 0; c < 2 + DbSchema::kValueColumns; ++c) {
+                const QVariant v = fetch.value(c);
+                if (v.isNull())
+                    sqlite3_bind_null(s, c + 2);
+                else if (c == 0)
+                    sqlite3_bind_int64(s, c + 2, v.toLongLong());
+                else if (c == 1)
+                    sqlite3_bind_text(s, c + 2, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+                else
+                    sqlite3_bind_double(s, c + 2, v.toDouble());
+            }
+            if (sqlite3_step(s) != SQLITE_DONE)
+                return Fail(error, SqliteError(bk));
+        }
+        if (rows < kServerBatch)
+            break;
+    }
+    return src.Exec(u"CLOSE backup_rows"_s) || Fail(error, src.LastError());
+}
+
+void AppendArrayNumber(QByteArray& out, double v)
+{
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr - buf);
+}
+
+// One column of a chunk in the server's array text form.
+void AppendArrayValue(QByteArray& out, sqlite3_stmt* s, int column, bool quoted)
+{
+    if (out.size() > 1)
+        out.append(',');
+    if (sqlite3_column_type(s, column) == SQLITE_NULL) {
+        out.append("NULL");
+        return;
+    }
+    if (!quoted) {
+        AppendArrayNumber(out, sqlite3_column_double(s, column));
+        return;
+    }
+    out.append('"');
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    for (const char* p = text; p && *p; ++p) {
+        if (*p == '"' || *p == '\\')
+            out.append('\\');
+        out.append(*p);
+    }
+    out.append('"');
+}
+
+QString ServerInsertSql(const char* table)
+{
+    QString sql = u"INSERT INTO "_s + QLatin1StringView(table) + u" ("_s + DataColumns()
+        + u") SELECT * FROM unnest(CAST(? AS integer[]), CAST(? AS timestamp[])"_s;
+    for (int i = 1; i <= DbSchema::kValueColumns; ++i)
+        sql += u", CAST(? AS double precision[])"_s;
+    return sql + u')';
+}
+
+// Backup rows onto the server, whole columns per statement.
+bool CopyTableToServer(sqlite3* bk, DbConnection& dst, const char* table, QString* error)
+{
+    Stmt read = Prepare(bk, u"SELECT "_s + DataColumns() + u" FROM "_s + QLatin1StringView(table));
+    if (!read)
+        return Fail(error, SqliteError(bk));
+    QSqlQuery insert(dst.Db());
+    if (!dst.Prepare(insert, ServerInsertSql(table)))
+        return Fail(error, dst.LastError());
+    constexpr int columns = 2 + DbSchema::kValueColumns;
+    bool more = true;
+    while (more) {
+        QList<QByteArray> arrays(columns, QByteArray("{"));
+        int rows = 0;
+        while (rows < kServerBatch) {
+            const int rc = sqlite3_step(read.get());
+            if (rc == SQLITE_DONE) {
+                more = false;
+                break;
+            }
+            if (rc != SQLITE_ROW)
+                return Fail(error, SqliteError(bk));
+            for (int c = 0; c < columns; ++c)
+                AppendArrayValue(arrays[c], read.get(), c, c == 1);
+            ++rows;
+        }
+        if (rows == 0)
+            break;
+        for (int c = 0; c < columns; ++c)
+            insert.bindValue(c, QString::fromUtf8(arrays[c].append('}')));
+        if (!dst.Run(insert))
+            return Fail(error, dst.LastError());
+    }
+    return true;
+}
+
+struct SqliteFile
+{
+    sqlite3* db = nullptr;
+    ~SqliteFile() { sqlite3_close(db); }
+};
+
+bool FlushToDisk(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+}
+
+void RemoveFileSet(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1StringView(suffix));
+}
+
+QSet<QString> ColumnNames(sqlite3* db, const QString& table, QString* error)
+{
+    QSet<QString> names;
+    Stmt info = Prepare(db, u"SELECT name FROM pragma_table_info(?)"_s);
+    if (!info) {
+        Fail(error, SqliteError(db));
+        return names;
+    }
+    const QByteArray t = table.toUtf8();
+    sqlite3_bind_text(info.get(), 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(info.get()) == SQLITE_ROW)
+        names.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0))).toLower());
+    return names;
+}
+
+} // namespace
+
+bool CopyDataTablesToBackup(DbConnection& backup, const DbConnectionSettings& data, QString* error)
+{
+    sqlite3* bk = HandleOf(backup, error);
+    if (!bk)
+        return false;
+    if (data.engine == DbEngine::Sqlite) {
+        Attachment source(bk, u"src"_s);
+        if (!source.Attach(data.path, error))
+            return false;
+        // One transaction: both tables come from one state of the data file.
+        SqliteTransaction txn(bk);
+        if (!txn.Begin(error))
+            return false;
+        for (const char* table : kDataTables) {
+            if (!CopyDataRows(bk, u"src"_s, u"main"_s, table, 0, error))
+                return false;
+        }
+        return txn.Commit(error);
+    }
+    DbConnection src;
+    if (!src.Open(data, u"backup-source", DbKind::Data))
+        return Fail(error, src.LastError());
+    // A read-only snapshot: the rows stored meanwhile belong to the next backup.
+    if (!src.Begin() || !src.Exec(u"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"_s))
+        return Fail(error, src.LastError());
+    SqliteTransaction txn(bk);
+    bool ok = txn.Begin(error);
+    for (const char* table : kDataTables)
+        ok = ok && CopyServerTable(src, bk, table, error);
+    ok = ok && txn.Commit(error);
+    src.Rollback();
+    return ok;
+}
+
+bool CopyStationTablesToBackup(DbConnection& backup, const DbConnectionSettings& station, QString* error)
+{
+    sqlite3* bk = HandleOf(backup, error);
+    if (!bk)
+        return false;
+    if (station.engine != DbEngine::Sqlite)
+        return Fail(error, u"the station database is not a file"_s);
+    Attachment source(bk, u"st"_s);
+    if (!source.Attach(station.path, error))
+        return false;
+    SqliteTransaction txn(bk);
+    const QString equ = EquColumns().join(u", "_s);
+    return txn.Begin(error)
+        && Exec(bk, u"INSERT INTO main.equ ("_s + equ + u") SELECT "_s + equ + u" FROM st.equ ORDER BY FacIndex"_s,
+                error)
+        && Exec(bk, u"INSERT INTO main.elepro ("_s + EleproColumns().join(u", "_s) + u") "_s + EleproSelect(u"st"),
+                error)
+        && txn.Commit(error);
+}
+
+bool BackupThread(const QString& name, const Sources& sources, QString* error)
+{
+    const QString path = BackupFiles::FilePath(name);
+    if (path.isEmpty())
+        return Fail(error, LoadResString(kStrBadName).replace(u"%s"_s, name));
+    if (QFileInfo::exists(path))
+        return Fail(error, LoadResString(kStrExists).replace(u"%s"_s, name));
+    // Made under a name no list shows, renamed only when complete.
+    const QString temp = BackupFiles::Folder() + u"/."_s + name + u".db.part"_s;
+    RemoveFileSet(temp);
+    bool ok = false;
+    {
+        DbConnection bk;
+        if (!bk.Open(DbConnectionSettings::SqliteFile(temp), u"backup-file", DbKind::Backup))
+            Fail(error, bk.LastError());
+        else {
+            // No journal for a file that is thrown away unless complete; it is
+            // flushed to disk once, before it takes its name.
+            bk.SqliteExec("PRAGMA journal_mode=OFF");
+            bk.SqliteExec("PRAGMA synchronous=OFF");
+            ok = CopyDataTablesToBackup(bk, sources.data, error) && CopyStationTablesToBackup(bk, sources.station, error);
+        }
+    }
+    if (ok && !FlushToDisk(temp)) {
+        ok = false;
+        Fail(error, u"cannot write "_s + temp);
+    }
+    if (ok && !QFile::rename(temp, path)) {
+        ok = false;
+        Fail(error, QFileInfo::exists(path) ? LoadResString(kStrExists).replace(u"%s"_s, name)
+                                            : u"cannot rename "_s + temp);
+    }
+    if (!ok)
+        RemoveFileSet(temp);
+    return ok;
+}
+
+bool CheckBackupFile(const QString& path, QString* error)
+{
+    const QString unusable = LoadResString(kStrUnusable);
+    SqliteFile file;
+    if (!QFileInfo(path).isFile()
+        || sqlite3_open_v2(path.toUtf8().constData(), &file.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return Fail(error, QString(unusable).replace(u"%s"_s, path));
+    Stmt check = Prepare(file.db, u"PRAGMA quick_check"_s);
+    if (!check || sqlite3_step(check.get()) != SQLITE_ROW
+        || qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
+        return Fail(error, QString(unusable).replace(u"%s"_s, path + u": "_s + SqliteError(file.db)));
+    QStringList data = DataColumns().remove(u'"').split(u", "_s);
+    data.prepend(u"idm"_s);
+    const QList<QPair<QString, QStringList>> required = {
+        {u"equ"_s, EquColumns()}, {u"elepro"_s, EleproColumns()}, {u"dCurrent"_s, data}, {u"dHistory"_s, data}};
+    for (const auto& [table, columns] : required) {
+        const QSet<QString> present = ColumnNames(file.db, table, error);
+        for (const QString& column : columns) {
+            if (!present.contains(column.toLower()))
+                return Fail(error, QString(unusable).replace(u"%s"_s, path + u": "_s + table + u'.' + column));
+        }
+    }
+    return true;
+}
+
+bool RestoreThread(const QString& name, int mode, const Sources& sources, QString* error)
+{
+    const QString path = BackupFiles::FilePath(name);
+    if (path.isEmpty())
+        return Fail(error, LoadResString(kStrBadName).replace(u"%s"_s, name));
+    if (!CheckBackupFile(path, error))
+        return false;
+
+    DbConnection station;
+    if (!station.Open(sources.station, u"restore-station", DbKind::Station, DbConnection::MustExist))
+        return Fail(error, station.LastError());
+    sqlite3* st = HandleOf(station, error);
+    if (!st)
+        return false;
+    DbConnection data;
+    if (!data.Open(sources.data, u"restore-data", DbKind::Data))
+        return Fail(error, data.LastError());
+
+    // Stations and user elements: always those of the backup.
+    Attachment stationSource(st, u"bk"_s);
+    SqliteTransaction stationTxn(st);
+    const QString equ = EquColumns().join(u", "_s);
+    const QString elepro = EleproColumns().join(u", "_s);
+    if (!stationSource.Attach(path, error) || !stationTxn.Begin(error)
+        || !Exec(st, u"DELETE FROM main.equ"_s, error) || !Exec(st, u"DELETE FROM main.elepro"_s, error)
+        || !Exec(st, u"INSERT INTO main.equ ("_s + equ + u") SELECT "_s + equ + u" FROM bk.equ ORDER BY FacIndex"_s,
+                 error)
+        || !Exec(st, u"INSERT INTO main.elepro ("_s + elepro + u") SELECT "_s + elepro + u" FROM bk.elepro ORDER BY FacIndex"_s,
+                 error))
+        return false;
+
+    // Measured rows: added, or in place of the present ones.
+    if (data.Engine() == DbEngine::Sqlite) {
+        sqlite3* db = HandleOf(data, error);
+        if (!db)
+            return false;
+        Attachment dataSource(db, u"bk"_s);
+        SqliteTransaction dataTxn(db);
+        if (!dataSource.Attach(path, error) || !dataTxn.Begin(error))
+            return false;
+        for (const char* table : kDataTables) {
+            qint64 base = 0;
+            if ((mode == Overwrite && !Exec(db, u"DELETE FROM main."_s + QLatin1StringView(table), error))
+                || !NextIdm(db, table, &base, error) || !CopyDataRows(db, u"bk"_s, u"main"_s, table, base, error))
+                return false;
+        }
+        return dataTxn.Commit(error) && stationTxn.Commit(error);
+    }
+
+    SqliteFile file;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &file.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return Fail(error, SqliteError(file.db));
+    if (!data.Begin())
+        return Fail(error, data.LastError());
+    for (const char* table : kDataTables) {
+        if ((mode == Overwrite && !data.Exec(u"DELETE FROM "_s + QLatin1StringView(table)))
+            || !CopyTableToServer(file.db, data, table, error)) {
+            if (error && error->isEmpty())
+                *error = data.LastError();
+            data.Rollback();
+            return false;
+        }
+    }
+    if (!data.Commit())
+        return Fail(error, data.LastError());
+    return stationTxn.Commit(error);
+}
+
+} // namespace DatabaseBackup

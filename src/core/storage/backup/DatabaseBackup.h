@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/storage/DbConnectionSettings.h"
+
+#include <QString>
+
+class DbConnection;
+
+// Backup and restore of the station database (equ, elepro) and the measured
+// data (dCurrent, dHistory) through one SQLite file per backup, whichever engine
+// holds the data. Every function runs on the calling thread with connections
+// of its own, so a worker calls them while acquisition goes on storing (the
+// backup reads one consistent state of each database).
+namespace DatabaseBackup {
+
+struct Sources
+{
+    DbConnectionSettings data;      // the measured-data database
+    DbConnectionSettings station;   // Data/Access/ele.db
+};
+
+enum RestoreMode { AddToDatabase = 0, Overwrite = 1 };
+
+// Copies dCurrent and dHistory of the data database into the open backup file
+// (tables there, empty). The rows are numbered anew. False with error.
+bool CopyDataTablesToBackup(DbConnection& backup, const DbConnectionSettings& data, QString* error);
+
+// Copies equ and elepro of the station database into the open backup file.
+bool CopyStationTablesToBackup(DbConnection& backup, const DbConnectionSettings& station, QString* error);
+
+// Makes Backup/NAME.db. The file appears only when every table was copied; a
+// refused name, an existing backup of that name (left untouched) or any failure
+// gives false with error and leaves no file behind.
+bool BackupThread(const QString& name, const Sources& sources, QString* error);
+
+// Checks the backup file (opened read-only): it is a database holding the four
+// tables with every column a restore reads. False with error otherwise.
+bool CheckBackupFile(const QString& path, QString* error);
+
+// Puts the backup's stations and user elements in place of the present ones and
+// adds its measured rows to the present ones or, with Overwrite, replaces them.
+// Each database changes in one transaction, committed only when both are
+// complete: on any failure (false with error) nothing has changed.
+bool RestoreThread(const QString& name, int mode, const Sources& sources, QString* error);
+
+} // namespace DatabaseBackup

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/monitor/AlarmOutputs.h"
+
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+class CDlgPopAlarmNew;
+class QWidget;
+
+// The alarm pop-ups of the program, one per (station, channel), for any
+// station number. A pop-up is made at its channel's first alarm and then
+// only shown and hidden; all of them go when the table goes.
+class AlarmPopupTable : public AlarmPopups
+{
+public:
+    explicit AlarmPopupTable(QWidget* anchor);
+    ~AlarmPopupTable() override;
+
+    void ShowAlarm(int FacIndex, int channel, const AlarmPopupTexts& texts) override;
+    void HideAlarm(int FacIndex, int channel) override;
+
+    // The pop-up of the channel; null before its first alarm.
+    CDlgPopAlarmNew* PopUp(int FacIndex, int channel) const;
+    int Count() const { return int(m_popups.size()); }
+
+private:
+    QPointer<QWidget> m_anchor;
+    std::map<std::pair<int, int>, std::unique_ptr<CDlgPopAlarmNew>> m_popups;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/monitor/AlarmCheck.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+
+class QLabel;
+
+// The notice of one channel in alarm: no caption bar, above other windows, at
+// the main window's lower-right corner whenever it is shown. It is dragged
+// from anywhere, "X" hides it, Enter and Escape leave it open.
+class CDlgPopAlarmNew : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDialogId = 383;
+
+    // `anchor` is the main window whose corner the notice sits at; it is not
+    // the parent, so whoever keeps the notices decides when they go.
+    explicit CDlgPopAlarmNew(QWidget* anchor = nullptr);
+
+    // Set by the alarm check before UpdateTexts.
+    AlarmPopupTexts m_texts;
+
+    // Refreshes the five lines from the fields. The value and direction lines
+    // change only while the value lies beyond a limit.
+    void UpdateTexts();
+
+    // The line of a control (1224, 1225, 1152, 1226, 1193, 1227).
+    QString ControlText(int id) const;
+    // The picture beside the texts (drawn here; none when it cannot be made).
+    const QImage& Picture() const { return m_picture; }
+    // Where the notice goes when shown.
+    QPoint CornerPosition() const;
+
+    void accept() override {}
+    void reject() override {}
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QLabel* Label(int id) const;
+
+    QPointer<QWidget> m_anchor;
+    QImage m_picture;
+    QLabel* m_picFrame;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+};

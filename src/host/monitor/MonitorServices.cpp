@@ -1,0 +1,43 @@
+#include "host/monitor/MonitorServices.h"
+
+#include "host/monitor/AlarmPopupTable.h"
+#include "host/monitor/QtSoundService.h"
+#include "host/monitor/XmlOutDlg.h"
+
+#include "core/monitor/RealtimeIntake.h"
+#include "core/shell/MainFrameState.h"
+#include "core/shell/ShellFrameState.h"
+
+MonitorServices::MonitorServices(MainFrameState& state, ShellFrameState& shell, QWidget* mainWindow)
+    : m_shell(shell), m_state(state),
+      m_sound(std::make_unique<QtSoundService>()),
+      m_popups(std::make_unique<AlarmPopupTable>(mainWindow)),
+      m_intake(std::make_unique<RealtimeIntake>(state.Registry(), state.Status()))
+{
+    m_intake->SetDBConn(state.GetDataDbConnectionString());
+    m_intake->SetWebDBConn(RealtimeIntake::WebDataDbSettings());
+    m_intake->SetAlarmPopups(m_popups.get());
+    m_intake->SetSoundService(m_sound.get());
+    m_intake->SetXmlOutput(shell.OpenXml(), shell.XmlDir());
+    m_intake->SetForwarder(
+        [&shell](const COneData& record, int FacIndex) { shell.ForwardRecordFrame(record, FacIndex); });
+    state.SetRecordIntake(m_intake.get());
+}
+
+MonitorServices::~MonitorServices()
+{
+    if (m_state.GetRecordIntake() == m_intake.get())
+        m_state.SetRecordIntake(nullptr);
+    m_intake->SetAlarmPopups(nullptr);
+    m_intake->SetSoundService(nullptr);
+}
+
+void MonitorServices::OnXmlOut(QWidget* parent)
+{
+    CXmlOutDlg dlg(parent);
+    dlg.onApply = [this](bool on, const QString& path) {
+        m_shell.SetXmlOutput(on, path);
+        m_intake->SetXmlOutput(on, path);
+    };
+    dlg.exec();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class AlarmPopupTable;
+class MainFrameState;
+class QWidget;
+class QtSoundService;
+class RealtimeIntake;
+class ShellFrameState;
+
+// The live monitoring of the running program: the record intake over the
+// frame's services, with the alarm pop-ups at the main window's corner and the
+// alarm sound. Made by the main window once the stations are loaded.
+class MonitorServices : public QObject
+{
+    Q_OBJECT
+
+public:
+    MonitorServices(MainFrameState& state, ShellFrameState& shell, QWidget* mainWindow);
+    ~MonitorServices() override;
+
+    RealtimeIntake& Intake() { return *m_intake; }
+    AlarmPopupTable& PopUps() { return *m_popups; }
+
+    // The XML output settings, modal; the running intake takes them on OK.
+    void OnXmlOut(QWidget* parent);
+
+private:
+    ShellFrameState& m_shell;
+    MainFrameState& m_state;
+    std::unique_ptr<QtSoundService> m_sound;
+    std::unique_ptr<AlarmPopupTable> m_popups;
+    std::unique_ptr<RealtimeIntake> m_intake;
+};

@@ -1,0 +1,120 @@
+#include "host/monitor/XmlOutDlg.h"
+
+#include "ui/Office2003Button.h"
+#include "ui/UiTexts.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr unsigned kStrChooseFolder = 330;
+constexpr unsigned kStrInvalidFolder = 331;
+constexpr unsigned kStrEmptyPath = 332;
+constexpr int kGroupSetting = 1000;
+constexpr int kGroupExplain = 2000;
+constexpr int kExplanation = 1003;
+
+QString Text(int control)
+{
+    return UiTexts::DialogText(CXmlOutDlg::kDialogId, control);
+}
+
+} // namespace
+
+CXmlOutDlg::CXmlOutDlg(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(Text(0));
+    chooseFolder = [this] {
+        return QFileDialog::getExistingDirectory(this, LoadResString(kStrChooseFolder));
+    };
+
+    m_edit = new QLineEdit;
+    m_edit->setObjectName(u"edit%1"_s.arg(kEditPath));
+    m_edit->setMaxLength(259);
+    m_select = new COffice2003Button(Text(kButtonSelect));
+    m_select->setObjectName(u"button%1"_s.arg(kButtonSelect));
+    m_select->setMinimumSize(100, 26);
+    m_check = new QCheckBox(Text(kCheckOpen));
+    m_check->setObjectName(u"check%1"_s.arg(kCheckOpen));
+
+    auto* setting = new QGroupBox(Text(kGroupSetting));
+    auto* settingGrid = new QGridLayout(setting);
+    settingGrid->addWidget(m_edit, 0, 0);
+    settingGrid->addWidget(m_select, 0, 1);
+    settingGrid->addWidget(m_check, 1, 0, 1, 2);
+
+    auto* explain = new QGroupBox(Text(kGroupExplain));
+    auto* explainLayout = new QVBoxLayout(explain);
+    auto* explanation = new QLabel(Text(kExplanation));
+    explanation->setWordWrap(true);
+    explainLayout->addWidget(explanation);
+
+    auto* ok = new COffice2003Button(Text(kButtonOk));
+    ok->setObjectName(u"button%1"_s.arg(kButtonOk));
+    auto* cancel = new COffice2003Button(Text(2));
+    cancel->setObjectName(u"button2"_s);
+    for (auto* b : {ok, cancel})
+        b->setMinimumSize(88, 26);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(setting);
+    layout->addWidget(explain);
+    layout->addLayout(buttons);
+    setMinimumWidth(500);
+
+    connect(m_select, &QPushButton::clicked, this, &CXmlOutDlg::OnSelectFile);
+    connect(ok, &QPushButton::clicked, this, &CXmlOutDlg::OnOK);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    const ProgramConfig config;
+    m_check->setChecked(config.XmlOpenXml() == 1);
+    m_edit->setText(config.XmlDir());
+    m_edit->setFocus();
+}
+
+void CXmlOutDlg::OnSelectFile()
+{
+    const QString folder = chooseFolder ? chooseFolder() : QString();
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        ShowMessage(LoadResString(kStrInvalidFolder), QString(), MB_OK);
+        return;
+    }
+    m_edit->setText(QDir(folder).filePath(u"data.xml"_s));
+}
+
+void CXmlOutDlg::OnOK()
+{
+    const bool on = m_check->isChecked();
+    const QString path = m_edit->text();
+    ProgramConfig config;
+    // The file may have been left read-only; the settings belong to the user.
+    QFile::setPermissions(config.path(), QFile::permissions(config.path()) | QFile::WriteOwner);
+    config.SetXmlOpenXml(on ? 1 : 0);
+    config.SetXmlDir(path);
+    if (onApply)
+        onApply(on, path);
+    if (path.isEmpty()) {
+        ShowMessage(LoadResString(kStrEmptyPath), QString(), MB_OK);
+        return;
+    }
+    accept();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class COffice2003Button;
+
+// Switches the XML snapshot on or off and names its file, in config.ini [XML]
+// OpenXml and XmlDir. OK stores both (also into the running program, through
+// the apply callback) and closes unless the path is empty.
+class CXmlOutDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDialogId = 333;
+    static constexpr int kEditPath = 1062;
+    static constexpr int kButtonSelect = 1060;
+    static constexpr int kCheckOpen = 1061;
+    static constexpr int kButtonOk = 1135;
+
+    explicit CXmlOutDlg(QWidget* parent = nullptr);
+
+    // Called on OK with the switch and the path, after config.ini got them.
+    std::function<void(bool on, const QString& path)> onApply;
+    // Asks for a folder; an empty result means none was chosen. Tests replace it.
+    std::function<QString()> chooseFolder;
+
+    void OnSelectFile();
+    void OnOK();
+
+    QLineEdit* PathEdit() const { return m_edit; }
+    QCheckBox* OpenCheck() const { return m_check; }
+
+private:
+    QLineEdit* m_edit;
+    QCheckBox* m_check;
+    COffice2003Button* m_select;
+};

@@ -1,0 +1,209 @@
+#include "host/registry/DataBkpDlg.h"
+
+#include "host/registry/BkpNameDlg.h"
+#include "host/registry/DataBkp1Dlg.h"
+#include "host/registry/DataRcyDlg.h"
+
+#include "ui/Office2003Button.h"
+#include "ui/UiTexts.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ResStrings.h"
+#include "core/shell/ShellGlobals.h"
+#include "core/storage/backup/BackupFiles.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace HostIds;
+
+namespace {
+
+QString Prompt()
+{
+    return LoadResString(kStrPrompt);
+}
+
+QString WithText(unsigned id, const QString& text)
+{
+    return LoadResString(id).replace(u"%s"_s, text);
+}
+
+} // namespace
+
+CDataBkpDlg::CDataBkpDlg(DatabaseBackup::Sources sources, std::function<void()> reloadStations, QWidget* parent)
+    : QDialog(parent), m_sources(std::move(sources)), m_reloadStations(std::move(reloadStations))
+{
+    const auto text = [](int control) { return UiTexts::DialogText(kDialogId, control); };
+    setWindowTitle(text(0));
+    m_list = new QTreeWidget;
+    m_list->setObjectName(u"list1007"_s);
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setHeaderLabels({LoadResString(kStrBkpFileName), LoadResString(kStrBkpTime)});
+    m_list->viewport()->installEventFilter(this);
+    m_btnBackup = new COffice2003Button(text(1177));
+    m_btnRestore = new COffice2003Button(text(1178));
+    m_btnDelete = new COffice2003Button(text(1126));
+    m_btnExit = new COffice2003Button(text(2));
+    for (COffice2003Button* b : {m_btnBackup, m_btnRestore, m_btnDelete, m_btnExit})
+        b->setMinimumSize(96, 26);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(text(2000)));
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_list, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_btnBackup);
+    buttons->addWidget(m_btnRestore);
+    buttons->addWidget(m_btnDelete);
+    buttons->addStretch();
+    buttons->addWidget(m_btnExit);
+    row->addLayout(buttons);
+    layout->addLayout(row);
+    resize(520, 320);
+
+    connect(m_btnBackup, &QPushButton::clicked, this, &CDataBkpDlg::OnBackup);
+    connect(m_btnRestore, &QPushButton::clicked, this, &CDataBkpDlg::OnRestore);
+    connect(m_btnDelete, &QPushButton::clicked, this, &CDataBkpDlg::OnDelete);
+    connect(m_btnExit, &QPushButton::clicked, this, &QDialog::reject);
+    FillList();
+}
+
+void CDataBkpDlg::FillList()
+{
+    m_list->clear();
+    for (const BackupFiles::Entry& entry : BackupFiles::List())
+        new QTreeWidgetItem(m_list, {entry.name, BackupFiles::TimeText(entry.modified)});
+    m_list->header()->setStretchLastSection(true);
+    m_btnRestore->setEnabled(false);
+    m_btnDelete->setEnabled(false);
+}
+
+bool CDataBkpDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // Two halves: the name, and the time.
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        m_list->setColumnWidth(0, qMax(60, m_list->viewport()->width() / 2 - 10));
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool onItem = m_list->indexAt(mouse->position().toPoint()).isValid();
+        if (!onItem)
+            m_list->clearSelection();
+        OnClickList(onItem);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CDataBkpDlg::OnClickList(bool onItem)
+{
+    m_btnRestore->setEnabled(onItem);
+    m_btnDelete->setEnabled(onItem);
+}
+
+bool CDataBkpDlg::Permitted() const
+{
+    if (g_nUserPerm == 0)
+        return true;
+    ShowMessage(LoadResString(kStrNeedSuperuser), Prompt(), MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+void CDataBkpDlg::OnBackup()
+{
+    if (!Permitted())
+        return;
+    CBkpNameDlg name(this);
+    if (name.exec() != QDialog::Accepted)
+        return;
+    Backup(name.m_strName);
+}
+
+bool CDataBkpDlg::Backup(const QString& name)
+{
+    if (!Permitted())
+        return false;
+    if (!BackupFiles::IsValidName(name)) {
+        ShowMessage(WithText(kStrBkpBadName, name), Prompt(), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    m_strBkpName = name;
+    m_strBkpPath = BackupFiles::FilePath(name);
+    if (QFileInfo::exists(m_strBkpPath)) {
+        ShowMessage(WithText(kStrBkpExists, name), Prompt(), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (!RunWorker(0, 0))
+        return false;
+    // Listed once the file is there.
+    new QTreeWidgetItem(m_list, {name, BackupFiles::TimeText(QDateTime::currentDateTime())});
+    ShowMessage(LoadResString(kStrBackupDone), Prompt(), MB_OK);
+    return true;
+}
+
+void CDataBkpDlg::OnRestore()
+{
+    if (!Permitted())
+        return;
+    if (!m_list->currentItem() || m_list->selectedItems().isEmpty()) {
+        ShowMessage(LoadResString(kStrSelectOne), QString(), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    CDataRcyDlg mode(this);
+    if (mode.exec() != QDialog::Accepted)
+        return;
+    Restore(mode.m_nMode);
+}
+
+bool CDataBkpDlg::Restore(int mode)
+{
+    if (!Permitted())
+        return false;
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty())
+        return false;
+    m_strBkpName = selected.first()->text(0);
+    m_strBkpPath = BackupFiles::FilePath(m_strBkpName);
+    const bool ok = RunWorker(1, mode);
+    // Whatever a failed restore left is what there was: nothing to reload then.
+    if (ok && m_reloadStations)
+        m_reloadStations();
+    if (ok)
+        ShowMessage(LoadResString(kStrBackupDone), Prompt(), MB_OK);
+    return ok;
+}
+
+bool CDataBkpDlg::RunWorker(int mode, int restoreMode)
+{
+    CDataBkp1Dlg progress(this);
+    progress.m_nMode = mode;
+    progress.m_nRestoreMode = restoreMode;
+    progress.exec();
+    if (!progress.Succeeded())
+        ShowMessage(WithText(mode == 0 ? kStrBackupFailed : kStrRestoreFailed, progress.Error()), Prompt(),
+                    MB_OK | MB_ICONERROR);
+    return progress.Succeeded();
+}
+
+void CDataBkpDlg::OnDelete()
+{
+    if (!Permitted())
+        return;
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty()) {
+        ShowMessage(LoadResString(kStrSelectDelete), Prompt(), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (ShowMessage(LoadResString(kStrConfirmDelete), Prompt(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    BackupFiles::Remove(selected.first()->text(0));
+    delete selected.first();
+    OnClickList(false);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/shell/HostIds.h"
+#include "core/storage/backup/DatabaseBackup.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class COffice2003Button;
+class QTreeWidget;
+
+// The backups of the program folder: made under a name, restored (added to or
+// in place of the present data) and deleted. Every command needs the
+// superuser. After a restore the owner's reload runs, so that the stations
+// come from the restored database.
+class CDataBkpDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDialogId = HostIds::kDlgDataBkp;
+
+    CDataBkpDlg(DatabaseBackup::Sources sources, std::function<void()> reloadStations, QWidget* parent = nullptr);
+
+    const DatabaseBackup::Sources& BackupSources() const { return m_sources; }
+
+    QTreeWidget* m_list;
+    QString m_strBkpPath;
+    QString m_strBkpName;
+    COffice2003Button* m_btnBackup;
+    COffice2003Button* m_btnRestore;
+    COffice2003Button* m_btnDelete;
+    COffice2003Button* m_btnExit;
+
+    void OnBackup();
+    void OnRestore();
+    void OnDelete();
+    // A click in the list: on an item (true) or on empty space.
+    void OnClickList(bool onItem);
+
+    // The steps after the operator's answers: a backup under the name, a
+    // restore of the selected backup in the mode (0 add, 1 overwrite).
+    bool Backup(const QString& name);
+    bool Restore(int mode);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FillList();
+    bool Permitted() const;
+    // Runs the progress window for the mode; true when the worker succeeded.
+    bool RunWorker(int mode, int restoreMode);
+
+    DatabaseBackup::Sources m_sources;
+    std::function<void()> m_reloadStations;
+};

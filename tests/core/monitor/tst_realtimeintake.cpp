@@ -1,0 +1,326 @@
+#include "CurrentRows.h"
+#include "FakeAlarmOutputs.h"
+#include "TempAppDir.h"
+#include "TempDatabases.h"
+#include "TestRegistry.h"
+
+#include "core/common/LogFile.h"
+#include "core/common/ResStrings.h"
+#include "core/monitor/RealtimeIntake.h"
+#include "core/registry/StationRecord.h"
+#include "core/shell/MainFrameState.h"
+#include "core/storage/DbConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(DbEngine)
+
+namespace {
+
+// Station "North": channel 1 air temperature (code 101) with limits 0 … 30 and
+// a sound, channel 2 humidity (code 102) without alarm setting.
+CStationRecord North()
+{
+    CStationRecord r;
+    r.FacName = u"North"_s;
+    r.FacType = 2;
+    r.FacAddress = 1;
+    r.ResCmd = CStationRecord::DefaultResCmd();
+    int codes[16];
+    std::fill(std::begin(codes), std::end(codes), 100);
+    codes[0] = 101;
+    codes[1] = 102;
+    r.SetChannelElements(codes);
+    CAlarmConfig alarms[16];
+    alarms[0].configured = true;
+    alarms[0].enabled = true;
+    alarms[0].sound = true;
+    alarms[0].duration = 0;
+    alarms[0].lower = 0;
+    alarms[0].upper = 30;
+    alarms[0].wavFile = u"Tools/alarm.wav"_s;
+    r.SetAlarmConfigs(alarms);
+    return r;
+}
+
+COneData Record(int minute, double temp, double hum, int dots = 1)
+{
+    COneData r;
+    r.year = 2024;
+    r.month = 5;
+    r.day = 17;
+    r.hour = 8;
+    r.minute = minute;
+    r.value[0] = temp;
+    r.value[1] = hum;
+    r.dots.fill(dots);
+    return r;
+}
+
+QString ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+// The intake over the real station registry and real databases, with the
+// pop-ups, the sound and the relay recorded.
+class TestRealtimeIntake : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void storesInOrder_data();
+    void storesInOrder();
+    void unknownStationIsOnlyForwarded();
+    void storingFailureIsReportedOncePerRun();
+    void soundFallsBackAndStopsAtTheTimer();
+    void xmlOffLeavesTheFile();
+    void deletedStationDropsItsCurve();
+
+private:
+    void Make(const DbConnectionSettings& data);
+
+    std::unique_ptr<TempAppDir> m_app;
+    std::unique_ptr<TempDatabases> m_dbs;
+    std::unique_ptr<MainFrameState> m_frame;
+    std::unique_ptr<RealtimeIntake> m_intake;
+    FakeAlarmPopups m_popups;
+    FakeSound m_sound;
+    FakeSms m_sms;
+    QList<int> m_forwarded;
+    QList<int> m_curveAtForward;   // records in the station's curve when each was forwarded
+    DbConnectionSettings m_data;
+    DbConnectionSettings m_web;
+};
+
+void TestRealtimeIntake::init()
+{
+    g_nLanguage = 1;
+    m_app = std::make_unique<TempAppDir>();
+    QVERIFY(m_app->isValid());
+    m_dbs = std::make_unique<TempDatabases>();
+    m_frame = std::make_unique<MainFrameState>();
+    QVERIFY(m_frame->ConnectDB());
+    m_frame->InitEquInfo();
+    m_frame->InitEleInfo();
+    CStationRecord north = North();
+    QVERIFY(m_frame->AddStation(north, false));
+    m_popups = {};
+    m_sound = {};
+    m_sms = {};
+    m_forwarded.clear();
+    m_curveAtForward.clear();
+}
+
+void TestRealtimeIntake::cleanup()
+{
+    DbConnection::SetTimeouts(10, 10000);
+    m_intake.reset();
+    m_frame.reset();
+    m_dbs.reset();
+    m_app.reset();
+}
+
+void TestRealtimeIntake::Make(const DbConnectionSettings& data)
+{
+    m_data = data;
+    m_web = RealtimeIntake::WebDataDbSettings();
+    m_intake = std::make_unique<RealtimeIntake>(m_frame->Registry(), m_frame->Status());
+    QVERIFY(m_intake->SetDBConn(m_data));
+    QVERIFY(m_intake->SetWebDBConn(m_web));
+    m_intake->SetAlarmPopups(&m_popups);
+    m_intake->SetSoundService(&m_sound);
+    m_intake->SetSmsSender(&m_sms);
+    m_intake->SetForwarder([this](const COneData&, int FacIndex) {
+        m_forwarded.append(FacIndex);
+        const CurveBuffer* curve = m_intake->Curve(FacIndex);
+        m_curveAtForward.append(curve ? curve->count : -1);
+    });
+}
+
+void TestRealtimeIntake::storesInOrder_data()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::newRow("SQLite") << DbEngine::Sqlite;
+    QTest::newRow("PostgreSQL") << DbEngine::Postgres;
+}
+
+void TestRealtimeIntake::storesInOrder()
+{
+    QFETCH(DbEngine, engine);
+    if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres())
+        QSKIP(TempDatabases::PostgresSkipReason());
+    QString error;
+    const DbConnectionSettings data = m_dbs->Fresh(engine, &error);
+    QVERIFY2(engine == DbEngine::Sqlite || !data.database.isEmpty(), qPrintable(error));
+    Make(data);
+    const QString xml = m_app->filePath(u"out/data.xml");
+    QVERIFY(QDir().mkpath(m_app->filePath(u"out")));
+    m_intake->SetXmlOutput(true, xml);
+    QSignalSpy map(m_intake.get(), &RealtimeIntake::realtimeValues);
+    // The pop-up comes last: the rows and the snapshot are there by then.
+    m_popups.onShow = [&](int, int) {
+        QVERIFY(ReadFile(xml).contains(u"2024-05-17 08:02:00"_s));
+        QCOMPARE(CurrentRows(m_data).size(), 2);
+        QCOMPARE(map.size(), 2);
+    };
+
+    // Both records in one pass of the event loop: kept for the curve at once,
+    // stored together when the loop gets control.
+    m_intake->OnRealtimeRecord(1, Record(1, 21.46, 32767.0000004));
+    m_intake->OnRealtimeRecord(1, Record(2, 35.0, 87.3));
+    QCOMPARE(m_intake->Curve(1)->count, 2);
+    QVERIFY(map.isEmpty() && m_popups.hidden.isEmpty());
+    QTRY_COMPARE(CurrentRows(m_data).size(), 2);
+    const QStringList rows = {u"1|2024-05-17 08:01:00|21.5|32767|32767"_s, u"1|2024-05-17 08:02:00|35|87.3|32767"_s};
+    QCOMPARE(CurrentRows(m_data), rows);
+    QCOMPARE(CurrentRows(m_web), rows);
+    QCOMPARE(m_forwarded, QList<int>({1, 1}));
+    // Forwarding comes before the record is kept or stored.
+    QCOMPARE(m_curveAtForward, QList<int>({0, 1}));
+    QCOMPARE(map.size(), 2);
+    QCOMPARE(map[1][0].toInt(), 1);
+    using Values = std::array<double, 16>;
+    QCOMPARE(map[1][1].value<Values>()[1], 87.3);
+
+    const CurveBuffer* curve = m_intake->Curve(1);
+    QVERIFY(curve && curve->valid);
+    QCOMPARE(curve->count, 2);
+    QCOMPARE(curve->value[0][199], 35.0);
+    QCOMPARE(curve->time[0], u"2024-05-17 08:01:00"_s);
+
+    // The first record within its limits hides channel 1 (channel 2 has no
+    // value); the second hides channel 2 (no alarm setting) and raises channel 1.
+    QCOMPARE(m_popups.hidden, (QList<std::pair<int, int>>{{1, 0}, {1, 1}}));
+    QCOMPARE(m_popups.shown.size(), 1);
+    QCOMPARE(m_popups.shown[0].channel, 0);
+    QCOMPARE(m_popups.shown[0].texts.value, 35.0);
+    QCOMPARE(m_sms.sent.size(), 1);
+    QVERIFY2(m_sms.sent[0].startsWith(u"[2024-05-17 08:02:00]North:"_s), qPrintable(m_sms.sent[0]));
+    const QString doc = ReadFile(xml);
+    QVERIFY2(doc.contains(u"<North Time=\"2024-05-17 08:02:00\""_s), qPrintable(doc));
+    QVERIFY2(doc.contains(u"=\"87.3"_s), qPrintable(doc));
+}
+
+void TestRealtimeIntake::unknownStationIsOnlyForwarded()
+{
+    Make(m_dbs->SqliteFile());
+    m_intake->OnRealtimeRecord(2, Record(1, 99.0, 1.0));
+    m_intake->Flush();
+    QCOMPARE(m_forwarded, QList<int>({2}));
+    QVERIFY(CurrentRows(m_data).isEmpty());
+    QVERIFY(CurrentRows(m_web).isEmpty());
+    QVERIFY(m_popups.shown.isEmpty() && m_popups.hidden.isEmpty());
+    QVERIFY(!m_intake->Curve(2)->valid);
+    QVERIFY(!m_intake->Curve(RealtimeIntake::kCurveBuffers + 1));
+}
+
+void TestRealtimeIntake::storingFailureIsReportedOncePerRun()
+{
+    // Another writer holds the data file: the intake's writes time out soon.
+    DbConnection::SetTimeouts(10, 100);
+    Make(m_dbs->SqliteFile());
+    QStringList status;
+    connect(&m_frame->Status(), &FrameStatus::statusTextChanged, this, [&](const QString& t) { status.append(t); });
+    DbConnection other;
+    QVERIFY(other.Open(m_data, u"test-lock", DbKind::Data));
+    const auto lock = [&] { return other.Begin() && other.Exec(u"DELETE FROM dCurrent WHERE idfac = 99"_s); };
+
+    QVERIFY(lock());
+    for (int minute = 1; minute <= 3; ++minute) {
+        m_intake->OnRealtimeRecord(1, Record(minute, 40.0, 1.0));
+        if (minute == 2)
+            m_intake->Flush();
+    }
+    m_intake->Flush();
+    QCOMPARE(status.size(), 1);
+    QVERIFY2(status[0].startsWith(u"Real-time data could not be stored in file "_s), qPrintable(status[0]));
+    const QString log = ReadFile(CLogFile::Path());
+    QCOMPARE(log.count(u"Real-time data could not be stored"_s), 1);
+    // Everything after the failing step still ran.
+    QCOMPARE(CurrentRows(m_web).size(), 3);
+    QCOMPARE(m_popups.shown.size(), 3);
+
+    // Back in order, then failing again: a new run, reported again.
+    other.Rollback();
+    m_intake->OnRealtimeRecord(1, Record(4, 20.0, 1.0));
+    m_intake->Flush();
+    QCOMPARE(CurrentRows(m_data).size(), 1);
+    QCOMPARE(status.size(), 1);
+    QVERIFY(lock());
+    m_intake->OnRealtimeRecord(1, Record(5, 20.0, 1.0));
+    m_intake->Flush();
+    other.Rollback();
+    QCOMPARE(status.size(), 2);
+}
+
+void TestRealtimeIntake::soundFallsBackAndStopsAtTheTimer()
+{
+    Make(m_dbs->SqliteFile());
+    const QString wav = m_app->filePath(u"Tools/alarm.wav");
+    m_sound.unplayable = {wav};
+    m_intake->OnRealtimeRecord(1, Record(1, -5.0, 1.0));
+    m_intake->Flush();
+    QCOMPARE(m_sound.played, QStringList({u"built-in"_s}));
+    QVERIFY(m_intake->AlarmSoundTimer().isActive());
+    // Duration 0: the shortest period, and the timer goes on after it expired.
+    QTRY_VERIFY(m_sound.stops >= 1);
+    QVERIFY(!m_sound.playing);
+    QVERIFY(m_intake->AlarmSoundTimer().isActive());
+
+    m_sound.unplayable.clear();
+    m_intake->OnRealtimeRecord(1, Record(2, 45.0, 1.0));
+    m_intake->Flush();
+    QCOMPARE(m_sound.played.last(), wav);
+    // Back within the limits: the pop-up hides, no new sound.
+    m_intake->OnRealtimeRecord(1, Record(3, 20.0, 1.0));
+    m_intake->Flush();
+    QCOMPARE(m_sound.played.size(), 2);
+    QVERIFY(!m_popups.IsVisible(1, 0));
+}
+
+void TestRealtimeIntake::xmlOffLeavesTheFile()
+{
+    Make(m_dbs->SqliteFile());
+    const QString xml = m_app->filePath(u"data.xml");
+    QFile file(xml);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("old");
+    file.close();
+    m_intake->SetXmlOutput(false, xml);
+    m_intake->OnRealtimeRecord(1, Record(1, 20.0, 1.0));
+    m_intake->Flush();
+    QCOMPARE(ReadFile(xml), u"old"_s);
+    // A path that cannot be written keeps acquisition going.
+    m_intake->SetXmlOutput(true, m_app->filePath(u"missing/folder/data.xml"));
+    m_intake->OnRealtimeRecord(1, Record(2, 20.0, 1.0));
+    m_intake->Flush();
+    QCOMPARE(CurrentRows(m_data).size(), 2);
+}
+
+void TestRealtimeIntake::deletedStationDropsItsCurve()
+{
+    Make(m_dbs->SqliteFile());
+    CStationRecord south = North();
+    south.FacName = u"South"_s;
+    QVERIFY(m_frame->AddStation(south, false));
+    m_intake->OnRealtimeRecord(2, Record(1, 20.0, 1.0));
+    QVERIFY(!m_intake->Curve(1)->valid);
+    m_intake->RemoveStation(1);
+    QVERIFY(m_intake->Curve(1)->valid);
+    QCOMPARE(m_intake->Curve(1)->value[0][199], 20.0);
+    QVERIFY(!m_intake->Curve(RealtimeIntake::kCurveBuffers)->valid);
+}
+
+CORVANE_TEST(TestRealtimeIntake)
+#include "tst_realtimeintake.moc"

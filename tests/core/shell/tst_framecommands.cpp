@@ -1,0 +1,209 @@
+#include "RecordingMessageBox.h"
+#include "TempAppDir.h"
+#include "TestRegistry.h"
+
+#include "core/common/AppDir.h"
+#include "core/common/IniFile.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+#include "core/shell/AutoRun.h"
+#include "core/shell/HostIds.h"
+#include "core/shell/ProgramLauncher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// The autorun entry (in a temporary home) and the programs of the menus.
+class TestFrameCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void autoRunOnAndOff();
+    void autoRunAnswerNoChangesNothing();
+    void autoRunKeepsAnEntryThatIsRight();
+    void autoRunPathWithSpecialCharacters();
+    void launcherCommands_data();
+    void launcherCommands();
+    void missingProgramShowsTheMessage_data();
+    void missingProgramShowsTheMessage();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    QByteArray m_oldHome;
+    QByteArray m_oldXdg;
+};
+
+void TestFrameCommands::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    m_oldHome = qgetenv("HOME");
+    m_oldXdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", m_home->path().toUtf8());
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+void TestFrameCommands::cleanup()
+{
+    qputenv("HOME", m_oldHome);
+    if (m_oldXdg.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_oldXdg);
+    ProgramLauncher::SetCompanionFolder(QString());
+}
+
+void TestFrameCommands::autoRunOnAndOff()
+{
+    TempAppDir app;
+    QVERIFY(app.isValid());
+    RecordingMessageBox boxes(IDYES);
+    const QString entry = m_home->path() + u"/.config/autostart/corvane.desktop"_s;
+    QCOMPARE(AutoRun::DesktopFilePath(), entry);
+
+    QVERIFY(AutoRun::OnAutoRunCommand(false, u"/opt/corvane/bin/corvane"_s));
+    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrSetAutoRun));
+    QVERIFY(QFile::exists(entry));
+    QCOMPARE(AutoRun::EntryProgram(), u"/opt/corvane/bin/corvane"_s);
+    QCOMPARE(ProgramConfig().AutoRun(), 1);
+
+    QVERIFY(!AutoRun::OnAutoRunCommand(true, u"/opt/corvane/bin/corvane"_s));
+    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrCancelAutoRun));
+    QVERIFY(!QFile::exists(entry));
+    QCOMPARE(ProgramConfig().AutoRun(), 0);
+    QCOMPARE(boxes.count(), 2);
+
+    // An entry that cannot be written: the failure message, nothing saved.
+    QVERIFY(QDir().mkpath(entry));   // a folder where the file would go
+    QVERIFY(!AutoRun::OnAutoRunCommand(false, u"/opt/corvane/bin/corvane"_s));
+    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrAutoRunFailed));
+    QCOMPARE(ProgramConfig().AutoRun(), 0);
+    QVERIFY(AutoRun::OnAutoRunCommand(true, u"/x"_s));   // cannot remove a folder: mark stays
+    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrAutoRunFailed));
+}
+
+void TestFrameCommands::autoRunAnswerNoChangesNothing()
+{
+    TempAppDir app;
+    RecordingMessageBox boxes(IDNO);
+    QVERIFY(!AutoRun::OnAutoRunCommand(false, u"/bin/corvane"_s));
+    QVERIFY(!QFile::exists(AutoRun::DesktopFilePath()));
+    QVERIFY(AutoRun::Enable(u"/bin/corvane"_s));
+    QVERIFY(AutoRun::OnAutoRunCommand(true, u"/bin/corvane"_s));
+    QVERIFY(QFile::exists(AutoRun::DesktopFilePath()));
+    QCOMPARE(boxes.count(), 2);
+}
+
+void TestFrameCommands::autoRunKeepsAnEntryThatIsRight()
+{
+    TempAppDir app;
+    RecordingMessageBox boxes(IDYES);
+    QVERIFY(AutoRun::Enable(u"/bin/corvane"_s));
+    QFile file(AutoRun::DesktopFilePath());
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("X-Mark=kept\n");
+    file.close();
+    QVERIFY(AutoRun::OnAutoRunCommand(false, u"/bin/corvane"_s));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("X-Mark=kept"));
+    QCOMPARE(ProgramConfig().AutoRun(), 1);
+}
+
+void TestFrameCommands::autoRunPathWithSpecialCharacters()
+{
+    const QString program = u"/home/a b/\"q\"/$x\\y/corvane"_s;
+    QVERIFY(AutoRun::Enable(program));
+    QCOMPARE(AutoRun::EntryProgram(), program);
+    QFile file(AutoRun::DesktopFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("Exec=\"/home/a b/\\\\\"q\\\\\"/\\\\$x\\\\\\\\y/corvane\"\n"));
+}
+
+void TestFrameCommands::launcherCommands_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("configured");   // [Tools] value, or the companion's file name
+    QTest::addColumn<QStringList>("expected");  // relative to the temporary folder where it starts with '@'
+    using T = ProgramLauncher::Target;
+    QTest::newRow("web setup next to the program") << int(T::WebSetup) << u"lintvale"_s << QStringList{u"@lintvale"_s};
+    QTest::newRow("disk format next to the program") << int(T::DiskFormat) << u"brenmoor"_s << QStringList{u"@brenmoor"_s};
+    QTest::newRow("serial terminal with arguments")
+        << int(T::SerialTerminal) << u"sh -c \"exit 0\" \"a b\""_s << QStringList{u"/bin/sh"_s, u"-c"_s, u"exit 0"_s, u"a b"_s};
+    QTest::newRow("port monitor by absolute path") << int(T::PortMonitor) << u"@tool"_s << QStringList{u"@tool"_s};
+}
+
+void TestFrameCommands::launcherCommands()
+{
+    QFETCH(int, target);
+    QFETCH(QString, configured);
+    QFETCH(QStringList, expected);
+    TempAppDir app;
+    QTemporaryDir bin;
+    const auto local = [&](QString s) { return s.startsWith(u'@') ? bin.path() + u'/' + s.mid(1) : s; };
+    for (const QString& name : {u"lintvale"_s, u"brenmoor"_s, u"tool"_s}) {
+        QFile f(bin.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexit 0\n");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ProgramLauncher::SetCompanionFolder(bin.path());
+    IniFile ini(ConfigIniPath());
+    ini.WriteString(u"Tools", u"SerialTerminal", QString());
+    ini.WriteString(u"Tools", u"PortMonitor", QString());
+    const auto t = ProgramLauncher::Target(target);
+    if (t == ProgramLauncher::Target::SerialTerminal)
+        ini.WriteString(u"Tools", u"SerialTerminal", configured);
+    if (t == ProgramLauncher::Target::PortMonitor)
+        ini.WriteString(u"Tools", u"PortMonitor", local(configured));
+    QStringList want;
+    for (const QString& s : expected)
+        want << local(s);
+    QStringList got = ProgramLauncher::Command(t);
+    if (!got.isEmpty() && want.value(0) == u"/bin/sh"_s)
+        got[0] = QFileInfo(got[0]).fileName() == u"sh"_s ? u"/bin/sh"_s : got[0];
+    QCOMPARE(got, want);
+    RecordingMessageBox boxes;
+    ProgramLauncher::OnLaunchCommand(t);
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestFrameCommands::missingProgramShowsTheMessage_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("configured");
+    using T = ProgramLauncher::Target;
+    QTest::newRow("report program not configured") << int(T::ReportProgram) << QString();
+    QTest::newRow("serial terminal missing") << int(T::SerialTerminal) << u"/no/such/sscom"_s;
+    QTest::newRow("port monitor not executable") << int(T::PortMonitor) << u"Lang/config.ini"_s;
+    QTest::newRow("no help document") << int(T::Help) << QString();
+    QTest::newRow("web setup missing") << int(T::WebSetup) << QString();
+    QTest::newRow("disk format missing") << int(T::DiskFormat) << QString();
+}
+
+void TestFrameCommands::missingProgramShowsTheMessage()
+{
+    QFETCH(int, target);
+    QFETCH(QString, configured);
+    TempAppDir app;
+    QTemporaryDir empty;
+    ProgramLauncher::SetCompanionFolder(empty.path());
+    IniFile ini(ConfigIniPath());
+    for (const QString& key : {u"Report"_s, u"SerialTerminal"_s, u"PortMonitor"_s})
+        ini.WriteString(u"Tools", key, configured);
+    RecordingMessageBox boxes;
+    ProgramLauncher::OnLaunchCommand(ProgramLauncher::Target(target));
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrCannotOpen));
+    QCOMPARE(boxes.last().caption, LoadResString(HostIds::kStrPrompt));
+}
+
+CORVANE_TEST(TestFrameCommands)
+#include "tst_framecommands.moc"

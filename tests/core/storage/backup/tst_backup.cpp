@@ -1,0 +1,360 @@
+#include "TempAppDir.h"
+#include "TempDatabases.h"
+#include "TestRegistry.h"
+
+#include "core/common/AppDir.h"
+#include "core/storage/DataTableWriter.h"
+#include "core/storage/DbConnection.h"
+#include "core/storage/backup/BackupFiles.h"
+#include "core/storage/backup/DatabaseBackup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(DbEngine)
+
+// Backup into a file of the Backup folder and restore from it, with the data on
+// either engine and the stations in their file.
+class TestDatabaseBackup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyBackupHasTheFourTables_data() { engines(); }
+    void emptyBackupHasTheFourTables();
+    void restoreAddsOrOverwrites_data() { engines(); }
+    void restoreAddsOrOverwrites();
+    void refusedNames_data();
+    void refusedNames();
+    void existingBackupIsNotReplaced();
+    void failedRestoreChangesNothing_data();
+    void failedRestoreChangesNothing();
+    void acquisitionStoresDuringBackup();
+    void listAndRemove();
+
+private:
+    static void engines();
+    // A program folder with its station file and a data database of the engine.
+    struct Fixture
+    {
+        TempAppDir app;
+        TempDatabases dbs;
+        DatabaseBackup::Sources sources;
+        bool Init(DbEngine engine);
+    };
+    static bool SeedStations(const DbConnectionSettings& station, int count);
+    static bool SeedData(const DbConnectionSettings& data, DataTableWriter::Table table, int idfac, int rows);
+    static QStringList Rows(const DbConnectionSettings& settings, const QString& table);
+    static QStringList Tables(const QString& path);
+};
+
+void TestDatabaseBackup::engines()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::newRow("sqlite") << DbEngine::Sqlite;
+    QTest::newRow("postgres") << DbEngine::Postgres;
+}
+
+bool TestDatabaseBackup::Fixture::Init(DbEngine engine)
+{
+    if (!app.isValid())
+        return false;
+    sources.station = DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/ele.db"));
+    sources.data = engine == DbEngine::Sqlite ? DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db"))
+                                              : dbs.CreatePostgres();
+    DbConnection station, data;
+    return (engine == DbEngine::Sqlite || !sources.data.database.isEmpty())
+        && station.Open(sources.station, u"test", DbKind::Station) && data.Open(sources.data, u"test", DbKind::Data);
+}
+
+bool TestDatabaseBackup::SeedStations(const DbConnectionSettings& station, int count)
+{
+    DbConnection conn;
+    if (!conn.Open(station, u"seed", DbKind::Station))
+        return false;
+    for (int i = 1; i <= count; ++i) {
+        if (!conn.Exec(u"INSERT INTO equ (FacIndex, FacName, FacType, Expand, ResCmd, ord) VALUES (?, ?, 2, 1, ?, 1)"_s,
+                       QVariantList{i, QString(u"站点"_s + QString::number(i)), u"1,60"_s})
+            || !conn.Exec(u"INSERT INTO elepro (FacIndex, UserEle, ParentEle, UserDefName, AdjustValue, ord, tmp) "
+                          "VALUES (?, 501, 104, ?, 2.5, '1', '')"_s,
+                          QVariantList{i, QString(u"雨量"_s + QString::number(i))}))
+            return false;
+    }
+    return true;
+}
+
+bool TestDatabaseBackup::SeedData(const DbConnectionSettings& data, DataTableWriter::Table table, int idfac, int rows)
+{
+    DbConnection conn;
+    if (!conn.Open(data, u"seed", DbKind::Data))
+        return false;
+    QList<DataRecord> records;
+    const QDateTime start(QDate(2024, 3, 1), QTime(0, 0));
+    for (int i = 0; i < rows; ++i) {
+        DataRecord r;
+        r.idfac = idfac;
+        r.time = start.addSecs(60LL * i);
+        for (int c = 0; c < 16; ++c)
+            r.values[c] = c == 15 ? 32767.0 : i * 0.5 + c;
+        records.append(r);
+    }
+    DataTableWriter writer(conn);
+    return writer.Insert(table, records);
+}
+
+// Every row of the table but its row number, as text, in a fixed order.
+QStringList TestDatabaseBackup::Rows(const DbConnectionSettings& settings, const QString& table)
+{
+    DbConnection conn;
+    if (!conn.Open(settings, u"rows", DbKind::None))
+        return {u"cannot open"_s};
+    QSqlQuery q(conn.Db());
+    if (!q.exec(u"SELECT * FROM "_s + table))
+        return {u"cannot read "_s + table};
+    QStringList out;
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i) {
+            const QString name = q.record().fieldName(i).toLower();
+            if (name == u"idm"_s)
+                continue;
+            cells << (name == u"time"_s ? DbTimeText(q.value(i)) : q.value(i).toString());
+        }
+        out << cells.join(u'|');
+    }
+    out.sort();
+    return out;
+}
+
+QStringList TestDatabaseBackup::Tables(const QString& path)
+{
+    DbConnection conn;
+    if (!conn.Open(DbConnectionSettings::SqliteFile(path), u"tables", DbKind::None, DbConnection::MustExist))
+        return {};
+    QSqlQuery q(conn.Db());
+    q.exec(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"_s);
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+#define FIXTURE(f)                                                                                 \
+    QFETCH(DbEngine, engine);                                                                      \
+    if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres())                             \
+        QSKIP(TempDatabases::PostgresSkipReason());                                                \
+    Fixture f;                                                                                     \
+    QVERIFY(f.Init(engine))
+
+void TestDatabaseBackup::emptyBackupHasTheFourTables()
+{
+    FIXTURE(f);
+    QString error;
+    QVERIFY2(DatabaseBackup::BackupThread(u"empty"_s, f.sources, &error), qPrintable(error));
+    const QString path = BackupFiles::FilePath(u"empty");
+    QCOMPARE(Tables(path), (QStringList{u"dCurrent"_s, u"dHistory"_s, u"elepro"_s, u"equ"_s}));
+    const DbConnectionSettings backup = DbConnectionSettings::SqliteFile(path);
+    for (const QString& table : {u"dCurrent"_s, u"dHistory"_s, u"elepro"_s, u"equ"_s})
+        QCOMPARE(Rows(backup, table), QStringList());
+    // Nothing but the backup itself is left in the folder.
+    QCOMPARE(QDir(BackupFiles::Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{u"empty.db"_s});
+}
+
+void TestDatabaseBackup::restoreAddsOrOverwrites()
+{
+    FIXTURE(f);
+    QVERIFY(SeedStations(f.sources.station, 2));
+    QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::Current, 1, 3));
+    QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 2, 5));
+    QString error;
+    QVERIFY2(DatabaseBackup::BackupThread(u"b1"_s, f.sources, &error), qPrintable(error));
+    const QStringList current = Rows(f.sources.data, u"dCurrent"_s);
+    const QStringList history = Rows(f.sources.data, u"dHistory"_s);
+    const QStringList equ = Rows(f.sources.station, u"equ"_s);
+    QCOMPARE(history.size(), 5);
+    QCOMPARE(Rows(DbConnectionSettings::SqliteFile(BackupFiles::FilePath(u"b1")), u"dHistory"_s), history);
+
+    // Later changes: one more station, more rows.
+    QVERIFY(SeedStations(f.sources.station, 1));
+    QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 3, 2));
+
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY2(DatabaseBackup::RestoreThread(u"b1"_s, DatabaseBackup::AddToDatabase, f.sources, &error),
+                 qPrintable(error));
+        QCOMPARE(Rows(f.sources.station, u"equ"_s), equ);
+        QCOMPARE(Rows(f.sources.data, u"dHistory"_s).size(), 2 + 5 * (round + 1));
+        QCOMPARE(Rows(f.sources.data, u"dCurrent"_s).size(), 3 * (round + 1));
+    }
+    // The user elements come back with a whole adjustment value.
+    const QStringList elepro = Rows(f.sources.station, u"elepro"_s);
+    QCOMPARE(elepro.size(), 2);
+    const double adjust = elepro[0].split(u'|')[4].toDouble();
+    QCOMPARE(adjust, std::round(adjust));
+
+    QVERIFY2(DatabaseBackup::RestoreThread(u"b1"_s, DatabaseBackup::Overwrite, f.sources, &error), qPrintable(error));
+    QCOMPARE(Rows(f.sources.data, u"dHistory"_s), history);
+    QCOMPARE(Rows(f.sources.data, u"dCurrent"_s), current);
+    QCOMPARE(Rows(f.sources.station, u"equ"_s), equ);
+}
+
+void TestDatabaseBackup::refusedNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent path") << u"../Data/Access/ele"_s;
+    QTest::newRow("sub folder") << u"a/b"_s;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("very long") << QString(BackupFiles::kMaxNameLength + 1, u'x');
+    QTest::newRow("hidden") << u".b1"_s;
+    QTest::newRow("dot") << u"a.b"_s;
+    QTest::newRow("space") << u"a b"_s;
+}
+
+void TestDatabaseBackup::refusedNames()
+{
+    QFETCH(QString, name);
+    Fixture f;
+    QVERIFY(f.Init(DbEngine::Sqlite));
+    QVERIFY(SeedStations(f.sources.station, 1));
+    const QStringList equ = Rows(f.sources.station, u"equ"_s);
+    QVERIFY(BackupFiles::FilePath(name).isEmpty());
+    QString error;
+    QVERIFY(!DatabaseBackup::BackupThread(name, f.sources, &error));
+    QVERIFY(error.contains(name));
+    QVERIFY(!DatabaseBackup::RestoreThread(name, DatabaseBackup::Overwrite, f.sources, &error));
+    QVERIFY(!BackupFiles::Remove(name));
+    QCOMPARE(QDir(BackupFiles::Folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(Rows(f.sources.station, u"equ"_s), equ);
+    QVERIFY(QFileInfo::exists(AppPath(u"Data/Access/ele.db")));
+}
+
+void TestDatabaseBackup::existingBackupIsNotReplaced()
+{
+    Fixture f;
+    QVERIFY(f.Init(DbEngine::Sqlite));
+    QString error;
+    QVERIFY(DatabaseBackup::BackupThread(u"same"_s, f.sources, &error));
+    QFile file(BackupFiles::FilePath(u"same"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVERIFY(SeedStations(f.sources.station, 3));
+    QVERIFY(!DatabaseBackup::BackupThread(u"same"_s, f.sources, &error));
+    QVERIFY(error.contains(u"same"_s));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(BackupFiles::Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{u"same.db"_s});
+}
+
+void TestDatabaseBackup::failedRestoreChangesNothing_data()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::addColumn<bool>("corrupt");   // else a bad row late in the copy
+    QTest::newRow("sqlite, corrupted file") << DbEngine::Sqlite << true;
+    QTest::newRow("sqlite, bad row half-way") << DbEngine::Sqlite << false;
+    QTest::newRow("postgres, corrupted file") << DbEngine::Postgres << true;
+    QTest::newRow("postgres, bad row half-way") << DbEngine::Postgres << false;
+}
+
+void TestDatabaseBackup::failedRestoreChangesNothing()
+{
+    QFETCH(bool, corrupt);
+    FIXTURE(f);
+    QVERIFY(SeedStations(f.sources.station, 2));
+    QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::Current, 1, 4));
+    QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 1, 6));
+    QString error;
+    QVERIFY2(DatabaseBackup::BackupThread(u"bad"_s, f.sources, &error), qPrintable(error));
+    const QString path = BackupFiles::FilePath(u"bad");
+    if (corrupt) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() / 2);
+        file.write(QByteArray(4096, '\x5a'));
+    } else {
+        // Rows that no data table takes (no station on the file, no time on the
+        // server) after good ones: the copy fails after it has begun.
+        DbConnection bk;
+        QVERIFY(bk.Open(DbConnectionSettings::SqliteFile(path), u"spoil", DbKind::None, DbConnection::MustExist));
+        QVERIFY(bk.Exec(u"CREATE TABLE h2 AS SELECT * FROM dHistory"_s));
+        QVERIFY(bk.Exec(u"DROP TABLE dHistory"_s));
+        QVERIFY(bk.Exec(u"ALTER TABLE h2 RENAME TO dHistory"_s));
+        QVERIFY(bk.Exec(u"INSERT INTO dHistory (idm, idfac, \"time\") VALUES (100, NULL, '2024-05-01 00:00:00'), "
+                        "(101, 1, 'not a time')"_s));
+    }
+    QVERIFY(SeedStations(f.sources.station, 1));
+    const QStringList before[] = {Rows(f.sources.station, u"equ"_s), Rows(f.sources.station, u"elepro"_s),
+                                  Rows(f.sources.data, u"dCurrent"_s), Rows(f.sources.data, u"dHistory"_s)};
+    for (const int mode : {DatabaseBackup::AddToDatabase, DatabaseBackup::Overwrite}) {
+        error.clear();
+        QVERIFY(!DatabaseBackup::RestoreThread(u"bad"_s, mode, f.sources, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(Rows(f.sources.station, u"equ"_s), before[0]);
+        QCOMPARE(Rows(f.sources.station, u"elepro"_s), before[1]);
+        QCOMPARE(Rows(f.sources.data, u"dCurrent"_s), before[2]);
+        QCOMPARE(Rows(f.sources.data, u"dHistory"_s), before[3]);
+    }
+}
+
+void TestDatabaseBackup::acquisitionStoresDuringBackup()
+{
+    Fixture f;
+    QVERIFY(f.Init(DbEngine::Sqlite));
+    QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 1, 200000));
+    std::atomic<bool> done = false;
+    bool ok = false;
+    QString error;
+    std::thread worker([&] {
+        ok = DatabaseBackup::BackupThread(u"live"_s, f.sources, &error);
+        done = true;
+    });
+    DbConnection live;
+    QVERIFY(live.Open(f.sources.data, u"acquisition", DbKind::Data));
+    DataTableWriter writer(live);
+    int storedWhileRunning = 0;
+    int batch = 0;
+    while (!done) {
+        DataRecord r;
+        r.idfac = 7;
+        r.time = QDateTime(QDate(2025, 1, 1), QTime(0, 0)).addSecs(60LL * batch++);
+        QVERIFY2(writer.Insert(DataTableWriter::Table::Current, {r}), qPrintable(writer.LastError()));
+        if (!done)
+            ++storedWhileRunning;
+    }
+    worker.join();
+    QVERIFY2(ok, qPrintable(error));
+    QVERIFY(storedWhileRunning > 0);
+    QCOMPARE(Rows(DbConnectionSettings::SqliteFile(BackupFiles::FilePath(u"live")), u"dHistory"_s).size(), 200000);
+    QCOMPARE(Rows(f.sources.data, u"dCurrent"_s).size(), batch);
+}
+
+void TestDatabaseBackup::listAndRemove()
+{
+    Fixture f;
+    QVERIFY(f.Init(DbEngine::Sqlite));
+    QCOMPARE(BackupFiles::List().size(), 0);
+    QString error;
+    QVERIFY(DatabaseBackup::BackupThread(u"b2"_s, f.sources, &error));
+    QVERIFY(DatabaseBackup::BackupThread(u"b1"_s, f.sources, &error));
+    QFile::copy(BackupFiles::FilePath(u"b1"), BackupFiles::Folder() + u"/not one.db"_s);
+    const QList<BackupFiles::Entry> list = BackupFiles::List();
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list[0].name, u"b1"_s);
+    QCOMPARE(list[1].name, u"b2"_s);
+    QVERIFY(list[0].modified.isValid());
+    QVERIFY(BackupFiles::Remove(u"b1"));
+    QCOMPARE(BackupFiles::List().size(), 1);
+    QCOMPARE(BackupFiles::ProposeName(QDateTime(QDate(2014, 12, 31), QTime(23, 59, 59))), u"20141231_235959"_s);
+}
+
+CORVANE_TEST(TestDatabaseBackup)
+#include "tst_backup.moc"

@@ -1,0 +1,142 @@
+#include "TestRegistry.h"
+
+#include "host/monitor/AlarmPopupTable.h"
+#include "host/monitor/DlgPopAlarmNew.h"
+#include "core/common/ResStrings.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+AlarmPopupTexts Texts(double value, double lower = 0.0, double upper = 30.0)
+{
+    return AlarmPopupTexts{u"North"_s, u"Temp"_s, u"2024-05-17 08:30:00"_s, value, upper, lower, u"°C"_s, 1};
+}
+
+} // namespace
+
+class TestPopAlarm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { g_nLanguage = 1; }
+    void cleanup() { g_nLanguage = 0; }
+    void texts_data();
+    void texts();
+    void placedAtTheCornerAndRefreshedInPlace();
+    void keysKeepItOpenAndXHides();
+    void draggedFromAnywhere();
+    void anyStationNumber();
+};
+
+void TestPopAlarm::texts_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QStringList>("lines");   // 1224, 1225, 1152, 1226, 1193
+    QTest::newRow("above") << 1 << 35.25 << QStringList{u"North"_s, u"Temp alarm!"_s, u"Time:2024-05-17 08:30:00"_s,
+        u"Current value / setting value 35.2/30.0 °C"_s, u"The current Temp value is greater than the set value"_s};
+    QTest::newRow("below") << 1 << -2.0 << QStringList{u"North"_s, u"Temp alarm!"_s, u"Time:2024-05-17 08:30:00"_s,
+        u"Current value / setting value -2.0/0.0 °C"_s, u"The current Temp value is less than the set value"_s};
+    QTest::newRow("Chinese") << 0 << -2.0 << QStringList{u"North"_s, u"Temp报警!"_s, u"时间:2024-05-17 08:30:00"_s,
+        u"当前值/设定值 -2.0/0.0 °C"_s, u"当前Temp值小于设定值"_s};
+    // Equal to a limit: the value and direction lines keep their texts.
+    QTest::newRow("equal") << 1 << 30.0 << QStringList{u"North"_s, u"Temp alarm!"_s, u"Time:2024-05-17 08:30:00"_s,
+        u"Current/Setting:10/100 mm"_s, u"The current evaporation is less than the set value"_s};
+}
+
+void TestPopAlarm::texts()
+{
+    QFETCH(int, language);
+    QFETCH(double, value);
+    QFETCH(QStringList, lines);
+    g_nLanguage = language;
+    CDlgPopAlarmNew popup;
+    popup.m_texts = Texts(value);
+    popup.UpdateTexts();
+    QStringList got;
+    for (int id : {1224, 1225, 1152, 1226, 1193})
+        got.append(popup.ControlText(id));
+    QCOMPARE(got, lines);
+    QVERIFY(!popup.Picture().isNull());
+}
+
+void TestPopAlarm::placedAtTheCornerAndRefreshedInPlace()
+{
+    QWidget main;
+    main.setGeometry(100, 80, 900, 600);
+    main.show();
+    AlarmPopupTable table(&main);
+    table.ShowAlarm(1, 0, Texts(40));
+    CDlgPopAlarmNew* popup = table.PopUp(1, 0);
+    QVERIFY(popup && popup->isVisible());
+    QVERIFY(popup->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(popup->windowFlags() & Qt::WindowStaysOnTopHint);
+    const QRect frame = main.frameGeometry();
+    QCOMPARE(popup->frameGeometry().bottomRight(), frame.bottomRight());
+
+    popup->move(10, 10);
+    table.ShowAlarm(1, 0, Texts(41));
+    QCOMPARE(popup->pos(), QPoint(10, 10));
+    QVERIFY(popup->ControlText(1226).contains(u"41.0/30.0"_s));
+    QCOMPARE(table.Count(), 1);
+
+    table.HideAlarm(1, 0);
+    QVERIFY(!popup->isVisible());
+    table.ShowAlarm(1, 0, Texts(-1));
+    QCOMPARE(table.PopUp(1, 0), popup);
+    QCOMPARE(popup->frameGeometry().bottomRight(), frame.bottomRight());
+    table.HideAlarm(7, 3);   // never shown: nothing to hide
+    QVERIFY(!table.PopUp(7, 3));
+}
+
+void TestPopAlarm::keysKeepItOpenAndXHides()
+{
+    AlarmPopupTable table(nullptr);
+    table.ShowAlarm(2, 5, Texts(40));
+    CDlgPopAlarmNew* popup = table.PopUp(2, 5);
+    QTest::keyClick(popup, Qt::Key_Escape);
+    QTest::keyClick(popup, Qt::Key_Return);
+    QVERIFY(popup->isVisible());
+    QWidget* close = popup->findChild<QWidget*>(u"label1227"_s);
+    QVERIFY(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!popup->isVisible());
+    table.ShowAlarm(2, 5, Texts(45));
+    QVERIFY(popup->isVisible());
+}
+
+void TestPopAlarm::draggedFromAnywhere()
+{
+    AlarmPopupTable table(nullptr);
+    table.ShowAlarm(1, 0, Texts(40));
+    CDlgPopAlarmNew* popup = table.PopUp(1, 0);
+    QWidget* line = popup->findChild<QWidget*>(u"label1152"_s);
+    const QPoint start = popup->pos();
+    QTest::mousePress(line, Qt::LeftButton, {}, QPoint(5, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(45, 25), line->mapToGlobal(QPointF(45, 25)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(line, &move);
+    QTest::mouseRelease(line, Qt::LeftButton, {}, QPoint(45, 25));
+    QCOMPARE(popup->pos(), start + QPoint(40, 20));
+    QVERIFY(popup->isVisible());
+}
+
+void TestPopAlarm::anyStationNumber()
+{
+    AlarmPopupTable table(nullptr);
+    table.ShowAlarm(255, 15, Texts(40));
+    table.ShowAlarm(1000, 0, Texts(40));
+    QVERIFY(table.PopUp(255, 15)->isVisible());
+    QVERIFY(table.PopUp(1000, 0)->isVisible());
+    QCOMPARE(table.Count(), 2);
+}
+
+CORVANE_TEST(TestPopAlarm)
+#include "tst_popalarm.moc"

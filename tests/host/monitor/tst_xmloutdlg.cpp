@@ -1,0 +1,109 @@
+#include "RecordingMessageBox.h"
+#include "TempAppDir.h"
+#include "TestRegistry.h"
+
+#include "host/monitor/XmlOutDlg.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestXmlOutDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void emptyPathIsStoredButKeepsTheDialogOpen();
+    void typedPathIsStoredAsTyped();
+    void chosenFolderReplacesThePath();
+    void cancelStoresNothing();
+
+private:
+    std::unique_ptr<TempAppDir> m_app;
+    std::unique_ptr<RecordingMessageBox> m_boxes;
+    QList<std::pair<bool, QString>> m_applied;
+};
+
+void TestXmlOutDlg::init()
+{
+    g_nLanguage = 1;
+    m_app = std::make_unique<TempAppDir>();
+    QVERIFY(m_app->isValid());
+    m_boxes = std::make_unique<RecordingMessageBox>();
+    m_applied.clear();
+    ProgramConfig config;
+    QVERIFY(config.SetXmlOpenXml(0));
+    QVERIFY(config.SetXmlDir(u"/srv/old/data.xml"_s));
+}
+
+void TestXmlOutDlg::cleanup()
+{
+    m_boxes.reset();
+    m_app.reset();
+    g_nLanguage = 0;
+}
+
+void TestXmlOutDlg::emptyPathIsStoredButKeepsTheDialogOpen()
+{
+    CXmlOutDlg dlg;
+    dlg.onApply = [this](bool on, const QString& path) { m_applied.append({on, path}); };
+    QCOMPARE(dlg.PathEdit()->text(), u"/srv/old/data.xml"_s);
+    QVERIFY(!dlg.OpenCheck()->isChecked());
+    dlg.show();
+    dlg.OpenCheck()->setChecked(true);
+    dlg.PathEdit()->clear();
+    dlg.OnOK();
+    const ProgramConfig config;
+    QCOMPARE(config.XmlOpenXml(), 1);
+    QCOMPARE(config.XmlDir(), QString());
+    QCOMPARE(m_applied, (QList<std::pair<bool, QString>>{{true, QString()}}));
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->last().text, u"The file output directory cannot be empty"_s);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.result(), 0);
+}
+
+void TestXmlOutDlg::typedPathIsStoredAsTyped()
+{
+    CXmlOutDlg dlg;
+    dlg.PathEdit()->setText(u"/tmp/snapshot/now.xml"_s);
+    dlg.OnOK();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(ProgramConfig().XmlDir(), u"/tmp/snapshot/now.xml"_s);
+    QCOMPARE(ProgramConfig().XmlOpenXml(), 0);
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void TestXmlOutDlg::chosenFolderReplacesThePath()
+{
+    CXmlOutDlg dlg;
+    dlg.chooseFolder = [this] { return m_app->path(); };
+    dlg.OnSelectFile();
+    QCOMPARE(dlg.PathEdit()->text(), QDir(m_app->path()).filePath(u"data.xml"_s));
+    dlg.chooseFolder = [] { return QString(); };
+    dlg.OnSelectFile();
+    QCOMPARE(m_boxes->last().text, u"Invalid directory!"_s);
+    QCOMPARE(dlg.PathEdit()->text(), QDir(m_app->path()).filePath(u"data.xml"_s));
+}
+
+void TestXmlOutDlg::cancelStoresNothing()
+{
+    CXmlOutDlg dlg;
+    dlg.onApply = [this](bool on, const QString& path) { m_applied.append({on, path}); };
+    dlg.OpenCheck()->setChecked(true);
+    dlg.PathEdit()->setText(u"/x/data.xml"_s);
+    dlg.reject();
+    QCOMPARE(ProgramConfig().XmlDir(), u"/srv/old/data.xml"_s);
+    QCOMPARE(ProgramConfig().XmlOpenXml(), 0);
+    QVERIFY(m_applied.isEmpty());
+}
+
+CORVANE_TEST(TestXmlOutDlg)
+#include "tst_xmloutdlg.moc"

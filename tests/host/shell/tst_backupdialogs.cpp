@@ -1,0 +1,149 @@
+#include "RecordingMessageBox.h"
+#include "ShellFixture.h"
+#include "TempAppDir.h"
+#include "TestRegistry.h"
+
+#include "host/registry/BkpNameDlg.h"
+#include "host/registry/DataBkp1Dlg.h"
+#include "host/registry/DataBkpDlg.h"
+#include "host/registry/DataRcyDlg.h"
+#include "host/shell/CorvaneApp.h"
+#include "ui/Office2003Button.h"
+#include "core/common/AppDir.h"
+#include "core/common/ResStrings.h"
+#include "core/shell/HostIds.h"
+#include "core/shell/ShellGlobals.h"
+#include "core/storage/DbConnection.h"
+#include "core/storage/backup/BackupFiles.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+// The backup window over a temporary program folder: its list, its buttons and
+// the commands' messages; and pictures of the four windows in both languages.
+class TestBackupDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { g_nUserPerm = 0; }
+    void cleanup();
+    void backupRestoreDelete();
+    void ordinaryUserIsRefused();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    static DatabaseBackup::Sources Sources();
+};
+
+void TestBackupDialogs::cleanup()
+{
+    g_nUserPerm = 0;
+    g_nLanguage = 0;
+    CCorvaneApp::ApplyLanguage(0);
+}
+
+DatabaseBackup::Sources TestBackupDialogs::Sources()
+{
+    DatabaseBackup::Sources s{DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db")),
+                              DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/ele.db"))};
+    DbConnection a, b;
+    a.Open(s.data, u"t", DbKind::Data);
+    b.Open(s.station, u"t", DbKind::Station);
+    b.Exec(u"INSERT INTO equ (FacIndex, FacName) VALUES (1, 'A')"_s);
+    return s;
+}
+
+void TestBackupDialogs::backupRestoreDelete()
+{
+    TempAppDir app;
+    QVERIFY(app.isValid());
+    RecordingMessageBox boxes(IDYES);
+    int reloads = 0;
+    CDataBkpDlg dialog(Sources(), [&] { ++reloads; });
+    QCOMPARE(dialog.m_list->topLevelItemCount(), 0);
+    QVERIFY(!dialog.m_btnRestore->isEnabled());
+    QVERIFY(!dialog.m_btnDelete->isEnabled());
+
+    QVERIFY(dialog.Backup(u"b1"_s));
+    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrBackupDone));
+    QCOMPARE(dialog.m_list->topLevelItemCount(), 1);
+    QVERIFY(QFile::exists(BackupFiles::FilePath(u"b1")));
+    // A name taken or refused: its message, no second entry.
+    QVERIFY(!dialog.Backup(u"b1"_s));
+    QVERIFY(boxes.last().text.contains(u"b1"_s));
+    QVERIFY(!dialog.Backup(u"../x"_s));
+    QCOMPARE(dialog.m_list->topLevelItemCount(), 1);
+
+    dialog.OnRestore();
+    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrSelectOne));
+    dialog.m_list->setCurrentItem(dialog.m_list->topLevelItem(0));
+    dialog.OnClickList(true);
+    QVERIFY(dialog.m_btnRestore->isEnabled());
+    QVERIFY(dialog.Restore(1));
+    QCOMPARE(reloads, 1);
+    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrBackupDone));
+
+    dialog.OnDelete();
+    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrConfirmDelete));
+    QCOMPARE(dialog.m_list->topLevelItemCount(), 0);
+    QVERIFY(!QFile::exists(BackupFiles::FilePath(u"b1")));
+    dialog.OnDelete();
+    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrSelectDelete));
+}
+
+void TestBackupDialogs::ordinaryUserIsRefused()
+{
+    TempAppDir app;
+    RecordingMessageBox boxes;
+    CDataBkpDlg dialog(Sources(), {});
+    g_nUserPerm = 1;
+    QVERIFY(!dialog.Backup(u"b1"_s));
+    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrNeedSuperuser));
+    QVERIFY(!QFile::exists(BackupFiles::FilePath(u"b1")));
+}
+
+void TestBackupDialogs::screenshots_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("Chinese") << 0;
+    QTest::newRow("English") << 1;
+}
+
+void TestBackupDialogs::screenshots()
+{
+    QFETCH(int, language);
+    g_nLanguage = language;
+    CCorvaneApp::ApplyLanguage(language);
+    const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
+    TempAppDir app;
+    RecordingMessageBox boxes;
+    CDataBkpDlg dialog(Sources(), {});
+    QVERIFY(dialog.Backup(u"20141231_235959"_s));
+    QVERIFY(dialog.Backup(u"before_update"_s));
+    dialog.show();
+    QVERIFY(SaveScreenshot(&dialog, u"backup_list"_s + suffix));
+    CBkpNameDlg name;
+    name.show();
+    QVERIFY(name.m_edit->text().size() == 15);
+    QVERIFY(SaveScreenshot(&name, u"backup_name"_s + suffix));
+    CDataRcyDlg mode;
+    mode.show();
+    QVERIFY(SaveScreenshot(&mode, u"backup_restore_mode"_s + suffix));
+    CDataBkp1Dlg progress(nullptr);
+    progress.m_static->setText(LoadResString(HostIds::kStrRestoring));
+    progress.m_progress->setValue(20);
+    progress.adjustSize();
+    QVERIFY(SaveScreenshot(&progress, u"backup_progress"_s + suffix));
+}
+
+CORVANE_TEST(TestBackupDialogs)
+#include "tst_backupdialogs.moc"
