@@ -77,15 +77,16 @@ void DecodeRealtime(benchmark::State& state)
     DeviceTypeSet set(&Lookup());
     const ICDeviceType* device = set.SelectDeviceType(type);
     QByteArray reply = SimStation(type, 1).RealtimeReply();
-    QList<COneData> out;
-    if (!device->ParseRealtime(reply, out, kStation)) {
+    // The receiving side's call: one sample per reply.
+    COneData sample;
+    if (!device->DecodeRealtime(reply, sample, kStation)) {
         state.SkipWithError("the reply does not decode");
         return;
     }
     for (auto _ : state) {
-        const bool ok = device->ParseRealtime(reply, out, kStation);
+        const bool ok = device->DecodeRealtime(reply, sample, kStation);
         benchmark::DoNotOptimize(ok);
-        benchmark::DoNotOptimize(out.constData());
+        benchmark::DoNotOptimize(&sample);
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -264,17 +264,16 @@ void CCommDlg::OnCommReply(const QByteArray& reply, const CCmdHeaderData& comman
 void CCommDlg::OnRealtimeReply(CommHost& host, const QByteArray& bytes)
 {
     realtimeBuffer += bytes;
-    QList<COneData> records;
-    const bool parsed = host.DeviceType(FacType)->ParseRealtime(realtimeBuffer, records, FacIndex);
+    COneData record;
+    const bool parsed = host.DeviceType(FacType)->DecodeRealtime(realtimeBuffer, record, FacIndex);
     // Channels deliver whole replies only, so nothing left here can belong to
     // the next one: an odd reply kept would make every later parse fail.
     realtimeBuffer.clear();
-    if (!parsed || records.isEmpty()) {
+    if (!parsed) {
         host.Balloon(QString());
         return;
     }
 
-    COneData record = records.first();
     StampWithClock(record);
     host.RealtimeRecord(FacIndex, record);
     const QString text = DownloadText(kRealtimeCaption, kFinished, false);

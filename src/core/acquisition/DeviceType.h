@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/acquisition/OneData.h"
+#include "core/registry/ElementListRow.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,19 +22,6 @@ enum class ParseStatus
     NoRecords,   // a history reply with record count 0, the end of a download; the reply emptied
 };
 
-// One row of a device type's channel element list, as the station's element
-// page shows it.
-struct ElementListRow
-{
-    QString label;        // "Channel01" / "通道号01"
-    QString name;         // column 1: element name
-    QString range;        // column 2: "%g%s-%g%s"
-    QString accuracy;     // column 3: "%s%s"
-    QString compensation; // column 4: "%g" of the element's offset
-    int code = 100;       // the row's item data
-    bool dropDown = false;
-};
-
 // Everything that depends on a station's device type. The nine implementations
 // hold no data of their own besides the look-up they decode against.
 class ICDeviceType
@@ -44,8 +32,22 @@ public:
     virtual bool FillElementList(const CStationRecord* station, QList<ElementListRow>* list) const = 0;
     virtual void BuildRealtimeRequest(QByteArray& out, int address) const = 0;
     virtual int RealtimeReplyLength() const = 0;
-    virtual bool ParseRealtime(QByteArray& reply, QList<COneData>& out, int FacIndex,
-                               ParseStatus* status = nullptr) const = 0;
+    // A real-time reply decoded into the caller's sample, which is written in
+    // full on true and left as it was on false. The receiving side calls this
+    // once per reply, so nothing here allocates.
+    virtual bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+                                ParseStatus* status = nullptr) const = 0;
+    // The same as a list: emptied, then the one sample appended on true.
+    bool ParseRealtime(QByteArray& reply, QList<COneData>& out, int FacIndex,
+                       ParseStatus* status = nullptr) const
+    {
+        out.clear();
+        COneData sample;
+        if (!DecodeRealtime(reply, sample, FacIndex, status))
+            return false;
+        out.append(sample);
+        return true;
+    }
     virtual void BuildHistoryRequest(QByteArray& out, int address) const = 0;
     virtual int HistoryReplyLength() const = 0;
     virtual bool ParseHistory(QByteArray& reply, QList<COneData>& out, int FacIndex,

@@ -7,25 +7,40 @@
 // One decoded sample of one station.
 struct COneData
 {
-    COneData()
+    COneData() { Reset(); }
+
+    // Back to a fresh sample, written in place: a decoder that reuses one
+    // sample would otherwise build a whole new one and copy it over.
+    void Reset()
     {
+        status.fill(0);
+        valid = 0;
+        year = 2000;
+        month = 1;
+        day = 1;
+        hour = 0;
+        minute = 0;
+        second = 0;
         raw.fill(0x7FFF);
         value.fill(32767.0);
+        dots.fill(0);
+        extra.fill(0);
+        flags.fill(0);
     }
 
-    std::array<quint8, 8> status{};   // status bits of an evaporation-station history record, MSB first
-    quint8 valid = 0;
-    int year = 2000;
-    int month = 1;
-    int day = 1;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
+    std::array<quint8, 8> status;     // status bits of an evaporation-station history record, MSB first
+    quint8 valid;
+    int year;
+    int month;
+    int day;
+    int hour;
+    int minute;
+    int second;
     std::array<int, 16> raw;          // received word per channel, 0x7FFF = none
     std::array<double, 16> value;     // scaled value per channel, 32767 = none
-    std::array<int, 16> dots{};       // decimals per channel
-    std::array<int, 16> extra{};
-    std::array<int, 16> flags{};
+    std::array<int, 16> dots;         // decimals per channel
+    std::array<int, 16> extra;
+    std::array<int, 16> flags;
 
     bool IsValidTime() const;
 };

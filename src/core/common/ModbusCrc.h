@@ -51,7 +51,22 @@ inline std::uint16_t ModbusCrc16(const char* data, qsizetype length)
         crc = t[7][crc & 0xFFu] ^ t[6][crc >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]]
             ^ t[1][p[6]] ^ t[0][p[7]];
     }
-    for (; length > 0; --length, ++p)
+    // The tail in four- and two-byte folds: most replies are shorter than
+    // eight bytes or end a few bytes past a multiple of eight, and each fold
+    // waits on one look-up where byte by byte waits on one per byte.
+    if (length >= 4) {
+        crc ^= p[0] | (p[1] << 8);
+        crc = t[3][crc & 0xFFu] ^ t[2][crc >> 8] ^ t[1][p[2]] ^ t[0][p[3]];
+        length -= 4;
+        p += 4;
+    }
+    if (length >= 2) {
+        crc ^= p[0] | (p[1] << 8);
+        crc = t[1][crc & 0xFFu] ^ t[0][crc >> 8];
+        length -= 2;
+        p += 2;
+    }
+    if (length > 0)
         crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFFu];
     return static_cast<std::uint16_t>(crc);
 }

@@ -222,6 +222,39 @@ bool ElementCatalogue::DelAllUserDefEle(int FacIndex)
     return true;
 }
 
+bool ElementCatalogue::ReplaceUserDefEle(int FacIndex, const QList<CUserDefEle>& elements, const QString& resCmd)
+{
+    const QString caption = u"CMainFrame::AddUserDefEle"_s;
+    if (FacIndex < 1 || FacIndex > m_stations.count())
+        return false;
+    if (!m_stationDb || !m_stationDb->IsOpen()) {
+        ShowMessage(LoadResString(9403), caption, MB_OK);
+        return false;
+    }
+    QList<QPair<QString, QVariantList>> statements;
+    statements.append({u"DELETE FROM elepro WHERE FacIndex = ?"_s, {FacIndex}});
+    for (const CUserDefEle& e : elements) {
+        statements.append({u"INSERT INTO elepro (FacIndex, UserEle, ParentEle, UserDefName, AdjustValue, ord, tmp) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+                           {FacIndex, e.UserEle, e.code, e.UserDefName, FormatG(e.AdjustValue), u"NoUse"_s,
+                            u"NoUse"_s}});
+    }
+    statements.append({u"UPDATE equ SET ResCmd = ? WHERE FacIndex = ?"_s, {resCmd, FacIndex}});
+    if (!m_stationDb->ExecInTransaction(statements)) {
+        ShowMessage(m_stationDb->LastError(), caption, MB_OK);
+        return false;
+    }
+    m_stations.Db().DelAllUserDefEle(FacIndex);   // the web copy reports its own failure
+    m_userElements.removeIf([FacIndex](const CUserDefEle& e) { return e.FacIndex == FacIndex; });
+    for (CUserDefEle e : elements) {
+        e.FacIndex = FacIndex;
+        m_stations.Db().AddUserDefEle(e);
+        m_userElements.append(e);
+    }
+    ++m_generation;
+    return true;
+}
+
 void ElementCatalogue::StationRemoved(int FacIndex)
 {
     m_userElements.removeIf([FacIndex](const CUserDefEle& e) { return e.FacIndex == FacIndex; });

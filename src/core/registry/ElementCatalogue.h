@@ -35,6 +35,10 @@ public:
     bool AddUserDefEle(CUserDefEle& element, bool save);
     // False (list unchanged) when the station database refuses the delete.
     bool DelAllUserDefEle(int FacIndex);
+    // Replaces every user element of the station and sets its stored ResCmd,
+    // in one transaction of the station database: nothing changes when it
+    // fails (reported). Web copies and memory follow a committed change.
+    bool ReplaceUserDefEle(int FacIndex, const QList<CUserDefEle>& elements, const QString& resCmd);
 
     QString GetEquTypeName(int type) const;
     QString GetIOTypeName(int kind) const;

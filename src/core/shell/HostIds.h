@@ -34,6 +34,7 @@ inline constexpr int kCmdAutoRun = 32823;
 inline constexpr int kCmdShowMain = 32835;
 inline constexpr int kCmdBalloons = 32837;
 inline constexpr int kCmdExit = 32841;
+inline constexpr int kCmdImportHistory = 32846;
 inline constexpr int kCmdConnectServer = 32850;   // start the client channel
 inline constexpr int kCmdStartServer = 32851;     // start the host channel
 inline constexpr int kCmdLanguage = 32867;
@@ -43,7 +44,6 @@ inline constexpr int kCmdWebServer = 32809;       // the web-site setup tool
 inline constexpr int kCmdSerialTerminal = 32786;
 inline constexpr int kCmdPortMonitor = 32830;
 inline constexpr int kCmdDiskFormat = 32813;      // the logger-disk format tool
-inline constexpr int kCmdImportHistory = 32846;
 inline constexpr int kCmdDataBackup = 32848;
 inline constexpr int kCmdXmlOutput = 32811;
 inline constexpr int kCmdUserManagement = 32781;
@@ -79,7 +79,7 @@ inline constexpr unsigned kStrAfterRestart = 157;
 inline constexpr unsigned kStrCancelAutoRun = 163;
 inline constexpr unsigned kStrAutoRunFailed = 164;
 inline constexpr unsigned kStrSetAutoRun = 165;
-inline constexpr unsigned kStrNeedSuperuser = 9201;
+inline constexpr unsigned kStrNeedSuperuser = 9301;
 // Backup and restore
 inline constexpr unsigned kStrBkpFileName = 220;
 inline constexpr unsigned kStrBkpTime = 221;
@@ -98,5 +98,31 @@ inline constexpr unsigned kStrButtonOk = 9001;        // 9001 … 9007: the mess
 inline constexpr unsigned kStrButtonNo = 9007;
 inline constexpr unsigned kStrPasswordError = 9101;
 inline constexpr unsigned kStrFolderFailed = 9102;
+
+// The settings dialogs and the monitoring panel
+inline constexpr int kDlgDbSetting = 331;
+inline constexpr int kDlgShutDown = 337;
+inline constexpr int kDlgUserManage = 349;
+inline constexpr int kDlgTipsPanel = 358;
+inline constexpr int kDlgWorkMode = 364;
+inline constexpr int kCmdUserManage = 32781;
+inline constexpr int kCmdShutDown = 32825;
+inline constexpr int kCmdMonitorPanel = 32839;
+inline constexpr int kCmdWorkMode = 32844;
+inline constexpr unsigned kStrElement = 115;
+inline constexpr unsigned kStrDbSettings = 155;
+inline constexpr unsigned kStrCurrentValue = 179;
+inline constexpr unsigned kStrElementUnit = 192;
+inline constexpr unsigned kStrUserName = 196;     // 196 … 198: the user list's headings
+inline constexpr unsigned kStrAdministrators = 199;
+inline constexpr unsigned kStrAverageUser = 200;
+inline constexpr unsigned kStrDbFailed = 292;
+inline constexpr unsigned kStrDbConnected = 293;
+inline constexpr unsigned kStrSaved = 324;
+inline constexpr unsigned kStrRestartMode = 365;
+inline constexpr unsigned kStrNotPermitted = 9111;
+inline constexpr unsigned kStrBadPort = 9112;
+inline constexpr unsigned kStrBadAddress = 9113;
+inline constexpr unsigned kStrDbTimedOut = 9114;
 
 } // namespace HostIds

@@ -69,20 +69,24 @@ bool LoginModel::Load()
         ReportError(db.LastError());
         return false;
     }
-    const tagUserInfo defaults;
     QList<tagUserInfo> users;
-    while (query.next()) {
-        tagUserInfo user;
-        user.UserName = TextCell(query.value(0), defaults.UserName);
-        user.UserPwd = TextCell(query.value(1), QString());
-        user.UserPerm = IntCell(query.value(2), defaults.UserPerm);
-        user.CheckPwd = IntCell(query.value(3), defaults.CheckPwd);
-        user.CheckAuto = IntCell(query.value(4), defaults.CheckAuto);
-        user.CreateTime = TextCell(query.value(5), defaults.CreateTime);
-        users.append(std::move(user));
-    }
+    while (query.next())
+        users.append(UserFromRow(query, 0));
     m_users = std::move(users);
     return true;
+}
+
+tagUserInfo LoginModel::UserFromRow(const QSqlQuery& query, int first)
+{
+    const tagUserInfo defaults;
+    tagUserInfo user;
+    user.UserName = TextCell(query.value(first), defaults.UserName);
+    user.UserPwd = TextCell(query.value(first + 1), QString());
+    user.UserPerm = IntCell(query.value(first + 2), defaults.UserPerm);
+    user.CheckPwd = IntCell(query.value(first + 3), defaults.CheckPwd);
+    user.CheckAuto = IntCell(query.value(first + 4), defaults.CheckAuto);
+    user.CreateTime = TextCell(query.value(first + 5), defaults.CreateTime);
+    return user;
 }
 
 int LoginModel::PreselectedIndex() const

@@ -6,6 +6,7 @@
 #include <QString>
 
 class DbConnection;
+class QSqlQuery;
 
 // One row of table LogUser, with the values a cell without value reads as.
 struct tagUserInfo
@@ -61,6 +62,11 @@ public:
     // The first start's user: "admin", a superuser, password neither remembered nor
     // entered automatically, the password cell without value.
     static bool SeedDefaultUser(DbConnection& userDb);
+
+    // The row at the query's position whose columns UserName, UserPwd, UserPerm,
+    // CheckPwd, CheckAuto and CreateTime start at column first; cells without
+    // value read as the defaults of tagUserInfo (a password as none).
+    static tagUserInfo UserFromRow(const QSqlQuery& query, int first);
 
 private:
     bool SaveLogin(const tagUserInfo& user, int checkPwd, int checkAuto);

@@ -11,3 +11,7 @@ inline constexpr int STATION_MODIFY = 0;
 inline constexpr int STATION_ADD = 1;
 inline constexpr int STATION_DELETE = 2;
 inline constexpr int STATION_SELECT = 3;
+
+// For the handlers of the superuser's settings: true for the superuser; for
+// anybody else it says so in a message box and returns false.
+bool SuperuserOnly();

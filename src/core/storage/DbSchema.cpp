@@ -3,6 +3,8 @@
 #include "core/storage/DbConnection.h"
 #include "core/storage/StorageLog.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -172,6 +174,33 @@ bool HasTable(const QStringList& existing, const QString& name)
     return false;
 }
 
+// A SQLite file's tables and indexes, read in one query: the schema check
+// runs on every file at each start.
+struct SqliteCatalogue
+{
+    QStringList tables;
+    QHash<QString, QString> tableSql; // by lower-case name
+    QSet<QString> indexes;
+};
+
+bool ReadSqliteCatalogue(DbConnection& conn, SqliteCatalogue& out)
+{
+    QSqlQuery q;
+    if (!conn.Prepare(q, u"SELECT type, name, sql FROM sqlite_master WHERE type IN ('table', 'index')"_s)
+        || !conn.Run(q))
+        return false;
+    while (q.next()) {
+        const QString name = q.value(1).toString();
+        if (q.value(0).toString() == u"index"_s) {
+            out.indexes.insert(name);
+        } else if (!name.startsWith(u"sqlite_"_s, Qt::CaseInsensitive)) {
+            out.tables.append(name);
+            out.tableSql.insert(name.toLower(), q.value(2).toString());
+        }
+    }
+    return true;
+}
+
 bool HasIndex(DbConnection& conn, const QString& name)
 {
     const QString sql = conn.Engine() == DbEngine::Postgres
@@ -182,15 +211,6 @@ bool HasIndex(DbConnection& conn, const QString& name)
         return false;
     q.bindValue(0, name);
     return conn.Run(q) && q.next();
-}
-
-bool IsClustered(DbConnection& conn, Table t)
-{
-    QSqlQuery q;
-    if (!conn.Prepare(q, u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_s))
-        return false;
-    q.bindValue(0, TableName(t));
-    return conn.Run(q) && q.next() && q.value(0).toString().contains(u"WITHOUT ROWID"_s, Qt::CaseInsensitive);
 }
 
 // Files made before the data tables were stored in key order hold them in arrival
@@ -240,16 +260,16 @@ bool MigrateToClustered(DbConnection& conn, Table t)
     return ok;
 }
 
-void EnsureClustered(DbConnection& conn, Table t)
+void EnsureClustered(DbConnection& conn, Table t, const SqliteCatalogue& catalogue)
 {
-    if (IsClustered(conn, t)) {
-        if (!HasIndex(conn, IdmIndexName(t)))
+    if (catalogue.tableSql.value(TableName(t).toLower()).contains(u"WITHOUT ROWID"_s, Qt::CaseInsensitive)) {
+        if (!catalogue.indexes.contains(IdmIndexName(t)))
             conn.Exec(CreateIdmIndex(t));
         return;
     }
     if (MigrateToClustered(conn, t))
         return;
-    if (!HasIndex(conn, IndexName(t)))
+    if (!catalogue.indexes.contains(IndexName(t)))
         conn.Exec(u"CREATE INDEX "_s + IndexName(t) + u" ON "_s + TableName(t) + u" (idfac, \"time\")"_s);
 }
 
@@ -285,11 +305,23 @@ bool Ensure(DbConnection& conn, DbKind kind)
     const QList<Table> wanted = TablesOf(kind);
     if (wanted.isEmpty())
         return true;
-    const QStringList existing = conn.Db().tables(QSql::Tables);
+    const bool sqlite = conn.Engine() != DbEngine::Postgres;
+    SqliteCatalogue catalogue;
+    if (sqlite && !ReadSqliteCatalogue(conn, catalogue))
+        return false;
+    const QStringList existing = sqlite ? catalogue.tables : conn.Db().tables(QSql::Tables);
+    bool created = false;
     for (Table t : wanted) {
         if (HasTable(existing, TableName(t)))
             continue;
         if (!conn.Exec(CreateStatement(t, conn.Engine())))
+            return false;
+        created = true;
+    }
+    // A table made just now is read back with the rest of the file.
+    if (sqlite && created) {
+        catalogue = SqliteCatalogue();
+        if (!ReadSqliteCatalogue(conn, catalogue))
             return false;
     }
     for (Table t : wanted) {
@@ -301,7 +333,7 @@ bool Ensure(DbConnection& conn, DbKind kind)
         if (conn.Engine() == DbEngine::Postgres)
             EnsureServerIndex(conn, t);
         else
-            EnsureClustered(conn, t);
+            EnsureClustered(conn, t, catalogue);
         conn.SetLastError(error);
     }
     return true;

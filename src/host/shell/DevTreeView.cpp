@@ -13,10 +13,12 @@
 #include "core/shell/TreePopup.h"
 
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -54,15 +56,30 @@ public:
         painter->restore();
     }
 
+    // The view asks again for every row on each layout; measuring a text means
+    // shaping it, so each font and text is measured once.
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        const QFontMetrics metrics(m_view->LookOf(index).font);
-        return {metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + kLabelPadding + 2,
-                metrics.height() + 4};
+        const QFont font = m_view->LookOf(index).font;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        QString key = font.key();
+        key += QChar(u'\n');
+        key += text;
+        if (const auto known = m_sizes.constFind(key); known != m_sizes.cend())
+            return *known;
+        if (m_sizes.size() >= kMeasuredLimit)
+            m_sizes.clear();
+        const QFontMetrics metrics(font);
+        const QSize size(metrics.horizontalAdvance(text) + kLabelPadding + 2, metrics.height() + 4);
+        m_sizes.insert(key, size);
+        return size;
     }
 
 private:
+    static constexpr qsizetype kMeasuredLimit = 4096;
+
     CDevTreeView* m_view;
+    mutable QHash<QString, QSize> m_sizes;
 };
 
 } // namespace
@@ -196,13 +213,20 @@ QMenu* CDevTreeView::CreatePopup(const QPoint& pos)
         }
         QAction* action = menu->addAction(texts.value(id));
         action->setData(id);
-        // The station sheet comes with the station pages.
-        action->setEnabled(id != HostIds::kCmdDeviceConfig && id != HostIds::kCmdCreateDevice);
         connect(action, &QAction::triggered, this, [this, id] { emit commandRequested(id); });
     }
     auto* look = new CMyDrawMenu;
     look->ChangeMenuItem(menu, nullptr, false);
     return menu;
+}
+
+void CDevTreeView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeView::mouseDoubleClickEvent(event);
+    if (g_nUserPerm != 0)
+        return;
+    // The double click's own messages settle before the sheet takes over.
+    QTimer::singleShot(300, this, [this] { emit commandRequested(HostIds::kCmdDeviceConfig); });
 }
 
 void CDevTreeView::contextMenuEvent(QContextMenuEvent* event)

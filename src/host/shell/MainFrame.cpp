@@ -1,14 +1,22 @@
 #include "host/shell/MainFrame.h"
 
+#include "host/acquisition/LoadHisdataDlg.h"
+#include "host/acquisition/ParamCfgFormView.h"
 #include "host/analysis/DataCountDlg.h"
-#include "host/monitor/MonitorServices.h"
 #include "host/analysis/DataQueryDlg.h"
 #include "host/analysis/RoseDlg.h"
+#include "host/monitor/MonitorServices.h"
+#include "host/registry/SheetModifyDev.h"
 #include "host/shell/AboutDlg.h"
+#include "host/shell/DBSettingDlg.h"
 #include "host/shell/DevTabView.h"
 #include "host/shell/DevTreeView.h"
 #include "host/shell/ShellPictures.h"
 #include "host/registry/DataBkpDlg.h"
+#include "host/shell/ShutDownDlg.h"
+#include "host/shell/TipsPannelDlg.h"
+#include "host/shell/UserMannageDlg.h"
+#include "host/shell/WorkModeDlg.h"
 
 #include "ui/MenuBuilder.h"
 #include "ui/MyDrawMenu.h"
@@ -25,6 +33,7 @@
 #include "core/shell/ClockText.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/ProgramLauncher.h"
+#include "core/shell/MainFrameSheetHost.h"
 #include "core/shell/ShellGlobals.h"
 
 #include <QAction>
@@ -65,6 +74,8 @@ std::optional<ProgramLauncher::Target> LaunchTarget(int id)
 bool CommandAvailable(int id)
 {
     switch (id) {
+    case kCmdDeviceConfig:
+    case kCmdCreateDevice:
     case kCmdDeleteDevice:
     case kCmdDataQuery:
     case kCmdDataStatistics:
@@ -79,9 +90,15 @@ bool CommandAvailable(int id)
     case kCmdShowMain:
     case kCmdBalloons:
     case kCmdExit:
+    case kCmdImportHistory:
     case kCmdAccess:
     case kCmdAutoRun:
     case kCmdDataBackup:
+    case kCmdUserManage:
+    case kCmdWorkMode:
+    case kCmdSqlServer:
+    case kCmdShutDown:
+    case kCmdMonitorPanel:
         return true;
     default:
         return LaunchTarget(id).has_value();
@@ -95,7 +112,8 @@ bool NeedsSuperuser(int id)
     case kCmdDeviceConfig:
     case kCmdCreateDevice:
     case kCmdDeleteDevice:
-    case kCmdUserManagement:
+    case kCmdUserManage:
+    case kCmdWorkMode:
     case kCmdAccess:
     case kCmdSqlServer:
     case kCmdImportHistory:
@@ -135,6 +153,8 @@ CMainFrame::CMainFrame()
     m_tabView->SetWorkMode(m_shell.WorkMode());
     m_tree->SetWorkMode(m_shell.WorkMode());
     AddTrayIcon();
+    // Made hidden now: its clock carries out the daily shutdown for the whole run.
+    m_dlgShutDown = new CShutDownDlg(this);
     m_state.ConnectDB();
     m_state.InitEquInfo();
     m_state.InitEleInfo();
@@ -156,6 +176,7 @@ void CMainFrame::OnCreateClient()
     m_wndSplitter = new CMySplitterWnd(Qt::Horizontal, this);
     m_tree = new CDevTreeView(m_state);
     m_tabView = new CDevTabView;
+    m_tabView->SetPage(2, new CParamCfgFormView(m_state));
     m_wndSplitter->addWidget(m_tree);
     m_wndSplitter->addWidget(m_tabView);
     m_wndSplitter->setStretchFactor(0, 1);
@@ -324,18 +345,25 @@ int CMainFrame::OnResizeTabView()
 
 int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
 {
+    // The tab view hands every change on to the monitoring panel too.
+    const auto toPanel = [this](const CStationRecord& station) {
+        if (m_dlgTipsPannel)
+            m_dlgTipsPannel->OnStationChanged(station);
+    };
     CStationRecord copy = record;
     switch (code) {
     case STATION_MODIFY:
         if (m_state.UpdateStation(copy.FacIndex, copy, true))
             m_state.SetCurStation(copy);
         m_tabView->OnStationChanged(m_state.CurStation(), STATION_MODIFY);
+        toPanel(m_state.CurStation());
         m_tree->OnStationChanged(m_state.CurStation(), STATION_MODIFY);
         break;
     case STATION_ADD:
         if (m_state.AddStation(copy, true))
             m_state.SetCurStation(copy);
         m_tabView->OnStationChanged(m_state.CurStation(), STATION_ADD);
+        toPanel(m_state.CurStation());
         m_tree->OnStationChanged(m_state.CurStation(), STATION_ADD);
         break;
     case STATION_DELETE: {
@@ -345,6 +373,7 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
         if (m_state.DeleteStation(copy.FacIndex) || m_state.GetStationCount() < count) {
             m_monitor->Intake().RemoveStation(copy.FacIndex);
             m_tabView->OnStationChanged(copy, STATION_DELETE);
+            toPanel(copy);
             m_tree->OnStationChanged(copy, STATION_DELETE);
             // The text of the station that went must not stand for the new current one.
             m_state.SetStatusText(QString());
@@ -353,6 +382,7 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
     }
     default:
         m_tabView->OnStationChanged(copy, code);
+        toPanel(copy);
         m_tree->OnStationChanged(copy, code);
         break;
     }
@@ -399,6 +429,12 @@ void CMainFrame::OnCommand(int id)
         return;
     }
     switch (id) {
+    case kCmdDeviceConfig:
+        OpenStationSheet(false);
+        break;
+    case kCmdCreateDevice:
+        OpenStationSheet(true);
+        break;
     case kCmdDeleteDevice:
         OnStationChanged(m_state.CurStation(), STATION_DELETE);
         break;
@@ -443,8 +479,8 @@ void CMainFrame::OnCommand(int id)
     case kCmdExit:
         close();
         break;
-    case kCmdAccess:
-        OnAccessDatabase();
+    case kCmdImportHistory:
+        OnImportHistory();
         break;
     case kCmdAutoRun:
         m_autoRunChecked = AutoRun::OnAutoRunCommand(m_autoRunChecked, QCoreApplication::applicationFilePath());
@@ -458,24 +494,20 @@ void CMainFrame::OnCommand(int id)
     default:
         if (const auto target = LaunchTarget(id))
             ProgramLauncher::OnLaunchCommand(*target);
+        else
+            OnSettingsCommand(id);
         break;
     }
     ShowCommandMarks();
 }
 
-void CMainFrame::OnAccessDatabase()
+void CMainFrame::OnImportHistory()
 {
-    // The choice applies at the next start; the marks stay as they are now.
-    if (m_checkedDbCommand == kCmdAccess)
-        return;
-    const QString caption = LoadResString(kStrPrompt);
-    if (ShowMessage(LoadResString(kStrChangeDb), caption, MB_YESNO | MB_ICONINFORMATION) != IDYES)
-        return;
-    ProgramConfig config;
-    config.ClearReadOnly();
-    config.SetDbMenuID(kCmdAccess);
-    config.SetDbType(0);
-    ShowMessage(LoadResString(kStrAfterRestart), caption, MB_OK | MB_ICONINFORMATION);
+    if (!m_dlgLoadHisdata)
+        m_dlgLoadHisdata = new CLoadHisdataDlg(m_state, this);
+    m_dlgLoadHisdata->show();
+    m_dlgLoadHisdata->raise();
+    m_dlgLoadHisdata->activateWindow();
 }
 
 void CMainFrame::OnDataQuery()
@@ -501,6 +533,88 @@ void CMainFrame::OnWindRose()
     dlg.SetConnectionString(m_state.GetDataDbConnectionString());
     dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
     dlg.exec();
+}
+
+void CMainFrame::OnSettingsCommand(int id)
+{
+    switch (id) {
+    case kCmdUserManage: {
+        if (!SuperuserOnly())
+            return;
+        CUserMannageDlg dlg(this);
+        dlg.exec();
+        break;
+    }
+    case kCmdWorkMode: {
+        if (!SuperuserOnly())
+            return;
+        CWorkModeDlg dlg(m_shell, this);
+        dlg.exec();
+        break;
+    }
+    case kCmdAccess:
+    case kCmdSqlServer: {
+        // A checkable item has toggled by the time its command arrives; the
+        // marks show the kind of this run and stay until the next start.
+        QAction* item = m_actions.value(id);
+        const bool checked = item && item->isCheckable() && !item->isChecked();
+        if (item)
+            item->setChecked(checked);
+        if (id == kCmdAccess) {
+            DbSettings::ChooseEmbedded(checked);
+        } else if (SuperuserOnly()) {
+            DbSettings::ChooseServer(checked, [this] {
+                CDBSettingDlg dlg(this);
+                return dlg.exec() == QDialog::Accepted;
+            });
+        }
+        break;
+    }
+    case kCmdShutDown:
+        if (m_dlgShutDown) {
+            m_dlgShutDown->show();
+            m_dlgShutDown->raise();
+        }
+        break;
+    case kCmdMonitorPanel:
+        ShowTipsPannel();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::ShowTipsPannel()
+{
+    if (m_dlgTipsPannel) {
+        m_dlgTipsPannel->ShowAgain();
+        return;
+    }
+    m_dlgTipsPannel = new CTipsPannelDlg(m_state.Registry(), this);
+    m_dlgTipsPannel->show();
+    m_dlgTipsPannel->PlaceOnScreen();
+    m_dlgTipsPannel->raise();
+    m_dlgTipsPannel->activateWindow();
+    m_dlgTipsPannel->OnStationChanged(m_state.CurStation());
+}
+
+bool CMainFrame::UpdateTipsPanel(const double values[16])
+{
+    return m_dlgTipsPannel && m_dlgTipsPannel->UpdateValues(values);
+}
+
+void CMainFrame::OpenStationSheet(bool add)
+{
+    // Station settings are the superuser's; there must be a station to change.
+    if (g_nUserPerm != 0 || (!add && m_state.CurStation().FacIndex < 1))
+        return;
+    MainFrameSheetHost host(m_state);
+    CSheetModifyDev sheet(LoadResString(106), host, this);
+    if (add)
+        sheet.Model().BeginAdd();
+    else
+        sheet.Model().BeginModify(m_state.CurStation());
+    sheet.exec();
 }
 
 void CMainFrame::OnLanguageSwitch()

@@ -11,11 +11,14 @@
 #include <memory>
 
 class CDevTabView;
+class CLoadHisdataDlg;
 class MonitorServices;
 class CDevTreeView;
 class CMyDrawMenu;
 class CMySplitterWnd;
+class CShutDownDlg;
 class CStationRecord;
+class CTipsPannelDlg;
 class QAction;
 class QLabel;
 class QMenu;
@@ -73,6 +76,15 @@ public:
     void ShowBalloon(const QString& title, const QString& text);
     const QString& BalloonText() const { return m_balloonText; }
 
+    // The settings windows that live with the frame: the timed shutdown (made
+    // hidden with the frame) and the monitoring panel (null until the tray
+    // command first shows it).
+    CShutDownDlg* ShutDownDlg() const { return m_dlgShutDown; }
+    CTipsPannelDlg* TipsPannel() const { return m_dlgTipsPannel; }
+    // The monitoring panel's feed: the 16 scaled values of a real-time record
+    // of the current station (32767 for none). False while there is no panel.
+    bool UpdateTipsPanel(const double values[16]);
+
 signals:
     // The window closed for good (after the close question was answered OK).
     void closed();
@@ -88,15 +100,19 @@ private:
     void ApplyMenuMarks(const ShellFrameState::MenuMarks& marks);
     void AddTrayIcon();
     void OnLanguageSwitch();
+    void OnImportHistory();
     void OnDataQuery();
     void OnDataStatistics();
     void OnWindRose();
-    void OnAccessDatabase();
     void ShowCommandMarks();
     void OnToggleBalloons();
+    // The station sheet: a new station (add) or the current one.
+    void OpenStationSheet(bool add);
     void StartChannel(int FacIndex);
     void CloseInOrder();
     void CloseChannel(int FacIndex);
+    void OnSettingsCommand(int id);
+    void ShowTipsPannel();
 
     MainFrameState m_state;
     ShellFrameState m_shell{m_state};
@@ -104,6 +120,7 @@ private:
     CMySplitterWnd* m_wndSplitter = nullptr;
     CDevTreeView* m_tree = nullptr;
     CDevTabView* m_tabView = nullptr;
+    CLoadHisdataDlg* m_dlgLoadHisdata = nullptr; // made on first use, then only hidden and shown
     CMyDrawMenu* m_menu = nullptr;
     QHash<int, QAction*> m_actions;
     QLabel* m_statusPanes[2] = {nullptr, nullptr};
@@ -116,4 +133,6 @@ private:
     // The marks of the database kind (its command id, 0 none) and of autorun.
     int m_checkedDbCommand = 0;
     bool m_autoRunChecked = false;
+    CShutDownDlg* m_dlgShutDown = nullptr;
+    CTipsPannelDlg* m_dlgTipsPannel = nullptr;
 };

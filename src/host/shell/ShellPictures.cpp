@@ -1,6 +1,7 @@
 #include "host/shell/ShellPictures.h"
 
 #include <QFontMetrics>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -70,12 +71,62 @@ QImage AppIconImage(int size)
     return image;
 }
 
-QIcon AppIcon()
+namespace {
+
+QIcon DrawnAppIcon()
 {
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128})
         icon.addPixmap(QPixmap::fromImage(AppIconImage(size)));
     return icon;
+}
+
+// Draws the icon's sizes the first time anything looks at it, not when a
+// window is given it: the window comes up without waiting for pictures that
+// the desktop may ask for later, or never.
+class AppIconEngine final : public QIconEngine
+{
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new AppIconEngine(*this); }
+    QString key() const override { return QStringLiteral("corvane-app"); }
+    bool isNull() override { return false; }
+
+private:
+    const QIcon& Icon()
+    {
+        if (m_icon.isNull())
+            m_icon = DrawnAppIcon();
+        return m_icon;
+    }
+
+    QIcon m_icon;
+};
+
+} // namespace
+
+QIcon AppIcon()
+{
+    return QIcon(new AppIconEngine);
 }
 
 QImage SplashPicture(const QString& text)

@@ -14,6 +14,7 @@ private slots:
     void emptyArray();
     void receiverCheck_data();
     void receiverCheck();
+    void everyTailLength();
 };
 
 void TestModbusCrc::appends_data()
@@ -42,6 +43,24 @@ void TestModbusCrc::appends()
     QByteArray frame = input;
     QVERIFY(AppendModbusCrc(frame));
     QCOMPARE(frame, input + crc);
+}
+
+void TestModbusCrc::everyTailLength()
+{
+    // Every way a length splits into eight-, four-, two- and one-byte steps,
+    // against the register shifted bit by bit.
+    for (int length = 1; length <= 24; ++length) {
+        QByteArray data;
+        for (int i = 0; i < length; ++i)
+            data.append(static_cast<char>(0x5A + 37 * i));
+        unsigned expected = 0xFFFF;
+        for (const char c : std::as_const(data)) {
+            expected ^= static_cast<unsigned char>(c);
+            for (int bit = 0; bit < 8; ++bit)
+                expected = (expected & 1u) ? (expected >> 1) ^ 0xA001u : expected >> 1;
+        }
+        QCOMPARE(ModbusCrc16(data.constData(), data.size()), static_cast<std::uint16_t>(expected));
+    }
 }
 
 void TestModbusCrc::emptyArray()

@@ -72,6 +72,9 @@ private slots:
     void createsSystemFiles();
     void createRefusedInReadOnlyFolder();
     void holdsRecords();
+    void writerReaderRoundTrip_data();
+    void writerReaderRoundTrip();
+    void indexCountAndNamesAsDisksHoldThem();
 };
 
 void TestLoggerDisk::names()
@@ -310,6 +313,70 @@ void TestLoggerDisk::holdsRecords()
     QVERIFY(CreateSystemFiles(dir.path(), {}).Ok());
     WriteFile(dir.filePath(u"CFG.INF"_s), QByteArray::fromHex("03"));
     QVERIFY(HoldsRecords(dir.path()));
+}
+
+void TestLoggerDisk::writerReaderRoundTrip_data()
+{
+    QTest::addColumn<int>("type");
+    for (const int type : {1, 2, 3, 5, 6, 7, 8})
+        QTest::addRow("type %d", type) << type;
+}
+
+void TestLoggerDisk::writerReaderRoundTrip()
+{
+    QFETCH(int, type);
+    QTemporaryDir dir;
+    QList<QList<RawRecord>> files(2);
+    for (int i = 0; i < 30; ++i) {
+        RawRecord r;
+        r.year = 2024;
+        r.month = 2;
+        r.day = 1 + i % 29;
+        r.hour = i % 24;
+        r.minute = i;
+        for (size_t w = 0; w < r.words.size(); ++w)
+            r.words[w] = static_cast<quint16>(i * 1000 + int(w) * 37 - 500); // negatives too
+        files[i % 2].append(r);
+    }
+    QVERIFY(WriteRecords(dir.path(), type, files));
+    ReadResult result;
+    const QList<LoggerRecord> read = ReadAll(dir.path(), type, &result);
+    QCOMPARE(read.size(), 30);
+    QCOMPARE(result.filesInUse, 2);
+    const int words = WordCount(type);
+    for (qsizetype n = 0; n < read.size(); ++n) {
+        // File 1 holds the even records, file 2 the odd ones.
+        const RawRecord& r = files[n < 15 ? 0 : 1][n % 15];
+        QCOMPARE(read[n].minute, r.minute);
+        QCOMPARE(read[n].day, r.day);
+        for (int k = 0; k < kChannels; ++k) {
+            const double expected = k < words ? double(static_cast<qint16>(r.words[size_t(k)])) : double(kMissing);
+            QCOMPARE(read[n].value[size_t(k)], expected);
+        }
+    }
+}
+
+void TestLoggerDisk::indexCountAndNamesAsDisksHoldThem()
+{
+    QTemporaryDir dir;
+    RawRecord r;
+    r.year = 2024;
+    QVERIFY(WriteRecords(dir.path(), 2, {{r}}));
+    // A year byte above 99 would name a time past 2099: refused.
+    RawRecord late = r;
+    late.year = 2100;
+    QVERIFY(WriteRecords(dir.path(), 2, {{r, late}}));
+    ReadResult result;
+    QCOMPARE(ReadAll(dir.path(), 2, &result).size(), 1);
+    QCOMPARE(result.skipped, 1);
+    // Names in lower case are found; an index above 99 reads the 100 files a disk has.
+    QVERIFY(QFile::rename(dir.filePath(u"001.TXT"_s), dir.filePath(u"001.txt"_s)));
+    QVERIFY(QFile::rename(dir.filePath(u"CFG.INF"_s), dir.filePath(u"cfg.inf"_s)));
+    WriteFile(dir.filePath(u"cfg.inf"_s), QByteArray::fromHex("ff"));
+    QCOMPARE(ReadAll(dir.path(), 2, &result).size(), 1);
+    QCOMPARE(result.filesInUse, kDataFileCount);
+    QVERIFY(result.countClamped);
+    QCOMPARE(result.missingFiles.size(), qsizetype(kDataFileCount - 1));
 }
 
 CORVANE_TEST(TestLoggerDisk)

@@ -54,6 +54,27 @@ void SimLink::Receive(const QByteArray& bytes)
             }
         };
         for (SimStation* station : std::as_const(m_stations)) {
+            if (matched)
+                break;
+            qsizetype length = 0;
+            QByteArray reply;
+            switch (station->HandleParamFrame(m_in, length, reply)) {
+            case SimStation::ParamMatch::Done:
+                m_requests.append(m_in.left(length));
+                emit requestReceived(station->Address(), m_in.left(length));
+                m_in.remove(0, length);
+                if (!reply.isEmpty())
+                    SendReply(station, reply);
+                matched = true;
+                break;
+            case SimStation::ParamMatch::Partial:
+                partial = true;
+                break;
+            case SimStation::ParamMatch::None:
+                break;
+            }
+        }
+        for (SimStation* station : std::as_const(m_stations)) {
             tryFrame(station->RealtimeRequest(), station, static_cast<int>(SimStation::Request::Realtime));
             tryFrame(station->HistoryRequest(), station, static_cast<int>(SimStation::Request::History));
         }
@@ -82,6 +103,16 @@ void SimLink::Answer(SimStation* station, int request)
     case SimStation::Request::None: return;
     }
 
+    // A silent or dropping station keeps its pending batch for the next request.
+    if (station->behaviour.silent || station->behaviour.dropLink) {
+        SendReply(station, {});
+        return;
+    }
+    SendReply(station, kind == SimStation::Request::Realtime ? station->RealtimeReply() : station->TakeHistoryReply());
+}
+
+void SimLink::SendReply(SimStation* station, QByteArray reply)
+{
     const SimBehaviour& b = station->behaviour;
     if (b.silent)
         return;
@@ -89,7 +120,6 @@ void SimLink::Answer(SimStation* station, int request)
         Queue(b.delayMs, QByteArray(), true);
         return;
     }
-    QByteArray reply = kind == SimStation::Request::Realtime ? station->RealtimeReply() : station->TakeHistoryReply();
     if (b.corruptCrc)
         reply[reply.size() - 1] = static_cast<char>(reply[reply.size() - 1] ^ 0xFF);
     switch (b.heartbeat) {

@@ -55,6 +55,8 @@ private:
     };
 
     void Answer(SimStation* station, int request);
+    // Sends a reply with the station's behaviour (delay, pieces, CRC, heartbeat).
+    void SendReply(SimStation* station, QByteArray reply);
     void Queue(int delayMs, const QByteArray& bytes, bool drop = false);
     void SendNext();
 

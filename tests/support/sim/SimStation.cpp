@@ -189,3 +189,98 @@ QByteArray SimStation::TakeHistoryReply()
         ++m_nextBatch;
     return reply;
 }
+
+QByteArray SimStation::ParamReadRequest() const
+{
+    return RequestFrame("02", "030020", "0300040004");
+}
+
+SimStation::ParamMatch SimStation::HandleParamFrame(const QByteArray& in, qsizetype& length, QByteArray& reply)
+{
+    const Family family = FamilyOf(m_type);
+    const QByteArray address(1, static_cast<char>(m_address));
+    struct Candidate
+    {
+        QByteArray prefix;
+        qsizetype length;
+        int kind; // 0 read, 1 write, 2 reset, 3 re-read all
+    };
+    QList<Candidate> candidates{{ParamReadRequest().left(ParamReadRequest().size() - 2), ParamReadRequest().size(), 0}};
+    switch (family) {
+    case Family::A: candidates.append({address + QByteArray::fromHex("120900"), 15, 1}); break;
+    case Family::B:
+        candidates.append({address + QByteArray::fromHex("100020000408"), 17, 1});
+        candidates.append({address + QByteArray::fromHex("80"), 4, 2});
+        candidates.append({QByteArray::fromHex("0083"), 4, 3});
+        break;
+    case Family::C: candidates.append({address + QByteArray::fromHex("100004000408"), 17, 1}); break;
+    }
+    bool partial = false;
+    for (const Candidate& c : candidates) {
+        if (in.size() < c.length) {
+            const qsizetype n = qMin(in.size(), c.prefix.size());
+            if (in.left(n) == c.prefix.left(n))
+                partial = true;
+            continue;
+        }
+        if (!in.startsWith(c.prefix) || WithSimCrc(in.left(c.length - 2)) != in.left(c.length))
+            continue;
+        length = c.length;
+        const auto b = [&](int i) { return static_cast<quint8>(in.at(i)); };
+        const QDate date = params.clock.date();
+        const QTime time = params.clock.time();
+        const auto byte = [](int v) { return static_cast<char>(v); };
+        switch (c.kind) {
+        case 0:
+            ++paramReads;
+            if (family == Family::B) {
+                reply = address + QByteArray::fromHex("030800");
+                for (int v : {date.year() - 2000, date.month(), date.day(), time.hour(), time.minute(),
+                              int(params.interval), int(params.language), 0})
+                    reply.append(byte(v));
+            } else if (family == Family::A) {
+                reply = address + QByteArray::fromHex("020000");
+                for (int v : {date.year() - 2000, date.month(), date.day(), time.hour(), time.minute(),
+                              time.second(), int(params.interval), int(params.alarm), m_address})
+                    reply.append(byte(v));
+            } else {
+                reply = address + QByteArray::fromHex("0308");
+                for (int v : {date.year() - 2000, date.month(), date.day(), time.hour(), time.minute(),
+                              time.second(), m_address, int(params.interval)})
+                    reply.append(byte(v));
+            }
+            reply = WithSimCrc(reply);
+            break;
+        case 1:
+            ++paramWrites;
+            if (family == Family::B) {
+                params.clock = QDateTime(QDate(2000 + b(7), b(8), b(9)), QTime(b(10), b(11)));
+                params.interval = b(12);
+                params.language = b(13);
+                reply = WithSimCrc(address + QByteArray::fromHex("1000200004"));
+            } else if (family == Family::A) {
+                params.clock = QDateTime(QDate(2000 + b(4), b(5), b(6)), QTime(b(7), b(8), b(9)));
+                params.interval = b(10);
+                params.alarm = b(11);
+                reply = WithSimCrc(address + QByteArray::fromHex("120900"));
+                m_address = b(12);
+            } else {
+                params.clock = QDateTime(QDate(2000 + b(7), b(8), b(9)), QTime(b(10), b(11), b(12)));
+                params.interval = b(14);
+                reply = WithSimCrc(address + QByteArray::fromHex("100004000408"));
+                m_address = b(13);
+            }
+            break;
+        case 2:
+            ++resets;
+            reply.clear();
+            break;
+        default:
+            ++rereadAllRequests;
+            reply = WithSimCrc(QByteArray::fromHex("0083"));
+            break;
+        }
+        return ParamMatch::Done;
+    }
+    return partial ? ParamMatch::Partial : ParamMatch::None;
+}

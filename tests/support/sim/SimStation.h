@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 
 // One stored record as a simulated station keeps it.
@@ -38,6 +39,15 @@ struct SimBehaviour
     bool dropLink = false; // close the connection instead of answering
 };
 
+// What a station's parameter frames read and set.
+struct SimParams
+{
+    QDateTime clock{QDate(2024, 5, 6), QTime(7, 8, 9)};
+    quint8 interval = 10;
+    quint8 language = 0; // 16-channel station
+    quint8 alarm = 0;    // wind sensor
+};
+
 // A simulated station of one of the nine device types: recognises its own
 // request frames and builds its replies byte for byte as the device sends them.
 class SimStation
@@ -73,6 +83,20 @@ public:
     int PendingBatches() const;
 
     SimBehaviour behaviour;
+    SimParams params;
+
+    // Parameter frames: read, write, reset (16-channel station) and re-read all
+    // (address 0, 16-channel station). A write sets the parameters and, where the
+    // frame carries one, the station's address.
+    enum class ParamMatch { None, Partial, Done };
+    // Looks for a parameter frame of this station at the start of `in`. On Done,
+    // `length` is the frame's size and `reply` the answer (empty: none).
+    ParamMatch HandleParamFrame(const QByteArray& in, qsizetype& length, QByteArray& reply);
+    QByteArray ParamReadRequest() const;
+    int paramReads = 0;
+    int paramWrites = 0;
+    int resets = 0;
+    int rereadAllRequests = 0;
 
     QByteArray RealtimeRequest() const;
     QByteArray HistoryRequest() const;

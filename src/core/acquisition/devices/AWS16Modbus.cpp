@@ -2,7 +2,9 @@
 
 DeviceTypeBase::Layout CAWS16Modbus::MakeLayout()
 {
-    return FamilyB();
+    Layout l = FamilyB();
+    l.ownRealtimeLengths = true;
+    return l;
 }
 
 CAWS16Modbus::CAWS16Modbus(StationLookup* lookup)

@@ -17,9 +17,9 @@ constexpr int kNoValueWord = 0x7FFF;
 constexpr int kRecordTimeBytes = 5;
 
 // Reads up to `count` words starting at `pos`, only from bytes before `end`;
-// words that do not fit keep what raw held (0x7FFF).
-inline void ReadWords(const unsigned char* data, qsizetype end, qsizetype pos, int count, bool lowByteFirst,
-                      std::array<int, 16>& raw)
+// words that do not fit keep what raw held (0x7FFF). Answers how many were read.
+inline int ReadWords(const unsigned char* data, qsizetype end, qsizetype pos, int count, bool lowByteFirst,
+                     std::array<int, 16>& raw)
 {
     count = static_cast<int>(std::clamp<qsizetype>((end - pos) / 2, 0, std::min(count, 16)));
     const unsigned char* p = data + pos;
@@ -30,6 +30,7 @@ inline void ReadWords(const unsigned char* data, qsizetype end, qsizetype pos, i
         for (int w = 0; w < count; ++w, p += 2)
             raw[w] = (p[0] << 8) | p[1];
     }
+    return count;
 }
 
 // A fresh sample at the end of the list, built in place.
@@ -173,9 +174,12 @@ bool DeviceTypeBase::RefuseCrc(QByteArray& reply, int FacIndex, ParseStatus* sta
     return Refuse(status, ParseStatus::CrcError);
 }
 
-inline void DeviceTypeBase::ValueChannels(COneData& sample, const StationScaling& scaling) const
+// Inlined into both decodes: as a call it cost a short reply a fifth of its time.
+[[gnu::always_inline]] inline void DeviceTypeBase::ValueChannels(COneData& sample, const StationScaling& scaling,
+                                                                 int wordsRead) const
 {
-    const int channels = std::min(m_layout.channelsValued, 16);
+    // Channels past the words read hold no value already.
+    const int channels = std::min({m_layout.channelsValued, 16, wordsRead});
     for (int ch = 0; ch < channels; ++ch)
         sample.value[ch] = ScaledWord(sample.raw[ch], scaling.ratio[ch], scaling.offset[ch]);
     // A missing reading stays the no-value mark; folding 32767 into 0 … 359
@@ -201,16 +205,16 @@ inline void DeviceTypeBase::ValueChannels(COneData& sample, const StationScaling
         }
         break;
     }
-    ValueExtraChannels(sample, scaling);
+    if (m_layout.extraChannels)
+        ValueExtraChannels(sample, scaling);
 }
 
-bool DeviceTypeBase::ParseRealtime(QByteArray& reply, QList<COneData>& out, int FacIndex,
-                                   ParseStatus* status) const
+bool DeviceTypeBase::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+                                    ParseStatus* status) const
 {
-    out.clear();
     if (!m_lookup)
         return Refuse(status, ParseStatus::NoLookup);
-    if (!AcceptsRealtimeLength(reply.size()))
+    if (m_layout.ownRealtimeLengths ? !AcceptsRealtimeLength(reply.size()) : reply.size() < m_layout.realtimeLength)
         return Refuse(status, ParseStatus::WrongLength);
     if (!CheckFrame(reply, FacIndex, status))
         return false;
@@ -223,12 +227,14 @@ bool DeviceTypeBase::ParseRealtime(QByteArray& reply, QList<COneData>& out, int 
 
     const auto* data = reinterpret_cast<const unsigned char*>(reply.constData());
     const qsizetype size = reply.size();
-    COneData& sample = AppendSample(out);
+    sample.Reset();
     sample.valid = 1;
-    ReadWords(data, size - 2, m_layout.realtimeHeader, m_layout.wordsDecoded, m_layout.lowByteFirst, sample.raw);
-    DecodeRealtimeExtras(data, size, sample);
+    const int words = ReadWords(data, size - 2, m_layout.realtimeHeader, m_layout.wordsDecoded,
+                                m_layout.lowByteFirst, sample.raw);
+    if (m_layout.realtimeExtras)
+        DecodeRealtimeExtras(data, size, sample);
     std::memcpy(sample.dots.data(), scaling->dots, sizeof scaling->dots);
-    ValueChannels(sample, *scaling);
+    ValueChannels(sample, *scaling, words);
     if (status)
         *status = ParseStatus::Decoded;
     return true;
@@ -273,9 +279,9 @@ bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int F
         COneData& sample = AppendSample(out);
         sample.valid = 1;
         DecodeRecordTime(data + pos, sample);
-        ReadWords(data, size - 2, pos + kRecordTimeBytes, words, m_layout.lowByteFirst, sample.raw);
+        const int read = ReadWords(data, size - 2, pos + kRecordTimeBytes, words, m_layout.lowByteFirst, sample.raw);
         std::copy_n(std::begin(scaling->dots), dotsChannels, sample.dots.begin());
-        ValueChannels(sample, *scaling);
+        ValueChannels(sample, *scaling, read);
     }
     if (status)
         *status = ParseStatus::Decoded;
@@ -314,12 +320,7 @@ bool DeviceTypeBase::FillElementList(const CStationRecord* station, QList<Elemen
 
 void DeviceTypeBase::FillRowElement(ElementListRow& row, int FacIndex) const
 {
-    auto fill = [&row](const CEleProInfo& element, const QString& name) {
-        row.name = name;
-        row.range = FormatG(element.min) + element.unit + u'-' + FormatG(element.max) + element.unit;
-        row.accuracy = element.prec + element.unit;
-        row.compensation = FormatG(element.offset);
-    };
+    auto fill = [&row](const CEleProInfo& element, const QString& name) { SetElementTexts(row, element, name); };
     const int code = row.code;
     if (m_layout.chooseElements) {
         if (code >= 101 && code <= 499) {

@@ -18,8 +18,8 @@ public:
     bool FillElementList(const CStationRecord* station, QList<ElementListRow>* list) const override;
     void BuildRealtimeRequest(QByteArray& out, int address) const override;
     int RealtimeReplyLength() const override;
-    bool ParseRealtime(QByteArray& reply, QList<COneData>& out, int FacIndex,
-                       ParseStatus* status = nullptr) const override;
+    bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+                        ParseStatus* status = nullptr) const override;
     void BuildHistoryRequest(QByteArray& out, int address) const override;
     int HistoryReplyLength() const override;
     bool ParseHistory(QByteArray& reply, QList<COneData>& out, int FacIndex,
@@ -57,6 +57,12 @@ protected:
         int channelsValued = 0;     // channels 1 … this are valued by the common rule
         int historyDotsChannels = 0; // channels 1 … this get decimals in a history sample
         DirectionRule direction = DirectionRule::None;
+
+        // Which real-time hooks the type overrides; the others are not called,
+        // as a short reply decodes in little more than the time of a call.
+        bool ownRealtimeLengths = false; // AcceptsRealtimeLength
+        bool realtimeExtras = false;     // DecodeRealtimeExtras
+        bool extraChannels = false;      // ValueExtraChannels
 
         // Element rows: a fixed table, or the station's own codes when null.
         const int* fixedCodes = nullptr;
@@ -108,7 +114,7 @@ private:
     bool Refuse(ParseStatus* status, ParseStatus why) const;
     bool CheckFrame(QByteArray& reply, int FacIndex, ParseStatus* status) const;
     bool RefuseCrc(QByteArray& reply, int FacIndex, ParseStatus* status) const;
-    void ValueChannels(COneData& sample, const StationScaling& scaling) const;
+    void ValueChannels(COneData& sample, const StationScaling& scaling, int wordsRead) const;
     void FillRowElement(ElementListRow& row, int FacIndex) const;
 
     StationLookup* m_lookup;

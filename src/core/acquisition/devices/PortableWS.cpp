@@ -14,6 +14,7 @@ DeviceTypeBase::Layout CPortableWS::MakeLayout()
     l.direction = DirectionRule::OwnCode109;
     l.fixedCodes = kCodes;
     l.rows = 10;
+    l.extraChannels = true;
     return l;
 }
 

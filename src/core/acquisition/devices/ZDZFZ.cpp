@@ -10,6 +10,7 @@ DeviceTypeBase::Layout CZDZFZ::MakeLayout()
 {
     Layout l = FamilyB();
     l.fixedCodes = kCodes;
+    l.realtimeExtras = true;
     return l;
 }
 

@@ -1,6 +1,7 @@
 #include "core/acquisition/loggerdisk/LoggerDiskFormat.h"
 
-#include <QDate>
+#include "core/common/CommonHelpers.h"
+
 
 #include <cstdio>
 
@@ -77,6 +78,11 @@ QString LoggerRecord::TimeText() const
     return QString::fromLatin1(text);
 }
 
+bool IsRecordTime(int year, int month, int day, int hour, int minute)
+{
+    return year <= 2099 && IsValidDateTime(year, month, day, hour, minute);
+}
+
 bool DecodeRecord(const char* slot, int facType, LoggerRecord& out)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(slot);
@@ -85,8 +91,7 @@ bool DecodeRecord(const char* slot, int facType, LoggerRecord& out)
     out.day = p[2];
     out.hour = p[3];
     out.minute = p[4];
-    if (out.month < 1 || out.month > 12 || out.hour > 23 || out.minute > 59 || out.day < 1
-        || out.day > QDate(out.year, out.month, 1).daysInMonth())
+    if (!IsRecordTime(out.year, out.month, out.day, out.hour, out.minute))
         return false;
 
     out.value.fill(kMissing);

@@ -20,6 +20,7 @@ inline constexpr int kRecordSize = 42;
 inline constexpr int kCountOffset = 511;
 inline constexpr int kChannels = 16;
 inline constexpr int kMissing = 0x7FFF;
+inline constexpr int kMaxIndexCount = kDataFileCount - 1; // byte 0 of the index: files in use - 1
 
 QString IndexFileName();          // "CFG.INF"
 QString DataFileName(int number); // "001.TXT" ... "100.TXT"
@@ -42,6 +43,11 @@ struct LoggerRecord
     // "yyyy-MM-dd HH:mm:00", the time of the history row.
     QString TimeText() const;
 };
+
+// Whether a record's time may become a history row: a real date and time
+// (IsValidDateTime) of the years up to 2099, as a year byte above 99 would
+// give a time past what the disk's "20%02d" text can name.
+bool IsRecordTime(int year, int month, int day, int hour, int minute);
 
 // Decodes one 42-byte slot; false when its time is no real date and time
 // (the record is then skipped by a reader).

@@ -2,22 +2,27 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace LoggerDisk {
 
 namespace {
 
-// Byte 0 of the index + 1, or 0 when the index cannot be read.
-int FilesInUse(const QString& root)
+} // namespace
+
+int FilesInUse(const QString& root, bool* clamped)
 {
-    QFile index(QDir(root).filePath(IndexFileName()));
+    QFile index(FindDiskFile(root, IndexFileName()));
     if (!index.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray head = index.read(kBlockSize);
-    if (head.isEmpty())
-        return 0;
-    return static_cast<unsigned char>(head[0]) + 1;
+    const int count = head.isEmpty() ? 0 : static_cast<unsigned char>(head[0]);
+    if (clamped)
+        *clamped = count > kMaxIndexCount;
+    return qMin(count, kMaxIndexCount) + 1;
 }
+
+namespace {
 
 // Calls onBlock for each full data block of a data file; false from onBlock stops.
 bool ForEachDataBlock(QFile& file, const std::function<bool(const char* block)>& onBlock)
@@ -39,17 +44,31 @@ int BlockCount(const char* block)
 
 } // namespace
 
-ReadResult ReadDisk(const QString& root, int facType, const std::function<bool(const LoggerRecord&)>& onRecord)
+QString FindDiskFile(const QString& root, const QString& name)
+{
+    const QDir dir(root);
+    const QString exact = dir.filePath(name);
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    }
+    return exact;
+}
+
+ReadResult ReadDisk(const QString& root, int facType, const std::function<bool(const LoggerRecord&)>& onRecord,
+                    const std::function<bool(int file)>& onFileEnd)
 {
     ReadResult result;
-    result.filesInUse = FilesInUse(root);
+    result.filesInUse = FilesInUse(root, &result.countClamped);
     result.indexRead = result.filesInUse > 0;
     if (!result.indexRead || WordCount(facType) == 0)
         return result;
 
-    const QDir dir(root);
     for (int i = 1; i <= result.filesInUse; ++i) {
-        QFile file(dir.filePath(DataFileName(i)));
+        QFile file(FindDiskFile(root, DataFileName(i)));
         if (!file.open(QIODevice::ReadOnly)) {
             result.missingFiles.append(DataFileName(i));
             continue;
@@ -69,7 +88,7 @@ ReadResult ReadDisk(const QString& root, int facType, const std::function<bool(c
             }
             return true;
         });
-        if (!goOn)
+        if (!goOn || (onFileEnd && !onFileEnd(i)))
             break;
     }
     return result;
@@ -80,9 +99,8 @@ bool HoldsRecords(const QString& root)
     const int files = FilesInUse(root);
     if (files > 1)
         return true;
-    const QDir dir(root);
     for (int i = 1; i <= files; ++i) {
-        QFile file(dir.filePath(DataFileName(i)));
+        QFile file(FindDiskFile(root, DataFileName(i)));
         if (!file.open(QIODevice::ReadOnly))
             continue;
         bool found = false;

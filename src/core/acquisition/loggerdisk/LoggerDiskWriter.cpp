@@ -85,4 +85,57 @@ CreateResult CreateSystemFiles(const QString& root, const std::function<void(int
     return result;
 }
 
+QByteArray EncodeRecord(const RawRecord& record, int facType)
+{
+    QByteArray slot(kRecordSize, '\0');
+    slot[0] = static_cast<char>(record.year - 2000);
+    slot[1] = static_cast<char>(record.month);
+    slot[2] = static_cast<char>(record.day);
+    slot[3] = static_cast<char>(record.hour);
+    slot[4] = static_cast<char>(record.minute);
+    const bool lowFirst = LowByteFirst(facType);
+    const int words = qMin(WordCount(facType), (kRecordSize - 5) / 2);
+    for (int i = 0; i < words; ++i) {
+        const quint16 w = record.words[static_cast<size_t>(i)];
+        const char high = static_cast<char>(w >> 8);
+        const char low = static_cast<char>(w & 0xFF);
+        slot[5 + 2 * i] = lowFirst ? low : high;
+        slot[6 + 2 * i] = lowFirst ? high : low;
+    }
+    return slot;
+}
+
+bool WriteRecords(const QString& root, int facType, const QList<QList<RawRecord>>& files, QString* error)
+{
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(QDir(root).filePath(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size())
+            return true;
+        if (error)
+            *error = name + QStringLiteral(": ") + file.errorString();
+        return false;
+    };
+    QByteArray index(kIndexFileSize, '\0');
+    index[0] = static_cast<char>(qMax<qsizetype>(files.size(), 1) - 1);
+    if (!write(IndexFileName(), index))
+        return false;
+    for (qsizetype f = 0; f < files.size(); ++f) {
+        const QList<RawRecord>& records = files[f];
+        QByteArray bytes(kBlockSize, '\0');
+        bytes.reserve(kBlockSize * (1 + (records.size() + kSlotsPerBlock - 1) / kSlotsPerBlock));
+        for (qsizetype first = 0; first < records.size(); first += kSlotsPerBlock) {
+            const qsizetype count = qMin<qsizetype>(kSlotsPerBlock, records.size() - first);
+            QByteArray block;
+            for (qsizetype i = 0; i < count; ++i)
+                block += EncodeRecord(records[first + i], facType);
+            block.resize(kBlockSize, '\0');
+            block[kCountOffset] = static_cast<char>(count);
+            bytes += block;
+        }
+        if (!write(DataFileName(static_cast<int>(f) + 1), bytes))
+            return false;
+    }
+    return true;
+}
+
 } // namespace LoggerDisk

@@ -1,0 +1,334 @@
+#include "core/registry/ElementPagesModel.h"
+
+#include "core/common/MessageBox.h"
+#include "core/common/NumberText.h"
+#include "core/common/ResStrings.h"
+#include "core/registry/ElementCatalogue.h"
+#include "core/registry/OperateEqu.h"
+#include "core/registry/StationSheetHost.h"
+#include "core/registry/StationSheetModel.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kNoElement = 100;
+constexpr int kFirstBase = 101;
+constexpr int kFirstUser = 501;
+constexpr int kEvaporation = 110;
+
+} // namespace
+
+ElementPagesModel::ElementPagesModel(StationSheetModel& sheet)
+    : m_sheet(sheet)
+{
+}
+
+int ElementPagesModel::FacIndex() const
+{
+    return m_sheet.m_station.FacIndex;
+}
+
+int ElementPagesModel::UserCount() const
+{
+    return m_sheet.Host().Catalogue().CountUserDefEle(FacIndex());
+}
+
+// ===== Elements page
+
+bool ElementPagesModel::ShowCustomButton() const
+{
+    const int type = m_sheet.m_station.FacType;
+    return type == 2 || type == 8 || type == 9;
+}
+
+bool ElementPagesModel::FillElements()
+{
+    QList<ElementListRow> rows;
+    if (!m_sheet.Host().FillElementList(m_sheet.m_station, rows))
+        return false;
+    m_elementRows = rows;
+    return true;
+}
+
+QStringList ElementPagesModel::ElementChoices() const
+{
+    const ElementCatalogue& catalogue = m_sheet.Host().Catalogue();
+    QStringList entries{QString()};
+    entries << BaseChoices();
+    CUserDefEle user;
+    const int userCount = UserCount();
+    for (int code = kFirstUser; code < kFirstUser + userCount; ++code) {
+        if (catalogue.FindUserElement(code, FacIndex(), user))
+            entries << user.UserDefName;
+    }
+    return entries;
+}
+
+bool ElementPagesModel::ElementEditEnd(int row, int column, const QString& name)
+{
+    if (row < 0 || row >= m_elementRows.size())
+        return false;
+    ElementListRow& target = m_elementRows[row];
+    if (name.isEmpty()) {
+        target.name.clear();
+        target.range.clear();
+        target.accuracy.clear();
+        target.compensation.clear();
+        target.code = kNoElement;
+        return true;
+    }
+    for (int i = 0; i < m_elementRows.size(); ++i) {
+        if (i != row && column == 1 && m_elementRows[i].name == name) {
+            ShowMessage(LoadResString(119), LoadResString(120), MB_OK | MB_ICONINFORMATION);
+            return false;
+        }
+    }
+    const ElementCatalogue& catalogue = m_sheet.Host().Catalogue();
+    const int baseCount = int(catalogue.BaseElements().size());
+    const int userCount = UserCount();
+    CEleProInfo base;
+    CUserDefEle user;
+    for (int k = 0; k < baseCount || k < userCount; ++k) {
+        const CEleProInfo* found = nullptr;
+        QString foundName;
+        int code = 0;
+        if (k < baseCount && catalogue.FindBaseElement(kFirstBase + k, base) && base.name == name) {
+            found = &base;
+            foundName = base.name;
+            code = kFirstBase + k;
+        } else if (k < userCount && catalogue.FindUserElement(kFirstUser + k, FacIndex(), user)
+                   && user.UserDefName == name) {
+            found = &user;
+            foundName = user.UserDefName;
+            code = kFirstUser + k;
+        }
+        if (found) {
+            SetElementTexts(target, *found, foundName);
+            target.code = code;
+            if (row < 16) {
+                m_sheet.m_station.rangeMin[row] = found->min;
+                m_sheet.m_station.rangeMax[row] = found->max;
+            }
+            return true;
+        }
+    }
+    target.name = name;
+    return true;
+}
+
+void ElementPagesModel::SaveElements()
+{
+    const ElementCatalogue& catalogue = m_sheet.Host().Catalogue();
+    CStationRecord& station = m_sheet.m_station;
+    int codes[16];
+    for (int i = 0; i < 16; ++i) {
+        codes[i] = i < m_elementRows.size() ? m_elementRows[i].code : kNoElement;
+        CEleProInfo base;
+        CUserDefEle user;
+        const CEleProInfo* element = nullptr;
+        if (codes[i] >= kFirstBase && codes[i] <= 500 && catalogue.FindBaseElement(codes[i], base))
+            element = &base;
+        else if (codes[i] > 500 && catalogue.FindUserElement(codes[i], station.FacIndex, user))
+            element = &user;
+        station.rangeMin[i] = element ? element->min : 0.0;
+        station.rangeMax[i] = element ? element->max : 100.0;
+    }
+    station.SetChannelElements(codes);
+    m_sheet.PublishStation();
+    ShowMessage(LoadResString(213), QString(), MB_OK);
+}
+
+// ===== Custom-element dialog
+
+void ElementPagesModel::LoadCustom()
+{
+    m_customRows.clear();
+    const ElementCatalogue& catalogue = m_sheet.Host().Catalogue();
+    const int userCount = UserCount();
+    CUserDefEle user;
+    for (int code = kFirstUser; code < kFirstUser + userCount; ++code) {
+        if (catalogue.FindUserElement(code, FacIndex(), user))
+            m_customRows.append({user.UserDefName, user.name, user.code, code});
+    }
+}
+
+QStringList ElementPagesModel::BaseChoices() const
+{
+    const ElementCatalogue& catalogue = m_sheet.Host().Catalogue();
+    QStringList entries;
+    const int baseCount = int(catalogue.BaseElements().size());
+    CEleProInfo base;
+    for (int code = kFirstBase; code < kFirstBase + baseCount; ++code) {
+        if (catalogue.FindBaseElement(code, base))
+            entries << base.name;
+    }
+    return entries;
+}
+
+void ElementPagesModel::CustomEditEnd(int row, int column, const QString& text)
+{
+    if (row < 0 || row >= m_customRows.size())
+        return;
+    CustomRow& target = m_customRows[row];
+    if (column == 0)
+        target.name = text;
+    if (text.isEmpty()) {
+        target.parentName.clear();
+        target.parentCode = kNoElement;
+        return;
+    }
+    const ElementCatalogue& catalogue = m_sheet.Host().Catalogue();
+    const int baseCount = int(catalogue.BaseElements().size());
+    CEleProInfo base;
+    for (int code = kFirstBase; code < kFirstBase + baseCount; ++code) {
+        if (catalogue.FindBaseElement(code, base) && base.name == text) {
+            target.parentName = base.name;
+            target.parentCode = code;
+            return;
+        }
+    }
+    if (column == 1)
+        target.parentName = text;
+}
+
+void ElementPagesModel::AddCustom()
+{
+    m_customRows.append({u"user%1"_s.arg(m_customRows.size() + 1), QString(), kNoElement, 0});
+}
+
+void ElementPagesModel::DeleteCustom(int row)
+{
+    if (row >= 0 && row < m_customRows.size())
+        m_customRows.removeAt(row);
+}
+
+QList<QPair<QString, QString>> ElementPagesModel::CustomAttributes(int row) const
+{
+    CEleProInfo base;
+    if (row < 0 || row >= m_customRows.size()
+        || !m_sheet.Host().Catalogue().FindBaseElement(m_customRows[row].parentCode, base))
+        return {};
+    return {{LoadResString(192), base.unit},
+            {LoadResString(194), FormatG(base.min)},
+            {LoadResString(193), FormatG(base.max)},
+            {LoadResString(195), base.prec}};
+}
+
+bool ElementPagesModel::CustomOk()
+{
+    for (const CustomRow& row : m_customRows) {
+        if (!row.name.isEmpty() && row.parentName.isEmpty()) {
+            ShowMessage(LoadResString(121), LoadResString(120), MB_OK);
+            return false;
+        }
+    }
+    StationSheetHost& host = m_sheet.Host();
+    const int station = FacIndex();
+    CStationRecord stored;
+    // A station that was never saved has no elements to keep.
+    if (!host.Stations().GetDeviceByIndex(station, stored))
+        return true;
+
+    QList<CUserDefEle> elements;
+    QHash<int, int> newCodes;
+    CEleProInfo base;
+    for (const CustomRow& row : m_customRows) {
+        if (!host.Catalogue().FindBaseElement(row.parentCode, base))
+            continue;
+        CUserDefEle element;
+        static_cast<CEleProInfo&>(element) = base;
+        element.FacIndex = station;
+        element.UserEle = kFirstUser + int(elements.size());
+        element.UserDefName = row.name;
+        if (row.oldCode > 0)
+            newCodes.insert(row.oldCode, element.UserEle);
+        elements.append(element);
+    }
+    // Every channel follows its element to its new code; a channel whose
+    // element went carries none, rather than the element that took its code.
+    auto remap = [&newCodes](CStationRecord& record) {
+        int codes[16];
+        record.GetChannelElements(codes, 16);
+        for (int& code : codes) {
+            if (code >= kFirstUser)
+                code = newCodes.value(code, kNoElement);
+        }
+        record.SetChannelElements(codes);
+    };
+    remap(stored);
+    if (!host.Catalogue().ReplaceUserDefEle(station, elements, stored.ResCmd))
+        return false;
+    remap(m_sheet.m_station);
+    host.UpdateStation(station, stored, true);
+    if (host.CurStation().FacIndex == station) {
+        CStationRecord current = host.CurStation();
+        current.ResCmd = stored.ResCmd;
+        host.SetCurStation(current);
+    }
+    return true;
+}
+
+// ===== Sensor page
+
+void ElementPagesModel::FillSensors()
+{
+    m_sensorRows.clear();
+    const ElementCatalogue& catalogue = m_sheet.Host().Catalogue();
+    int codes[16];
+    double offsets[16];
+    m_sheet.m_station.GetChannelElements(codes, 16);
+    m_sheet.m_station.GetCalibrations(offsets, 16);
+    for (int c = 1; c <= 16; ++c) {
+        const int e = codes[c - 1];
+        SensorRow row;
+        CEleProInfo base;
+        CUserDefEle user;
+        if (e >= kFirstBase && e <= 499 && catalogue.FindBaseElement(e, base)) {
+            row = {c, e, e, base.name, FormatG(offsets[c - 1]), base.unit, false};
+        } else if (e >= kFirstUser && catalogue.FindUserElement(e, FacIndex(), user)) {
+            row = {c, e, user.code, user.UserDefName, FormatG(offsets[c - 1]), user.unit, false};
+        } else {
+            continue;
+        }
+        if (row.baseCode == kEvaporation) {
+            row.button = true;
+            row.value = LoadResString(364);
+        }
+        m_sensorRows.append(row);
+    }
+}
+
+bool ElementPagesModel::SensorEditEnd(int row, const QString& text)
+{
+    if (row < 0 || row >= m_sensorRows.size())
+        return false;
+    m_sensorRows[row].value = text.isEmpty() ? u"0"_s : text;
+    return true;
+}
+
+void ElementPagesModel::SaveSensors()
+{
+    double offsets[16] = {};
+    for (int i = 0; i < m_sensorRows.size() && i < 16; ++i) {
+        const SensorRow& row = m_sensorRows[i];
+        if (row.channel > 0 && row.channel <= 16)
+            offsets[row.channel - 1] = row.button ? 0.0 : LeadingNumber(row.value);
+    }
+    CStationRecord& station = m_sheet.m_station;
+    station.SetCalibrations(offsets);
+    StationSheetHost& host = m_sheet.Host();
+    if (station.FacIndex >= 1 && station.FacIndex <= host.Stations().count()) {
+        if (host.CurStation().FacIndex == station.FacIndex) {
+            CStationRecord current = host.CurStation();
+            current.SetCalibrations(offsets);
+            host.SetCurStation(current);
+        }
+        host.UpdateStation(station.FacIndex, station, true);
+    }
+    ShowMessage(LoadResString(213), QString(), MB_OK);
+}

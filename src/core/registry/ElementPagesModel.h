@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/registry/ElementListRow.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class StationSheetModel;
+
+// The element pages of the station sheet without their windows: the Elements
+// page (an element per channel), the custom-element dialog and the Sensor
+// page (a calibration per channel). Each keeps the rows its list shows; the
+// window copies them into the list after every change. GUI thread only.
+class ElementPagesModel
+{
+public:
+    explicit ElementPagesModel(StationSheetModel& sheet);
+
+    // ===== Elements page
+    // Device types that have custom elements show the button.
+    bool ShowCustomButton() const;
+    // Rebuilds the channel rows from the working record; false when the type
+    // has no driver (the list stays as it was).
+    bool FillElements();
+    const QList<ElementListRow>& ElementRows() const { return m_elementRows; }
+    // The combo's entries: the empty entry, the base elements, the station's user elements.
+    QStringList ElementChoices() const;
+    // End of an edit of column 1: true when the cell takes the text.
+    bool ElementEditEnd(int row, int column, const QString& name);
+    // Writes the channel codes and ranges into the working record, publishes it
+    // and says so.
+    void SaveElements();
+
+    // ===== Custom-element dialog
+    struct CustomRow
+    {
+        QString name;
+        QString parentName;
+        int parentCode = 100;
+        int oldCode = 0;   // the element's code when the dialog opened, 0 for a new row
+    };
+    void LoadCustom();
+    const QList<CustomRow>& CustomRows() const { return m_customRows; }
+    QStringList BaseChoices() const;
+    // Always taken; a name equal to a base element's makes it the parent.
+    void CustomEditEnd(int row, int column, const QString& text);
+    void AddCustom();
+    void DeleteCustom(int row);
+    // The attribute rows (label, value) of a row's parent; empty when it has none.
+    QList<QPair<QString, QString>> CustomAttributes(int row) const;
+    // False (the dialog stays open) when a named row has no parent or the
+    // database refused. Stores the elements as 501, 502, … and moves every
+    // channel of the station to its element's new code (a channel whose
+    // element went carries no element), in one transaction.
+    bool CustomOk();
+
+    // ===== Sensor page
+    struct SensorRow
+    {
+        int channel = 0;
+        int code = 100;
+        int baseCode = 100;
+        QString name;
+        QString value;
+        QString unit;
+        bool button = false;   // the pan-evaporation row
+    };
+    void FillSensors();
+    const QList<SensorRow>& SensorRows() const { return m_sensorRows; }
+    bool SensorEditEnd(int row, const QString& text);
+    // Writes the offsets into the working record and stores the station.
+    void SaveSensors();
+
+private:
+    int UserCount() const;
+    int FacIndex() const;
+
+    StationSheetModel& m_sheet;
+    QList<ElementListRow> m_elementRows;
+    QList<CustomRow> m_customRows;
+    QList<SensorRow> m_sensorRows;
+};

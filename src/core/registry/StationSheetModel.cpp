@@ -1,0 +1,219 @@
+#include "core/registry/StationSheetModel.h"
+
+#include "core/common/MessageBox.h"
+#include "core/common/NumberText.h"
+#include "core/common/ResStrings.h"
+#include "core/registry/OperateEqu.h"
+#include "core/registry/SheetLimits.h"
+#include "core/registry/StationSheetHost.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Codes of the frame's station-change message.
+constexpr int kStationModify = 0;
+constexpr int kStationAdd = 1;
+
+void Prompt(int stringId)
+{
+    ShowMessage(LoadResString(stringId), QString(), MB_OK);
+}
+
+} // namespace
+
+StationSheetModel::StationSheetModel(StationSheetHost& host)
+    : m_host(host)
+{
+}
+
+void StationSheetModel::BeginModify(const CStationRecord& station)
+{
+    m_station = station;
+    m_bNewStation = false;
+}
+
+void StationSheetModel::BeginAdd()
+{
+    m_station = CStationRecord();
+    m_bNewStation = true;
+}
+
+int StationSheetModel::PublishStation()
+{
+    int code = kStationModify;
+    if (m_bNewStation) {
+        m_bNewStation = false;
+        m_station.FacIndex = m_host.Stations().count() + 1;
+        code = kStationAdd;
+    }
+    const CStationRecord copy = m_station;
+    m_host.PublishStation(copy, code);
+    return code;
+}
+
+void StationSheetModel::StoreNow()
+{
+    // A station not yet published has nothing stored to change.
+    if (m_station.FacIndex >= 1 && m_station.FacIndex <= m_host.Stations().count())
+        m_host.UpdateStation(m_station.FacIndex, m_station, true);
+}
+
+bool StationSheetModel::ParseBounded(const QString& text, long long low, long long high, int& out)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > 10)
+        return false;
+    for (const QChar c : trimmed) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    const long long value = trimmed.toLongLong();
+    if (value < low || value > high)
+        return false;
+    out = int(value);
+    return true;
+}
+
+// --- Device page
+
+void StationSheetModel::FillGroups()
+{
+    m_groups.clear();
+    QList<int> ids;
+    m_host.Stations().GetGroupIds(ids);
+    for (const int id : ids)
+        m_groups.append({m_host.Stations().GetGroupName(id), id});
+}
+
+int StationSheetModel::SelectedGroupRow() const
+{
+    if (m_bNewStation)
+        return m_groups.isEmpty() ? -1 : 0;
+    for (int i = 0; i < m_groups.size(); ++i) {
+        if (m_groups[i].id == m_station.ord)
+            return i;
+    }
+    return -1;
+}
+
+StationSheetModel::DeviceField StationSheetModel::SaveDevice(const DeviceInput& input)
+{
+    if (input.groupText.isEmpty()) {
+        Prompt(122);
+        return DeviceField::Group;
+    }
+    int entry = -1;
+    if (input.selectedGroup >= 0 && input.selectedGroup < m_groups.size()
+        && m_groups[input.selectedGroup].name == input.groupText) {
+        entry = input.selectedGroup;
+    } else {
+        for (int i = 0; i < m_groups.size() && entry < 0; ++i) {
+            if (m_groups[i].name == input.groupText)
+                entry = i;
+        }
+    }
+    if (entry >= 0) {
+        m_station.ord = m_groups[entry].id;
+        m_station.Wele = m_groups[entry].name;
+    } else {
+        m_station.ord = m_host.GetFreeGroupId();
+        m_groups.append({input.groupText, m_station.ord});
+        m_station.Wele = input.groupText;
+    }
+
+    m_station.FacName = input.name;
+    if (m_station.FacName.isEmpty()) {
+        Prompt(123);
+        return DeviceField::Name;
+    }
+    if (input.type <= 0) {
+        Prompt(124);
+        return DeviceField::Type;
+    }
+    m_station.FacType = input.type;
+    if (input.comm <= 0) {
+        Prompt(125);
+        return DeviceField::Comm;
+    }
+    m_station.FacComm = input.comm;
+    int address = 0;
+    if (!ParseBounded(input.address, SheetLimits::kAddressMin, SheetLimits::kAddressMax, address)) {
+        Prompt(126);
+        return DeviceField::Address;
+    }
+    m_station.FacAddress = address;
+    PublishStation();
+    return DeviceField::None;
+}
+
+// --- setting dialogs
+
+StationSheetModel::SerialSettings StationSheetModel::SerialFromStation() const
+{
+    SerialSettings s;
+    s.port = m_station.CommPort;
+    s.baud = m_station.CommSet.isEmpty() ? 9600 : LeadingInt(m_station.CommSet);
+    s.parity = m_station.GetParity();
+    s.dataBits = m_station.GetDataBits();
+    s.stopIndex = m_station.GetStopBits();
+    return s;
+}
+
+void StationSheetModel::ApplySerial(const SerialSettings& settings)
+{
+    m_station.CommPort = settings.port;
+    m_station.SetBaudRate(settings.baud);
+    m_station.SetParity(settings.parity);
+    m_station.SetDataBits(settings.dataBits);
+    m_station.SetStopBits(settings.stopIndex);
+    StoreNow();
+}
+
+StationSheetModel::NetworkSettings StationSheetModel::NetworkFromStation(int kind) const
+{
+    return {m_station.NetRIP, m_station.NetRPort, m_station.NetLPort, kind};
+}
+
+StationSheetModel::NetworkField StationSheetModel::CheckNetwork(const QString& portText, const QString& ip, int kind)
+{
+    int port = 0;
+    if (!ParseBounded(portText, SheetLimits::kPortMin, SheetLimits::kPortMax, port)) {
+        Prompt(SheetLimits::kStrPortRange);
+        return NetworkField::Port;
+    }
+    // A server channel listens on every address; its IP is not used.
+    if (kind != 3 && kind != 4 && !SheetLimits::IsDottedIpv4(ip)) {
+        Prompt(SheetLimits::kStrBadIp);
+        return NetworkField::Ip;
+    }
+    return NetworkField::None;
+}
+
+void StationSheetModel::ApplyNetwork(const NetworkSettings& settings)
+{
+    m_station.NetLPort = settings.localPort;
+    m_station.NetRPort = settings.port;
+    m_station.NetRIP = settings.ip;
+    StoreNow();
+}
+
+// --- Communication page
+
+StationSheetModel::IoField StationSheetModel::SaveIo(const QString& timeOut, const QString& reload)
+{
+    int value = 0;
+    if (!ParseBounded(timeOut, SheetLimits::kTimeOutMin, SheetLimits::kSecondsMax, value)) {
+        Prompt(121);
+        return IoField::TimeOut;
+    }
+    m_station.TimeOut = value;
+    if (!ParseBounded(reload, 0, SheetLimits::kReLoadMax, value)) {
+        Prompt(121);
+        return IoField::ReLoad;
+    }
+    m_station.ReLoad = value;
+    PublishStation();
+    Prompt(213);
+    return IoField::None;
+}

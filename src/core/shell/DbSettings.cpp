@@ -1,0 +1,230 @@
+#include "core/shell/DbSettings.h"
+
+#include "core/shell/HostIds.h"
+#include "core/shell/ShellGlobals.h"
+#include "core/shell/WorkModeSettings.h"
+
+#include "core/common/MessageBox.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+#include "core/storage/DbConnection.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr unsigned kStrServer = 288;
+constexpr unsigned kStrDatabase = 289;
+constexpr unsigned kStrUser = 290;
+constexpr unsigned kStrPassword = 291;
+constexpr unsigned kStrChangeDb = 156;
+constexpr unsigned kStrRestart = 157;
+
+std::atomic<int> g_activeWorkers{0};
+
+// At the program's end a worker may still wait for its server; the database
+// layer must outlive it, so the end waits (at most a little past the
+// connection time-out) instead of tearing the layer down under it.
+void WaitForWorkers()
+{
+    const int limitMs = (DbConnection::ConnectTimeoutSeconds() + 2) * 1000;
+    for (int waited = 0; g_activeWorkers.load() > 0 && waited < limitMs; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+} // namespace
+
+namespace DbSettings {
+
+Fields Defaults()
+{
+    return {u"127.0.0.1"_s, u"corvane"_s, QString(), QString()};
+}
+
+bool LoadSettings(Fields& fields)
+{
+    const ProgramConfig config;
+    const QString server = config.DbServer();
+    if (server.isEmpty())
+        return false;
+    fields.server = server;
+    const QString database = config.DbDatabase();
+    if (database.isEmpty())
+        return false;
+    fields.database = database;
+    const QString user = config.DbUid();
+    if (user.isEmpty())
+        return false;
+    fields.user = user;
+    const QString password = config.DbPwd();
+    if (password.isEmpty())
+        return false;
+    fields.password = password;
+    return true;
+}
+
+Fields InitialFields()
+{
+    Fields fields;
+    return LoadSettings(fields) ? fields : Defaults();
+}
+
+unsigned CheckFields(const Fields& fields)
+{
+    if (!WorkModeSettings::IsServerAddress(fields.server))
+        return kStrServer;
+    if (fields.database.isEmpty())
+        return kStrDatabase;
+    if (fields.user.isEmpty())
+        return kStrUser;
+    if (fields.password.isEmpty())
+        return kStrPassword;
+    return 0;
+}
+
+bool SaveSettings(const Fields& fields)
+{
+    if (const unsigned message = CheckFields(fields)) {
+        ShowMessage(LoadResString(message), QString(), MB_OK);
+        return false;
+    }
+    ProgramConfig config;
+    config.ClearReadOnly();
+    // The password first: when it cannot be stored protected, nothing is written.
+    if (!config.SetDbPwd(fields.password))
+        return false;
+    config.SetDbServer(fields.server);
+    config.SetDbDatabase(fields.database);
+    config.SetDbUid(fields.user);
+    return true;
+}
+
+void WriteRunningDbType(int runningDbType)
+{
+    ProgramConfig config;
+    config.ClearReadOnly();
+    config.SetDbType(runningDbType);
+}
+
+DbConnectionSettings ServerSettings(const Fields& fields)
+{
+    return DbConnectionSettings::Postgres(fields.server, fields.database, fields.user, fields.password);
+}
+
+bool Permitted()
+{
+    return SuperuserOnly();
+}
+
+bool AskChange()
+{
+    return ShowMessage(LoadResString(kStrChangeDb), QString(), MB_YESNO | MB_ICONINFORMATION) == IDYES;
+}
+
+void ChooseEmbedded(bool checked)
+{
+    if (checked || !Permitted() || !AskChange())
+        return;
+    ProgramConfig config;
+    config.ClearReadOnly();
+    config.SetDbMenuID(HostIds::kCmdAccess);
+    config.SetDbType(0);
+    ShowMessage(LoadResString(kStrRestart), QString(), MB_ICONINFORMATION);
+}
+
+void ChooseServerAccepted()
+{
+    ProgramConfig config;
+    config.ClearReadOnly();
+    config.SetDbMenuID(HostIds::kCmdSqlServer);
+    config.SetDbType(1);
+    ShowMessage(LoadResString(kStrRestart), QString(), MB_ICONINFORMATION);
+}
+
+} // namespace DbSettings
+
+// One test: the worker's outcome reaches the tester only while the run is the
+// tester's current one. Both sides look at it on the tester's thread.
+struct ConnectionTester::Run
+{
+    ConnectionTester* tester = nullptr;   // null once abandoned
+};
+
+ConnectionTester::ConnectionTester(QObject* parent) : QObject(parent)
+{
+    m_progress.setInterval(kProgressIntervalMs);
+    connect(&m_progress, &QTimer::timeout, this, &ConnectionTester::progress);
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        if (m_current)
+            Finish(m_current, false, QString(), true);
+    });
+}
+
+ConnectionTester::~ConnectionTester()
+{
+    Cancel();
+}
+
+int ConnectionTester::ActiveWorkers()
+{
+    return g_activeWorkers.load();
+}
+
+void ConnectionTester::Start(const DbConnectionSettings& settings, int limitMs)
+{
+    Cancel();
+    static const bool waitAtEnd = [] {
+        qAddPostRoutine(WaitForWorkers);
+        return true;
+    }();
+    Q_UNUSED(waitAtEnd);
+    auto run = std::make_shared<Run>();
+    run->tester = this;
+    m_current = run;
+    m_progress.start();
+    m_deadline.start(limitMs);
+    ++g_activeWorkers;
+    std::thread([run, settings] {
+        bool ok = false;
+        QString error;
+        {
+            DbConnection db;
+            ok = db.Open(settings, u"connection-test", DbKind::None);
+            if (!ok)
+                error = db.LastError();
+        }
+        // The outcome goes to the application's thread, where the run is
+        // looked at; an abandoned run drops it there.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [run, ok, error] {
+                if (run->tester)
+                    run->tester->Finish(run, ok, error, false);
+            }, Qt::QueuedConnection);
+        --g_activeWorkers;
+    }).detach();
+}
+
+void ConnectionTester::Cancel()
+{
+    if (!m_current)
+        return;
+    m_current->tester = nullptr;
+    m_current.reset();
+    m_progress.stop();
+    m_deadline.stop();
+}
+
+void ConnectionTester::Finish(const std::shared_ptr<Run>& run, bool ok, const QString& error, bool timedOut)
+{
+    if (run != m_current)
+        return;
+    Cancel();
+    emit finished(ok, error, timedOut);
+}

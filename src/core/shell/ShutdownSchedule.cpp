@@ -1,0 +1,115 @@
+#include "core/shell/ShutdownSchedule.h"
+
+#include "core/common/IniFile.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+
+#include <QProcess>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr unsigned kStrShutdownFailed = 166;
+
+} // namespace
+
+ShutdownSchedule::ShutdownSchedule(QObject* parent) : QObject(parent) {}
+
+ShutdownSchedule::~ShutdownSchedule()
+{
+    // A request that still runs goes on by itself; nobody hears of it any more.
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->setParent(nullptr);
+        connect(m_process, &QProcess::finished, m_process, &QObject::deleteLater);
+    }
+}
+
+void ShutdownSchedule::Load(const QDateTime& now)
+{
+    const ProgramConfig config;
+    m_enabled = config.ShutDown() != 0;
+    const bool stored = IniFile(config.path()).HasKey(u"Set", u"SetTime");
+    m_stored = stored ? QDateTime::fromSecsSinceEpoch(config.ShutDownSetTime()) : now;
+    m_setTime = QTime(m_stored.time().hour(), m_stored.time().minute(), m_stored.time().second());
+    m_lastTick = now;
+}
+
+void ShutdownSchedule::Save(bool enabled, const QDateTime& setTime)
+{
+    ProgramConfig config;
+    config.ClearReadOnly();
+    config.SetShutDown(enabled ? 1 : 0);
+    config.SetShutDownSetTime(int(setTime.toSecsSinceEpoch()));
+    m_enabled = enabled;
+    m_stored = setTime;
+    m_setTime = QTime(setTime.time().hour(), setTime.time().minute(), setTime.time().second());
+}
+
+QString ShutdownSchedule::Command()
+{
+    const IniFile ini(ProgramConfig().path());
+    const QString command = ini.ReadString(u"Set", u"ShutdownCommand").trimmed();
+    return command.isEmpty() ? kDefaultCommand.toString() : command;
+}
+
+bool ShutdownSchedule::IsDue(const QDateTime& last, const QDateTime& now, QTime setTime, const QDate& firedOn)
+{
+    if (!setTime.isValid() || !last.isValid() || !now.isValid() || now <= last)
+        return false;
+    if (firedOn.isValid() && firedOn >= now.date())
+        return false;
+    // The latest moment at or before now with the set time of day.
+    QDateTime latest(now.date(), setTime);
+    if (latest > now)
+        latest = QDateTime(now.date().addDays(-1), setTime);
+    return latest > last;
+}
+
+void ShutdownSchedule::Tick(const QDateTime& now)
+{
+    const QDateTime last = m_lastTick;
+    m_lastTick = now;
+    if (!m_enabled || !IsDue(last, now, m_setTime, m_firedOn))
+        return;
+    m_firedOn = now.date();
+    RequestShutdown();
+}
+
+void ShutdownSchedule::RequestShutdown()
+{
+    QStringList words = QProcess::splitCommand(Command());
+    if (words.isEmpty()) {
+        ReportFailure();
+        return;
+    }
+    if (m_process)
+        return;   // the last request is still on its way
+    m_process = new QProcess(this);
+    m_process->setProgram(words.takeFirst());
+    m_process->setArguments(words);
+    m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        m_process->deleteLater();
+        m_process = nullptr;
+        ReportFailure();
+    });
+    connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        m_process->deleteLater();
+        m_process = nullptr;
+        if (status != QProcess::NormalExit || code != 0)
+            ReportFailure();
+    });
+    m_process->start();
+}
+
+void ShutdownSchedule::ReportFailure()
+{
+    emit requestFailed();
+    // Posted: the clock of the window goes on while the message is up.
+    PostMessageBox(LoadResString(kStrShutdownFailed), QString(), MB_ICONERROR);
+}

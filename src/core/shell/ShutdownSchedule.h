@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTime>
+
+class QProcess;
+
+// The daily shutdown without the window: config.ini [Set] ShutDown, SetTime
+// (seconds since 1970-01-01 UTC, of which only the local time of day counts)
+// and ShutdownCommand (the command that asks the system to shut down), the
+// rule that says when the shutdown is due, and the request itself.
+class ShutdownSchedule : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr QStringView kDefaultCommand = u"systemctl poweroff";
+
+    explicit ShutdownSchedule(QObject* parent = nullptr);
+    ~ShutdownSchedule() override;
+
+    // Reads ShutDown and SetTime (missing: off, the time of day of now).
+    void Load(const QDateTime& now);
+    // Writes both keys (clearing a read-only file first) and arms what was saved.
+    void Save(bool enabled, const QDateTime& setTime);
+
+    bool Enabled() const { return m_enabled; }
+    QTime SetTime() const { return m_setTime; }
+    // The time stored, as the picker shows it.
+    QDateTime StoredTime() const { return m_stored; }
+    // The command of config.ini [Set] ShutdownCommand, or the default.
+    static QString Command();
+
+    // Whether the set time of day lies in (last, now]: a tick that skipped the
+    // second, a suspended machine or a clock set forward still sees it cross.
+    // Once a day: never twice on the same date of now.
+    static bool IsDue(const QDateTime& last, const QDateTime& now, QTime setTime, const QDate& firedOn);
+
+    // One tick of the clock: requests the shutdown when it is due.
+    void Tick(const QDateTime& now);
+    // Runs the command without waiting; a command that cannot start or ends
+    // with a failure shows message 166.
+    void RequestShutdown();
+
+signals:
+    // After a request whose command failed.
+    void requestFailed();
+
+private:
+    void ReportFailure();
+
+    bool m_enabled = false;
+    QTime m_setTime;
+    QDateTime m_stored;
+    QDateTime m_lastTick;
+    QDate m_firedOn;
+    QProcess* m_process = nullptr;
+};

@@ -1,0 +1,99 @@
+#include "host/acquisition/ParamCfgFormView.h"
+
+#include "host/acquisition/PrmPages.h"
+
+#include "ui/UiTexts.h"
+#include "core/registry/StationRecord.h"
+#include "core/shell/MainFrameState.h"
+
+#include <QGroupBox>
+
+namespace {
+
+constexpr int kFormId = 323;
+constexpr int kFrameGroup = 1025;
+
+} // namespace
+
+CParamCfgFormView::CParamCfgFormView(MainFrameState& state, QWidget* parent) : QWidget(parent), m_state(state)
+{
+    m_frame = new QGroupBox(UiTexts::DialogText(kFormId, kFrameGroup), this);
+    m_frame->hide();
+}
+
+CParamCfgFormView::~CParamCfgFormView() = default;
+
+int CParamCfgFormView::SlotOf(int facType)
+{
+    switch (facType) {
+    case 1:
+        return kFsfxkardo;
+    case 2:
+    case 9:
+        return kAws16;
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+        return kHandlerws;
+    case 6:
+    case 8:
+        return kAutoRain;
+    default:
+        return -1;
+    }
+}
+
+ParamPage* CParamCfgFormView::MakePage(int slot)
+{
+    switch (slot) {
+    case kAws16:
+        return new CPrmAws16modbusDlg(m_state, this);
+    case kFsfxkardo:
+        return new CPrmFsfxkardoDlg(m_state, this);
+    case kHandlerws:
+        return new CPrmHandlerwsDlg(m_state, this);
+    default:
+        return new CPrmAutoRainDlg(m_state, this);
+    }
+}
+
+ParamPage* CParamCfgFormView::ShownPage() const
+{
+    for (ParamPage* page : m_pages) {
+        if (page && !page->isHidden())
+            return page;
+    }
+    return nullptr;
+}
+
+void CParamCfgFormView::ShowStationPage(int FacIndex)
+{
+    for (ParamPage* page : m_pages) {
+        if (page)
+            page->hide();
+    }
+    update();
+    CStationRecord station;
+    if (!m_state.GetDeviceByIndex(FacIndex, station))
+        return;
+    const int slot = SlotOf(station.FacType);
+    if (slot < 0)
+        return;
+    ParamPage*& page = m_pages[static_cast<size_t>(slot)];
+    if (!page) {
+        page = MakePage(slot);
+        page->SetHardwareAddress(station.FacAddress);
+        page->adjustSize();
+        page->move(10, 10);
+    } else {
+        page->SetHardwareAddress(station.FacAddress);
+    }
+    page->show();
+}
+
+void CParamCfgFormView::OnStationChanged(const CStationRecord& record, int)
+{
+    const int FacIndex = record.FacIndex;
+    ShowStationPage(FacIndex);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "host/acquisition/ParamPage.h"
+
+// The four pages, one per frame family and template; the two family A pages
+// differ only in what they show.
+
+// 16-channel and evaporation stations (family B).
+class CPrmAws16modbusDlg : public ParamPage
+{
+    Q_OBJECT
+public:
+    explicit CPrmAws16modbusDlg(MainFrameState& state, QWidget* parent = nullptr)
+        : ParamPage(state, ParamFrames::Family::B, 355,
+                    {.language = true, .alarm = false, .address = false, .reset = true, .rereadAll = true}, parent)
+    {
+    }
+};
+
+// Wind speed and direction sensor (family A).
+class CPrmFsfxkardoDlg : public ParamPage
+{
+    Q_OBJECT
+public:
+    explicit CPrmFsfxkardoDlg(MainFrameState& state, QWidget* parent = nullptr)
+        : ParamPage(state, ParamFrames::Family::A, 356, {.alarm = true}, parent)
+    {
+    }
+};
+
+// Rain gauge and two-channel device (family A).
+class CPrmAutoRainDlg : public ParamPage
+{
+    Q_OBJECT
+public:
+    explicit CPrmAutoRainDlg(MainFrameState& state, QWidget* parent = nullptr)
+        : ParamPage(state, ParamFrames::Family::A, 362, {}, parent)
+    {
+    }
+};
+
+// Handheld stations, portable station and soil sensor (family C).
+class CPrmHandlerwsDlg : public ParamPage
+{
+    Q_OBJECT
+public:
+    explicit CPrmHandlerwsDlg(MainFrameState& state, QWidget* parent = nullptr)
+        : ParamPage(state, ParamFrames::Family::C, 357, {.address = true}, parent)
+    {
+    }
+};

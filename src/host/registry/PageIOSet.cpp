@@ -1,0 +1,58 @@
+#include "host/registry/PageIOSet.h"
+
+#include "host/registry/SheetModifyDev.h"
+#include "ui/Office2003Button.h"
+#include "ui/UiTexts.h"
+
+#include "core/common/NumberText.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+CPageIOSet::CPageIOSet(CSheetModifyDev& sheet)
+    : SheetPage(sheet)
+{
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(10);
+    m_timeOut = new QLineEdit(this);
+    m_reload = new QLineEdit(this);
+    int row = 0;
+    for (QLineEdit* edit : {m_timeOut, m_reload}) {
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), edit));
+        edit->setMinimumWidth(120);
+        grid->addWidget(new QLabel(UiTexts::DialogText(314, 2001 + row), this), row, 0);
+        grid->addWidget(edit, row, 1);
+        ++row;
+    }
+    grid->setColumnStretch(2, 1);
+    Body()->addLayout(grid);
+    Body()->addStretch(1);
+    connect(SaveButton(), &QPushButton::clicked, this, &CPageIOSet::OnSave);
+}
+
+void CPageIOSet::OnSetActive()
+{
+    m_timeOut->setText(FormatInt(m_sheet.Station().TimeOut));
+    m_reload->setText(FormatInt(m_sheet.Station().ReLoad));
+}
+
+void CPageIOSet::OnSave()
+{
+    using Field = StationSheetModel::IoField;
+    switch (m_sheet.Model().SaveIo(m_timeOut->text(), m_reload->text())) {
+    case Field::TimeOut:
+        m_timeOut->setFocus();
+        break;
+    case Field::ReLoad:
+        m_reload->setFocus();
+        break;
+    case Field::None:
+        break;
+    }
+}

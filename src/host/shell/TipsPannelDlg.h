@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/shell/HostIds.h"
+#include "core/shell/TipsPanelModel.h"
+
+#include <QDialog>
+#include <QPixmap>
+#include <QTimer>
+
+class CStationRecord;
+class QLabel;
+class QPropertyAnimation;
+class QTreeWidget;
+class StationLookup;
+
+// The small always-on-top panel in the bottom-right corner with the current
+// station's elements, their newest values and units, and a running light. It
+// lives from the first tray command to the end of the frame; hidden or not, it
+// takes station changes and values.
+class CTipsPannelDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDialogId = HostIds::kDlgTipsPanel;
+    static constexpr int kLightInterval = 500;
+    static constexpr int kFadeMs = 1000;
+    static constexpr int kSegments = 4;
+
+    explicit CTipsPannelDlg(const StationLookup& lookup, QWidget* parent = nullptr);
+
+    // Shows the 16 scaled values of a real-time record of the current station
+    // (32767: no value) and the time now.
+    bool UpdateValues(const double values[TipsPanelModel::kChannels]);
+    // Rebuilds the rows for the station.
+    int OnStationChanged(const CStationRecord& station);
+    // Bottom right of the available area of the panel's screen.
+    void PlaceOnScreen();
+    // One step of the running light.
+    void OnTimer();
+    // Escape and the close box: fades out, then hides.
+    void FadeOut();
+    // The tray command on an existing panel: shows it as it was.
+    void ShowAgain();
+
+    int LitSegment() const;
+    QString UpdateTimeText() const;
+    const TipsPanelModel& Model() const { return m_model; }
+
+    QTreeWidget* m_list;
+    QLabel* m_segments[kSegments];
+    QLabel* m_labelTime;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    const StationLookup& m_lookup;
+    TipsPanelModel m_model;
+    QPixmap m_unlit;
+    QPixmap m_lit;
+    QTimer m_timer;
+    QPropertyAnimation* m_fade = nullptr;
+    bool m_closing = false;
+};

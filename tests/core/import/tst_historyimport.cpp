@@ -1,0 +1,252 @@
+#include "TempDatabases.h"
+#include "TestRegistry.h"
+
+#include "core/acquisition/import/HistoryImport.h"
+#include "core/acquisition/loggerdisk/LoggerDiskWriter.h"
+#include "core/storage/DbConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace LoggerDisk;
+
+Q_DECLARE_METATYPE(DbEngine)
+
+namespace {
+
+RawRecord At(int day, int hour, int minute, quint16 first = 100)
+{
+    RawRecord r;
+    r.year = 2024;
+    r.month = 3;
+    r.day = day;
+    r.hour = hour;
+    r.minute = minute;
+    for (size_t i = 0; i < r.words.size(); ++i)
+        r.words[i] = static_cast<quint16>(first + i);
+    return r;
+}
+
+// Channel 1 × 0.1 with one decimal, channel 2 + 1, the rest as they come.
+HistoryImportRequest Request(const QString& root, int facType = 2)
+{
+    HistoryImportRequest request;
+    request.root = root;
+    request.facIndex = 3;
+    request.facType = facType;
+    for (int k = 0; k < 16; ++k) {
+        request.scaling.ratio[k] = 1;
+        request.scaling.offset[k] = 0;
+        request.scaling.dots[k] = 2;
+    }
+    request.scaling.ratio[0] = 0.1;
+    request.scaling.dots[0] = 1;
+    request.scaling.offset[1] = 1;
+    return request;
+}
+
+qlonglong Scalar(DbConnection& conn, const QString& sql)
+{
+    QSqlQuery q(conn.Db());
+    if (!conn.Prepare(q, sql) || !conn.Run(q) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+} // namespace
+
+class TestHistoryImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void storedValuesRoundAndKeepMissing();
+    void importsOnceAndSkipsDuplicates_data() { engines(); }
+    void importsOnceAndSkipsDuplicates();
+    void missingFilesAndBadRecords_data() { engines(); }
+    void missingFilesAndBadRecords();
+    void portableChannelsAfterTenAreMissing_data() { engines(); }
+    void portableChannelsAfterTenAreMissing();
+    void cancelStopsAfterTheFileInHand();
+
+private:
+    void engines();
+    bool openFresh(TempDatabases& dbs, DbConnection& conn);
+};
+
+void TestHistoryImport::engines()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::newRow("sqlite") << DbEngine::Sqlite;
+    QTest::newRow("postgres") << DbEngine::Postgres;
+}
+
+bool TestHistoryImport::openFresh(TempDatabases& dbs, DbConnection& conn)
+{
+    const DbEngine engine = QTest::currentDataTag() && QByteArray(QTest::currentDataTag()) == "postgres"
+        ? DbEngine::Postgres
+        : DbEngine::Sqlite;
+    if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres())
+        return false;
+    QString error;
+    const DbConnectionSettings settings = dbs.Fresh(engine, &error);
+    if (settings.engine == DbEngine::Postgres && settings.database.isEmpty())
+        qFatal("%s", qPrintable(error));
+    if (!conn.Open(settings, u"test-import", DbKind::Data))
+        qFatal("%s", qPrintable(conn.LastError()));
+    return true;
+}
+
+#define OPEN_OR_SKIP(dbs, conn)                                             \
+    if (!openFresh(dbs, conn))                                              \
+        QSKIP(TempDatabases::PostgresSkipReason());
+
+void TestHistoryImport::storedValuesRoundAndKeepMissing()
+{
+    QCOMPARE(HistoryImporter::StoredValue(12.346, 2), 12.35);
+    QCOMPARE(HistoryImporter::StoredValue(-0.05, 1), -0.1);
+    QCOMPARE(HistoryImporter::StoredValue(32767.0000004, 1), 32767.0);
+    QCOMPARE(HistoryImporter::StoredValue(7.6, 0), 8.0);
+}
+
+void TestHistoryImport::importsOnceAndSkipsDuplicates()
+{
+    TempDatabases dbs;
+    DbConnection conn;
+    OPEN_OR_SKIP(dbs, conn);
+    QTemporaryDir disk;
+    QList<RawRecord> first;
+    for (int i = 0; i < 15; ++i)
+        first.append(At(1, 0, i));
+    first[4].words[0] = 0x7FFF;  // missing: stored as it is, not scaled
+    first.append(At(1, 0, 2));   // the same time twice on the disk: stored once
+    QList<RawRecord> second{At(2, 10, 0), At(2, 10, 10)};
+    QVERIFY(WriteRecords(disk.path(), 2, {first, second}));
+
+    HistoryImporter importer(conn);
+    QList<int> progress;
+    const HistoryImportResult result = importer.Run(Request(disk.path()), [&](int file, int files, int stored) {
+        QCOMPARE(files, 2);
+        progress << file << stored;
+    });
+    QVERIFY2(result.dbError.isEmpty(), qPrintable(result.dbError));
+    QVERIFY(result.indexRead);
+    QCOMPARE(result.stored, 17);
+    QCOMPARE(result.duplicates, 1);
+    QCOMPARE(progress, (QList<int>{1, 15, 2, 17}));
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory WHERE idfac = 3"_s), qlonglong(17));
+
+    QSqlQuery q(conn.Db());
+    QVERIFY(conn.Prepare(q, u"SELECT e1, e2, e3, e16 FROM dHistory WHERE idfac = 3 ORDER BY \"time\""_s));
+    QVERIFY(conn.Run(q));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDouble(), 10.0);  // 100 × 0.1
+    QCOMPARE(q.value(1).toDouble(), 102.0); // 101 + 1
+    QCOMPARE(q.value(2).toDouble(), 102.0);
+    QCOMPARE(q.value(3).toDouble(), 115.0);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDouble(), 32767.0);
+
+    // The same disk again adds nothing.
+    const HistoryImportResult again = importer.Run(Request(disk.path()));
+    QCOMPARE(again.stored, 0);
+    QCOMPARE(again.duplicates, 18);
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory"_s), qlonglong(17));
+
+    // Another station takes the same times.
+    HistoryImportRequest other = Request(disk.path());
+    other.facIndex = 4;
+    QCOMPARE(importer.Run(other).stored, 17);
+}
+
+void TestHistoryImport::missingFilesAndBadRecords()
+{
+    TempDatabases dbs;
+    DbConnection conn;
+    OPEN_OR_SKIP(dbs, conn);
+    QTemporaryDir disk;
+    RawRecord feb29 = At(1, 1, 1);
+    feb29.month = 2;
+    feb29.day = 29;
+    RawRecord feb30 = feb29;
+    feb30.day = 30;
+    RawRecord century = At(1, 1, 1);
+    century.year = 2100; // year byte 100: refused
+    QVERIFY(WriteRecords(disk.path(), 7, {{feb29, feb30, century}, {}, {At(5, 5, 5)}, {At(6, 6, 6)}}));
+    QVERIFY(QFile::remove(disk.filePath(u"002.TXT"_s)));
+    QVERIFY(QFile::remove(disk.filePath(u"004.TXT"_s)));
+    // Names written in lower case elsewhere are found.
+    QVERIFY(QFile::rename(disk.filePath(u"003.TXT"_s), disk.filePath(u"003.txt"_s)));
+
+    HistoryImporter importer(conn);
+    HistoryImportResult result = importer.Run(Request(disk.path(), 7));
+    QCOMPARE(result.stored, 2);
+    QCOMPARE(result.invalid, 2);
+    QCOMPARE(result.missingFiles, (QStringList{u"002.TXT"_s, u"004.TXT"_s}));
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory WHERE \"time\" = '2024-02-29 01:01:00'"_s), qlonglong(1));
+
+    // An index naming more files than a disk has reads the 100 there can be.
+    QFile index(disk.filePath(u"CFG.INF"_s));
+    QVERIFY(index.open(QIODevice::ReadWrite));
+    QVERIFY(index.write("\xC8", 1) == 1);
+    index.close();
+    result = importer.Run(Request(disk.path(), 7));
+    QVERIFY(result.countClamped);
+    QCOMPARE(result.filesInUse, 100);
+    QCOMPARE(result.missingFiles.size(), qsizetype(98));
+    QCOMPARE(result.missingFiles.last(), u"100.TXT"_s);
+    QCOMPARE(result.stored, 0);
+
+    // No index, or a type without disk records: nothing.
+    QVERIFY(!importer.Run(Request(disk.path(), 9)).supported);
+    QVERIFY(index.remove());
+    result = importer.Run(Request(disk.path(), 7));
+    QVERIFY(!result.indexRead);
+    QCOMPARE(result.stored, 0);
+}
+
+void TestHistoryImport::portableChannelsAfterTenAreMissing()
+{
+    TempDatabases dbs;
+    DbConnection conn;
+    OPEN_OR_SKIP(dbs, conn);
+    QTemporaryDir disk;
+    RawRecord r = At(9, 9, 9);
+    r.words[11] = 0x0001;
+    r.words[12] = 0x8000;
+    QVERIFY(WriteRecords(disk.path(), 4, {{r}}));
+    HistoryImporter importer(conn);
+    HistoryImportRequest request = Request(disk.path(), 4);
+    QCOMPARE(importer.Run(request).stored, 1);
+    QSqlQuery q(conn.Db());
+    QVERIFY(conn.Prepare(q, u"SELECT e10, e11, e12, e13, e14, e16 FROM dHistory"_s));
+    QVERIFY(conn.Run(q));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDouble(), 98304.0);
+    for (int i = 1; i < 6; ++i)
+        QCOMPARE(q.value(i).toDouble(), 32767.0);
+}
+
+void TestHistoryImport::cancelStopsAfterTheFileInHand()
+{
+    TempDatabases dbs;
+    DbConnection conn;
+    QVERIFY(conn.Open(dbs.SqliteFile(), u"test-import", DbKind::Data));
+    QTemporaryDir disk;
+    QVERIFY(WriteRecords(disk.path(), 3, {{At(1, 1, 1), At(1, 1, 2)}, {At(2, 1, 1)}, {At(3, 1, 1)}}));
+    std::atomic_bool cancel = false;
+    HistoryImporter importer(conn);
+    const HistoryImportResult result = importer.Run(Request(disk.path(), 3), [&](int, int, int) { cancel = true; },
+                                                    &cancel);
+    QVERIFY(result.cancelled);
+    QCOMPARE(result.stored, 2);
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory"_s), qlonglong(2));
+}
+
+CORVANE_TEST(TestHistoryImport)
+#include "tst_historyimport.moc"

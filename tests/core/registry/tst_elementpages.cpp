@@ -1,0 +1,246 @@
+#include "SheetFixture.h"
+#include "TestRegistry.h"
+
+#include "core/registry/ElementPagesModel.h"
+#include "core/registry/StationSheetModel.h"
+#include "core/shell/ShellGlobals.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The Elements page, the custom-element dialog and the Sensor page without
+// their windows, over the real frame state and station database.
+class TestElementPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void choicesAndElementChoice();
+    void duplicateRefusedAndEmptyClears();
+    void userElementTakesParentRange();
+    void customButtonByType_data();
+    void customButtonByType();
+    void customOkRenumbersAndRemaps();
+    void customRowWithoutParentStaysOpen();
+    void calibrations();
+    void sensorSaveBeforeFirstPublish();
+
+private:
+    // Station 1: type 2, channels air temperature, humidity, evaporation,
+    // user elements 501 … 503 on channels 4 … 6 in the order 501, 503, 502.
+    void StationWithUserElements();
+    std::unique_ptr<SheetFixture> f;
+    std::unique_ptr<StationSheetModel> sheet;
+    std::unique_ptr<ElementPagesModel> pages;
+};
+
+void TestElementPages::init()
+{
+    f = std::make_unique<SheetFixture>();
+    QVERIFY(f->app.isValid());
+    sheet = std::make_unique<StationSheetModel>(f->host);
+    pages = std::make_unique<ElementPagesModel>(*sheet);
+}
+
+void TestElementPages::cleanup()
+{
+    pages.reset();
+    sheet.reset();
+    f.reset();
+}
+
+void TestElementPages::StationWithUserElements()
+{
+    CStationRecord r;
+    r.FacName = u"S1"_s;
+    const int codes[16] = {101, 102, 110, 501, 503, 502, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+    r.SetChannelElements(codes);
+    const double offsets[16] = {0.5, -1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    r.SetCalibrations(offsets);
+    f->AddSaved(r);
+    f->AddUserElement(1, 501, 103, u"Dew A"_s);
+    f->AddUserElement(1, 502, 102, u"Hum B"_s);
+    f->AddUserElement(1, 503, 101, u"Temp C"_s);
+    CStationRecord stored;
+    QVERIFY(f->state.GetDeviceByIndex(1, stored));
+    sheet->BeginModify(stored);
+}
+
+void TestElementPages::choicesAndElementChoice()
+{
+    StationWithUserElements();
+    QVERIFY(pages->FillElements());
+    QCOMPARE(pages->ElementRows().size(), 16);
+    QCOMPARE(pages->ElementRows().at(3).name, u"Dew A"_s);
+    const QStringList choices = pages->ElementChoices();
+    QCOMPARE(choices.first(), QString());
+    QCOMPARE(choices.at(1), u"Air temperature"_s);
+    QCOMPARE(choices.mid(choices.size() - 3), (QStringList{u"Dew A"_s, u"Hum B"_s, u"Temp C"_s}));
+
+    QVERIFY(pages->ElementEditEnd(6, 1, u"Wind speed"_s));
+    const ElementListRow& row = pages->ElementRows().at(6);
+    QCOMPARE(row.code, 108);
+    QCOMPARE(row.range, u"0m/s-60m/s"_s);
+    QCOMPARE(sheet->m_station.rangeMax[6], 60.0);
+    pages->SaveElements();
+    QCOMPARE(f->published, QList<int>{STATION_MODIFY});
+    CStationRecord stored;
+    QVERIFY(f->state.GetDeviceByIndex(1, stored));
+    int codes[16];
+    stored.GetChannelElements(codes, 16);
+    QCOMPARE(codes[6], 108);
+    QCOMPARE(codes[3], 501);
+    QCOMPARE(f->Texts(), QStringList{u"Save finished!"_s});
+}
+
+void TestElementPages::duplicateRefusedAndEmptyClears()
+{
+    StationWithUserElements();
+    QVERIFY(pages->FillElements());
+    QVERIFY(!pages->ElementEditEnd(7, 1, u"Air temperature"_s));
+    QCOMPARE(pages->ElementRows().at(7).name, QString());
+    QCOMPARE(pages->ElementRows().at(7).code, 100);
+    QCOMPARE(f->boxes.last().text, u"You cannot add the same elements. Please re select!"_s);
+    QCOMPARE(f->boxes.last().type, MB_OK | MB_ICONINFORMATION);
+
+    QVERIFY(pages->ElementEditEnd(1, 1, QString()));
+    const ElementListRow& cleared = pages->ElementRows().at(1);
+    QCOMPARE(cleared.code, 100);
+    QVERIFY(cleared.name.isEmpty() && cleared.range.isEmpty() && cleared.accuracy.isEmpty()
+            && cleared.compensation.isEmpty());
+    QCOMPARE(sheet->m_station.rangeMax[1], 100.0);   // untouched until Save
+    pages->SaveElements();
+    int codes[16];
+    sheet->m_station.GetChannelElements(codes, 16);
+    QCOMPARE(codes[1], 100);
+}
+
+void TestElementPages::userElementTakesParentRange()
+{
+    StationWithUserElements();
+    QVERIFY(pages->FillElements());
+    QVERIFY(pages->ElementEditEnd(4, 1, QString()));
+    QVERIFY(pages->ElementEditEnd(8, 1, u"Temp C"_s));
+    QCOMPARE(pages->ElementRows().at(8).code, 503);
+    QCOMPARE(sheet->m_station.rangeMin[8], -50.0);
+    pages->SaveElements();
+    QCOMPARE(sheet->m_station.rangeMin[3], -50.0);   // 501 derives from dew point
+    QCOMPARE(sheet->m_station.rangeMax[3], 50.0);
+    QCOMPARE(f->state.CurStation().rangeMin[8], -50.0);
+}
+
+void TestElementPages::customButtonByType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("shown");
+    for (int type = 1; type <= 9; ++type)
+        QTest::addRow("type %d", type) << type << (type == 2 || type == 8 || type == 9);
+}
+
+void TestElementPages::customButtonByType()
+{
+    QFETCH(int, type);
+    QFETCH(bool, shown);
+    sheet->m_station.FacType = type;
+    QCOMPARE(pages->ShowCustomButton(), shown);
+}
+
+void TestElementPages::customOkRenumbersAndRemaps()
+{
+    StationWithUserElements();
+    pages->LoadCustom();
+    QCOMPARE(pages->CustomRows().size(), 3);
+    QCOMPARE(pages->CustomAttributes(0).at(0).second, u"℃"_s);
+    pages->DeleteCustom(0);   // "Dew A", 501
+    pages->AddCustom();
+    QCOMPARE(pages->CustomRows().last().name, u"user3"_s);
+    pages->CustomEditEnd(2, 1, u"Wind speed"_s);
+    QVERIFY(pages->CustomOk());
+
+    // 502 → 501, 503 → 502, the new one 503; channel 4's element went.
+    QCOMPARE(f->ElementRows(), (QStringList{u"1:501:102:Hum B"_s, u"1:502:101:Temp C"_s, u"1:503:108:user3"_s}));
+    const QString expected = u"ReH=0,EAA=101/102/110/100/502/501/100/100/100/100/100/100/100/100/100/100-"_s;
+    QVERIFY2(f->StoredResCmd(1).startsWith(expected), qPrintable(f->StoredResCmd(1)));
+    CStationRecord stored;
+    QVERIFY(f->state.GetDeviceByIndex(1, stored));
+    QVERIFY(stored.ResCmd.startsWith(expected));
+    QVERIFY(sheet->m_station.ResCmd.startsWith(expected));
+    CUserDefEle e;
+    QVERIFY(f->state.FindUserElement(502, 1, e));
+    QCOMPARE(e.UserDefName, u"Temp C"_s);
+    QCOMPARE(f->state.CountUserDefEle(1), 3);
+}
+
+void TestElementPages::customRowWithoutParentStaysOpen()
+{
+    StationWithUserElements();
+    pages->LoadCustom();
+    pages->AddCustom();
+    QVERIFY(!pages->CustomOk());
+    QCOMPARE(f->boxes.last().text, u"Cannot be set to empty. Please set a value!"_s);
+    QCOMPARE(f->boxes.last().caption, u"Prompt"_s);
+    QCOMPARE(f->ElementRows().size(), 3);
+    // A name equal to a base element's makes it the parent.
+    pages->CustomEditEnd(3, 0, u"Rainfall"_s);
+    QCOMPARE(pages->CustomRows().last().parentCode, 104);
+    QVERIFY(pages->CustomOk());
+    QCOMPARE(f->ElementRows().last(), u"1:504:104:Rainfall"_s);
+}
+
+void TestElementPages::calibrations()
+{
+    StationWithUserElements();
+    f->state.SetCurStation(sheet->m_station);
+    pages->FillSensors();
+    const auto& rows = pages->SensorRows();
+    QCOMPARE(rows.size(), 6);
+    QCOMPARE(rows.at(0).value, u"0.5"_s);
+    QCOMPARE(rows.at(2).value, u"Click on the input water"_s);
+    QVERIFY(rows.at(2).button);
+    QCOMPARE(rows.at(3).name, u"Dew A"_s);
+    QCOMPARE(rows.at(3).baseCode, 103);
+    QCOMPARE(rows.at(3).value, u"2"_s);
+
+    QVERIFY(pages->SensorEditEnd(0, u"1.25x"_s));
+    QVERIFY(pages->SensorEditEnd(1, QString()));
+    QCOMPARE(pages->SensorRows().at(1).value, u"0"_s);
+    QVERIFY(pages->SensorEditEnd(4, u"-3e1"_s));
+    pages->SaveSensors();
+    double offsets[16];
+    CStationRecord stored;
+    QVERIFY(f->state.GetDeviceByIndex(1, stored));
+    stored.GetCalibrations(offsets, 16);
+    QCOMPARE(offsets[0], 1.25);
+    QCOMPARE(offsets[1], 0.0);
+    QCOMPARE(offsets[2], 0.0);
+    QCOMPARE(offsets[3], 2.0);
+    QCOMPARE(offsets[4], -30.0);
+    f->state.CurStation().GetCalibrations(offsets, 16);
+    QCOMPARE(offsets[0], 1.25);
+    QVERIFY(f->published.isEmpty());
+    QCOMPARE(f->Texts(), QStringList{u"Save finished!"_s});
+}
+
+void TestElementPages::sensorSaveBeforeFirstPublish()
+{
+    StationWithUserElements();
+    f->state.SetCurStation(sheet->m_station);
+    sheet->BeginAdd();
+    const int codes[16] = {101, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+    sheet->m_station.SetChannelElements(codes);
+    pages->FillSensors();
+    QVERIFY(pages->SensorEditEnd(0, u"4"_s));
+    pages->SaveSensors();
+    QCOMPARE(f->state.GetStationCount(), 1);
+    double offsets[16];
+    f->state.CurStation().GetCalibrations(offsets, 16);
+    QCOMPARE(offsets[0], 0.5);
+    sheet->m_station.GetCalibrations(offsets, 16);
+    QCOMPARE(offsets[0], 4.0);
+}
+
+CORVANE_TEST(TestElementPages)
+#include "tst_elementpages.moc"

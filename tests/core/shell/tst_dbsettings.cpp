@@ -1,0 +1,293 @@
+#include "RecordingMessageBox.h"
+#include "SilentServer.h"
+#include "TempAppDir.h"
+#include "TempDatabases.h"
+#include "TestRegistry.h"
+
+#include "core/common/IniFile.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+#include "core/shell/DbSettings.h"
+#include "core/shell/HostIds.h"
+#include "core/shell/ShellGlobals.h"
+#include "core/storage/DbConnection.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using DbSettings::Fields;
+
+// The database settings: what is shown, checked and written, the database
+// menu's two commands, and the connection test on its worker.
+class TestDbSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void initialFields_data();
+    void initialFields();
+    void checkOrder_data();
+    void checkOrder();
+    void saveStoresThePasswordProtected();
+    void emptyFieldWritesNothing();
+    void cancelWritesTheRunningKind();
+    void menuCommands();
+    void testClosedPort();
+    void testSilentPortTimesOut();
+    void testRealServer();
+    void abandonedTestTellsNobody();
+
+private:
+    TempAppDir* m_app = nullptr;
+    RecordingMessageBox* m_boxes = nullptr;
+};
+
+namespace {
+
+// A loopback port that nobody listens on (for the moment).
+quint16 ClosedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+void TestDbSettings::init()
+{
+    m_app = new TempAppDir;
+    QVERIFY(m_app->isValid());
+    m_boxes = new RecordingMessageBox;
+    g_nLanguage = 1;
+    g_nUserPerm = 0;
+}
+
+void TestDbSettings::cleanup()
+{
+    // Workers abandoned by a test end by their own time-out before the folder goes.
+    QTRY_COMPARE_WITH_TIMEOUT(ConnectionTester::ActiveWorkers(), 0, 15000);
+    delete m_boxes;
+    delete m_app;
+    g_nLanguage = 0;
+    g_nUserPerm = 1;
+}
+
+void TestDbSettings::initialFields_data()
+{
+    QTest::addColumn<QStringList>("keys");   // server, database, uid, pwd written ("" none)
+    QTest::addColumn<QStringList>("shown");
+    const QStringList defaults{u"127.0.0.1"_s, u"corvane"_s, QString(), QString()};
+    QTest::newRow("no [DB]") << QStringList{QString(), QString(), QString(), QString()} << defaults;
+    QTest::newRow("no user") << QStringList{u"db.example"_s, u"wx"_s, QString(), u"p"_s} << defaults;
+    QTest::newRow("all four") << QStringList{u"db.example:5433"_s, u"wx"_s, u"op"_s, u"p'w"_s}
+                              << QStringList{u"db.example:5433"_s, u"wx"_s, u"op"_s, u"p'w"_s};
+}
+
+void TestDbSettings::initialFields()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, shown);
+    ProgramConfig config;
+    if (!keys[0].isEmpty())
+        config.SetDbServer(keys[0]);
+    if (!keys[1].isEmpty())
+        config.SetDbDatabase(keys[1]);
+    if (!keys[2].isEmpty())
+        config.SetDbUid(keys[2]);
+    if (!keys[3].isEmpty())
+        QVERIFY(config.SetDbPwd(keys[3]));
+    const Fields f = DbSettings::InitialFields();
+    QCOMPARE((QStringList{f.server, f.database, f.user, f.password}), shown);
+}
+
+void TestDbSettings::checkOrder_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<unsigned>("message");
+    QTest::newRow("all empty") << QStringList{QString(), QString(), QString(), QString()} << 288u;
+    QTest::newRow("bad server") << QStringList{u"a b"_s, u"d"_s, u"u"_s, u"p"_s} << 288u;
+    QTest::newRow("server port out of range") << QStringList{u"h:70000"_s, u"d"_s, u"u"_s, u"p"_s} << 288u;
+    QTest::newRow("database") << QStringList{u"h"_s, QString(), QString(), QString()} << 289u;
+    QTest::newRow("user") << QStringList{u"h"_s, u"d"_s, QString(), u"p"_s} << 290u;
+    QTest::newRow("password") << QStringList{u"h"_s, u"d"_s, u"u"_s, QString()} << 291u;
+    QTest::newRow("fine") << QStringList{u"10.1.2.3:5432"_s, u"d"_s, u"u"_s, u"p"_s} << 0u;
+}
+
+void TestDbSettings::checkOrder()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(unsigned, message);
+    QCOMPARE(DbSettings::CheckFields({fields[0], fields[1], fields[2], fields[3]}), message);
+}
+
+void TestDbSettings::saveStoresThePasswordProtected()
+{
+    QVERIFY(DbSettings::SaveSettings({u"db.example"_s, u"wx"_s, u"op"_s, u"Secret-42"_s}));
+    ProgramConfig config;
+    QCOMPARE(config.DbServer(), u"db.example"_s);
+    QCOMPARE(config.DbDatabase(), u"wx"_s);
+    QCOMPARE(config.DbUid(), u"op"_s);
+    QCOMPARE(config.DbPwd(), u"Secret-42"_s);
+    QFile file(config.path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("Secret-42"));
+}
+
+void TestDbSettings::emptyFieldWritesNothing()
+{
+    ProgramConfig config;
+    QVERIFY(!DbSettings::SaveSettings({u"db.example"_s, u"wx"_s, QString(), u"pw"_s}));
+    QCOMPARE(m_boxes->last().text, u"Please enter one user name"_s);
+    QVERIFY(config.DbServer().isEmpty());
+    QVERIFY(config.DbPwdStored().isEmpty());
+}
+
+void TestDbSettings::cancelWritesTheRunningKind()
+{
+    ProgramConfig config;
+    config.SetDbType(1);
+    QFile::setPermissions(config.path(), QFile::ReadOwner);
+    DbSettings::WriteRunningDbType(0);
+    QCOMPARE(config.DbType(), 0);
+}
+
+void TestDbSettings::menuCommands()
+{
+    ProgramConfig config;
+    config.SetDbMenuID(0);
+    // Access while checked: nothing, not even the question.
+    DbSettings::ChooseEmbedded(true);
+    QCOMPARE(m_boxes->count(), 0);
+    QCOMPARE(config.DbMenuID(), 0);
+
+    m_boxes->setAnswer(IDYES);
+    DbSettings::ChooseEmbedded(false);
+    QCOMPARE(config.DbMenuID(), HostIds::kCmdAccess);
+    QCOMPARE(config.DbType(), 0);
+    QCOMPARE(m_boxes->last().text, u"Restart the software after effective."_s);
+
+    // The server while unchecked: the question, then the dialog; its Cancel changes nothing.
+    m_boxes->clear();
+    int dialogs = 0;
+    DbSettings::ChooseServer(false, [&] { ++dialogs; return false; });
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(config.DbMenuID(), HostIds::kCmdAccess);
+
+    // No stops before the dialog.
+    m_boxes->setAnswer(IDNO);
+    DbSettings::ChooseServer(false, [&] { ++dialogs; return true; });
+    QCOMPARE(dialogs, 1);
+
+    // Checked: no question; OK switches.
+    m_boxes->clear();
+    DbSettings::ChooseServer(true, [&] { ++dialogs; return true; });
+    QCOMPARE(dialogs, 2);
+    QCOMPARE(config.DbMenuID(), HostIds::kCmdSqlServer);
+    QCOMPARE(config.DbType(), 1);
+    QCOMPARE(m_boxes->count(), 1);
+
+    // An ordinary user changes nothing.
+    g_nUserPerm = 1;
+    m_boxes->setAnswer(IDYES);
+    DbSettings::ChooseEmbedded(false);
+    QCOMPARE(config.DbType(), 1);
+    QCOMPARE(m_boxes->last().text, u"This operation needs administrator rights!"_s);
+}
+
+void TestDbSettings::testClosedPort()
+{
+    ConnectionTester tester;
+    QSignalSpy done(&tester, &ConnectionTester::finished);
+    tester.Start(DbConnectionSettings::Postgres(u"127.0.0.1:"_s + QString::number(ClosedPort()), u"x"_s, u"u"_s,
+                                                u"p"_s));
+    QVERIFY(tester.IsRunning());
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().at(0).toBool(), false);
+    QVERIFY(!done.first().at(1).toString().isEmpty());
+    QCOMPARE(done.first().at(2).toBool(), false);
+    QVERIFY(!tester.IsRunning());
+}
+
+void TestDbSettings::testSilentPortTimesOut()
+{
+    SilentServer silent;
+    QVERIFY(silent.isListening());
+    const int previous = DbConnection::ConnectTimeoutSeconds();
+    DbConnection::SetTimeouts(2, DbConnection::BusyTimeoutMilliseconds());
+    ConnectionTester tester;
+    QSignalSpy done(&tester, &ConnectionTester::finished);
+    QSignalSpy ticks(&tester, &ConnectionTester::progress);
+    QElapsedTimer clock;
+    clock.start();
+    tester.Start(DbConnectionSettings::Postgres(u"127.0.0.1:"_s + QString::number(silent.serverPort()), u"x"_s,
+                                                u"u"_s, u"p"_s),
+                 1200);
+    QVERIFY(done.wait(5000));
+    QVERIFY(clock.elapsed() >= 1100);
+    QCOMPARE(done.first().at(0).toBool(), false);
+    QCOMPARE(done.first().at(2).toBool(), true);
+    QVERIFY(ticks.count() >= 3);
+    // The progress stops with the test.
+    const qsizetype after = ticks.count();
+    QTest::qWait(700);
+    QCOMPARE(ticks.count(), after);
+    // The worker's own outcome, arriving later, reaches nobody.
+    QTRY_COMPARE_WITH_TIMEOUT(ConnectionTester::ActiveWorkers(), 0, 10000);
+    QCoreApplication::processEvents();
+    QCOMPARE(done.count(), 1);
+    DbConnection::SetTimeouts(previous, DbConnection::BusyTimeoutMilliseconds());
+}
+
+void TestDbSettings::testRealServer()
+{
+    if (!TempDatabases::HasPostgres())
+        QSKIP(TempDatabases::PostgresSkipReason());
+    TempDatabases dbs;
+    CORVANE_FRESH_POSTGRES(dbs, server);
+    ConnectionTester tester;
+    QSignalSpy done(&tester, &ConnectionTester::finished);
+    tester.Start(server);
+    QVERIFY(done.wait(12000));
+    QCOMPARE(done.first().at(0).toBool(), true);
+
+    // A wrong database name on the same server is refused with the server's words.
+    DbConnectionSettings wrong = server;
+    wrong.database = u"no_such_database_here"_s;
+    done.clear();
+    tester.Start(wrong);
+    QVERIFY(done.wait(12000));
+    QCOMPARE(done.first().at(0).toBool(), false);
+    QVERIFY(done.first().at(1).toString().contains(u"no_such_database_here"_s));
+}
+
+void TestDbSettings::abandonedTestTellsNobody()
+{
+    auto* tester = new ConnectionTester;
+    QSignalSpy done(tester, &ConnectionTester::finished);
+    tester->Start(DbConnectionSettings::Postgres(u"127.0.0.1:"_s + QString::number(ClosedPort()), u"x"_s, u"u"_s,
+                                                 u"p"_s));
+    tester->Cancel();
+    QVERIFY(!tester->IsRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(ConnectionTester::ActiveWorkers(), 0, 10000);
+    QCoreApplication::processEvents();
+    QCOMPARE(done.count(), 0);
+
+    // A tester that goes while its worker runs: the outcome is dropped.
+    tester->Start(DbConnectionSettings::Postgres(u"127.0.0.1:"_s + QString::number(ClosedPort()), u"x"_s, u"u"_s,
+                                                 u"p"_s));
+    delete tester;
+    QTRY_COMPARE_WITH_TIMEOUT(ConnectionTester::ActiveWorkers(), 0, 10000);
+    QCoreApplication::processEvents();
+}
+
+CORVANE_TEST(TestDbSettings)
+#include "tst_dbsettings.moc"

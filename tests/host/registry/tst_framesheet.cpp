@@ -1,0 +1,155 @@
+#include "../shell/ShellFixture.h"
+#include "TestRegistry.h"
+#include "WhenModal.h"
+#include "sim/SimStation.h"
+#include "sim/StationSimulator.h"
+
+#include "host/registry/NetWorkDlg.h"
+#include "host/registry/PageDevice.h"
+#include "host/registry/PageIOSet.h"
+#include "host/registry/SheetModifyDev.h"
+#include "host/shell/DevTreeView.h"
+#include "host/shell/MainFrame.h"
+#include "ui/Office2003Button.h"
+
+#include "core/common/ResStrings.h"
+#include "core/shell/HostIds.h"
+#include "core/shell/ShellGlobals.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+} // namespace
+
+// The frame's commands and the tree's double click open the station sheet; a
+// station added there goes online, a change reaches it, and it can be deleted.
+class TestFrameSheet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void addChangeDeleteTcpStation();
+    void ordinaryUserOpensNothing();
+
+private:
+    ShellFixture* m_fixture = nullptr;
+    StationSimulator* m_sim = nullptr;
+};
+
+void TestFrameSheet::init()
+{
+    g_nLanguage = 1;
+    g_nUserPerm = 0;
+    m_fixture = new ShellFixture;
+    QVERIFY(m_fixture->isValid());
+    m_sim = new StationSimulator;
+}
+
+void TestFrameSheet::cleanup()
+{
+    delete m_sim;
+    delete m_fixture;
+    g_nLanguage = 0;
+    g_nUserPerm = 0;
+}
+
+void TestFrameSheet::addChangeDeleteTcpStation()
+{
+    SimStation* unit = m_sim->AddStation(2, 7);
+    const quint16 port = m_sim->ListenTcp(0, {unit});
+    QVERIFY(port != 0);
+    QVERIFY(m_fixture->WriteStations({}));
+    CMainFrame frame;
+    frame.resize(900, 600);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.OnResizeTabView();
+    frame.OnStartAllComm();
+    QCOMPARE(frame.State().GetStationCount(), 0);
+
+    WhenModal<CSheetModifyDev>([port](CSheetModifyDev* sheet) {
+        CPageDevice* device = sheet->DevicePage();
+        device->GroupCombo()->setEditText(u"Plain"_s);
+        device->NameEdit()->setText(u"Field"_s);
+        device->TypeCombo()->setCurrentIndex(device->TypeCombo()->findData(2));
+        device->CommCombo()->setCurrentIndex(device->CommCombo()->findData(2));
+        device->AddressEdit()->setText(u"7"_s);
+        WhenModal<CNetWorkDlg>([port](CNetWorkDlg* dlg) {
+            dlg->IpEdit()->setText(u"127.0.0.1"_s);
+            dlg->PortEdit()->setText(QString::number(port));
+            dlg->OnOK();
+        });
+        device->OnSetting();
+        QTest::mouseClick(device->SaveButton(), Qt::LeftButton);
+        QTest::mouseClick(device->CloseButton(), Qt::LeftButton);
+    });
+    frame.OnCommand(HostIds::kCmdCreateDevice);
+    QCOMPARE(frame.State().GetStationCount(), 1);
+    CStationRecord stored;
+    QVERIFY(frame.State().GetDeviceByIndex(1, stored));
+    QCOMPARE(stored.NetRPort, int(port));
+    QCOMPARE(stored.FacComm, 2);
+    QCOMPARE(frame.State().CurStation().FacIndex, 1);
+    const QModelIndex station = TreeIndex(frame.Tree(), {0, 0});
+    QCOMPARE(station.data().toString(), u"Field"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(TreeIndex(frame.Tree(), {0, 0, 2}).data().toString(),
+                              u"Communication state:Connected"_s, kWaitMs);
+
+    // A change of the time-out through the sheet of the current station.
+    WhenModal<CSheetModifyDev>([](CSheetModifyDev* sheet) {
+        QVERIFY(!sheet->DevicePage()->GroupCombo()->isEditable());
+        sheet->Tabs()->setCurrentIndex(3);
+        sheet->IOPage()->TimeOutEdit()->setText(u"3"_s);
+        QTest::mouseClick(sheet->IOPage()->SaveButton(), Qt::LeftButton);
+        QTest::mouseClick(sheet->IOPage()->CloseButton(), Qt::LeftButton);
+    });
+    frame.OnCommand(HostIds::kCmdDeviceConfig);
+    QVERIFY(frame.State().GetDeviceByIndex(1, stored));
+    QCOMPARE(stored.TimeOut, 3);
+    QCOMPARE(frame.State().GetStationCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(TreeIndex(frame.Tree(), {0, 0, 2}).data().toString(),
+                              u"Communication state:Connected"_s, kWaitMs);
+
+    frame.OnCommand(HostIds::kCmdDeleteDevice);
+    QCOMPARE(frame.State().GetStationCount(), 0);
+    QCOMPARE(frame.Tree()->model()->rowCount(), 0);
+}
+
+void TestFrameSheet::ordinaryUserOpensNothing()
+{
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
+    g_nUserPerm = 1;
+    CMainFrame frame;
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.OnResizeTabView();
+    bool opened = false;
+    WhenModal<CSheetModifyDev>([&opened](CSheetModifyDev* sheet) {
+        opened = true;
+        sheet->close();
+    });
+    frame.OnCommand(HostIds::kCmdDeviceConfig);
+    frame.OnCommand(HostIds::kCmdCreateDevice);
+    const QRect first = frame.Tree()->visualRect(TreeIndex(frame.Tree(), {0, 0}));
+    QTest::mouseDClick(frame.Tree()->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::qWait(400);
+    QVERIFY(!opened);
+    // The superuser's double click opens the current station's sheet.
+    g_nUserPerm = 0;
+    QTest::mouseDClick(frame.Tree()->viewport(), Qt::LeftButton, {}, first.center());
+    QTRY_VERIFY(opened);
+}
+
+CORVANE_TEST(TestFrameSheet)
+#include "tst_framesheet.moc"

@@ -1,0 +1,237 @@
+#include "../../core/registry/SheetFixture.h"
+#include "../shell/ShellFixture.h"
+#include "TestRegistry.h"
+#include "WhenModal.h"
+
+#include "host/registry/NetWorkDlg.h"
+#include "host/registry/PageDevice.h"
+#include "host/registry/PageEleCfg.h"
+#include "host/registry/PageEleDef.h"
+#include "host/registry/PageIOSet.h"
+#include "host/registry/PageSensor.h"
+#include "host/registry/SerialSetDlg.h"
+#include "host/registry/SheetModifyDev.h"
+#include "host/shell/CorvaneApp.h"
+#include "ui/Office2003Button.h"
+
+#include "core/common/ResStrings.h"
+#include "core/shell/ShellGlobals.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Shows the sheet on a copy of the stored station.
+bool ShowOn(SheetFixture& f, CSheetModifyDev& sheet, int FacIndex)
+{
+    CStationRecord stored;
+    if (!f.state.GetDeviceByIndex(FacIndex, stored))
+        return false;
+    sheet.Model().BeginModify(stored);
+    sheet.show();
+    return QTest::qWaitForWindowExposed(&sheet);
+}
+
+} // namespace
+
+// The station sheet as a person uses it, offscreen, and its pictures.
+class TestSheetModifyDev : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void addStationThroughThePages();
+    void customElementsRefreshTheChannelList();
+    void screenshots_data();
+    void screenshots();
+};
+
+void TestSheetModifyDev::cleanup()
+{
+    g_nLanguage = 0;
+    CCorvaneApp::ApplyLanguage(0);
+}
+
+void TestSheetModifyDev::addStationThroughThePages()
+{
+    SheetFixture f;
+    QVERIFY(f.app.isValid());
+    CSheetModifyDev sheet(LoadResString(106), f.host);
+    sheet.Model().BeginAdd();
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+
+    CPageDevice* device = sheet.DevicePage();
+    QVERIFY(device->GroupCombo()->isEditable());
+    QCOMPARE(device->NameEdit()->text(), u"Station -001"_s);
+    device->GroupCombo()->setEditText(u"North"_s);
+    device->NameEdit()->setText(u"N1"_s);
+    device->TypeCombo()->setCurrentIndex(device->TypeCombo()->findData(2));
+    device->AddressEdit()->setText(u"5"_s);
+    QTest::mouseClick(device->SaveButton(), Qt::LeftButton);
+    QCOMPARE(f.published, (QList<int>{STATION_ADD, STATION_MODIFY}));
+    QCOMPARE(f.state.GetStationCount(), 1);
+    QCOMPARE(f.Texts(), QStringList{u"Save finished!"_s});
+    QCOMPARE(f.state.CurStation().Wele, u"North"_s);
+
+    // Elements: choose air temperature on channel 1 in the list and save.
+    sheet.Tabs()->setCurrentIndex(1);
+    CComboListCtrl* list = sheet.ElementPage()->List();
+    QCOMPARE(list->rowCount(), 16);
+    QVERIFY(sheet.ElementPage()->CustomButton()->isVisible());
+    const QRect cell = list->visualRect(list->model()->index(0, 1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    auto* box = qobject_cast<QComboBox*>(list->Editor());
+    QVERIFY(box);
+    const int air = box->findText(u"Air temperature"_s);
+    box->setCurrentIndex(air);
+    emit box->activated(air);
+    QTRY_COMPARE(list->ItemText(0, 2), u"-50℃-50℃"_s);
+    QCOMPARE(list->ItemData(0), 101);
+    QTest::mouseClick(sheet.ElementPage()->SaveButton(), Qt::LeftButton);
+    CStationRecord stored;
+    QVERIFY(f.state.GetDeviceByIndex(1, stored));
+    int codes[16];
+    stored.GetChannelElements(codes, 16);
+    QCOMPARE(codes[0], 101);
+
+    // Communication: an empty time-out is refused, a value is published.
+    sheet.Tabs()->setCurrentIndex(3);
+    CPageIOSet* io = sheet.IOPage();
+    QCOMPARE(io->TimeOutEdit()->text(), u"10"_s);
+    io->TimeOutEdit()->clear();
+    const qsizetype before = f.published.size();
+    QTest::mouseClick(io->SaveButton(), Qt::LeftButton);
+    QCOMPARE(f.boxes.last().text, u"Cannot be set to empty. Please set a value!"_s);
+    QCOMPARE(f.published.size(), before);
+    io->TimeOutEdit()->setText(u"4"_s);
+    QTest::mouseClick(io->SaveButton(), Qt::LeftButton);
+    QVERIFY(f.state.GetDeviceByIndex(1, stored));
+    QCOMPARE(stored.TimeOut, 4);
+    QCOMPARE(f.state.GetStationCount(), 1);
+
+    // The sensor page shows what the element page saved.
+    sheet.Tabs()->setCurrentIndex(2);
+    QCOMPARE(sheet.SensorPage()->List()->rowCount(), 1);
+    QCOMPARE(sheet.SensorPage()->List()->ItemText(0, 0), u"Air temperature"_s);
+
+    QTest::mouseClick(sheet.SensorPage()->CloseButton(), Qt::LeftButton);
+    QVERIFY(!sheet.isVisible());
+}
+
+void TestSheetModifyDev::customElementsRefreshTheChannelList()
+{
+    SheetFixture f;
+    QVERIFY(f.app.isValid());
+    CStationRecord r;
+    const int codes[16] = {501, 502, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+    r.SetChannelElements(codes);
+    f.AddSaved(r);
+    f.AddUserElement(1, 501, 101, u"T1"_s);
+    f.AddUserElement(1, 502, 102, u"H2"_s);
+    CSheetModifyDev sheet(LoadResString(106), f.host);
+    QVERIFY(ShowOn(f, sheet, 1));
+    sheet.Tabs()->setCurrentIndex(1);
+    CComboListCtrl* list = sheet.ElementPage()->List();
+    QCOMPARE(list->ItemData(1), 502);
+
+    WhenModal<CPageEleDef>([](CPageEleDef* dlg) {
+        dlg->Elements()->setCurrentCell(0, 0);
+        dlg->OnDelete();
+        dlg->OnOK();
+    });
+    sheet.ElementPage()->OnCustom();
+    // H2 is 501 now, and the list says so: a Save keeps the channel on H2.
+    QCOMPARE(list->ItemData(0), 100);
+    QCOMPARE(list->ItemData(1), 501);
+    QCOMPARE(list->ItemText(1, 1), u"H2"_s);
+    QTest::mouseClick(sheet.ElementPage()->SaveButton(), Qt::LeftButton);
+    CStationRecord stored;
+    QVERIFY(f.state.GetDeviceByIndex(1, stored));
+    int saved[16];
+    stored.GetChannelElements(saved, 16);
+    QCOMPARE(saved[0], 100);
+    QCOMPARE(saved[1], 501);
+}
+
+void TestSheetModifyDev::screenshots_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("Chinese") << 0;
+    QTest::newRow("English") << 1;
+}
+
+void TestSheetModifyDev::screenshots()
+{
+    QFETCH(int, language);
+    CCorvaneApp::ApplyLanguage(language);
+    SheetFixture f(language);
+    QVERIFY(f.app.isValid());
+    const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
+    CStationRecord r;
+    r.FacName = language == 0 ? u"北郊站"_s : u"North"_s;
+    r.Wele = language == 0 ? u"城北"_s : u"Hills"_s;
+    r.ord = 1;
+    const int codes[16] = {101, 102, 110, 501, 108, 109, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+    r.SetChannelElements(codes);
+    f.AddSaved(r);
+    f.AddUserElement(1, 501, 103, language == 0 ? u"露点二"_s : u"Dew two"_s);
+    CSheetModifyDev sheet(LoadResString(106), f.host);
+    QVERIFY(ShowOn(f, sheet, 1));
+    const char* pages[] = {"device", "elements", "sensor", "communication", "file"};
+    for (int i = 0; i < 5; ++i) {
+        sheet.Tabs()->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        QVERIFY(SaveScreenshot(&sheet, u"sheet_"_s + QString::fromLatin1(pages[i]) + suffix));
+    }
+    // The element list with its drop-down open on channel 5.
+    sheet.Tabs()->setCurrentIndex(1);
+    CComboListCtrl* list = sheet.ElementPage()->List();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(4, 1)).center());
+    QVERIFY(qobject_cast<QComboBox*>(list->Editor()));
+    QVERIFY(SaveScreenshot(&sheet, u"sheet_elements_combo"_s + suffix));
+    // The sensor list with the evaporation row's button.
+    sheet.Tabs()->setCurrentIndex(2);
+    CComboListCtrl* sensors = sheet.SensorPage()->List();
+    QTest::mouseClick(sensors->viewport(), Qt::LeftButton, {},
+                      sensors->visualRect(sensors->model()->index(2, 1)).center());
+    QVERIFY(qobject_cast<QPushButton*>(sensors->Editor()));
+    QVERIFY(SaveScreenshot(&sheet, u"sheet_sensor_button"_s + suffix));
+
+    {
+        CSerialSetDlg dlg(&sheet);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(dlg.List(1)->currentText(), u"9600"_s);
+        QVERIFY(SaveScreenshot(&dlg, u"sheet_serial"_s + suffix));
+    }
+    {
+        CNetWorkDlg dlg(&sheet);
+        dlg.m_kind = 3;
+        dlg.m_port = 5000;
+        dlg.m_ip = u"127.0.0.1"_s;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(!dlg.IpEdit()->isEnabled());
+        QVERIFY(dlg.PortEdit()->isEnabled());
+        QVERIFY(SaveScreenshot(&dlg, u"sheet_network"_s + suffix));
+    }
+    {
+        CPageEleDef dlg(sheet.Elements(), &sheet);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(dlg.Elements()->rowCount(), 1);
+        dlg.Elements()->selectRow(0);
+        QCOMPARE(dlg.Attributes()->rowCount(), 4);
+        QVERIFY(SaveScreenshot(&dlg, u"sheet_custom"_s + suffix));
+    }
+}
+
+CORVANE_TEST(TestSheetModifyDev)
+#include "tst_sheetmodifydev.moc"
