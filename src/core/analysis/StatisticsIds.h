@@ -35,10 +35,10 @@ inline constexpr unsigned kStrRoseNoRecord = 311;
 inline constexpr unsigned kStrRoseRecordCount = 312;
 inline constexpr unsigned kStrStatMode = 460;
 // Texts of this system's own
-inline constexpr unsigned kStrStatKinds = 9601;     // 9601 … 9608 by kind
-inline constexpr unsigned kStrStatHeads = 9611;     // 9611 … 9618 by kind
-inline constexpr unsigned kStrRoseRows = 9621;      // 9621 … 9638, 18 rows
-inline constexpr unsigned kStrNoElement = 9640;
-inline constexpr unsigned kStrStatisticsFailed = 9641;
+inline constexpr unsigned kStrStatKinds = 9801;     // 9801 … 9808 by kind
+inline constexpr unsigned kStrStatHeads = 9811;     // 9811 … 9818 by kind
+inline constexpr unsigned kStrRoseRows = 9821;      // 9821 … 9838, 18 rows
+inline constexpr unsigned kStrNoElement = 9840;
+inline constexpr unsigned kStrStatisticsFailed = 9841;
 
 } // namespace StatisticsIds
