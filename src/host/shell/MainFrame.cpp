@@ -2,10 +2,12 @@
 
 #include "host/acquisition/LoadHisdataDlg.h"
 #include "host/acquisition/ParamCfgFormView.h"
-#include "host/monitor/MonitorServices.h"
+#include "host/analysis/DataCountDlg.h"
 #include "host/analysis/DataQueryDlg.h"
 #include "host/analysis/DlgDayWave.h"
 #include "host/analysis/WaveChartDlg.h"
+#include "host/analysis/RoseDlg.h"
+#include "host/monitor/MonitorServices.h"
 #include "host/registry/SheetModifyDev.h"
 #include "host/shell/AboutDlg.h"
 #include "host/shell/DBSettingDlg.h"
@@ -80,6 +82,8 @@ bool CommandAvailable(int id)
     case kCmdDataQuery:
     case kCmdDataWaveform:
     case kCmdWeatherChart:
+    case kCmdDataStatistics:
+    case kCmdWindRose:
     case kCmdStartComm:
     case kCmdCloseComm:
     case kCmdConnectServer:
@@ -466,6 +470,12 @@ void CMainFrame::OnCommand(int id)
     case kCmdWeatherChart:
         OnCurveCommand(id);
         break;
+    case kCmdDataStatistics:
+        OnDataStatistics();
+        break;
+    case kCmdWindRose:
+        OnWindRose();
+        break;
     case kCmdAbout: {
         CAboutDlg about(this);
         about.exec();
@@ -533,6 +543,22 @@ void CMainFrame::OnCurveCommand(int id)
     CDlgDayWave dlg(this);
     dlg.SetConnectionString(m_state.GetDataDbConnectionString());
     dlg.StationList() = stations;
+    dlg.exec();
+}
+
+void CMainFrame::OnDataStatistics()
+{
+    CDataCountDlg dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
+    dlg.exec();
+}
+
+void CMainFrame::OnWindRose()
+{
+    CRoseDlg dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
     dlg.exec();
 }
 

@@ -104,6 +104,8 @@ private:
     void OnDataQuery();
     // The element curve (32801) and the month curve sheet (32856).
     void OnCurveCommand(int id);
+    void OnDataStatistics();
+    void OnWindRose();
     void ShowCommandMarks();
     void OnToggleBalloons();
     // The station sheet: a new station (add) or the current one.
