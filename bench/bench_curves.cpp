@@ -2,9 +2,9 @@
 // connection of its own as the dialog's worker does, handed to the line chart and
 // drawn once at a dialog's size. The baseline is the bare read of the same rows
 // through the program's year read path, without keeping or drawing anything.
-// The year is built once through the program's writer and kept under
-// <build>/bench-cache.
+// The year is the benchmarks' shared fixture (range 0: SQLite, 1: PostgreSQL).
 
+#include "BenchYear.h"
 #include "YearFixture.h"
 
 #include "core/analysis/WaveLoad.h"
@@ -15,10 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -37,34 +33,6 @@ QApplication* Gui()
     return qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
-QString YearFile(QString* error)
-{
-    const QString folder = QCoreApplication::applicationDirPath() + u"/../bench-cache"_s;
-    const QString path = QDir(folder).absoluteFilePath(u"curves_year.db"_s);
-    if (QFile::exists(path))
-        return path;
-    QDir().mkpath(folder);
-    const QString part = path + u".part"_s;
-    for (const QString& f : QStringList{part, part + u"-wal"_s, part + u"-shm"_s})
-        QFile::remove(f);
-    std::fprintf(stderr, "building %s once\n", qPrintable(path));
-    {
-        DbConnection conn;
-        if (!conn.Open(DbConnectionSettings::SqliteFile(part), u"bench-fill", DbKind::Data)
-            || !YearFixture::FillYear(conn, DataTableWriter::Table::History, 1, error)
-            || !conn.Exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s)) {
-            if (error->isEmpty())
-                *error = conn.LastError();
-            return {};
-        }
-    }
-    if (!QFile::rename(part, path)) {
-        *error = u"cannot rename "_s + part;
-        return {};
-    }
-    return path;
-}
-
 WaveQuery YearQuery()
 {
     const QDateTime start = YearFixture::YearStart();
@@ -78,12 +46,12 @@ void BM_ElementCurveYearLoadAndDraw(benchmark::State& state)
         return;
     }
     QString error;
-    const QString path = YearFile(&error);
-    if (path.isEmpty()) {
+    const BenchYear::Year* year = BenchYear::YearOn(BenchYear::EngineOf(state), &error);
+    if (!year) {
         state.SkipWithError(qPrintable(error));
         return;
     }
-    const DbConnectionSettings settings = DbConnectionSettings::SqliteFile(path);
+    const DbConnectionSettings settings = year->settings;
     CGraphicStatic chart;
     chart.resize(960, 480);
     chart.SetRange(-50, 50, u"℃"_s);
@@ -106,10 +74,10 @@ void BM_ElementCurveYearLoadAndDraw(benchmark::State& state)
 
 void BM_ElementCurveYearReadBaseline(benchmark::State& state)
 {
-    Gui();
+    BenchYear::App();
     QString error;
-    const QString path = YearFile(&error);
-    if (path.isEmpty()) {
+    const BenchYear::Year* year = BenchYear::YearOn(BenchYear::EngineOf(state), &error);
+    if (!year) {
         state.SkipWithError(qPrintable(error));
         return;
     }
@@ -118,7 +86,7 @@ void BM_ElementCurveYearReadBaseline(benchmark::State& state)
     double sum = 0;
     for (auto _ : state) {
         DbConnection conn;
-        if (!conn.Open(DbConnectionSettings::SqliteFile(path), u"bench-baseline", DbKind::Data)) {
+        if (!conn.Open(year->settings, u"bench-baseline", DbKind::Data)) {
             state.SkipWithError(qPrintable(conn.LastError()));
             break;
         }
@@ -135,5 +103,5 @@ void BM_ElementCurveYearReadBaseline(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ElementCurveYearLoadAndDraw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ElementCurveYearReadBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementCurveYearLoadAndDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementCurveYearReadBaseline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -50,7 +50,7 @@ double AxisSpan(double lower, double upper)
 
 std::optional<int> PixelCoordinate(double v)
 {
-    if (!std::isfinite(v))
+    if (std::isnan(v))
         return std::nullopt;
     return int(std::trunc(std::clamp(v, -1e6, 1e6)));
 }
@@ -69,7 +69,7 @@ double DayWaveChart::LabelValue(int k) const
 
 std::optional<QPoint> DayWaveChart::DayPoint(int day, double value) const
 {
-    if (IsMissingValue(value))
+    if (IsMissingValue(value) || !std::isfinite(value))
         return std::nullopt;
     const std::optional<int> y = PixelCoordinate(m_origin.y() - (value - m_lower) * (340.0 / m_span));
     if (!y)

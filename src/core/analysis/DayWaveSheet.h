@@ -87,6 +87,6 @@ QList<QPointF> CardinalSplineBezier(const QList<QPoint>& points, double tension 
 double AxisSpan(double lower, double upper);
 
 // A coordinate in pixels as an int: truncated toward zero and held within
-// ±1,000,000 (values far off the chart still land off the chart); none when not
-// finite.
+// ±1,000,000 (values far off the chart, even beyond the range of a double, still
+// land off the chart); none for NaN.
 std::optional<int> PixelCoordinate(double v);

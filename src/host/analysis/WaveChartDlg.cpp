@@ -111,6 +111,10 @@ CWaveChartDlg::CWaveChartDlg(QWidget* parent) : QDialog(parent)
     m_comboElement = MakeCombo(kComboElement, 130);
     m_timeStart = MakePicker(kTimeStart);
     m_timeEnd = MakePicker(kTimeEnd);
+    for (QDateTimeEdit* picker : {m_timeStart, m_timeEnd}) {
+        picker->setDisplayFormat(u"yyyy-MM-dd HH:mm:ss"_s);
+        picker->setMinimumWidth(picker->fontMetrics().horizontalAdvance(u"0000-00-00 00:00:00"_s) + 48);
+    }
     auto* to = new QLabel(Text(kTo));
     m_checkValue = new QCheckBox(Text(kCheckValue));
     m_checkValue->setObjectName(Named(kCheckValue, "check"));

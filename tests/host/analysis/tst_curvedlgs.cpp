@@ -428,7 +428,10 @@ void TestWaveChartDlg::openingAndQuery()
     QCOMPARE(dlg.m_slider->value(), 50);
     // A failed read says so under its own caption.
     QTemporaryDir dir;
-    dlg.SetConnectionString(DbConnectionSettings::SqliteFile(dir.filePath(u"none/dat.db"_s)));
+    QFile bad(dir.filePath(u"dat.db"_s));
+    QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write(QByteArray(4096, 'x')) == 4096);
+    bad.close();
+    dlg.SetConnectionString(DbConnectionSettings::SqliteFile(bad.fileName()));
     dlg.m_comboElement->setCurrentIndex(0);
     dlg.LoadWave();
     dlg.WaitLoaded();
