@@ -74,6 +74,7 @@ QComboBox* MakeCombo(int id, int width)
     auto* combo = new QComboBox;
     combo->setObjectName(Named(id, "combo"));
     combo->setMinimumWidth(width);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     combo->setMaxVisibleItems(30);
     return combo;
 }
@@ -153,8 +154,7 @@ CWaveChartDlg::CWaveChartDlg(QWidget* parent) : QDialog(parent)
     top->addWidget(to);
     top->addWidget(m_timeEnd);
     top->addSpacing(8);
-    top->addWidget(m_checkValue);
-    top->addWidget(m_checkTime);
+    top->addWidget(m_btnShow);
     top->addStretch(1);
     auto* second = new QHBoxLayout;
     second->addWidget(m_editLower);
@@ -165,7 +165,9 @@ CWaveChartDlg::CWaveChartDlg(QWidget* parent) : QDialog(parent)
     second->addWidget(m_slider);
     second->addWidget(m_spacingText);
     second->addSpacing(12);
-    second->addWidget(m_btnShow);
+    second->addWidget(m_checkValue);
+    second->addWidget(m_checkTime);
+    second->addSpacing(12);
     second->addWidget(m_btnExport);
     second->addStretch(1);
     auto* layout = new QVBoxLayout(this);

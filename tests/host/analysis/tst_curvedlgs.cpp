@@ -544,6 +544,9 @@ void TestWaveChartDlg::screenshots()
     chart.OnShowTime();
     chart.m_slider->setValue(70);
     chart.ApplySpacing();
+    chart.m_editLower->setText(u"-6"_s);
+    chart.m_editUpper->setText(u"-2"_s);
+    chart.OnResetLimit();
     QVERIFY(SaveScreenshot(&chart, u"wavechart"_s + suffix));
 
     CDlgDayWave sheet;
