@@ -564,6 +564,12 @@ void TestWaveChartDlg::screenshots()
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     QVERIFY(SaveScreenshot(&sheet, u"daywave"_s + suffix));
+    // A day's value and a title being edited in place.
+    sheet.m_sheet->repaint();
+    sheet.m_sheet->ClickAt(Centre(sheet.m_sheet->TitleRects()[3]));
+    QVERIFY(SaveScreenshot(&sheet, u"daywave_edittitle"_s + suffix));
+    sheet.m_sheet->ClickAt(Centre(sheet.m_sheet->Geometry().rows[12]));
+    QVERIFY(SaveScreenshot(&sheet, u"daywave_editvalue"_s + suffix));
 
     CDlgDayWaveSel sel;
     sel.SetConnectionString(data.settings);
