@@ -102,6 +102,7 @@ private:
     void OnLanguageSwitch();
     void OnImportHistory();
     void OnDataQuery();
+    void OnSpecialStatistics();
     void ShowCommandMarks();
     void OnToggleBalloons();
     // The station sheet: a new station (add) or the current one.
