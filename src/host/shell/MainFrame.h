@@ -103,6 +103,8 @@ private:
     void OnImportHistory();
     void OnDataQuery();
     void OnSpecialStatistics();
+    void OnDataStatistics();
+    void OnWindRose();
     void ShowCommandMarks();
     void OnToggleBalloons();
     // The station sheet: a new station (add) or the current one.
