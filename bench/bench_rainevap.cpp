@@ -1,8 +1,8 @@
 // Daily rainfall over a year of one-minute samples (the fixture's rain on e4):
-// 365 observation days at 20 o'clock summed from the stored rows. The baseline
-// reads the same channel over the same year through the program's read path
-// (YearReader) and does nothing with it: the ratio is what the windows and the
-// rows of the sheet add to the read. The pan evaporation sheet of the same year
+// 365 observation days at 20 o'clock, each summed by the database. The baseline
+// reads the same channel over the same year through the program's year-scale read
+// path (YearReader) and does nothing with it: summing in the database must beat
+// handing the rows over. The pan evaporation sheet of the same year
 // (levels and water by observation hour) is measured beside it.
 // Engine 0 SQLite, 1 PostgreSQL (skipped when CORVANE_TEST_PG is unset).
 

@@ -1,7 +1,9 @@
 #include "core/analysis/ObservationWindows.h"
 
-#include "core/analysis/CellFormat.h"
+#include "core/storage/DbConnection.h"
 #include "core/storage/YearReader.h"
+
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -52,35 +54,35 @@ RainWindowSums::RainWindowSums(const QList<ObservationWindow>& windows)
 {
 }
 
-void RainWindowSums::Add(qint64 wallSeconds, double value)
-{
-    while (m_current < m_windows.size() && wallSeconds > m_windows[m_current].end)
-        ++m_current;
-    if (m_current >= m_windows.size() || wallSeconds <= m_windows[m_current].start || IsMissingValue(value))
-        return;
-    Sum& sum = m_sums[m_current];
-    sum.any = true;
-    sum.total += value;
-}
-
 bool RainWindowSums::Read(DbConnection& conn, const QString& table, int idfac, int channel, QString* error)
 {
-    if (m_windows.isEmpty()) {
-        Finish();
-        return true;
-    }
-    YearReader reader(conn);
-    const YearReader::Table which =
-        table == u"dCurrent"_s ? YearReader::Table::Current : YearReader::Table::History;
-    // Readings after the first start up to and including the last end.
-    const bool ok = reader.Read(idfac, which, {channel}, YearReader::FromWallSeconds(m_windows.first().start + 1),
-                                YearReader::FromWallSeconds(m_windows.last().end + 1),
-                                [this](qint64 seconds, const double* values) { Add(seconds, values[0]); });
-    if (!ok) {
+    const auto fail = [&](const QString& text) {
         if (error)
-            *error = reader.LastError();
+            *error = text;
         return false;
+    };
+    if (channel < 1 || channel > 16)
+        return fail(u"not a value column: e"_s + QString::number(channel));
+    // Table and column come from the program's own names only.
+    const QString name = table == u"dCurrent"_s ? u"dCurrent"_s : u"dHistory"_s;
+    const QString column = u"e"_s + QString::number(channel);
+    const QString sql = u"SELECT SUM("_s + column + u"), COUNT("_s + column + u") FROM "_s + name
+        + u" WHERE idfac = ? AND \"time\" > ? AND \"time\" <= ? AND "_s + column + u" <> 32767"_s;
+    QSqlQuery query(conn.Db());
+    if (!m_windows.isEmpty() && !conn.Prepare(query, sql))
+        return fail(conn.LastError());
+    for (m_current = 0; m_current < m_windows.size(); ++m_current) {
+        const ObservationWindow& w = m_windows[m_current];
+        query.bindValue(0, idfac);
+        query.bindValue(1, conn.TimeValue(YearReader::FromWallSeconds(w.start)));
+        query.bindValue(2, conn.TimeValue(YearReader::FromWallSeconds(w.end)));
+        if (!conn.Run(query))
+            return fail(conn.LastError());
+        if (query.next() && query.value(1).toLongLong() > 0) {
+            m_sums[m_current].any = true;
+            m_sums[m_current].total = query.value(0).toDouble();
+        }
+        query.finish();
     }
-    Finish();
     return true;
 }

@@ -39,7 +39,9 @@ qint64 WallSeconds(const QDate& day, int hour, int minute = 0, int second = 0);
 // Daily rainfall: the rain gauge's readings summed over each observation window.
 // A window holds the readings after its start up to and including its end: a
 // reading stamped at the hour reports the rain of the minutes before it, so it
-// counts for the window that ends there and for no other.
+// counts for the window that ends there and for no other. The database sums each
+// window (one statement per window along the station-and-time index): that is
+// faster than handing every reading of a year to the program.
 class RainWindowSums
 {
 public:
@@ -51,16 +53,13 @@ public:
 
     explicit RainWindowSums(const QList<ObservationWindow>& windows);
 
-    // Readings in time order; missing values (32767) are left out.
-    void Add(qint64 wallSeconds, double value);
     const QList<Sum>& Sums() const { return m_sums; }
-    // Windows that no later reading can change any more (every one after Finish).
+    // Windows summed so far (every one after a successful Read).
     qsizetype Completed() const { return m_current; }
-    void Finish() { m_current = m_windows.size(); }
 
-    // Reads the station's channel from the table (dCurrent or dHistory) over the
-    // windows; false with error on failure, the windows before the failure then
-    // Completed().
+    // Sums the station's channel (1 … 16) of the table (dCurrent or dHistory) over
+    // the windows, leaving out missing values (32767); false with error on failure,
+    // the windows before the failure then Completed().
     bool Read(DbConnection& conn, const QString& table, int idfac, int channel, QString* error);
 
 private:

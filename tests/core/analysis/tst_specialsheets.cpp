@@ -55,7 +55,6 @@ private slots:
     void dailyWindows_data();
     void dailyWindows();
     void monthlyWindowsSpanWholeMonths();
-    void rainReadingAtTheHourCountsOnce();
     void pairs_data();
     void pairs();
     void monthTotals_data();
@@ -107,30 +106,6 @@ void TestSpecialSheets::monthlyWindowsSpanWholeMonths()
     QCOMPARE(windows.last().end, At(2023, 2, 28, 20, 59, 59));
     QCOMPARE(windows.last().endDay, QDate(2023, 2, 28));
     QCOMPARE(ObservationWindows::Monthly(QDate(2024, 2, 1), QDate(2024, 2, 1), 0).size(), 29);
-}
-
-void TestSpecialSheets::rainReadingAtTheHourCountsOnce()
-{
-    const QList<ObservationWindow> windows = ObservationWindows::Daily(QDate(2013, 1, 1), QDate(2013, 1, 4), 20);
-    RainWindowSums sums(windows);
-    sums.Add(At(2013, 1, 1, 20), 9.0);          // the range's first instant: rain of the day before
-    sums.Add(At(2013, 1, 1, 20, 0, 1), 0.5);
-    sums.Add(At(2013, 1, 2, 20), 1.0);          // exactly at the hour: the window that ends there
-    sums.Add(At(2013, 1, 2, 20, 0, 1), 2.0);
-    sums.Add(At(2013, 1, 3, 12), 32767);        // missing: no usable reading in the third window
-    sums.Add(At(2013, 1, 4, 20), 3.0);          // the last window's end counts
-    sums.Add(At(2013, 1, 4, 20, 0, 1), 5.0);    // after the range
-    sums.Finish();
-    QCOMPARE(sums.Completed(), 3);
-    QCOMPARE(sums.Sums()[0].any, true);
-    QCOMPARE(sums.Sums()[0].total, 1.5);
-    QCOMPARE(sums.Sums()[1].total, 2.0);
-    QCOMPARE(sums.Sums()[2].any, true);
-    QCOMPARE(sums.Sums()[2].total, 3.0);
-
-    RainWindowSums missingOnly(windows);
-    missingOnly.Add(At(2013, 1, 2, 12), 32767);
-    QCOMPARE(missingOnly.Sums()[0].any, false);
 }
 
 void TestSpecialSheets::pairs_data()
@@ -275,12 +250,14 @@ void TestSpecialSheets::rainfallFromDatabase()
     AnalysisDb db;
     QVERIFY2(db.Open(dbs.Fresh(engine, &error), u"test-rain"), qPrintable(db.LastError() + error));
     // Hourly rain on e3 of station 2 from 2013-01-01 00:00 to 01-04 23:00: 0.1 mm an
-    // hour, except that January 3 holds only missing values; station 1 has other rain.
+    // hour, 1.0 mm in the hour up to 2013-01-02 20:00:00, the observation day up to
+    // January 3 holds only missing values; station 1 has other rain.
     QList<DataRecord> rows;
     for (int h = 0; h < 96; ++h) {
         const QDateTime t = QDateTime(QDate(2013, 1, 1), QTime(0, 0)).addSecs(h * 3600);
         const bool missing = t > QDateTime(QDate(2013, 1, 2), QTime(20, 0)) && t <= QDateTime(QDate(2013, 1, 3), QTime(20, 0));
-        rows.append(Reading(2, t, 3, missing ? 32767 : 0.1));
+        const bool atHour = t == QDateTime(QDate(2013, 1, 2), QTime(20, 0));
+        rows.append(Reading(2, t, 3, missing ? 32767 : atHour ? 1.0 : 0.1));
         rows.append(Reading(1, t, 3, 5.0));
     }
     rows.append(Reading(2, QDateTime(QDate(2013, 1, 4), QTime(20, 0)), 4, 32767));
@@ -289,8 +266,14 @@ void TestSpecialSheets::rainfallFromDatabase()
     const auto windows = ObservationWindows::Daily(QDate(2013, 1, 1), QDate(2013, 1, 4), 20);
     const SpecialSheets::Run run = SpecialSheets::Rainfall(db.Connection(), u"dHistory"_s, 2, 3, windows, 1);
     QVERIFY2(run.ok, qPrintable(run.error));
-    // 24 readings after 20:00 up to and including 20:00 of the day named.
-    QCOMPARE(run.rows, (QList<QStringList>{{u"2013/01/02"_s, u"2.4"_s}, {u"2013/01/04"_s, u"2.4"_s}}));
+    // 24 readings after 20:00 up to and including 20:00 of the day named: the reading
+    // at 20:00:00 counts once, for the day that ends there, and the missing day has no row.
+    QCOMPARE(run.rows, (QList<QStringList>{{u"2013/01/02"_s, u"3.3"_s}, {u"2013/01/04"_s, u"2.4"_s}}));
+    // The range's first instant belongs to the day before it.
+    QCOMPARE(SpecialSheets::Rainfall(db.Connection(), u"dHistory"_s, 2, 3,
+                                     ObservationWindows::Daily(QDate(2013, 1, 2), QDate(2013, 1, 3), 20), 1)
+                 .rows,
+             (QList<QStringList>{}));
     // The real-time table holds nothing.
     QVERIFY(SpecialSheets::Rainfall(db.Connection(), u"dCurrent"_s, 2, 3, windows, 1).rows.isEmpty());
 }
