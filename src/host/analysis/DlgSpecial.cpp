@@ -1,5 +1,6 @@
 #include "host/analysis/DlgSpecial.h"
 
+#include "host/analysis/AnalysisWidgets.h"
 #include "host/analysis/DlgYuLiangTJ.h"
 #include "host/analysis/DlgZhengFaTJ.h"
 #include "ui/Office2003Button.h"
@@ -36,14 +37,8 @@ CDlgSpecial::CDlgSpecial(QWidget* parent) : QDialog(parent)
     m_comboElement = new QComboBox;
     m_comboElement->setObjectName(u"combo1199"_s);
     m_comboElement->setMaxVisibleItems(20);
-    m_btnOK = new COffice2003Button(Text(1));
-    m_btnOK->setObjectName(u"button1"_s);
-    m_btnCancel = new COffice2003Button(Text(2));
-    m_btnCancel->setObjectName(u"button2"_s);
-    for (COffice2003Button* b : {m_btnOK, m_btnCancel}) {
-        b->setMinimumHeight(26);
-        b->setMinimumWidth(qMax(80, b->sizeHint().width() + 16));
-    }
+    m_btnOK = AnalysisWidgets::MakeButton(kDialogId, 1);
+    m_btnCancel = AnalysisWidgets::MakeButton(kDialogId, 2);
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(Text(kStationLabel)), 0, 0);
     grid->addWidget(m_comboStation, 0, 1);

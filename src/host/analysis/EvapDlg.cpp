@@ -3,6 +3,7 @@
 #include "core/analysis/AnalysisIds.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "host/analysis/AnalysisWidgets.h"
 #include "ui/Office2003Button.h"
 #include "ui/UiTexts.h"
 
@@ -25,15 +26,6 @@ constexpr unsigned kStrTimeFormat = 295;
 constexpr unsigned kStrBadAmount = 296;
 constexpr unsigned kStrWaterTime = 442;
 constexpr unsigned kStrAddedWater = 443;
-
-COffice2003Button* MakeButton(const QString& text, const QString& name)
-{
-    auto* button = new COffice2003Button(text);
-    button->setObjectName(name);
-    button->setMinimumHeight(26);
-    button->setMinimumWidth(qMax(80, button->sizeHint().width() + 16));
-    return button;
-}
 
 void ShowError(const QString& text)
 {
@@ -60,8 +52,8 @@ CEvapAddDlg::CEvapAddDlg(QWidget* parent) : QDialog(parent)
     m_checkComputerTime->setChecked(true);
     m_editAmount = new QLineEdit(u"0.2"_s);
     m_editAmount->setObjectName(u"edit1138"_s);
-    auto* ok = MakeButton(text(1), u"button1"_s);
-    auto* cancel = MakeButton(text(2), u"button2"_s);
+    auto* ok = AnalysisWidgets::MakeButton(kDialogId, 1);
+    auto* cancel = AnalysisWidgets::MakeButton(kDialogId, 2);
     ok->setDefault(true);
 
     auto* grid = new QGridLayout;
@@ -128,9 +120,9 @@ CEvapDlg::CEvapDlg(QWidget* parent) : QDialog(parent)
     m_list->setColumnWidth(0, 200);
     m_list->setColumnWidth(1, 160);
     m_list->headerItem()->setTextAlignment(1, Qt::AlignCenter);
-    m_btnAdd = MakeButton(text(1066), u"button1066"_s);
-    m_btnDelete = MakeButton(text(1126), u"button1126"_s);
-    m_btnExit = MakeButton(text(1047), u"button1047"_s);
+    m_btnAdd = AnalysisWidgets::MakeButton(kDialogId, 1066);
+    m_btnDelete = AnalysisWidgets::MakeButton(kDialogId, 1126);
+    m_btnExit = AnalysisWidgets::MakeButton(kDialogId, 1047);
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(m_btnAdd);

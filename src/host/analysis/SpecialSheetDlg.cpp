@@ -1,6 +1,7 @@
 #include "host/analysis/SpecialSheetDlg.h"
 
 #include "core/analysis/AnalysisIds.h"
+#include "host/analysis/AnalysisWidgets.h"
 #include "core/analysis/ListExport.h"
 #include "core/analysis/SpecialSheets.h"
 #include "core/common/MessageBox.h"
@@ -36,10 +37,7 @@ constexpr int kStatus = 1107;
 constexpr int kHourLabel = 2000;
 constexpr unsigned kStrDateFormat = 333;
 
-QString Named(int id, const char* prefix)
-{
-    return QString::fromLatin1(prefix) + QString::number(id);
-}
+using AnalysisWidgets::Named;
 
 } // namespace
 
@@ -58,16 +56,9 @@ SpecialSheetDlg::SpecialSheetDlg(int dialogId, QWidget* parent) : QDialog(parent
     m_dateEnd = new QDateEdit;
     m_dateEnd->setObjectName(Named(kDateEnd, "picker"));
     auto* to = new QLabel(Text(kTo));
-    m_btnStatistics = new COffice2003Button(Text(kBtnStatistics));
-    m_btnStatistics->setObjectName(Named(kBtnStatistics, "button"));
-    m_btnSave = new COffice2003Button(Text(kBtnSave));
-    m_btnSave->setObjectName(Named(kBtnSave, "button"));
-    m_btnPrint = new COffice2003Button(Text(kBtnPrint));
-    m_btnPrint->setObjectName(Named(kBtnPrint, "button"));
-    for (COffice2003Button* b : {m_btnStatistics, m_btnSave, m_btnPrint}) {
-        b->setMinimumHeight(26);
-        b->setMinimumWidth(qMax(80, b->sizeHint().width() + 16));
-    }
+    m_btnStatistics = AnalysisWidgets::MakeButton(dialogId, kBtnStatistics);
+    m_btnSave = AnalysisWidgets::MakeButton(dialogId, kBtnSave);
+    m_btnPrint = AnalysisWidgets::MakeButton(dialogId, kBtnPrint);
     m_list = new QTableWidget;
     m_list->setObjectName(Named(kList, "list"));
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
