@@ -6,6 +6,8 @@
 #include "host/analysis/DataQueryDlg.h"
 #include "host/analysis/DlgDayWave.h"
 #include "host/analysis/WaveChartDlg.h"
+#include "host/analysis/DlgSpecial.h"
+#include "host/analysis/EvapDlg.h"
 #include "host/analysis/RoseDlg.h"
 #include "host/monitor/MonitorServices.h"
 #include "host/registry/SheetModifyDev.h"
@@ -103,6 +105,7 @@ bool CommandAvailable(int id)
     case kCmdSqlServer:
     case kCmdShutDown:
     case kCmdMonitorPanel:
+    case CDlgSpecial::kCommandId:
         return true;
     default:
         return LaunchTarget(id).has_value();
@@ -470,6 +473,9 @@ void CMainFrame::OnCommand(int id)
     case kCmdWeatherChart:
         OnCurveCommand(id);
         break;
+    case CDlgSpecial::kCommandId:
+        OnSpecialStatistics();
+        break;
     case kCmdDataStatistics:
         OnDataStatistics();
         break;
@@ -543,6 +549,14 @@ void CMainFrame::OnCurveCommand(int id)
     CDlgDayWave dlg(this);
     dlg.SetConnectionString(m_state.GetDataDbConnectionString());
     dlg.StationList() = stations;
+    dlg.exec();
+}
+
+void CMainFrame::OnSpecialStatistics()
+{
+    CDlgSpecial dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry(), StationEquChannels::Special);
     dlg.exec();
 }
 
@@ -637,6 +651,11 @@ void CMainFrame::OpenStationSheet(bool add)
         return;
     MainFrameSheetHost host(m_state);
     CSheetModifyDev sheet(LoadResString(106), host, this);
+    sheet.SetEvaporationHandler([&sheet](int FacIndex, int channel) {
+        CEvapDlg water(&sheet);
+        water.SetStation(FacIndex, channel);
+        water.exec();
+    });
     if (add)
         sheet.Model().BeginAdd();
     else

@@ -104,6 +104,7 @@ private:
     void OnDataQuery();
     // The element curve (32801) and the month curve sheet (32856).
     void OnCurveCommand(int id);
+    void OnSpecialStatistics();
     void OnDataStatistics();
     void OnWindRose();
     void ShowCommandMarks();
