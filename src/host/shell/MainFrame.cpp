@@ -4,6 +4,8 @@
 #include "host/acquisition/ParamCfgFormView.h"
 #include "host/analysis/DataCountDlg.h"
 #include "host/analysis/DataQueryDlg.h"
+#include "host/analysis/DlgDayWave.h"
+#include "host/analysis/WaveChartDlg.h"
 #include "host/analysis/DlgSpecial.h"
 #include "host/analysis/EvapDlg.h"
 #include "host/analysis/RoseDlg.h"
@@ -80,6 +82,8 @@ bool CommandAvailable(int id)
     case kCmdCreateDevice:
     case kCmdDeleteDevice:
     case kCmdDataQuery:
+    case kCmdDataWaveform:
+    case kCmdWeatherChart:
     case kCmdDataStatistics:
     case kCmdWindRose:
     case kCmdStartComm:
@@ -465,6 +469,10 @@ void CMainFrame::OnCommand(int id)
     case kCmdDataQuery:
         OnDataQuery();
         break;
+    case kCmdDataWaveform:
+    case kCmdWeatherChart:
+        OnCurveCommand(id);
+        break;
     case CDlgSpecial::kCommandId:
         OnSpecialStatistics();
         break;
@@ -525,6 +533,22 @@ void CMainFrame::OnDataQuery()
     dlg.SetConnectionString(m_state.GetDataDbConnectionString());
     dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
     dlg.SetSuperuser(g_nUserPerm == 0);
+    dlg.exec();
+}
+
+void CMainFrame::OnCurveCommand(int id)
+{
+    const QList<CStationEqu> stations = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
+    if (id == kCmdDataWaveform) {
+        CWaveChartDlg dlg(this);
+        dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+        dlg.StationList() = stations;
+        dlg.exec();
+        return;
+    }
+    CDlgDayWave dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = stations;
     dlg.exec();
 }
 

@@ -102,6 +102,8 @@ private:
     void OnLanguageSwitch();
     void OnImportHistory();
     void OnDataQuery();
+    // The element curve (32801) and the month curve sheet (32856).
+    void OnCurveCommand(int id);
     void OnSpecialStatistics();
     void OnDataStatistics();
     void OnWindRose();
