@@ -3,8 +3,9 @@
 // 10 records a second while the 253 others each deliver one record a second
 // that the intake stores in the background. One iteration is 100 ms of that
 // traffic: one record of the current station and 25 of the others, stored,
-// shown on the page and painted. Baseline: the same traffic without the page
-// (the intake alone); the difference is the page's cost per record.
+// shown on the page and painted; its CPU time is the GUI thread's. Baseline:
+// the same traffic without the page (the intake alone); the difference is the
+// page's cost per record.
 
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
@@ -13,6 +14,7 @@
 #include "host/realtime/CurDataFormView.h"
 #include "core/acquisition/OneData.h"
 #include "core/common/AppDir.h"
+#include "core/common/ResStrings.h"
 #include "core/controls/ControlFactory.h"
 #include "core/controls/ControlRegistrar.h"
 #include "core/monitor/RealtimeIntake.h"
@@ -58,7 +60,10 @@ CStationRecord Station(int i)
     return r;
 }
 
-COneData Record(qint64 n)
+// Channels 1, 2, 3, 8, 9 and 11 (temperature, humidity, pressure, wind,
+// radiation) move with every record, the slow ones (rain, soil, evaporation,
+// sunshine, visibility, battery, dew point) every tenth; allChanging moves all.
+COneData Record(qint64 n, bool allChanging = true)
 {
     COneData r;
     r.valid = 1;
@@ -68,15 +73,18 @@ COneData Record(qint64 n)
     r.hour = int(n / 3600) % 24;
     r.minute = int(n / 60) % 60;
     r.second = int(n % 60);
-    for (int c = 0; c < 16; ++c)
-        r.value[static_cast<size_t>(c)] = double((n * (c + 3)) % 400) / 10.0;
+    for (int c = 0; c < 16; ++c) {
+        const bool fast = allChanging || c == 0 || c == 1 || c == 2 || c == 7 || c == 8 || c == 10;
+        const qint64 step = fast ? n : n / 10;
+        r.value[static_cast<size_t>(c)] = double((step * (c + 3)) % 400) / 10.0;
+    }
     r.dots.fill(1);
     return r;
 }
 
 struct PageRig
 {
-    explicit PageRig(bool withPage)
+    PageRig(bool withPage, bool painted)
     {
         frame.ConnectDB();
         frame.InitEquInfo();
@@ -102,10 +110,11 @@ struct PageRig
                          [this](int FacIndex, const COneData& record) { page->OnRealtimeData(&record, FacIndex); });
         page->OnInitialUpdate();
         page->resize(1100, 820);
-        page->show();
+        if (painted)
+            page->show();
         page->LayoutControls(1100, 820);
         page->OnStationChanged(frame.CurStation(), STATION_SELECT);
-        ok = ok && QTest::qWaitForWindowExposed(page.get());
+        ok = ok && (!painted || QTest::qWaitForWindowExposed(page.get()));
         QApplication::processEvents();
     }
 
@@ -120,14 +129,14 @@ struct PageRig
     bool ok = false;
 };
 
-void Run(benchmark::State& state, bool withPage)
+void Run(benchmark::State& state, bool withPage, bool painted = true, bool allChanging = false)
 {
     if (!GuiApp()) {
         state.SkipWithError("needs the widget application");
         return;
     }
     g_nLanguage = 1;
-    PageRig rig(withPage);
+    PageRig rig(withPage, painted);
     if (!rig.ok) {
         state.SkipWithError("set-up failed");
         return;
@@ -135,7 +144,7 @@ void Run(benchmark::State& state, bool withPage)
     qint64 n = 0;
     int other = 2;
     for (auto _ : state) {
-        rig.frame.Comms().RealtimeRecord(1, Record(n++));
+        rig.frame.Comms().RealtimeRecord(1, Record(n++, allChanging));
         for (int i = 0; i < kOthersPer100ms; ++i) {
             rig.frame.Comms().RealtimeRecord(other, Record(n));
             other = other == kStations ? 2 : other + 1;
@@ -153,6 +162,18 @@ void BM_RealtimePage254Stations(benchmark::State& state)
     Run(state, true);
 }
 
+// The worst case: every channel of the current station moves with every record.
+void BM_RealtimePageAllChanging(benchmark::State& state)
+{
+    Run(state, true, true, true);
+}
+
+// The page updated but never shown: the calls without the painting.
+void BM_RealtimePageNotPainted(benchmark::State& state)
+{
+    Run(state, true, false);
+}
+
 void BM_BaselineIntakeWithoutPage(benchmark::State& state)
 {
     Run(state, false);
@@ -161,4 +182,6 @@ void BM_BaselineIntakeWithoutPage(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_RealtimePage254Stations)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RealtimePageAllChanging)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RealtimePageNotPainted)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BaselineIntakeWithoutPage)->Unit(benchmark::kMillisecond)->UseRealTime();

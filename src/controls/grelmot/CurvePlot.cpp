@@ -2,7 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -180,29 +180,35 @@ void CCurvePlot::Paint(QPainter& p, const QRect& bounds) const
     // The curves, clipped to the plot; a missing value breaks the line.
     p.setClipRect(plot.adjusted(1, 1, 0, 0));
     p.setRenderHint(QPainter::Antialiasing, true);
+    // Runs of plotted points as polylines; the chart is painted with every record.
     const auto drawCurve = [&](bool secondCurve, const QColor& colour) {
-        QPainterPath path;
-        bool open = false;
+        // Hair lines take the raster engine's fast road; two of them, half a
+        // pixel apart, give the curve its weight.
+        QPen pen(colour, 1.0);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        p.setBrush(colour);
+        QPolygonF run;
+        const auto flush = [&] {
+            if (run.size() > 1) {
+                p.drawPolyline(run);
+                p.drawPolyline(run.translated(0, 0.6));
+            }
+            if (showPoints || m_points.size() == 1) {
+                for (const QPointF& at : run)
+                    p.drawEllipse(at, 2.0, 2.0);
+            }
+            run.clear();
+        };
         for (size_t i = 0; i < m_points.size(); ++i) {
             const double v = secondCurve ? m_points[i].second : m_points[i].value;
             if (!IsPlotted(v)) {
-                open = false;
+                flush();
                 continue;
             }
-            const QPointF at(xOf(first + static_cast<int>(i)), yOf(v));
-            if (open)
-                path.lineTo(at);
-            else
-                path.moveTo(at);
-            open = true;
-            if (showPoints || m_points.size() == 1) {
-                path.addEllipse(at, 2.0, 2.0);
-                path.moveTo(at);
-            }
+            run.append(QPointF(xOf(first + static_cast<int>(i)), yOf(v)));
         }
-        p.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
+        flush();
     };
     if (showSecond)
         drawCurve(true, kSecondCurve);

@@ -23,6 +23,15 @@ const QSize CModelSimple::kSize(118, 46);
 const QSize CModelMarkValue::kSize(118, 272);
 const QSize CModelWinDir::kSize(236, 272);
 
+bool CModelPanel::Changes(int slot, double value, const QString& text)
+{
+    Shown& shown = m_shown[static_cast<size_t>(slot)];
+    if (shown.set && shown.value == value && shown.text == text)
+        return false;
+    shown = Shown{true, value, text};
+    return true;
+}
+
 void CModelPanel::Host(CControlWrapper* control, QSize size)
 {
     setFixedSize(size);
@@ -67,7 +76,7 @@ bool CModelSimple::SetValue(const QString& text, double value)
     shownText = text;
     if (code == 117 && text.isEmpty())
         shownText = LoadResString(RealtimeTexts::PresenceTextId(value));
-    return m_ctrl->SetValue(value, shownText);
+    return !Changes(0, value, shownText) || m_ctrl->SetValue(value, shownText);
 }
 
 // --- scale meter
@@ -105,7 +114,7 @@ bool CModelMarkValue::SetRange(double min, double max)
 
 bool CModelMarkValue::SetValue(const QString& text, double value)
 {
-    return m_ctrl->Control() && m_ctrl->SetValue(value, text);
+    return m_ctrl->Control() && (!Changes(0, value, text) || m_ctrl->SetValue(value, text));
 }
 
 bool CModelMarkValue::SetColorType(int n)
@@ -165,10 +174,10 @@ bool CModelWinDir::SetSpeedPrecision(int n)
 
 bool CModelWinDir::SetSpeedValue(const QString& text, double value)
 {
-    return m_ctrl->Control() && m_ctrl->SetSpeedValue(value, text);
+    return m_ctrl->Control() && (!Changes(1, value, text) || m_ctrl->SetSpeedValue(value, text));
 }
 
 bool CModelWinDir::SetDirValue(const QString& text, double value)
 {
-    return m_ctrl->Control() && m_ctrl->SetDirValue(value, text);
+    return m_ctrl->Control() && (!Changes(0, value, text) || m_ctrl->SetDirValue(value, text));
 }

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 // The element panels of the real-time page: each hosts one display control
 // and remembers what the page needs for pairing and feeding it. Every setter
 // returns false without a call when the control is missing.
@@ -19,8 +21,22 @@ public:
     int channel = -1;   // 1 … 16; a wind meter's direction channel
 
 protected:
+    // Whether a value call would change what the meter shows (slot: which of
+    // the panel's values); remembers it. A repaint per unchanged record would
+    // cost the page most of its time.
+    bool Changes(int slot, double value, const QString& text);
+
     // Sizes the panel and places its control over the whole of it.
     void Host(CControlWrapper* control, QSize size);
+
+private:
+    struct Shown
+    {
+        bool set = false;
+        double value = 0;
+        QString text;
+    };
+    std::array<Shown, 2> m_shown;
 };
 
 // The title as a meter's title band of that width shows it whole, or cut
