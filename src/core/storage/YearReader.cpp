@@ -9,7 +9,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +60,110 @@ qint64 TextSeconds(const unsigned char* t, int size)
     const qint64 days = DaysFromCivil(Digits(t, 4), unsigned(Digits(t + 5, 2)), unsigned(Digits(t + 8, 2)));
     return days * 86400 + Digits(t + 11, 2) * 3600 + Digits(t + 14, 2) * 60 + Digits(t + 17, 2);
 }
+
+// The inverse of DaysFromCivil.
+void CivilFromDays(qint64 z, int& y, unsigned& m, unsigned& d)
+{
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = int(qint64(yoe) + era * 400 + (m <= 2));
+}
+
+void PutDigits(char* out, int v, int n)
+{
+    for (int i = n - 1; i >= 0; --i, v /= 10)
+        out[i] = char('0' + v % 10);
+}
+
+// Wall seconds as the file's "yyyy-MM-dd HH:mm:ss".
+void SecondsText(qint64 seconds, char (&t)[19])
+{
+    const qint64 days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const int rest = int(seconds - days * 86400);
+    int y;
+    unsigned m, d;
+    CivilFromDays(days, y, m, d);
+    PutDigits(t, std::clamp(y, 0, 9999), 4);
+    t[4] = '-';
+    PutDigits(t + 5, int(m), 2);
+    t[7] = '-';
+    PutDigits(t + 8, int(d), 2);
+    t[10] = ' ';
+    PutDigits(t + 11, rest / 3600, 2);
+    t[13] = ':';
+    PutDigits(t + 14, rest / 60 % 60, 2);
+    t[16] = ':';
+    PutDigits(t + 17, rest % 60, 2);
+}
+
+// A long span is read in pieces of this length, side by side on connections of
+// their own: one statement walks the rows on one core only.
+constexpr qint64 kPieceSeconds = 14 * 86400;
+constexpr int kMaxWorkers = 4;
+
+// Steps the statement over the station's rows with from <= time < to.
+template<class Sink>
+bool StepSpan(sqlite3_stmt* stmt, int idfac, qint64 from, qint64 to, int channels, Sink&& sink, QString* error)
+{
+    char first[19];
+    char last[19];
+    SecondsText(from, first);
+    SecondsText(to, last);
+    sqlite3_reset(stmt);
+    sqlite3_bind_int(stmt, 1, idfac);
+    sqlite3_bind_text(stmt, 2, first, sizeof first, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 3, last, sizeof last, SQLITE_STATIC);
+    double values[DbSchema::kValueColumns];
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const qint64 seconds = TextSeconds(sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
+        for (int i = 0; i < channels; ++i)
+            values[i] = sqlite3_column_double(stmt, i + 1);
+        sink(seconds, static_cast<const double*>(values));
+    }
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok)
+        *error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+    // The bound texts live on this stack.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return ok;
+}
+
+// A connection of its own onto the caller's file, read-only, with the statement.
+struct PieceReader
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+
+    ~PieceReader()
+    {
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    bool Open(const char* path, const QByteArray& sql)
+    {
+        if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_busy_timeout(db, DbConnection::BusyTimeoutMilliseconds());
+        return sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK;
+    }
+};
+
+struct Piece
+{
+    std::vector<qint64> seconds;
+    std::vector<double> values;
+    QString error;
+    bool ok = false;
+    bool done = false;
+};
 
 } // namespace
 
@@ -111,44 +221,137 @@ bool YearReader::Read(int idfac, Table table, const QList<int>& channels, const 
     }
     sql += u" FROM "_s + TableName(table) + u" WHERE idfac = ? AND \"time\" >= ? AND \"time\" < ? ORDER BY \"time\""_s;
     const bool ok = server ? ReadServer(sql, idfac, from, to, channels.size(), row)
-                           : ReadFile(sql, idfac, from, to, channels.size(), row);
+                           : ReadFile(sql.toUtf8(), idfac, WallSeconds(from), WallSeconds(to), int(channels.size()), row);
     if (!ok)
         qCWarning(lcStorage) << "reading" << TableName(table) << "of station" << idfac << "failed:" << m_lastError;
     return ok;
 }
 
-bool YearReader::ReadFile(const QString& sql, int idfac, const QDateTime& from, const QDateTime& to,
-                          qsizetype channels, const Row& row)
+bool YearReader::ReadFile(const QByteArray& sql, int idfac, qint64 from, qint64 to, int channels, const Row& row)
 {
-    sqlite3_stmt* stmt = m_conn.SqliteStatement(sql.toUtf8());
-    sqlite3* db = m_conn.SqliteHandle();
-    if (!stmt || !db) {
+    if (to - from > 2 * kPieceSeconds) {
+        bool done = false;
+        const bool ok = ReadFileInPieces(sql, idfac, from, to, channels, row, &done);
+        if (done)
+            return ok;
+    }
+    sqlite3_stmt* stmt = m_conn.SqliteStatement(sql);
+    if (!stmt || !m_conn.SqliteHandle()) {
         m_lastError = m_conn.LastError();
         return false;
     }
-    char first[19];
-    char last[19];
-    DbConnection::WallClockText(from, first);
-    DbConnection::WallClockText(to, last);
-    sqlite3_reset(stmt);
-    sqlite3_bind_int(stmt, 1, idfac);
-    // The texts outlive the statement's run: they need no copy.
-    sqlite3_bind_text(stmt, 2, first, sizeof first, SQLITE_STATIC);
-    sqlite3_bind_text(stmt, 3, last, sizeof last, SQLITE_STATIC);
-    QVarLengthArray<double, 16> values(channels);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const qint64 seconds = TextSeconds(sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
-        for (int i = 0; i < int(channels); ++i)
-            values[i] = sqlite3_column_double(stmt, i + 1);
-        row(seconds, values.constData());
+    return StepSpan(stmt, idfac, from, to, channels, row, &m_lastError);
+}
+
+bool YearReader::ReadFileInPieces(const QByteArray& sql, int idfac, qint64 from, qint64 to, int channels,
+                                  const Row& row, bool* done)
+{
+    // Other connections see only what is committed: rows of an open transaction of
+    // the caller's are read by the caller's connection itself.
+    sqlite3* db = m_conn.SqliteHandle();
+    if (!db || !sqlite3_get_autocommit(db))
+        return false;
+    const char* path = sqlite3_db_filename(db, "main");
+    if (!path || !*path)
+        return false;
+    const int pieces = int((to - from + kPieceSeconds - 1) / kPieceSeconds);
+    const int workers = std::min({kMaxWorkers, pieces, int(std::max(1U, std::thread::hardware_concurrency()))});
+    std::vector<std::unique_ptr<PieceReader>> readers;
+    for (int i = 0; i < workers; ++i) {
+        auto reader = std::make_unique<PieceReader>();
+        if (!reader->Open(path, sql))
+            break;
+        readers.push_back(std::move(reader));
     }
-    const bool ok = rc == SQLITE_DONE;
-    if (!ok)
-        m_lastError = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    if (readers.size() < 2)
+        return false;
+    *done = true;
+
+    // Workers take the pieces in order, at most a window of them ahead of the
+    // caller, who hands them out in order as they complete.
+    std::vector<Piece> parts(static_cast<size_t>(pieces));
+    std::mutex lock;
+    std::condition_variable changed;
+    int next = 0;
+    int consumed = 0;
+    bool stop = false;
+    const int window = 2 * int(readers.size());
+    const auto work = [&](PieceReader& reader) {
+        for (;;) {
+            int k;
+            {
+                std::unique_lock guard(lock);
+                changed.wait(guard, [&] { return stop || next >= pieces || next < consumed + window; });
+                if (stop || next >= pieces)
+                    return;
+                k = next++;
+            }
+            Piece& piece = parts[size_t(k)];
+            const qint64 start = from + qint64(k) * kPieceSeconds;
+            const qint64 end = std::min(to, start + kPieceSeconds);
+            piece.ok = StepSpan(reader.stmt, idfac, start, end, channels,
+                                [&](qint64 seconds, const double* values) {
+                                    piece.seconds.push_back(seconds);
+                                    piece.values.insert(piece.values.end(), values, values + channels);
+                                },
+                                &piece.error);
+            {
+                std::lock_guard guard(lock);
+                piece.done = true;
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(readers.size());
+    for (auto& reader : readers)
+        threads.emplace_back(work, std::ref(*reader));
+
+    bool ok = true;
+    for (int k = 0; k < pieces && ok; ++k) {
+        Piece& piece = parts[size_t(k)];
+        {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [&] { return piece.done; });
+        }
+        ok = piece.ok;
+        if (!ok) {
+            m_lastError = piece.error;
+            break;
+        }
+        const double* values = piece.values.data();
+        for (qint64 seconds : piece.seconds) {
+            row(seconds, values);
+            values += channels;
+        }
+        std::vector<qint64>().swap(piece.seconds);   // gives the memory back
+        std::vector<double>().swap(piece.values);
+        {
+            std::lock_guard guard(lock);
+            consumed = k + 1;
+        }
+        changed.notify_all();
+    }
+    {
+        std::lock_guard guard(lock);
+        stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : threads)
+        t.join();
     return ok;
+}
+
+bool YearReader::ReadAll(int idfac, Table table, const QList<int>& channels, const QDateTime& from,
+                         const QDateTime& to, Rows& out)
+{
+    out.seconds.clear();
+    out.values.clear();
+    const size_t width = size_t(channels.size());
+    return Read(idfac, table, channels, from, to, [&](qint64 seconds, const double* values) {
+        out.seconds.push_back(seconds);
+        out.values.insert(out.values.end(), values, values + width);
+    });
 }
 
 bool YearReader::ReadServer(const QString& sql, int idfac, const QDateTime& from, const QDateTime& to,

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class DbConnection;
 
@@ -30,6 +31,17 @@ public:
     bool Read(int idfac, Table table, const QList<int>& channels, const QDateTime& from, const QDateTime& to,
               const Row& row);
 
+    // The rows of a span as flat arrays, for callers that keep the whole span:
+    // seconds[i] is the time of row i and values[i * channels.size() + c] its value
+    // of the c-th asked channel. Same rows, order and errors as Read.
+    struct Rows
+    {
+        std::vector<qint64> seconds;
+        std::vector<double> values;
+    };
+    bool ReadAll(int idfac, Table table, const QList<int>& channels, const QDateTime& from, const QDateTime& to,
+                 Rows& out);
+
     QString LastError() const { return m_lastError; }
 
     // Seconds of a record time as Row hands them out, and back.
@@ -37,8 +49,9 @@ public:
     static QDateTime FromWallSeconds(qint64 seconds);
 
 private:
-    bool ReadFile(const QString& sql, int idfac, const QDateTime& from, const QDateTime& to, qsizetype channels,
-                  const Row& row);
+    bool ReadFile(const QByteArray& sql, int idfac, qint64 from, qint64 to, int channels, const Row& row);
+    bool ReadFileInPieces(const QByteArray& sql, int idfac, qint64 from, qint64 to, int channels, const Row& row,
+                          bool* done);
     bool ReadServer(const QString& sql, int idfac, const QDateTime& from, const QDateTime& to,
                     qsizetype channels, const Row& row);
 
