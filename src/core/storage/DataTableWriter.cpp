@@ -147,6 +147,11 @@ public:
     }
     void Value(int column, double v) override { sqlite3_bind_double(m_stmt, m_values + column, v); }
     void Value(int column, int v) override { sqlite3_bind_int(m_stmt, m_values + column, v); }
+    void Values(const double* v, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            sqlite3_bind_double(m_stmt, m_values + i, v[i]);
+    }
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
@@ -181,8 +186,10 @@ bool DataTableWriter::Insert(Table table, const QList<DataRecord>& rows)
                  [&](qsizetype r, ColumnSink& sink) {
                      const DataRecord& row = rows[r];
                      sink.StartRow(row.idfac, row.time);
+                     double values[DbSchema::kValueColumns];
                      for (int i = 0; i < DbSchema::kValueColumns; ++i)
-                         sink.Value(i, StoredValue(row.values[size_t(i)]));
+                         values[i] = StoredValue(row.values[size_t(i)]);
+                     sink.Values(values, DbSchema::kValueColumns);
                  });
 }
 

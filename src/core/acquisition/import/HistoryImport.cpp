@@ -39,6 +39,9 @@ QDateTime RecordTime(const LoggerDisk::LoggerRecord& r)
     return QDateTime(QDate(r.year, r.month, r.day), QTime(r.hour, r.minute), Qt::UTC);
 }
 
+// The records a full data file holds.
+constexpr qsizetype kRecordsPerFile = (LoggerDisk::kDataFileBlocks - 1) * LoggerDisk::kSlotsPerBlock;
+
 // 10 to the power of a channel's decimals (0 … 9).
 double DecimalScale(int decimals)
 {
@@ -71,6 +74,7 @@ HistoryImportResult HistoryImporter::Run(const HistoryImportRequest& request, co
 
     DataTableWriter writer(m_conn);
     QList<DataRecord> pending;
+    pending.reserve(kRecordsPerFile);
     std::vector<qint64> keys;   // TimeKey of each pending record
     qsizetype firstAt = 0;      // the pending records with the earliest and latest time
     qsizetype lastAt = 0;
@@ -150,6 +154,8 @@ HistoryImportResult HistoryImporter::Run(const HistoryImportRequest& request, co
             result.stored += static_cast<int>(rows.size());
             pending.clear();
             keys.clear();
+            // The next file is as long: the list keeps its room rather than grow again.
+            pending.reserve(kRecordsPerFile);
         }
         if (progress)
             progress(file, result.filesInUse, result.stored);
