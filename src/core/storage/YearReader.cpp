@@ -5,7 +5,6 @@
 #include "core/storage/StorageLog.h"
 
 #include <QSqlQuery>
-#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -136,26 +135,6 @@ bool StepSpan(sqlite3_stmt* stmt, int idfac, qint64 from, qint64 to, int channel
     return ok;
 }
 
-// A connection of its own onto the caller's file, read-only, with the statement.
-struct PieceReader
-{
-    sqlite3* db = nullptr;
-    sqlite3_stmt* stmt = nullptr;
-
-    ~PieceReader()
-    {
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-    }
-    bool Open(const char* path, const QByteArray& sql)
-    {
-        if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-            return false;
-        sqlite3_busy_timeout(db, DbConnection::BusyTimeoutMilliseconds());
-        return sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK;
-    }
-};
-
 struct Piece
 {
     std::vector<qint64> seconds;
@@ -163,7 +142,228 @@ struct Piece
     QString error;
     bool ok = false;
     bool done = false;
+
+    void Take(qint64 s, const double* v, int channels)
+    {
+        seconds.push_back(s);
+        values.insert(values.end(), v, v + channels);
+    }
 };
+
+// The server's rows of a prepared statement (idfac, first time, end time bound in
+// that order), each one text "seconds v1 v2 …".
+template<class Sink>
+bool StepServer(DbConnection& conn, QSqlQuery& q, int idfac, qint64 from, qint64 to, int channels, Sink&& sink,
+                QString* error)
+{
+    q.bindValue(0, idfac);
+    q.bindValue(1, conn.TimeValue(YearReader::FromWallSeconds(from)));
+    q.bindValue(2, conn.TimeValue(YearReader::FromWallSeconds(to)));
+    if (!conn.Run(q)) {
+        *error = conn.LastError();
+        return false;
+    }
+    double values[DbSchema::kValueColumns];
+    QByteArray text;
+    while (q.next()) {
+        text = q.value(0).toString().toLatin1();
+        const char* p = text.constData();
+        const char* end = p + text.size();
+        qint64 seconds = 0;
+        auto res = std::from_chars(p, end, seconds);
+        for (int i = 0; i < channels; ++i) {
+            double v = kMissing;
+            if (res.ptr < end)
+                res = std::from_chars(res.ptr + 1, end, v);
+            values[i] = v;
+        }
+        sink(seconds, static_cast<const double*>(values));
+    }
+    q.finish();
+    return true;
+}
+
+// A worker's own connection onto the caller's database. Opened, used and closed
+// in the worker's thread.
+class PieceSource
+{
+public:
+    virtual ~PieceSource() = default;
+    virtual bool Open() = 0;
+    virtual bool Read(int idfac, qint64 from, qint64 to, int channels, Piece& piece) = 0;
+    virtual void Close() = 0;
+};
+
+// The file, read-only.
+class FileSource : public PieceSource
+{
+public:
+    FileSource(QByteArray path, QByteArray sql) : m_path(std::move(path)), m_sql(std::move(sql)) {}
+    ~FileSource() override { FileSource::Close(); }
+
+    bool Open() override
+    {
+        if (sqlite3_open_v2(m_path.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_busy_timeout(m_db, DbConnection::BusyTimeoutMilliseconds());
+        return sqlite3_prepare_v2(m_db, m_sql.constData(), int(m_sql.size()), &m_stmt, nullptr) == SQLITE_OK;
+    }
+    bool Read(int idfac, qint64 from, qint64 to, int channels, Piece& piece) override
+    {
+        return StepSpan(m_stmt, idfac, from, to, channels,
+                        [&](qint64 s, const double* v) { piece.Take(s, v, channels); }, &piece.error);
+    }
+    void Close() override
+    {
+        sqlite3_finalize(m_stmt);
+        sqlite3_close(m_db);
+        m_stmt = nullptr;
+        m_db = nullptr;
+    }
+
+private:
+    QByteArray m_path;
+    QByteArray m_sql;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// A session of its own on the server.
+class ServerSource : public PieceSource
+{
+public:
+    ServerSource(DbConnectionSettings settings, QString sql) : m_settings(std::move(settings)), m_sql(std::move(sql)) {}
+
+    bool Open() override
+    {
+        m_conn = std::make_unique<DbConnection>();
+        if (!m_conn->Open(m_settings, u"year-piece", DbKind::None))
+            return false;
+        m_query = std::make_unique<QSqlQuery>(m_conn->Db());
+        m_query->setForwardOnly(true);
+        return m_conn->Prepare(*m_query, m_sql);
+    }
+    bool Read(int idfac, qint64 from, qint64 to, int channels, Piece& piece) override
+    {
+        return StepServer(*m_conn, *m_query, idfac, from, to, channels,
+                          [&](qint64 s, const double* v) { piece.Take(s, v, channels); }, &piece.error);
+    }
+    void Close() override
+    {
+        m_query.reset();
+        m_conn.reset();
+    }
+
+private:
+    DbConnectionSettings m_settings;
+    QString m_sql;
+    std::unique_ptr<DbConnection> m_conn;
+    std::unique_ptr<QSqlQuery> m_query;
+};
+
+// Hands the rows of [from, to) out in time order, read in pieces side by side by
+// the sources, one thread each. The sources take the pieces in order, at most a
+// window of them ahead of the caller; pieces left when no source could open (or
+// all have gone) are read by ownRead on the calling thread.
+bool ReadInPieces(std::vector<std::unique_ptr<PieceSource>>& sources, int idfac, qint64 from, qint64 to,
+                  int channels, const std::function<bool(qint64, qint64, Piece&)>& ownRead,
+                  const YearReader::Row& row, QString* error)
+{
+    const int pieces = int((to - from + kPieceSeconds - 1) / kPieceSeconds);
+    std::vector<Piece> parts(static_cast<size_t>(pieces));
+    std::mutex lock;
+    std::condition_variable changed;
+    int next = 0;
+    int consumed = 0;
+    int alive = int(sources.size());
+    bool stop = false;
+    const int window = 2 * int(sources.size());
+    const auto work = [&](PieceSource& source) {
+        if (source.Open()) {
+            for (;;) {
+                int k;
+                {
+                    std::unique_lock guard(lock);
+                    changed.wait(guard, [&] { return stop || next >= pieces || next < consumed + window; });
+                    if (stop || next >= pieces)
+                        break;
+                    k = next++;
+                }
+                Piece& piece = parts[size_t(k)];
+                const qint64 start = from + qint64(k) * kPieceSeconds;
+                piece.ok = source.Read(idfac, start, std::min(to, start + kPieceSeconds), channels, piece);
+                {
+                    std::lock_guard guard(lock);
+                    piece.done = true;
+                }
+                changed.notify_all();
+            }
+        }
+        source.Close();
+        {
+            std::lock_guard guard(lock);
+            --alive;
+        }
+        changed.notify_all();
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(sources.size());
+    for (auto& source : sources)
+        threads.emplace_back(work, std::ref(*source));
+
+    bool ok = true;
+    for (int k = 0; k < pieces && ok; ++k) {
+        Piece& piece = parts[size_t(k)];
+        {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [&] { return piece.done || alive == 0; });
+        }
+        // With every worker gone, a piece not done was never taken.
+        if (!piece.done) {
+            const qint64 start = from + qint64(k) * kPieceSeconds;
+            piece.ok = ownRead(start, std::min(to, start + kPieceSeconds), piece);
+        }
+        ok = piece.ok;
+        if (!ok) {
+            *error = piece.error;
+            break;
+        }
+        const double* values = piece.values.data();
+        for (qint64 seconds : piece.seconds) {
+            row(seconds, values);
+            values += channels;
+        }
+        std::vector<qint64>().swap(piece.seconds);   // gives the memory back
+        std::vector<double>().swap(piece.values);
+        {
+            std::lock_guard guard(lock);
+            consumed = k + 1;
+        }
+        changed.notify_all();
+    }
+    {
+        std::lock_guard guard(lock);
+        stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : threads)
+        t.join();
+    return ok;
+}
+
+// Whether the session's open transaction has written rows other sessions cannot
+// see yet (outside a transaction each statement is one of its own, without).
+bool HasUncommittedWrites(DbConnection& conn)
+{
+    QSqlQuery q(conn.Db());
+    return !q.exec(u"SELECT txid_current_if_assigned() IS NOT NULL"_s) || !q.next() || q.value(0).toBool();
+}
+
+int WorkerCount(qint64 from, qint64 to)
+{
+    const int pieces = int((to - from + kPieceSeconds - 1) / kPieceSeconds);
+    return std::min({kMaxWorkers, pieces, int(std::max(1U, std::thread::hardware_concurrency()))});
+}
 
 } // namespace
 
@@ -220,8 +420,11 @@ bool YearReader::Read(int idfac, Table table, const QList<int>& channels, const 
             sql += u", coalesce(e"_s + QString::number(c) + u", 32767)"_s;
     }
     sql += u" FROM "_s + TableName(table) + u" WHERE idfac = ? AND \"time\" >= ? AND \"time\" < ? ORDER BY \"time\""_s;
-    const bool ok = server ? ReadServer(sql, idfac, from, to, channels.size(), row)
-                           : ReadFile(sql.toUtf8(), idfac, WallSeconds(from), WallSeconds(to), int(channels.size()), row);
+    const qint64 first = WallSeconds(from);
+    const qint64 end = WallSeconds(to);
+    const int width = int(channels.size());
+    const bool ok = server ? ReadServer(sql, idfac, first, end, width, row)
+                           : ReadFile(sql.toUtf8(), idfac, first, end, width, row);
     if (!ok)
         qCWarning(lcStorage) << "reading" << TableName(table) << "of station" << idfac << "failed:" << m_lastError;
     return ok;
@@ -229,117 +432,26 @@ bool YearReader::Read(int idfac, Table table, const QList<int>& channels, const 
 
 bool YearReader::ReadFile(const QByteArray& sql, int idfac, qint64 from, qint64 to, int channels, const Row& row)
 {
-    if (to - from > 2 * kPieceSeconds) {
-        bool done = false;
-        const bool ok = ReadFileInPieces(sql, idfac, from, to, channels, row, &done);
-        if (done)
-            return ok;
-    }
     sqlite3_stmt* stmt = m_conn.SqliteStatement(sql);
-    if (!stmt || !m_conn.SqliteHandle()) {
+    sqlite3* db = m_conn.SqliteHandle();
+    if (!stmt || !db) {
         m_lastError = m_conn.LastError();
         return false;
     }
-    return StepSpan(stmt, idfac, from, to, channels, row, &m_lastError);
-}
-
-bool YearReader::ReadFileInPieces(const QByteArray& sql, int idfac, qint64 from, qint64 to, int channels,
-                                  const Row& row, bool* done)
-{
-    // Other connections see only what is committed: rows of an open transaction of
-    // the caller's are read by the caller's connection itself.
-    sqlite3* db = m_conn.SqliteHandle();
-    if (!db || !sqlite3_get_autocommit(db))
-        return false;
-    const char* path = sqlite3_db_filename(db, "main");
-    if (!path || !*path)
-        return false;
-    const int pieces = int((to - from + kPieceSeconds - 1) / kPieceSeconds);
-    const int workers = std::min({kMaxWorkers, pieces, int(std::max(1U, std::thread::hardware_concurrency()))});
-    std::vector<std::unique_ptr<PieceReader>> readers;
-    for (int i = 0; i < workers; ++i) {
-        auto reader = std::make_unique<PieceReader>();
-        if (!reader->Open(path, sql))
-            break;
-        readers.push_back(std::move(reader));
-    }
-    if (readers.size() < 2)
-        return false;
-    *done = true;
-
-    // Workers take the pieces in order, at most a window of them ahead of the
-    // caller, who hands them out in order as they complete.
-    std::vector<Piece> parts(static_cast<size_t>(pieces));
-    std::mutex lock;
-    std::condition_variable changed;
-    int next = 0;
-    int consumed = 0;
-    bool stop = false;
-    const int window = 2 * int(readers.size());
-    const auto work = [&](PieceReader& reader) {
-        for (;;) {
-            int k;
-            {
-                std::unique_lock guard(lock);
-                changed.wait(guard, [&] { return stop || next >= pieces || next < consumed + window; });
-                if (stop || next >= pieces)
-                    return;
-                k = next++;
-            }
-            Piece& piece = parts[size_t(k)];
-            const qint64 start = from + qint64(k) * kPieceSeconds;
-            const qint64 end = std::min(to, start + kPieceSeconds);
-            piece.ok = StepSpan(reader.stmt, idfac, start, end, channels,
-                                [&](qint64 seconds, const double* values) {
-                                    piece.seconds.push_back(seconds);
-                                    piece.values.insert(piece.values.end(), values, values + channels);
-                                },
-                                &piece.error);
-            {
-                std::lock_guard guard(lock);
-                piece.done = true;
-            }
-            changed.notify_all();
-        }
+    const auto own = [&](qint64 start, qint64 end, Piece& piece) {
+        return StepSpan(stmt, idfac, start, end, channels,
+                        [&](qint64 s, const double* v) { piece.Take(s, v, channels); }, &piece.error);
     };
-    std::vector<std::thread> threads;
-    threads.reserve(readers.size());
-    for (auto& reader : readers)
-        threads.emplace_back(work, std::ref(*reader));
-
-    bool ok = true;
-    for (int k = 0; k < pieces && ok; ++k) {
-        Piece& piece = parts[size_t(k)];
-        {
-            std::unique_lock guard(lock);
-            changed.wait(guard, [&] { return piece.done; });
-        }
-        ok = piece.ok;
-        if (!ok) {
-            m_lastError = piece.error;
-            break;
-        }
-        const double* values = piece.values.data();
-        for (qint64 seconds : piece.seconds) {
-            row(seconds, values);
-            values += channels;
-        }
-        std::vector<qint64>().swap(piece.seconds);   // gives the memory back
-        std::vector<double>().swap(piece.values);
-        {
-            std::lock_guard guard(lock);
-            consumed = k + 1;
-        }
-        changed.notify_all();
+    // Other connections see only what is committed: while the caller's own
+    // transaction is open, its connection reads alone.
+    const char* path = sqlite3_db_filename(db, "main");
+    if (to - from > 2 * kPieceSeconds && sqlite3_get_autocommit(db) && path && *path) {
+        std::vector<std::unique_ptr<PieceSource>> sources;
+        for (int i = WorkerCount(from, to); i > 0; --i)
+            sources.push_back(std::make_unique<FileSource>(QByteArray(path), sql));
+        return ReadInPieces(sources, idfac, from, to, channels, own, row, &m_lastError);
     }
-    {
-        std::lock_guard guard(lock);
-        stop = true;
-    }
-    changed.notify_all();
-    for (std::thread& t : threads)
-        t.join();
-    return ok;
+    return StepSpan(stmt, idfac, from, to, channels, row, &m_lastError);
 }
 
 bool YearReader::ReadAll(int idfac, Table table, const QList<int>& channels, const QDateTime& from,
@@ -354,36 +466,31 @@ bool YearReader::ReadAll(int idfac, Table table, const QList<int>& channels, con
     });
 }
 
-bool YearReader::ReadServer(const QString& sql, int idfac, const QDateTime& from, const QDateTime& to,
-                            qsizetype channels, const Row& row)
+bool YearReader::ReadServer(const QString& sql, int idfac, qint64 from, qint64 to, int channels, const Row& row)
 {
-    QSqlQuery q;
+    QSqlQuery q(m_conn.Db());
+    q.setForwardOnly(true);
     if (!m_conn.Prepare(q, sql)) {
         m_lastError = m_conn.LastError();
         return false;
     }
-    q.bindValue(0, idfac);
-    q.bindValue(1, m_conn.TimeValue(from));
-    q.bindValue(2, m_conn.TimeValue(to));
-    if (!m_conn.Run(q)) {
-        m_lastError = m_conn.LastError();
-        return false;
+    if (to - from > 2 * kPieceSeconds && !HasUncommittedWrites(m_conn)) {
+        const QSqlDatabase& db = m_conn.Db();
+        DbConnectionSettings settings;
+        settings.engine = DbEngine::Postgres;
+        settings.host = db.hostName();
+        settings.port = db.port();
+        settings.database = db.databaseName();
+        settings.user = db.userName();
+        settings.password = db.password();
+        std::vector<std::unique_ptr<PieceSource>> sources;
+        for (int i = WorkerCount(from, to); i > 0; --i)
+            sources.push_back(std::make_unique<ServerSource>(settings, sql));
+        const auto own = [&](qint64 start, qint64 end, Piece& piece) {
+            return StepServer(m_conn, q, idfac, start, end, channels,
+                              [&](qint64 s, const double* v) { piece.Take(s, v, channels); }, &piece.error);
+        };
+        return ReadInPieces(sources, idfac, from, to, channels, own, row, &m_lastError);
     }
-    QVarLengthArray<double, 16> values(channels);
-    QByteArray text;
-    while (q.next()) {
-        text = q.value(0).toString().toLatin1();
-        const char* p = text.constData();
-        const char* end = p + text.size();
-        qint64 seconds = 0;
-        auto res = std::from_chars(p, end, seconds);
-        for (int i = 0; i < int(channels); ++i) {
-            double v = kMissing;
-            if (res.ptr < end)
-                res = std::from_chars(res.ptr + 1, end, v);
-            values[i] = v;
-        }
-        row(seconds, values.constData());
-    }
-    return true;
+    return StepServer(m_conn, q, idfac, from, to, channels, row, &m_lastError);
 }

@@ -50,10 +50,7 @@ public:
 
 private:
     bool ReadFile(const QByteArray& sql, int idfac, qint64 from, qint64 to, int channels, const Row& row);
-    bool ReadFileInPieces(const QByteArray& sql, int idfac, qint64 from, qint64 to, int channels, const Row& row,
-                          bool* done);
-    bool ReadServer(const QString& sql, int idfac, const QDateTime& from, const QDateTime& to,
-                    qsizetype channels, const Row& row);
+    bool ReadServer(const QString& sql, int idfac, qint64 from, qint64 to, int channels, const Row& row);
 
     DbConnection& m_conn;
     QString m_lastError;

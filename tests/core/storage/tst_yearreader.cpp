@@ -22,6 +22,7 @@ private slots:
     void wallSecondsRoundTrip();
     void longSpan_data();
     void longSpan();
+    void longSpanSeesCallersOpenTransaction_data();
     void longSpanSeesCallersOpenTransaction();
 };
 
@@ -214,21 +215,35 @@ void TestYearReader::longSpan()
     QCOMPARE(flat, expected);
 }
 
+void TestYearReader::longSpanSeesCallersOpenTransaction_data()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::newRow("sqlite") << DbEngine::Sqlite;
+    QTest::newRow("postgres") << DbEngine::Postgres;
+}
+
 void TestYearReader::longSpanSeesCallersOpenTransaction()
 {
+    QFETCH(DbEngine, engine);
+    if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres())
+        QSKIP(TempDatabases::PostgresSkipReason());
     TempDatabases dbs;
     DbConnection conn;
-    QVERIFY(OpenFresh(dbs, DbEngine::Sqlite, conn));
+    QVERIFY2(OpenFresh(dbs, engine, conn), qPrintable(conn.LastError()));
     const QDateTime from(QDate(2023, 1, 1), QTime(0, 0));
+    const QDateTime stored(QDate(2023, 2, 20), QTime(10, 0));
     QVERIFY(conn.Begin());
-    QVERIFY2(conn.Exec(u"INSERT INTO dHistory (idm, idfac, \"time\", e1) VALUES (1, 3, '2023-02-20 10:00:00', 4.5)"_s),
+    QVERIFY2(conn.Exec(engine == DbEngine::Sqlite
+                           ? u"INSERT INTO dHistory (idm, idfac, \"time\", e1) VALUES (1, 3, ?, 4.5)"_s
+                           : u"INSERT INTO dHistory (idfac, \"time\", e1) VALUES (3, ?, 4.5)"_s,
+                       {conn.TimeValue(stored)}),
              qPrintable(conn.LastError()));
     YearReader reader(conn);
     QList<ReadRow> read;
     QVERIFY(reader.Read(3, YearReader::Table::History, {1}, from, from.addDays(90),
                         [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0]}}; }));
     conn.Rollback();
-    QCOMPARE(read, (QList<ReadRow>{{YearReader::WallSeconds(QDateTime(QDate(2023, 2, 20), QTime(10, 0))), {4.5}}}));
+    QCOMPARE(read, (QList<ReadRow>{{YearReader::WallSeconds(stored), {4.5}}}));
 }
 
 CORVANE_TEST(TestYearReader)
