@@ -101,10 +101,28 @@ void SecondsText(qint64 seconds, char (&t)[19])
     PutDigits(t + 17, rest % 60, 2);
 }
 
-// A long span is read in pieces of this length, side by side on connections of
-// their own: one statement walks the rows on one core only.
-constexpr qint64 kPieceSeconds = 14 * 86400;
+// A long span is read in pieces side by side on connections of their own: one
+// statement walks the rows on one core only. A piece is a day at least (less
+// would not pay for handing it over) and two weeks at most (what the caller has
+// not taken yet is held in memory).
+constexpr qint64 kDay = 86400;
+constexpr qint64 kMinPieceSeconds = kDay;
+constexpr qint64 kMaxPieceSeconds = 14 * kDay;
 constexpr int kMaxWorkers = 4;
+// A server session takes far longer to open than a file: only spans this long
+// are read on sessions of their own.
+constexpr qint64 kServerPiecesFrom = 28 * kDay;
+
+int MaxWorkers()
+{
+    return std::min(kMaxWorkers, int(std::max(1U, std::thread::hardware_concurrency())));
+}
+
+// Two pieces for each worker, within the bounds.
+qint64 PieceSeconds(qint64 span, int workers)
+{
+    return std::clamp((span + 2 * workers - 1) / (2 * workers), kMinPieceSeconds, kMaxPieceSeconds);
+}
 
 // Steps the statement over the station's rows with from <= time < to.
 template<class Sink>
@@ -203,10 +221,16 @@ public:
 
     bool Open() override
     {
-        if (sqlite3_open_v2(m_path.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-            return false;
-        sqlite3_busy_timeout(m_db, DbConnection::BusyTimeoutMilliseconds());
-        return sqlite3_prepare_v2(m_db, m_sql.constData(), int(m_sql.size()), &m_stmt, nullptr) == SQLITE_OK;
+        if (m_stmt)
+            return true;
+        const bool opened = sqlite3_open_v2(m_path.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                            nullptr) == SQLITE_OK;
+        if (opened)
+            sqlite3_busy_timeout(m_db, DbConnection::BusyTimeoutMilliseconds());
+        if (opened && sqlite3_prepare_v2(m_db, m_sql.constData(), int(m_sql.size()), &m_stmt, nullptr) == SQLITE_OK)
+            return true;
+        Close();
+        return false;
     }
     bool Read(int idfac, qint64 from, qint64 to, int channels, Piece& piece) override
     {
@@ -265,11 +289,11 @@ private:
 // the sources, one thread each. The sources take the pieces in order, at most a
 // window of them ahead of the caller; pieces left when no source could open (or
 // all have gone) are read by ownRead on the calling thread.
-bool ReadInPieces(std::vector<std::unique_ptr<PieceSource>>& sources, int idfac, qint64 from, qint64 to,
-                  int channels, const std::function<bool(qint64, qint64, Piece&)>& ownRead,
+bool ReadInPieces(std::vector<std::unique_ptr<PieceSource>>& sources, bool keepOpen, qint64 pieceSeconds, int idfac,
+                  qint64 from, qint64 to, int channels, const std::function<bool(qint64, qint64, Piece&)>& ownRead,
                   const YearReader::Row& row, QString* error)
 {
-    const int pieces = int((to - from + kPieceSeconds - 1) / kPieceSeconds);
+    const int pieces = int((to - from + pieceSeconds - 1) / pieceSeconds);
     std::vector<Piece> parts(static_cast<size_t>(pieces));
     std::mutex lock;
     std::condition_variable changed;
@@ -290,8 +314,8 @@ bool ReadInPieces(std::vector<std::unique_ptr<PieceSource>>& sources, int idfac,
                     k = next++;
                 }
                 Piece& piece = parts[size_t(k)];
-                const qint64 start = from + qint64(k) * kPieceSeconds;
-                piece.ok = source.Read(idfac, start, std::min(to, start + kPieceSeconds), channels, piece);
+                const qint64 start = from + qint64(k) * pieceSeconds;
+                piece.ok = source.Read(idfac, start, std::min(to, start + pieceSeconds), channels, piece);
                 {
                     std::lock_guard guard(lock);
                     piece.done = true;
@@ -299,7 +323,8 @@ bool ReadInPieces(std::vector<std::unique_ptr<PieceSource>>& sources, int idfac,
                 changed.notify_all();
             }
         }
-        source.Close();
+        if (!keepOpen)
+            source.Close();
         {
             std::lock_guard guard(lock);
             --alive;
@@ -320,8 +345,8 @@ bool ReadInPieces(std::vector<std::unique_ptr<PieceSource>>& sources, int idfac,
         }
         // With every worker gone, a piece not done was never taken.
         if (!piece.done) {
-            const qint64 start = from + qint64(k) * kPieceSeconds;
-            piece.ok = ownRead(start, std::min(to, start + kPieceSeconds), piece);
+            const qint64 start = from + qint64(k) * pieceSeconds;
+            piece.ok = ownRead(start, std::min(to, start + pieceSeconds), piece);
         }
         ok = piece.ok;
         if (!ok) {
@@ -359,18 +384,22 @@ bool HasUncommittedWrites(DbConnection& conn)
     return !q.exec(u"SELECT txid_current_if_assigned() IS NOT NULL"_s) || !q.next() || q.value(0).toBool();
 }
 
-int WorkerCount(qint64 from, qint64 to)
-{
-    const int pieces = int((to - from + kPieceSeconds - 1) / kPieceSeconds);
-    return std::min({kMaxWorkers, pieces, int(std::max(1U, std::thread::hardware_concurrency()))});
-}
 
 } // namespace
+
+struct YearReader::FileReaders
+{
+    QByteArray path;
+    QByteArray sql;
+    std::vector<std::unique_ptr<PieceSource>> sources;
+};
 
 YearReader::YearReader(DbConnection& conn)
     : m_conn(conn)
 {
 }
+
+YearReader::~YearReader() = default;
 
 qint64 YearReader::WallSeconds(const QDateTime& wallClock)
 {
@@ -445,11 +474,17 @@ bool YearReader::ReadFile(const QByteArray& sql, int idfac, qint64 from, qint64 
     // Other connections see only what is committed: while the caller's own
     // transaction is open, its connection reads alone.
     const char* path = sqlite3_db_filename(db, "main");
-    if (to - from > 2 * kPieceSeconds && sqlite3_get_autocommit(db) && path && *path) {
-        std::vector<std::unique_ptr<PieceSource>> sources;
-        for (int i = WorkerCount(from, to); i > 0; --i)
-            sources.push_back(std::make_unique<FileSource>(QByteArray(path), sql));
-        return ReadInPieces(sources, idfac, from, to, channels, own, row, &m_lastError);
+    const int workers = MaxWorkers();
+    if (workers > 1 && to - from >= 2 * kMinPieceSeconds && sqlite3_get_autocommit(db) && path && *path) {
+        if (!m_fileReaders || m_fileReaders->path != path || m_fileReaders->sql != sql) {
+            m_fileReaders = std::make_unique<FileReaders>();
+            m_fileReaders->path = path;
+            m_fileReaders->sql = sql;
+            for (int i = 0; i < workers; ++i)
+                m_fileReaders->sources.push_back(std::make_unique<FileSource>(QByteArray(path), sql));
+        }
+        return ReadInPieces(m_fileReaders->sources, true, PieceSeconds(to - from, workers), idfac, from, to,
+                            channels, own, row, &m_lastError);
     }
     return StepSpan(stmt, idfac, from, to, channels, row, &m_lastError);
 }
@@ -474,7 +509,8 @@ bool YearReader::ReadServer(const QString& sql, int idfac, qint64 from, qint64 t
         m_lastError = m_conn.LastError();
         return false;
     }
-    if (to - from > 2 * kPieceSeconds && !HasUncommittedWrites(m_conn)) {
+    const int workers = MaxWorkers();
+    if (workers > 1 && to - from >= kServerPiecesFrom && !HasUncommittedWrites(m_conn)) {
         const QSqlDatabase& db = m_conn.Db();
         DbConnectionSettings settings;
         settings.engine = DbEngine::Postgres;
@@ -484,13 +520,14 @@ bool YearReader::ReadServer(const QString& sql, int idfac, qint64 from, qint64 t
         settings.user = db.userName();
         settings.password = db.password();
         std::vector<std::unique_ptr<PieceSource>> sources;
-        for (int i = WorkerCount(from, to); i > 0; --i)
+        for (int i = 0; i < workers; ++i)
             sources.push_back(std::make_unique<ServerSource>(settings, sql));
         const auto own = [&](qint64 start, qint64 end, Piece& piece) {
             return StepServer(m_conn, q, idfac, start, end, channels,
                               [&](qint64 s, const double* v) { piece.Take(s, v, channels); }, &piece.error);
         };
-        return ReadInPieces(sources, idfac, from, to, channels, own, row, &m_lastError);
+        return ReadInPieces(sources, false, PieceSeconds(to - from, workers), idfac, from, to, channels, own, row,
+                            &m_lastError);
     }
     return StepServer(m_conn, q, idfac, from, to, channels, row, &m_lastError);
 }

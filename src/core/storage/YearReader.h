@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class DbConnection;
@@ -24,6 +25,9 @@ public:
     using Row = std::function<void(qint64 wallSeconds, const double* values)>;
 
     explicit YearReader(DbConnection& conn);
+    ~YearReader();
+    YearReader(const YearReader&) = delete;
+    YearReader& operator=(const YearReader&) = delete;
 
     // Rows of station idfac with from <= time < to. channels are channel numbers,
     // 1 ... 16 (1 ... 8 for Status). False (with LastError) when a channel is out of
@@ -54,4 +58,8 @@ private:
 
     DbConnection& m_conn;
     QString m_lastError;
+    // The read-only connections onto the file that read the pieces of a long span,
+    // kept for the reader's later spans.
+    struct FileReaders;
+    std::unique_ptr<FileReaders> m_fileReaders;
 };

@@ -155,11 +155,12 @@ void TestYearReader::longSpan_data()
     QTest::addColumn<DbEngine>("engine");
     QTest::addColumn<int>("startHour");
     QTest::addColumn<int>("days");
-    // Long spans are read in pieces of two weeks side by side: rows on and next to
+    // Spans of days and more are read in pieces side by side: rows on and next to
     // the pieces' edges must come once each, in order.
     QTest::newRow("sqlite, whole pieces") << DbEngine::Sqlite << 0 << 84;
     QTest::newRow("sqlite, ragged") << DbEngine::Sqlite << 12 << 75;
-    QTest::newRow("sqlite, one piece") << DbEngine::Sqlite << 0 << 14;
+    QTest::newRow("sqlite, day pieces") << DbEngine::Sqlite << 0 << 3;
+    QTest::newRow("sqlite, two weeks") << DbEngine::Sqlite << 0 << 14;
     QTest::newRow("postgres") << DbEngine::Postgres << 12 << 75;
 }
 
@@ -213,6 +214,18 @@ void TestYearReader::longSpan()
     for (size_t i = 0; i < all.seconds.size(); ++i)
         flat << ReadRow{all.seconds[i], {all.values[2 * i], all.values[2 * i + 1]}};
     QCOMPARE(flat, expected);
+
+    // The same reader again, later rows stored meanwhile: its connections see them.
+    DataRecord late = rows.first();
+    late.time = from.addSecs(90);
+    late.values[2] = -1;
+    QVERIFY(writer.Insert(DataTableWriter::Table::History, {late}));
+    read.clear();
+    QVERIFY2(reader.Read(7, YearReader::Table::History, {3, 1}, from, to,
+                         [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0], v[1]}}; }),
+             qPrintable(reader.LastError()));
+    QCOMPARE(read.size(), expected.size() + 1);
+    QVERIFY(read.contains(ReadRow{YearReader::WallSeconds(late.time), {-1, late.values[0]}}));
 }
 
 void TestYearReader::longSpanSeesCallersOpenTransaction_data()
