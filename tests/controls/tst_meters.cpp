@@ -9,7 +9,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +40,7 @@ private slots:
     void scaleLabels();
     void fillOnPicture();
     void scaleReplacingText();
+    void keptBackgroundPaintsTheSame();
     void readOutText_data();
     void readOutText();
     void textColours();
@@ -253,6 +256,64 @@ void TestMeters::scaleReplacingText()
     RenderControl(ctrl, QSize(200, 300));
     QCOMPARE(ctrl.Meter().m_value, -20.0);
     QCOMPARE(CScaleMeterStc::FillHeight(ctrl.Meter().m_value, -20, 80), 0);
+}
+
+// A meter that keeps its unchanging parts paints what one drawing everything
+// paints, through changes that must and must not redraw the kept picture.
+void TestMeters::keptBackgroundPaintsTheSame()
+{
+    CKeswynCtrl kept(TestModule(u"keswyn"_s));
+    CKeswynCtrl whole(TestModule(u"keswyn"_s));
+    whole.Meter().m_keepBackground = false;
+    QSize size(118, 272); // the real-time page's panel
+    const QRect offset(9, 4, 118, 272);
+    struct Step
+    {
+        const char* name;
+        std::function<void(CKeswynCtrl&)> change;
+        bool fast; // drawn over the kept picture
+    };
+    const std::vector<Step> steps = {
+        {"first paint", [](CKeswynCtrl& c) { c.SetTile(u"气温"_s); c.SetUnit(u"℃"_s); c.SetRange(-40, 60); }, true},
+        {"value", [](CKeswynCtrl& c) { c.SetValue(23.4, QString()); }, true},
+        {"value again", [](CKeswynCtrl& c) { c.SetValue(-39.9, QString()); }, true},
+        {"above range", [](CKeswynCtrl& c) { c.SetValue(75, QString()); }, true},
+        {"precision", [](CKeswynCtrl& c) { c.SetPrecision(3); }, true},
+        {"text colour", [](CKeswynCtrl& c) { c.SetTextColor(200, 0, 0); }, true},
+        {"replacing text", [](CKeswynCtrl& c) { c.SetValue(50, u"缺测"_s); }, true},
+        {"limits", [](CKeswynCtrl& c) { c.SetValue(12.5, QString()); c.SetRange(0, 0.5); }, true},
+        {"title", [](CKeswynCtrl& c) { c.SetTile(u"Relative humidity"_s); }, true},
+        {"unit", [](CKeswynCtrl& c) { c.SetUnit(u"hPa"_s); }, true},
+        {"colour type", [](CKeswynCtrl& c) { c.SetColorType(6); }, true},
+        {"band colours", [](CKeswynCtrl& c) { c.SetTitleBkgColor(200, 10, 120, 200); c.SetTitleFontColor(0, 0, 160); }, true},
+        {"resize", [&](CKeswynCtrl&) { size = QSize(160, 330); }, true},
+        // The tube reaches into the value band: the whole panel is drawn.
+        {"cramped", [&](CKeswynCtrl&) { size = QSize(90, 230); }, false},
+        {"cramped value", [](CKeswynCtrl& c) { c.SetValue(0.25, QString()); }, false},
+        {"back to size", [&](CKeswynCtrl&) { size = QSize(118, 272); }, true},
+    };
+    for (const Step& step : steps) {
+        step.change(kept);
+        step.change(whole);
+        const QImage expected = RenderControl(whole, size);
+        QVERIFY2(RenderControl(kept, size) == expected, step.name);
+        QCOMPARE(kept.Meter().PaintedOverKeptBackground(), step.fast);
+        QVERIFY(!whole.Meter().PaintedOverKeptBackground());
+    }
+
+    // Bounds away from the surface's corner.
+    const auto renderAt = [&](CKeswynCtrl& c) {
+        QImage image(200, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::gray);
+        QPainter p(&image);
+        c.OnDraw(&p, offset, offset);
+        return image;
+    };
+    QCOMPARE(renderAt(kept), renderAt(whole));
+    kept.SetValue(33, QString());
+    whole.SetValue(33, QString());
+    QCOMPARE(renderAt(kept), renderAt(whole));
+    QVERIFY(kept.Meter().PaintedOverKeptBackground());
 }
 
 void TestMeters::readOutText_data()

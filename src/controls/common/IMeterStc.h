@@ -34,6 +34,8 @@ protected:
     // the 10-point face stays selected.
     int DrawTitleBand(QPainter& painter, const QRect& bounds);
 
+    MeterPaint::MemorySurface m_surface;
+
 public:
 
     quint32 m_titleFontColor = 0;          // RGB colour
@@ -47,7 +49,4 @@ public:
     quint8 m_colorType = 3;
     double m_value = 0.0;
     QString m_text = QStringLiteral("\u2500");
-
-private:
-    MeterPaint::MemorySurface m_surface;
 };

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -91,15 +92,40 @@ void FillArgb(QPainter& p, const QRect& rect, quint32 argb)
     p.fillRect(rect, FromArgb(argb));
 }
 
-void CenteredText(QPainter& p, const QRect& band, const QString& text, const QColor& color)
+namespace {
+
+// The baseline origin of text centred in band: its line box's top-left corner
+// at x = l + (r - l - w) / 2, y = t + (b - t - h) / 2.
+QPoint CenteredOrigin(const QFontMetrics& metrics, const QRect& band, const QString& text)
 {
-    const QFontMetrics metrics(p.font());
     const int w = metrics.horizontalAdvance(text);
     const int h = metrics.height();
     const int x = band.left() + (band.width() - w) / 2;
     const int y = band.top() + (band.height() - h) / 2;
+    return QPoint(x, y + metrics.ascent());
+}
+
+} // namespace
+
+void CenteredText(QPainter& p, const QRect& band, const QString& text, const QColor& color)
+{
+    const QPoint at = CenteredOrigin(QFontMetrics(p.font()), band, text);
     p.setPen(color);
-    p.drawText(x, y + metrics.ascent(), text);
+    p.drawText(at, text);
+}
+
+QRect CenteredTextInk(const QFont& font, const QRect& band, const QString& text)
+{
+    const QFontMetrics metrics(font);
+    const QPoint at = CenteredOrigin(metrics, band, text);
+    return TextInk(metrics, at.x(), at.y(), text);
+}
+
+QRect TextInk(const QFontMetrics& metrics, int x, int baseline, const QString& text)
+{
+    if (text.isEmpty())
+        return QRect();
+    return metrics.tightBoundingRect(text).translated(x, baseline).adjusted(-2, -2, 2, 2);
 }
 
 int ClampToInt(double value, int fallback)
@@ -110,20 +136,52 @@ int ClampToInt(double value, int fallback)
     return static_cast<int>(std::clamp(value, -kLimit, kLimit));
 }
 
+namespace {
+
+QSize SurfaceSize(const QRect& bounds)
+{
+    return QSize(std::max(bounds.width(), 1), std::max(bounds.height(), 1));
+}
+
+void DrawOnSurface(QImage& image, const QRect& bounds, const std::function<void(QPainter&)>& draw)
+{
+    QPainter memory(&image);
+    memory.translate(-bounds.topLeft());
+    memory.setRenderHint(QPainter::Antialiasing);
+    memory.setRenderHint(QPainter::TextAntialiasing);
+    draw(memory);
+}
+
+} // namespace
+
 void MemorySurface::Paint(QPainter& target, const QRect& bounds, const std::function<void(QPainter&)>& draw)
 {
-    const QSize size(std::max(bounds.width(), 1), std::max(bounds.height(), 1));
-    if (m_image.size() != size)
-        m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    m_image.fill(Qt::white);
-    {
-        QPainter memory(&m_image);
-        memory.translate(-bounds.topLeft());
-        memory.setRenderHint(QPainter::Antialiasing);
-        memory.setRenderHint(QPainter::TextAntialiasing);
-        draw(memory);
-    }
+    DrawInto(m_image, bounds, draw);
     target.drawImage(bounds.topLeft(), m_image);
+}
+
+void MemorySurface::PaintOver(QPainter& target, const QRect& bounds, const QImage& background,
+                              const std::function<void(QPainter&)>& draw)
+{
+    if (background.size() != SurfaceSize(bounds)) {
+        Paint(target, bounds, draw);
+        return;
+    }
+    // A plain copy into the kept buffer: no allocation per paint.
+    if (m_image.size() != background.size() || m_image.format() != background.format())
+        m_image = QImage(background.size(), background.format());
+    std::memcpy(m_image.bits(), background.constBits(), size_t(background.sizeInBytes()));
+    DrawOnSurface(m_image, bounds, draw);
+    target.drawImage(bounds.topLeft(), m_image);
+}
+
+void MemorySurface::DrawInto(QImage& image, const QRect& bounds, const std::function<void(QPainter&)>& draw)
+{
+    const QSize size = SurfaceSize(bounds);
+    if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    DrawOnSurface(image, bounds, draw);
 }
 
 } // namespace MeterPaint

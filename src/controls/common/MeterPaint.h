@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QFontMetrics;
 class QPainter;
 
 // The drawing conventions that every meter and the wind rose share.
@@ -44,6 +45,11 @@ void FillArgb(QPainter& p, const QRect& rect, quint32 argb);
 // Text drawn with its top-left corner at x = l + (r - l - w) / 2,
 // y = t + (b - t - h) / 2 in the current font.
 void CenteredText(QPainter& p, const QRect& band, const QString& text, const QColor& color);
+// The pixels that CenteredText in font may touch (glyph outlines plus a
+// margin for anti-aliasing); empty for empty text.
+QRect CenteredTextInk(const QFont& font, const QRect& band, const QString& text);
+// The pixels that drawText(x, baseline, text) in font may touch.
+QRect TextInk(const QFontMetrics& metrics, int x, int baseline, const QString& text);
 // Double to int without undefined conversions: NaN gives fallback, the rest is
 // clamped to a range far beyond any surface.
 int ClampToInt(double value, int fallback = 0);
@@ -56,6 +62,13 @@ public:
     // Runs draw on the cleared surface (anti-aliased, in the bounds'
     // coordinates), then copies the result to the target at the bounds' top-left.
     void Paint(QPainter& target, const QRect& bounds, const std::function<void(QPainter&)>& draw);
+    // As Paint, but draw starts from a copy of background (an image of the
+    // bounds' size made by DrawInto) instead of a cleared surface.
+    void PaintOver(QPainter& target, const QRect& bounds, const QImage& background,
+                   const std::function<void(QPainter&)>& draw);
+    // Makes image a cleared surface of the bounds' size and runs draw on it
+    // as Paint does, so that what it holds can be painted over later.
+    static void DrawInto(QImage& image, const QRect& bounds, const std::function<void(QPainter&)>& draw);
 
 private:
     QImage m_image;

@@ -2,6 +2,7 @@
 
 #include "controls/common/IMeterStc.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QStringList>
 
@@ -12,6 +13,12 @@ class CScaleMeterStc : public CIMeterStc
 public:
     CScaleMeterStc();
 
+    // Paints the kept picture of the panel's unchanging parts (bands, title,
+    // tube, scale) with the value text and the fill over it; the picture is
+    // redrawn when the bounds or a setting it shows change. A layout in which
+    // the scale could touch the value text paints the whole panel, so that
+    // the result never depends on the picture being kept.
+    bool OnDraw(QPainter* painter, const QRect& bounds, const QRect& invalid) override;
     void Draw(QPainter& painter, const QRect& bounds) override;
     virtual void DrawScale(QPainter& painter, const QRect& area);
 
@@ -26,4 +33,29 @@ public:
     // The tube and fill pictures of a colour type (taken modulo 7).
     static const QImage& TubePicture(int colorType);
     static const QImage& FillPicture(int colorType);
+
+    // Off: every paint draws the whole panel.
+    bool m_keepBackground = true;
+    // Whether the last paint drew over the kept picture.
+    bool PaintedOverKeptBackground() const { return m_paintedOverBackground; }
+
+private:
+    // The bands with the title; returns the band height.
+    int DrawBands(QPainter& painter, const QRect& bounds);
+    // The value band's text; the value shown by the fill follows the text.
+    void DrawValue(QPainter& painter, const QRect& band);
+    // The tube, the unit and the labels; returns the rectangle they may ink
+    // and the tube's top-left corner (where the fill is placed).
+    QRect DrawScaleMarks(QPainter& painter, const QRect& area, QPoint& tubeAt);
+    void DrawFill(QPainter& painter, const QPoint& tubeAt);
+    static QRect ScaleArea(const QRect& bounds, int bandHeight);
+    static QRect ValueBand(const QRect& bounds, int bandHeight);
+    QByteArray BackgroundKey(const QRect& bounds) const;
+
+    QImage m_background;
+    QByteArray m_backgroundKey;
+    int m_backgroundBand = 0;
+    QPoint m_backgroundTube;
+    QRect m_backgroundInk;
+    bool m_paintedOverBackground = false;
 };
