@@ -2,6 +2,7 @@
 
 #include "host/acquisition/LoadHisdataDlg.h"
 #include "host/acquisition/ParamCfgFormView.h"
+#include "host/monitor/GoogleMapDlg.h"
 #include "host/monitor/MonitorServices.h"
 #include "host/analysis/DataQueryDlg.h"
 #include "host/registry/SheetModifyDev.h"
@@ -24,6 +25,7 @@
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/map/MapIds.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/registry/StationEqu.h"
 #include "core/registry/StationRecord.h"
@@ -95,6 +97,7 @@ bool CommandAvailable(int id)
     case kCmdSqlServer:
     case kCmdShutDown:
     case kCmdMonitorPanel:
+    case kCmdOpenMap:
         return true;
     default:
         return LaunchTarget(id).has_value();
@@ -475,6 +478,9 @@ void CMainFrame::OnCommand(int id)
     case kCmdImportHistory:
         OnImportHistory();
         break;
+    case kCmdOpenMap:
+        OnOpenMap();
+        break;
     case kCmdAutoRun:
         m_autoRunChecked = AutoRun::OnAutoRunCommand(m_autoRunChecked, QCoreApplication::applicationFilePath());
         break;
@@ -501,6 +507,18 @@ void CMainFrame::OnImportHistory()
     m_dlgLoadHisdata->show();
     m_dlgLoadHisdata->raise();
     m_dlgLoadHisdata->activateWindow();
+}
+
+void CMainFrame::OnOpenMap()
+{
+    if (!m_mapDlg) {
+        m_mapDlg = std::make_unique<CGoogleMapDlg>(m_state);
+        connect(&m_monitor->Intake(), &RealtimeIntake::realtimeValues, m_mapDlg.get(),
+                &CGoogleMapDlg::OnRealtimeData);
+    }
+    m_mapDlg->show();
+    m_mapDlg->raise();
+    m_mapDlg->activateWindow();
 }
 
 void CMainFrame::OnDataQuery()
