@@ -47,7 +47,7 @@ MapWidget::MapWidget(QWidget* host, MapState& state) : QWidget(host), m_state(st
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::WheelFocus);
-    setGeometry(host->rect());
+    setGeometry(host->contentsRect());
     host->installEventFilter(this);
     connect(&m_tiles, &MapTiles::tileArrived, this, qOverload<>(&QWidget::update));
     Reconfigure();
@@ -63,7 +63,7 @@ void MapWidget::Reconfigure()
 bool MapWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parent() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
+        setGeometry(parentWidget()->contentsRect());
     return QWidget::eventFilter(watched, event);
 }
 

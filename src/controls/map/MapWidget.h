@@ -36,7 +36,7 @@ class MapWidget : public QWidget
     Q_OBJECT
 
 public:
-    // Fills host and follows its size.
+    // Fills the host's contents (inside its frame, if any) and follows its size.
     MapWidget(QWidget* host, MapState& state);
 
     // The state changed: tiles set anew, repainted.

@@ -8,6 +8,7 @@
 #include "host/monitor/MonitorServices.h"
 #include "host/shell/CorvaneApp.h"
 #include "host/shell/MainFrame.h"
+#include "ui/GuiMessageBox.h"
 #include "core/common/ResStrings.h"
 #include "core/controls/ControlRegistrar.h"
 #include "core/map/MapIds.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -347,7 +349,7 @@ void TestGoogleMapDlg::screenshots()
     auto* component = dynamic_cast<CMapComponent*>(dlg.MapView());
     QVERIFY(component && component->Widget());
     MapWidget* map = component->Widget();
-    QCOMPARE(map->size(), dlg.MapFrame()->size());
+    QCOMPARE(map->geometry(), dlg.MapFrame()->contentsRect());
     // Each dot is drawn where its station is; Urumqi's box only on hover.
     const QImage before = map->grab().toImage();
     for (int id = 1; id <= 3; ++id) {
@@ -372,7 +374,16 @@ void TestGoogleMapDlg::screenshots()
     // The frame follows the window's size with a 10-pixel bottom margin.
     dlg.resize(1100, 700);
     QTRY_COMPARE(dlg.MapFrame()->geometry().bottom(), dlg.height() - 11);
-    QTRY_COMPARE(map->size(), dlg.MapFrame()->size());
+    QTRY_COMPARE(map->geometry(), dlg.MapFrame()->contentsRect());
+
+    // The window's messages, as the program shows them.
+    for (const int id : {kStrMapLoadError, kStrMapNoLongitude, kStrMapNoLatitude, kStrMapBadFormat, kStrMapOutOfRange}) {
+        std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(LoadResString(id), LoadResString(kStrMapPrompt),
+                                                                  MB_OK | MB_ICONINFORMATION));
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY(SaveScreenshot(box.get(), u"map_message%1%2"_s.arg(id).arg(zh ? u"_zh"_s : u"_en"_s)));
+    }
     CCorvaneApp::ApplyLanguage(0);
 }
 
