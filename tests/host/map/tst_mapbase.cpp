@@ -1,3 +1,4 @@
+#include "ShellFixture.h"
 #include "TestRegistry.h"
 
 #include "controls/map/MapComponent.h"
@@ -85,6 +86,7 @@ private slots:
     void tilesAreFetchedOnceAndCached();
     void failedTilesAreNotAskedAgain();
     void mapDrawsCachedTilesAndPicture();
+    void worldOutline();
 };
 
 void TestMapBase::tilesAreFetchedOnceAndCached()
@@ -179,6 +181,29 @@ void TestMapBase::mapDrawsCachedTilesAndPicture()
     // The host's size is followed.
     host.resize(300, 200);
     QTRY_COMPARE(widget->size(), QSize(300, 200));
+}
+
+void TestMapBase::worldOutline()
+{
+    // The outline that comes with the program, the whole world at the
+    // smallest zoom; land and sea both show.
+    QWidget host;
+    host.resize(1040, 760);
+    CMapComponent map;
+    int attached = -1;
+    map.AttachWindow(reinterpret_cast<quintptr>(&host), &attached);
+    map.SetZoom(2);
+    map.SetCenter(0, 0);
+    const QImage world = map.Widget()->grab().toImage();
+    const QColor sea = world.pixelColor(map.Widget()->ToView(10, -140).toPoint());          // Pacific
+    const QColor land = world.pixelColor(map.Widget()->ToView(45, 85).toPoint());           // Central Asia
+    const QColor africa = world.pixelColor(map.Widget()->ToView(5, 20).toPoint());
+    const QColor brazil = world.pixelColor(map.Widget()->ToView(-10, -55).toPoint());
+    QVERIFY(sea != land);
+    QCOMPARE(africa, land);
+    QCOMPARE(brazil, land);
+    QCOMPARE(world.pixelColor(map.Widget()->ToView(43, 35).toPoint()), sea);   // the Black Sea
+    QVERIFY(SaveScreenshot(world, u"map_world"_s));
 }
 
 CORVANE_TEST(TestMapBase)
