@@ -4,6 +4,8 @@
 #include "host/acquisition/ParamCfgFormView.h"
 #include "host/analysis/DataCountDlg.h"
 #include "host/analysis/DataQueryDlg.h"
+#include "host/analysis/DlgSpecial.h"
+#include "host/analysis/EvapDlg.h"
 #include "host/analysis/RoseDlg.h"
 #include "host/monitor/GoogleMapDlg.h"
 #include "host/monitor/MonitorServices.h"
@@ -101,6 +103,7 @@ bool CommandAvailable(int id)
     case kCmdSqlServer:
     case kCmdShutDown:
     case kCmdMonitorPanel:
+    case CDlgSpecial::kCommandId:
     case kCmdOpenMap:
         return true;
     default:
@@ -465,6 +468,9 @@ void CMainFrame::OnCommand(int id)
     case kCmdDataQuery:
         OnDataQuery();
         break;
+    case CDlgSpecial::kCommandId:
+        OnSpecialStatistics();
+        break;
     case kCmdDataStatistics:
         OnDataStatistics();
         break;
@@ -537,6 +543,14 @@ void CMainFrame::OnDataQuery()
     dlg.SetConnectionString(m_state.GetDataDbConnectionString());
     dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
     dlg.SetSuperuser(g_nUserPerm == 0);
+    dlg.exec();
+}
+
+void CMainFrame::OnSpecialStatistics()
+{
+    CDlgSpecial dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry(), StationEquChannels::Special);
     dlg.exec();
 }
 
@@ -631,6 +645,11 @@ void CMainFrame::OpenStationSheet(bool add)
         return;
     MainFrameSheetHost host(m_state);
     CSheetModifyDev sheet(LoadResString(106), host, this);
+    sheet.SetEvaporationHandler([&sheet](int FacIndex, int channel) {
+        CEvapDlg water(&sheet);
+        water.SetStation(FacIndex, channel);
+        water.exec();
+    });
     if (add)
         sheet.Model().BeginAdd();
     else
