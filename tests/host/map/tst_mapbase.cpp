@@ -87,6 +87,7 @@ private slots:
     void failedTilesAreNotAskedAgain();
     void mapDrawsCachedTilesAndPicture();
     void worldOutline();
+    void componentRefusesUnfitCalls();
 };
 
 void TestMapBase::tilesAreFetchedOnceAndCached()
@@ -204,6 +205,43 @@ void TestMapBase::worldOutline()
     QCOMPARE(brazil, land);
     QCOMPARE(world.pixelColor(map.Widget()->ToView(43, 35).toPoint()), sea);   // the Black Sea
     QVERIFY(SaveScreenshot(world, u"map_world"_s));
+}
+
+void TestMapBase::componentRefusesUnfitCalls()
+{
+    CMapComponent map;
+    const QStringList one{u"x"_s};
+    const QStringList two{u"x"_s, u"y"_s};
+    // Lists shorter than the count, a negative count, positions off the globe.
+    QCOMPARE(map.AddMarker(1, u"A"_s, 10, 10, u"t"_s, two, two, one, two, 2), ComResult::E_INVALIDARG);
+    QCOMPARE(map.AddMarker(1, u"A"_s, 10, 10, u"t"_s, two, two, two, two, -1), ComResult::E_INVALIDARG);
+    QCOMPARE(map.AddMarker(1, u"A"_s, 91, 10, u"t"_s, two, two, two, two, 2), ComResult::E_INVALIDARG);
+    QCOMPARE(map.AddMarker(1, u"A"_s, 10, qQNaN(), u"t"_s, two, two, two, two, 2), ComResult::E_INVALIDARG);
+    QCOMPARE(map.SetCenter(10, 181), ComResult::E_INVALIDARG);
+    int count = -1;
+    map.GetMarkerCount(&count);
+    QCOMPARE(count, 0);
+    // Longer lists are cut to the count; one marker per id.
+    QCOMPARE(map.AddMarker(1, u"A"_s, 10, 10, u"t"_s, two, two, two, two, 1), ComResult::S_OK);
+    QCOMPARE(map.State().Find(1)->values, one);
+    QCOMPARE(map.AddMarker(1, u"A"_s, 10, 10, u"t"_s, two, two, two, two, 2), ComResult::E_FAIL);
+    short exists = 0;
+    QCOMPARE(map.HasMarker(1, &exists), ComResult::S_OK);
+    QCOMPARE(exists, short(-1));
+    QCOMPARE(map.HasMarker(1, nullptr), ComResult::E_POINTER);
+    QCOMPARE(map.SetMarkerMode(1, 1), ComResult::E_INVALIDARG);
+    QCOMPARE(map.SetMarkerMode(1, kMarkerHover), ComResult::S_OK);
+    QCOMPARE(map.SetMarkerMode(7, kMarkerHover), ComResult::S_FALSE);
+    QCOMPARE(map.RemoveMarker(1), ComResult::S_OK);
+    QCOMPARE(map.RemoveMarker(1), ComResult::S_FALSE);
+    // Zoom stays within its limits, whatever order they come in.
+    map.SetMaxZoom(5);
+    map.SetZoom(9);
+    QCOMPARE(map.State().zoom, 5);
+    map.SetMinZoom(7);
+    QCOMPARE(map.State().zoom, 7);
+    QCOMPARE(map.AttachWindow(0, &count), ComResult::E_INVALIDARG);
+    QCOMPARE(count, 1);
 }
 
 CORVANE_TEST(TestMapBase)
