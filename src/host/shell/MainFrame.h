@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CCurDataFormView;
 class CDevTabView;
 class CGoogleMapDlg;
 class CLoadHisdataDlg;
@@ -45,6 +46,8 @@ public:
     MonitorServices& Monitor() { return *m_monitor; }
     CDevTreeView* Tree() const { return m_tree; }
     CDevTabView* TabView() const { return m_tabView; }
+    // The Real-time page (the tab view's first page).
+    CCurDataFormView* RealtimeView() const;
     CMySplitterWnd* Splitter() const { return m_wndSplitter; }
     // The station map window; null until it was first opened.
     CGoogleMapDlg* MapWindow() const { return m_mapDlg.get(); }
@@ -98,6 +101,7 @@ protected:
 
 private:
     void OnCreateClient();
+    void AddRealtimePage();
     void CreateStatusBar();
     void CreateMenus();
     void ApplyMenuMarks(const ShellFrameState::MenuMarks& marks);
@@ -105,6 +109,8 @@ private:
     void OnLanguageSwitch();
     void OnImportHistory();
     void OnDataQuery();
+    // The element curve (32801) and the month curve sheet (32856).
+    void OnCurveCommand(int id);
     void OnSpecialStatistics();
     void OnDataStatistics();
     void OnWindRose();
