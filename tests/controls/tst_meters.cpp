@@ -41,6 +41,7 @@ private slots:
     void fillOnPicture();
     void scaleReplacingText();
     void keptBackgroundPaintsTheSame();
+    void keptReadOutPaintsTheSame();
     void readOutText_data();
     void readOutText();
     void textColours();
@@ -258,52 +259,37 @@ void TestMeters::scaleReplacingText()
     QCOMPARE(CScaleMeterStc::FillHeight(ctrl.Meter().m_value, -20, 80), 0);
 }
 
-// A meter that keeps its unchanging parts paints what one drawing everything
-// paints, through changes that must and must not redraw the kept picture.
-void TestMeters::keptBackgroundPaintsTheSame()
+namespace {
+
+template <typename Ctrl>
+struct PaintStep
 {
-    CKeswynCtrl kept(TestModule(u"keswyn"_s));
-    CKeswynCtrl whole(TestModule(u"keswyn"_s));
+    const char* name;
+    std::function<void(Ctrl&)> change;
+    bool fast; // drawn over the kept picture
+};
+
+// Applies each step to a meter that keeps its unchanging parts and to one
+// that draws everything, and compares their paints; size may change in a step.
+template <typename Ctrl>
+void CompareKeptWithWhole(const std::vector<PaintStep<Ctrl>>& steps, QSize& size)
+{
+    Ctrl kept(TestModule(QString::fromUtf16(Ctrl::kTestModule)));
+    Ctrl whole(TestModule(QString::fromUtf16(Ctrl::kTestModule)));
     whole.Meter().m_keepBackground = false;
-    QSize size(118, 272); // the real-time page's panel
-    const QRect offset(9, 4, 118, 272);
-    struct Step
-    {
-        const char* name;
-        std::function<void(CKeswynCtrl&)> change;
-        bool fast; // drawn over the kept picture
-    };
-    const std::vector<Step> steps = {
-        {"first paint", [](CKeswynCtrl& c) { c.SetTile(u"气温"_s); c.SetUnit(u"℃"_s); c.SetRange(-40, 60); }, true},
-        {"value", [](CKeswynCtrl& c) { c.SetValue(23.4, QString()); }, true},
-        {"value again", [](CKeswynCtrl& c) { c.SetValue(-39.9, QString()); }, true},
-        {"above range", [](CKeswynCtrl& c) { c.SetValue(75, QString()); }, true},
-        {"precision", [](CKeswynCtrl& c) { c.SetPrecision(3); }, true},
-        {"text colour", [](CKeswynCtrl& c) { c.SetTextColor(200, 0, 0); }, true},
-        {"replacing text", [](CKeswynCtrl& c) { c.SetValue(50, u"缺测"_s); }, true},
-        {"limits", [](CKeswynCtrl& c) { c.SetValue(12.5, QString()); c.SetRange(0, 0.5); }, true},
-        {"title", [](CKeswynCtrl& c) { c.SetTile(u"Relative humidity"_s); }, true},
-        {"unit", [](CKeswynCtrl& c) { c.SetUnit(u"hPa"_s); }, true},
-        {"colour type", [](CKeswynCtrl& c) { c.SetColorType(6); }, true},
-        {"band colours", [](CKeswynCtrl& c) { c.SetTitleBkgColor(200, 10, 120, 200); c.SetTitleFontColor(0, 0, 160); }, true},
-        {"resize", [&](CKeswynCtrl&) { size = QSize(160, 330); }, true},
-        // The tube reaches into the value band: the whole panel is drawn.
-        {"cramped", [&](CKeswynCtrl&) { size = QSize(90, 230); }, false},
-        {"cramped value", [](CKeswynCtrl& c) { c.SetValue(0.25, QString()); }, false},
-        {"back to size", [&](CKeswynCtrl&) { size = QSize(118, 272); }, true},
-    };
-    for (const Step& step : steps) {
+    for (const PaintStep<Ctrl>& step : steps) {
         step.change(kept);
         step.change(whole);
         const QImage expected = RenderControl(whole, size);
         QVERIFY2(RenderControl(kept, size) == expected, step.name);
-        QCOMPARE(kept.Meter().PaintedOverKeptBackground(), step.fast);
+        QVERIFY2(kept.Meter().PaintedOverKeptBackground() == step.fast, step.name);
         QVERIFY(!whole.Meter().PaintedOverKeptBackground());
     }
 
     // Bounds away from the surface's corner.
-    const auto renderAt = [&](CKeswynCtrl& c) {
-        QImage image(200, 300, QImage::Format_ARGB32_Premultiplied);
+    const QRect offset(QPoint(9, 4), size);
+    const auto renderAt = [&](Ctrl& c) {
+        QImage image(size + QSize(20, 20), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::gray);
         QPainter p(&image);
         c.OnDraw(&p, offset, offset);
@@ -314,6 +300,68 @@ void TestMeters::keptBackgroundPaintsTheSame()
     whole.SetValue(33, QString());
     QCOMPARE(renderAt(kept), renderAt(whole));
     QVERIFY(kept.Meter().PaintedOverKeptBackground());
+}
+
+struct KeptScaleMeter : CKeswynCtrl
+{
+    static constexpr char16_t kTestModule[] = u"keswyn";
+    using CKeswynCtrl::CKeswynCtrl;
+};
+
+struct KeptReadOut : CFerrowCtrl
+{
+    static constexpr char16_t kTestModule[] = u"ferrow";
+    using CFerrowCtrl::CFerrowCtrl;
+};
+
+} // namespace
+
+// A meter that keeps its unchanging parts paints what one drawing everything
+// paints, through changes that must and must not redraw the kept picture.
+void TestMeters::keptBackgroundPaintsTheSame()
+{
+    using C = KeptScaleMeter;
+    QSize size(118, 272); // the real-time page's panel
+    CompareKeptWithWhole<C>(
+        {
+            {"first paint", [](C& c) { c.SetTile(u"气温"_s); c.SetUnit(u"℃"_s); c.SetRange(-40, 60); }, true},
+            {"value", [](C& c) { c.SetValue(23.4, QString()); }, true},
+            {"value again", [](C& c) { c.SetValue(-39.9, QString()); }, true},
+            {"above range", [](C& c) { c.SetValue(75, QString()); }, true},
+            {"precision", [](C& c) { c.SetPrecision(3); }, true},
+            {"text colour", [](C& c) { c.SetTextColor(200, 0, 0); }, true},
+            {"replacing text", [](C& c) { c.SetValue(50, u"缺测"_s); }, true},
+            {"limits", [](C& c) { c.SetValue(12.5, QString()); c.SetRange(0, 0.5); }, true},
+            {"title", [](C& c) { c.SetTile(u"Relative humidity"_s); }, true},
+            {"unit", [](C& c) { c.SetUnit(u"hPa"_s); }, true},
+            {"colour type", [](C& c) { c.SetColorType(6); }, true},
+            {"band colours", [](C& c) { c.SetTitleBkgColor(200, 10, 120, 200); c.SetTitleFontColor(0, 0, 160); }, true},
+            {"resize", [&](C&) { size = QSize(160, 330); }, true},
+            // The tube reaches into the value band: the whole panel is drawn.
+            {"cramped", [&](C&) { size = QSize(90, 230); }, false},
+            {"cramped value", [](C& c) { c.SetValue(0.25, QString()); }, false},
+            {"back to size", [&](C&) { size = QSize(118, 272); }, true},
+            {"after the whole panel", [](C& c) { c.SetValue(0.05, QString()); }, true},
+        },
+        size);
+}
+
+void TestMeters::keptReadOutPaintsTheSame()
+{
+    using C = KeptReadOut;
+    QSize size(118, 46); // the real-time page's panel
+    CompareKeptWithWhole<C>(
+        {
+            {"first paint", [](C& c) { c.SetTile(u"雨量"_s); c.SetUnit(u"mm"_s); }, true},
+            {"value", [](C& c) { c.SetValue(1234.5, QString()); }, true},
+            {"shorter value", [](C& c) { c.SetValue(0.2, QString()); }, true},
+            {"replacing text", [](C& c) { c.SetValue(3, u"缺测"_s); }, true},
+            {"title", [](C& c) { c.SetTile(u"Visibility"_s); c.SetValue(3, QString()); }, true},
+            {"band colours", [](C& c) { c.SetTitleBkgColor(90, 200, 30, 30); c.SetTitleFontColor(0, 90, 0); }, true},
+            {"resize", [&](C&) { size = QSize(200, 60); }, true},
+            {"text wider than the panel", [&](C& c) { size = QSize(30, 30); c.SetValue(-123456.789, QString()); }, true},
+        },
+        size);
 }
 
 void TestMeters::readOutText_data()

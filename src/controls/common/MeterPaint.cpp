@@ -152,36 +152,65 @@ void DrawOnSurface(QImage& image, const QRect& bounds, const std::function<void(
     draw(memory);
 }
 
-} // namespace
-
-void MemorySurface::Paint(QPainter& target, const QRect& bounds, const std::function<void(QPainter&)>& draw)
-{
-    DrawInto(m_image, bounds, draw);
-    target.drawImage(bounds.topLeft(), m_image);
-}
-
-void MemorySurface::PaintOver(QPainter& target, const QRect& bounds, const QImage& background,
-                              const std::function<void(QPainter&)>& draw)
-{
-    if (background.size() != SurfaceSize(bounds)) {
-        Paint(target, bounds, draw);
-        return;
-    }
-    // A plain copy into the kept buffer: no allocation per paint.
-    if (m_image.size() != background.size() || m_image.format() != background.format())
-        m_image = QImage(background.size(), background.format());
-    std::memcpy(m_image.bits(), background.constBits(), size_t(background.sizeInBytes()));
-    DrawOnSurface(m_image, bounds, draw);
-    target.drawImage(bounds.topLeft(), m_image);
-}
-
-void MemorySurface::DrawInto(QImage& image, const QRect& bounds, const std::function<void(QPainter&)>& draw)
+void Clear(QImage& image, const QRect& bounds)
 {
     const QSize size = SurfaceSize(bounds);
     if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied)
         image = QImage(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    DrawOnSurface(image, bounds, draw);
+}
+
+// The surface is opaque (cleared white, then drawn over), so it is handed to
+// the target as such: a plain copy instead of a blend, with the same pixels.
+void CopyOpaque(QPainter& target, const QPoint& at, QImage& image)
+{
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    target.drawImage(at, image);
+    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+void MemorySurface::Paint(QPainter& target, const QRect& bounds, const std::function<void(QPainter&)>& draw)
+{
+    m_imageOverBackground = false;
+    Clear(m_image, bounds);
+    DrawOnSurface(m_image, bounds, draw);
+    CopyOpaque(target, bounds.topLeft(), m_image);
+}
+
+void MemorySurface::KeepBackground(const QRect& bounds, const QByteArray& key,
+                                   const std::function<void(QPainter&)>& draw)
+{
+    if (key == m_backgroundKey && m_background.size() == SurfaceSize(bounds))
+        return;
+    m_imageOverBackground = false;
+    Clear(m_background, bounds);
+    DrawOnSurface(m_background, bounds, draw);
+    m_backgroundKey = key;
+}
+
+void MemorySurface::PaintOverBackground(QPainter& target, const QRect& bounds, const QRect& reach,
+                                        const std::function<void(QPainter&)>& draw)
+{
+    if (m_background.size() != SurfaceSize(bounds)) {
+        Paint(target, bounds, draw);
+        return;
+    }
+    if (!m_imageOverBackground || m_image.size() != m_background.size()) {
+        m_image = m_background.copy();
+    } else {
+        // Only what the last paint drew over needs the picture back.
+        const QRect dirty = m_lastReach & m_image.rect();
+        const size_t bytes = size_t(dirty.width()) * 4;
+        for (int y = dirty.top(); y <= dirty.bottom(); ++y)
+            std::memcpy(m_image.scanLine(y) + dirty.left() * 4, m_background.constScanLine(y) + dirty.left() * 4,
+                        bytes);
+    }
+    DrawOnSurface(m_image, bounds, draw);
+    m_lastReach = reach.translated(-bounds.topLeft());
+    m_imageOverBackground = true;
+    CopyOpaque(target, bounds.topLeft(), m_image);
 }
 
 } // namespace MeterPaint

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -62,16 +63,23 @@ public:
     // Runs draw on the cleared surface (anti-aliased, in the bounds'
     // coordinates), then copies the result to the target at the bounds' top-left.
     void Paint(QPainter& target, const QRect& bounds, const std::function<void(QPainter&)>& draw);
-    // As Paint, but draw starts from a copy of background (an image of the
-    // bounds' size made by DrawInto) instead of a cleared surface.
-    void PaintOver(QPainter& target, const QRect& bounds, const QImage& background,
-                   const std::function<void(QPainter&)>& draw);
-    // Makes image a cleared surface of the bounds' size and runs draw on it
-    // as Paint does, so that what it holds can be painted over later.
-    static void DrawInto(QImage& image, const QRect& bounds, const std::function<void(QPainter&)>& draw);
+    // A kept picture of a panel's unchanging parts: draw runs again only when
+    // key (which names everything the picture shows, the bounds included)
+    // differs from the last one.
+    void KeepBackground(const QRect& bounds, const QByteArray& key, const std::function<void(QPainter&)>& draw);
+    // As Paint, but draw starts from the kept picture instead of a cleared
+    // surface; reach holds every pixel that draw may touch, so that only
+    // those need restoring before the next paint over the same picture.
+    void PaintOverBackground(QPainter& target, const QRect& bounds, const QRect& reach,
+                             const std::function<void(QPainter&)>& draw);
 
 private:
     QImage m_image;
+    QImage m_background;
+    QByteArray m_backgroundKey;
+    // Whether m_image is the kept picture with only m_lastReach drawn over.
+    bool m_imageOverBackground = false;
+    QRect m_lastReach;
 };
 
 } // namespace MeterPaint

@@ -56,36 +56,27 @@ QRect CScaleMeterStc::ValueBand(const QRect& bounds, int H)
     return QRect(bounds.left(), bounds.top() + bounds.height() - H, bounds.width(), H);
 }
 
-QByteArray CScaleMeterStc::BackgroundKey(const QRect& bounds) const
-{
-    QByteArray key;
-    QDataStream out(&key, QIODevice::WriteOnly);
-    out << bounds << m_title << m_unit << m_min << m_max << quint8(m_colorType % 7) << m_titleFontColor
-        << m_titleBkgColor;
-    return key;
-}
-
 bool CScaleMeterStc::OnDraw(QPainter* painter, const QRect& bounds, const QRect& invalid)
 {
-    m_paintedOverBackground = false;
-    if (!painter)
-        return true;
-    if (!m_keepBackground)
+    if (!painter || !m_keepBackground)
         return CIMeterStc::OnDraw(painter, bounds, invalid);
     QByteArray key = BackgroundKey(bounds);
-    if (key != m_backgroundKey) {
-        MemorySurface::DrawInto(m_background, bounds, [&](QPainter& memory) {
-            m_backgroundBand = DrawBands(memory, bounds);
-            m_backgroundInk = DrawScaleMarks(memory, ScaleArea(bounds, m_backgroundBand), m_backgroundTube);
-        });
-        m_backgroundKey = std::move(key);
+    {
+        QDataStream out(&key, QIODevice::Append);
+        out << m_unit << m_min << m_max << quint8(m_colorType % 7);
     }
+    m_surface.KeepBackground(bounds, key, [&](QPainter& memory) {
+        m_backgroundBand = DrawBands(memory, bounds);
+        m_backgroundInk = DrawScaleMarks(memory, ScaleArea(bounds, m_backgroundBand), m_backgroundTube);
+    });
     // The value text is drawn before the scale; where the scale could cover
     // part of it, only the whole panel drawn in order shows the same.
     const QRect valueBand = ValueBand(bounds, m_backgroundBand);
-    if (m_backgroundInk.intersects(CenteredTextInk(TextFont(), valueBand, ValueText())))
+    const QRect textInk = CenteredTextInk(TextFont(), valueBand, ValueText());
+    if (m_backgroundInk.intersects(textInk))
         return CIMeterStc::OnDraw(painter, bounds, invalid);
-    m_surface.PaintOver(*painter, bounds, m_background, [&](QPainter& memory) {
+    const QRect fillColumn(m_backgroundTube + QPoint(13, 5), QSize(FillPicture(m_colorType).width(), 200));
+    m_surface.PaintOverBackground(*painter, bounds, valueBand | textInk | fillColumn, [&](QPainter& memory) {
         DrawValue(memory, valueBand);
         DrawFill(memory, m_backgroundTube);
     });

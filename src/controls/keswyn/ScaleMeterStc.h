@@ -2,7 +2,6 @@
 
 #include "controls/common/IMeterStc.h"
 
-#include <QByteArray>
 #include <QImage>
 #include <QStringList>
 
@@ -34,11 +33,6 @@ public:
     static const QImage& TubePicture(int colorType);
     static const QImage& FillPicture(int colorType);
 
-    // Off: every paint draws the whole panel.
-    bool m_keepBackground = true;
-    // Whether the last paint drew over the kept picture.
-    bool PaintedOverKeptBackground() const { return m_paintedOverBackground; }
-
 private:
     // The bands with the title; returns the band height.
     int DrawBands(QPainter& painter, const QRect& bounds);
@@ -50,12 +44,8 @@ private:
     void DrawFill(QPainter& painter, const QPoint& tubeAt);
     static QRect ScaleArea(const QRect& bounds, int bandHeight);
     static QRect ValueBand(const QRect& bounds, int bandHeight);
-    QByteArray BackgroundKey(const QRect& bounds) const;
 
-    QImage m_background;
-    QByteArray m_backgroundKey;
     int m_backgroundBand = 0;
     QPoint m_backgroundTube;
     QRect m_backgroundInk;
-    bool m_paintedOverBackground = false;
 };
