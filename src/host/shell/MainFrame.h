@@ -11,6 +11,8 @@
 #include <memory>
 
 class CDevTabView;
+class CHisDataFormView;
+class CSetAlarmDlg;
 class CLoadHisdataDlg;
 class MonitorServices;
 class CDevTreeView;
@@ -44,6 +46,9 @@ public:
     MonitorServices& Monitor() { return *m_monitor; }
     CDevTreeView* Tree() const { return m_tree; }
     CDevTabView* TabView() const { return m_tabView; }
+    CHisDataFormView* HistoryView() const { return m_history; }
+    // The alarm settings window; null until first opened.
+    CSetAlarmDlg* SetAlarmDlg() const { return m_dlgSetAlarm; }
     CMySplitterWnd* Splitter() const { return m_wndSplitter; }
     QSystemTrayIcon* Tray() const { return m_tray; }
     // The action of a command of the frame menu; null when the menu lacks it.
@@ -111,6 +116,7 @@ private:
     void CloseChannel(int FacIndex);
     void OnSettingsCommand(int id);
     void ShowTipsPannel();
+    void OnAlarmSettings();
 
     MainFrameState m_state;
     ShellFrameState m_shell{m_state};
@@ -118,6 +124,8 @@ private:
     CMySplitterWnd* m_wndSplitter = nullptr;
     CDevTreeView* m_tree = nullptr;
     CDevTabView* m_tabView = nullptr;
+    CHisDataFormView* m_history = nullptr;
+    CSetAlarmDlg* m_dlgSetAlarm = nullptr;     // made on first use, then only hidden and shown
     CLoadHisdataDlg* m_dlgLoadHisdata = nullptr; // made on first use, then only hidden and shown
     CMyDrawMenu* m_menu = nullptr;
     QHash<int, QAction*> m_actions;
