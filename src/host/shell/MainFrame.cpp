@@ -163,7 +163,8 @@ CMainFrame::CMainFrame()
 
     // The views' first update: the tree fills itself from the station list.
     m_tree->OnInitialUpdate();
-    m_history->OnInitialUpdate();
+    if (m_history)
+        m_history->OnInitialUpdate();
 }
 
 CMainFrame::~CMainFrame()
@@ -397,6 +398,11 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
         break;
     }
     return 0;
+}
+
+CHisDataFormView* CMainFrame::HistoryView() const
+{
+    return m_history;
 }
 
 void CMainFrame::OnAlarmSettings()

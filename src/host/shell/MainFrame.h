@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -46,7 +47,8 @@ public:
     MonitorServices& Monitor() { return *m_monitor; }
     CDevTreeView* Tree() const { return m_tree; }
     CDevTabView* TabView() const { return m_tabView; }
-    CHisDataFormView* HistoryView() const { return m_history; }
+    // The history page; null once client mode has dropped it.
+    CHisDataFormView* HistoryView() const;
     // The alarm settings window; null until first opened.
     CSetAlarmDlg* SetAlarmDlg() const { return m_dlgSetAlarm; }
     CMySplitterWnd* Splitter() const { return m_wndSplitter; }
@@ -124,7 +126,7 @@ private:
     CMySplitterWnd* m_wndSplitter = nullptr;
     CDevTreeView* m_tree = nullptr;
     CDevTabView* m_tabView = nullptr;
-    CHisDataFormView* m_history = nullptr;
+    QPointer<CHisDataFormView> m_history;       // gone with its page in client mode
     CSetAlarmDlg* m_dlgSetAlarm = nullptr;     // made on first use, then only hidden and shown
     CLoadHisdataDlg* m_dlgLoadHisdata = nullptr; // made on first use, then only hidden and shown
     CMyDrawMenu* m_menu = nullptr;

@@ -9,6 +9,7 @@
 #include "host/shell/DevTreeView.h"
 #include "host/shell/MainFrame.h"
 #include "host/shell/CorvaneApp.h"
+#include "ui/GuiMessageBox.h"
 #include "core/common/AppDir.h"
 #include "core/common/ResStrings.h"
 #include "core/shell/MainFrameState.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -277,6 +279,14 @@ void TestSetAlarmDlg::screenshots()
     QVERIFY(QTest::qWaitForWindowExposed(menu));
     QVERIFY(SaveScreenshot(menu, u"setalarm_menu"_s + suffix));
     menu->hide();
+
+    // The messages of this window and of the history tab's cycle.
+    for (const unsigned id : {121u, 152u, 167u, 168u, 169u, 9953u, 346u, 347u}) {
+        std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(LoadResString(id), LoadResString(120), MB_OK));
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY(SaveScreenshot(box.get(), u"message_"_s + QString::number(id) + suffix));
+    }
     CCorvaneApp::ApplyLanguage(1);
 }
 
