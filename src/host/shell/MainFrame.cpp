@@ -4,6 +4,8 @@
 #include "host/acquisition/ParamCfgFormView.h"
 #include "host/analysis/DataCountDlg.h"
 #include "host/analysis/DataQueryDlg.h"
+#include "host/analysis/DlgSpecial.h"
+#include "host/analysis/EvapDlg.h"
 #include "host/analysis/RoseDlg.h"
 #include "host/monitor/HisDataFormView.h"
 #include "host/monitor/MonitorServices.h"
@@ -102,6 +104,7 @@ bool CommandAvailable(int id)
     case kCmdShutDown:
     case kCmdMonitorPanel:
     case kCmdAlarmSettings:
+    case CDlgSpecial::kCommandId:
         return true;
     default:
         return LaunchTarget(id).has_value();
@@ -492,6 +495,9 @@ void CMainFrame::OnCommand(int id)
     case kCmdDataQuery:
         OnDataQuery();
         break;
+    case CDlgSpecial::kCommandId:
+        OnSpecialStatistics();
+        break;
     case kCmdDataStatistics:
         OnDataStatistics();
         break;
@@ -549,6 +555,14 @@ void CMainFrame::OnDataQuery()
     dlg.SetConnectionString(m_state.GetDataDbConnectionString());
     dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
     dlg.SetSuperuser(g_nUserPerm == 0);
+    dlg.exec();
+}
+
+void CMainFrame::OnSpecialStatistics()
+{
+    CDlgSpecial dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry(), StationEquChannels::Special);
     dlg.exec();
 }
 
@@ -643,6 +657,11 @@ void CMainFrame::OpenStationSheet(bool add)
         return;
     MainFrameSheetHost host(m_state);
     CSheetModifyDev sheet(LoadResString(106), host, this);
+    sheet.SetEvaporationHandler([&sheet](int FacIndex, int channel) {
+        CEvapDlg water(&sheet);
+        water.SetStation(FacIndex, channel);
+        water.exec();
+    });
     if (add)
         sheet.Model().BeginAdd();
     else

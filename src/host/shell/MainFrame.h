@@ -109,6 +109,7 @@ private:
     void OnLanguageSwitch();
     void OnImportHistory();
     void OnDataQuery();
+    void OnSpecialStatistics();
     void OnDataStatistics();
     void OnWindRose();
     void ShowCommandMarks();
