@@ -4,12 +4,15 @@
 #include "host/acquisition/ParamCfgFormView.h"
 #include "host/analysis/DataCountDlg.h"
 #include "host/analysis/DataQueryDlg.h"
+#include "host/analysis/DlgDayWave.h"
+#include "host/analysis/WaveChartDlg.h"
 #include "host/analysis/DlgSpecial.h"
 #include "host/analysis/EvapDlg.h"
 #include "host/analysis/RoseDlg.h"
 #include "host/monitor/HisDataFormView.h"
 #include "host/monitor/MonitorServices.h"
 #include "host/monitor/SetAlarmDlg.h"
+#include "host/realtime/CurDataFormView.h"
 #include "host/registry/SheetModifyDev.h"
 #include "host/shell/AboutDlg.h"
 #include "host/shell/DBSettingDlg.h"
@@ -31,6 +34,7 @@
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/RealtimeIntake.h"
+#include "core/realtime/RealtimeIds.h"
 #include "core/registry/StationEqu.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/AutoRun.h"
@@ -82,6 +86,8 @@ bool CommandAvailable(int id)
     case kCmdCreateDevice:
     case kCmdDeleteDevice:
     case kCmdDataQuery:
+    case kCmdDataWaveform:
+    case kCmdWeatherChart:
     case kCmdDataStatistics:
     case kCmdWindRose:
     case kCmdStartComm:
@@ -167,6 +173,7 @@ CMainFrame::CMainFrame()
     m_state.FillStationElementRanges();
     m_state.OnCreateTable();
     m_monitor = std::make_unique<MonitorServices>(m_state, m_shell, this);
+    AddRealtimePage();
 
     // The views' first update: the tree fills itself from the station list.
     m_tree->OnInitialUpdate();
@@ -178,6 +185,23 @@ CMainFrame::~CMainFrame()
 {
     m_state.CloseAllComm();
 }
+
+// --- The Real-time page
+void CMainFrame::AddRealtimePage()
+{
+    auto* realtime = new CCurDataFormView(m_state, &m_monitor->Intake(), m_shell.WorkMode());
+    realtime->SetStationTree(m_tree);
+    m_tabView->SetPage(0, realtime);
+    connect(&m_state, &MainFrameState::realtimeData, realtime,
+            [realtime](int FacIndex, const COneData& record) { realtime->OnRealtimeData(&record, FacIndex); });
+    realtime->OnInitialUpdate();
+}
+
+CCurDataFormView* CMainFrame::RealtimeView() const
+{
+    return dynamic_cast<CCurDataFormView*>(m_tabView->widget(0));
+}
+// ---
 
 void CMainFrame::OnCreateClient()
 {
@@ -385,10 +409,15 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
         m_tree->OnStationChanged(m_state.CurStation(), STATION_ADD);
         break;
     case STATION_DELETE: {
-        // The station's own data rows stay, under number 0. A database that
-        // could not move its rows was reported; the station is gone all the same.
+        // The operator decides whether the station's own data rows go with it;
+        // otherwise they stay, under number 0. A database that could not move
+        // its rows was reported; the station is gone all the same.
         const int count = m_state.GetStationCount();
-        if (m_state.DeleteStation(copy.FacIndex) || m_state.GetStationCount() < count) {
+        if (copy.FacIndex < 1 || copy.FacIndex > count)
+            break;
+        const bool deleteRows = ShowMessage(LoadResString(RealtimeIds::kStrDeleteStationData),
+                                            LoadResString(RealtimeIds::kStrPrompt), MB_YESNO | MB_ICONQUESTION) == IDYES;
+        if (m_state.DeleteStation(copy.FacIndex, deleteRows) || m_state.GetStationCount() < count) {
             m_monitor->Intake().RemoveStation(copy.FacIndex);
             m_tabView->OnStationChanged(copy, STATION_DELETE);
             toPanel(copy);
@@ -495,6 +524,10 @@ void CMainFrame::OnCommand(int id)
     case kCmdDataQuery:
         OnDataQuery();
         break;
+    case kCmdDataWaveform:
+    case kCmdWeatherChart:
+        OnCurveCommand(id);
+        break;
     case CDlgSpecial::kCommandId:
         OnSpecialStatistics();
         break;
@@ -555,6 +588,22 @@ void CMainFrame::OnDataQuery()
     dlg.SetConnectionString(m_state.GetDataDbConnectionString());
     dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
     dlg.SetSuperuser(g_nUserPerm == 0);
+    dlg.exec();
+}
+
+void CMainFrame::OnCurveCommand(int id)
+{
+    const QList<CStationEqu> stations = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
+    if (id == kCmdDataWaveform) {
+        CWaveChartDlg dlg(this);
+        dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+        dlg.StationList() = stations;
+        dlg.exec();
+        return;
+    }
+    CDlgDayWave dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = stations;
     dlg.exec();
 }
 

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class CCurDataFormView;
 class CDevTabView;
 class CHisDataFormView;
 class CSetAlarmDlg;
@@ -51,6 +52,8 @@ public:
     CHisDataFormView* HistoryView() const;
     // The alarm settings window; null until first opened.
     CSetAlarmDlg* SetAlarmDlg() const { return m_dlgSetAlarm; }
+    // The Real-time page (the tab view's first page).
+    CCurDataFormView* RealtimeView() const;
     CMySplitterWnd* Splitter() const { return m_wndSplitter; }
     QSystemTrayIcon* Tray() const { return m_tray; }
     // The action of a command of the frame menu; null when the menu lacks it.
@@ -102,6 +105,7 @@ protected:
 
 private:
     void OnCreateClient();
+    void AddRealtimePage();
     void CreateStatusBar();
     void CreateMenus();
     void ApplyMenuMarks(const ShellFrameState::MenuMarks& marks);
@@ -109,6 +113,8 @@ private:
     void OnLanguageSwitch();
     void OnImportHistory();
     void OnDataQuery();
+    // The element curve (32801) and the month curve sheet (32856).
+    void OnCurveCommand(int id);
     void OnSpecialStatistics();
     void OnDataStatistics();
     void OnWindRose();
