@@ -38,6 +38,7 @@ inline constexpr int kCmdImportHistory = 32846;
 inline constexpr int kCmdConnectServer = 32850;   // start the client channel
 inline constexpr int kCmdStartServer = 32851;     // start the host channel
 inline constexpr int kCmdLanguage = 32867;
+inline constexpr int kCmdAlarmSettings = 32817;   // the alarm settings window
 // Data, Tools and Help menus
 inline constexpr int kCmdDataReport = 32803;      // the monthly report program
 inline constexpr int kCmdWebServer = 32809;       // the web-site setup tool

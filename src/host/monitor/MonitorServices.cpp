@@ -4,6 +4,7 @@
 #include "host/monitor/QtSoundService.h"
 #include "host/monitor/XmlOutDlg.h"
 
+#include "core/monitor/HistoryStore.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellFrameState.h"
@@ -12,8 +13,12 @@ MonitorServices::MonitorServices(MainFrameState& state, ShellFrameState& shell, 
     : m_shell(shell), m_state(state),
       m_sound(std::make_unique<QtSoundService>()),
       m_popups(std::make_unique<AlarmPopupTable>(mainWindow)),
+      m_history(std::make_unique<HistoryStore>(state.Registry())),
       m_intake(std::make_unique<RealtimeIntake>(state.Registry(), state.Status()))
 {
+    m_history->SetDBConn(state.GetDataDbConnectionString());
+    m_history->SetWebDBConn(RealtimeIntake::WebDataDbSettings());
+    m_intake->SetHistoryStore(m_history.get());
     m_intake->SetDBConn(state.GetDataDbConnectionString());
     m_intake->SetWebDBConn(RealtimeIntake::WebDataDbSettings());
     m_intake->SetAlarmPopups(m_popups.get());
@@ -30,6 +35,12 @@ MonitorServices::~MonitorServices()
         m_state.SetRecordIntake(nullptr);
     m_intake->SetAlarmPopups(nullptr);
     m_intake->SetSoundService(nullptr);
+    m_intake->SetHistoryStore(nullptr);
+}
+
+SoundService& MonitorServices::Sound()
+{
+    return *m_sound;
 }
 
 void MonitorServices::OnXmlOut(QWidget* parent)

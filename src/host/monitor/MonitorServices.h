@@ -5,9 +5,11 @@
 #include <memory>
 
 class AlarmPopupTable;
+class HistoryStore;
 class MainFrameState;
 class QWidget;
 class QtSoundService;
+class SoundService;
 class RealtimeIntake;
 class ShellFrameState;
 
@@ -24,6 +26,8 @@ public:
 
     RealtimeIntake& Intake() { return *m_intake; }
     AlarmPopupTable& PopUps() { return *m_popups; }
+    HistoryStore& History() { return *m_history; }
+    SoundService& Sound();
 
     // The XML output settings, modal; the running intake takes them on OK.
     void OnXmlOut(QWidget* parent);
@@ -33,5 +37,6 @@ private:
     MainFrameState& m_state;
     std::unique_ptr<QtSoundService> m_sound;
     std::unique_ptr<AlarmPopupTable> m_popups;
+    std::unique_ptr<HistoryStore> m_history;
     std::unique_ptr<RealtimeIntake> m_intake;
 };
