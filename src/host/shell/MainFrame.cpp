@@ -95,6 +95,8 @@ bool CommandAvailable(int id)
     case kCmdSqlServer:
     case kCmdShutDown:
     case kCmdMonitorPanel:
+    // alarm SMS
+    case kCmdSmsSettings:
         return true;
     default:
         return LaunchTarget(id).has_value();
@@ -454,6 +456,10 @@ void CMainFrame::OnCommand(int id)
         break;
     case kCmdXmlOut:
         m_monitor->OnXmlOut(this);
+        break;
+    // alarm SMS
+    case kCmdSmsSettings:
+        m_monitor->OnSmsSettings(this);
         break;
     case kCmdDataQuery:
         OnDataQuery();
