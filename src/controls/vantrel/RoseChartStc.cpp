@@ -13,6 +13,10 @@ namespace {
 
 void GroundedText(QPainter& p, const QRect& band, const QString& text)
 {
+    // No text, no ground: a white patch under a blank line would cut into
+    // the "S" label.
+    if (text.trimmed().isEmpty())
+        return;
     const QFont& font = HeavyFont();
     const QFontMetrics metrics(font);
     const int w = metrics.horizontalAdvance(text);

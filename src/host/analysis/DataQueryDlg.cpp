@@ -4,6 +4,7 @@
 #include "core/analysis/ListExport.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "host/analysis/AnalysisWidgets.h"
 #include "ui/Office2003Button.h"
 #include "ui/UiTexts.h"
 
@@ -19,6 +20,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace AnalysisIds;
+using namespace AnalysisWidgets;
 
 namespace {
 
@@ -49,35 +51,23 @@ QString WithNumber(unsigned id, qint64 n)
     return LoadResString(id).replace(u"%d"_s, QString::number(n));
 }
 
-QString Named(int id, const char* prefix)
+QDateTimeEdit* MakeQueryPicker(int id)
 {
-    return QString::fromLatin1(prefix) + QString::number(id);
+    QDateTimeEdit* picker = MakePicker(id);
+    picker->setDisplayFormat(u"yyyy-MM-dd HH:mm:ss"_s);
+    picker->setMinimumWidth(picker->fontMetrics().horizontalAdvance(u"0000-00-00 00:00:00"_s) + 48);
+    return picker;
 }
 
 COffice2003Button* MakeButton(int id)
 {
-    auto* button = new COffice2003Button(Text(id));
-    button->setObjectName(Named(id, "button"));
-    button->setMinimumHeight(26);
-    button->setMinimumWidth(qMax(80, button->sizeHint().width() + 16));
-    return button;
-}
-
-QDateTimeEdit* MakePicker(int id)
-{
-    auto* picker = new QDateTimeEdit;
-    picker->setObjectName(Named(id, "picker"));
-    picker->setDisplayFormat(u"yyyy-MM-dd HH:mm:ss"_s);
-    picker->setCalendarPopup(true);
-    picker->setMinimumWidth(picker->fontMetrics().horizontalAdvance(u"0000-00-00 00:00:00"_s) + 48);
-    return picker;
+    return AnalysisWidgets::MakeButton(CDataQueryDlg::kDialogId, id);
 }
 
 // The picker's time to the second.
 QDateTime PickerTime(const QDateTimeEdit* picker)
 {
-    const QDateTime t = picker->dateTime();
-    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()));
+    return ToSecond(picker->dateTime());
 }
 
 } // namespace
@@ -94,8 +84,8 @@ CDataQueryDlg::CDataQueryDlg(QWidget* parent) : QDialog(parent)
     m_comboTable = new QComboBox;
     m_comboTable->setObjectName(Named(kComboTable, "combo"));
     m_comboTable->setMinimumWidth(110);
-    m_timeStart = MakePicker(kTimeStart);
-    m_timeEnd = MakePicker(kTimeEnd);
+    m_timeStart = MakeQueryPicker(kTimeStart);
+    m_timeEnd = MakeQueryPicker(kTimeEnd);
     auto* to = new QLabel(Text(kTo));
     to->setObjectName(Named(kTo, "static"));
     m_btnQuery = MakeButton(kBtnQuery);
@@ -105,16 +95,8 @@ CDataQueryDlg::CDataQueryDlg(QWidget* parent) : QDialog(parent)
     m_btnBackup = MakeButton(kBtnBackup);
     m_btnClear = MakeButton(kBtnClear);
     m_list = new QTableView;
-    m_list->setObjectName(Named(kList, "list"));
+    SetUpList(m_list, kList);
     m_list->setModel(&m_model);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setShowGrid(true);
-    m_list->setWordWrap(false);
-    m_list->verticalHeader()->setVisible(false);
-    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
-    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_list->horizontalHeader()->setHighlightSections(false);
     m_status = new QLabel(Text(kStatic));
     m_status->setObjectName(Named(kStatic, "static"));
 
@@ -161,16 +143,7 @@ void CDataQueryDlg::OnInitDialog()
     const QDateTime now = QDateTime::currentDateTime();
     m_timeEnd->setDateTime(now);
     m_timeStart->setDateTime(now.addSecs(-86400));
-    for (const SqlTable& table : m_tables)
-        m_comboTable->addItem(table.displayName);
-    if (!m_tables.isEmpty()) {
-        m_curTable = m_tables.first();
-        m_comboTable->setCurrentIndex(0);
-    }
-    connect(m_comboTable, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0 && index < m_tables.size())
-            m_curTable = m_tables[index];
-    });
+    BindTableCombo(m_comboTable, &m_tables, &m_curTable);
     for (const CStationEqu& station : m_stations)
         m_comboStation->addItem(station.FacName);
     connect(m_comboStation, &QComboBox::currentIndexChanged, this, &CDataQueryDlg::SelectStation);

@@ -2,8 +2,10 @@
 
 #include "host/acquisition/LoadHisdataDlg.h"
 #include "host/acquisition/ParamCfgFormView.h"
-#include "host/monitor/MonitorServices.h"
+#include "host/analysis/DataCountDlg.h"
 #include "host/analysis/DataQueryDlg.h"
+#include "host/analysis/RoseDlg.h"
+#include "host/monitor/MonitorServices.h"
 #include "host/registry/SheetModifyDev.h"
 #include "host/shell/AboutDlg.h"
 #include "host/shell/DBSettingDlg.h"
@@ -76,6 +78,8 @@ bool CommandAvailable(int id)
     case kCmdCreateDevice:
     case kCmdDeleteDevice:
     case kCmdDataQuery:
+    case kCmdDataStatistics:
+    case kCmdWindRose:
     case kCmdStartComm:
     case kCmdCloseComm:
     case kCmdConnectServer:
@@ -464,6 +468,12 @@ void CMainFrame::OnCommand(int id)
     case kCmdDataQuery:
         OnDataQuery();
         break;
+    case kCmdDataStatistics:
+        OnDataStatistics();
+        break;
+    case kCmdWindRose:
+        OnWindRose();
+        break;
     case kCmdAbout: {
         CAboutDlg about(this);
         about.exec();
@@ -515,6 +525,22 @@ void CMainFrame::OnDataQuery()
     dlg.SetConnectionString(m_state.GetDataDbConnectionString());
     dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
     dlg.SetSuperuser(g_nUserPerm == 0);
+    dlg.exec();
+}
+
+void CMainFrame::OnDataStatistics()
+{
+    CDataCountDlg dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
+    dlg.exec();
+}
+
+void CMainFrame::OnWindRose()
+{
+    CRoseDlg dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
     dlg.exec();
 }
 

@@ -102,6 +102,8 @@ private:
     void OnLanguageSwitch();
     void OnImportHistory();
     void OnDataQuery();
+    void OnDataStatistics();
+    void OnWindRose();
     void ShowCommandMarks();
     void OnToggleBalloons();
     // The station sheet: a new station (add) or the current one.

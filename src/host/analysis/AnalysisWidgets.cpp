@@ -1,0 +1,67 @@
+#include "host/analysis/AnalysisWidgets.h"
+
+#include "ui/Office2003Button.h"
+#include "ui/UiTexts.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QTableView>
+
+namespace AnalysisWidgets {
+
+QString Named(int id, const char* prefix)
+{
+    return QString::fromLatin1(prefix) + QString::number(id);
+}
+
+COffice2003Button* MakeButton(int dialog, int id)
+{
+    auto* button = new COffice2003Button(UiTexts::DialogText(dialog, id));
+    button->setObjectName(Named(id, "button"));
+    button->setMinimumHeight(26);
+    button->setMinimumWidth(qMax(80, button->sizeHint().width() + 16));
+    return button;
+}
+
+QDateTimeEdit* MakePicker(int id)
+{
+    auto* picker = new QDateTimeEdit;
+    picker->setObjectName(Named(id, "picker"));
+    picker->setCalendarPopup(true);
+    return picker;
+}
+
+void SetUpList(QTableView* list, int id)
+{
+    list->setObjectName(Named(id, "list"));
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setShowGrid(true);
+    list->setWordWrap(false);
+    list->verticalHeader()->setVisible(false);
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    list->horizontalHeader()->setHighlightSections(false);
+}
+
+void BindTableCombo(QComboBox* combo, const QList<SqlTable>* tables, SqlTable* current)
+{
+    for (const SqlTable& table : *tables)
+        combo->addItem(table.displayName);
+    if (!tables->isEmpty()) {
+        *current = tables->first();
+        combo->setCurrentIndex(0);
+    }
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [tables, current](int index) {
+        if (index >= 0 && index < tables->size())
+            *current = (*tables)[index];
+    });
+}
+
+QDateTime ToSecond(const QDateTime& t)
+{
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()));
+}
+
+} // namespace AnalysisWidgets

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include "core/analysis/AnalysisDb.h"
+
+class COffice2003Button;
+class QComboBox;
+class QDateTimeEdit;
+class QTableView;
+
+// The pieces every analysis dialog builds its window from.
+namespace AnalysisWidgets {
+
+// "<prefix><id>": the object name a control of the dialog template gets.
+QString Named(int id, const char* prefix);
+// A button with its text of the dialog's template, wide enough for it.
+COffice2003Button* MakeButton(int dialog, int id);
+// A date-time picker with a calendar.
+QDateTimeEdit* MakePicker(int id);
+// A results list: whole rows selected, no row numbers, fixed row height.
+void SetUpList(QTableView* list, int id);
+// Lists the tables, selects the first and keeps *current following the
+// selection (tables and current must outlive the combo).
+void BindTableCombo(QComboBox* combo, const QList<SqlTable>* tables, SqlTable* current);
+// The instant to the second.
+QDateTime ToSecond(const QDateTime& t);
+
+} // namespace AnalysisWidgets

@@ -1,0 +1,382 @@
+#include "host/analysis/DataCountDlg.h"
+
+#include "core/analysis/AnalysisIds.h"
+#include "core/analysis/ListExport.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ResStrings.h"
+#include "core/storage/YearReader.h"
+#include "host/analysis/AnalysisWidgets.h"
+#include "ui/Office2003Button.h"
+#include "ui/UiTexts.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace StatisticsIds;
+using namespace AnalysisWidgets;
+
+namespace {
+
+constexpr int kComboStation = 1063;
+constexpr int kComboTable = 1100;
+constexpr int kComboElement = 1199;
+constexpr int kTimeStart = 1102;
+constexpr int kTo = 1003;
+constexpr int kTimeEnd = 1103;
+constexpr int kBtnView = 1200;
+constexpr int kBtnExport = 1180;
+constexpr int kBtnPrint = 1202;
+constexpr int kKinds = 1198;
+constexpr int kList = 1201;
+constexpr int kStatic = 1107;
+
+QString Text(int control)
+{
+    return UiTexts::DialogText(CDataCountDlg::kDialogId, control);
+}
+
+COffice2003Button* MakeButton(int id)
+{
+    return AnalysisWidgets::MakeButton(CDataCountDlg::kDialogId, id);
+}
+
+} // namespace
+
+CDataCountDlg::CDataCountDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(Text(0));
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    m_tables = QueryTables();
+
+    m_comboStation = new QComboBox;
+    m_comboStation->setObjectName(Named(kComboStation, "combo"));
+    m_comboStation->setMinimumWidth(160);
+    m_comboStation->setMaxVisibleItems(30);
+    m_comboTable = new QComboBox;
+    m_comboTable->setObjectName(Named(kComboTable, "combo"));
+    m_comboTable->setMinimumWidth(110);
+    m_comboElement = new QComboBox;
+    m_comboElement->setObjectName(Named(kComboElement, "combo"));
+    m_comboElement->setMinimumWidth(130);
+    m_comboElement->setMaxVisibleItems(20);
+    m_timeStart = MakePicker(kTimeStart);
+    m_timeEnd = MakePicker(kTimeEnd);
+    auto* to = new QLabel(Text(kTo));
+    to->setObjectName(Named(kTo, "static"));
+    m_btnView = MakeButton(kBtnView);
+    m_btnExport = MakeButton(kBtnExport);
+    m_btnPrint = MakeButton(kBtnPrint);
+
+    m_kinds = new QTableWidget(Statistics::kKindCount, 1);
+    m_kinds->setObjectName(Named(kKinds, "list"));
+    m_kinds->setHorizontalHeaderLabels({LoadResString(kStrStatMode)});
+    m_kinds->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_kinds->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_kinds->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_kinds->verticalHeader()->setVisible(false);
+    m_kinds->horizontalHeader()->setStretchLastSection(true);
+    m_kinds->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    int kindWidth = 140;
+    for (int k = 0; k < Statistics::kKindCount; ++k) {
+        const QString text = LoadResString(kStrStatKinds + unsigned(k));
+        m_kinds->setItem(k, 0, new QTableWidgetItem(text));
+        kindWidth = qMax(kindWidth, m_kinds->fontMetrics().horizontalAdvance(text) + 24);
+    }
+    m_kinds->setFixedWidth(kindWidth);
+
+    m_list = new QTableView;
+    SetUpList(m_list, kList);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setModel(&m_model);
+    m_status = new QLabel(Text(kStatic));
+    m_status->setObjectName(Named(kStatic, "static"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_comboStation);
+    top->addWidget(m_comboTable);
+    top->addWidget(m_comboElement);
+    top->addSpacing(8);
+    top->addWidget(m_timeStart);
+    top->addWidget(to);
+    top->addWidget(m_timeEnd);
+    top->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    for (COffice2003Button* button : {m_btnView, m_btnExport, m_btnPrint})
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(m_kinds);
+    middle->addWidget(m_list, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
+    layout->addLayout(middle, 1);
+    layout->addWidget(m_status);
+    resize(1000, 600);
+
+    connect(m_btnView, &QPushButton::clicked, this, &CDataCountDlg::OnViewResults);
+    connect(m_btnExport, &QPushButton::clicked, this, &CDataCountDlg::ExportList);
+    connect(m_btnPrint, &QPushButton::clicked, this, &CDataCountDlg::PrintList);
+}
+
+CDataCountDlg::~CDataCountDlg()
+{
+    StopWorker();
+}
+
+void CDataCountDlg::OnInitDialog()
+{
+    if (m_initDone)
+        return;
+    m_initDone = true;
+    const QDateTime now = ToSecond(QDateTime::currentDateTime());
+    m_timeEnd->setDateTime(now);
+    m_timeStart->setDateTime(now.addSecs(-86400));
+    BindTableCombo(m_comboTable, &m_tables, &m_curTable);
+    for (const CStationEqu& station : m_stations)
+        m_comboStation->addItem(station.FacName);
+    if (!m_stations.isEmpty()) {
+        m_comboStation->setCurrentIndex(0);
+        m_curStation = m_stations.first();
+    }
+    connect(m_comboStation, &QComboBox::currentIndexChanged, this, &CDataCountDlg::SelectStation);
+    m_kinds->selectRow(0);
+    m_kinds->setFocus();
+    connect(m_kinds, &QTableWidget::cellClicked, this, [this](int row, int) { SelectKind(row); });
+    SelectStation(m_comboStation->currentIndex());
+    connect(m_comboElement, &QComboBox::currentIndexChanged, this, &CDataCountDlg::SelectElement);
+}
+
+int CDataCountDlg::exec()
+{
+    OnInitDialog();
+    return QDialog::exec();
+}
+
+void CDataCountDlg::done(int result)
+{
+    StopWorker();
+    QDialog::done(result);
+}
+
+void CDataCountDlg::SelectStation(int index)
+{
+    if (index >= 0 && index < m_stations.size())
+        m_curStation = m_stations[index];
+    const QSignalBlocker block(m_comboElement);
+    m_comboElement->clear();
+    m_comboElement->addItems(m_curStation.EleNames);
+    m_element = Element();
+    if (m_curStation.ChannelCount() > 0) {
+        m_comboElement->setCurrentIndex(0);
+        SelectElement(0);
+        return;
+    }
+    SetupColumns();
+}
+
+void CDataCountDlg::SelectElement(int index)
+{
+    if (index < 0 || index >= m_curStation.ChannelCount())
+        return;
+    m_element.name = m_curStation.EleNames.value(index);
+    m_element.unit = m_curStation.EleUnits.value(index);
+    m_element.column = m_curStation.EleColumns.value(index);
+    m_element.code = m_curStation.EleCodes.value(index, 100);
+    m_element.decimals = m_curStation.EleDots.value(index, 0);
+    if (m_comboElement->currentIndex() != index) {
+        const QSignalBlocker block(m_comboElement);
+        m_comboElement->setCurrentIndex(index);
+    }
+    SetupColumns();
+}
+
+void CDataCountDlg::SelectKind(int kind)
+{
+    if (kind < 0 || kind >= Statistics::kKindCount || IsRunning())
+        return;
+    m_kind = kind;
+    if (m_kinds->currentRow() != kind)
+        m_kinds->selectRow(kind);
+    SetupColumns();
+}
+
+void CDataCountDlg::SetSpan(const QDateTime& from, const QDateTime& to)
+{
+    m_timeStart->setDateTime(from);
+    m_timeEnd->setDateTime(to);
+}
+
+void CDataCountDlg::SetupColumns()
+{
+    QStringList headings{LoadResString(kStrStatHeads + unsigned(m_kind))};
+    if (m_kind == Statistics::kRawValues) {
+        headings << m_element.name + m_element.unit;
+    } else if (Statistics::IsSummedElement(m_element.code)) {
+        headings << LoadResString(kStrTotal).replace(u"%s"_s, m_element.unit);
+    } else {
+        for (unsigned id : {kStrMaximum, kStrMinimum, kStrAverage})
+            headings << LoadResString(id).replace(u"%s"_s, m_element.unit);
+    }
+    m_model.SetColumns(headings);
+    const QFontMetrics metrics = m_list->horizontalHeader()->fontMetrics();
+    m_list->setColumnWidth(0, qMax(250, metrics.horizontalAdvance(headings[0]) + 24));
+    for (int c = 1; c < headings.size(); ++c)
+        m_list->setColumnWidth(c, qMax(120, metrics.horizontalAdvance(headings[c]) + 24));
+    // The pickers show what the kind counts by; their instants keep every field.
+    // Raw and span to the second, years, quarters and months alike, then days,
+    // hours and ten minutes.
+    static constexpr unsigned kFormatOffset[Statistics::kKindCount] = {0, 0, 1, 2, 2, 3, 4, 5};
+    const unsigned format = kStrPickerFormat + kFormatOffset[m_kind];
+    for (QDateTimeEdit* picker : {m_timeStart, m_timeEnd}) {
+        picker->setDisplayFormat(LoadResString(format));
+        picker->setMinimumWidth(picker->fontMetrics().horizontalAdvance(picker->text()) + 48);
+    }
+}
+
+void CDataCountDlg::EnableControls(bool on)
+{
+    for (COffice2003Button* button : {m_btnView, m_btnExport, m_btnPrint})
+        button->setEnabled(on);
+    m_kinds->setEnabled(on);
+}
+
+QString CDataCountDlg::StatusText() const
+{
+    return m_status->text();
+}
+
+bool CDataCountDlg::OnViewResults()
+{
+    if (IsRunning())
+        return false;
+    const QDateTime from = ToSecond(m_timeStart->dateTime());
+    const QDateTime to = ToSecond(m_timeEnd->dateTime());
+    if (from > to) {
+        ShowMessage(LoadResString(kStrStartAfterEnd), LoadResString(AnalysisIds::kStrPrompt), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    const int channel = Statistics::ChannelOfColumn(m_element.column);
+    if (channel == 0 || m_curStation.FacIndex < 0) {
+        ShowMessage(LoadResString(kStrNoElement), LoadResString(AnalysisIds::kStrPrompt), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    Statistics::Request request;
+    request.idfac = m_curStation.FacIndex;
+    request.table = m_curTable.tableName;
+    request.channel = channel;
+    request.kind = m_kind;
+    request.from = YearReader::WallSeconds(from);
+    request.to = YearReader::WallSeconds(to);
+    request.summed = Statistics::IsSummedElement(m_element.code);
+    // The labels are read here: the worker touches no string table.
+    request.texts = Statistics::LabelTexts::Load(g_nLanguage);
+
+    m_model.Clear();
+    EnableControls(false);
+    m_status->setText(LoadResString(kStrCounting));
+    m_cancel = false;
+    m_worker = std::thread([this, request, settings = m_settings] {
+        m_pending = Statistics::Run(settings, request, m_cancel);
+        QMetaObject::invokeMethod(this, [this] { Collect(); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void CDataCountDlg::Collect()
+{
+    if (!m_worker.joinable())
+        return;
+    m_worker.join();
+    OnFinished(std::move(m_pending));
+    m_pending = Statistics::Result();
+}
+
+void CDataCountDlg::WaitForResults()
+{
+    Collect();
+}
+
+void CDataCountDlg::StopWorker()
+{
+    if (!m_worker.joinable())
+        return;
+    m_cancel = true;
+    m_worker.join();
+    m_pending = Statistics::Result();
+    EnableControls(true);
+}
+
+void CDataCountDlg::OnFinished(Statistics::Result result)
+{
+    const bool failed = !result.ok;
+    const QString error = result.error;
+    m_model.SetResult(std::move(result), m_element.decimals);
+    EnableControls(true);
+    m_status->setText(LoadResString(kStrRecordCount).replace(u"%d"_s, QString::number(m_model.ListRowCount())));
+    if (failed)
+        ShowMessage(LoadResString(kStrStatisticsFailed) + u'\n' + error, LoadResString(AnalysisIds::kStrPrompt),
+                    MB_OK | MB_ICONERROR);
+}
+
+bool CDataCountDlg::ExportList()
+{
+    if (m_model.ListRowCount() == 0) {
+        ShowMessage(LoadResString(kStrNoRecord), LoadResString(AnalysisIds::kStrPrompt), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString defaultName = ListExport::DefaultFileName(now, u".xls"_s);
+    const QString filter = u"Excel (*.xls);;Excel 97-2003(.xls) (*.xls);;All files(*.*) (*)"_s;
+    const QString path = m_choosePath ? m_choosePath(defaultName, filter)
+                                      : QFileDialog::getSaveFileName(this, QString(), defaultName, filter);
+    if (path.isEmpty())
+        return false;
+    const QString before = StatusText();
+    EnableControls(false);
+    m_status->setText(LoadResString(AnalysisIds::kStrExporting));
+    QString error;
+    const bool ok = ListExport::WriteFile(path, m_model, LoadResString(AnalysisIds::kStrQueryTitle),
+                                          LoadResString(AnalysisIds::kStrStatistically), now, &error);
+    EnableControls(true);
+    if (!ok) {
+        m_status->setText(before);
+        ShowMessage(LoadResString(AnalysisIds::kStrExportFailed) + u'\n' + error, QString(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    m_status->setText(LoadResString(AnalysisIds::kStrExportDone));
+    return true;
+}
+
+ListPrinter::Sheet CDataCountDlg::PrintSheet() const
+{
+    ListPrinter::Sheet sheet;
+    sheet.title = LoadResString(AnalysisIds::kStrPrintTitle);
+    sheet.footer = LoadResString(AnalysisIds::kStrStatistically)
+        + QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    for (int c = 0; c < m_model.ListColumnCount(); ++c)
+        sheet.headings << m_model.ListHeading(c);
+    sheet.rows = m_model.ListRowCount();
+    sheet.cell = [model = &m_model](qsizetype row, int column) { return model->ListCell(row, column); };
+    return sheet;
+}
+
+void CDataCountDlg::PrintList()
+{
+    if (m_model.ListRowCount() == 0) {
+        ShowMessage(LoadResString(kStrListEmpty), LoadResString(AnalysisIds::kStrPrompt), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    EnableControls(false);
+    ListPrinter(PrintSheet()).Preview(this, Text(kBtnPrint), LoadResString(AnalysisIds::kStrTooManyPages),
+                                      LoadResString(AnalysisIds::kStrPrintedPdf));
+    EnableControls(true);
+}

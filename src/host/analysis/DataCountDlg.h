@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/analysis/AnalysisDb.h"
+#include "core/analysis/StatisticsIds.h"
+#include "core/analysis/StatisticsRun.h"
+#include "core/registry/StationEqu.h"
+#include "ui/ListPrinter.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+class COffice2003Button;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QTableView;
+class QTableWidget;
+
+// Statistics by period: for one station's element of the real-time or the
+// history table, over a span, the raw values or per year, quarter, month, day,
+// hour or ten minutes the maximum, minimum and average (the sum for rain and
+// evaporation). The computation runs on a worker with a connection of its own;
+// the list is exported and printed like the data query's.
+class CDataCountDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDialogId = StatisticsIds::kDlgStatistics;
+
+    explicit CDataCountDlg(QWidget* parent = nullptr);
+    ~CDataCountDlg() override;
+
+    void SetConnectionString(const DbConnectionSettings& settings) { m_settings = settings; }
+    // Appended by the opener, one per station in station order.
+    QList<CStationEqu>& StationList() { return m_stations; }
+
+    // The first-time set-up; exec() runs it, tests call it before show().
+    void OnInitDialog();
+    int exec() override;
+    // Closing cancels a running computation and waits for its worker.
+    void done(int result) override;
+
+    void SelectStation(int index);
+    void SelectElement(int index);
+    void SelectKind(int kind);
+    void SetSpan(const QDateTime& from, const QDateTime& to);
+    // Starts the worker; false when it could not start (message shown).
+    bool OnViewResults();
+    // Waits for a running worker and shows its rows (tests and closing).
+    void WaitForResults();
+    bool IsRunning() const { return m_worker.joinable(); }
+    bool ExportList();
+    void PrintList();
+    ListPrinter::Sheet PrintSheet() const;
+
+    using PathChooser = std::function<QString(const QString& defaultName, const QString& filter)>;
+    void SetPathChooser(PathChooser chooser) { m_choosePath = std::move(chooser); }
+
+    const Statistics::ResultModel& Results() const { return m_model; }
+    int Kind() const { return m_kind; }
+    QString StatusText() const;
+
+    QComboBox* m_comboStation;
+    QComboBox* m_comboTable;
+    QComboBox* m_comboElement;
+    QDateTimeEdit* m_timeStart;
+    QDateTimeEdit* m_timeEnd;
+    QTableWidget* m_kinds;
+    QTableView* m_list;
+    QLabel* m_status;
+    COffice2003Button* m_btnView;
+    COffice2003Button* m_btnExport;
+    COffice2003Button* m_btnPrint;
+
+private:
+    void SetupColumns();
+    void EnableControls(bool on);
+    void OnFinished(Statistics::Result result);
+    void StopWorker();
+    void Collect();
+
+    struct Element
+    {
+        QString name, unit, column;
+        int code = 100;
+        int decimals = 0;
+    };
+
+    DbConnectionSettings m_settings;
+    QList<CStationEqu> m_stations;
+    QList<SqlTable> m_tables;
+    SqlTable m_curTable;
+    CStationEqu m_curStation;
+    Element m_element;
+    int m_kind = Statistics::kRawValues;
+    Statistics::ResultModel m_model;
+    PathChooser m_choosePath;
+    std::thread m_worker;
+    std::atomic<bool> m_cancel{false};
+    // The worker's finished result, handed over when it is joined.
+    Statistics::Result m_pending;
+    bool m_initDone = false;
+};

@@ -1,0 +1,311 @@
+#include "host/analysis/RoseDlg.h"
+
+#include "core/analysis/AnalysisDb.h"
+#include "core/analysis/AnalysisIds.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ResStrings.h"
+#include "core/storage/YearReader.h"
+#include "host/analysis/AnalysisWidgets.h"
+#include "host/controls/ControlSite.h"
+#include "ui/MyTabCtrl.h"
+#include "ui/Office2003Button.h"
+#include "ui/UiTexts.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace StatisticsIds;
+using namespace AnalysisWidgets;
+
+namespace {
+
+constexpr int kComboStation = 1063;
+constexpr int kComboTable = 1100;
+constexpr int kStartLabel = 1000;
+constexpr int kTimeStart = 1102;
+constexpr int kEndLabel = 1003;
+constexpr int kTimeEnd = 1103;
+constexpr int kBtnView = 1104;
+constexpr int kList = 1007;
+constexpr int kTab = 1106;
+constexpr int kStatic = 1107;
+constexpr int kRoseControl = 1098;
+
+const QString kRoseClassId = u"{C8820A96-916A-4672-BFF2-A42F8D00FB8C}"_s;
+
+// Dispatch ids of the wind rose control.
+constexpr int kDispFillColor = 1;
+constexpr int kDispBigTitle = 2;
+constexpr int kDispSmallTitle = 3;
+constexpr int kDispPrecision = 5;
+constexpr int kDispInitializeWave = 9;
+constexpr int kDispPlotChart = 10;
+constexpr int kDispSetBottomValue = 11;
+
+constexpr int kTotalRow = 17;
+
+QString Text(int control)
+{
+    return UiTexts::DialogText(CRoseDlg::kDialogId, control);
+}
+
+QString Fixed2(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+} // namespace
+
+CRoseFsDlg::CRoseFsDlg(QWidget* parent) : QWidget(parent)
+{
+    m_site = new ControlSite;
+    m_site->setObjectName(Named(kRoseControl, "control"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_site);
+}
+
+bool CRoseFsDlg::OnInitDialog(const ControlFactory& factory)
+{
+    if (m_site->CreateControl(kRoseClassId, factory) != ComResult::S_OK || !m_site->Control())
+        return false;
+    m_initialised = true;
+    ControlInstance* c = m_site->Control();
+    c->Invoke(kDispInitializeWave);
+    c->PutProperty(kDispPrecision, 1);
+    c->PutProperty(kDispBigTitle, QString());
+    c->PutProperty(kDispSmallTitle, QString());
+    return true;
+}
+
+bool CRoseFsDlg::PlotRose(const std::array<double, Rose::kRows>& values)
+{
+    if (!m_initialised)
+        return false;
+    ControlInstance* c = m_site->Control();
+    c->Invoke(kDispSetBottomValue, {0.0, u" "_s});
+    QVariantList list;
+    for (double v : values)
+        list << v;
+    QVariant ok;
+    if (c->Invoke(kDispPlotChart, {list, quint32(values.size())}, &ok) != ComResult::S_OK)
+        return false;
+    return ok.toBool();
+}
+
+void CRoseFsDlg::SetFillColor(quint32 colorRef)
+{
+    if (m_initialised)
+        m_site->Control()->PutProperty(kDispFillColor, qint32(colorRef));
+}
+
+CRoseDlg::CRoseDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(Text(0));
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+
+    m_comboStation = new QComboBox;
+    m_comboStation->setObjectName(Named(kComboStation, "combo"));
+    m_comboStation->setMinimumWidth(160);
+    m_comboStation->setMaxVisibleItems(30);
+    m_comboTable = new QComboBox;
+    m_comboTable->setObjectName(Named(kComboTable, "combo"));
+    m_comboTable->setMinimumWidth(110);
+    m_timeStart = MakePicker(kTimeStart);
+    m_timeEnd = MakePicker(kTimeEnd);
+    for (QDateTimeEdit* picker : {m_timeStart, m_timeEnd}) {
+        picker->setDisplayFormat(LoadResString(kStrRosePickerFormat));
+        picker->setMinimumWidth(picker->fontMetrics().horizontalAdvance(u"0000年00月00日 00:00:00"_s) + 48);
+    }
+    m_btnView = MakeButton(kDialogId, kBtnView);
+
+    m_list = new QTableWidget(Rose::kRows + 1, 4);
+    m_list->setObjectName(Named(kList, "list"));
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->verticalHeader()->setVisible(false);
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
+    QStringList headings;
+    for (unsigned id : {kStrRoseDirection, kStrRoseCount, kStrRosePercent, kStrRoseMeanSpeed})
+        headings << LoadResString(id);
+    m_list->setHorizontalHeaderLabels(headings);
+    const QFontMetrics metrics = m_list->fontMetrics();
+    int firstWidth = 100;
+    for (int row = 0; row <= Rose::kRows; ++row) {
+        const QString text = LoadResString(kStrRoseRows + unsigned(row));
+        firstWidth = qMax(firstWidth, metrics.horizontalAdvance(text) + 20);
+        for (int c = 0; c < 4; ++c) {
+            auto* item = new QTableWidgetItem(c == 0 ? text : QString());
+            item->setTextAlignment(Qt::AlignCenter);
+            m_list->setItem(row, c, item);
+        }
+    }
+    m_list->setColumnWidth(0, firstWidth);
+    int listWidth = firstWidth;
+    for (int c = 1; c < 4; ++c) {
+        const int w = qMax(80, m_list->horizontalHeader()->fontMetrics().horizontalAdvance(headings[c]) + 20);
+        m_list->setColumnWidth(c, w);
+        listWidth += w;
+    }
+    m_list->setFixedWidth(listWidth + 2 * m_list->frameWidth() + 2);
+
+    m_tab = new CMyTabCtrl;
+    m_tab->setObjectName(Named(kTab, "tab"));
+    m_tab->addTab(LoadResString(kStrRoseSpeedTab));
+    m_tab->addTab(LoadResString(kStrRoseFrequencyTab));
+    m_tab->SetColors(QColor(0xEC, 0xE9, 0xD8), QColor(0xC8, 0xBB, 0xFF), QColor(0, 0, 0));
+    m_page = new CRoseFsDlg;
+    m_status = new QLabel(Text(kStatic));
+    m_status->setObjectName(Named(kStatic, "static"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_comboStation);
+    top->addWidget(m_comboTable);
+    top->addSpacing(8);
+    top->addWidget(new QLabel(Text(kStartLabel)));
+    top->addWidget(m_timeStart);
+    top->addWidget(new QLabel(Text(kEndLabel)));
+    top->addWidget(m_timeEnd);
+    top->addSpacing(8);
+    top->addWidget(m_btnView);
+    top->addStretch(1);
+    auto* roses = new QVBoxLayout;
+    roses->setSpacing(0);
+    roses->addWidget(m_tab);
+    roses->addWidget(m_page, 1);
+    auto* middle = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_list, 1);
+    left->addWidget(m_status);
+    middle->addLayout(left);
+    middle->addLayout(roses, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(middle, 1);
+    resize(1060, 640);
+
+    connect(m_btnView, &QPushButton::clicked, this, &CRoseDlg::OnViewResults);
+    connect(m_tab, &QTabBar::currentChanged, this, &CRoseDlg::OnSelchangeTab);
+}
+
+CRoseDlg::~CRoseDlg() = default;
+
+void CRoseDlg::OnInitDialog()
+{
+    if (m_initDone)
+        return;
+    m_initDone = true;
+    const QDateTime now = ToSecond(QDateTime::currentDateTime());
+    m_timeStart->setDateTime(now.addSecs(-2592000));
+    m_timeEnd->setDateTime(now);
+    for (const CStationEqu& station : m_stations)
+        m_comboStation->addItem(station.FacName, station.FacIndex);
+    if (!m_stations.isEmpty())
+        m_comboStation->setCurrentIndex(0);
+    m_comboTable->addItem(LoadResString(AnalysisIds::kStrRealtimeData), 0);
+    m_comboTable->addItem(LoadResString(AnalysisIds::kStrHistoryData), 1);
+    m_comboTable->setCurrentIndex(0);
+    m_page->OnInitDialog(m_factory);
+    m_status->setText(u" "_s);
+}
+
+int CRoseDlg::exec()
+{
+    OnInitDialog();
+    return QDialog::exec();
+}
+
+void CRoseDlg::SetSpan(const QDateTime& from, const QDateTime& to)
+{
+    m_timeStart->setDateTime(from);
+    m_timeEnd->setDateTime(to);
+}
+
+QString CRoseDlg::Cell(int row, int column) const
+{
+    const QTableWidgetItem* item = m_list->item(row, column);
+    return item ? item->text() : QString();
+}
+
+QString CRoseDlg::StatusText() const
+{
+    return m_status->text();
+}
+
+void CRoseDlg::SetCell(int row, int column, const QString& text)
+{
+    m_list->item(row, column)->setText(text);
+}
+
+void CRoseDlg::PlotSelected()
+{
+    m_page->PlotRose(m_tab->currentIndex() == 1 ? m_frequencies : m_speeds);
+}
+
+void CRoseDlg::OnSelchangeTab(int tab)
+{
+    m_page->SetFillColor(tab == 1 ? kFrequencyColor : kSpeedColor);
+    PlotSelected();
+}
+
+void CRoseDlg::OnViewResults()
+{
+    for (int row = 0; row < Rose::kRows; ++row)
+        for (int c = 1; c < 4; ++c)
+            SetCell(row, c, u"-"_s);
+    const QDateTime from = ToSecond(m_timeStart->dateTime());
+    const QDateTime to = ToSecond(m_timeEnd->dateTime());
+    if (from > to) {
+        ShowMessage(LoadResString(kStrRoseStartAfterEnd), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
+        return;
+    }
+    const int index = m_comboStation->currentIndex();
+    if (index < 0 || index >= m_stations.size())
+        return;
+    const QString table = m_comboTable->currentData().toInt() != 0 ? u"dHistory"_s : u"dCurrent"_s;
+    const Rose::WindChannels channels = Rose::FindWindChannels(m_stations[index]);
+    const std::array<double, Rose::kRows> zeros{};
+    if (!channels.Found()) {
+        m_status->setText(LoadResString(kStrRoseNoRecord));
+        m_page->PlotRose(zeros);
+        return;
+    }
+    AnalysisDb db;
+    Rose::Tally tally;
+    QString error;
+    if (!db.Open(m_settings, u"windrose")) {
+        ShowMessage(db.LastError(), LoadResString(AnalysisIds::kStrPrompt), MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (!Rose::ReadTally(db.Connection(), m_stations[index].FacIndex, table, channels, YearReader::WallSeconds(from),
+                         YearReader::WallSeconds(to), tally, &error)) {
+        ShowMessage(error, LoadResString(AnalysisIds::kStrPrompt), MB_OK | MB_ICONERROR);
+        return;
+    }
+    const std::int64_t n = tally.Total();
+    if (n == 0) {
+        m_status->setText(LoadResString(kStrRoseNoRecord));
+        m_page->PlotRose(zeros);
+        return;
+    }
+    m_frequencies = tally.Frequencies();
+    m_speeds = tally.MeanSpeeds();
+    for (int row = 0; row < Rose::kRows; ++row) {
+        const std::int64_t count = tally.counts[std::size_t(row)];
+        SetCell(row, 1, QString::number(count));
+        SetCell(row, 2, Fixed2(m_frequencies[std::size_t(row)]) + u'%');
+        SetCell(row, 3, count ? Fixed2(m_speeds[std::size_t(row)]) + u"m/s"_s : u"-"_s);
+    }
+    PlotSelected();
+    SetCell(kTotalRow, 1, QString::number(n));
+    SetCell(kTotalRow, 2, u"-"_s);
+    SetCell(kTotalRow, 3, Fixed2(tally.SpeedSum() / double(n)) + u"m/s"_s);
+    m_status->setText(LoadResString(kStrRoseRecordCount).replace(u"%d"_s, QString::number(n)));
+}
