@@ -130,7 +130,7 @@ void TestDataCountDlg::monthlyRainSumsAndExport()
     QCOMPARE(dlg.Results().ListRowCount(), 2);
     QCOMPARE(dlg.Results().ListCell(0, 0), u"2023/01"_s);
     QCOMPARE(dlg.Results().ListCell(1, 0), u"2023/02"_s);
-    QCOMPARE(dlg.StatusText(), u"A total of 2 records?"_s);
+    QCOMPARE(dlg.StatusText(), u"A total of 2 records."_s);
 
     // The sum of January equals the daily sums of its days.
     dlg.SelectKind(Statistics::kDays);
