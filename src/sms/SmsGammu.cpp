@@ -220,8 +220,11 @@ int Sms_Send(const char* phone, const char* text)
         if (GSM_SendSMS(m.machine, &part) != ERR_NONE)
             return 0;
         const auto deadline = std::chrono::steady_clock::now() + kSendTimeout;
-        while (!m.answered && std::chrono::steady_clock::now() < deadline)
-            GSM_ReadDevice(m.machine, TRUE);
+        while (!m.answered && std::chrono::steady_clock::now() < deadline) {
+            // A modem that went away ends the wait at once.
+            if (GSM_ReadDevice(m.machine, TRUE) < 0 || !GSM_IsConnected(m.machine))
+                break;
+        }
         if (!m.answered || m.status != 0)
             return 0;
     }

@@ -6,6 +6,7 @@
 #include "host/monitor/SetSmsDlg.h"
 #include "host/shell/CorvaneApp.h"
 #include "host/shell/MainFrame.h"
+#include "ui/GuiMessageBox.h"
 #include "ui/Office2003Button.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -276,6 +278,7 @@ void TestSetSmsDlg::screenshots()
     QFETCH(int, language);
     g_nLanguage = language;
     CCorvaneApp::ApplyLanguage(language);
+    const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
     QVERIFY(SmsIni::Write(SmsIni::Path(), SmsSettings{true, 3, 9600, {u"+8613900000001"_s, u"13900000002"_s}}));
     SmsService service(LibraryPath());
     CSetSmsDlg dlg(service);
@@ -285,7 +288,25 @@ void TestSetSmsDlg::screenshots()
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
     for (QAbstractButton* button : dlg.findChildren<QAbstractButton*>())
         QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
-    QVERIFY(SaveScreenshot(&dlg, language == 0 ? u"sms_settings_zh"_s : u"sms_settings_en"_s));
+    QVERIFY(SaveScreenshot(&dlg, u"sms_settings"_s + suffix));
+
+    // Its messages, under the caption the missing library's message gets.
+    SmsService missing(m_fixture->app().filePath(u"nowhere/libsms.so"));
+    CSetSmsDlg without(missing);
+    QCOMPARE(m_fixture->boxes().count(), 1);
+    const RecordingMessageBox::Box shown = m_fixture->boxes().last();
+    const QList<std::pair<unsigned, QString>> texts{
+        {175, LoadResString(175)},
+        {316, LoadResString(316)},
+        {318, LoadResString(318).replace(u"%s"_s, u"CV-GSM 900"_s)},
+        {319, LoadResString(319)},
+        {10003, LoadResString(10003).replace(u"%s"_s, u"139 0000"_s)}};
+    for (const auto& [id, text] : texts) {
+        std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(text, shown.caption, shown.type));
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY(SaveScreenshot(box.get(), u"sms_message_%1"_s.arg(id) + suffix));
+    }
 }
 
 
