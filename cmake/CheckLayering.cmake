@@ -2,7 +2,7 @@
 #
 # Fails when a file of ROOT/src breaks the layering:
 #  - an include of a higher core subsystem (common < storage, controls <
-#    registry < acquisition < monitor, analysis < shell), or of ui/ or host/
+#    registry < acquisition < monitor, analysis < shell, realtime), or of ui/ or host/
 #    from the core;
 #  - ui/ including anything of the core but common, or host/;
 #  - a Qt Gui or Widgets header included from the core;
@@ -21,6 +21,7 @@ set(_rank_acquisition 3)
 set(_rank_monitor 4)
 set(_rank_analysis 4)
 set(_rank_shell 5)
+set(_rank_realtime 5)
 
 # Header names of Qt Gui and Widgets (QColor, QWidget, ...).
 set(_gui_headers)

@@ -235,6 +235,14 @@ void TestMeters::fillOnPicture()
     // Colour type 12 is type 5 again (12 modulo 7).
     ctrl.SetColorType(12);
     QCOMPARE(RenderControl(ctrl, QSize(200, 300)), image);
+
+    // A value that fills less than a row leaves the tube empty and paints
+    // nothing below it.
+    ctrl.SetRange(0, 100);
+    ctrl.SetValue(0.3, QString());
+    const QImage low = RenderControl(ctrl, QSize(200, 300));
+    for (const int row : {150, 225, 235})
+        QVERIFY2(!IsRed(low.pixel(column, y + row)), qPrintable(QString::number(row)));
 }
 
 void TestMeters::scaleReplacingText()

@@ -94,7 +94,8 @@ void CScaleMeterStc::DrawScale(QPainter& p, const QRect& area)
 
     const QImage& fill = FillPicture(m_colorType);
     const int height = FillHeight(m_value, m_min, m_max);
-    if (height < 0 || fill.isNull())
+    // An empty part of the picture would be taken as the whole of it.
+    if (height <= 0 || fill.isNull())
         return;
     p.drawImage(QPoint(x + 13, y + 205 - height), fill, QRect(0, 0, fill.width(), height));
 }

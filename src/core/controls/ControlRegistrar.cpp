@@ -28,7 +28,7 @@ HRESULT RunEntryPoint(const QString& modulePath, const QString& registryFile, bo
 QStringList DisplayControlModules(const QString& folder)
 {
     QStringList modules;
-    for (const char16_t* name : {u"Vantrel", u"Ferrow", u"Keswyn", u"Dunmarl"})
+    for (const char16_t* name : {u"Vantrel", u"Ferrow", u"Keswyn", u"Dunmarl", u"Grelmot"})
         modules << QDir(folder).absoluteFilePath(QString::fromUtf16(name) + u".so"_s);
     return modules;
 }

@@ -15,7 +15,7 @@ namespace ControlRegistrar {
 HRESULT RunEntryPoint(const QString& modulePath, const QString& registryFile, bool unregister);
 
 // The display-control modules beside the running program, in registration
-// order: Vantrel, Ferrow, Keswyn, Dunmarl.
+// order: Vantrel, Ferrow, Keswyn, Dunmarl, then the curve chart Grelmot.
 QStringList DisplayControlModules(const QString& folder);
 
 // Registers every module once per program folder: when regocx.ini [OCX] reg is

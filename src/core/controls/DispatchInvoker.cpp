@@ -77,6 +77,8 @@ QMetaType MetaTypeOf(const QString& type)
         return QMetaType::fromType<bool>();
     if (type == u"DOUBLE*")
         return QMetaType::fromType<QList<double>>();
+    if (type == u"BSTR*")
+        return QMetaType::fromType<QStringList>();
     return QMetaType();
 }
 
@@ -121,6 +123,20 @@ HRESULT ConvertArgument(const QVariant& value, const QString& type, QVariant* ou
             }
         } else if (ToNumber(value, &number)) {
             list.append(number);
+        } else {
+            return ComResult::DISP_E_TYPEMISMATCH;
+        }
+        *out = QVariant::fromValue(list);
+    } else if (type == u"BSTR*") {
+        QStringList list;
+        if (value.metaType().id() == QMetaType::QStringList || value.metaType().id() == QMetaType::QString) {
+            list = value.toStringList();
+        } else if (value.metaType().id() == QMetaType::QVariantList) {
+            for (const QVariant& item : value.toList()) {
+                if (item.metaType().id() != QMetaType::QString && !ToNumber(item, &number))
+                    return ComResult::DISP_E_TYPEMISMATCH;
+                list.append(item.toString());
+            }
         } else {
             return ComResult::DISP_E_TYPEMISMATCH;
         }

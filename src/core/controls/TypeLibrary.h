@@ -12,7 +12,8 @@
 //
 // Type names: "void", "BYTE" (unsigned 8 bits), "LONG" (signed 32), "ULONG"
 // (unsigned 32), "DOUBLE", "BSTR" (text; a null text counts as empty),
-// "VARIANT_BOOL", "DOUBLE*" (doubles in the caller's memory).
+// "VARIANT_BOOL", "DOUBLE*" (doubles in the caller's memory), "BSTR*" (texts
+// in the caller's memory).
 struct TypeParam {
     QString name;
     QString type;

@@ -51,6 +51,9 @@ inline constexpr int kCmdXmlOutput = 32811;
 inline constexpr int kCmdUserManagement = 32781;
 inline constexpr int kCmdHelp = 32827;
 inline constexpr int kCmdAbout = 57664;
+// Data menu: the element curve and the month curve sheet
+inline constexpr int kCmdDataWaveform = 32801;
+inline constexpr int kCmdWeatherChart = 32856;
 
 // Numbered strings
 inline constexpr unsigned kStrWelcome = 101;

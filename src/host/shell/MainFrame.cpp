@@ -4,8 +4,13 @@
 #include "host/acquisition/ParamCfgFormView.h"
 #include "host/analysis/DataCountDlg.h"
 #include "host/analysis/DataQueryDlg.h"
+#include "host/analysis/DlgDayWave.h"
+#include "host/analysis/WaveChartDlg.h"
+#include "host/analysis/DlgSpecial.h"
+#include "host/analysis/EvapDlg.h"
 #include "host/analysis/RoseDlg.h"
 #include "host/monitor/MonitorServices.h"
+#include "host/realtime/CurDataFormView.h"
 #include "host/registry/SheetModifyDev.h"
 #include "host/shell/AboutDlg.h"
 #include "host/shell/DBSettingDlg.h"
@@ -27,6 +32,7 @@
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/RealtimeIntake.h"
+#include "core/realtime/RealtimeIds.h"
 #include "core/registry/StationEqu.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/AutoRun.h"
@@ -78,6 +84,8 @@ bool CommandAvailable(int id)
     case kCmdCreateDevice:
     case kCmdDeleteDevice:
     case kCmdDataQuery:
+    case kCmdDataWaveform:
+    case kCmdWeatherChart:
     case kCmdDataStatistics:
     case kCmdWindRose:
     case kCmdStartComm:
@@ -99,6 +107,7 @@ bool CommandAvailable(int id)
     case kCmdSqlServer:
     case kCmdShutDown:
     case kCmdMonitorPanel:
+    case CDlgSpecial::kCommandId:
     // alarm SMS
     case kCmdSmsSettings:
         return true;
@@ -163,6 +172,7 @@ CMainFrame::CMainFrame()
     m_state.FillStationElementRanges();
     m_state.OnCreateTable();
     m_monitor = std::make_unique<MonitorServices>(m_state, m_shell, this);
+    AddRealtimePage();
 
     // The views' first update: the tree fills itself from the station list.
     m_tree->OnInitialUpdate();
@@ -172,6 +182,23 @@ CMainFrame::~CMainFrame()
 {
     m_state.CloseAllComm();
 }
+
+// --- The Real-time page
+void CMainFrame::AddRealtimePage()
+{
+    auto* realtime = new CCurDataFormView(m_state, &m_monitor->Intake(), m_shell.WorkMode());
+    realtime->SetStationTree(m_tree);
+    m_tabView->SetPage(0, realtime);
+    connect(&m_state, &MainFrameState::realtimeData, realtime,
+            [realtime](int FacIndex, const COneData& record) { realtime->OnRealtimeData(&record, FacIndex); });
+    realtime->OnInitialUpdate();
+}
+
+CCurDataFormView* CMainFrame::RealtimeView() const
+{
+    return dynamic_cast<CCurDataFormView*>(m_tabView->widget(0));
+}
+// ---
 
 void CMainFrame::OnCreateClient()
 {
@@ -372,10 +399,15 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
         m_tree->OnStationChanged(m_state.CurStation(), STATION_ADD);
         break;
     case STATION_DELETE: {
-        // The station's own data rows stay, under number 0. A database that
-        // could not move its rows was reported; the station is gone all the same.
+        // The operator decides whether the station's own data rows go with it;
+        // otherwise they stay, under number 0. A database that could not move
+        // its rows was reported; the station is gone all the same.
         const int count = m_state.GetStationCount();
-        if (m_state.DeleteStation(copy.FacIndex) || m_state.GetStationCount() < count) {
+        if (copy.FacIndex < 1 || copy.FacIndex > count)
+            break;
+        const bool deleteRows = ShowMessage(LoadResString(RealtimeIds::kStrDeleteStationData),
+                                            LoadResString(RealtimeIds::kStrPrompt), MB_YESNO | MB_ICONQUESTION) == IDYES;
+        if (m_state.DeleteStation(copy.FacIndex, deleteRows) || m_state.GetStationCount() < count) {
             m_monitor->Intake().RemoveStation(copy.FacIndex);
             m_tabView->OnStationChanged(copy, STATION_DELETE);
             toPanel(copy);
@@ -468,6 +500,13 @@ void CMainFrame::OnCommand(int id)
     case kCmdDataQuery:
         OnDataQuery();
         break;
+    case kCmdDataWaveform:
+    case kCmdWeatherChart:
+        OnCurveCommand(id);
+        break;
+    case CDlgSpecial::kCommandId:
+        OnSpecialStatistics();
+        break;
     case kCmdDataStatistics:
         OnDataStatistics();
         break;
@@ -525,6 +564,30 @@ void CMainFrame::OnDataQuery()
     dlg.SetConnectionString(m_state.GetDataDbConnectionString());
     dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
     dlg.SetSuperuser(g_nUserPerm == 0);
+    dlg.exec();
+}
+
+void CMainFrame::OnCurveCommand(int id)
+{
+    const QList<CStationEqu> stations = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
+    if (id == kCmdDataWaveform) {
+        CWaveChartDlg dlg(this);
+        dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+        dlg.StationList() = stations;
+        dlg.exec();
+        return;
+    }
+    CDlgDayWave dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = stations;
+    dlg.exec();
+}
+
+void CMainFrame::OnSpecialStatistics()
+{
+    CDlgSpecial dlg(this);
+    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry(), StationEquChannels::Special);
     dlg.exec();
 }
 
@@ -619,6 +682,11 @@ void CMainFrame::OpenStationSheet(bool add)
         return;
     MainFrameSheetHost host(m_state);
     CSheetModifyDev sheet(LoadResString(106), host, this);
+    sheet.SetEvaporationHandler([&sheet](int FacIndex, int channel) {
+        CEvapDlg water(&sheet);
+        water.SetStation(FacIndex, channel);
+        water.exec();
+    });
     if (add)
         sheet.Model().BeginAdd();
     else

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CCurDataFormView;
 class CDevTabView;
 class CLoadHisdataDlg;
 class MonitorServices;
@@ -44,6 +45,8 @@ public:
     MonitorServices& Monitor() { return *m_monitor; }
     CDevTreeView* Tree() const { return m_tree; }
     CDevTabView* TabView() const { return m_tabView; }
+    // The Real-time page (the tab view's first page).
+    CCurDataFormView* RealtimeView() const;
     CMySplitterWnd* Splitter() const { return m_wndSplitter; }
     QSystemTrayIcon* Tray() const { return m_tray; }
     // The action of a command of the frame menu; null when the menu lacks it.
@@ -95,6 +98,7 @@ protected:
 
 private:
     void OnCreateClient();
+    void AddRealtimePage();
     void CreateStatusBar();
     void CreateMenus();
     void ApplyMenuMarks(const ShellFrameState::MenuMarks& marks);
@@ -102,6 +106,9 @@ private:
     void OnLanguageSwitch();
     void OnImportHistory();
     void OnDataQuery();
+    // The element curve (32801) and the month curve sheet (32856).
+    void OnCurveCommand(int id);
+    void OnSpecialStatistics();
     void OnDataStatistics();
     void OnWindRose();
     void ShowCommandMarks();

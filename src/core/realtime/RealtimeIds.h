@@ -1,0 +1,31 @@
+#pragma once
+
+// Numbered texts and pictures of the real-time page and its panels.
+namespace RealtimeIds {
+
+constexpr unsigned kStrPrompt = 120;
+constexpr unsigned kStrUpdateTime = 133;
+constexpr unsigned kStrWave = 134;
+constexpr unsigned kStrDownloadRealtime = 146;
+constexpr unsigned kStrDeleteStationData = 149;
+constexpr unsigned kStrMissed = 150;
+constexpr unsigned kStrBoundsOrder = 152;
+constexpr unsigned kStrSetCycle = 346;
+constexpr unsigned kStrCycleWrong = 347;
+constexpr unsigned kStrWaterLevelNow = 390;
+constexpr unsigned kStrWaterLevelYesterday = 391;
+constexpr unsigned kStrRainToday = 392;   // … 397: the six read-out titles
+constexpr unsigned kStrStateFree = 398;   // … 402: the actuator states
+constexpr unsigned kStrHave = 444;
+constexpr unsigned kStrNothing = 445;
+
+// The lamps of the evaporation-station panel.
+constexpr int kLampGrey = 388;
+constexpr int kLampGreen = 389;
+constexpr int kLampRed = 390;
+
+// Dialog templates.
+constexpr int kDlgRealtime = 321;
+constexpr int kDlgEvaporation = 386;
+
+} // namespace RealtimeIds

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What the real-time panels show besides plain numbers.
+namespace RealtimeTexts {
+
+// A portable station's position channel as degrees, minutes and seconds with
+// its hemisphere first: channel 8 (longitude) E or W, channel 9 (latitude) N
+// or S; e.g. S30°30'0.00". Seconds are rounded to hundredths before the
+// minutes are counted, so the text never shows 60 seconds.
+QString DegreesMinutesSeconds(int channel, double value);
+
+// An element 117 read-out: "have" for 1, "nothing" for anything else.
+unsigned PresenceTextId(double value);
+
+// How the evaporation station's actuator state is shown: lamp picture id and
+// text id; nothing for a state outside 0 … 4.
+struct ActuatorLook
+{
+    int lamp;
+    unsigned text;
+};
+std::optional<ActuatorLook> ActuatorState(int state);
+// A relay lamp: green when on, grey when off.
+int RelayLamp(int flag);
+
+} // namespace RealtimeTexts

@@ -1,0 +1,746 @@
+#include "host/realtime/CurDataFormView.h"
+
+#include "host/realtime/ModelPanels.h"
+#include "host/realtime/ShowEdit.h"
+#include "host/realtime/ZDZFZDlg.h"
+#include "host/shell/DevTreeView.h"
+#include "ui/Office2003Button.h"
+#include "ui/UiTexts.h"
+#include "core/acquisition/CommDlg.h"
+#include "core/acquisition/OneData.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ResStrings.h"
+#include "core/monitor/CurveBuffer.h"
+#include "core/monitor/IntakeText.h"
+#include "core/monitor/RealtimeIntake.h"
+#include "core/realtime/ChartCalls.h"
+#include "core/realtime/DownloadSchedule.h"
+#include "core/realtime/RealtimeIds.h"
+#include "core/realtime/RealtimeTexts.h"
+#include "core/shell/MainFrameState.h"
+#include "core/shell/ShellGlobals.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace RealtimeIds;
+
+namespace {
+
+// Controls of the page's template.
+constexpr int kIdDownload = 1010;
+constexpr int kIdTimed = 1029;
+constexpr int kIdWholePoint = 1028;
+constexpr int kIdCycleLabel = 1032;
+constexpr int kIdMinuteLabel = 1033;
+constexpr int kIdSecondLabel = 1034;
+constexpr int kIdBoundsLabel = 1042;
+constexpr int kIdTilde = 1000;
+constexpr int kIdReset = 1045;
+
+const QColor kBackground(250, 250, 240);
+constexpr int kLeft = 20;
+constexpr int kTop = 10;
+constexpr int kRowHeight = 26;
+constexpr int kTimeBoxWidth = 300;
+constexpr int kComboWidth = 220;
+constexpr int kBoundWidth = 80;
+constexpr int kChartRoom = 400;
+constexpr int kPanelGap = 15;   // between the evaporation panel and the chart's row
+
+QString Text(int control)
+{
+    return UiTexts::DialogText(kDlgRealtime, control);
+}
+
+QLabel* MakeLabel(int control, QWidget* parent, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto* label = new QLabel(Text(control), parent);
+    label->setAlignment(align);
+    return label;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, int width, bool digitsOnly)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setFixedSize(width, kRowHeight);
+    if (digitsOnly)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(u"\\d{0,9}"_s), edit));
+    return edit;
+}
+
+// Gives w its natural width (at least minWidth) and the row's height.
+void SizeToText(QWidget* w, int minWidth = 0)
+{
+    w->resize(std::max(w->sizeHint().width(), minWidth), kRowHeight);
+}
+
+// A channel's element: catalogue codes 101 … 499, the station's own elements
+// from 501 on (named by their own name, with their base element's settings).
+bool FindElement(const MainFrameState& state, int code, int FacIndex, CEleProInfo& element, QString& name)
+{
+    if (code >= 101 && code <= 499) {
+        if (!state.FindBaseElement(code, element))
+            return false;
+        name = element.name;
+        return true;
+    }
+    CUserDefEle user;
+    if (code < 501 || !state.FindUserElement(code, FacIndex, user))
+        return false;
+    element = user;
+    name = user.UserDefName;
+    return true;
+}
+
+} // namespace
+
+CCurDataFormView::CCurDataFormView(MainFrameState& state, RealtimeIntake* intake, int workMode, QWidget* parent,
+                                   const ControlFactory& factory)
+    : QScrollArea(parent), m_state(state), m_intake(intake), m_workMode(workMode), m_factory(factory)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    m_page = new QWidget;
+    m_page->setAutoFillBackground(true);
+    QPalette pal = m_page->palette();
+    pal.setColor(QPalette::Window, kBackground);
+    m_page->setPalette(pal);
+    viewport()->setPalette(pal);
+    viewport()->setAutoFillBackground(true);
+
+    m_btnDownload = new COffice2003Button(Text(kIdDownload), m_page);
+    m_chkTimed = new QCheckBox(Text(kIdTimed).trimmed(), m_page);
+    m_chkWholePoint = new QCheckBox(Text(kIdWholePoint).trimmed(), m_page);
+    m_chkWholePoint->hide();
+    m_lblCycle = MakeLabel(kIdCycleLabel, m_page, Qt::AlignRight | Qt::AlignVCenter);
+    m_editMinutes = MakeEdit(m_page, 56, true);
+    m_lblMinutes = MakeLabel(kIdMinuteLabel, m_page);
+    m_editSeconds = MakeEdit(m_page, 44, true);
+    m_lblSeconds = MakeLabel(kIdSecondLabel, m_page);
+    m_editTime = new CShowEdit(m_page);
+    m_editTime->setGeometry(kLeft, kTop, kTimeBoxWidth, kRowHeight);
+    m_chart = new CGrelmot(m_page);
+    m_chart->Create(m_factory);
+    m_combo = new QComboBox(m_page);
+    m_combo->setMaxVisibleItems(16);
+    m_lblBounds = MakeLabel(kIdBoundsLabel, m_page);
+    m_editLower = MakeEdit(m_page, kBoundWidth, false);
+    m_lblTilde = MakeLabel(kIdTilde, m_page, Qt::AlignCenter);
+    m_editUpper = MakeEdit(m_page, kBoundWidth, false);
+    m_btnReset = new COffice2003Button(Text(kIdReset), m_page);
+    m_scroll = new QScrollBar(Qt::Horizontal, m_page);
+    m_scroll->setSingleStep(1);
+    m_scroll->setPageStep(10);
+    m_scroll->hide();
+    setWidget(m_page);
+
+    connect(m_btnDownload, &QPushButton::clicked, this, &CCurDataFormView::OnDownloadNow);
+    connect(m_chkTimed, &QCheckBox::clicked, this, &CCurDataFormView::OnTimedDownloadClicked);
+    connect(m_chkWholePoint, &QCheckBox::clicked, this, &CCurDataFormView::OnWholePointClicked);
+    connect(m_editMinutes, &QLineEdit::editingFinished, this, &CCurDataFormView::OnCycleEditKillFocus);
+    connect(m_editSeconds, &QLineEdit::editingFinished, this, &CCurDataFormView::OnCycleEditKillFocus);
+    connect(m_combo, &QComboBox::currentIndexChanged, this, &CCurDataFormView::OnChannelSelChange);
+    connect(m_btnReset, &QPushButton::clicked, this, &CCurDataFormView::OnResetLimits);
+    connect(m_scroll, &QScrollBar::valueChanged, this, &CCurDataFormView::OnHScroll);
+
+    m_send = [this](int FacIndex) {
+        CCommDlg* dlg = m_state.GetCommDlg(FacIndex);
+        return dlg && dlg->RequestCurrentData({CmdType::RealtimeData, this, LoadResString(kStrDownloadRealtime)});
+    };
+    LayoutControls(800, 600);
+}
+
+CCurDataFormView::~CCurDataFormView()
+{
+    DestroyPanels();
+}
+
+QPushButton* CCurDataFormView::DownloadButton() const
+{
+    return m_btnDownload;
+}
+
+void CCurDataFormView::OnInitialUpdate()
+{
+    if (m_workMode == 3) {
+        // A client downloads nothing itself.
+        for (QWidget* w : std::initializer_list<QWidget*>{m_lblCycle, m_editMinutes, m_lblMinutes, m_editSeconds,
+                                                          m_lblSeconds, m_chkWholePoint, m_chkTimed, m_btnDownload})
+            w->hide();
+    }
+    ChartCalls::InitialUpdate(*m_chart);
+    m_scroll->hide();
+    m_editTime->setText(LoadResString(kStrUpdateTime));
+    ArmRealtimeTimers();
+}
+
+// --- timers
+
+void CCurDataFormView::SetTimer(int id, int periodMs)
+{
+    auto& timer = m_timers[id];
+    if (!timer) {
+        timer = std::make_unique<QTimer>();
+        connect(timer.get(), &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    }
+    timer->start(periodMs);
+}
+
+void CCurDataFormView::KillTimer(int id)
+{
+    m_timers.erase(id);
+}
+
+int CCurDataFormView::TimerInterval(int id) const
+{
+    const auto it = m_timers.find(id);
+    return it != m_timers.end() && it->second->isActive() ? it->second->interval() : -1;
+}
+
+QList<int> CCurDataFormView::RunningTimers() const
+{
+    QList<int> ids;
+    for (const auto& [id, timer] : m_timers) {
+        if (timer->isActive())
+            ids.append(id);
+    }
+    return ids;
+}
+
+void CCurDataFormView::ArmRealtimeTimers()
+{
+    if (!m_tree)
+        return;
+    CStationRecord station;
+    for (int f = 1; f <= m_state.GetStationCount(); ++f) {
+        if (!m_state.GetDeviceByIndex(f, station))
+            continue;
+        const bool on = station.GetCurTimedDownload() != 0;
+        m_tree->SetRealtimeAutoDownload(f, on);
+        if (on)
+            SetTimer(f, DownloadSchedule::TimerPeriodMs(station.GetCurDownloadCycle()));
+    }
+}
+
+void CCurDataFormView::OnTimer(int id)
+{
+    if (m_workMode == 3)
+        return;
+    if (m_send)
+        m_send(id);
+}
+
+// --- layout
+
+void CCurDataFormView::LayoutControls(int cx, int cy)
+{
+    m_client = QSize(std::max(cx, 1), std::max(cy, 1));
+    m_page->resize(m_client);
+    // Room for a vertical scroll bar is kept, so that a taller page never scrolls sideways.
+    const int usable = m_client.width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int y = kTop;
+    SizeToText(m_btnDownload, 150);
+    m_btnDownload->move(usable - 20 - m_btnDownload->width(), y);
+    int x = m_btnDownload->x();
+    const std::pair<QWidget*, int> chain[] = {{m_chkTimed, 10}, {m_lblSeconds, 20}, {m_editSeconds, 10},
+                                              {m_lblMinutes, 10}, {m_editMinutes, 10}, {m_lblCycle, 10}};
+    for (const auto& [w, gap] : chain) {
+        if (w != m_editMinutes && w != m_editSeconds)
+            SizeToText(w);
+        x -= gap + w->width();
+        w->move(x, y);
+    }
+    m_chkWholePoint->setGeometry(m_chkTimed->geometry());
+    m_scroll->setGeometry(kLeft, m_scroll->y(), std::max(usable - 2 * kLeft, 10), m_scroll->sizeHint().height());
+
+    if (m_evaporation)
+        LayoutChartArea(m_editTime->x(), m_evaporation->geometry().bottom() + 1 + kPanelGap);
+    else if (std::any_of(m_panels.begin(), m_panels.end(), [](CModelPanel* p) { return p != nullptr; }))
+        LayoutPanels();
+    else
+        LayoutChartArea(m_editTime->x(), m_editTime->geometry().bottom() + 1 + 15);
+}
+
+void CCurDataFormView::LayoutChartArea(int x, int y)
+{
+    const QSize client = m_client;
+    const int right = m_btnDownload->geometry().right() + 1;
+    QSize page = client;
+    if (client.height() - y < kChartRoom) {
+        const int extra = y > client.height() ? 600 : kChartRoom;
+        const int usable = client.width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        page = QSize(std::max(usable, right + 10), y + extra);
+    }
+    m_page->resize(page);
+
+    m_combo->setGeometry(x, y, kComboWidth, kRowHeight);
+    int cx = x + kComboWidth;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_lblBounds, m_editLower, m_lblTilde, m_editUpper, m_btnReset}) {
+        if (w != m_editLower && w != m_editUpper)
+            SizeToText(w, w == m_btnReset ? 120 : 0);
+        w->move(cx + 10, y + (kRowHeight - w->height()) / 2);
+        cx = w->geometry().right() + 1;
+    }
+    const int chartTop = y + kRowHeight + 10;
+    m_chart->setGeometry(x, chartTop, std::max(right - x, 50), std::max(page.height() - 20 - chartTop, 50));
+}
+
+// --- station change
+
+void CCurDataFormView::OnStationChanged(const CStationRecord& record, int code)
+{
+    m_station = record;
+    const int f = record.FacIndex;
+    if (code == STATION_DELETE) {
+        // The later stations moved down one number: their timers follow their own settings.
+        QList<DownloadSchedule::StationTimer> remaining;
+        CStationRecord station;
+        for (int i = 1; i <= m_state.GetStationCount(); ++i) {
+            m_state.GetDeviceByIndex(i, station);
+            remaining.append({station.GetCurTimedDownload() != 0, station.GetCurDownloadCycle()});
+        }
+        for (const DownloadSchedule::TimerAction& action : DownloadSchedule::RearmAfterDelete(f, remaining)) {
+            if (action.arm)
+                SetTimer(action.id, action.periodMs);
+            else
+                KillTimer(action.id);
+        }
+    }
+    if (code == STATION_MODIFY && IsCurrent(f))
+        InvalidateCurveBuffer(f);
+
+    const int cycle = record.GetCurDownloadCycle();
+    m_editMinutes->setText(QString::number(cycle / 60));
+    m_editSeconds->setText(QString::number(cycle % 60));
+    m_chkWholePoint->setChecked(record.GetCurWholePoint() != 0);
+    m_chkTimed->setChecked(record.GetCurTimedDownload() != 0);
+    SetDownloadControlsEnabled(record.GetCurTimedDownload() == 0);
+
+    {
+        const QSignalBlocker block(m_combo);
+        m_combo->clear();
+    }
+    DestroyPanels();
+    int codes[16];
+    record.GetChannelElements(codes);
+    {
+        const QSignalBlocker block(m_combo);
+        for (int channel = 1; channel <= 16; ++channel) {
+            const QString name = CreateChannelPanel(codes[channel - 1], channel, f);
+            if (!name.isEmpty())
+                m_combo->addItem(name + LoadResString(kStrWave), (channel << 16) | codes[channel - 1]);
+        }
+    }
+    if (m_combo->count() > 0) {
+        const QSignalBlocker block(m_combo);
+        m_combo->setCurrentIndex(0);
+    }
+    if (m_combo->count() > 0)
+        OnChannelSelChange();
+
+    delete m_evaporation;
+    m_evaporation = nullptr;
+    m_scrollPos = 0;
+
+    if (record.FacType == 9) {
+        m_scroll->hide();
+        m_evaporation = new CZDZFZDlg(m_page, m_factory);
+        m_evaporation->move(m_editTime->x(), m_editTime->geometry().bottom() + 1 + 15);
+        m_evaporation->show();
+        LayoutChartArea(m_editTime->x(), m_evaporation->geometry().bottom() + 1 + kPanelGap);
+        const CurveBuffer* curve = IsCurrent(f) ? Curve(f) : nullptr;
+        if (curve && curve->valid) {
+            double values[16];
+            for (int c = 0; c < 16; ++c)
+                values[c] = curve->value[static_cast<size_t>(c)][CurveBuffer::kPoints - 1];
+            CZDZFZDlg::UpdatePanel(values, m_evaporation, f, m_state.CurStation().FacIndex, nullptr, nullptr);
+            m_editTime->setText(LoadResString(kStrUpdateTime) + u':' + curve->time[CurveBuffer::kPoints - 1]);
+            LoadCurve(SelectedChannel(), f);
+        } else {
+            m_editTime->setText(curve ? curve->time[CurveBuffer::kPoints - 1] : LoadResString(kStrUpdateTime));
+            ChartCalls::Clear(*m_chart);
+        }
+    } else {
+        PairWindPanels();
+        LayoutPanels();
+        ShowStationSnapshot(f, SelectedChannel());
+    }
+}
+
+void CCurDataFormView::SetDownloadControlsEnabled(bool timedOff)
+{
+    m_editMinutes->setEnabled(timedOff);
+    m_editSeconds->setEnabled(timedOff);
+    m_btnDownload->setEnabled(timedOff);
+}
+
+bool CCurDataFormView::IsCurrent(int FacIndex) const
+{
+    return FacIndex >= 1 && m_state.CurStation().FacIndex == FacIndex;
+}
+
+const CurveBuffer* CCurDataFormView::Curve(int FacIndex) const
+{
+    return m_intake && FacIndex >= 1 && FacIndex <= kMaxFacIndex ? m_intake->Curve(FacIndex) : nullptr;
+}
+
+int CCurDataFormView::SelectedChannel() const
+{
+    return m_combo->currentIndex() < 0 ? 0 : m_combo->currentData().toInt() >> 16;
+}
+
+void CCurDataFormView::InvalidateCurveBuffer(int FacIndex)
+{
+    if (CurveBuffer* curve = m_intake && FacIndex >= 1 && FacIndex <= kMaxFacIndex ? m_intake->Curve(FacIndex)
+                                                                                    : nullptr)
+        curve->valid = false;
+}
+
+void CCurDataFormView::ShowStationSnapshot(int FacIndex, int channel)
+{
+    if (!IsCurrent(FacIndex) || channel < 1 || channel > 16)
+        return;
+    const CurveBuffer* curve = Curve(FacIndex);
+    if (!curve)
+        return;
+    if (curve->valid) {
+        double values[16];
+        for (int c = 0; c < 16; ++c)
+            values[c] = curve->value[static_cast<size_t>(c)][CurveBuffer::kPoints - 1];
+        ShowRealtimeRecord(values, FacIndex, curve->time[CurveBuffer::kPoints - 1]);
+        LoadCurve(channel, FacIndex);
+    } else {
+        m_editTime->setText(curve->time[CurveBuffer::kPoints - 1]);
+        ChartCalls::Clear(*m_chart);
+    }
+}
+
+// --- records
+
+int CCurDataFormView::OnRealtimeData(const COneData* record, int FacIndex)
+{
+    if (!record)
+        return -1;
+    const QString timeText = IntakeText::RecordTimeText(*record);
+    ShowRealtimeRecord(record->value.data(), FacIndex, timeText);
+    CZDZFZDlg::UpdatePanel(record->value.data(), m_evaporation, FacIndex, m_state.CurStation().FacIndex,
+                           record->extra.data(), record->flags.data());
+    return 0;
+}
+
+void CCurDataFormView::ShowRealtimeRecord(const double values[16], int FacIndex, const QString& timeText)
+{
+    if (!IsCurrent(FacIndex))
+        return;
+    const int channel = SelectedChannel();
+    if (channel >= 1 && channel <= 16)
+        ChartCalls::AddPoint(*m_chart, values[channel - 1], timeText);
+    m_editTime->setText(LoadResString(kStrUpdateTime) + u':' + timeText);
+    if (m_state.CurStation().FacType == 4)
+        UpdatePanelsPortable(values, FacIndex);
+    else
+        UpdatePanels(values, FacIndex);
+}
+
+void CCurDataFormView::LoadCurve(int channel, int FacIndex)
+{
+    if (!IsCurrent(FacIndex) || channel < 1 || channel > 16)
+        return;
+    const CurveBuffer* curve = Curve(FacIndex);
+    if (!curve || !curve->valid)
+        return;
+    const auto& points = curve->value[static_cast<size_t>(channel - 1)];
+    const std::vector<double> values(points.begin(), points.end());
+    const QStringList labels(curve->time.begin(), curve->time.end());
+    ChartCalls::LoadCurve(*m_chart, values, labels);
+}
+
+// --- controls
+
+void CCurDataFormView::OnDownloadNow()
+{
+    const int f = m_state.CurStation().FacIndex;
+    if (f >= 1 && m_send)
+        m_send(f);
+}
+
+void CCurDataFormView::OnTimedDownloadClicked()
+{
+    CStationRecord station = m_state.CurStation();
+    const int f = station.FacIndex;
+    if (f < 1)
+        return;
+    const bool on = m_chkTimed->isChecked();
+    station.SetCurTimedDownload(on ? 1 : 0);
+    if (m_state.UpdateStation(f, station, true))
+        m_state.SetCurStation(station);
+    if (on)
+        SetTimer(f, DownloadSchedule::TimerPeriodMs(station.GetCurDownloadCycle()));
+    else
+        KillTimer(f);
+    if (m_tree)
+        m_tree->SetRealtimeAutoDownload(f, on);
+    SetDownloadControlsEnabled(!on);
+}
+
+void CCurDataFormView::OnWholePointClicked()
+{
+    CStationRecord station = m_state.CurStation();
+    if (station.FacIndex < 1)
+        return;
+    station.SetCurWholePoint(m_chkWholePoint->isChecked() ? 1 : 0);
+    if (m_state.UpdateStation(station.FacIndex, station, true))
+        m_state.SetCurStation(station);
+}
+
+void CCurDataFormView::OnCycleEditKillFocus()
+{
+    CStationRecord station = m_state.CurStation();
+    const int f = station.FacIndex;
+    if (f < 1)
+        return;
+    const DownloadSchedule::CycleCheck check =
+        DownloadSchedule::CheckCycle(m_editMinutes->text(), m_editSeconds->text(), station.GetCurDownloadCycle());
+    if (check.result == DownloadSchedule::CycleCheck::Empty || check.result == DownloadSchedule::CycleCheck::Invalid) {
+        ShowMessage(LoadResString(check.message), QString(), MB_OK);
+        return;
+    }
+    if (check.result == DownloadSchedule::CycleCheck::Unchanged)
+        return;
+    station.SetCurDownloadCycle(check.seconds);
+    if (m_state.UpdateStation(f, station, true))
+        m_state.SetCurStation(station);
+    if (m_tree)
+        m_tree->SetRealtimeCycle(f, check.seconds / 60, check.seconds % 60);
+    // A running timer takes the new cycle at once.
+    if (TimerInterval(f) >= 0)
+        SetTimer(f, DownloadSchedule::TimerPeriodMs(check.seconds));
+}
+
+void CCurDataFormView::OnChannelSelChange()
+{
+    if (m_combo->currentIndex() < 0)
+        return;
+    const int data = m_combo->currentData().toInt();
+    const int channel = data >> 16;
+    const int code = data & 0xFFFF;
+    const CStationRecord& current = m_state.CurStation();
+    CEleProInfo element;
+    QString name;
+    if (FindElement(m_state, code, current.FacIndex, element, name)) {
+        double lower = element.min;
+        double upper = element.max;
+        if (channel >= 1 && channel <= 16) {
+            lower = current.rangeMin[static_cast<size_t>(channel - 1)];
+            upper = current.rangeMax[static_cast<size_t>(channel - 1)];
+        }
+        ChartCalls::SetupChannel(*m_chart, name, element.unit, element.dots, lower, upper);
+        m_editLower->setText(QString::number(lower, 'g', 6));
+        m_editUpper->setText(QString::number(upper, 'g', 6));
+    }
+    LoadCurve(channel, current.FacIndex);
+}
+
+void CCurDataFormView::OnResetLimits()
+{
+    const double lower = m_editLower->text().trimmed().toDouble();
+    const double upper = m_editUpper->text().trimmed().toDouble();
+    if (upper <= lower) {
+        ShowMessage(LoadResString(kStrBoundsOrder), QString(), MB_OK);
+        return;
+    }
+    if (m_combo->currentIndex() < 0)
+        return;
+    const int channel = SelectedChannel();
+    if (channel >= 1 && channel <= 16) {
+        CStationRecord station = m_state.CurStation();
+        station.rangeMin[static_cast<size_t>(channel - 1)] = lower;
+        station.rangeMax[static_cast<size_t>(channel - 1)] = upper;
+        m_state.SetCurStation(station);
+        m_state.UpdateStation(station.FacIndex, station, false);
+    }
+    ChartCalls::SetBounds(*m_chart, lower, upper);
+}
+
+// --- panels
+
+void CCurDataFormView::DestroyPanels()
+{
+    for (CModelPanel*& panel : m_panels) {
+        delete panel;
+        panel = nullptr;
+    }
+}
+
+QString CCurDataFormView::CreateChannelPanel(int code, int channel, int FacIndex)
+{
+    if (channel < 1 || channel > 16)
+        return {};
+    CModelPanel*& slot = m_panels[static_cast<size_t>(channel - 1)];
+    delete slot;
+    slot = nullptr;
+    CEleProInfo element;
+    QString name;
+    if (!FindElement(m_state, code, FacIndex, element, name))
+        return {};
+    // A new panel of the element's display kind, on the page, for this channel.
+    const auto make = [&](auto* panel) {
+        panel->code = code;
+        panel->channel = channel;
+        slot = panel;
+        return panel;
+    };
+    switch (PanelPlan::KindOfDisplay(element.wndtype)) {
+    case PanelPlan::PanelKind::ReadOut: {
+        auto* panel = make(new CModelSimple(m_page, m_factory));
+        panel->SetTitle(name);
+        panel->SetUnit(element.unit);
+        panel->SetPrecision(element.dots);
+        panel->SetValue(QString(), 0.0);
+        break;
+    }
+    case PanelPlan::PanelKind::ScaleMeter: {
+        auto* panel = make(new CModelMarkValue(m_page, m_factory));
+        panel->SetTitle(name);
+        panel->SetUnit(element.unit);
+        panel->SetPrecision(element.dots);
+        panel->SetRange(element.min, element.max);
+        panel->SetColorType(element.colorType);
+        break;
+    }
+    case PanelPlan::PanelKind::WindMeter: {
+        auto* panel = make(new CModelWinDir(m_page, m_factory));
+        panel->SetDirTitle(name);
+        panel->SetDirUnit(element.unit);
+        panel->SetDirPrecision(element.dots);
+        break;
+    }
+    case PanelPlan::PanelKind::None:
+        return {};
+    }
+    slot->hide();
+    return name;
+}
+
+void CCurDataFormView::PairWindPanels()
+{
+    PanelPlan::Slots cells;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (CModelPanel* panel = m_panels[i]) {
+            cells[i].kind = panel->Kind();
+            cells[i].code = panel->code;
+            cells[i].channel = panel->channel;
+            if (auto* wind = qobject_cast<CModelWinDir*>(panel))
+                cells[i].speedChannel = wind->speedChannel;
+        }
+    }
+    for (const PanelPlan::WindPair& pair : PanelPlan::PairWindPanels(cells)) {
+        auto* readOut = static_cast<CModelSimple*>(m_panels[static_cast<size_t>(pair.readOutSlot)]);
+        auto* meter = static_cast<CModelWinDir*>(m_panels[static_cast<size_t>(pair.meterSlot)]);
+        meter->speedChannel = readOut->channel;
+        meter->SetSpeedTitle(readOut->title);
+        meter->SetSpeedUnit(readOut->unit);
+        meter->SetSpeedPrecision(readOut->decimals);
+        delete readOut;
+        m_panels[static_cast<size_t>(pair.readOutSlot)] = nullptr;
+    }
+}
+
+void CCurDataFormView::LayoutPanels()
+{
+    PanelPlan::Slots cells;
+    std::array<QSize, 16> sizes{};
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (CModelPanel* panel = m_panels[i]) {
+            cells[i].kind = panel->Kind();
+            sizes[i] = panel->size();
+        }
+    }
+    const QRect box = m_editTime->geometry();
+    const int arrow = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const PanelPlan::Layout layout = PanelPlan::LayoutPanels(cells, sizes, box.left(), box.bottom() + 1,
+                                                             m_scroll->width(), m_scroll->sizeHint().height(), arrow);
+    m_scrollPos = 0;
+    {
+        const QSignalBlocker block(m_scroll);
+        if (layout.scrollVisible) {
+            m_scroll->setRange(0, layout.scrollMax);
+            m_scroll->setValue(0);
+            m_scroll->setGeometry(layout.scrollBar);
+            m_scroll->show();
+        } else {
+            m_scroll->hide();
+        }
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (CModelPanel* panel = m_panels[i]) {
+            panel->move(layout.panels[i].topLeft());
+            panel->show();
+        }
+    }
+    LayoutChartArea(box.left(), layout.chartTop);
+    m_page->update();
+}
+
+void CCurDataFormView::OnHScroll(int position)
+{
+    const int dx = m_scrollPos - position;
+    m_scrollPos = position;
+    if (dx == 0)
+        return;
+    for (CModelPanel* panel : m_panels) {
+        if (panel && panel->Kind() != PanelPlan::PanelKind::ReadOut)
+            panel->move(panel->x() + dx, panel->y());
+    }
+}
+
+void CCurDataFormView::Feed(const double values[16], int FacIndex, bool portable)
+{
+    if (!IsCurrent(FacIndex))
+        return;
+    const auto textOf = [](double v) {
+        return IntakeText::IsMissing(v) ? LoadResString(kStrMissed) : QString();
+    };
+    for (CModelPanel* panel : m_panels) {
+        if (!panel)
+            continue;
+        const int channel = panel->channel;
+        if (channel < 1 || channel > 16)
+            continue;
+        const double v = values[channel - 1];
+        if (auto* wind = qobject_cast<CModelWinDir*>(panel)) {
+            wind->SetDirValue(textOf(v), v);
+            if (wind->speedChannel >= 1 && wind->speedChannel <= 16) {
+                const double speed = values[wind->speedChannel - 1];
+                wind->SetSpeedValue(textOf(speed), speed);
+            }
+        } else if (auto* mark = qobject_cast<CModelMarkValue*>(panel)) {
+            mark->SetValue(textOf(v), v);
+        } else if (auto* simple = qobject_cast<CModelSimple*>(panel)) {
+            QString text = textOf(v);
+            if (portable && text.isEmpty() && (channel == 8 || channel == 9))
+                text = RealtimeTexts::DegreesMinutesSeconds(channel, v);
+            simple->SetValue(text, v);
+        }
+    }
+}
+
+void CCurDataFormView::UpdatePanels(const double values[16], int FacIndex)
+{
+    Feed(values, FacIndex, false);
+}
+
+void CCurDataFormView::UpdatePanelsPortable(const double values[16], int FacIndex)
+{
+    Feed(values, FacIndex, true);
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "host/realtime/ControlWrappers.h"
+#include "host/shell/StationPage.h"
+#include "core/realtime/PanelPlan.h"
+#include "core/registry/StationRecord.h"
+
+#include <QScrollArea>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+class CDevTreeView;
+class CModelPanel;
+class COffice2003Button;
+class CShowEdit;
+class CZDZFZDlg;
+class CurveBuffer;
+class MainFrameState;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class RealtimeIntake;
+struct COneData;
+
+// The Real-time page: the current station's newest values in its element
+// panels (or the evaporation-station panel), one channel as a curve, the time
+// of the last record; download now, the timed download with its cycle, the
+// curve's channel and bounds. It also runs the timed download of every
+// station whose timed download is on (timer id = station number).
+class CCurDataFormView : public QScrollArea, public StationPage
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxFacIndex = 500;   // stations with a curve buffer
+
+    // intake: the curve buffers; workMode 3 (client) sends no requests.
+    CCurDataFormView(MainFrameState& state, RealtimeIntake* intake, int workMode, QWidget* parent = nullptr,
+                     const ControlFactory& factory = ControlFactory());
+    ~CCurDataFormView() override;
+
+    // The station tree that shows the timed download; without one the timers stay unarmed.
+    void SetStationTree(CDevTreeView* tree) { m_tree = tree; }
+    // Who sends a real-time request for a station (default: its communication object).
+    void SetRequestSender(std::function<bool(int FacIndex)> send) { m_send = std::move(send); }
+
+    // Chart set-up, client-mode look, the stations' timers.
+    void OnInitialUpdate();
+
+    // --- StationPage
+    void OnStationChanged(const CStationRecord& record, int code) override;
+    void LayoutControls(int cx, int cy) override;
+
+    // A record of the current station; -1 for none.
+    int OnRealtimeData(const COneData* record, int FacIndex);
+    void OnTimer(int id);
+
+    void OnDownloadNow();
+    void OnTimedDownloadClicked();
+    void OnWholePointClicked();
+    void OnCycleEditKillFocus();
+    void OnChannelSelChange();
+    void OnResetLimits();
+    void OnHScroll(int action);
+
+    void ArmRealtimeTimers();
+    void LayoutChartArea(int x, int y);
+    void ShowRealtimeRecord(const double values[16], int FacIndex, const QString& timeText);
+    void ShowStationSnapshot(int FacIndex, int channel);
+    void InvalidateCurveBuffer(int FacIndex);
+    void LoadCurve(int channel, int FacIndex);
+
+    QString CreateChannelPanel(int code, int channel, int FacIndex);
+    void PairWindPanels();
+    void LayoutPanels();
+    void UpdatePanels(const double values[16], int FacIndex);
+    void UpdatePanelsPortable(const double values[16], int FacIndex);
+
+    // --- what the page shows (tests)
+    // Period of the station's timer in ms; -1 when none runs.
+    int TimerInterval(int id) const;
+    QList<int> RunningTimers() const;
+    CModelPanel* Panel(int slot) const { return m_panels[static_cast<size_t>(slot)]; }
+    CGrelmot* Chart() const { return m_chart; }
+    QComboBox* ChannelCombo() const { return m_combo; }
+    CShowEdit* UpdateTimeBox() const { return m_editTime; }
+    QLineEdit* MinutesEdit() const { return m_editMinutes; }
+    QLineEdit* SecondsEdit() const { return m_editSeconds; }
+    QLineEdit* LowerEdit() const { return m_editLower; }
+    QLineEdit* UpperEdit() const { return m_editUpper; }
+    QCheckBox* TimedBox() const { return m_chkTimed; }
+    QPushButton* DownloadButton() const;
+    QScrollBar* PanelScroll() const { return m_scroll; }
+    CZDZFZDlg* EvaporationPanel() const { return m_evaporation; }
+    const CStationRecord& Station() const { return m_station; }
+
+private:
+    void DestroyPanels();
+    void SetTimer(int id, int periodMs);
+    void KillTimer(int id);
+    bool IsCurrent(int FacIndex) const;
+    const CurveBuffer* Curve(int FacIndex) const;
+    int SelectedChannel() const;
+    void SetDownloadControlsEnabled(bool timedOff);
+    void Feed(const double values[16], int FacIndex, bool portable);
+
+    MainFrameState& m_state;
+    RealtimeIntake* m_intake;
+    int m_workMode;
+    ControlFactory m_factory;
+    CDevTreeView* m_tree = nullptr;
+    std::function<bool(int)> m_send;
+    CStationRecord m_station;   // the station of the last change
+
+    QWidget* m_page;
+    COffice2003Button* m_btnDownload;
+    QCheckBox* m_chkTimed;
+    QCheckBox* m_chkWholePoint;
+    QLabel* m_lblCycle;
+    QLineEdit* m_editMinutes;
+    QLabel* m_lblMinutes;
+    QLineEdit* m_editSeconds;
+    QLabel* m_lblSeconds;
+    CShowEdit* m_editTime;
+    CGrelmot* m_chart;
+    QComboBox* m_combo;
+    QLabel* m_lblBounds;
+    QLineEdit* m_editLower;
+    QLabel* m_lblTilde;
+    QLineEdit* m_editUpper;
+    COffice2003Button* m_btnReset;
+    QScrollBar* m_scroll;
+    CZDZFZDlg* m_evaporation = nullptr;
+
+    std::array<CModelPanel*, 16> m_panels{};
+    std::map<int, std::unique_ptr<QTimer>> m_timers;
+    int m_scrollPos = 0;
+    QSize m_client{800, 600};   // the page's area as the tab view gave it
+};
