@@ -6,8 +6,8 @@
 // arrive in one pass of the event loop. Baselines: the same rows stored by
 // the storage layer alone, one committed row per call into one database, and
 // grouped by poll round into both databases. Apart: the XML
-// snapshot rebuilt from dCurrent for 254 stations, against building the same
-// document from rows already in memory.
+// snapshot rebuilt for 254 stations, against building the same document from
+// rows already in memory and against reading the newest rows from dCurrent.
 
 #include "FakeAlarmOutputs.h"
 #include "RecordingMessageBox.h"
@@ -228,8 +228,11 @@ void BM_BaselineGroupedInsertSqlite(benchmark::State& state)
     state.counters["records_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
 }
 
-// The snapshot of 254 stations with 20 rows each in dCurrent.
-void BM_XmlRebuild254(benchmark::State& state)
+// The snapshot of 254 stations with 20 rows each in dCurrent, rebuilt after a
+// poll round of every station (stored untimed), as the intake rebuilds it.
+// With fromTable the writer reads the newest rows from dCurrent every time,
+// as it did before it kept them: the baseline of what keeping them saves.
+void XmlRebuild254(benchmark::State& state, bool fromTable)
 {
     App();
     g_nLanguage = 1;
@@ -239,12 +242,35 @@ void BM_XmlRebuild254(benchmark::State& state)
         state.SkipWithError("set-up failed");
         return;
     }
-    for (qint64 n = 0; n < kStations * 20; ++n)
+    qint64 n = 0;
+    for (; n < kStations * 20; ++n)
         rig.intake.OnRealtimeRecord(int(n % kStations) + 1, Record(n));
     rig.intake.Flush();
-    rig.intake.SetXmlOutput(true, rig.app.filePath(u"data.xml"));
-    for (auto _ : state)
+    const QString path = rig.app.filePath(u"data.xml");
+    rig.intake.SetXmlOutput(true, path);
+    rig.intake.WriteRealtimeXml();
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.intake.SetXmlOutput(false, path);
+        for (int s = 1; s <= kStations; ++s, ++n)
+            rig.intake.OnRealtimeRecord(s, Record(n));
+        rig.intake.Flush();
+        rig.intake.SetXmlOutput(true, path);
+        if (fromTable)
+            rig.intake.ForgetXmlRows();
+        state.ResumeTiming();
         rig.intake.WriteRealtimeXml();
+    }
+}
+
+void BM_XmlRebuild254(benchmark::State& state)
+{
+    XmlRebuild254(state, false);
+}
+
+void BM_BaselineXmlRebuild254FromTable(benchmark::State& state)
+{
+    XmlRebuild254(state, true);
 }
 
 // Baseline: the same document built from rows in memory, no database, no file.
@@ -266,4 +292,5 @@ BENCHMARK(BM_BaselineGroupedInsertSqlite)->UseRealTime()->Unit(benchmark::kMilli
 BENCHMARK(BM_IntakeSqlite)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntakePostgres)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineXmlBuild254)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineXmlRebuild254FromTable)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlRebuild254)->UseRealTime()->Unit(benchmark::kMillisecond);

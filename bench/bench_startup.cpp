@@ -231,7 +231,7 @@ int RunStartChild(int argc, char** argv, const QByteArray& what)
         std::_Exit(window.isVisible() ? 0 : 1);
     }
     // As the program starts, less the login and the splash, which wait for the user.
-    if (!PrepareProgramFolder())
+    if (!PrepareProgramFolder(nullptr, true))
         return 1;
     g_nLanguage = ProgramConfig().LanguageType();
     CCorvaneApp::ApplyLanguage(g_nLanguage);
@@ -239,6 +239,7 @@ int RunStartChild(int argc, char** argv, const QByteArray& what)
     ShowWindow(frame);
     frame.OnResizeTabView();
     frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
+    ReleaseProgramDatabases();
     QApplication::processEvents();
     std::_Exit(frame.isVisible() ? 0 : 1);
 }

@@ -3,6 +3,9 @@
 // minute for a year, minute by minute in turn (8.4 M rows). The baseline is a file
 // that holds the same year of that one station alone: the read costs what the
 // station's own rows cost, however many other stations share the table.
+// Beside it, the floor: a bare sqlite3 loop stepping through the same rows and
+// columns of the same file (a statement prepared once, the columns fetched, nothing
+// decoded), so that the read path's own cost shows as the ratio of the two.
 // The fixtures are built once, through the program's own writer, and kept: the
 // files under <build>/bench-cache, the server database corvane_bench_year16 on the
 // server named in CORVANE_TEST_PG (skipped when unset).
@@ -21,6 +24,8 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -146,28 +151,73 @@ void ReadYear(benchmark::State& state, const DbConnectionSettings& settings)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
-void BM_YearReadSqlite16Stations(benchmark::State& state)
+// The cached file, or empty after skipping the benchmark.
+QString ReadyYearFile(benchmark::State& state, const QString& name, const QList<int>& stations)
 {
     App();
     QString error;
-    const QString path = YearFile(u"year16.db"_s, AllStations(), &error);
-    if (path.isEmpty()) {
+    const QString path = YearFile(name, stations, &error);
+    if (path.isEmpty())
         state.SkipWithError(qPrintable(error));
+    return path;
+}
+
+void BM_YearReadSqlite16Stations(benchmark::State& state)
+{
+    const QString path = ReadyYearFile(state, u"year16.db"_s, AllStations());
+    if (path.isEmpty())
         return;
-    }
     ReadYear(state, DbConnectionSettings::SqliteFile(path));
 }
 
 void BM_YearReadSqliteOneStationBaseline(benchmark::State& state)
 {
-    App();
-    QString error;
-    const QString path = YearFile(u"year1.db"_s, {kReadStation}, &error);
-    if (path.isEmpty()) {
-        state.SkipWithError(qPrintable(error));
+    const QString path = ReadyYearFile(state, u"year1.db"_s, {kReadStation});
+    if (path.isEmpty())
+        return;
+    ReadYear(state, DbConnectionSettings::SqliteFile(path));
+}
+
+// The same year of the same two channels read by a bare statement on the file.
+void BM_YearReadSqlite16StationsRawLoopBaseline(benchmark::State& state)
+{
+    const QString path = ReadyYearFile(state, u"year16.db"_s, AllStations());
+    if (path.isEmpty())
+        return;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db,
+                              "SELECT \"time\", e1, e5 FROM dHistory WHERE idfac = ? AND \"time\" >= ? "
+                              "AND \"time\" < ? ORDER BY \"time\"",
+                              -1, &stmt, nullptr)
+            != SQLITE_OK) {
+        state.SkipWithError(db ? sqlite3_errmsg(db) : "cannot open");
+        sqlite3_close(db);
         return;
     }
-    ReadYear(state, DbConnectionSettings::SqliteFile(path));
+    qint64 rows = 0;
+    double sum = 0;
+    const auto read = [&] {
+        rows = 0;
+        sqlite3_reset(stmt);
+        sqlite3_bind_int(stmt, 1, kReadStation);
+        sqlite3_bind_text(stmt, 2, "2023-01-01 00:00:00", -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 3, "2024-01-01 00:00:00", -1, SQLITE_STATIC);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            sum += sqlite3_column_bytes(stmt, 0) + sqlite3_column_double(stmt, 1) + sqlite3_column_double(stmt, 2);
+            ++rows;
+        }
+    };
+    read();   // warms the cache
+    for (auto _ : state) {
+        read();
+        benchmark::DoNotOptimize(sum);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    state.counters["rows"] = double(rows);
+    state.SetItemsProcessed(state.iterations() * rows);
 }
 
 void BM_YearReadPostgres16Stations(benchmark::State& state)
@@ -213,5 +263,6 @@ void BM_YearReadPostgres16Stations(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_YearReadSqlite16Stations)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearReadSqlite16StationsRawLoopBaseline)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YearReadSqliteOneStationBaseline)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YearReadPostgres16Stations)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -493,6 +493,15 @@ void TestContainer::firstStartRegistersAll()
     QCOMPARE(IniFile(ini).ReadString(u"OCX", u"reg"), u"1"_s);
     for (const Identity& id : Identities())
         QVERIFY(ControlFactory(registry).Create(id.progId));
+
+    // A module that ships after the folder was registered is registered at the
+    // next start, although regocx.ini already says done.
+    const Identity& later = Identities().back();
+    QCOMPARE(ControlRegistrar::RunEntryPoint(ControlModulePath(later.name), registry, true), ComResult::S_OK);
+    QVERIFY(!ControlFactory(registry).Create(later.progId));
+    QVERIFY(ControlRegistrar::RegisterControlsOnce(ini, registry, modules));
+    QVERIFY(ControlFactory(registry).Create(later.progId));
+    QVERIFY(ControlFactory(registry).Create(Identities().front().progId));
 }
 
 void TestContainer::unregisterRemovesKeys()

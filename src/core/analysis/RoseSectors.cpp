@@ -18,7 +18,7 @@ constexpr double kBounds[15][2] = {
     {236.26, 258.75}, {258.76, 281.25}, {281.26, 303.75}, {303.76, 326.25}, {326.26, 348.75},
 };
 
-constexpr std::int64_t kPortionSeconds = 10 * 86400;
+constexpr std::int64_t kPortionSeconds = 92 * 86400;
 
 } // namespace
 

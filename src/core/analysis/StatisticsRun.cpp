@@ -10,8 +10,9 @@ namespace Statistics {
 
 namespace {
 
-// Span read per statement: a cancel is noticed within one portion.
-constexpr std::int64_t kPortionSeconds = 10 * 86400;
+// Span read per statement: a cancel is noticed within one portion, and a
+// portion is long enough for the reader to split it over its connections.
+constexpr std::int64_t kPortionSeconds = 92 * 86400;
 
 } // namespace
 

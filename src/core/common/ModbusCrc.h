@@ -37,9 +37,9 @@ inline constexpr Tables kTables = MakeTables();
 } // namespace ModbusCrcDetail
 
 // CRC-16/MODBUS: start 0xFFFF, reflected polynomial 0xA001, no final XOR.
-// Inline, because every received frame is checked and a short reply costs
-// little more than the call itself.
-inline std::uint16_t ModbusCrc16(const char* data, qsizetype length)
+// Always inline, because every received frame is checked and a short reply
+// costs little more than the call itself (the compiler's own choice kept the call).
+[[gnu::always_inline]] inline std::uint16_t ModbusCrc16(const char* data, qsizetype length)
 {
     const auto& t = ModbusCrcDetail::kTables;
     const auto* p = reinterpret_cast<const unsigned char*>(data);
@@ -77,7 +77,7 @@ bool AppendModbusCrc(QByteArray& bytes);
 
 // The receiver's check: the last two bytes must be the CRC (low byte first) of
 // everything before them. Fewer than three bytes never pass.
-inline bool CheckModbusCrc(const char* data, qsizetype length)
+[[gnu::always_inline]] inline bool CheckModbusCrc(const char* data, qsizetype length)
 {
     if (length < 3)
         return false;
@@ -86,7 +86,7 @@ inline bool CheckModbusCrc(const char* data, qsizetype length)
         && static_cast<unsigned char>(data[length - 1]) == (crc >> 8);
 }
 
-inline bool CheckModbusCrc(const QByteArray& frame)
+[[gnu::always_inline]] inline bool CheckModbusCrc(const QByteArray& frame)
 {
     return CheckModbusCrc(frame.constData(), frame.size());
 }

@@ -2,6 +2,7 @@
 
 #include "core/common/IniFile.h"
 #include "core/controls/ControlInterfaces.h"
+#include "core/controls/RegistryFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,11 +34,38 @@ QStringList DisplayControlModules(const QString& folder)
     return modules;
 }
 
+namespace {
+
+// The module files the registry's classes are served from.
+QStringList RegisteredModules(const QString& registryFile)
+{
+    RegistryFile reg(registryFile);
+    QStringList modules;
+    if (!reg.Load())
+        return modules;
+    for (const QString& key : reg.Keys()) {
+        if (key.endsWith(u"\\InprocServer32"_s, Qt::CaseInsensitive))
+            modules << QFileInfo(reg.Value(key)).absoluteFilePath();
+    }
+    return modules;
+}
+
+} // namespace
+
 bool RegisterControlsOnce(const QString& regocxIni, const QString& registryFile, const QStringList& modules)
 {
     IniFile ini(regocxIni);
-    if (ini.ReadInt(u"OCX", u"reg", 0) == 1)
-        return true;
+    if (ini.ReadInt(u"OCX", u"reg", 0) == 1) {
+        // A folder registered by an older program still gets the modules that
+        // came later; the ones already there are not run again.
+        const QStringList known = RegisteredModules(registryFile);
+        bool ok = true;
+        for (const QString& module : modules) {
+            if (QFileInfo::exists(module) && !known.contains(QFileInfo(module).absoluteFilePath()))
+                ok = RunEntryPoint(module, registryFile, false) == ComResult::S_OK && ok;
+        }
+        return ok;
+    }
     bool ok = true;
     for (const QString& module : modules)
         ok = RunEntryPoint(module, registryFile, false) == ComResult::S_OK && ok;

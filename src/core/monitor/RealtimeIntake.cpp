@@ -132,7 +132,8 @@ void RealtimeIntake::Flush()
         return;
     const QList<DataRecord> rows = std::exchange(m_rows, {});
     const QList<Pending> pass = std::exchange(m_pending, {});
-    InsertCurrentRecord(rows);
+    if (InsertCurrentRecord(rows) && m_local.xml)
+        m_local.xml->Remember(rows);
     InsertWebCurrentRecord(rows);
     for (const Pending& p : pass)
         emit realtimeValues(p.FacIndex, p.values);
@@ -182,9 +183,40 @@ void RealtimeIntake::WriteRealtimeXml()
 {
     if (!m_xmlOn || !m_local.writer || m_xmlPath.isEmpty())
         return;
+    RefreshXmlStations();
+    // A failed rebuild leaves the last good file; the next record tries again.
+    m_local.xml->Write(m_xmlStations,
+                       [this](int code, int FacIndex, QString& name, QString& unit) {
+                           const quint64 key = (quint64(quint32(code)) << 32)
+                               | quint32(code >= 101 && code <= 499 ? 0 : FacIndex);
+                           auto it = m_xmlElements.find(key);
+                           if (it == m_xmlElements.end()) {
+                               XmlElement e;
+                               e.found = FindElement(code, FacIndex, e.name, e.unit);
+                               it = m_xmlElements.insert(key, e);
+                           }
+                           if (!it->found)
+                               return false;
+                           name = it->name;
+                           unit = it->unit;
+                           return true;
+                       },
+                       m_xmlPath);
+}
+
+void RealtimeIntake::RefreshXmlStations()
+{
     const COperateEqu& equ = m_registry.Stations();
-    QList<RealtimeXml::StationInfo> stations;
-    stations.reserve(equ.count());
+    const std::array<quint64, 3> madeFrom{equ.Generation(), m_registry.Catalogue().Generation(),
+                                          quint64(g_nLanguage)};
+    if (madeFrom == m_xmlMadeFrom)
+        return;
+    if (madeFrom[0] != m_xmlMadeFrom[0] && m_local.xml)
+        m_local.xml->Forget();
+    m_xmlMadeFrom = madeFrom;
+    m_xmlElements.clear();
+    m_xmlStations.clear();
+    m_xmlStations.reserve(equ.count());
     for (int i = 1; i <= equ.count(); ++i) {
         const CStationRecord* record = equ.Station(i);
         if (!record)
@@ -193,14 +225,8 @@ void RealtimeIntake::WriteRealtimeXml()
         info.FacIndex = i;
         info.name = record->FacName;
         record->GetChannelElements(info.codes.data());
-        stations.append(info);
+        m_xmlStations.append(info);
     }
-    // A failed rebuild leaves the last good file; the next record tries again.
-    m_local.xml->Write(stations,
-                       [this](int code, int FacIndex, QString& name, QString& unit) {
-                           return FindElement(code, FacIndex, name, unit);
-                       },
-                       m_xmlPath);
 }
 
 void RealtimeIntake::CheckAlarms(const double values[16], int FacIndex, const QString& timeText)
@@ -264,12 +290,20 @@ QString RealtimeIntake::ResolveSoundPath(const QString& path) const
 
 const CurveBuffer* RealtimeIntake::Curve(int FacIndex) const
 {
-    return FacIndex >= 1 && FacIndex <= int(m_curves.size()) ? &m_curves[FacIndex - 1] : nullptr;
+    if (FacIndex < 1 || FacIndex > int(m_curves.size()))
+        return nullptr;
+    const auto& curve = m_curves[size_t(FacIndex - 1)];
+    return curve ? curve.get() : &m_noCurve;
 }
 
 CurveBuffer* RealtimeIntake::Curve(int FacIndex)
 {
-    return FacIndex >= 1 && FacIndex <= int(m_curves.size()) ? &m_curves[FacIndex - 1] : nullptr;
+    if (FacIndex < 1 || FacIndex > int(m_curves.size()))
+        return nullptr;
+    auto& curve = m_curves[size_t(FacIndex - 1)];
+    if (!curve)
+        curve = std::make_unique<CurveBuffer>(m_noCurve);
+    return curve.get();
 }
 
 void RealtimeIntake::RemoveStation(int FacIndex)

@@ -6,6 +6,7 @@
 #include "core/storage/DbConnection.h"
 #include "core/storage/DataTableWriter.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -73,6 +74,12 @@ public:
     bool InsertCurrentRecord(const QList<DataRecord>& rows);
     bool InsertWebCurrentRecord(const QList<DataRecord>& rows);
     void WriteRealtimeXml();
+    // The next snapshot reads the newest rows from the data database again.
+    void ForgetXmlRows()
+    {
+        if (m_local.xml)
+            m_local.xml->Forget();
+    }
     void CheckAlarms(const double values[16], int FacIndex, const QString& timeText);
 
     // Station FacIndex's curve buffer (1 … kCurveBuffers), null beyond.
@@ -117,6 +124,9 @@ private:
     QString ResolveSoundPath(const QString& path) const;
     // Name and unit of a catalogue (101 … 499) or user element (501 on).
     bool FindElement(int code, int FacIndex, QString& name, QString& unit) const;
+    // The snapshot's view of the stations, made again when the station list,
+    // the catalogue or the language changed.
+    void RefreshXmlStations();
 
     StationRegistry& m_registry;
     FrameStatus& m_status;
@@ -128,8 +138,22 @@ private:
     QString m_xmlPath;
     Target m_local;
     Target m_web;
-    std::vector<CurveBuffer> m_curves;
+    // Made at a station's first record: all of them at once took a quarter
+    // of the program's start. Until then a station's curve is m_noCurve.
+    std::vector<std::unique_ptr<CurveBuffer>> m_curves;
+    CurveBuffer m_noCurve;
     QTimer m_alarmSound;
+    // What the snapshot needs of the stations and their elements, by the
+    // generations it was made from.
+    struct XmlElement
+    {
+        bool found = false;
+        QString name;
+        QString unit;
+    };
+    QList<RealtimeXml::StationInfo> m_xmlStations;
+    QHash<quint64, XmlElement> m_xmlElements;   // by code << 32 | station (0 for catalogue codes)
+    std::array<quint64, 3> m_xmlMadeFrom{~quint64(0), 0, 0};
     QList<DataRecord> m_rows;
     QList<Pending> m_pending;
     bool m_flushQueued = false;

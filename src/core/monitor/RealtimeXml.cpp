@@ -5,10 +5,11 @@
 #include "core/storage/DbConnection.h"
 
 #include <QFile>
-#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QXmlStreamWriter>
+
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -131,11 +132,89 @@ Writer::~Writer() = default;
 bool Writer::Write(const QList<StationInfo>& stations, const ElementFinder& find, const QString& path,
                    QString* error)
 {
-    const auto fail = [error](const QString& text) {
-        if (error)
-            *error = text;
+    int last = 0;
+    for (const StationInfo& info : stations)
+        last = std::max(last, info.FacIndex);
+    if (!KnownRowsCurrent(last)) {
+        QString text;
+        if (!ReadNewestRows(last, text)) {
+            if (error)
+                *error = text;
+            return false;
+        }
+    }
+    const QString missed = LoadResString(MonitorIds::kStrMissed);
+    QList<Station> out;
+    out.reserve(stations.size());
+    for (const StationInfo& info : stations) {
+        const NewestRow* row = Row(info.FacIndex, info.codes);
+        if (!row)
+            continue;
+        Station station;
+        if (MakeStation(info, *row, find, missed, station))
+            out.append(std::move(station));
+    }
+    return ReplaceFile(path,
+                       Build(LoadResString(MonitorIds::kStrWeatherStation), LoadResString(MonitorIds::kStrTime), out),
+                       error);
+}
+
+void Writer::Remember(const QList<DataRecord>& rows)
+{
+    if (!m_knownRead)
+        return;
+    for (const DataRecord& r : rows) {
+        if (r.idfac < 1 || r.idfac > int(m_known.size()))
+            continue;
+        char text[19];
+        DbConnection::WallClockText(r.time, text);
+        const QString time = QString::fromLatin1(text, sizeof text);
+        Known& known = m_known[size_t(r.idfac - 1)];
+        // The newest by time; of rows with the same time the one stored last,
+        // as reading the table gives it.
+        if (known.present && time < known.row.time)
+            continue;
+        known.present = true;
+        known.row.time = time;
+        known.values = r.values;
+        known.pendingTexts = 0xFFFF;
+    }
+}
+
+void Writer::Forget()
+{
+    m_knownRead = false;
+    m_known.clear();
+}
+
+namespace {
+
+// What the file's connection counts up whenever another connection (of this
+// process or another) commits to the file; -1 when it cannot be read.
+qint64 DataVersion(DbConnection& conn)
+{
+    sqlite3_stmt* stmt = conn.SqliteStatement("PRAGMA data_version");
+    if (!stmt)
+        return -1;
+    sqlite3_reset(stmt);
+    const qint64 version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_reset(stmt);
+    return version;
+}
+
+} // namespace
+
+bool Writer::KnownRowsCurrent(int last)
+{
+    if (!m_knownRead || last > int(m_known.size()) || m_conn.Engine() != DbEngine::Sqlite)
         return false;
-    };
+    const qint64 version = DataVersion(m_conn);
+    return version >= 0 && version == m_dataVersion;
+}
+
+bool Writer::ReadNewestRows(int last, QString& error)
+{
+    Forget();
     if (!m_query) {
         // The newest row of every station 1 … n in one statement: one index
         // look-up per station, without a round trip each.
@@ -149,43 +228,58 @@ bool Writer::Write(const QList<StationInfo>& stations, const ElementFinder& find
                     "(SELECT max(\"time\") FROM dCurrent WHERE idfac = s.i) ORDER BY c.idfac"_s;
         auto query = std::make_unique<QSqlQuery>(m_conn.Db());
         query->setForwardOnly(true);
-        if (!m_conn.Prepare(*query, sql))
-            return fail(m_conn.LastError());
+        if (!m_conn.Prepare(*query, sql)) {
+            error = m_conn.LastError();
+            return false;
+        }
         m_query = std::move(query);
     }
+    // Read before the rows: a commit by another connection while they are
+    // read makes the next rebuild read them again.
+    const qint64 version = m_conn.Engine() == DbEngine::Sqlite ? DataVersion(m_conn) : -1;
     QSqlQuery& query = *m_query;
-    int last = 0;
-    for (const StationInfo& info : stations)
-        last = std::max(last, info.FacIndex);
     query.bindValue(0, last);
-    if (!m_conn.Run(query))
-        return fail(m_conn.LastError());
-    QHash<int, NewestRow> rows;
-    rows.reserve(stations.size());
+    if (!m_conn.Run(query)) {
+        error = m_conn.LastError();
+        return false;
+    }
+    std::vector<Known> known(size_t(std::max(last, 0)));
     // Rows of one station stored in the same second: the last one read wins.
     while (query.next()) {
-        NewestRow& row = rows[query.value(0).toInt()];
-        row.time = query.isNull(1) ? QString() : DbTimeText(query.value(1));
-        for (int c = 0; c < 16; ++c) {
-            if (!query.isNull(c + 2))
-                row.columns[c] = query.value(c + 2).toString();
-        }
+        const int FacIndex = query.value(0).toInt();
+        if (FacIndex < 1 || FacIndex > last)
+            continue;
+        Known& k = known[size_t(FacIndex - 1)];
+        k.present = true;
+        k.row.time = query.isNull(1) ? QString() : DbTimeText(query.value(1));
+        for (int c = 0; c < 16; ++c)
+            k.row.columns[c] = query.isNull(c + 2) ? QString() : query.value(c + 2).toString();
     }
     query.finish();
-    const QString missed = LoadResString(MonitorIds::kStrMissed);
-    QList<Station> out;
-    out.reserve(stations.size());
-    for (const StationInfo& info : stations) {
-        const auto it = rows.constFind(info.FacIndex);
-        if (it == rows.cend())
+    m_known = std::move(known);
+    m_knownRead = true;
+    m_dataVersion = version;
+    return true;
+}
+
+const NewestRow* Writer::Row(int FacIndex, const std::array<int, 16>& codes)
+{
+    if (FacIndex < 1 || FacIndex > int(m_known.size()))
+        return nullptr;
+    Known& known = m_known[size_t(FacIndex - 1)];
+    if (!known.present)
+        return nullptr;
+    for (int c = 0; known.pendingTexts && c < 16; ++c) {
+        const quint32 bit = 1u << c;
+        if (!(known.pendingTexts & bit) || codes[c] <= 100 || codes[c] == 500)
             continue;
-        Station station;
-        if (MakeStation(info, *it, find, missed, station))
-            out.append(station);
+        // The text the table gives back for the stored double; the file
+        // keeps no negative zero.
+        const double v = known.values[c];
+        known.row.columns[c] = QVariant(v == 0.0 ? 0.0 : v).toString();
+        known.pendingTexts &= ~bit;
     }
-    return ReplaceFile(path,
-                       Build(LoadResString(MonitorIds::kStrWeatherStation), LoadResString(MonitorIds::kStrTime), out),
-                       error);
+    return &known.row;
 }
 
 } // namespace RealtimeXml

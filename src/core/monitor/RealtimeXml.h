@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/storage/DataRecord.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -8,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class DbConnection;
 class QSqlQuery;
@@ -62,6 +65,13 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes, QString* error = 
 
 // Rebuilds the snapshot from the newest rows of dCurrent on one connection,
 // whose statement it keeps prepared; it must not outlive the connection.
+//
+// Reading the newest rows of every station costs most of a rebuild, so on a
+// SQLite file the writer reads them once and then keeps them up to date from
+// the rows its owner reports as committed on the same connection. It reads
+// the table again when the file was changed by any other connection, when
+// told to forget (the station list changed) and for stations it has not read;
+// on a server, where it cannot tell, it reads every time.
 class Writer
 {
 public:
@@ -76,9 +86,33 @@ public:
     bool Write(const QList<StationInfo>& stations, const ElementFinder& find, const QString& path,
                QString* error = nullptr);
 
+    // Rows just committed to dCurrent on the writer's connection.
+    void Remember(const QList<DataRecord>& rows);
+    // The next rebuild reads dCurrent again.
+    void Forget();
+
 private:
+    // The newest row of one station as the writer knows it. Values from
+    // memory become texts only when a rebuild needs them.
+    struct Known
+    {
+        bool present = false;
+        NewestRow row;
+        std::array<double, 16> values{};
+        quint32 pendingTexts = 0;   // bit c: column c still to be made from values
+    };
+
+    // Whether the rows known are those of the file now.
+    bool KnownRowsCurrent(int last);
+    bool ReadNewestRows(int last, QString& error);
+    // The row with the texts of the columns that `codes` show.
+    const NewestRow* Row(int FacIndex, const std::array<int, 16>& codes);
+
     DbConnection& m_conn;
     std::unique_ptr<QSqlQuery> m_query;
+    std::vector<Known> m_known;   // by station number - 1, up to the last read
+    bool m_knownRead = false;
+    qint64 m_dataVersion = -1;
 };
 
 } // namespace RealtimeXml

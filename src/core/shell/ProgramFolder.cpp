@@ -8,10 +8,29 @@
 
 #include <QFile>
 
+#include <memory>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
-bool PrepareProgramFolder(QString* errors)
+namespace {
+
+std::vector<std::unique_ptr<DbConnection>>& Kept()
 {
+    static std::vector<std::unique_ptr<DbConnection>> kept;
+    return kept;
+}
+
+} // namespace
+
+void ReleaseProgramDatabases()
+{
+    Kept().clear();
+}
+
+bool PrepareProgramFolder(QString* errors, bool keepOpen)
+{
+    ReleaseProgramDatabases();
     // A folder without its configuration is new; anything else has run before.
     const bool newFolder = !QFile::exists(ConfigIniPath());
     if (!InitAppDir()) {
@@ -21,7 +40,7 @@ bool PrepareProgramFolder(QString* errors)
     }
     const DbConnectionSettings userDb = LoginModel::UserDbSettings();
     const bool newUserDb = !QFile::exists(userDb.path);
-    bool ok = ProgramDatabases::Init(errors, newFolder);
+    bool ok = ProgramDatabases::Init(errors, newFolder, keepOpen ? &Kept() : nullptr);
     if (newUserDb && QFile::exists(userDb.path)) {
         // Only a new file gets the first user: an installation whose operators
         // deleted every user keeps it that way.

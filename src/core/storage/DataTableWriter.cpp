@@ -58,15 +58,23 @@ QString ServerInsert(const QString& table, int columns, QStringView columnType)
     return sql;
 }
 
+// Rows per file statement: one step stores this many rows, which spares most of
+// the statement's own cost per row (a batch's last rows go one by one).
+constexpr int kFileRowsPerStatement = 16;
+
 // The file statement names idm when the table has one: a table in key order has
 // no automatic row id, so the writer hands out the next ones itself.
-QByteArray FileInsert(const QString& table, int columns, bool withIdm)
+QByteArray FileInsert(const QString& table, int columns, bool withIdm, int rows)
 {
-    QString sql = u"INSERT INTO "_s + table + (withIdm ? u" (idm, idfac, \"time\""_s : u" (idfac, \"time\""_s)
-        + ColumnList(columns) + (withIdm ? u") VALUES (?, ?, ?"_s : u") VALUES (?, ?"_s);
+    QString row = withIdm ? u"(?, ?, ?"_s : u"(?, ?"_s;
     for (int i = 0; i < columns; ++i)
-        sql += u", ?"_s;
-    return (sql + u')').toUtf8();
+        row += u", ?"_s;
+    row += u')';
+    QString sql = u"INSERT INTO "_s + table + (withIdm ? u" (idm, idfac, \"time\""_s : u" (idfac, \"time\""_s)
+        + ColumnList(columns) + u") VALUES "_s + row;
+    for (int r = 1; r < rows; ++r)
+        sql += u", "_s + row;
+    return sql.toUtf8();
 }
 
 // Column arrays of one chunk in the server's array text form: {v1,v2,...}.
@@ -107,31 +115,49 @@ private:
     int m_rows = 0;
 };
 
-// One row bound straight to the file's statement: no QVariant per value.
+// Rows bound straight to the file's statement, one after the other: no QVariant
+// per value.
 class RowBinder : public ColumnSink
 {
 public:
-    RowBinder(sqlite3_stmt* stmt, bool withIdm, sqlite3_int64 nextIdm)
-        : m_stmt(stmt), m_first(withIdm ? 2 : 1), m_withIdm(withIdm), m_nextIdm(nextIdm)
+    RowBinder(int columns, bool withIdm, sqlite3_int64 nextIdm)
+        : m_width(columns + (withIdm ? 3 : 2)), m_withIdm(withIdm), m_nextIdm(nextIdm)
     {
+    }
+
+    // The statement the next rows go to, from its first row on.
+    void Use(sqlite3_stmt* stmt)
+    {
+        m_stmt = stmt;
+        m_first = 1 - m_width;
+        sqlite3_reset(stmt);
     }
 
     void StartRow(int idfac, const QDateTime& time) override
     {
-        sqlite3_reset(m_stmt);
+        m_first += m_width;
+        int p = m_first;
         if (m_withIdm)
-            sqlite3_bind_int64(m_stmt, 1, m_nextIdm++);
-        sqlite3_bind_int(m_stmt, m_first, idfac);
+            sqlite3_bind_int64(m_stmt, p++, m_nextIdm++);
+        sqlite3_bind_int(m_stmt, p++, idfac);
         char text[19];
         DbConnection::WallClockText(time, text);
-        sqlite3_bind_text(m_stmt, m_first + 1, text, sizeof text, SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_stmt, p, text, sizeof text, SQLITE_TRANSIENT);
+        m_values = p + 1;
     }
-    void Value(int column, double v) override { sqlite3_bind_double(m_stmt, m_first + 2 + column, v); }
-    void Value(int column, int v) override { sqlite3_bind_int(m_stmt, m_first + 2 + column, v); }
+    void Value(int column, double v) override { sqlite3_bind_double(m_stmt, m_values + column, v); }
+    void Value(int column, int v) override { sqlite3_bind_int(m_stmt, m_values + column, v); }
+    void Values(const double* v, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            sqlite3_bind_double(m_stmt, m_values + i, v[i]);
+    }
 
 private:
-    sqlite3_stmt* m_stmt;
-    int m_first;
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_width;
+    int m_first = 0;
+    int m_values = 0;
     bool m_withIdm;
     sqlite3_int64 m_nextIdm;
 };
@@ -160,8 +186,10 @@ bool DataTableWriter::Insert(Table table, const QList<DataRecord>& rows)
                  [&](qsizetype r, ColumnSink& sink) {
                      const DataRecord& row = rows[r];
                      sink.StartRow(row.idfac, row.time);
+                     double values[DbSchema::kValueColumns];
                      for (int i = 0; i < DbSchema::kValueColumns; ++i)
-                         sink.Value(i, StoredValue(row.values[size_t(i)]));
+                         values[i] = StoredValue(row.values[size_t(i)]);
+                     sink.Values(values, DbSchema::kValueColumns);
                  });
 }
 
@@ -270,9 +298,12 @@ bool DataTableWriter::StoreInFile(const QString& table, int columns, qsizetype c
         known = m_hasIdm.insert(table, found);
     }
     const bool withIdm = *known;
-    sqlite3_stmt* insert = m_conn.SqliteStatement(FileInsert(table, columns, withIdm));
+    sqlite3_stmt* insert = m_conn.SqliteStatement(FileInsert(table, columns, withIdm, 1));
+    sqlite3_stmt* insertMany = count >= kFileRowsPerStatement
+        ? m_conn.SqliteStatement(FileInsert(table, columns, withIdm, kFileRowsPerStatement))
+        : nullptr;
     sqlite3_stmt* lastIdm = withIdm ? m_conn.SqliteStatement("SELECT max(idm) FROM " + name) : nullptr;
-    if (!insert || (withIdm && !lastIdm))
+    if (!insert || (count >= kFileRowsPerStatement && !insertMany) || (withIdm && !lastIdm))
         return false;
 
     // IMMEDIATE: the row ids read below stay ours until the commit, whoever else
@@ -289,18 +320,30 @@ bool DataTableWriter::StoreInFile(const QString& table, int columns, qsizetype c
             nextIdm = sqlite3_column_int64(lastIdm, 0) + 1;
         sqlite3_reset(lastIdm);
     }
-    RowBinder binder(insert, withIdm, nextIdm);
-    for (qsizetype r = 0; ok && r < count; ++r) {
+    RowBinder binder(columns, withIdm, nextIdm);
+    qsizetype r = 0;
+    for (; ok && count - r >= kFileRowsPerStatement; r += kFileRowsPerStatement) {
+        binder.Use(insertMany);
+        for (qsizetype k = r; k < r + kFileRowsPerStatement; ++k)
+            fill(k, binder);
+        ok = sqlite3_step(insertMany) == SQLITE_DONE;
+    }
+    for (; ok && r < count; ++r) {
+        binder.Use(insert);
         fill(r, binder);
         ok = sqlite3_step(insert) == SQLITE_DONE;
     }
     if (ok) {
         sqlite3_reset(insert);
+        if (insertMany)
+            sqlite3_reset(insertMany);
         ok = m_conn.SqliteExec("COMMIT");
     } else {
         m_conn.SetLastError(QString::fromUtf8(sqlite3_errmsg(db)));
     }
     sqlite3_reset(insert);
+    if (insertMany)
+        sqlite3_reset(insertMany);
     if (!ok) {
         const QString error = m_conn.LastError();
         m_conn.SqliteExec("ROLLBACK");

@@ -19,6 +19,12 @@ public:
     virtual void StartRow(int idfac, const QDateTime& time) = 0;
     virtual void Value(int column, double v) = 0;
     virtual void Value(int column, int v) = 0;
+    // The row's values from column 0 on, in one call.
+    virtual void Values(const double* v, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Value(i, v[i]);
+    }
 };
 
 // Stores records in the data tables of a data database (or of the web copy) on

@@ -38,18 +38,20 @@ QStringList Files()
     return out;
 }
 
-bool Init(QString* errors, bool newFolder)
+bool Init(QString* errors, bool newFolder, std::vector<std::unique_ptr<DbConnection>>* kept)
 {
     bool ok = true;
     for (const auto& [file, kind] : Databases()) {
-        DbConnection conn;
+        auto conn = std::make_unique<DbConnection>();
         const QString path = AppPath(file);
         if (kind == DbKind::Data && !newFolder && !QFile::exists(path))
             continue;
-        if (!conn.Open(DbConnectionSettings::SqliteFile(path), u"program-databases", kind)) {
+        if (!conn->Open(DbConnectionSettings::SqliteFile(path), u"program-databases", kind)) {
             ok = false;
             if (errors)
-                *errors += path + u": "_s + conn.LastError() + u'\n';
+                *errors += path + u": "_s + conn->LastError() + u'\n';
+        } else if (kept) {
+            kept->push_back(std::move(conn));
         }
     }
     return ok;

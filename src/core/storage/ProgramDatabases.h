@@ -3,6 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
+class DbConnection;
+
 // The SQLite databases of the program folder. At start-up, right after the folder
 // itself, every one gets the tables it lacks. A new program folder gets every
 // database, empty; in a folder that was there before, a missing data database
@@ -13,7 +18,9 @@ namespace ProgramDatabases {
 QStringList Files();
 
 // False when a database cannot be created or opened; errors (one line per file,
-// with its path) then tells which and why.
-bool Init(QString* errors = nullptr, bool newFolder = true);
+// with its path) then tells which and why. With `kept` the open connections
+// are handed over there instead of being closed.
+bool Init(QString* errors = nullptr, bool newFolder = true,
+          std::vector<std::unique_ptr<DbConnection>>* kept = nullptr);
 
 } // namespace ProgramDatabases

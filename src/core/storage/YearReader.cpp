@@ -5,11 +5,16 @@
 #include "core/storage/StorageLog.h"
 
 #include <QSqlQuery>
-#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -55,12 +60,346 @@ qint64 TextSeconds(const unsigned char* t, int size)
     return days * 86400 + Digits(t + 11, 2) * 3600 + Digits(t + 14, 2) * 60 + Digits(t + 17, 2);
 }
 
+// The inverse of DaysFromCivil.
+void CivilFromDays(qint64 z, int& y, unsigned& m, unsigned& d)
+{
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = int(qint64(yoe) + era * 400 + (m <= 2));
+}
+
+void PutDigits(char* out, int v, int n)
+{
+    for (int i = n - 1; i >= 0; --i, v /= 10)
+        out[i] = char('0' + v % 10);
+}
+
+// Wall seconds as the file's "yyyy-MM-dd HH:mm:ss".
+void SecondsText(qint64 seconds, char (&t)[19])
+{
+    const qint64 days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const int rest = int(seconds - days * 86400);
+    int y;
+    unsigned m, d;
+    CivilFromDays(days, y, m, d);
+    PutDigits(t, std::clamp(y, 0, 9999), 4);
+    t[4] = '-';
+    PutDigits(t + 5, int(m), 2);
+    t[7] = '-';
+    PutDigits(t + 8, int(d), 2);
+    t[10] = ' ';
+    PutDigits(t + 11, rest / 3600, 2);
+    t[13] = ':';
+    PutDigits(t + 14, rest / 60 % 60, 2);
+    t[16] = ':';
+    PutDigits(t + 17, rest % 60, 2);
+}
+
+// A long span is read in pieces side by side on connections of their own: one
+// statement walks the rows on one core only. A piece is a day at least (less
+// would not pay for handing it over) and two weeks at most (what the caller has
+// not taken yet is held in memory).
+constexpr qint64 kDay = 86400;
+constexpr qint64 kMinPieceSeconds = kDay;
+constexpr qint64 kMaxPieceSeconds = 14 * kDay;
+constexpr int kMaxWorkers = 4;
+// A server session takes far longer to open than a file: only spans this long
+// are read on sessions of their own.
+constexpr qint64 kServerPiecesFrom = 28 * kDay;
+
+int MaxWorkers()
+{
+    return std::min(kMaxWorkers, int(std::max(1U, std::thread::hardware_concurrency())));
+}
+
+// Two pieces for each worker, within the bounds.
+qint64 PieceSeconds(qint64 span, int workers)
+{
+    return std::clamp((span + 2 * workers - 1) / (2 * workers), kMinPieceSeconds, kMaxPieceSeconds);
+}
+
+// Steps the statement over the station's rows with from <= time < to.
+template<class Sink>
+bool StepSpan(sqlite3_stmt* stmt, int idfac, qint64 from, qint64 to, int channels, Sink&& sink, QString* error)
+{
+    char first[19];
+    char last[19];
+    SecondsText(from, first);
+    SecondsText(to, last);
+    sqlite3_reset(stmt);
+    sqlite3_bind_int(stmt, 1, idfac);
+    sqlite3_bind_text(stmt, 2, first, sizeof first, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 3, last, sizeof last, SQLITE_STATIC);
+    double values[DbSchema::kValueColumns];
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const qint64 seconds = TextSeconds(sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
+        for (int i = 0; i < channels; ++i)
+            values[i] = sqlite3_column_double(stmt, i + 1);
+        sink(seconds, static_cast<const double*>(values));
+    }
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok)
+        *error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+    // The bound texts live on this stack.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return ok;
+}
+
+struct Piece
+{
+    std::vector<qint64> seconds;
+    std::vector<double> values;
+    QString error;
+    bool ok = false;
+    bool done = false;
+
+    void Take(qint64 s, const double* v, int channels)
+    {
+        seconds.push_back(s);
+        values.insert(values.end(), v, v + channels);
+    }
+};
+
+// The server's rows of a prepared statement (idfac, first time, end time bound in
+// that order), each one text "seconds v1 v2 …".
+template<class Sink>
+bool StepServer(DbConnection& conn, QSqlQuery& q, int idfac, qint64 from, qint64 to, int channels, Sink&& sink,
+                QString* error)
+{
+    q.bindValue(0, idfac);
+    q.bindValue(1, conn.TimeValue(YearReader::FromWallSeconds(from)));
+    q.bindValue(2, conn.TimeValue(YearReader::FromWallSeconds(to)));
+    if (!conn.Run(q)) {
+        *error = conn.LastError();
+        return false;
+    }
+    double values[DbSchema::kValueColumns];
+    QByteArray text;
+    while (q.next()) {
+        text = q.value(0).toString().toLatin1();
+        const char* p = text.constData();
+        const char* end = p + text.size();
+        qint64 seconds = 0;
+        auto res = std::from_chars(p, end, seconds);
+        for (int i = 0; i < channels; ++i) {
+            double v = kMissing;
+            if (res.ptr < end)
+                res = std::from_chars(res.ptr + 1, end, v);
+            values[i] = v;
+        }
+        sink(seconds, static_cast<const double*>(values));
+    }
+    q.finish();
+    return true;
+}
+
+// A worker's own connection onto the caller's database. Opened, used and closed
+// in the worker's thread.
+class PieceSource
+{
+public:
+    virtual ~PieceSource() = default;
+    virtual bool Open() = 0;
+    virtual bool Read(int idfac, qint64 from, qint64 to, int channels, Piece& piece) = 0;
+    virtual void Close() = 0;
+};
+
+// The file, read-only.
+class FileSource : public PieceSource
+{
+public:
+    FileSource(QByteArray path, QByteArray sql) : m_path(std::move(path)), m_sql(std::move(sql)) {}
+    ~FileSource() override { FileSource::Close(); }
+
+    bool Open() override
+    {
+        if (m_stmt)
+            return true;
+        const bool opened = sqlite3_open_v2(m_path.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                            nullptr) == SQLITE_OK;
+        if (opened)
+            sqlite3_busy_timeout(m_db, DbConnection::BusyTimeoutMilliseconds());
+        if (opened && sqlite3_prepare_v2(m_db, m_sql.constData(), int(m_sql.size()), &m_stmt, nullptr) == SQLITE_OK)
+            return true;
+        Close();
+        return false;
+    }
+    bool Read(int idfac, qint64 from, qint64 to, int channels, Piece& piece) override
+    {
+        return StepSpan(m_stmt, idfac, from, to, channels,
+                        [&](qint64 s, const double* v) { piece.Take(s, v, channels); }, &piece.error);
+    }
+    void Close() override
+    {
+        sqlite3_finalize(m_stmt);
+        sqlite3_close(m_db);
+        m_stmt = nullptr;
+        m_db = nullptr;
+    }
+
+private:
+    QByteArray m_path;
+    QByteArray m_sql;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// A session of its own on the server.
+class ServerSource : public PieceSource
+{
+public:
+    ServerSource(DbConnectionSettings settings, QString sql) : m_settings(std::move(settings)), m_sql(std::move(sql)) {}
+
+    bool Open() override
+    {
+        m_conn = std::make_unique<DbConnection>();
+        if (!m_conn->Open(m_settings, u"year-piece", DbKind::None))
+            return false;
+        m_query = std::make_unique<QSqlQuery>(m_conn->Db());
+        m_query->setForwardOnly(true);
+        return m_conn->Prepare(*m_query, m_sql);
+    }
+    bool Read(int idfac, qint64 from, qint64 to, int channels, Piece& piece) override
+    {
+        return StepServer(*m_conn, *m_query, idfac, from, to, channels,
+                          [&](qint64 s, const double* v) { piece.Take(s, v, channels); }, &piece.error);
+    }
+    void Close() override
+    {
+        m_query.reset();
+        m_conn.reset();
+    }
+
+private:
+    DbConnectionSettings m_settings;
+    QString m_sql;
+    std::unique_ptr<DbConnection> m_conn;
+    std::unique_ptr<QSqlQuery> m_query;
+};
+
+// Hands the rows of [from, to) out in time order, read in pieces side by side by
+// the sources, one thread each. The sources take the pieces in order, at most a
+// window of them ahead of the caller; pieces left when no source could open (or
+// all have gone) are read by ownRead on the calling thread.
+bool ReadInPieces(std::vector<std::unique_ptr<PieceSource>>& sources, bool keepOpen, qint64 pieceSeconds, int idfac,
+                  qint64 from, qint64 to, int channels, const std::function<bool(qint64, qint64, Piece&)>& ownRead,
+                  const YearReader::Row& row, QString* error)
+{
+    const int pieces = int((to - from + pieceSeconds - 1) / pieceSeconds);
+    std::vector<Piece> parts(static_cast<size_t>(pieces));
+    std::mutex lock;
+    std::condition_variable changed;
+    int next = 0;
+    int consumed = 0;
+    int alive = int(sources.size());
+    bool stop = false;
+    const int window = 2 * int(sources.size());
+    const auto work = [&](PieceSource& source) {
+        if (source.Open()) {
+            for (;;) {
+                int k;
+                {
+                    std::unique_lock guard(lock);
+                    changed.wait(guard, [&] { return stop || next >= pieces || next < consumed + window; });
+                    if (stop || next >= pieces)
+                        break;
+                    k = next++;
+                }
+                Piece& piece = parts[size_t(k)];
+                const qint64 start = from + qint64(k) * pieceSeconds;
+                piece.ok = source.Read(idfac, start, std::min(to, start + pieceSeconds), channels, piece);
+                {
+                    std::lock_guard guard(lock);
+                    piece.done = true;
+                }
+                changed.notify_all();
+            }
+        }
+        if (!keepOpen)
+            source.Close();
+        {
+            std::lock_guard guard(lock);
+            --alive;
+        }
+        changed.notify_all();
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(sources.size());
+    for (auto& source : sources)
+        threads.emplace_back(work, std::ref(*source));
+
+    bool ok = true;
+    for (int k = 0; k < pieces && ok; ++k) {
+        Piece& piece = parts[size_t(k)];
+        {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [&] { return piece.done || alive == 0; });
+        }
+        // With every worker gone, a piece not done was never taken.
+        if (!piece.done) {
+            const qint64 start = from + qint64(k) * pieceSeconds;
+            piece.ok = ownRead(start, std::min(to, start + pieceSeconds), piece);
+        }
+        ok = piece.ok;
+        if (!ok) {
+            *error = piece.error;
+            break;
+        }
+        const double* values = piece.values.data();
+        for (qint64 seconds : piece.seconds) {
+            row(seconds, values);
+            values += channels;
+        }
+        std::vector<qint64>().swap(piece.seconds);   // gives the memory back
+        std::vector<double>().swap(piece.values);
+        {
+            std::lock_guard guard(lock);
+            consumed = k + 1;
+        }
+        changed.notify_all();
+    }
+    {
+        std::lock_guard guard(lock);
+        stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : threads)
+        t.join();
+    return ok;
+}
+
+// Whether the session's open transaction has written rows other sessions cannot
+// see yet (outside a transaction each statement is one of its own, without).
+bool HasUncommittedWrites(DbConnection& conn)
+{
+    QSqlQuery q(conn.Db());
+    return !q.exec(u"SELECT txid_current_if_assigned() IS NOT NULL"_s) || !q.next() || q.value(0).toBool();
+}
+
+
 } // namespace
+
+struct YearReader::FileReaders
+{
+    QByteArray path;
+    QByteArray sql;
+    std::vector<std::unique_ptr<PieceSource>> sources;
+};
 
 YearReader::YearReader(DbConnection& conn)
     : m_conn(conn)
 {
 }
+
+YearReader::~YearReader() = default;
 
 qint64 YearReader::WallSeconds(const QDateTime& wallClock)
 {
@@ -110,77 +449,85 @@ bool YearReader::Read(int idfac, Table table, const QList<int>& channels, const 
             sql += u", coalesce(e"_s + QString::number(c) + u", 32767)"_s;
     }
     sql += u" FROM "_s + TableName(table) + u" WHERE idfac = ? AND \"time\" >= ? AND \"time\" < ? ORDER BY \"time\""_s;
-    const bool ok = server ? ReadServer(sql, idfac, from, to, channels.size(), row)
-                           : ReadFile(sql, idfac, from, to, channels.size(), row);
+    const qint64 first = WallSeconds(from);
+    const qint64 end = WallSeconds(to);
+    const int width = int(channels.size());
+    const bool ok = server ? ReadServer(sql, idfac, first, end, width, row)
+                           : ReadFile(sql.toUtf8(), idfac, first, end, width, row);
     if (!ok)
         qCWarning(lcStorage) << "reading" << TableName(table) << "of station" << idfac << "failed:" << m_lastError;
     return ok;
 }
 
-bool YearReader::ReadFile(const QString& sql, int idfac, const QDateTime& from, const QDateTime& to,
-                          qsizetype channels, const Row& row)
+bool YearReader::ReadFile(const QByteArray& sql, int idfac, qint64 from, qint64 to, int channels, const Row& row)
 {
-    sqlite3_stmt* stmt = m_conn.SqliteStatement(sql.toUtf8());
+    sqlite3_stmt* stmt = m_conn.SqliteStatement(sql);
     sqlite3* db = m_conn.SqliteHandle();
     if (!stmt || !db) {
         m_lastError = m_conn.LastError();
         return false;
     }
-    char first[19];
-    char last[19];
-    DbConnection::WallClockText(from, first);
-    DbConnection::WallClockText(to, last);
-    sqlite3_reset(stmt);
-    sqlite3_bind_int(stmt, 1, idfac);
-    // The texts outlive the statement's run: they need no copy.
-    sqlite3_bind_text(stmt, 2, first, sizeof first, SQLITE_STATIC);
-    sqlite3_bind_text(stmt, 3, last, sizeof last, SQLITE_STATIC);
-    QVarLengthArray<double, 16> values(channels);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const qint64 seconds = TextSeconds(sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
-        for (int i = 0; i < int(channels); ++i)
-            values[i] = sqlite3_column_double(stmt, i + 1);
-        row(seconds, values.constData());
+    const auto own = [&](qint64 start, qint64 end, Piece& piece) {
+        return StepSpan(stmt, idfac, start, end, channels,
+                        [&](qint64 s, const double* v) { piece.Take(s, v, channels); }, &piece.error);
+    };
+    // Other connections see only what is committed: while the caller's own
+    // transaction is open, its connection reads alone.
+    const char* path = sqlite3_db_filename(db, "main");
+    const int workers = MaxWorkers();
+    if (workers > 1 && to - from >= 2 * kMinPieceSeconds && sqlite3_get_autocommit(db) && path && *path) {
+        if (!m_fileReaders || m_fileReaders->path != path || m_fileReaders->sql != sql) {
+            m_fileReaders = std::make_unique<FileReaders>();
+            m_fileReaders->path = path;
+            m_fileReaders->sql = sql;
+            for (int i = 0; i < workers; ++i)
+                m_fileReaders->sources.push_back(std::make_unique<FileSource>(QByteArray(path), sql));
+        }
+        return ReadInPieces(m_fileReaders->sources, true, PieceSeconds(to - from, workers), idfac, from, to,
+                            channels, own, row, &m_lastError);
     }
-    const bool ok = rc == SQLITE_DONE;
-    if (!ok)
-        m_lastError = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    return ok;
+    return StepSpan(stmt, idfac, from, to, channels, row, &m_lastError);
 }
 
-bool YearReader::ReadServer(const QString& sql, int idfac, const QDateTime& from, const QDateTime& to,
-                            qsizetype channels, const Row& row)
+bool YearReader::ReadAll(int idfac, Table table, const QList<int>& channels, const QDateTime& from,
+                         const QDateTime& to, Rows& out)
 {
-    QSqlQuery q;
+    out.seconds.clear();
+    out.values.clear();
+    const size_t width = size_t(channels.size());
+    return Read(idfac, table, channels, from, to, [&](qint64 seconds, const double* values) {
+        out.seconds.push_back(seconds);
+        out.values.insert(out.values.end(), values, values + width);
+    });
+}
+
+bool YearReader::ReadServer(const QString& sql, int idfac, qint64 from, qint64 to, int channels, const Row& row)
+{
+    QSqlQuery q(m_conn.Db());
+    q.setForwardOnly(true);
     if (!m_conn.Prepare(q, sql)) {
         m_lastError = m_conn.LastError();
         return false;
     }
-    q.bindValue(0, idfac);
-    q.bindValue(1, m_conn.TimeValue(from));
-    q.bindValue(2, m_conn.TimeValue(to));
-    if (!m_conn.Run(q)) {
-        m_lastError = m_conn.LastError();
-        return false;
+    const int workers = MaxWorkers();
+    if (workers > 1 && to - from >= kServerPiecesFrom && !HasUncommittedWrites(m_conn)) {
+        const QSqlDatabase& db = m_conn.Db();
+        DbConnectionSettings settings;
+        settings.engine = DbEngine::Postgres;
+        settings.host = db.hostName();
+        settings.port = db.port();
+        settings.database = db.databaseName();
+        settings.user = db.userName();
+        settings.password = db.password();
+        std::vector<std::unique_ptr<PieceSource>> sources;
+        for (int i = 0; i < workers; ++i)
+            sources.push_back(std::make_unique<ServerSource>(settings, sql));
+        const auto own = [&](qint64 start, qint64 end, Piece& piece) {
+            return StepServer(m_conn, q, idfac, start, end, channels,
+                              [&](qint64 s, const double* v) { piece.Take(s, v, channels); }, &piece.error);
+        };
+        return ReadInPieces(sources, false, PieceSeconds(to - from, workers), idfac, from, to, channels, own, row,
+                            &m_lastError);
     }
-    QVarLengthArray<double, 16> values(channels);
-    QByteArray text;
-    while (q.next()) {
-        text = q.value(0).toString().toLatin1();
-        const char* p = text.constData();
-        const char* end = p + text.size();
-        qint64 seconds = 0;
-        auto res = std::from_chars(p, end, seconds);
-        for (int i = 0; i < int(channels); ++i) {
-            double v = kMissing;
-            if (res.ptr < end)
-                res = std::from_chars(res.ptr + 1, end, v);
-            values[i] = v;
-        }
-        row(seconds, values.constData());
-    }
-    return true;
+    return StepServer(m_conn, q, idfac, from, to, channels, row, &m_lastError);
 }

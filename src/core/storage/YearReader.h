@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class DbConnection;
 
@@ -23,12 +25,26 @@ public:
     using Row = std::function<void(qint64 wallSeconds, const double* values)>;
 
     explicit YearReader(DbConnection& conn);
+    ~YearReader();
+    YearReader(const YearReader&) = delete;
+    YearReader& operator=(const YearReader&) = delete;
 
     // Rows of station idfac with from <= time < to. channels are channel numbers,
     // 1 ... 16 (1 ... 8 for Status). False (with LastError) when a channel is out of
     // range or the database fails.
     bool Read(int idfac, Table table, const QList<int>& channels, const QDateTime& from, const QDateTime& to,
               const Row& row);
+
+    // The rows of a span as flat arrays, for callers that keep the whole span:
+    // seconds[i] is the time of row i and values[i * channels.size() + c] its value
+    // of the c-th asked channel. Same rows, order and errors as Read.
+    struct Rows
+    {
+        std::vector<qint64> seconds;
+        std::vector<double> values;
+    };
+    bool ReadAll(int idfac, Table table, const QList<int>& channels, const QDateTime& from, const QDateTime& to,
+                 Rows& out);
 
     QString LastError() const { return m_lastError; }
 
@@ -37,11 +53,13 @@ public:
     static QDateTime FromWallSeconds(qint64 seconds);
 
 private:
-    bool ReadFile(const QString& sql, int idfac, const QDateTime& from, const QDateTime& to, qsizetype channels,
-                  const Row& row);
-    bool ReadServer(const QString& sql, int idfac, const QDateTime& from, const QDateTime& to,
-                    qsizetype channels, const Row& row);
+    bool ReadFile(const QByteArray& sql, int idfac, qint64 from, qint64 to, int channels, const Row& row);
+    bool ReadServer(const QString& sql, int idfac, qint64 from, qint64 to, int channels, const Row& row);
 
     DbConnection& m_conn;
     QString m_lastError;
+    // The read-only connections onto the file that read the pieces of a long span,
+    // kept for the reader's later spans.
+    struct FileReaders;
+    std::unique_ptr<FileReaders> m_fileReaders;
 };

@@ -12,13 +12,21 @@ const QUrl& QtSoundService::BuiltInSound()
 }
 
 QtSoundService::QtSoundService(QObject* parent)
-    : QObject(parent), m_effect(new QSoundEffect(this))
+    : QObject(parent)
 {
+}
+
+QSoundEffect* QtSoundService::Effect()
+{
+    if (m_effect)
+        return m_effect;
+    m_effect = new QSoundEffect(this);
     m_effect->setLoopCount(QSoundEffect::Infinite);
     connect(m_effect, &QSoundEffect::statusChanged, this, [this] {
         if (m_effect->status() == QSoundEffect::Error && m_effect->source() != BuiltInSound())
             PlayBuiltInLooped();
     });
+    return m_effect;
 }
 
 QtSoundService::~QtSoundService() = default;
@@ -42,23 +50,25 @@ void QtSoundService::PlayBuiltInLooped()
 
 void QtSoundService::Play(const QUrl& source)
 {
-    m_effect->stop();
-    if (m_effect->source() != source)
-        m_effect->setSource(source);
-    m_effect->play();
+    QSoundEffect* effect = Effect();
+    effect->stop();
+    if (effect->source() != source)
+        effect->setSource(source);
+    effect->play();
 }
 
 void QtSoundService::StopAll()
 {
-    m_effect->stop();
+    if (m_effect)
+        m_effect->stop();
 }
 
 QUrl QtSoundService::Source() const
 {
-    return m_effect->source();
+    return m_effect ? m_effect->source() : QUrl();
 }
 
 bool QtSoundService::IsPlaying() const
 {
-    return m_effect->isPlaying();
+    return m_effect && m_effect->isPlaying();
 }

@@ -9,7 +9,9 @@ class QSoundEffect;
 
 // The alarm sound on Qt Multimedia: one looping effect for the whole program,
 // so a newer alarm replaces the sound that plays. A file that turns out not to
-// play gives way to the program's own sound. GUI thread.
+// play gives way to the program's own sound. The effect is made at the first
+// sound: the audio back end takes long to load and most runs never alarm.
+// GUI thread.
 class QtSoundService : public QObject, public SoundService
 {
     Q_OBJECT
@@ -30,6 +32,7 @@ public:
 
 private:
     void Play(const QUrl& source);
+    QSoundEffect* Effect();
 
-    QSoundEffect* m_effect;
+    QSoundEffect* m_effect = nullptr;
 };

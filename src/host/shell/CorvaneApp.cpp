@@ -96,6 +96,7 @@ bool CCorvaneApp::InitInstance()
     m_frame->OnResizeTabView();
     m_frame->OnStationChanged(m_frame->State().CurStation(), STATION_MODIFY);
     m_frame->OnStartAllComm();
+    ReleaseProgramDatabases();
     connect(&m_instance, &SingleInstance::raiseRequested, m_frame.get(), [this] { m_frame->RaiseMainWindow(false); });
     m_instance.Listen();
     return true;
@@ -104,7 +105,7 @@ bool CCorvaneApp::InitInstance()
 bool CCorvaneApp::PrepareFolder()
 {
     QString errors;
-    if (PrepareProgramFolder(&errors))
+    if (PrepareProgramFolder(&errors, true))
         return true;
     // The start-up has not chosen a language yet: the folder's own setting, if
     // it can be read at all.
@@ -127,6 +128,7 @@ void CCorvaneApp::OnTerminate()
 
 int CCorvaneApp::ExitInstance(int code)
 {
+    ReleaseProgramDatabases();
     m_frame.reset();
     return code;
 }

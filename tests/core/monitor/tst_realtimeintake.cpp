@@ -7,8 +7,10 @@
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/RealtimeIntake.h"
+#include "core/monitor/RealtimeXml.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
+#include "core/storage/DataTableWriter.h"
 #include "core/storage/DbConnection.h"
 
 #include <QDir>
@@ -85,10 +87,13 @@ private slots:
     void storingFailureIsReportedOncePerRun();
     void soundFallsBackAndStopsAtTheTimer();
     void xmlOffLeavesTheFile();
+    void xmlFromMemoryMatchesTheTable();
     void deletedStationDropsItsCurve();
 
 private:
     void Make(const DbConnectionSettings& data);
+    // The snapshot a writer that knows nothing yet reads from dCurrent.
+    QByteArray XmlFromTable();
 
     std::unique_ptr<TempAppDir> m_app;
     std::unique_ptr<TempDatabases> m_dbs;
@@ -306,6 +311,88 @@ void TestRealtimeIntake::xmlOffLeavesTheFile()
     m_intake->OnRealtimeRecord(1, Record(2, 20.0, 1.0));
     m_intake->Flush();
     QCOMPARE(CurrentRows(m_data).size(), 2);
+}
+
+QByteArray TestRealtimeIntake::XmlFromTable()
+{
+    DbConnection conn;
+    if (!conn.Open(m_data, u"test-xml", DbKind::Data))
+        return {};
+    RealtimeXml::Writer writer(conn);
+    QList<RealtimeXml::StationInfo> stations;
+    const COperateEqu& equ = m_frame->Registry().Stations();
+    for (int i = 1; i <= equ.count(); ++i) {
+        RealtimeXml::StationInfo info;
+        info.FacIndex = i;
+        info.name = equ.Station(i)->FacName;
+        equ.Station(i)->GetChannelElements(info.codes.data());
+        stations.append(info);
+    }
+    const auto find = [this](int code, int, QString& name, QString& unit) {
+        CEleProInfo e;
+        if (!m_frame->Registry().FindBaseElement(code, e))
+            return false;
+        name = e.name;
+        unit = e.unit;
+        return true;
+    };
+    const QString path = m_app->filePath(u"from-table.xml");
+    QFile file(path);
+    return writer.Write(stations, find, path) && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestRealtimeIntake::xmlFromMemoryMatchesTheTable()
+{
+    // After its first rebuild the intake keeps the newest rows itself; every
+    // snapshot must still be the one the table gives.
+    Make(m_dbs->SqliteFile());
+    CStationRecord south = North();
+    south.FacName = u"South"_s;
+    QVERIFY(m_frame->AddStation(south, false));
+    const QString xml = m_app->filePath(u"data.xml");
+    m_intake->SetXmlOutput(true, xml);
+    const auto snapshot = [&] {
+        QFile file(xml);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    m_intake->OnRealtimeRecord(1, Record(1, 21.46, 87.3));
+    m_intake->Flush();
+    QCOMPARE(snapshot(), XmlFromTable());
+
+    // Values whose stored texts are easy to get wrong (a negative zero, sums
+    // that are not exact, a missing value), and a late record older than the
+    // newest one.
+    m_intake->OnRealtimeRecord(2, Record(5, -0.0004, 0.1 + 0.2, 3));
+    m_intake->OnRealtimeRecord(1, Record(3, 123456.789, 32767.0, 3));
+    m_intake->OnRealtimeRecord(1, Record(2, 1.0, 2.0));
+    m_intake->Flush();
+    QByteArray doc = snapshot();
+    QVERIFY2(doc.contains("<North Time=\"2024-05-17 08:03:00\""), doc.constData());
+    QCOMPARE(doc, XmlFromTable());
+
+    // A second row of the same time: the one stored last.
+    m_intake->OnRealtimeRecord(2, Record(5, 7.25, 1e-4, 4));
+    m_intake->Flush();
+    QVERIFY2(snapshot().contains("7.25"), snapshot().constData());
+    QCOMPARE(snapshot(), XmlFromTable());
+
+    // A row written by another connection is seen, as reading the table sees it.
+    {
+        DbConnection other;
+        QVERIFY(other.Open(m_data, u"test-other", DbKind::Data));
+        DataRecord row;
+        row.idfac = 1;
+        row.time = QDateTime(QDate(2024, 5, 17), QTime(8, 9));
+        row.values.fill(32767.0);
+        row.values[0] = 1.5;
+        QVERIFY(DataTableWriter(other).Insert(DataTableWriter::Table::Current, {row}));
+    }
+    m_intake->OnRealtimeRecord(2, Record(6, 3.0, 4.0));
+    m_intake->Flush();
+    doc = snapshot();
+    QVERIFY2(doc.contains("<North Time=\"2024-05-17 08:09:00\""), doc.constData());
+    QCOMPARE(doc, XmlFromTable());
 }
 
 void TestRealtimeIntake::deletedStationDropsItsCurve()

@@ -303,6 +303,19 @@ void TestDataDb::failedBatchStoresNothing()
     // The connection goes on working after the failure.
     QVERIFY2(writer.Insert(DataTableWriter::Table::History, {Record(1, t0, 1)}), qPrintable(writer.LastError()));
     QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory"_s), 1);
+
+    // A long batch goes to the file many rows a statement: a row refused within
+    // one of them undoes the whole batch all the same, and every row of the
+    // repaired batch arrives once.
+    QList<DataRecord> many;
+    for (int i = 0; i < 40; ++i)
+        many << Record(2, t0.addSecs(60 * i), i == 20 ? 5000 : i);
+    QVERIFY(!writer.Insert(DataTableWriter::Table::History, many));
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory WHERE idfac = 2"_s), 0);
+    many[20] = Record(2, t0.addSecs(60 * 20), 20);
+    QVERIFY2(writer.Insert(DataTableWriter::Table::History, many), qPrintable(writer.LastError()));
+    QCOMPARE(Scalar(conn, u"SELECT count(DISTINCT \"time\") FROM dHistory WHERE idfac = 2"_s), 40);
+    QCOMPARE(Scalar(conn, u"SELECT sum(e1) FROM dHistory WHERE idfac = 2"_s), 780);
 }
 
 void TestDataDb::statusRows()

@@ -20,6 +20,10 @@ private slots:
     void channelsOutOfRange_data();
     void channelsOutOfRange();
     void wallSecondsRoundTrip();
+    void longSpan_data();
+    void longSpan();
+    void longSpanSeesCallersOpenTransaction_data();
+    void longSpanSeesCallersOpenTransaction();
 };
 
 namespace {
@@ -144,6 +148,115 @@ void TestYearReader::wallSecondsRoundTrip()
         QCOMPARE(YearReader::FromWallSeconds(YearReader::WallSeconds(t)), t);
     }
     QCOMPARE(YearReader::WallSeconds(QDateTime(QDate(1970, 1, 2), QTime(0, 0, 1))), 86401);
+}
+
+void TestYearReader::longSpan_data()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::addColumn<int>("startHour");
+    QTest::addColumn<int>("days");
+    // Spans of days and more are read in pieces side by side: rows on and next to
+    // the pieces' edges must come once each, in order.
+    QTest::newRow("sqlite, whole pieces") << DbEngine::Sqlite << 0 << 84;
+    QTest::newRow("sqlite, ragged") << DbEngine::Sqlite << 12 << 75;
+    QTest::newRow("sqlite, day pieces") << DbEngine::Sqlite << 0 << 3;
+    QTest::newRow("sqlite, two weeks") << DbEngine::Sqlite << 0 << 14;
+    QTest::newRow("postgres") << DbEngine::Postgres << 12 << 75;
+}
+
+void TestYearReader::longSpan()
+{
+    QFETCH(DbEngine, engine);
+    QFETCH(int, startHour);
+    QFETCH(int, days);
+    if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres())
+        QSKIP(TempDatabases::PostgresSkipReason());
+    TempDatabases dbs;
+    DbConnection conn;
+    QVERIFY2(OpenFresh(dbs, engine, conn), qPrintable(conn.LastError()));
+
+    // Two stations, a row at each day's first second, its noon and its last second.
+    const QDateTime start(QDate(2023, 1, 1), QTime(0, 0));
+    QList<DataRecord> rows;
+    for (int day = -1; day <= 90; ++day) {
+        for (int second : {0, 43200, 86399}) {
+            for (int station : {7, 8}) {
+                DataRecord r;
+                r.idfac = station;
+                r.time = start.addDays(day).addSecs(second);
+                r.values.fill(32767);
+                r.values[0] = day;
+                r.values[2] = second + station;
+                rows << r;
+            }
+        }
+    }
+    DataTableWriter writer(conn);
+    QVERIFY2(writer.Insert(DataTableWriter::Table::History, rows), qPrintable(writer.LastError()));
+
+    const QDateTime from = start.addSecs(startHour * 3600);
+    const QDateTime to = from.addDays(days);
+    QList<ReadRow> expected;
+    for (const DataRecord& r : std::as_const(rows)) {
+        if (r.idfac == 7 && r.time >= from && r.time < to)
+            expected << ReadRow{YearReader::WallSeconds(r.time), {r.values[2], r.values[0]}};
+    }
+    QList<ReadRow> read;
+    YearReader reader(conn);
+    QVERIFY2(reader.Read(7, YearReader::Table::History, {3, 1}, from, to,
+                         [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0], v[1]}}; }),
+             qPrintable(reader.LastError()));
+    QCOMPARE(read, expected);
+
+    YearReader::Rows all;
+    QVERIFY2(reader.ReadAll(7, YearReader::Table::History, {3, 1}, from, to, all), qPrintable(reader.LastError()));
+    QList<ReadRow> flat;
+    for (size_t i = 0; i < all.seconds.size(); ++i)
+        flat << ReadRow{all.seconds[i], {all.values[2 * i], all.values[2 * i + 1]}};
+    QCOMPARE(flat, expected);
+
+    // The same reader again, later rows stored meanwhile: its connections see them.
+    DataRecord late = rows.first();
+    late.time = from.addSecs(90);
+    late.values[2] = -1;
+    QVERIFY(writer.Insert(DataTableWriter::Table::History, {late}));
+    read.clear();
+    QVERIFY2(reader.Read(7, YearReader::Table::History, {3, 1}, from, to,
+                         [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0], v[1]}}; }),
+             qPrintable(reader.LastError()));
+    QCOMPARE(read.size(), expected.size() + 1);
+    QVERIFY(read.contains(ReadRow{YearReader::WallSeconds(late.time), {-1, late.values[0]}}));
+}
+
+void TestYearReader::longSpanSeesCallersOpenTransaction_data()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::newRow("sqlite") << DbEngine::Sqlite;
+    QTest::newRow("postgres") << DbEngine::Postgres;
+}
+
+void TestYearReader::longSpanSeesCallersOpenTransaction()
+{
+    QFETCH(DbEngine, engine);
+    if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres())
+        QSKIP(TempDatabases::PostgresSkipReason());
+    TempDatabases dbs;
+    DbConnection conn;
+    QVERIFY2(OpenFresh(dbs, engine, conn), qPrintable(conn.LastError()));
+    const QDateTime from(QDate(2023, 1, 1), QTime(0, 0));
+    const QDateTime stored(QDate(2023, 2, 20), QTime(10, 0));
+    QVERIFY(conn.Begin());
+    QVERIFY2(conn.Exec(engine == DbEngine::Sqlite
+                           ? u"INSERT INTO dHistory (idm, idfac, \"time\", e1) VALUES (1, 3, ?, 4.5)"_s
+                           : u"INSERT INTO dHistory (idfac, \"time\", e1) VALUES (3, ?, 4.5)"_s,
+                       {conn.TimeValue(stored)}),
+             qPrintable(conn.LastError()));
+    YearReader reader(conn);
+    QList<ReadRow> read;
+    QVERIFY(reader.Read(3, YearReader::Table::History, {1}, from, from.addDays(90),
+                        [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0]}}; }));
+    conn.Rollback();
+    QCOMPARE(read, (QList<ReadRow>{{YearReader::WallSeconds(stored), {4.5}}}));
 }
 
 CORVANE_TEST(TestYearReader)

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +33,62 @@ inline int ReadWords(const unsigned char* data, qsizetype end, qsizetype pos, in
             raw[w] = (p[0] << 8) | p[1];
     }
     return count;
+}
+
+// Sixteen bytes, stored in one instruction wherever they land.
+using Lanes = int __attribute__((vector_size(16)));
+using DoubleLanes = double __attribute__((vector_size(16)));
+
+template <typename V>
+[[gnu::always_inline]] inline void Store16(void* to, V v)
+{
+    static_assert(sizeof v == 16);
+    __builtin_memcpy(to, &v, 16);
+}
+
+// What Reset and then copying the station's decimals leave, each field
+// written once in 16-byte stores: Reset's loops of small stores (and the
+// library's call for the status bytes) cost a short reply half its decode.
+// Comparing first and writing only what differs was slower still: the loads
+// wait for the stores of the decode before.
+[[gnu::always_inline]] inline void FreshSample(COneData& s, const int (&dots)[16])
+{
+    static_assert(std::is_trivially_copyable_v<COneData>);
+    const std::uint64_t noStatus = 0;
+    static_assert(sizeof s.status == sizeof noStatus);
+    __builtin_memcpy(s.status.data(), &noStatus, sizeof noStatus);
+    s.valid = 1;
+    s.year = 2000;
+    s.month = 1;
+    s.day = 1;
+    s.hour = 0;
+    s.minute = 0;
+    s.second = 0;
+    const Lanes none = {kNoValueWord, kNoValueWord, kNoValueWord, kNoValueWord};
+    const DoubleLanes noValue = {32767.0, 32767.0};
+    const Lanes zero = {0, 0, 0, 0};
+#pragma GCC unroll 4
+    for (int i = 0; i < 16; i += 4) {
+        Store16(&s.raw[i], none);
+        Lanes d;
+        __builtin_memcpy(&d, &dots[i], 16);
+        Store16(&s.dots[i], d);
+        Store16(&s.extra[i], zero);
+        Store16(&s.flags[i], zero);
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i < 16; i += 2)
+        Store16(&s.value[i], noValue);
+}
+
+// fmod(trunc(v), 360), the sign of a zero result included, without the
+// library's call (a third of a decode) wherever the value fits an integer.
+inline double FoldBearing(double v)
+{
+    if (!(std::fabs(v) < 9.0e15))
+        return std::fmod(std::trunc(v), 360.0);
+    const long long folded = static_cast<long long>(v) % 360;
+    return folded == 0 ? std::copysign(0.0, v) : static_cast<double>(folded);
 }
 
 // A fresh sample at the end of the list, built in place.
@@ -161,7 +219,7 @@ bool DeviceTypeBase::Refuse(ParseStatus* status, ParseStatus why) const
     return false;
 }
 
-inline bool DeviceTypeBase::CheckFrame(QByteArray& reply, int FacIndex, ParseStatus* status) const
+[[gnu::always_inline]] inline bool DeviceTypeBase::CheckFrame(QByteArray& reply, int FacIndex, ParseStatus* status) const
 {
     return CheckModbusCrc(reply) || RefuseCrc(reply, FacIndex, status);
 }
@@ -183,11 +241,11 @@ bool DeviceTypeBase::RefuseCrc(QByteArray& reply, int FacIndex, ParseStatus* sta
     for (int ch = 0; ch < channels; ++ch)
         sample.value[ch] = ScaledWord(sample.raw[ch], scaling.ratio[ch], scaling.offset[ch]);
     // A missing reading stays the no-value mark; folding 32767 into 0 … 359
-    // would turn it into a plausible bearing. The fold works on doubles so
-    // that no ratio can overflow an integer conversion.
+    // would turn it into a plausible bearing. The fold takes an integer only
+    // for values that fit one, so no ratio can overflow the conversion.
     auto fold = [&sample](int ch) {
         if ((sample.raw[ch] & 0xFFFF) != kNoValueWord)
-            sample.value[ch] = std::fmod(std::trunc(sample.value[ch]), 360.0);
+            sample.value[ch] = FoldBearing(sample.value[ch]);
     };
     switch (m_layout.direction) {
     case DirectionRule::None:
@@ -227,13 +285,11 @@ bool DeviceTypeBase::DecodeRealtime(QByteArray& reply, COneData& sample, int Fac
 
     const auto* data = reinterpret_cast<const unsigned char*>(reply.constData());
     const qsizetype size = reply.size();
-    sample.Reset();
-    sample.valid = 1;
+    FreshSample(sample, scaling->dots);
     const int words = ReadWords(data, size - 2, m_layout.realtimeHeader, m_layout.wordsDecoded,
                                 m_layout.lowByteFirst, sample.raw);
     if (m_layout.realtimeExtras)
         DecodeRealtimeExtras(data, size, sample);
-    std::memcpy(sample.dots.data(), scaling->dots, sizeof scaling->dots);
     ValueChannels(sample, *scaling, words);
     if (status)
         *status = ParseStatus::Decoded;

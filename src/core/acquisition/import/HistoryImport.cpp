@@ -10,6 +10,7 @@
 #include <QTime>
 
 #include <array>
+#include <vector>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +38,9 @@ QDateTime RecordTime(const LoggerDisk::LoggerRecord& r)
     // the system for its zone on every record.
     return QDateTime(QDate(r.year, r.month, r.day), QTime(r.hour, r.minute), Qt::UTC);
 }
+
+// The records a full data file holds.
+constexpr qsizetype kRecordsPerFile = (LoggerDisk::kDataFileBlocks - 1) * LoggerDisk::kSlotsPerBlock;
 
 // 10 to the power of a channel's decimals (0 … 9).
 double DecimalScale(int decimals)
@@ -70,8 +74,10 @@ HistoryImportResult HistoryImporter::Run(const HistoryImportRequest& request, co
 
     DataTableWriter writer(m_conn);
     QList<DataRecord> pending;
-    QDateTime first;
-    QDateTime last;
+    pending.reserve(kRecordsPerFile);
+    std::vector<qint64> keys;   // TimeKey of each pending record
+    qsizetype firstAt = 0;      // the pending records with the earliest and latest time
+    qsizetype lastAt = 0;
     QSet<qint64> seen; // times of this station already stored, of the span in hand
     const StationScaling& s = request.scaling;
     std::array<double, 16> scale{};
@@ -81,12 +87,13 @@ HistoryImportResult HistoryImporter::Run(const HistoryImportRequest& request, co
     // The stored times of the station within the span of one file's records.
     const auto loadStored = [&]() {
         seen.clear();
+        seen.reserve(pending.size());
         QSqlQuery query(m_conn.Db());
         if (!m_conn.Prepare(query, u"SELECT \"time\" FROM dHistory WHERE idfac = ? AND \"time\" >= ? AND \"time\" <= ?"_s))
             return false;
         query.addBindValue(request.facIndex);
-        query.addBindValue(m_conn.TimeValue(first));
-        query.addBindValue(m_conn.TimeValue(last));
+        query.addBindValue(m_conn.TimeValue(pending[firstAt].time));
+        query.addBindValue(m_conn.TimeValue(pending[lastAt].time));
         if (!m_conn.Run(query))
             return false;
         while (query.next())
@@ -102,10 +109,15 @@ HistoryImportResult HistoryImporter::Run(const HistoryImportRequest& request, co
             const double calibrated = LoggerDisk::Calibrate(r.value[k], s.ratio[k], s.offset[k]);
             row.values[k] = Stored(calibrated, scale[k]);
         }
-        if (pending.isEmpty() || row.time < first)
-            first = row.time;
-        if (pending.isEmpty() || row.time > last)
-            last = row.time;
+        const qint64 key = TimeKey(r.year, r.month, r.day, r.hour, r.minute, 0);
+        if (pending.isEmpty()) {
+            firstAt = lastAt = 0;
+        } else if (key < keys[size_t(firstAt)]) {
+            firstAt = pending.size();
+        } else if (key > keys[size_t(lastAt)]) {
+            lastAt = pending.size();
+        }
+        keys.push_back(key);
         pending.append(row);
         return true;
     };
@@ -116,25 +128,34 @@ HistoryImportResult HistoryImporter::Run(const HistoryImportRequest& request, co
                 result.dbError = m_conn.LastError();
                 return false;
             }
+            // Only the records whose time is new; the file's rows as they are when
+            // all are (the usual case), without a copy.
             QList<DataRecord> fresh;
-            fresh.reserve(pending.size());
-            for (const DataRecord& row : std::as_const(pending)) {
-                const QDate d = row.time.date();
-                const QTime t = row.time.time();
+            bool allFresh = true;
+            for (qsizetype i = 0; i < pending.size(); ++i) {
                 const qsizetype before = seen.size();
-                seen.insert(TimeKey(d.year(), d.month(), d.day(), t.hour(), t.minute(), 0));
-                if (seen.size() == before) {
-                    ++result.duplicates;
-                    continue;
+                seen.insert(keys[size_t(i)]);
+                const bool isNew = seen.size() != before;
+                if (allFresh && !isNew) {
+                    allFresh = false;
+                    fresh.reserve(pending.size());
+                    fresh.append(pending.mid(0, i));
                 }
-                fresh.append(row);
+                if (!isNew)
+                    ++result.duplicates;
+                else if (!allFresh)
+                    fresh.append(pending[i]);
             }
-            pending.clear();
-            if (!writer.Insert(DataTableWriter::Table::History, fresh)) {
+            const QList<DataRecord>& rows = allFresh ? pending : fresh;
+            if (!writer.Insert(DataTableWriter::Table::History, rows)) {
                 result.dbError = writer.LastError();
                 return false;
             }
-            result.stored += static_cast<int>(fresh.size());
+            result.stored += static_cast<int>(rows.size());
+            pending.clear();
+            keys.clear();
+            // The next file is as long: the list keeps its room rather than grow again.
+            pending.reserve(kRecordsPerFile);
         }
         if (progress)
             progress(file, result.filesInUse, result.stored);

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cstring>
 #include <unistd.h>
 #include <memory>
 
@@ -180,16 +181,41 @@ sqlite3* HandleOf(DbConnection& conn, QString* error)
     return db;
 }
 
+// The column names of a table of a schema, in their order.
+QStringList ColumnOrder(sqlite3* db, const QString& schema, const char* table)
+{
+    QStringList names;
+    Stmt info = Prepare(db, u"SELECT name FROM pragma_table_info(?, ?)"_s);
+    if (!info)
+        return names;
+    const QByteArray s = schema.toUtf8();
+    sqlite3_bind_text(info.get(), 1, table, -1, SQLITE_STATIC);
+    sqlite3_bind_text(info.get(), 2, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(info.get()) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0))).toLower();
+    return names;
+}
+
 // INSERT … SELECT between two schemas of one handle. The rows keep their order
 // and take new numbers above base: the source's own numbers (unique there)
 // shifted by base, which costs no sorting pass.
 bool CopyDataRows(sqlite3* db, const QString& from, const QString& to, const char* table, qint64 base,
                   QString* error)
 {
+    const QString source = from + u'.' + QLatin1StringView(table);
+    const QString target = to + u'.' + QLatin1StringView(table);
+    // Rows that keep their numbers, between tables of one layout: the plain form
+    // lets SQLite copy the stored records and index entries as they are, in their
+    // order, rather than decode and insert them one by one (it does so into an
+    // empty table, and falls back to the row-wise copy by itself otherwise).
+    if (base == 0) {
+        const QStringList columns = ColumnOrder(db, from, table);
+        if (!columns.isEmpty() && columns == ColumnOrder(db, to, table))
+            return Exec(db, u"INSERT INTO "_s + target + u" SELECT * FROM "_s + source, error);
+    }
     const QString cols = DataColumns();
-    Stmt copy = Prepare(db, u"INSERT INTO "_s + to + u'.' + QLatin1StringView(table) + u" (idm, "_s + cols
-                                 + u") SELECT ? + idm, "_s + cols + u" FROM "_s + from + u'.'
-                                 + QLatin1StringView(table));
+    Stmt copy = Prepare(db, u"INSERT INTO "_s + target + u" (idm, "_s + cols + u") SELECT ? + idm, "_s + cols
+                                 + u" FROM "_s + source);
     if (!copy)
         return Fail(error, SqliteError(db));
     sqlite3_bind_int64(copy.get(), 1, base);
@@ -216,13 +242,15 @@ QString InsertRowSql(const char* table)
 }
 
 // Server rows into the backup file, in station and time order, through a cursor
-// so that memory stays flat however large the table.
+// so that memory stays flat however large the table. Each row comes as one text
+// ("idfac|time|e1|…|e16", an empty field for no value): the driver then makes one
+// QVariant a row rather than one a value.
 bool CopyServerTable(DbConnection& src, sqlite3* bk, const char* table, QString* error)
 {
     const QString name = QLatin1StringView(table);
-    QString select = u"DECLARE backup_rows NO SCROLL CURSOR FOR SELECT idfac, to_char(\"time\", 'YYYY-MM-DD HH24:MI:SS')"_s;
+    QString select = u"DECLARE backup_rows NO SCROLL CURSOR FOR SELECT idfac || '|' || to_char(\"time\", 'YYYY-MM-DD HH24:MI:SS')"_s;
     for (int i = 1; i <= DbSchema::kValueColumns; ++i)
-        select += u", e"_s + QString::number(i);
+        select += u" || '|' || coalesce(CAST(e"_s + QString::number(i) + u" AS text), '')"_s;
     select += u" FROM "_s + name + u" ORDER BY idfac, \"time\""_s;
     if (!src.Exec(select))
         return Fail(error, src.LastError());
@@ -233,25 +261,37 @@ bool CopyServerTable(DbConnection& src, sqlite3* bk, const char* table, QString*
     fetch.setForwardOnly(true);
     const QString fetchSql = u"FETCH "_s + QString::number(kServerBatch) + u" FROM backup_rows"_s;
     qint64 idm = 0;
+    QByteArray text;
     for (;;) {
         if (!fetch.exec(fetchSql))
             return Fail(error, DbConnection::ErrorText(fetch.lastError()));
         int rows = 0;
         while (fetch.next()) {
             ++rows;
+            text = fetch.value(0).toString().toUtf8();
+            const char* p = text.constData();
+            const char* const end = p + text.size();
             sqlite3_stmt* s = insert.get();
             sqlite3_reset(s);
             sqlite3_bind_int64(s, 1, ++idm);
             for (int c = 0; c < 2 + DbSchema::kValueColumns; ++c) {
-                const QVariant v = fetch.value(c);
-                if (v.isNull())
+                const char* stop = static_cast<const char*>(memchr(p, '|', size_t(end - p)));
+                if (!stop)
+                    stop = end;
+                if (stop == p) {
                     sqlite3_bind_null(s, c + 2);
-                else if (c == 0)
-                    sqlite3_bind_int64(s, c + 2, v.toLongLong());
-                else if (c == 1)
-                    sqlite3_bind_text(s, c + 2, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
-                else
-                    sqlite3_bind_double(s, c + 2, v.toDouble());
+                } else if (c == 1) {
+                    sqlite3_bind_text(s, c + 2, p, int(stop - p), SQLITE_TRANSIENT);
+                } else {
+                    double v = 0;
+                    if (std::from_chars(p, stop, v).ec != std::errc())
+                        return Fail(error, u"unreadable value in "_s + name + u": "_s + QString::fromUtf8(text));
+                    if (c == 0)
+                        sqlite3_bind_int64(s, c + 2, qint64(v));
+                    else
+                        sqlite3_bind_double(s, c + 2, v);
+                }
+                p = stop < end ? stop + 1 : end;
             }
             if (sqlite3_step(s) != SQLITE_DONE)
                 return Fail(error, SqliteError(bk));
@@ -524,6 +564,9 @@ bool RestoreThread(const QString& name, int mode, const Sources& sources, QStrin
         sqlite3* db = HandleOf(data, error);
         if (!db)
             return false;
+        // Rows added to a filled table go into its row-number index all over it: a
+        // cache that holds the index spares rewriting its pages again and again.
+        Exec(db, u"PRAGMA cache_size=-131072"_s, nullptr);
         Attachment dataSource(db, u"bk"_s);
         SqliteTransaction dataTxn(db);
         if (!dataSource.Attach(path, error) || !dataTxn.Begin(error))
