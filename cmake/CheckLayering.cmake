@@ -2,7 +2,7 @@
 #
 # Fails when a file of ROOT/src breaks the layering:
 #  - an include of a higher core subsystem (common < storage, controls <
-#    registry < acquisition < monitor, analysis < shell, realtime), or of ui/ or host/
+#    registry < acquisition < monitor, analysis < shell, realtime; controls < map), or of ui/ or host/
 #    from the core;
 #  - ui/ including anything of the core but common, or host/;
 #  - a Qt Gui or Widgets header included from the core;
@@ -16,6 +16,7 @@ endif()
 set(_rank_common 0)
 set(_rank_storage 1)
 set(_rank_controls 1)
+set(_rank_map 2)
 set(_rank_registry 2)
 set(_rank_acquisition 3)
 set(_rank_monitor 4)

@@ -76,39 +76,65 @@ QString ControlFactory::ModulePath(const QUuid& clsid) const
     return reg.Value(ControlRegistration::ClsidKey(clsid) + u"\\InprocServer32"_s);
 }
 
+HRESULT ControlFactory::ClassFactory(const QString& classIdOrProgId, IClassFactory** factory, TypeLibrary* lib,
+                                     QString* path) const
+{
+    QUuid clsid = QUuid::fromString(classIdOrProgId);
+    if (clsid.isNull()) {
+        const HRESULT hr = ClsidFromProgId(classIdOrProgId, &clsid);
+        if (hr != ComResult::S_OK)
+            return hr;
+    }
+    *path = ModulePath(clsid);
+    if (path->isEmpty() || !QFileInfo(*path).isAbsolute() || !QFileInfo(*path).isFile())
+        return ComResult::REGDB_E_CLASSNOTREG;
+    // The module must describe the class it is registered for.
+    *lib = TypeLibrary::FromPluginMetaData(QPluginLoader(*path).metaData());
+    if (lib->clsid != clsid || !lib->IsComplete())
+        return ComResult::CLASS_E_CLASSNOTAVAILABLE;
+    QLibrary module(*path);
+    auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(module.resolve("DllGetClassObject"));
+    if (!getClassObject)
+        return ComResult::CLASS_E_CLASSNOTAVAILABLE;
+    void* object = nullptr;
+    const HRESULT hr = getClassObject(&clsid, &IID_IClassFactory, &object);
+    if (hr != ComResult::S_OK || !object)
+        return hr == ComResult::S_OK ? ComResult::E_FAIL : hr;
+    *factory = static_cast<IClassFactory*>(object);
+    return ComResult::S_OK;
+}
+
 std::unique_ptr<ControlInstance> ControlFactory::Create(const QString& classIdOrProgId, HRESULT* hr) const
 {
     HRESULT dummy = ComResult::S_OK;
     HRESULT& result = hr ? *hr : dummy;
-    QUuid clsid = QUuid::fromString(classIdOrProgId);
-    if (clsid.isNull() && (result = ClsidFromProgId(classIdOrProgId, &clsid)) != ComResult::S_OK)
+    IClassFactory* factory = nullptr;
+    TypeLibrary lib;
+    QString path;
+    if ((result = ClassFactory(classIdOrProgId, &factory, &lib, &path)) != ComResult::S_OK)
         return nullptr;
-
-    const QString path = ModulePath(clsid);
-    if (path.isEmpty() || !QFileInfo(path).isAbsolute() || !QFileInfo(path).isFile()) {
-        result = ComResult::REGDB_E_CLASSNOTREG;
-        return nullptr;
-    }
-    // The module must describe the class it is registered for.
-    TypeLibrary lib = TypeLibrary::FromPluginMetaData(QPluginLoader(path).metaData());
-    if (lib.clsid != clsid || !lib.IsComplete()) {
-        result = ComResult::CLASS_E_CLASSNOTAVAILABLE;
-        return nullptr;
-    }
-    QLibrary module(path);
-    auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(module.resolve("DllGetClassObject"));
-    if (!getClassObject) {
-        result = ComResult::CLASS_E_CLASSNOTAVAILABLE;
-        return nullptr;
-    }
-    void* object = nullptr;
-    result = getClassObject(&clsid, &IID_IClassFactory, &object);
-    if (result != ComResult::S_OK || !object)
-        return nullptr;
-    auto* factory = static_cast<IClassFactory*>(object);
     void* created = nullptr;
     result = factory->CreateInstance(IID_IControl, &created);
     if (result != ComResult::S_OK || !created)
         return nullptr;
     return std::make_unique<ControlInstance>(static_cast<IControl*>(created), std::move(lib), path);
+}
+
+HRESULT ControlFactory::CreateObject(const QString& classIdOrProgId, const QUuid& iid, void** object) const
+{
+    if (!object)
+        return ComResult::E_POINTER;
+    *object = nullptr;
+    IClassFactory* factory = nullptr;
+    TypeLibrary lib;
+    QString path;
+    HRESULT hr = ClassFactory(classIdOrProgId, &factory, &lib, &path);
+    if (hr != ComResult::S_OK)
+        return hr;
+    // Keeps the module mapped for the object's life (the library is never unloaded).
+    QLibrary(path).load();
+    hr = factory->CreateInstance(iid, object);
+    if (hr == ComResult::S_OK && !*object)
+        hr = ComResult::E_FAIL;
+    return hr;
 }

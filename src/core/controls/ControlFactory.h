@@ -53,11 +53,20 @@ public:
     // module's failure code.
     std::unique_ptr<ControlInstance> Create(const QString& classIdOrProgId, HRESULT* hr = nullptr) const;
 
+    // An object of a registered class asked for another interface than a
+    // control's (a component that draws through an interface of its own). The
+    // caller owns *object, of the interface's type; the module stays loaded.
+    HRESULT CreateObject(const QString& classIdOrProgId, const QUuid& iid, void** object) const;
+
     // Class id of a ProgID; REGDB_E_CLASSNOTREG when it is not registered.
     HRESULT ClsidFromProgId(const QString& progId, QUuid* clsid) const;
     // The registered module of a class; empty when the class is not registered.
     QString ModulePath(const QUuid& clsid) const;
 
 private:
+    // The registered, self-describing module of a class and its class factory.
+    HRESULT ClassFactory(const QString& classIdOrProgId, IClassFactory** factory, TypeLibrary* lib,
+                         QString* path) const;
+
     QString m_registryFile;
 };

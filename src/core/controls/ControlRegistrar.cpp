@@ -29,7 +29,8 @@ HRESULT RunEntryPoint(const QString& modulePath, const QString& registryFile, bo
 QStringList DisplayControlModules(const QString& folder)
 {
     QStringList modules;
-    for (const char16_t* name : {u"Vantrel", u"Ferrow", u"Keswyn", u"Dunmarl", u"Grelmot"})
+    // The map component lives in a folder of its own beside the controls.
+    for (const char16_t* name : {u"Vantrel", u"Ferrow", u"Keswyn", u"Dunmarl", u"Grelmot", u"Gmap/Gmap"})
         modules << QDir(folder).absoluteFilePath(QString::fromUtf16(name) + u".so"_s);
     return modules;
 }

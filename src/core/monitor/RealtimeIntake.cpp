@@ -9,6 +9,7 @@
 #include "core/monitor/IntakeText.h"
 #include "core/monitor/MonitorIds.h"
 #include "core/monitor/RealtimeXml.h"
+#include "core/registry/ChannelElementText.h"
 #include "core/registry/FrameStatus.h"
 #include "core/registry/StationRegistry.h"
 
@@ -264,20 +265,7 @@ void RealtimeIntake::CheckAlarms(const double values[16], int FacIndex, const QS
 
 bool RealtimeIntake::FindElement(int code, int FacIndex, QString& name, QString& unit) const
 {
-    if (code >= 101 && code <= 499) {
-        CEleProInfo e;
-        if (!m_registry.FindBaseElement(code, e))
-            return false;
-        name = e.name;
-        unit = e.unit;
-        return true;
-    }
-    CUserDefEle e;
-    if (code < 501 || !m_registry.FindUserElement(code, FacIndex, e))
-        return false;
-    name = e.UserDefName;
-    unit = e.unit;
-    return true;
+    return FindChannelElement(m_registry, code, FacIndex, name, unit);
 }
 
 QString RealtimeIntake::ResolveSoundPath(const QString& path) const

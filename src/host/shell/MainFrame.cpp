@@ -9,6 +9,7 @@
 #include "host/analysis/DlgSpecial.h"
 #include "host/analysis/EvapDlg.h"
 #include "host/analysis/RoseDlg.h"
+#include "host/monitor/GoogleMapDlg.h"
 #include "host/monitor/MonitorServices.h"
 #include "host/realtime/CurDataFormView.h"
 #include "host/registry/SheetModifyDev.h"
@@ -31,6 +32,7 @@
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/map/MapIds.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/realtime/RealtimeIds.h"
 #include "core/registry/StationEqu.h"
@@ -108,6 +110,7 @@ bool CommandAvailable(int id)
     case kCmdShutDown:
     case kCmdMonitorPanel:
     case CDlgSpecial::kCommandId:
+    case kCmdOpenMap:
     // alarm SMS
     case kCmdSmsSettings:
         return true;
@@ -530,6 +533,9 @@ void CMainFrame::OnCommand(int id)
     case kCmdImportHistory:
         OnImportHistory();
         break;
+    case kCmdOpenMap:
+        OnOpenMap();
+        break;
     case kCmdAutoRun:
         m_autoRunChecked = AutoRun::OnAutoRunCommand(m_autoRunChecked, QCoreApplication::applicationFilePath());
         break;
@@ -556,6 +562,18 @@ void CMainFrame::OnImportHistory()
     m_dlgLoadHisdata->show();
     m_dlgLoadHisdata->raise();
     m_dlgLoadHisdata->activateWindow();
+}
+
+void CMainFrame::OnOpenMap()
+{
+    if (!m_mapDlg) {
+        m_mapDlg = std::make_unique<CGoogleMapDlg>(m_state);
+        connect(&m_monitor->Intake(), &RealtimeIntake::realtimeValues, m_mapDlg.get(),
+                &CGoogleMapDlg::OnRealtimeData);
+    }
+    m_mapDlg->show();
+    m_mapDlg->raise();
+    m_mapDlg->activateWindow();
 }
 
 void CMainFrame::OnDataQuery()

@@ -12,6 +12,7 @@
 
 class CCurDataFormView;
 class CDevTabView;
+class CGoogleMapDlg;
 class CLoadHisdataDlg;
 class MonitorServices;
 class CDevTreeView;
@@ -48,6 +49,8 @@ public:
     // The Real-time page (the tab view's first page).
     CCurDataFormView* RealtimeView() const;
     CMySplitterWnd* Splitter() const { return m_wndSplitter; }
+    // The station map window; null until it was first opened.
+    CGoogleMapDlg* MapWindow() const { return m_mapDlg.get(); }
     QSystemTrayIcon* Tray() const { return m_tray; }
     // The action of a command of the frame menu; null when the menu lacks it.
     QAction* Command(int id) const { return m_actions.value(id); }
@@ -120,6 +123,8 @@ private:
     void CloseChannel(int FacIndex);
     void OnSettingsCommand(int id);
     void ShowTipsPannel();
+    // The station map: made without a parent on first use, then only shown.
+    void OnOpenMap();
 
     MainFrameState m_state;
     ShellFrameState m_shell{m_state};
@@ -128,6 +133,7 @@ private:
     CDevTreeView* m_tree = nullptr;
     CDevTabView* m_tabView = nullptr;
     CLoadHisdataDlg* m_dlgLoadHisdata = nullptr; // made on first use, then only hidden and shown
+    std::unique_ptr<CGoogleMapDlg> m_mapDlg;
     CMyDrawMenu* m_menu = nullptr;
     QHash<int, QAction*> m_actions;
     QLabel* m_statusPanes[2] = {nullptr, nullptr};

@@ -160,10 +160,11 @@ void TestControlRegistry::registerControlsOnce()
     const QString ini = dir.filePath(u"regocx.ini"_s);
     const QString registry = dir.filePath(u"classes.reg"_s);
     const QStringList missing = ControlRegistrar::DisplayControlModules(dir.path());
-    QCOMPARE(missing.size(), 5);
+    QCOMPARE(missing.size(), 6);
     QVERIFY(missing.first().endsWith(u"/Vantrel.so"_s));
     QVERIFY(missing[3].endsWith(u"/Dunmarl.so"_s));
-    QVERIFY(missing.last().endsWith(u"/Grelmot.so"_s));
+    QVERIFY(missing[4].endsWith(u"/Grelmot.so"_s));
+    QVERIFY(missing.last().endsWith(u"/Gmap/Gmap.so"_s));
 
     // Modules that are not there: recorded as not done, so the next start tries again.
     QVERIFY(!ControlRegistrar::RegisterControlsOnce(ini, registry, missing));

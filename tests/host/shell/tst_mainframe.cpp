@@ -231,9 +231,7 @@ void TestMainFrame::commandsOfLaterWindowsAreGreyed()
     ProgramConfig().SetDbMenuID(32805);
     ProgramConfig().SetAutoRun(1);
     CMainFrame frame;
-    for (const int id : {32821})
-        QVERIFY2(!frame.Command(id)->isEnabled(), qPrintable(QString::number(id)));
-    for (const int id : {32772, 32774, 32776, 32799, 32801, 32854, 32856, 32867, 57664, 32823, 32805, 32848, 32809, 32813, 32781, 32844, 32807, 32825,
+    for (const int id : {32772, 32774, 32776, 32799, 32801, 32854, 32856, 32867, 57664, 32823, 32805, 32848, 32809, 32813, 32781, 32844, 32807, 32825, 32821,
                           32819 /* alarm SMS */})
         QVERIFY2(frame.Command(id)->isEnabled(), qPrintable(QString::number(id)));
     // Mode 1 offers neither work-mode command; the database and autorun marks are read.
