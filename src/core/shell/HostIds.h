@@ -26,6 +26,8 @@ inline constexpr int kCmdStartComm = 32779;
 inline constexpr int kCmdCloseComm = 32780;
 inline constexpr int kCmdAccess = 32805;
 inline constexpr int kCmdXmlOut = 32811;
+// alarm SMS
+inline constexpr int kCmdSmsSettings = 32819;
 inline constexpr int kCmdSqlServer = 32807;
 inline constexpr int kCmdDataQuery = 32799;
 inline constexpr int kCmdDataStatistics = 32800;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
 class AlarmPopupTable;
 class HistoryStore;
+class CSetSmsDlg;
+class SmsService;
 class MainFrameState;
 class QWidget;
 class QtSoundService;
@@ -32,6 +35,12 @@ public:
     // The XML output settings, modal; the running intake takes them on OK.
     void OnXmlOut(QWidget* parent);
 
+    // The alarm SMS: loaded at start-up so alarms send without the window; the
+    // settings window is made on first use with the frame as parent, then shown.
+    SmsService& Sms() { return *m_sms; }
+    void OnSmsSettings(QWidget* frame);
+    CSetSmsDlg* SmsDialog() const;
+
 private:
     ShellFrameState& m_shell;
     MainFrameState& m_state;
@@ -39,4 +48,6 @@ private:
     std::unique_ptr<AlarmPopupTable> m_popups;
     std::unique_ptr<HistoryStore> m_history;
     std::unique_ptr<RealtimeIntake> m_intake;
+    std::unique_ptr<SmsService> m_sms;
+    QPointer<CSetSmsDlg> m_smsDialog;
 };

@@ -114,6 +114,8 @@ bool CommandAvailable(int id)
     case kCmdAlarmSettings:
     case CDlgSpecial::kCommandId:
     case kCmdOpenMap:
+    // alarm SMS
+    case kCmdSmsSettings:
         return true;
     default:
         return LaunchTarget(id).has_value();
@@ -523,6 +525,9 @@ void CMainFrame::OnCommand(int id)
         break;
     case kCmdAlarmSettings:
         OnAlarmSettings();
+        break;
+    case kCmdSmsSettings:
+        m_monitor->OnSmsSettings(this);
         break;
     case kCmdDataQuery:
         OnDataQuery();
