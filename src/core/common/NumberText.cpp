@@ -117,6 +117,13 @@ QString FormatG(double value)
     return FromChars(buf, result.ptr);
 }
 
+QString FormatExact(double value)
+{
+    char buf[64];
+    auto result = std::to_chars(buf, buf + sizeof buf, value);
+    return FromChars(buf, result.ptr);
+}
+
 QString FormatFixed(double value, int decimals)
 {
     if (decimals < 0)

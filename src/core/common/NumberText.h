@@ -17,5 +17,7 @@ double LeadingNumber(QStringView text);
 QString FormatInt(long long value);
 // "%g" (six significant digits, shortest form)
 QString FormatG(double value);
+// The shortest text that reads back as the same double
+QString FormatExact(double value);
 // "%.*f"
 QString FormatFixed(double value, int decimals);

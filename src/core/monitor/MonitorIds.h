@@ -13,6 +13,24 @@ inline constexpr unsigned kStrTime = 349;            // the time attribute of th
 inline constexpr unsigned kStrStoreFailed = 9201;    // a record could not be stored
 inline constexpr unsigned kStrNotConnected = 9202;   // the database was never opened
 
+// History storage and the history and alarm-settings windows.
+inline constexpr unsigned kStrHistoryNotStored = 9951;  // a history batch could not be stored
+inline constexpr unsigned kStrHistoryRowFailed = 9952;  // one history record was refused
+inline constexpr unsigned kStrNotEmpty = 121;
+inline constexpr unsigned kStrDownloadHistory = 147;
+inline constexpr unsigned kStrLimitsReversed = 152;
+inline constexpr unsigned kStrSelectOneItem = 167;
+inline constexpr unsigned kStrSaveSucceeded = 168;
+inline constexpr unsigned kStrSaveFailed = 169;
+inline constexpr unsigned kStrWavFilter = 170;
+inline constexpr unsigned kStrUpperLimit = 171;
+inline constexpr unsigned kStrLowerLimit = 172;
+inline constexpr unsigned kStrSetDownloadTiming = 346;
+inline constexpr unsigned kStrSetCorrectTime = 347;
+inline constexpr unsigned kStrHistoryCountZero = 362;
+inline constexpr unsigned kStrHistoryCount = 363;
+inline constexpr unsigned kStrBadSoundPath = 9953;      // a ';' in the sound file path
+
 // IDT_ALARM_SOUND: the timer whose expiry stops every alarm sound.
 inline constexpr int IDT_ALARM_SOUND = 5000;
 

@@ -6,6 +6,7 @@
 #include "core/common/ResStrings.h"
 #include "core/monitor/AlarmCheck.h"
 #include "core/monitor/AlarmOutputs.h"
+#include "core/monitor/HistoryStore.h"
 #include "core/monitor/IntakeText.h"
 #include "core/monitor/MonitorIds.h"
 #include "core/monitor/RealtimeXml.h"
@@ -96,8 +97,10 @@ void RealtimeIntake::OnRealtimeRecord(int FacIndex, const COneData& record)
     StoreRealtimeRecord(FacIndex, record.value.data(), record.dots.data(), timeText);
 }
 
-void RealtimeIntake::StoreHistoryRecords(int, const QList<COneData>&)
+void RealtimeIntake::StoreHistoryRecords(int FacIndex, const QList<COneData>& batch)
 {
+    if (m_history)
+        m_history->StoreHistoryRecords(FacIndex, batch);
 }
 
 void RealtimeIntake::StoreRealtimeRecord(int FacIndex, const double values[16], const int decimals[16],

@@ -20,6 +20,7 @@ class AlarmPopups;
 class AlarmSmsSender;
 class CStationRecord;
 class FrameStatus;
+class HistoryStore;
 class SoundService;
 class StationRegistry;
 
@@ -58,6 +59,8 @@ public:
     void SetAlarmPopups(AlarmPopups* popups) { m_popups = popups; }
     void SetSoundService(SoundService* sound) { m_sound = sound; }
     void SetSmsSender(AlarmSmsSender* sms) { m_sms = sms; }
+    // Where history batches are stored; none, and they are not stored.
+    void SetHistoryStore(HistoryStore* history) { m_history = history; }
     // config.ini [XML] OpenXml and XmlDir as the program holds them.
     void SetXmlOutput(bool on, const QString& path);
     bool XmlOutputOn() const { return m_xmlOn; }
@@ -65,7 +68,7 @@ public:
 
     // --- RecordIntake
     void OnRealtimeRecord(int FacIndex, const COneData& record) override;
-    // History batches are stored by the history view; the intake keeps none.
+    // History batches go to the history store.
     void StoreHistoryRecords(int FacIndex, const QList<COneData>& batch) override;
 
     // The steps, in the order OnRealtimeRecord runs them: the record is kept
@@ -134,6 +137,7 @@ private:
     AlarmPopups* m_popups = nullptr;
     SoundService* m_sound = nullptr;
     AlarmSmsSender* m_sms = nullptr;
+    HistoryStore* m_history = nullptr;
     bool m_xmlOn = false;
     QString m_xmlPath;
     Target m_local;

@@ -315,8 +315,8 @@ void CStationRecord::SetAlarmConfigs(const CAlarmConfig in[16])
     for (int i = 0; i < kChannels; ++i) {
         const CAlarmConfig& c = in[i];
         text += FormatInt(c.configured ? 1 : 0) + u',' + FormatInt(c.enabled ? 1 : 0) + u','
-            + FormatInt(c.sound ? 1 : 0) + u',' + FormatInt(c.duration) + u',' + FormatG(c.upper)
-            + u',' + FormatG(c.lower) + u';';
+            + FormatInt(c.sound ? 1 : 0) + u',' + FormatInt(c.duration) + u',' + FormatExact(c.upper)
+            + u',' + FormatExact(c.lower) + u';';
     }
     text += in[0].wavFile;
     text += u';';

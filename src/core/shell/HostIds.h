@@ -26,6 +26,8 @@ inline constexpr int kCmdStartComm = 32779;
 inline constexpr int kCmdCloseComm = 32780;
 inline constexpr int kCmdAccess = 32805;
 inline constexpr int kCmdXmlOut = 32811;
+// alarm SMS
+inline constexpr int kCmdSmsSettings = 32819;
 inline constexpr int kCmdSqlServer = 32807;
 inline constexpr int kCmdDataQuery = 32799;
 inline constexpr int kCmdDataStatistics = 32800;
@@ -38,6 +40,7 @@ inline constexpr int kCmdImportHistory = 32846;
 inline constexpr int kCmdConnectServer = 32850;   // start the client channel
 inline constexpr int kCmdStartServer = 32851;     // start the host channel
 inline constexpr int kCmdLanguage = 32867;
+inline constexpr int kCmdAlarmSettings = 32817;   // the alarm settings window
 // Data, Tools and Help menus
 inline constexpr int kCmdDataReport = 32803;      // the monthly report program
 inline constexpr int kCmdWebServer = 32809;       // the web-site setup tool

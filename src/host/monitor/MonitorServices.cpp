@@ -2,9 +2,13 @@
 
 #include "host/monitor/AlarmPopupTable.h"
 #include "host/monitor/QtSoundService.h"
+#include "host/monitor/SetSmsDlg.h"
 #include "host/monitor/XmlOutDlg.h"
 
+#include "core/monitor/HistoryStore.h"
 #include "core/monitor/RealtimeIntake.h"
+#include "core/monitor/SmsService.h"
+#include "core/monitor/SmsSettings.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellFrameState.h"
 
@@ -12,8 +16,17 @@ MonitorServices::MonitorServices(MainFrameState& state, ShellFrameState& shell, 
     : m_shell(shell), m_state(state),
       m_sound(std::make_unique<QtSoundService>()),
       m_popups(std::make_unique<AlarmPopupTable>(mainWindow)),
-      m_intake(std::make_unique<RealtimeIntake>(state.Registry(), state.Status()))
+      m_history(std::make_unique<HistoryStore>(state.Registry())),
+      m_intake(std::make_unique<RealtimeIntake>(state.Registry(), state.Status())),
+      m_sms(std::make_unique<SmsService>())
 {
+    m_history->SetDBConn(state.GetDataDbConnectionString());
+    m_history->SetWebDBConn(RealtimeIntake::WebDataDbSettings());
+    m_intake->SetHistoryStore(m_history.get());
+    // Quietly here: the settings window reports a missing library when it opens.
+    m_sms->LoadLibrary();
+    m_sms->LoadSettings(SmsIni::Path());
+    m_intake->SetSmsSender(m_sms.get());
     m_intake->SetDBConn(state.GetDataDbConnectionString());
     m_intake->SetWebDBConn(RealtimeIntake::WebDataDbSettings());
     m_intake->SetAlarmPopups(m_popups.get());
@@ -30,6 +43,14 @@ MonitorServices::~MonitorServices()
         m_state.SetRecordIntake(nullptr);
     m_intake->SetAlarmPopups(nullptr);
     m_intake->SetSoundService(nullptr);
+    m_intake->SetHistoryStore(nullptr);
+    m_intake->SetSmsSender(nullptr);
+    delete m_smsDialog;
+}
+
+SoundService& MonitorServices::Sound()
+{
+    return *m_sound;
 }
 
 void MonitorServices::OnXmlOut(QWidget* parent)
@@ -40,4 +61,18 @@ void MonitorServices::OnXmlOut(QWidget* parent)
         m_intake->SetXmlOutput(on, path);
     };
     dlg.exec();
+}
+
+void MonitorServices::OnSmsSettings(QWidget* frame)
+{
+    if (!m_smsDialog)
+        m_smsDialog = new CSetSmsDlg(*m_sms, frame);
+    m_smsDialog->show();
+    m_smsDialog->raise();
+    m_smsDialog->activateWindow();
+}
+
+CSetSmsDlg* MonitorServices::SmsDialog() const
+{
+    return m_smsDialog;
 }

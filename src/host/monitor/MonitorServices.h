@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
 class AlarmPopupTable;
+class HistoryStore;
+class CSetSmsDlg;
+class SmsService;
 class MainFrameState;
 class QWidget;
 class QtSoundService;
+class SoundService;
 class RealtimeIntake;
 class ShellFrameState;
 
@@ -24,14 +29,25 @@ public:
 
     RealtimeIntake& Intake() { return *m_intake; }
     AlarmPopupTable& PopUps() { return *m_popups; }
+    HistoryStore& History() { return *m_history; }
+    SoundService& Sound();
 
     // The XML output settings, modal; the running intake takes them on OK.
     void OnXmlOut(QWidget* parent);
+
+    // The alarm SMS: loaded at start-up so alarms send without the window; the
+    // settings window is made on first use with the frame as parent, then shown.
+    SmsService& Sms() { return *m_sms; }
+    void OnSmsSettings(QWidget* frame);
+    CSetSmsDlg* SmsDialog() const;
 
 private:
     ShellFrameState& m_shell;
     MainFrameState& m_state;
     std::unique_ptr<QtSoundService> m_sound;
     std::unique_ptr<AlarmPopupTable> m_popups;
+    std::unique_ptr<HistoryStore> m_history;
     std::unique_ptr<RealtimeIntake> m_intake;
+    std::unique_ptr<SmsService> m_sms;
+    QPointer<CSetSmsDlg> m_smsDialog;
 };

@@ -54,4 +54,8 @@ void CDevTabView::OnStationChanged(const CStationRecord& record, int code)
     }
     if (auto* panel = dynamic_cast<StationPage*>(m_monitorPanel))
         panel->OnStationChanged(record, code);
+    for (QObject* follower : m_followers) {
+        if (auto* page = dynamic_cast<StationPage*>(follower))
+            page->OnStationChanged(record, code);
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QTabWidget>
 
 class CMyTabCtrl;
@@ -21,6 +23,8 @@ public:
     void SetPage(int index, QWidget* page);
     // The monitoring panel that follows the pages; null none.
     void SetMonitorPanel(QObject* panel) { m_monitorPanel = panel; }
+    // A window outside the tabs that follows the station changes too (after the panel).
+    void AddStationFollower(QObject* follower) { m_followers.append(follower); }
 
     // The work mode in force: in mode 3 (client) the resize keeps only the real-time page.
     void SetWorkMode(int mode) { m_workMode = mode; }
@@ -34,5 +38,6 @@ public:
 private:
     CMyTabCtrl* m_tabBar;
     QObject* m_monitorPanel = nullptr;
+    QList<QPointer<QObject>> m_followers;
     int m_workMode = 1;
 };

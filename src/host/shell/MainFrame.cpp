@@ -10,7 +10,9 @@
 #include "host/analysis/EvapDlg.h"
 #include "host/analysis/RoseDlg.h"
 #include "host/monitor/GoogleMapDlg.h"
+#include "host/monitor/HisDataFormView.h"
 #include "host/monitor/MonitorServices.h"
+#include "host/monitor/SetAlarmDlg.h"
 #include "host/realtime/CurDataFormView.h"
 #include "host/registry/SheetModifyDev.h"
 #include "host/shell/AboutDlg.h"
@@ -109,8 +111,11 @@ bool CommandAvailable(int id)
     case kCmdSqlServer:
     case kCmdShutDown:
     case kCmdMonitorPanel:
+    case kCmdAlarmSettings:
     case CDlgSpecial::kCommandId:
     case kCmdOpenMap:
+    // alarm SMS
+    case kCmdSmsSettings:
         return true;
     default:
         return LaunchTarget(id).has_value();
@@ -177,6 +182,8 @@ CMainFrame::CMainFrame()
 
     // The views' first update: the tree fills itself from the station list.
     m_tree->OnInitialUpdate();
+    if (m_history)
+        m_history->OnInitialUpdate();
 }
 
 CMainFrame::~CMainFrame()
@@ -207,12 +214,19 @@ void CMainFrame::OnCreateClient()
     m_tree = new CDevTreeView(m_state);
     m_tabView = new CDevTabView;
     m_tabView->SetPage(2, new CParamCfgFormView(m_state));
+    // The history page, its batches and its marks in the station tree.
+    m_history = new CHisDataFormView(m_state);
+    m_tabView->SetPage(1, m_history);
+    connect(&m_state, &MainFrameState::historyData, m_history,
+            [this](int FacIndex, const QList<COneData>& batch) { m_history->OnHistoryData(FacIndex, &batch); });
     m_wndSplitter->addWidget(m_tree);
     m_wndSplitter->addWidget(m_tabView);
     m_wndSplitter->setStretchFactor(0, 1);
     m_wndSplitter->setStretchFactor(1, 3);
     m_wndSplitter->installEventFilter(this);
     m_tree->SetTabView(m_tabView);
+    connect(m_history, &CHisDataFormView::historyAutoDownloadChanged, m_tree, &CDevTreeView::SetHistoryAutoDownload);
+    connect(m_history, &CHisDataFormView::historyCycleChanged, m_tree, &CDevTreeView::SetHistoryCycle);
     connect(m_tree, &CDevTreeView::commandRequested, this, &CMainFrame::OnCommand);
     connect(&m_state, &MainFrameState::commStateChanged, m_tree, &CDevTreeView::SetCommState);
     // The pages' station-change message.
@@ -427,6 +441,21 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
     return 0;
 }
 
+CHisDataFormView* CMainFrame::HistoryView() const
+{
+    return m_history;
+}
+
+void CMainFrame::OnAlarmSettings()
+{
+    if (!m_dlgSetAlarm) {
+        m_dlgSetAlarm = new CSetAlarmDlg(m_state, &m_monitor->Sound(), this);
+        m_tabView->AddStationFollower(m_dlgSetAlarm);
+    }
+    m_dlgSetAlarm->show();
+    m_dlgSetAlarm->raise();
+}
+
 int CMainFrame::OnStartAllComm()
 {
     m_state.OnStartAllComm();
@@ -493,6 +522,12 @@ void CMainFrame::OnCommand(int id)
         break;
     case kCmdXmlOut:
         m_monitor->OnXmlOut(this);
+        break;
+    case kCmdAlarmSettings:
+        OnAlarmSettings();
+        break;
+    case kCmdSmsSettings:
+        m_monitor->OnSmsSettings(this);
         break;
     case kCmdDataQuery:
         OnDataQuery();

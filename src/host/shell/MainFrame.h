@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -13,6 +14,8 @@
 class CCurDataFormView;
 class CDevTabView;
 class CGoogleMapDlg;
+class CHisDataFormView;
+class CSetAlarmDlg;
 class CLoadHisdataDlg;
 class MonitorServices;
 class CDevTreeView;
@@ -46,6 +49,10 @@ public:
     MonitorServices& Monitor() { return *m_monitor; }
     CDevTreeView* Tree() const { return m_tree; }
     CDevTabView* TabView() const { return m_tabView; }
+    // The history page; null once client mode has dropped it.
+    CHisDataFormView* HistoryView() const;
+    // The alarm settings window; null until first opened.
+    CSetAlarmDlg* SetAlarmDlg() const { return m_dlgSetAlarm; }
     // The Real-time page (the tab view's first page).
     CCurDataFormView* RealtimeView() const;
     CMySplitterWnd* Splitter() const { return m_wndSplitter; }
@@ -125,6 +132,7 @@ private:
     void ShowTipsPannel();
     // The station map: made without a parent on first use, then only shown.
     void OnOpenMap();
+    void OnAlarmSettings();
 
     MainFrameState m_state;
     ShellFrameState m_shell{m_state};
@@ -132,6 +140,8 @@ private:
     CMySplitterWnd* m_wndSplitter = nullptr;
     CDevTreeView* m_tree = nullptr;
     CDevTabView* m_tabView = nullptr;
+    QPointer<CHisDataFormView> m_history;       // gone with its page in client mode
+    CSetAlarmDlg* m_dlgSetAlarm = nullptr;     // made on first use, then only hidden and shown
     CLoadHisdataDlg* m_dlgLoadHisdata = nullptr; // made on first use, then only hidden and shown
     std::unique_ptr<CGoogleMapDlg> m_mapDlg;
     CMyDrawMenu* m_menu = nullptr;

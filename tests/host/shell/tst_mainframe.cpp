@@ -97,7 +97,7 @@ private slots:
     void startsWithTheStationsGrouped();
     void selectingAStationMakesItCurrent();
     void ordinaryUserHasNoManagementMenu();
-    void commandsOfLaterWindowsAreGreyed();
+    void menuCommandsAreEnabled();
     void deleteDeviceRemovesTheCurrentStation();
     void closeAsksFirst();
     void languageSwitchTakesEffectAtTheNextStart();
@@ -226,14 +226,13 @@ void TestMainFrame::ordinaryUserHasNoManagementMenu()
     QVERIFY(!tree->CreatePopup(QPoint(tree->viewport()->width() - 4, rect.center().y())));
 }
 
-void TestMainFrame::commandsOfLaterWindowsAreGreyed()
+void TestMainFrame::menuCommandsAreEnabled()
 {
     ProgramConfig().SetDbMenuID(32805);
     ProgramConfig().SetAutoRun(1);
     CMainFrame frame;
-    for (const int id : {32819})
-        QVERIFY2(!frame.Command(id)->isEnabled(), qPrintable(QString::number(id)));
-    for (const int id : {32772, 32774, 32776, 32799, 32801, 32854, 32856, 32867, 57664, 32823, 32805, 32848, 32809, 32813, 32781, 32844, 32807, 32825, 32821})
+    for (const int id : {32772, 32774, 32776, 32799, 32801, 32854, 32856, 32867, 57664, 32823, 32805, 32848, 32809, 32813, 32781, 32844, 32807, 32825,
+                         32821, 32817, 32819})
         QVERIFY2(frame.Command(id)->isEnabled(), qPrintable(QString::number(id)));
     // Mode 1 offers neither work-mode command; the database and autorun marks are read.
     QVERIFY(!frame.Command(32850));

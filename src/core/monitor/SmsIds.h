@@ -1,0 +1,23 @@
+#pragma once
+
+// The numbered strings of the alarm SMS (res/corvane/strings/sms.tsv).
+namespace SmsIds {
+
+inline constexpr unsigned kStrCaption = 162;          // "SMS cat settings"
+inline constexpr unsigned kStrMissingLibrary = 175;
+inline constexpr unsigned kStrUser = 313;
+inline constexpr unsigned kStrPhoneNumber = 314;
+inline constexpr unsigned kStrMobileUser = 315;
+inline constexpr unsigned kStrModuleFailed = 316;
+inline constexpr unsigned kStrConnecting = 317;
+inline constexpr unsigned kStrConnected = 318;        // %s: the modem's model
+inline constexpr unsigned kStrConnectFailed = 319;
+inline constexpr unsigned kStrDisconnected = 320;
+inline constexpr unsigned kStrSaveFailed = 321;
+inline constexpr unsigned kStrSaved = 324;
+inline constexpr unsigned kStrSelectDelete = 325;
+inline constexpr unsigned kStrSmsSent = 10001;        // %s: the number
+inline constexpr unsigned kStrSmsFailed = 10002;      // %s: the number
+inline constexpr unsigned kStrBadNumber = 10003;      // %s: the number
+
+} // namespace SmsIds

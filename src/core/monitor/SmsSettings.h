@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// The alarm SMS settings of Lang/sms.ini, section [SMS]: the switch, the modem's
+// serial port ("Com<port>") and baud rate, and the mobile numbers.
+struct SmsSettings
+{
+    static constexpr int kDefaultPort = 4;
+    static constexpr int kDefaultBaud = 9600;
+    static constexpr int kMaxPhoneLength = 259;
+
+    bool on = false;
+    int port = kDefaultPort;
+    int baud = kDefaultBaud;
+    QStringList phones;
+
+    bool operator==(const SmsSettings&) const = default;
+};
+
+namespace SmsIni {
+
+// <program folder>/Lang/sms.ini
+QString Path();
+
+// The file's settings, the defaults for what is missing. Of "phone1" …
+// "phone<iCnt>" only the non-empty entries are kept, in number order.
+SmsSettings Read(const QString& path);
+
+// The whole file as Save writes it, in the system code page (GBK) with CR LF
+// and no line end after the last line; false when a number has no GBK code.
+bool Format(const SmsSettings& settings, QByteArray& out);
+
+// Replaces the file (also a read-only one) with Format's bytes; false, and the
+// file untouched, when it cannot be written.
+bool Write(const QString& path, const SmsSettings& settings);
+
+} // namespace SmsIni
+
+// A number the modem may be given: an optional '+' and 3 to 20 digits.
+bool IsValidPhoneNumber(QStringView number);

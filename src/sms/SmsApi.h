@@ -1,0 +1,45 @@
+#pragma once
+
+/* The SMS library: sends text messages through a GSM modem on a serial port.
+ * Plain C calls, looked up by name at run time, so that the program runs (and
+ * says so) without the library. Every call may come from any thread; the calls
+ * are serialised inside. Texts are UTF-8. */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The identification text Sms_Connection expects. */
+#define SMS_IDENTIFICATION "Corvane SMS 1"
+
+/* Sms_Connection's output: 256 texts of up to 255 bytes each. */
+#define SMS_OUTPUT_COUNT 256
+#define SMS_OUTPUT_SIZE 256
+typedef char SmsOutputText[SMS_OUTPUT_SIZE];
+
+/* Opens the modem on serial port "Com<port>" at the baud rate and checks that
+ * it answers and its SIM needs no PIN. 1 = connected (output[0] holds the
+ * modem's model name), 0 = failed (output[0] says why). An open connection is
+ * closed first. */
+int Sms_Connection(const char* identification, int port, int baud, SmsOutputText* output);
+
+/* Closes the modem connection; 1 when one was open. */
+int Sms_Disconnection(void);
+
+/* Sends the text to the number (optional '+', 3 to 20 digits), as several
+ * linked messages when it is long, in UCS-2 when it is not plain ASCII.
+ * Non-zero when the modem accepted every part. Needs an open connection. */
+int Sms_Send(const char* phone, const char* text);
+
+/* The device of serial port "Com<port>" (1 to 32); without it port n is
+ * /dev/ttyS<n-1>. 1 when taken. */
+int Sms_SetPortDevice(int port, const char* device);
+
+typedef int (*Sms_ConnectionFn)(const char*, int, int, SmsOutputText*);
+typedef int (*Sms_DisconnectionFn)(void);
+typedef int (*Sms_SendFn)(const char*, const char*);
+typedef int (*Sms_SetPortDeviceFn)(int, const char*);
+
+#ifdef __cplusplus
+}
+#endif

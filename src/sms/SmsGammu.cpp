@@ -1,0 +1,234 @@
+// The SMS library over libgammu's AT driver: PDU mode, UCS-2 for anything but
+// plain ASCII, linked parts for long texts. One modem per process.
+
+#include "sms/SmsApi.h"
+
+#include <gammu.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFirstPort = 1;
+constexpr int kLastPort = 32;
+// Characters of one text; far more than fifty linked parts could carry anyway.
+constexpr size_t kMaxTextBytes = 4096;
+// How long one part may wait for the modem's verdict.
+constexpr auto kSendTimeout = std::chrono::seconds(30);
+
+struct Modem
+{
+    std::mutex lock;
+    GSM_StateMachine* machine = nullptr;
+    GSM_SMSC smsc{};
+    bool haveSmsc = false;
+    std::array<std::string, kLastPort + 1> devices;
+    // The modem's answer to the last part sent, from the status callback.
+    bool answered = false;
+    int status = -1;
+};
+
+Modem& TheModem()
+{
+    static Modem modem;
+    return modem;
+}
+
+void OnSendStatus(GSM_StateMachine*, int status, int, void* data)
+{
+    auto* m = static_cast<Modem*>(data);
+    m->status = status;
+    m->answered = true;
+}
+
+void Say(SmsOutputText* output, const char* text)
+{
+    if (output)
+        std::snprintf(output[0], SMS_OUTPUT_SIZE, "%s", text);
+}
+
+void CloseLocked(Modem& m)
+{
+    if (!m.machine)
+        return;
+    if (GSM_IsConnected(m.machine))
+        GSM_TerminateConnection(m.machine);
+    GSM_FreeStateMachine(m.machine);
+    m.machine = nullptr;
+    m.haveSmsc = false;
+}
+
+std::string DeviceOf(const Modem& m, int port)
+{
+    if (!m.devices[port].empty())
+        return m.devices[port];
+    return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+bool IsPhoneNumber(const char* phone)
+{
+    if (!phone)
+        return false;
+    const char* digits = phone[0] == '+' ? phone + 1 : phone;
+    const size_t n = std::strlen(digits);
+    if (n < 3 || n > 20)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+bool IsPlainAscii(const char* text)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default")))
+int Sms_SetPortDevice(int port, const char* device)
+{
+    if (port < kFirstPort || port > kLastPort || !device)
+        return 0;
+    Modem& m = TheModem();
+    std::lock_guard guard(m.lock);
+    m.devices[port] = device;
+    return 1;
+}
+
+__attribute__((visibility("default")))
+int Sms_Connection(const char* identification, int port, int baud, SmsOutputText* output)
+{
+    if (!identification || std::strcmp(identification, SMS_IDENTIFICATION) != 0) {
+        Say(output, "unknown caller");
+        return 0;
+    }
+    if (port < kFirstPort || port > kLastPort || baud <= 0) {
+        Say(output, "no such port or baud rate");
+        return 0;
+    }
+    Modem& m = TheModem();
+    std::lock_guard guard(m.lock);
+    CloseLocked(m);
+
+    m.machine = GSM_AllocStateMachine();
+    if (!m.machine) {
+        Say(output, "out of memory");
+        return 0;
+    }
+    GSM_Config* config = GSM_GetConfig(m.machine, 0);
+    GSM_ReadConfig(nullptr, config, 0);   // the built-in defaults; no rc file is read
+    std::free(config->Device);
+    config->Device = strdup(DeviceOf(m, port).c_str());
+    std::free(config->Connection);
+    config->Connection = strdup(("at" + std::to_string(baud)).c_str());
+    config->LockDevice = FALSE;
+    config->SyncTime = FALSE;
+    config->StartInfo = FALSE;
+    GSM_SetConfigNum(m.machine, 1);
+
+    GSM_Error error = GSM_InitConnection(m.machine, 1);
+    if (error != ERR_NONE) {
+        Say(output, GSM_ErrorString(error));
+        CloseLocked(m);
+        return 0;
+    }
+    GSM_SecurityCodeType security = SEC_None;
+    error = GSM_GetSecurityStatus(m.machine, &security);
+    if (error != ERR_NONE || security != SEC_None) {
+        Say(output, error != ERR_NONE ? GSM_ErrorString(error) : "the SIM card waits for a code");
+        CloseLocked(m);
+        return 0;
+    }
+    char model[GSM_MAX_MODEL_LENGTH + 1] = {};
+    if (GSM_GetModel(m.machine, model) != ERR_NONE)
+        model[0] = '\0';
+    Say(output, model);
+
+    // Without the service centre the modem's own default is used (length 0 in the PDU).
+    m.smsc = GSM_SMSC{};
+    m.smsc.Location = 1;
+    m.haveSmsc = GSM_GetSMSC(m.machine, &m.smsc) == ERR_NONE;
+    GSM_SetSendSMSStatusCallback(m.machine, OnSendStatus, &m);
+    return 1;
+}
+
+__attribute__((visibility("default")))
+int Sms_Disconnection(void)
+{
+    Modem& m = TheModem();
+    std::lock_guard guard(m.lock);
+    const bool open = m.machine != nullptr;
+    CloseLocked(m);
+    return open ? 1 : 0;
+}
+
+__attribute__((visibility("default")))
+int Sms_Send(const char* phone, const char* text)
+{
+    if (!IsPhoneNumber(phone) || !text)
+        return 0;
+    const size_t textBytes = std::strlen(text);
+    if (textBytes > kMaxTextBytes)
+        return 0;
+    Modem& m = TheModem();
+    std::lock_guard guard(m.lock);
+    if (!m.machine || !GSM_IsConnected(m.machine))
+        return 0;
+
+    // Gammu's text form: UCS-2 big-endian, two zero bytes at the end.
+    std::vector<unsigned char> unicode((textBytes + 1) * 4 + 2, 0);
+    DecodeUTF8(unicode.data(), text, textBytes);
+
+    GSM_MultiPartSMSInfo info;
+    GSM_ClearMultiPartSMSInfo(&info);
+    info.EntriesNum = 1;
+    info.UnicodeCoding = IsPlainAscii(text) ? FALSE : TRUE;
+    info.Class = -1;
+    info.Entries[0].ID = SMS_ConcatenatedTextLong;
+    info.Entries[0].Buffer = unicode.data();
+
+    auto sms = std::make_unique<GSM_MultiSMSMessage>();
+    if (GSM_EncodeMultiPartSMS(nullptr, &info, sms.get()) != ERR_NONE || sms->Number == 0)
+        return 0;
+    for (int i = 0; i < sms->Number; ++i) {
+        GSM_SMSMessage& part = sms->SMS[i];
+        if (m.haveSmsc)
+            CopyUnicodeString(part.SMSC.Number, m.smsc.Number);
+        EncodeUnicode(part.Number, phone, std::strlen(phone));
+        part.PDU = SMS_Submit;
+        // The send call only hands the part over; the modem's verdict comes
+        // back through the status callback (0 = taken).
+        m.answered = false;
+        m.status = -1;
+        if (GSM_SendSMS(m.machine, &part) != ERR_NONE)
+            return 0;
+        const auto deadline = std::chrono::steady_clock::now() + kSendTimeout;
+        while (!m.answered && std::chrono::steady_clock::now() < deadline) {
+            // A modem that went away ends the wait at once.
+            if (GSM_ReadDevice(m.machine, TRUE) < 0 || !GSM_IsConnected(m.machine))
+                break;
+        }
+        if (!m.answered || m.status != 0)
+            return 0;
+    }
+    return 1;
+}
+
+} // extern "C"

@@ -1,0 +1,296 @@
+#include "CommFixture.h"
+#include "FakeAlarmOutputs.h"
+#include "ShellFixture.h"
+#include "TestRegistry.h"
+
+#include "host/monitor/HisDataFormView.h"
+#include "host/monitor/SetAlarmDlg.h"
+#include "host/shell/DevTabView.h"
+#include "host/shell/DevTreeView.h"
+#include "host/shell/MainFrame.h"
+#include "host/shell/CorvaneApp.h"
+#include "ui/GuiMessageBox.h"
+#include "core/common/AppDir.h"
+#include "core/common/ResStrings.h"
+#include "core/shell/MainFrameState.h"
+#include "core/shell/ShellGlobals.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLineEdit* Edit(CSetAlarmDlg& dlg, int id)
+{
+    return static_cast<QLineEdit*>(dlg.Control(id));
+}
+
+QList<int> MenuCommands(const QMenu* menu)
+{
+    QList<int> ids;
+    for (const QAction* a : menu->actions())
+        ids.append(a->data().toInt());
+    return ids;
+}
+
+} // namespace
+
+// The alarm settings window over the real frame state: what it offers, its
+// save rules with their messages, the station it is bound to, and the audition.
+class TestSetAlarmDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void savesTheSelectedChannel();
+    void refusalsLeaveTheStation();
+    void stationChangeReloads();
+    void auditionAndCancel();
+    void frameOpensItAndTheTreeMovesIt();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    // Stations 1 and 2 as the fixture makes them: channel 1 air temperature
+    // (watched on station 1, limits 30 and -10), channel 2 humidity.
+    void AddStations();
+    QString ResWarn(int FacIndex) const;
+
+    std::unique_ptr<CommFixture> f;
+    FakeSound m_sound;
+};
+
+void TestSetAlarmDlg::init()
+{
+    f = std::make_unique<CommFixture>(CommFixture::Setup::Frame);
+    QVERIFY(f->app.isValid());
+    m_sound = {};
+}
+
+void TestSetAlarmDlg::cleanup()
+{
+    f.reset();
+    g_nLanguage = 1;
+}
+
+void TestSetAlarmDlg::AddStations()
+{
+    for (const QString& name : {u"Hill"_s, u"Lake"_s}) {
+        CStationRecord r = CommFixture::Station(name, 1, 1, 2);
+        CAlarmConfig alarms[16];
+        alarms[0].configured = name == u"Hill"_s;
+        alarms[0].upper = 30;
+        alarms[0].lower = -10;
+        r.SetAlarmConfigs(alarms);
+        f->Add(r);
+    }
+    f->MakeCurrent(1);
+}
+
+QString TestSetAlarmDlg::ResWarn(int FacIndex) const
+{
+    CStationRecord r;
+    return f->frame->GetDeviceByIndex(FacIndex, r) ? r.ResWarn : QString();
+}
+
+void TestSetAlarmDlg::savesTheSelectedChannel()
+{
+    AddStations();
+    CSetAlarmDlg dlg(*f->frame, &m_sound);
+    QCOMPARE(dlg.List()->count(), 1);
+    QCOMPARE(dlg.List()->currentItem()->data(Qt::UserRole).toInt(), 1);
+    QCOMPARE(MenuCommands(dlg.ChannelMenu()), QList<int>({65002}));
+    QCOMPARE(Edit(dlg, CSetAlarmDlg::IDC_UPPER)->text(), u"30"_s);
+    QCOMPARE(Edit(dlg, CSetAlarmDlg::IDC_LOWER)->text(), u"-10"_s);
+    // The element's name and the word stand apart in English.
+    const QString upper = static_cast<QLabel*>(dlg.Control(CSetAlarmDlg::IDC_UPPER_LABEL))->text();
+    QVERIFY2(upper.endsWith(u" upper limit"_s) && !upper.startsWith(u' '), qPrintable(upper));
+    QVERIFY(dlg.Control(CSetAlarmDlg::IDC_SAVE)->isEnabled());
+
+    // Humidity from the menu: listed, out of the menu, nothing saved yet.
+    const QString before = ResWarn(1);
+    dlg.OnMenuCommand(65002);
+    QCOMPARE(dlg.List()->count(), 2);
+    QVERIFY(dlg.ChannelMenu()->actions().isEmpty());
+    QCOMPARE(ResWarn(1), before);
+
+    dlg.List()->setCurrentRow(1);
+    Edit(dlg, CSetAlarmDlg::IDC_UPPER)->setText(u"95.125"_s);
+    Edit(dlg, CSetAlarmDlg::IDC_LOWER)->setText(u"12.5"_s);
+    Edit(dlg, CSetAlarmDlg::IDC_DURATION)->setText(u"20"_s);
+    Edit(dlg, CSetAlarmDlg::IDC_WAV)->setText(u"Tools/siren.wav"_s);
+    static_cast<QCheckBox*>(dlg.Control(CSetAlarmDlg::IDC_ENABLED))->setChecked(true);
+    dlg.OnSave();
+    QCOMPARE(f->boxes.last().text, LoadResString(168));
+    QVERIFY(!dlg.Control(CSetAlarmDlg::IDC_SAVE)->isEnabled());
+    CAlarmConfig saved[16];
+    CStationRecord station;
+    QVERIFY(f->frame->GetDeviceByIndex(1, station));
+    station.GetAlarmConfigs(saved);
+    QVERIFY(saved[1].configured && saved[1].enabled && !saved[1].sound);
+    QCOMPARE(saved[1].upper, 95.125);
+    QCOMPARE(saved[1].duration, 20);
+    QCOMPARE(saved[0].wavFile, u"Tools/siren.wav"_s);
+    // The frame's copy of the current station carries it too.
+    QCOMPARE(f->frame->CurStation().ResWarn, station.ResWarn);
+
+    // Delete: unwatched and saved, back in the menu.
+    dlg.OnDelete();
+    QVERIFY(f->frame->GetDeviceByIndex(1, station));
+    station.GetAlarmConfigs(saved);
+    QVERIFY(!saved[1].configured);
+    QCOMPARE(saved[1].upper, 95.125);
+    QCOMPARE(MenuCommands(dlg.ChannelMenu()), QList<int>({65002}));
+}
+
+void TestSetAlarmDlg::refusalsLeaveTheStation()
+{
+    AddStations();
+    CSetAlarmDlg dlg(*f->frame, &m_sound);
+    const QString before = ResWarn(1);
+    struct Case { QString upper, lower, wav; unsigned message; };
+    const QList<Case> cases = {{u"10"_s, u"10"_s, u"a.wav"_s, 152},
+                               {u"10"_s, u"0"_s, u""_s, 121},
+                               {u"10"_s, u"0"_s, u"a;b.wav"_s, 9953}};
+    for (const Case& c : cases) {
+        Edit(dlg, CSetAlarmDlg::IDC_UPPER)->setText(c.upper);
+        Edit(dlg, CSetAlarmDlg::IDC_LOWER)->setText(c.lower);
+        Edit(dlg, CSetAlarmDlg::IDC_WAV)->setText(c.wav);
+        dlg.OnSave();
+        QCOMPARE(f->boxes.last().text, LoadResString(c.message));
+        QCOMPARE(ResWarn(1), before);
+    }
+    // Without a selection neither Save nor Delete does anything but say so.
+    dlg.List()->clearSelection();
+    f->boxes.clear();
+    dlg.OnSave();
+    dlg.OnDelete();
+    QCOMPARE(f->boxes.count(), 2);
+    QCOMPARE(f->boxes.last().text, LoadResString(167));
+    QCOMPARE(ResWarn(1), before);
+}
+
+void TestSetAlarmDlg::stationChangeReloads()
+{
+    AddStations();
+    CSetAlarmDlg dlg(*f->frame, &m_sound);
+    QCOMPARE(dlg.BoundStation(), 1);
+    const QString first = ResWarn(1);
+    // Lake becomes current while the window is open: its settings are shown and saved.
+    f->MakeCurrent(2);
+    dlg.OnStationChanged(f->frame->CurStation(), STATION_SELECT);
+    QCOMPARE(dlg.BoundStation(), 2);
+    QCOMPARE(dlg.List()->count(), 0);
+    dlg.OnMenuCommand(65001);
+    dlg.List()->setCurrentRow(0);
+    Edit(dlg, CSetAlarmDlg::IDC_UPPER)->setText(u"40"_s);
+    Edit(dlg, CSetAlarmDlg::IDC_LOWER)->setText(u"-20"_s);
+    dlg.OnSave();
+    QCOMPARE(f->boxes.last().text, LoadResString(168));
+    QCOMPARE(ResWarn(1), first);
+    CStationRecord lake;
+    QVERIFY(f->frame->GetDeviceByIndex(2, lake));
+    CAlarmConfig saved[16];
+    lake.GetAlarmConfigs(saved);
+    QVERIFY(saved[0].configured);
+    QCOMPARE(saved[0].upper, 40.0);
+}
+
+void TestSetAlarmDlg::auditionAndCancel()
+{
+    AddStations();
+    CSetAlarmDlg dlg(*f->frame, &m_sound);
+    dlg.show();
+    Edit(dlg, CSetAlarmDlg::IDC_WAV)->setText(u"Tools/siren.wav"_s);
+    static_cast<QPushButton*>(dlg.Control(CSetAlarmDlg::IDC_AUDITION))->click();
+    QCOMPARE(m_sound.played, QStringList({AppPath(u"Tools/siren.wav")}));
+    static_cast<QPushButton*>(dlg.Control(CSetAlarmDlg::IDC_STOP))->click();
+    QCOMPARE(m_sound.stops, 1);
+    static_cast<QPushButton*>(dlg.Control(CSetAlarmDlg::IDC_CANCEL))->click();
+    QCOMPARE(m_sound.stops, 2);
+    QVERIFY(!dlg.isVisible());
+}
+
+void TestSetAlarmDlg::frameOpensItAndTheTreeMovesIt()
+{
+    f.reset();
+    ShellFixture fixture;
+    QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
+    g_nUserPerm = 0;
+    CMainFrame frame;
+    frame.resize(1000, 640);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QCOMPARE(frame.TabView()->widget(1), static_cast<QWidget*>(frame.HistoryView()));
+    QVERIFY(!frame.SetAlarmDlg());
+    frame.Command(32817)->trigger();
+    CSetAlarmDlg* dlg = frame.SetAlarmDlg();
+    QVERIFY(dlg && dlg->isVisible());
+    const int first = frame.State().CurStation().FacIndex;
+    QCOMPARE(dlg->BoundStation(), first);
+    // Another station picked in the tree: the open window follows it.
+    CDevTreeView* tree = frame.Tree();
+    tree->setCurrentIndex(TreeIndex(tree, {1, 0}));
+    QVERIFY(frame.State().CurStation().FacIndex != first);
+    QCOMPARE(dlg->BoundStation(), frame.State().CurStation().FacIndex);
+    // Shown again after closing: the same window.
+    static_cast<QPushButton*>(dlg->Control(CSetAlarmDlg::IDC_CANCEL))->click();
+    QVERIFY(!dlg->isVisible());
+    frame.Command(32817)->trigger();
+    QCOMPARE(frame.SetAlarmDlg(), dlg);
+    QVERIFY(dlg->isVisible());
+}
+
+void TestSetAlarmDlg::screenshots_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("Chinese") << 0;
+    QTest::newRow("English") << 1;
+}
+
+void TestSetAlarmDlg::screenshots()
+{
+    QFETCH(int, language);
+    g_nLanguage = language;
+    CCorvaneApp::ApplyLanguage(language);
+    const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
+    AddStations();
+    CSetAlarmDlg dlg(*f->frame, &m_sound);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    for (QLabel* label : dlg.findChildren<QLabel*>()) {
+        if (!label->text().isEmpty())
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    }
+    for (QPushButton* button : dlg.findChildren<QPushButton*>())
+        QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text()), qPrintable(button->text()));
+    QVERIFY(SaveScreenshot(&dlg, u"setalarm"_s + suffix));
+
+    QMenu* menu = dlg.ChannelMenu();
+    menu->popup(dlg.Control(CSetAlarmDlg::IDC_ADD)->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QVERIFY(SaveScreenshot(menu, u"setalarm_menu"_s + suffix));
+    menu->hide();
+
+    // The messages of this window and of the history tab's cycle.
+    for (const unsigned id : {121u, 152u, 167u, 168u, 169u, 9953u, 346u, 347u}) {
+        std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(LoadResString(id), LoadResString(120), MB_OK));
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY(SaveScreenshot(box.get(), u"message_"_s + QString::number(id) + suffix));
+    }
+    CCorvaneApp::ApplyLanguage(1);
+}
+
+CORVANE_TEST(TestSetAlarmDlg)
+#include "tst_setalarmdlg.moc"

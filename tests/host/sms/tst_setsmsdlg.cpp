@@ -1,0 +1,314 @@
+#include "GsmSimProcess.h"
+#include "ShellFixture.h"
+#include "TestRegistry.h"
+
+#include "host/monitor/MonitorServices.h"
+#include "host/monitor/SetSmsDlg.h"
+#include "host/shell/CorvaneApp.h"
+#include "host/shell/MainFrame.h"
+#include "ui/GuiMessageBox.h"
+#include "ui/Office2003Button.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+#include "core/monitor/SmsService.h"
+#include "core/monitor/SmsSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPort = 5;
+
+QString LibraryPath()
+{
+    return QCoreApplication::applicationDirPath() + u"/libsms.so"_s;
+}
+
+bool WriteIni(const QByteArray& bytes)
+{
+    QFile file(SmsIni::Path());
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList Numbers(const CSetSmsDlg& dlg)
+{
+    QStringList out;
+    for (int r = 0; r < dlg.PhoneList()->rowCount(); ++r)
+        out.append(dlg.PhoneList()->ItemText(r, 1));
+    return out;
+}
+
+} // namespace
+
+// The GSM modem settings window over the real SMS service.
+class TestSetSmsDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void showsTheFile_data();
+    void showsTheFile();
+    void missingLibraryIsReported();
+    void connectUsesTheStoredPort();
+    void saveTakesEffectOnlyThen();
+    void failedSaveChangesNothing();
+    void addEditAndDeleteRows();
+    void settingsAreInForceFromStartUp();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    std::unique_ptr<ShellFixture> m_fixture;
+};
+
+void TestSetSmsDlg::init()
+{
+    g_nLanguage = 1;
+    m_fixture = std::make_unique<ShellFixture>();
+    QVERIFY(m_fixture->isValid());
+}
+
+void TestSetSmsDlg::cleanup()
+{
+    m_fixture.reset();
+    g_nLanguage = 0;
+    CCorvaneApp::ApplyLanguage(0);
+}
+
+void TestSetSmsDlg::showsTheFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("baud");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::newRow("missing") << QByteArray() << u"Com4"_s << u"9600"_s << false << QStringList();
+    QTest::newRow("second entry empty")
+        << QByteArray("[SMS]\r\niCnt=3\r\non-off=1\r\nport=12\r\nbaud=115200\r\nphone1=111\r\nphone2=\r\nphone3=333")
+        << u"Com12"_s << u"115200"_s << true << QStringList{u"111"_s, u"333"_s};
+    // A port beyond the list and a rate that begins no entry select nothing.
+    QTest::newRow("nothing to select") << QByteArray("[SMS]\r\nport=13\r\nbaud=7") << QString() << QString() << false
+                                       << QStringList();
+    QTest::newRow("rate prefix") << QByteArray("[SMS]\r\nport=1\r\nbaud=96") << u"Com1"_s << u"9600"_s << false
+                                 << QStringList();
+}
+
+void TestSetSmsDlg::showsTheFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, port);
+    QFETCH(QString, baud);
+    QFETCH(bool, on);
+    QFETCH(QStringList, numbers);
+    if (!file.isEmpty())
+        QVERIFY(WriteIni(file));
+    SmsService service(LibraryPath());
+    CSetSmsDlg dlg(service);
+    QCOMPARE(m_fixture->boxes().count(), 0);
+    QCOMPARE(dlg.PortBox()->count(), 12);
+    QCOMPARE(dlg.BaudBox()->count(), 13);
+    QCOMPARE(dlg.PortBox()->currentText(), port);
+    QCOMPARE(dlg.BaudBox()->currentText(), baud);
+    QCOMPARE(dlg.OnCheck()->isChecked(), on);
+    QCOMPARE(Numbers(dlg), numbers);
+    for (int r = 0; r < numbers.size(); ++r) {
+        QCOMPARE(dlg.PhoneList()->ItemText(r, 0), u"Mobile subscriber"_s);
+        QVERIFY(dlg.PhoneList()->IsEditCell(r, 1));
+    }
+    QVERIFY(!dlg.Button(CSetSmsDlg::kButtonDelete)->isEnabled());
+    QCOMPARE(service.Settings().phones, numbers);
+}
+
+void TestSetSmsDlg::missingLibraryIsReported()
+{
+    QVERIFY(WriteIni("[SMS]\r\niCnt=1\r\non-off=1\r\nphone1=13900000001"));
+    SmsService service(m_fixture->app().filePath(u"nowhere/libsms.so"));
+    CSetSmsDlg dlg(service);
+    QCOMPARE(m_fixture->boxes().count(), 1);
+    QCOMPARE(m_fixture->boxes().last().text, u"Missing sms.dll file!"_s);
+    dlg.OnConnect();
+    dlg.OnDisconnect();
+    QCOMPARE(m_fixture->boxes().count(), 3);
+    QCOMPARE(m_fixture->boxes().boxes().at(1).text, u"SMS cat module failed loading!"_s);
+    QCOMPARE(m_fixture->boxes().boxes().at(2).text, u"SMS cat module failed loading!"_s);
+    QCOMPARE(dlg.windowTitle(), u"SMS cat settings"_s);
+    QVERIFY(!service.SendAlarmSms(u"alarm"_s));
+}
+
+void TestSetSmsDlg::connectUsesTheStoredPort()
+{
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    QVERIFY(ProgramConfig().SetSerialDevice(kPort, sim.device()));
+    QVERIFY(SmsIni::Write(SmsIni::Path(), SmsSettings{true, kPort, 19200, {}}));
+    SmsService service(LibraryPath());
+    CSetSmsDlg dlg(service);
+    // Chosen but not saved: the connection still takes port 5.
+    dlg.PortBox()->setCurrentIndex(6);
+    dlg.OnConnect();
+    QCOMPARE(m_fixture->boxes().last().text, u"SMS cat connection is successful! (SMS cat model is:CV-GSM 900)"_s);
+    QCOMPARE(dlg.windowTitle(), u"SMS cat settings"_s);
+    QVERIFY(!dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
+    QVERIFY(dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
+
+    dlg.OnDisconnect();
+    QCOMPARE(m_fixture->boxes().last().text, u"SMS cats succeed!"_s);
+    QVERIFY(dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
+    QVERIFY(!dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
+
+    QVERIFY(ProgramConfig().SetSerialDevice(kPort, m_fixture->app().filePath(u"no-tty")));
+    dlg.OnConnect();
+    QCOMPARE(m_fixture->boxes().last().text, u"SMS cat connection failed! (please reconnect with SMS cat)"_s);
+    QVERIFY(dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
+    QVERIFY(!dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
+    QCOMPARE(m_fixture->boxes().count(), 3);
+}
+
+void TestSetSmsDlg::saveTakesEffectOnlyThen()
+{
+    QVERIFY(WriteIni("[SMS]\r\niCnt=2\r\non-off=1\r\nport=4\r\nbaud=9600\r\nphone1=111\r\nphone2=222"));
+    SmsService service(LibraryPath());
+    CSetSmsDlg dlg(service);
+    dlg.OnCheck()->setChecked(false);
+    dlg.PortBox()->setCurrentIndex(1);
+    dlg.BaudBox()->setCurrentIndex(10);
+    dlg.PhoneList()->SetItemText(1, 1, QString());
+    QCOMPARE(service.Settings(), (SmsSettings{true, 4, 9600, {u"111"_s, u"222"_s}}));
+    dlg.OnSave();
+    QCOMPARE(m_fixture->boxes().last().text, u"Save successfully"_s);
+    const SmsSettings saved{false, 2, 115200, {u"111"_s, QString()}};
+    QCOMPARE(service.Settings(), saved);
+    QFile file(SmsIni::Path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray expected;
+    QVERIFY(SmsIni::Format(saved, expected));
+    QCOMPARE(file.readAll(), expected);
+    QVERIFY(!service.SendAlarmSms(u"alarm"_s));
+}
+
+void TestSetSmsDlg::failedSaveChangesNothing()
+{
+    // A folder where the file should be cannot be replaced.
+    QVERIFY(QDir().mkpath(SmsIni::Path()));
+    SmsService service(LibraryPath());
+    CSetSmsDlg dlg(service);
+    dlg.OnCheck()->setChecked(true);
+    dlg.OnSave();
+    QCOMPARE(m_fixture->boxes().last().text, u"Save failed"_s);
+    QCOMPARE(service.Settings(), SmsSettings{});
+    QVERIFY(QFileInfo(SmsIni::Path()).isDir());
+}
+
+void TestSetSmsDlg::addEditAndDeleteRows()
+{
+    QVERIFY(WriteIni("[SMS]\r\niCnt=3\r\nphone1=111\r\nphone2=222\r\nphone3=333"));
+    SmsService service(LibraryPath());
+    CSetSmsDlg dlg(service);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.PhoneList()->setCurrentCell(-1, -1);
+    dlg.OnDeleteUser();
+    QCOMPARE(m_fixture->boxes().last().text, u"Please select Delete item"_s);
+
+    // A click on a row enables Delete user, a click beside the rows disables it.
+    CComboListCtrl* list = dlg.PhoneList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1, 0)).center());
+    QVERIFY(dlg.Button(CSetSmsDlg::kButtonDelete)->isEnabled());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, list->viewport()->height() - 3));
+    QVERIFY(!dlg.Button(CSetSmsDlg::kButtonDelete)->isEnabled());
+
+    list->setCurrentCell(1, 0);
+    dlg.OnDeleteUser();
+    QCOMPARE(Numbers(dlg), (QStringList{u"111"_s, u"333"_s}));
+    QVERIFY(list->IsEditCell(0, 1) && list->IsEditCell(1, 1));
+    QVERIFY(!list->IsEditCell(2, 1));
+
+    dlg.OnAddUser();
+    QCOMPARE(list->rowCount(), 3);
+    QCOMPARE(list->ItemText(2, 0), u"Mobile subscriber"_s);
+    QVERIFY(list->IsEditCell(2, 1));
+    // Only a number (or nothing) is taken from the in-place edit.
+    m_fixture->boxes().clear();
+    QVERIFY(dlg.OnCellEditEnd(list, 2, 1, u"+8613900000009"_s));
+    QVERIFY(dlg.OnCellEditEnd(list, 2, 1, QString()));
+    QVERIFY(!dlg.OnCellEditEnd(list, 2, 1, u"139 0000"_s));
+    QCOMPARE(m_fixture->boxes().count(), 1);
+    QVERIFY(m_fixture->boxes().last().text.startsWith(u"Invalid phone number"_s));
+}
+
+void TestSetSmsDlg::settingsAreInForceFromStartUp()
+{
+    QVERIFY(SmsIni::Write(SmsIni::Path(), SmsSettings{true, 7, 4800, {u"13900000001"_s}}));
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
+    CMainFrame frame;
+    QCOMPARE(frame.Monitor().Sms().Settings(), (SmsSettings{true, 7, 4800, {u"13900000001"_s}}));
+    QVERIFY(!frame.Monitor().SmsDialog());
+    // The menu command makes the window once, then only shows it.
+    frame.Command(32819)->trigger();
+    CSetSmsDlg* dlg = frame.Monitor().SmsDialog();
+    QVERIFY(dlg && dlg->isVisible());
+    QCOMPARE(dlg->parentWidget(), &frame);
+    dlg->OnExit();
+    QVERIFY(!dlg->isVisible());
+    frame.Command(32819)->trigger();
+    QCOMPARE(frame.Monitor().SmsDialog(), dlg);
+    QVERIFY(dlg->isVisible());
+}
+
+void TestSetSmsDlg::screenshots_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("Chinese") << 0;
+    QTest::newRow("English") << 1;
+}
+
+void TestSetSmsDlg::screenshots()
+{
+    QFETCH(int, language);
+    g_nLanguage = language;
+    CCorvaneApp::ApplyLanguage(language);
+    const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
+    QVERIFY(SmsIni::Write(SmsIni::Path(), SmsSettings{true, 3, 9600, {u"+8613900000001"_s, u"13900000002"_s}}));
+    SmsService service(LibraryPath());
+    CSetSmsDlg dlg(service);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    for (QLabel* label : dlg.findChildren<QLabel*>())
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    for (QAbstractButton* button : dlg.findChildren<QAbstractButton*>())
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+    QVERIFY(SaveScreenshot(&dlg, u"sms_settings"_s + suffix));
+
+    // Its messages, under the caption the missing library's message gets.
+    SmsService missing(m_fixture->app().filePath(u"nowhere/libsms.so"));
+    CSetSmsDlg without(missing);
+    QCOMPARE(m_fixture->boxes().count(), 1);
+    const RecordingMessageBox::Box shown = m_fixture->boxes().last();
+    const QList<std::pair<unsigned, QString>> texts{
+        {175, LoadResString(175)},
+        {316, LoadResString(316)},
+        {318, LoadResString(318).replace(u"%s"_s, u"CV-GSM 900"_s)},
+        {319, LoadResString(319)},
+        {10003, LoadResString(10003).replace(u"%s"_s, u"139 0000"_s)}};
+    for (const auto& [id, text] : texts) {
+        std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(text, shown.caption, shown.type));
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY(SaveScreenshot(box.get(), u"sms_message_%1"_s.arg(id) + suffix));
+    }
+}
+
+
+CORVANE_TEST(TestSetSmsDlg)
+#include "tst_setsmsdlg.moc"
