@@ -42,6 +42,7 @@ private slots:
     void scaleReplacingText();
     void keptBackgroundPaintsTheSame();
     void keptReadOutPaintsTheSame();
+    void keptWindMeterPaintsTheSame();
     void readOutText_data();
     void readOutText();
     void textColours();
@@ -308,6 +309,17 @@ struct KeptScaleMeter : CKeswynCtrl
     using CKeswynCtrl::CKeswynCtrl;
 };
 
+struct KeptWindMeter : CDunmarlCtrl
+{
+    static constexpr char16_t kTestModule[] = u"dunmarl";
+    using CDunmarlCtrl::CDunmarlCtrl;
+    void SetValue(double value, const QString& text)
+    {
+        SetSpeedValue(value, text);
+        SetDirValue(value * 7, text);
+    }
+};
+
 struct KeptReadOut : CFerrowCtrl
 {
     static constexpr char16_t kTestModule[] = u"ferrow";
@@ -360,6 +372,29 @@ void TestMeters::keptReadOutPaintsTheSame()
             {"band colours", [](C& c) { c.SetTitleBkgColor(90, 200, 30, 30); c.SetTitleFontColor(0, 90, 0); }, true},
             {"resize", [&](C&) { size = QSize(200, 60); }, true},
             {"text wider than the panel", [&](C& c) { size = QSize(30, 30); c.SetValue(-123456.789, QString()); }, true},
+        },
+        size);
+}
+
+void TestMeters::keptWindMeterPaintsTheSame()
+{
+    using C = KeptWindMeter;
+    QSize size(236, 272); // the real-time page's panel
+    CompareKeptWithWhole<C>(
+        {
+            {"first paint", [](C& c) { c.SetTile(u"风速"_s, u"风向"_s); }, true},
+            {"values", [](C& c) { c.SetSpeedValue(3.4, QString()); c.SetDirValue(45, QString()); }, true},
+            {"needle turns", [](C& c) { c.SetDirValue(200, QString()); }, true},
+            {"needle turns back", [](C& c) { c.SetDirValue(359, QString()); }, true},
+            {"speed", [](C& c) { c.SetSpeedValue(61.3, QString()); c.SetPrecision(2, 1); }, true},
+            {"replacing texts", [](C& c) { c.SetSpeedValue(1, u"缺测"_s); c.SetDirValue(90, u"缺测"_s); }, true},
+            {"titles", [](C& c) { c.SetTile(u"Speed"_s, QString()); c.SetDirValue(120, QString()); }, true},
+            {"colours", [](C& c) { c.SetTextBkgColor(150, 0, 90, 200); c.SetPannelBkgColor(60, 250, 200, 0); }, true},
+            {"resize", [&](C&) { size = QSize(300, 320); }, true},
+            // The dial reaches into the value bands: the whole panel is drawn.
+            {"cramped", [&](C&) { size = QSize(236, 220); }, false},
+            {"cramped value", [](C& c) { c.SetDirValue(10, QString()); }, false},
+            {"back to size", [&](C&) { size = QSize(236, 272); }, true},
         },
         size);
 }
