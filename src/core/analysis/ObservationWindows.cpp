@@ -3,7 +3,6 @@
 #include "core/storage/DbConnection.h"
 #include "core/storage/YearReader.h"
 
-#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -61,28 +60,30 @@ bool RainWindowSums::Read(DbConnection& conn, const QString& table, int idfac, i
             *error = text;
         return false;
     };
+    m_current = 0;
     if (channel < 1 || channel > 16)
         return fail(u"not a value column: e"_s + QString::number(channel));
-    // Table and column come from the program's own names only.
-    const QString name = table == u"dCurrent"_s ? u"dCurrent"_s : u"dHistory"_s;
-    const QString column = u"e"_s + QString::number(channel);
-    const QString sql = u"SELECT SUM("_s + column + u"), COUNT("_s + column + u") FROM "_s + name
-        + u" WHERE idfac = ? AND \"time\" > ? AND \"time\" <= ? AND "_s + column + u" <> 32767"_s;
-    QSqlQuery query(conn.Db());
-    if (!m_windows.isEmpty() && !conn.Prepare(query, sql))
-        return fail(conn.LastError());
-    for (m_current = 0; m_current < m_windows.size(); ++m_current) {
-        const ObservationWindow& w = m_windows[m_current];
-        query.bindValue(0, idfac);
-        query.bindValue(1, conn.TimeValue(YearReader::FromWallSeconds(w.start)));
-        query.bindValue(2, conn.TimeValue(YearReader::FromWallSeconds(w.end)));
-        if (!conn.Run(query))
-            return fail(conn.LastError());
-        if (query.next() && query.value(1).toLongLong() > 0) {
-            m_sums[m_current].any = true;
-            m_sums[m_current].total = query.value(0).toDouble();
-        }
-        query.finish();
-    }
+    if (m_windows.isEmpty())
+        return true;
+    const YearReader::Table which = table == u"dCurrent"_s ? YearReader::Table::Current : YearReader::Table::History;
+    // A window is (start, end]; times are whole seconds, so the reader's
+    // half-open [first start + 1, last end + 1) covers exactly the windows.
+    const qint64 from = m_windows.first().start + 1;
+    const qint64 to = m_windows.last().end + 1;
+    YearReader reader(conn);
+    const bool ok = reader.Read(idfac, which, {channel}, YearReader::FromWallSeconds(from),
+                                YearReader::FromWallSeconds(to), [&](qint64 t, const double* v) {
+                                    while (m_current < m_windows.size() && t > m_windows[m_current].end)
+                                        ++m_current;
+                                    if (m_current == m_windows.size() || t <= m_windows[m_current].start
+                                        || v[0] == 32767.0)
+                                        return;
+                                    Sum& sum = m_sums[m_current];
+                                    sum.any = true;
+                                    sum.total += v[0];
+                                });
+    if (!ok)
+        return fail(reader.LastError());
+    m_current = m_windows.size();
     return true;
 }

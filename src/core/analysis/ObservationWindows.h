@@ -39,9 +39,9 @@ qint64 WallSeconds(const QDate& day, int hour, int minute = 0, int second = 0);
 // Daily rainfall: the rain gauge's readings summed over each observation window.
 // A window holds the readings after its start up to and including its end: a
 // reading stamped at the hour reports the rain of the minutes before it, so it
-// counts for the window that ends there and for no other. The database sums each
-// window (one statement per window along the station-and-time index): that is
-// faster than handing every reading of a year to the program.
+// counts for the window that ends there and for no other. The span of all windows
+// is read once through the year reader, which splits a long span over several
+// connections, and each reading is added to its window as it comes.
 class RainWindowSums
 {
 public:

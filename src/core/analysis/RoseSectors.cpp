@@ -5,6 +5,8 @@
 #include "core/registry/StationEqu.h"
 #include "core/storage/YearReader.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace Rose {
@@ -18,7 +20,9 @@ constexpr double kBounds[15][2] = {
     {236.26, 258.75}, {258.76, 281.25}, {281.26, 303.75}, {303.76, 326.25}, {326.26, 348.75},
 };
 
-constexpr std::int64_t kPortionSeconds = 92 * 86400;
+// A year per statement: the reader splits it over its connections, and a
+// cancel still lands within one read of about a tenth of a second.
+constexpr std::int64_t kPortionSeconds = 366 * 86400;
 
 } // namespace
 
@@ -26,7 +30,12 @@ int RoseSector(double speed, double direction)
 {
     if (speed < 0.2)
         return kCalm;
-    for (int i = 0; i < 15; ++i) {
+    // The sectors are 22.5° apart: the division finds the candidate, and its
+    // neighbours are checked too, so rounding at an edge cannot pick wrongly.
+    if (!(direction >= kBounds[0][0] && direction <= kBounds[14][1]))
+        return 0;
+    const int guess = int((direction - kBounds[0][0]) / 22.5);
+    for (int i = std::max(guess - 1, 0); i <= std::min(guess + 1, 14); ++i) {
         if (direction >= kBounds[i][0] && direction <= kBounds[i][1])
             return i + 1;
     }

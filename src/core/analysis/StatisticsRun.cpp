@@ -12,7 +12,7 @@ namespace {
 
 // Span read per statement: a cancel is noticed within one portion, and a
 // portion is long enough for the reader to split it over its connections.
-constexpr std::int64_t kPortionSeconds = 92 * 86400;
+constexpr std::int64_t kPortionSeconds = 183 * 86400;
 
 } // namespace
 

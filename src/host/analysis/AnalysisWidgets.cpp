@@ -1,5 +1,9 @@
 #include "host/analysis/AnalysisWidgets.h"
 
+#include "core/analysis/AnalysisIds.h"
+#include "core/analysis/ListSource.h"
+#include "core/common/ResStrings.h"
+
 #include "ui/Office2003Button.h"
 #include "ui/UiTexts.h"
 
@@ -62,6 +66,19 @@ void BindTableCombo(QComboBox* combo, const QList<SqlTable>* tables, SqlTable* c
 QDateTime ToSecond(const QDateTime& t)
 {
     return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()));
+}
+
+ListPrinter::Sheet PrintSheetOf(const ListSource& list, const QString& title)
+{
+    ListPrinter::Sheet sheet;
+    sheet.title = title;
+    sheet.footer = LoadResString(AnalysisIds::kStrStatistically)
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (int c = 0; c < list.ListColumnCount(); ++c)
+        sheet.headings << list.ListHeading(c);
+    sheet.rows = list.ListRowCount();
+    sheet.cell = [&list](qsizetype row, int column) { return list.ListCell(row, column); };
+    return sheet;
 }
 
 } // namespace AnalysisWidgets

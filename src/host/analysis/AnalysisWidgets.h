@@ -4,8 +4,10 @@
 #include <QString>
 
 #include "core/analysis/AnalysisDb.h"
+#include "ui/ListPrinter.h"
 
 class COffice2003Button;
+class ListSource;
 class QComboBox;
 class QDateTimeEdit;
 class QTableView;
@@ -24,6 +26,9 @@ void SetUpList(QTableView* list, int id);
 // Lists the tables, selects the first and keeps *current following the
 // selection (tables and current must outlive the combo).
 void BindTableCombo(QComboBox* combo, const QList<SqlTable>* tables, SqlTable* current);
+// The printed sheet of a result list: the title, the list's headings and cells
+// (read when printed, so the list must outlive the sheet) and the "made at" footer.
+ListPrinter::Sheet PrintSheetOf(const ListSource& list, const QString& title);
 // The instant to the second.
 QDateTime ToSecond(const QDateTime& t);
 

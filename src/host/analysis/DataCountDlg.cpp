@@ -358,15 +358,7 @@ bool CDataCountDlg::ExportList()
 
 ListPrinter::Sheet CDataCountDlg::PrintSheet() const
 {
-    ListPrinter::Sheet sheet;
-    sheet.title = LoadResString(AnalysisIds::kStrPrintTitle);
-    sheet.footer = LoadResString(AnalysisIds::kStrStatistically)
-        + QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    for (int c = 0; c < m_model.ListColumnCount(); ++c)
-        sheet.headings << m_model.ListHeading(c);
-    sheet.rows = m_model.ListRowCount();
-    sheet.cell = [model = &m_model](qsizetype row, int column) { return model->ListCell(row, column); };
-    return sheet;
+    return PrintSheetOf(m_model, LoadResString(AnalysisIds::kStrPrintTitle));
 }
 
 void CDataCountDlg::PrintList()

@@ -341,14 +341,7 @@ bool CDataQueryDlg::ExportList()
 
 ListPrinter::Sheet CDataQueryDlg::PrintSheet() const
 {
-    ListPrinter::Sheet sheet;
-    sheet.title = LoadResString(kStrPrintTitle);
-    sheet.footer = LoadResString(kStrStatistically) + QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    for (int c = 0; c < m_model.ListColumnCount(); ++c)
-        sheet.headings << m_model.ListHeading(c);
-    sheet.rows = m_model.ListRowCount();
-    sheet.cell = [model = &m_model](qsizetype row, int column) { return model->ListCell(row, column); };
-    return sheet;
+    return AnalysisWidgets::PrintSheetOf(m_model, LoadResString(kStrPrintTitle));
 }
 
 void CDataQueryDlg::PrintList()

@@ -228,13 +228,7 @@ bool SpecialSheetDlg::SaveAsText()
 
 ListPrinter::Sheet SpecialSheetDlg::PrintSheet() const
 {
-    ListPrinter::Sheet sheet;
-    sheet.title = TableTitle(m_rows.rows.size()).trimmed();
-    sheet.footer = LoadResString(kStrStatistically) + QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    sheet.headings = m_rows.headings;
-    sheet.rows = m_rows.rows.size();
-    sheet.cell = [list = &m_rows](qsizetype row, int column) { return list->ListCell(row, column); };
-    return sheet;
+    return AnalysisWidgets::PrintSheetOf(m_rows, TableTitle(m_rows.rows.size()).trimmed());
 }
 
 void SpecialSheetDlg::PrintList()

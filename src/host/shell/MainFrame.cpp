@@ -114,7 +114,6 @@ bool CommandAvailable(int id)
     case kCmdAlarmSettings:
     case CDlgSpecial::kCommandId:
     case kCmdOpenMap:
-    // alarm SMS
     case kCmdSmsSettings:
         return true;
     default:
@@ -135,7 +134,7 @@ bool NeedsSuperuser(int id)
     case kCmdSqlServer:
     case kCmdImportHistory:
     case kCmdDataBackup:
-    case kCmdXmlOutput:
+    case kCmdXmlOut:
         return true;
     default:
         return false;

@@ -56,6 +56,7 @@ private slots:
     void aggregation();
     void roseSector_data();
     void roseSector();
+    void roseSectorSweep();
     void roseTally();
     void windChannelsByBaseCode();
 };
@@ -204,6 +205,22 @@ void TestStatPeriods::roseSector()
     QFETCH(double, direction);
     QFETCH(int, row);
     QCOMPARE(Rose::RoseSector(speed, direction), row);
+}
+
+void TestStatPeriods::roseSectorSweep()
+{
+    // Every thousandth of a degree from -1 to 361 against the plain reading of
+    // the sector table: closed intervals 11.26 + 22.5 i … 33.75 + 22.5 i.
+    for (int milli = -1000; milli <= 361000; ++milli) {
+        const double direction = milli / 1000.0;
+        int expected = 0;
+        for (int i = 0; i < 15; ++i) {
+            if (direction >= 11.26 + 22.5 * i && direction <= 33.75 + 22.5 * i)
+                expected = i + 1;
+        }
+        if (Rose::RoseSector(3.0, direction) != expected)
+            QFAIL(qPrintable(QString::number(direction, 'f', 3)));
+    }
 }
 
 void TestStatPeriods::roseTally()
