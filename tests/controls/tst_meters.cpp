@@ -9,7 +9,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +40,9 @@ private slots:
     void scaleLabels();
     void fillOnPicture();
     void scaleReplacingText();
+    void keptBackgroundPaintsTheSame();
+    void keptReadOutPaintsTheSame();
+    void keptWindMeterPaintsTheSame();
     void readOutText_data();
     void readOutText();
     void textColours();
@@ -253,6 +258,145 @@ void TestMeters::scaleReplacingText()
     RenderControl(ctrl, QSize(200, 300));
     QCOMPARE(ctrl.Meter().m_value, -20.0);
     QCOMPARE(CScaleMeterStc::FillHeight(ctrl.Meter().m_value, -20, 80), 0);
+}
+
+namespace {
+
+template <typename Ctrl>
+struct PaintStep
+{
+    const char* name;
+    std::function<void(Ctrl&)> change;
+    bool fast; // drawn over the kept picture
+};
+
+// Applies each step to a meter that keeps its unchanging parts and to one
+// that draws everything, and compares their paints; size may change in a step.
+template <typename Ctrl>
+void CompareKeptWithWhole(const std::vector<PaintStep<Ctrl>>& steps, QSize& size)
+{
+    Ctrl kept(TestModule(QString::fromUtf16(Ctrl::kTestModule)));
+    Ctrl whole(TestModule(QString::fromUtf16(Ctrl::kTestModule)));
+    whole.Meter().m_keepBackground = false;
+    for (const PaintStep<Ctrl>& step : steps) {
+        step.change(kept);
+        step.change(whole);
+        const QImage expected = RenderControl(whole, size);
+        QVERIFY2(RenderControl(kept, size) == expected, step.name);
+        QVERIFY2(kept.Meter().PaintedOverKeptBackground() == step.fast, step.name);
+        QVERIFY(!whole.Meter().PaintedOverKeptBackground());
+    }
+
+    // Bounds away from the surface's corner.
+    const QRect offset(QPoint(9, 4), size);
+    const auto renderAt = [&](Ctrl& c) {
+        QImage image(size + QSize(20, 20), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::gray);
+        QPainter p(&image);
+        c.OnDraw(&p, offset, offset);
+        return image;
+    };
+    QCOMPARE(renderAt(kept), renderAt(whole));
+    kept.SetValue(33, QString());
+    whole.SetValue(33, QString());
+    QCOMPARE(renderAt(kept), renderAt(whole));
+    QVERIFY(kept.Meter().PaintedOverKeptBackground());
+}
+
+struct KeptScaleMeter : CKeswynCtrl
+{
+    static constexpr char16_t kTestModule[] = u"keswyn";
+    using CKeswynCtrl::CKeswynCtrl;
+};
+
+struct KeptWindMeter : CDunmarlCtrl
+{
+    static constexpr char16_t kTestModule[] = u"dunmarl";
+    using CDunmarlCtrl::CDunmarlCtrl;
+    void SetValue(double value, const QString& text)
+    {
+        SetSpeedValue(value, text);
+        SetDirValue(value * 7, text);
+    }
+};
+
+struct KeptReadOut : CFerrowCtrl
+{
+    static constexpr char16_t kTestModule[] = u"ferrow";
+    using CFerrowCtrl::CFerrowCtrl;
+};
+
+} // namespace
+
+// A meter that keeps its unchanging parts paints what one drawing everything
+// paints, through changes that must and must not redraw the kept picture.
+void TestMeters::keptBackgroundPaintsTheSame()
+{
+    using C = KeptScaleMeter;
+    QSize size(118, 272); // the real-time page's panel
+    CompareKeptWithWhole<C>(
+        {
+            {"first paint", [](C& c) { c.SetTile(u"气温"_s); c.SetUnit(u"℃"_s); c.SetRange(-40, 60); }, true},
+            {"value", [](C& c) { c.SetValue(23.4, QString()); }, true},
+            {"value again", [](C& c) { c.SetValue(-39.9, QString()); }, true},
+            {"above range", [](C& c) { c.SetValue(75, QString()); }, true},
+            {"precision", [](C& c) { c.SetPrecision(3); }, true},
+            {"text colour", [](C& c) { c.SetTextColor(200, 0, 0); }, true},
+            {"replacing text", [](C& c) { c.SetValue(50, u"缺测"_s); }, true},
+            {"limits", [](C& c) { c.SetValue(12.5, QString()); c.SetRange(0, 0.5); }, true},
+            {"title", [](C& c) { c.SetTile(u"Relative humidity"_s); }, true},
+            {"unit", [](C& c) { c.SetUnit(u"hPa"_s); }, true},
+            {"colour type", [](C& c) { c.SetColorType(6); }, true},
+            {"band colours", [](C& c) { c.SetTitleBkgColor(200, 10, 120, 200); c.SetTitleFontColor(0, 0, 160); }, true},
+            {"resize", [&](C&) { size = QSize(160, 330); }, true},
+            // The tube reaches into the value band: the whole panel is drawn.
+            {"cramped", [&](C&) { size = QSize(90, 230); }, false},
+            {"cramped value", [](C& c) { c.SetValue(0.25, QString()); }, false},
+            {"back to size", [&](C&) { size = QSize(118, 272); }, true},
+            {"after the whole panel", [](C& c) { c.SetValue(0.05, QString()); }, true},
+        },
+        size);
+}
+
+void TestMeters::keptReadOutPaintsTheSame()
+{
+    using C = KeptReadOut;
+    QSize size(118, 46); // the real-time page's panel
+    CompareKeptWithWhole<C>(
+        {
+            {"first paint", [](C& c) { c.SetTile(u"雨量"_s); c.SetUnit(u"mm"_s); }, true},
+            {"value", [](C& c) { c.SetValue(1234.5, QString()); }, true},
+            {"shorter value", [](C& c) { c.SetValue(0.2, QString()); }, true},
+            {"replacing text", [](C& c) { c.SetValue(3, u"缺测"_s); }, true},
+            {"title", [](C& c) { c.SetTile(u"Visibility"_s); c.SetValue(3, QString()); }, true},
+            {"band colours", [](C& c) { c.SetTitleBkgColor(90, 200, 30, 30); c.SetTitleFontColor(0, 90, 0); }, true},
+            {"resize", [&](C&) { size = QSize(200, 60); }, true},
+            {"text wider than the panel", [&](C& c) { size = QSize(30, 30); c.SetValue(-123456.789, QString()); }, true},
+        },
+        size);
+}
+
+void TestMeters::keptWindMeterPaintsTheSame()
+{
+    using C = KeptWindMeter;
+    QSize size(236, 272); // the real-time page's panel
+    CompareKeptWithWhole<C>(
+        {
+            {"first paint", [](C& c) { c.SetTile(u"风速"_s, u"风向"_s); }, true},
+            {"values", [](C& c) { c.SetSpeedValue(3.4, QString()); c.SetDirValue(45, QString()); }, true},
+            {"needle turns", [](C& c) { c.SetDirValue(200, QString()); }, true},
+            {"needle turns back", [](C& c) { c.SetDirValue(359, QString()); }, true},
+            {"speed", [](C& c) { c.SetSpeedValue(61.3, QString()); c.SetPrecision(2, 1); }, true},
+            {"replacing texts", [](C& c) { c.SetSpeedValue(1, u"缺测"_s); c.SetDirValue(90, u"缺测"_s); }, true},
+            {"titles", [](C& c) { c.SetTile(u"Speed"_s, QString()); c.SetDirValue(120, QString()); }, true},
+            {"colours", [](C& c) { c.SetTextBkgColor(150, 0, 90, 200); c.SetPannelBkgColor(60, 250, 200, 0); }, true},
+            {"resize", [&](C&) { size = QSize(300, 320); }, true},
+            // The dial reaches into the value bands: the whole panel is drawn.
+            {"cramped", [&](C&) { size = QSize(236, 220); }, false},
+            {"cramped value", [](C& c) { c.SetDirValue(10, QString()); }, false},
+            {"back to size", [&](C&) { size = QSize(236, 272); }, true},
+        },
+        size);
 }
 
 void TestMeters::readOutText_data()

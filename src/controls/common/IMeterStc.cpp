@@ -2,10 +2,13 @@
 
 #include "core/common/NumberText.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QPainter>
 
 bool CIMeterStc::OnDraw(QPainter* painter, const QRect& bounds, const QRect& /*invalid*/)
 {
+    m_paintedOverBackground = false;
     if (!painter)
         return true;
     m_surface.Paint(*painter, bounds, [&](QPainter& memory) { Draw(memory, bounds); });
@@ -38,4 +41,12 @@ int CIMeterStc::DrawTitleBand(QPainter& p, const QRect& bounds)
     p.setFont(TextFont());
     CenteredText(p, band, m_title, FromRgb(m_titleFontColor));
     return H;
+}
+
+QByteArray CIMeterStc::BackgroundKey(const QRect& bounds) const
+{
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    out << bounds << m_title << m_titleFontColor << m_titleBkgColor;
+    return key;
 }

@@ -28,11 +28,22 @@ public:
     // Value text "%.*f %s", or the replacing text when there is one.
     QString ValueText() const;
 
+    // Off: every paint draws the whole panel (derived panels that keep a
+    // picture of their unchanging parts draw only the rest over it).
+    bool m_keepBackground = true;
+    // Whether the last paint drew over the kept picture.
+    bool PaintedOverKeptBackground() const { return m_paintedOverBackground; }
+
 protected:
     // What every panel starts with: the white bounds, the frame, the title
     // band (with its line below) and the title in it. Returns the band height;
     // the 10-point face stays selected.
     int DrawTitleBand(QPainter& painter, const QRect& bounds);
+    // What the title band shows and where: the start of a kept picture's key.
+    QByteArray BackgroundKey(const QRect& bounds) const;
+
+    MeterPaint::MemorySurface m_surface;
+    bool m_paintedOverBackground = false;
 
 public:
 
@@ -47,7 +58,4 @@ public:
     quint8 m_colorType = 3;
     double m_value = 0.0;
     QString m_text = QStringLiteral("\u2500");
-
-private:
-    MeterPaint::MemorySurface m_surface;
 };

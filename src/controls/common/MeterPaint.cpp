@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -91,15 +92,40 @@ void FillArgb(QPainter& p, const QRect& rect, quint32 argb)
     p.fillRect(rect, FromArgb(argb));
 }
 
-void CenteredText(QPainter& p, const QRect& band, const QString& text, const QColor& color)
+namespace {
+
+// The baseline origin of text centred in band: its line box's top-left corner
+// at x = l + (r - l - w) / 2, y = t + (b - t - h) / 2.
+QPoint CenteredOrigin(const QFontMetrics& metrics, const QRect& band, const QString& text)
 {
-    const QFontMetrics metrics(p.font());
     const int w = metrics.horizontalAdvance(text);
     const int h = metrics.height();
     const int x = band.left() + (band.width() - w) / 2;
     const int y = band.top() + (band.height() - h) / 2;
+    return QPoint(x, y + metrics.ascent());
+}
+
+} // namespace
+
+void CenteredText(QPainter& p, const QRect& band, const QString& text, const QColor& color)
+{
+    const QPoint at = CenteredOrigin(QFontMetrics(p.font()), band, text);
     p.setPen(color);
-    p.drawText(x, y + metrics.ascent(), text);
+    p.drawText(at, text);
+}
+
+QRect CenteredTextInk(const QFont& font, const QRect& band, const QString& text)
+{
+    const QFontMetrics metrics(font);
+    const QPoint at = CenteredOrigin(metrics, band, text);
+    return TextInk(metrics, at.x(), at.y(), text);
+}
+
+QRect TextInk(const QFontMetrics& metrics, int x, int baseline, const QString& text)
+{
+    if (text.isEmpty())
+        return QRect();
+    return metrics.tightBoundingRect(text).translated(x, baseline).adjusted(-2, -2, 2, 2);
 }
 
 int ClampToInt(double value, int fallback)
@@ -110,20 +136,81 @@ int ClampToInt(double value, int fallback)
     return static_cast<int>(std::clamp(value, -kLimit, kLimit));
 }
 
+namespace {
+
+QSize SurfaceSize(const QRect& bounds)
+{
+    return QSize(std::max(bounds.width(), 1), std::max(bounds.height(), 1));
+}
+
+void DrawOnSurface(QImage& image, const QRect& bounds, const std::function<void(QPainter&)>& draw)
+{
+    QPainter memory(&image);
+    memory.translate(-bounds.topLeft());
+    memory.setRenderHint(QPainter::Antialiasing);
+    memory.setRenderHint(QPainter::TextAntialiasing);
+    draw(memory);
+}
+
+void Clear(QImage& image, const QRect& bounds)
+{
+    const QSize size = SurfaceSize(bounds);
+    if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+}
+
+// The surface is opaque (cleared white, then drawn over), so it is handed to
+// the target as such: a plain copy instead of a blend, with the same pixels.
+void CopyOpaque(QPainter& target, const QPoint& at, QImage& image)
+{
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    target.drawImage(at, image);
+    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
 void MemorySurface::Paint(QPainter& target, const QRect& bounds, const std::function<void(QPainter&)>& draw)
 {
-    const QSize size(std::max(bounds.width(), 1), std::max(bounds.height(), 1));
-    if (m_image.size() != size)
-        m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    m_image.fill(Qt::white);
-    {
-        QPainter memory(&m_image);
-        memory.translate(-bounds.topLeft());
-        memory.setRenderHint(QPainter::Antialiasing);
-        memory.setRenderHint(QPainter::TextAntialiasing);
-        draw(memory);
+    m_imageOverBackground = false;
+    Clear(m_image, bounds);
+    DrawOnSurface(m_image, bounds, draw);
+    CopyOpaque(target, bounds.topLeft(), m_image);
+}
+
+void MemorySurface::KeepBackground(const QRect& bounds, const QByteArray& key,
+                                   const std::function<void(QPainter&)>& draw)
+{
+    if (key == m_backgroundKey && m_background.size() == SurfaceSize(bounds))
+        return;
+    m_imageOverBackground = false;
+    Clear(m_background, bounds);
+    DrawOnSurface(m_background, bounds, draw);
+    m_backgroundKey = key;
+}
+
+void MemorySurface::PaintOverBackground(QPainter& target, const QRect& bounds, const QRect& reach,
+                                        const std::function<void(QPainter&)>& draw)
+{
+    if (m_background.size() != SurfaceSize(bounds)) {
+        Paint(target, bounds, draw);
+        return;
     }
-    target.drawImage(bounds.topLeft(), m_image);
+    if (!m_imageOverBackground || m_image.size() != m_background.size()) {
+        m_image = m_background.copy();
+    } else {
+        // Only what the last paint drew over needs the picture back.
+        const QRect dirty = m_lastReach & m_image.rect();
+        const size_t bytes = size_t(dirty.width()) * 4;
+        for (int y = dirty.top(); y <= dirty.bottom(); ++y)
+            std::memcpy(m_image.scanLine(y) + dirty.left() * 4, m_background.constScanLine(y) + dirty.left() * 4,
+                        bytes);
+    }
+    DrawOnSurface(m_image, bounds, draw);
+    m_lastReach = reach.translated(-bounds.topLeft());
+    m_imageOverBackground = true;
+    CopyOpaque(target, bounds.topLeft(), m_image);
 }
 
 } // namespace MeterPaint

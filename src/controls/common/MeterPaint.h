@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -8,6 +9,7 @@
 
 #include <functional>
 
+class QFontMetrics;
 class QPainter;
 
 // The drawing conventions that every meter and the wind rose share.
@@ -44,6 +46,11 @@ void FillArgb(QPainter& p, const QRect& rect, quint32 argb);
 // Text drawn with its top-left corner at x = l + (r - l - w) / 2,
 // y = t + (b - t - h) / 2 in the current font.
 void CenteredText(QPainter& p, const QRect& band, const QString& text, const QColor& color);
+// The pixels that CenteredText in font may touch (glyph outlines plus a
+// margin for anti-aliasing); empty for empty text.
+QRect CenteredTextInk(const QFont& font, const QRect& band, const QString& text);
+// The pixels that drawText(x, baseline, text) in font may touch.
+QRect TextInk(const QFontMetrics& metrics, int x, int baseline, const QString& text);
 // Double to int without undefined conversions: NaN gives fallback, the rest is
 // clamped to a range far beyond any surface.
 int ClampToInt(double value, int fallback = 0);
@@ -56,9 +63,23 @@ public:
     // Runs draw on the cleared surface (anti-aliased, in the bounds'
     // coordinates), then copies the result to the target at the bounds' top-left.
     void Paint(QPainter& target, const QRect& bounds, const std::function<void(QPainter&)>& draw);
+    // A kept picture of a panel's unchanging parts: draw runs again only when
+    // key (which names everything the picture shows, the bounds included)
+    // differs from the last one.
+    void KeepBackground(const QRect& bounds, const QByteArray& key, const std::function<void(QPainter&)>& draw);
+    // As Paint, but draw starts from the kept picture instead of a cleared
+    // surface; reach holds every pixel that draw may touch, so that only
+    // those need restoring before the next paint over the same picture.
+    void PaintOverBackground(QPainter& target, const QRect& bounds, const QRect& reach,
+                             const std::function<void(QPainter&)>& draw);
 
 private:
     QImage m_image;
+    QImage m_background;
+    QByteArray m_backgroundKey;
+    // Whether m_image is the kept picture with only m_lastReach drawn over.
+    bool m_imageOverBackground = false;
+    QRect m_lastReach;
 };
 
 } // namespace MeterPaint

@@ -3,6 +3,8 @@
 #include "controls/dunmarl/DialPicture.h"
 #include "core/common/NumberText.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QPainter>
 
 #include <cmath>
@@ -107,7 +109,42 @@ QLine CRoundMeterStc::Needle(const QRect& box, double direction)
     return QLine(cx, cy, ex, ey);
 }
 
-void CRoundMeterStc::Draw(QPainter& p, const QRect& bounds)
+bool CRoundMeterStc::OnDraw(QPainter* painter, const QRect& bounds, const QRect& invalid)
+{
+    if (!painter || !m_keepBackground)
+        return CIMeterStc::OnDraw(painter, bounds, invalid);
+    QByteArray key;
+    {
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << bounds << m_speedTitle << m_dirTitle << m_titleFontColor << m_pannelBkgColor << m_textBkgColor;
+    }
+    m_surface.KeepBackground(bounds, key, [&](QPainter& memory) {
+        m_background = DrawBands(memory, bounds);
+        if (!m_dial.isNull()) {
+            memory.drawImage(m_background.needleBox.topLeft(), m_dial);
+            m_background.dialInk = m_background.needleBox;
+        }
+    });
+    const QString speed = SpeedLine();
+    const QString direction = DirectionLine();
+    // The value lines are drawn before the dial; where the dial could cover
+    // part of one, only the whole panel drawn in order shows the same.
+    const QRect speedInk = CenteredTextInk(TextFont(), m_background.speedBand, speed);
+    const QRect directionInk = CenteredTextInk(TextFont(), m_background.directionBand, direction);
+    if (m_background.dialInk.intersects(speedInk) || m_background.dialInk.intersects(directionInk))
+        return CIMeterStc::OnDraw(painter, bounds, invalid);
+    const QLine needle = Needle(m_background.needleBox, m_dirValue);
+    const QRect needleInk = QRect(needle.p1(), needle.p2()).normalized().adjusted(-2, -2, 2, 2);
+    const QRect reach = m_background.speedBand | m_background.directionBand | speedInk | directionInk | needleInk;
+    m_surface.PaintOverBackground(*painter, bounds, reach, [&](QPainter& memory) {
+        DrawLines(memory, m_background, speed, direction);
+        DrawNeedle(memory, m_background.needleBox);
+    });
+    m_paintedOverBackground = true;
+    return true;
+}
+
+CRoundMeterStc::Layout CRoundMeterStc::DrawBands(QPainter& p, const QRect& bounds)
 {
     const int L = bounds.left();
     const int T = bounds.top();
@@ -123,27 +160,52 @@ void CRoundMeterStc::Draw(QPainter& p, const QRect& bounds)
     FillArgb(p, QRect(L, T, R - L, H), m_textBkgColor);
     FillArgb(p, QRect(L, B - 2 * H, R - L, H), m_textBkgColor);
     FillArgb(p, QRect(L, B - H, R - L, H), m_textBkgColor);
-    FillArgb(p, QRect(L, T + H, R - L, (B - 2 * H) - (T + H)), m_pannelBkgColor);
+    Layout layout;
+    layout.dialArea = QRect(L, T + H, R - L, (B - 2 * H) - (T + H));
+    FillArgb(p, layout.dialArea, m_pannelBkgColor);
 
     p.setFont(TextFont());
     CenteredText(p, QRect(L, T, R - L, H), title, FromRgb(m_titleFontColor));
-    CenteredText(p, QRect(L, B - 2 * H, R - L, H), SpeedLine(), FromRgb(m_textColor));
-    CenteredText(p, QRect(L, B - H, R - L, H), DirectionLine(), FromRgb(m_textColor));
+    layout.speedBand = QRect(L, B - 2 * H, R - L, H);
+    layout.directionBand = QRect(L, B - H, R - L, H);
+    layout.needleBox = NeedleBox(layout.dialArea);
+    return layout;
+}
 
-    DrawDial(p, QRect(L, T + H, R - L, (B - 2 * H) - (T + H)));
+void CRoundMeterStc::DrawLines(QPainter& p, const Layout& layout, const QString& speed, const QString& direction)
+{
+    p.setFont(TextFont());
+    CenteredText(p, layout.speedBand, speed, FromRgb(m_textColor));
+    CenteredText(p, layout.directionBand, direction, FromRgb(m_textColor));
+}
+
+void CRoundMeterStc::Draw(QPainter& p, const QRect& bounds)
+{
+    const Layout layout = DrawBands(p, bounds);
+    const QString speed = SpeedLine();
+    DrawLines(p, layout, speed, DirectionLine());
+    DrawDial(p, layout.dialArea);
+}
+
+QRect CRoundMeterStc::NeedleBox(const QRect& area) const
+{
+    if (m_dial.isNull())
+        return area;
+    const int x = area.left() + (area.width() - 200) / 2;
+    const int y = area.top() + (area.height() - 200) / 2;
+    return QRect(x, y, m_dial.width(), m_dial.height());
 }
 
 void CRoundMeterStc::DrawDial(QPainter& p, const QRect& area)
 {
-    QRect box = area;
-    if (!m_dial.isNull()) {
-        const int l = area.left();
-        const int t = area.top();
-        const int x = l + (area.width() - 200) / 2;
-        const int y = t + (area.height() - 200) / 2;
-        p.drawImage(x, y, m_dial);
-        box = QRect(x, y, m_dial.width(), m_dial.height());
-    }
+    const QRect box = NeedleBox(area);
+    if (!m_dial.isNull())
+        p.drawImage(box.topLeft(), m_dial);
+    DrawNeedle(p, box);
+}
+
+void CRoundMeterStc::DrawNeedle(QPainter& p, const QRect& box)
+{
     p.save();
     p.setPen(QPen(QColor(255, 0, 0), 1));
     // Through the pixels' centres, so the needle stays one crisp pixel wide.

@@ -12,6 +12,10 @@ class CRoundMeterStc : public dunmarl::CIMeterStc
 public:
     CRoundMeterStc();
 
+    // Paints the kept picture of the bands, the title and the dial with the
+    // two value lines and the needle over it; a layout in which the dial
+    // could touch a value line paints the whole panel.
+    bool OnDraw(QPainter* painter, const QRect& bounds, const QRect& invalid) override;
     void Draw(QPainter& painter, const QRect& bounds) override;
     virtual void DrawDial(QPainter& painter, const QRect& area);
 
@@ -32,5 +36,21 @@ public:
     const QImage& Dial() const { return m_dial; }
 
 private:
+    struct Layout
+    {
+        QRect speedBand;
+        QRect directionBand;
+        QRect dialArea;
+        QRect needleBox;
+        QRect dialInk;
+    };
+    // The frame, the bands and the title.
+    Layout DrawBands(QPainter& painter, const QRect& bounds);
+    void DrawLines(QPainter& painter, const Layout& layout, const QString& speed, const QString& direction);
+    // Where the dial goes in the area and the box its needle turns in.
+    QRect NeedleBox(const QRect& area) const;
+    void DrawNeedle(QPainter& painter, const QRect& needleBox);
+
     QImage m_dial;
+    Layout m_background;
 };

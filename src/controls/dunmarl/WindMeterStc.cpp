@@ -6,6 +6,7 @@ namespace dunmarl {
 
 bool CIMeterStc::OnDraw(QPainter* painter, const QRect& bounds, const QRect& /*invalid*/)
 {
+    m_paintedOverBackground = false;
     if (!painter)
         return true;
     m_surface.Paint(*painter, bounds, [&](QPainter& memory) { Draw(memory, bounds); });

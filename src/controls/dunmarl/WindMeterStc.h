@@ -25,6 +25,12 @@ public:
     virtual void SetSpeedValue(double value, const QString& text);
     virtual void Draw(QPainter& painter, const QRect& bounds);
 
+    // Off: every paint draws the whole panel (a derived panel that keeps a
+    // picture of its unchanging parts draws only the rest over it).
+    bool m_keepBackground = true;
+    // Whether the last paint drew over the kept picture.
+    bool PaintedOverKeptBackground() const { return m_paintedOverBackground; }
+
     quint32 m_titleFontColor = 0;           // RGB colour
     quint32 m_pannelBkgColor = 0x00FFFFFFu;  // alpha colour of the dial area
     quint32 m_textColor = 0;                // RGB colour
@@ -40,8 +46,9 @@ public:
     QString m_dirText = QStringLiteral("\u2500");
     QString m_speedText = QStringLiteral("\u2500");
 
-private:
+protected:
     MeterPaint::MemorySurface m_surface;
+    bool m_paintedOverBackground = false;
 };
 
 } // namespace dunmarl

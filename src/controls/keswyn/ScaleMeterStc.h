@@ -12,6 +12,12 @@ class CScaleMeterStc : public CIMeterStc
 public:
     CScaleMeterStc();
 
+    // Paints the kept picture of the panel's unchanging parts (bands, title,
+    // tube, scale) with the value text and the fill over it; the picture is
+    // redrawn when the bounds or a setting it shows change. A layout in which
+    // the scale could touch the value text paints the whole panel, so that
+    // the result never depends on the picture being kept.
+    bool OnDraw(QPainter* painter, const QRect& bounds, const QRect& invalid) override;
     void Draw(QPainter& painter, const QRect& bounds) override;
     virtual void DrawScale(QPainter& painter, const QRect& area);
 
@@ -26,4 +32,20 @@ public:
     // The tube and fill pictures of a colour type (taken modulo 7).
     static const QImage& TubePicture(int colorType);
     static const QImage& FillPicture(int colorType);
+
+private:
+    // The bands with the title; returns the band height.
+    int DrawBands(QPainter& painter, const QRect& bounds);
+    // The value band's text; the value shown by the fill follows the text.
+    void DrawValue(QPainter& painter, const QRect& band);
+    // The tube, the unit and the labels; returns the rectangle they may ink
+    // and the tube's top-left corner (where the fill is placed).
+    QRect DrawScaleMarks(QPainter& painter, const QRect& area, QPoint& tubeAt);
+    void DrawFill(QPainter& painter, const QPoint& tubeAt);
+    static QRect ScaleArea(const QRect& bounds, int bandHeight);
+    static QRect ValueBand(const QRect& bounds, int bandHeight);
+
+    int m_backgroundBand = 0;
+    QPoint m_backgroundTube;
+    QRect m_backgroundInk;
 };
