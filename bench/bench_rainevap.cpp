@@ -10,7 +10,7 @@
 #include "YearFixture.h"
 
 #include "core/analysis/AnalysisDb.h"
-#include "core/analysis/SpecialSheets.h"
+#include "core/analysis/RainEvapSheets.h"
 #include "core/storage/DataTableWriter.h"
 #include "core/storage/WaterAdditions.h"
 #include "core/storage/YearReader.h"

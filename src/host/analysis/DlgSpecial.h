@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/analysis/SpecialSelection.h"
+#include "core/analysis/RainEvapSelection.h"
 #include "core/storage/DbConnectionSettings.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "host/analysis/DlgYuLiangTJ.h"
 
 #include "core/analysis/AnalysisIds.h"
-#include "core/analysis/SpecialSheets.h"
+#include "core/analysis/RainEvapSheets.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/analysis/AnalysisDb.h"
-#include "host/analysis/SpecialSheetDlg.h"
+#include "host/analysis/RainEvapSheetDlg.h"
 
 // Daily rainfall: the rain channel of one station summed over each observation
 // day (from the observation hour of one day to that of the next), one row per

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/analysis/SpecialSheets.h"
-#include "host/analysis/SpecialSheetDlg.h"
+#include "core/analysis/RainEvapSheets.h"
+#include "host/analysis/RainEvapSheetDlg.h"
 
 #include <thread>
 

@@ -1,12 +1,12 @@
-#include "SpecialStations.h"
+#include "RainEvapStations.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/EvaporationPairs.h"
 #include "core/analysis/ObservationWindows.h"
-#include "core/analysis/SpecialSelection.h"
-#include "core/analysis/SpecialSheets.h"
+#include "core/analysis/RainEvapSelection.h"
+#include "core/analysis/RainEvapSheets.h"
 #include "core/analysis/TextTable.h"
 #include "core/common/ResStrings.h"
 #include "core/storage/DataTableWriter.h"
@@ -352,4 +352,4 @@ void TestSpecialSheets::textTables()
 }
 
 CORVANE_TEST(TestSpecialSheets)
-#include "tst_specialsheets.moc"
+#include "tst_rainevapsheets.moc"

@@ -1,9 +1,9 @@
-#include "host/analysis/SpecialSheetDlg.h"
+#include "host/analysis/RainEvapSheetDlg.h"
 
 #include "core/analysis/AnalysisIds.h"
 #include "host/analysis/AnalysisWidgets.h"
 #include "core/analysis/ListExport.h"
-#include "core/analysis/SpecialSheets.h"
+#include "core/analysis/RainEvapSheets.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 #include "ui/Office2003Button.h"

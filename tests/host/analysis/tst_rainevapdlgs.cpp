@@ -1,7 +1,7 @@
 #include "../shell/ShellFixture.h"
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
-#include "SpecialStations.h"
+#include "RainEvapStations.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 
@@ -416,4 +416,4 @@ void TestSpecialDlgs::screenshots()
 }
 
 CORVANE_TEST(TestSpecialDlgs)
-#include "tst_specialdlgs.moc"
+#include "tst_rainevapdlgs.moc"

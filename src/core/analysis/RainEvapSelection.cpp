@@ -1,4 +1,4 @@
-#include "core/analysis/SpecialSelection.h"
+#include "core/analysis/RainEvapSelection.h"
 
 void SpecialSelection::SetStations(QList<CStationEqu> stations)
 {

@@ -1,4 +1,4 @@
-#include "core/analysis/SpecialSheets.h"
+#include "core/analysis/RainEvapSheets.h"
 
 #include "core/analysis/CellFormat.h"
 #include "core/common/ResStrings.h"
