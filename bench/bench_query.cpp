@@ -9,8 +9,7 @@
 //   ExportYear             the listed year written as the tab-separated export
 //   Baseline_WriteYearBytes the export's bytes written to a file as one block
 
-#include "TempDatabases.h"
-#include "YearFixture.h"
+#include "BenchYear.h"
 
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/DataQueryModel.h"
@@ -30,97 +29,18 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using namespace BenchYear;
 
 namespace {
 
-QCoreApplication* App()
-{
-    static int argc = 1;
-    static char name[] = "bench_query";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                                : new QCoreApplication(argc, argv);
-    return app;
-}
-
 constexpr int kScreenRows = 30;
 
-// One filled year per engine for the whole run.
-struct Year
-{
-    TempDatabases dbs;
-    DbConnectionSettings settings;
-    QString error;
-};
-
-// Kept until exit, and released by an exit handler registered once the databases
-// were first used: Qt's own statics of the database layer are gone by the time
-// function statics would go.
-std::map<DbEngine, std::unique_ptr<Year>>& Years()
-{
-    static auto* years = new std::map<DbEngine, std::unique_ptr<Year>>;
-    return *years;
-}
-
+// Kept until exit and released by an exit handler registered once a list was
+// made (so after the year's own, and run before it).
 std::map<DbEngine, std::unique_ptr<DataQueryModel>>& Lists()
 {
     static auto* lists = new std::map<DbEngine, std::unique_ptr<DataQueryModel>>;
     return *lists;
-}
-
-void ReleaseFixtures()
-{
-    Lists().clear();
-    Years().clear();
-}
-
-const Year* YearOn(DbEngine engine, QString* why)
-{
-    auto& slot = Years()[engine];
-    if (!slot) {
-        slot = std::make_unique<Year>();
-        if (engine == DbEngine::Postgres && !TempDatabases::HasPostgres()) {
-            slot->error = QString::fromUtf8(TempDatabases::PostgresSkipReason());
-        } else {
-            slot->settings = slot->dbs.Fresh(engine, &slot->error);
-            DbConnection conn;
-            if (slot->error.isEmpty() && conn.Open(slot->settings, u"bench-fill", DbKind::Data))
-                YearFixture::FillYear(conn, DataTableWriter::Table::History, 1, &slot->error);
-            else if (slot->error.isEmpty())
-                slot->error = conn.LastError();
-        }
-        static const bool released = std::atexit(ReleaseFixtures) == 0;
-        Q_UNUSED(released);
-    }
-    *why = slot->error;
-    return slot->error.isEmpty() ? slot.get() : nullptr;
-}
-
-QDateTime YearEnd()
-{
-    return YearFixture::YearStart().addSecs((YearFixture::kYearRows - 1) * 60);
-}
-
-DbEngine EngineOf(const benchmark::State& state)
-{
-    return state.range(0) == 0 ? DbEngine::Sqlite : DbEngine::Postgres;
-}
-
-// The year of the state's engine opened on db; false (the state skipped) when it cannot be.
-bool OpenYear(benchmark::State& state, AnalysisDb& db)
-{
-    App();
-    QString why;
-    const Year* year = YearOn(EngineOf(state), &why);
-    if (!year) {
-        state.SkipWithError(qPrintable(why));
-        return false;
-    }
-    if (!db.Open(year->settings, u"bench")) {
-        state.SkipWithError(qPrintable(db.LastError()));
-        return false;
-    }
-    return true;
 }
 
 void QueryFirstScreen(benchmark::State& state)
@@ -184,6 +104,8 @@ DataQueryModel* ListedYear(DbEngine engine, QString* why)
         return nullptr;
     }
     model = std::make_unique<DataQueryModel>();
+    static const bool released = std::atexit([] { Lists().clear(); }) == 0;
+    Q_UNUSED(released);
     model->SetStation(YearFixture::Descriptor(1));
     model->BeginQuery(db, u"dHistory"_s, YearFixture::YearStart(), YearEnd());
     while (model->IsReading())
