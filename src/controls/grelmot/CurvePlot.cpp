@@ -30,22 +30,32 @@ const QColor kCurve(24, 92, 190);
 const QColor kSecondCurve(200, 120, 30);
 const QColor kBound(200, 40, 40);
 
-// How far the glyphs of text reach beyond its laid-out lines (the most of
-// any line on each side), with a margin for anti-aliasing.
+// How far the glyphs of one line of text reach beyond its advance, ascent
+// and descent, with a margin for anti-aliasing.
+QMargins LineOvershoot(const QFontMetrics& fm, const QString& line)
+{
+    const QRect ink = fm.tightBoundingRect(line);
+    if (ink.isEmpty())
+        return QMargins(2, 2, 2, 2);
+    const QRect logical = fm.boundingRect(line);
+    return QMargins(std::max(0, logical.left() - ink.left()), std::max(0, logical.top() - ink.top()),
+                    std::max(0, ink.right() - logical.right()), std::max(0, ink.bottom() - logical.bottom())) +
+           QMargins(2, 2, 2, 2);
+}
+
+QMargins Most(const QMargins& a, const QMargins& b)
+{
+    return QMargins(std::max(a.left(), b.left()), std::max(a.top(), b.top()), std::max(a.right(), b.right()),
+                    std::max(a.bottom(), b.bottom()));
+}
+
+// The most of any line's overshoot on each side.
 QMargins Overshoot(const QFontMetrics& fm, const QString& text)
 {
     QMargins most;
-    for (const QString& line : text.split(u'\n')) {
-        const QRect ink = fm.tightBoundingRect(line);
-        if (ink.isEmpty())
-            continue;
-        const QRect logical = fm.boundingRect(line);
-        most.setLeft(std::max(most.left(), logical.left() - ink.left()));
-        most.setTop(std::max(most.top(), logical.top() - ink.top()));
-        most.setRight(std::max(most.right(), ink.right() - logical.right()));
-        most.setBottom(std::max(most.bottom(), ink.bottom() - logical.bottom()));
-    }
-    return most + QMargins(2, 2, 2, 2);
+    for (const QString& line : text.split(u'\n'))
+        most = Most(most, LineOvershoot(fm, line));
+    return most;
 }
 
 // The pixels that drawText(rect, flags, text) may ink: lines that overflow
@@ -303,20 +313,21 @@ QByteArray CCurvePlot::PictureKey(const QPainter& p, const QRect& bounds) const
 
 QRect CCurvePlot::KnownReach(const QFontMetrics& fm, const QRect& rect, const QString& text)
 {
-    if (text.isEmpty())
-        return QRect();
-    // The same texts come back: each time label passes under every grid
-    // line as the points move on, values repeat.
-    QMargins overshoot;
-    if (const auto known = m_overshoot.constFind(text); known != m_overshoot.cend()) {
-        overshoot = *known;
-    } else {
+    // The same lines come back: each time label passes under every grid line
+    // as the points move on, dates and values repeat.
+    QMargins most;
+    for (const QString& line : text.split(u'\n')) {
+        if (const auto known = m_overshoot.constFind(line); known != m_overshoot.cend()) {
+            most = Most(most, *known);
+            continue;
+        }
         if (m_overshoot.size() > 2048)
             m_overshoot.clear();
-        overshoot = Overshoot(fm, text);
-        m_overshoot.insert(text, overshoot);
+        const QMargins overshoot = LineOvershoot(fm, line);
+        m_overshoot.insert(line, overshoot);
+        most = Most(most, overshoot);
     }
-    return TextReach(rect, text, overshoot);
+    return TextReach(rect, text, most);
 }
 
 bool CCurvePlot::OverPictureAllowed(const QRect& bounds, const Layout& layout)

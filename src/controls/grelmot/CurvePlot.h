@@ -139,7 +139,7 @@ private:
     QRect m_scaleReach;
     // Whether no text of the picture reaches inside the plot's frame.
     bool m_plainInner = false;
-    // How far each text's glyphs reach beyond its lines, by text.
+    // How far the glyphs of each line of text reach beyond it, by line.
     QHash<QString, QMargins> m_overshoot;
     bool m_paintedOverPicture = false;
 };
