@@ -8,24 +8,27 @@
 
 CurveBuffer::CurveBuffer()
 {
-    for (auto& channel : value)
+    for (auto& channel : m_value)
         channel.fill(IntakeText::kMissing);
-    time.fill(LoadResString(MonitorIds::kStrUpdateTime));
+    m_time.fill(LoadResString(MonitorIds::kStrUpdateTime));
 }
 
 void CurveBuffer::Append(const double values[kChannels], const QString& timeText)
 {
     ++count;
-    for (int c = 0; c < kChannels; ++c) {
-        std::copy(value[c].begin() + 1, value[c].end(), value[c].begin());
-        value[c][kPoints - 1] = values[c];
+    if (m_start == kRoom - kPoints) {
+        for (auto& channel : m_value)
+            std::copy(channel.begin() + m_start, channel.end(), channel.begin());
+        std::move(m_time.begin() + m_start, m_time.end(), m_time.begin());
+        m_start = 0;
     }
-    std::move(time.begin() + 1, time.end(), time.begin());
-    time[kPoints - 1] = timeText;
-    if (count >= 0 && count < kPoints) {
-        const int empty = kPoints - count;   // points 0 … empty - 1
-        for (int c = 0; c < kChannels; ++c)
-            std::fill(value[c].begin(), value[c].begin() + empty, IntakeText::kMissing);
-        std::fill(time.begin(), time.begin() + empty, time[empty]);
-    }
+    const size_t at = size_t(m_start + kPoints);
+    for (int c = 0; c < kChannels; ++c)
+        m_value[size_t(c)][at] = values[c];
+    m_time[at] = timeText;
+    ++m_start;
+    // The points before the first record stay without a value; from the
+    // first record on they carry its label, which moves in with them.
+    if (count == 1)
+        std::fill(m_time.begin() + m_start, m_time.begin() + m_start + kPoints - 1, timeText);
 }

@@ -1,5 +1,6 @@
 #include "core/monitor/IntakeWriter.h"
 
+#include "core/monitor/IntakeText.h"
 #include "core/storage/DataTableWriter.h"
 
 #include <QMutexLocker>
@@ -46,7 +47,7 @@ public:
         }
     }
 
-    quint64 Hand(QList<DataRecord>&& rows, std::shared_ptr<const XmlView>&& xml, const QString& xmlPath)
+    quint64 Hand(QList<Reading>&& rows, std::shared_ptr<const XmlView>&& xml, const QString& xmlPath)
     {
         const QMutexLocker lock(&m_lock);
         const quint64 ticket = ++m_handed;
@@ -124,18 +125,25 @@ private:
 
     void Pass()
     {
-        QList<DataRecord> rows;
+        QList<Reading> readings;
         std::shared_ptr<const XmlView> xml;
         QString xmlPath;
         quint64 ticket = 0;
         {
             const QMutexLocker lock(&m_lock);
             ticket = m_handed;
-            rows = std::exchange(m_rows, {});
+            readings = std::exchange(m_rows, {});
             xml = std::move(m_xml);
             m_xml.reset();
             xmlPath = m_xmlPath;
             m_passPosted = false;
+        }
+        QList<DataRecord> rows;
+        rows.reserve(readings.size());
+        for (Reading& r : readings) {
+            for (int c = 0; c < 16; ++c)
+                r.row.values[size_t(c)] = IntakeText::StoredValue(r.row.values[size_t(c)], r.decimals[size_t(c)]);
+            rows.append(std::move(r.row));
         }
         QList<Result> results;
         if (!rows.isEmpty()) {
@@ -158,7 +166,7 @@ private:
     std::array<Slot, 2> m_slots;
 
     QMutex m_lock;
-    QList<DataRecord> m_rows;
+    QList<Reading> m_rows;
     std::shared_ptr<const XmlView> m_xml;
     QString m_xmlPath;
     bool m_passPosted = false;
@@ -192,9 +200,9 @@ bool IntakeWriter::Open(Target target, const DbConnectionSettings& settings, DbK
     return ok;
 }
 
-quint64 IntakeWriter::Store(QList<DataRecord> rows, std::shared_ptr<const XmlView> xml, const QString& xmlPath)
+quint64 IntakeWriter::Store(QList<Reading> readings, std::shared_ptr<const XmlView> xml, const QString& xmlPath)
 {
-    return m_worker->Hand(std::move(rows), std::move(xml), xmlPath);
+    return m_worker->Hand(std::move(readings), std::move(xml), xmlPath);
 }
 
 bool IntakeWriter::WriteXml(std::shared_ptr<const XmlView> xml, const QString& xmlPath)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QThread>
 
+#include <array>
 #include <memory>
 
 // Stores the intake's real-time rows in the data database and its web copy and
@@ -54,6 +55,14 @@ public:
         QString error;
     };
 
+    // A record as the intake takes it: the row with the values as they came
+    // and each channel's decimals, to which the writer rounds them.
+    struct Reading
+    {
+        DataRecord row;
+        std::array<int, 16> decimals{};
+    };
+
     explicit IntakeWriter(QObject* parent = nullptr);
     ~IntakeWriter() override;
 
@@ -64,7 +73,7 @@ public:
     // Hands the rows over and returns at once with the hand-over's number
     // (counting up from 1). With a view and a path, the snapshot is rebuilt
     // after the rows were stored.
-    quint64 Store(QList<DataRecord> rows, std::shared_ptr<const XmlView> xml, const QString& xmlPath);
+    quint64 Store(QList<Reading> readings, std::shared_ptr<const XmlView> xml, const QString& xmlPath);
     // Rebuilds the snapshot now and waits for it.
     bool WriteXml(std::shared_ptr<const XmlView> xml, const QString& xmlPath);
     // The next snapshot reads dCurrent again.

@@ -139,17 +139,15 @@ void RealtimeIntake::StoreRealtimeRecord(int FacIndex, const double values[16], 
         curve->valid = true;
         curve->Append(values, timeText);
     }
-    DataRecord row;
-    row.idfac = FacIndex;
-    row.time = RecordDateTime(timeText);
-    for (int c = 0; c < 16; ++c)
-        row.values[c] = IntakeText::StoredValue(values[c], decimals[c]);
-    Pending pending{FacIndex, {}, timeText};
-    std::copy_n(values, 16, pending.values.begin());
-    m_pending.append(pending);
+    IntakeWriter::Reading reading;
+    reading.row.idfac = FacIndex;
+    reading.row.time = RecordDateTime(timeText);
+    std::copy_n(values, 16, reading.row.values.begin());
+    std::copy_n(decimals, 16, reading.decimals.begin());
+    m_pending.append(Pending{FacIndex, reading.row.values, timeText});
     // A record whose time cannot be stored is still shown and checked.
-    if (row.time.isValid())
-        m_rows.append(row);
+    if (reading.row.time.isValid())
+        m_rows.append(reading);
     if (!m_flushQueued) {
         m_flushQueued = true;
         QMetaObject::invokeMethod(this, &RealtimeIntake::Pass, Qt::QueuedConnection);
@@ -250,9 +248,21 @@ void RealtimeIntake::CheckAlarms(const double values[16], int FacIndex, const QS
     if (!station)
         return;
     AlarmInput in;
-    station->GetAlarmConfigs(in.configs.data());
-    station->GetChannelElements(in.codes.data());
-    m_registry.GetChannelDecimals(in.codes.data(), in.decimals.data(), FacIndex);
+    // What the check needs of the station is read from its record once per
+    // change of the stations or the elements, not for every record.
+    const std::array<quint64, 2> madeFrom{m_registry.Stations().Generation(), m_registry.Catalogue().Generation()};
+    if (FacIndex > int(m_alarmBases.size()))
+        m_alarmBases.resize(size_t(FacIndex));
+    AlarmBasis& basis = m_alarmBases[size_t(FacIndex - 1)];
+    if (basis.madeFrom != madeFrom) {
+        station->GetAlarmConfigs(basis.configs.data());
+        station->GetChannelElements(basis.codes.data());
+        m_registry.GetChannelDecimals(basis.codes.data(), basis.decimals.data(), FacIndex);
+        basis.madeFrom = madeFrom;
+    }
+    in.configs = basis.configs;
+    in.codes = basis.codes;
+    in.decimals = basis.decimals;
     std::copy_n(values, 16, in.values.begin());
     in.stationName = station->FacName;
     in.timeText = timeText;

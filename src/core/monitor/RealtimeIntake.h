@@ -2,6 +2,7 @@
 
 #include "core/acquisition/RecordIntake.h"
 #include "core/monitor/CurveBuffer.h"
+#include "core/registry/AlarmConfig.h"
 #include "core/monitor/IntakeWriter.h"
 #include "core/storage/DbConnection.h"
 
@@ -150,11 +151,22 @@ private:
     // generations it was made from.
     std::shared_ptr<const IntakeWriter::XmlView> m_xmlView;
     std::array<quint64, 3> m_xmlMadeFrom{~quint64(0), 0, 0};
-    QList<DataRecord> m_rows;
+    QList<IntakeWriter::Reading> m_rows;
     QList<Pending> m_pending;
     bool m_flushQueued = false;
     // Passes handed to the writer, by hand-over number, oldest first.
     QList<std::pair<quint64, QList<Pending>>> m_handedOver;
+    // A station's alarm settings, channel elements and decimals as the alarm
+    // check takes them, by station number - 1, and the generations of the
+    // stations and elements they were read from.
+    struct AlarmBasis
+    {
+        std::array<quint64, 2> madeFrom{~quint64(0), ~quint64(0)};
+        std::array<CAlarmConfig, 16> configs;
+        std::array<int, 16> codes{};
+        std::array<int, 16> decimals{};
+    };
+    std::vector<AlarmBasis> m_alarmBases;
     // Declared last, so destroyed first: its thread has stopped before the rest goes.
     IntakeWriter m_writer;
 };

@@ -362,12 +362,12 @@ void CCurDataFormView::OnStationChanged(const CStationRecord& record, int code)
         if (curve && curve->valid) {
             double values[16];
             for (int c = 0; c < 16; ++c)
-                values[c] = curve->value[static_cast<size_t>(c)][CurveBuffer::kPoints - 1];
+                values[c] = curve->Value(c, CurveBuffer::kPoints - 1);
             CZDZFZDlg::UpdatePanel(values, m_evaporation, f, m_state.CurStation().FacIndex, nullptr, nullptr);
-            m_editTime->setText(LoadResString(kStrUpdateTime) + u':' + curve->time[CurveBuffer::kPoints - 1]);
+            m_editTime->setText(LoadResString(kStrUpdateTime) + u':' + curve->Time(CurveBuffer::kPoints - 1));
             LoadCurve(SelectedChannel(), f);
         } else {
-            m_editTime->setText(curve ? curve->time[CurveBuffer::kPoints - 1] : LoadResString(kStrUpdateTime));
+            m_editTime->setText(curve ? curve->Time(CurveBuffer::kPoints - 1) : LoadResString(kStrUpdateTime));
             ChartCalls::Clear(*m_chart);
         }
     } else {
@@ -416,11 +416,11 @@ void CCurDataFormView::ShowStationSnapshot(int FacIndex, int channel)
     if (curve->valid) {
         double values[16];
         for (int c = 0; c < 16; ++c)
-            values[c] = curve->value[static_cast<size_t>(c)][CurveBuffer::kPoints - 1];
-        ShowRealtimeRecord(values, FacIndex, curve->time[CurveBuffer::kPoints - 1]);
+            values[c] = curve->Value(c, CurveBuffer::kPoints - 1);
+        ShowRealtimeRecord(values, FacIndex, curve->Time(CurveBuffer::kPoints - 1));
         LoadCurve(channel, FacIndex);
     } else {
-        m_editTime->setText(curve->time[CurveBuffer::kPoints - 1]);
+        m_editTime->setText(curve->Time(CurveBuffer::kPoints - 1));
         ChartCalls::Clear(*m_chart);
     }
 }
@@ -459,9 +459,9 @@ void CCurDataFormView::LoadCurve(int channel, int FacIndex)
     const CurveBuffer* curve = Curve(FacIndex);
     if (!curve || !curve->valid)
         return;
-    const auto& points = curve->value[static_cast<size_t>(channel - 1)];
-    const std::vector<double> values(points.begin(), points.end());
-    const QStringList labels(curve->time.begin(), curve->time.end());
+    const double* points = curve->Values(channel - 1);
+    const std::vector<double> values(points, points + CurveBuffer::kPoints);
+    const QStringList labels(curve->Times(), curve->Times() + CurveBuffer::kPoints);
     ChartCalls::LoadCurve(*m_chart, values, labels);
 }
 

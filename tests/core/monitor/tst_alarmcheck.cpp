@@ -211,6 +211,10 @@ void TestAlarmCheck::curveBuffer_data()
     QTest::newRow("199") << 199;
     QTest::newRow("200") << 200;
     QTest::newRow("201") << 201;
+    // Past the points' room, once and twice.
+    QTest::newRow("400") << 400;
+    QTest::newRow("401") << 401;
+    QTest::newRow("799") << 799;
 }
 
 void TestAlarmCheck::curveBuffer()
@@ -219,7 +223,7 @@ void TestAlarmCheck::curveBuffer()
     g_nLanguage = 1;
     CurveBuffer buffer;
     QVERIFY(!buffer.valid);
-    QCOMPARE(buffer.time[0], u"Update time"_s);
+    QCOMPARE(buffer.Time(0), u"Update time"_s);
     for (int i = 1; i <= records; ++i) {
         double values[16];
         std::fill_n(values, 16, 32767.0);
@@ -231,16 +235,20 @@ void TestAlarmCheck::curveBuffer()
     const int empty = std::max(0, CurveBuffer::kPoints - records);
     const QString oldest = u"t%1"_s.arg(records - (CurveBuffer::kPoints - empty) + 1);
     for (int p = 0; p < CurveBuffer::kPoints; ++p) {
+        // The chart reads the points as arrays.
+        QCOMPARE(buffer.Values(0)[p], buffer.Value(0, p));
+        QCOMPARE(buffer.Values(15)[p], buffer.Value(15, p));
+        QCOMPARE(buffer.Times()[p], buffer.Time(p));
         if (p < empty) {
-            QCOMPARE(buffer.value[0][p], 32767.0);
-            QCOMPARE(buffer.value[15][p], 32767.0);
-            QCOMPARE(buffer.time[p], oldest);
+            QCOMPARE(buffer.Value(0, p), 32767.0);
+            QCOMPARE(buffer.Value(15, p), 32767.0);
+            QCOMPARE(buffer.Time(p), oldest);
         } else {
             const int record = records - (CurveBuffer::kPoints - 1 - p);
-            QCOMPARE(buffer.value[0][p], double(record));
-            QCOMPARE(buffer.value[15][p], double(-record));
-            QCOMPARE(buffer.value[7][p], 32767.0);
-            QCOMPARE(buffer.time[p], u"t%1"_s.arg(record));
+            QCOMPARE(buffer.Value(0, p), double(record));
+            QCOMPARE(buffer.Value(15, p), double(-record));
+            QCOMPARE(buffer.Value(7, p), 32767.0);
+            QCOMPARE(buffer.Time(p), u"t%1"_s.arg(record));
         }
     }
 }

@@ -207,8 +207,8 @@ void TestRealtimeIntake::storesInOrder()
     const CurveBuffer* curve = m_intake->Curve(1);
     QVERIFY(curve && curve->valid);
     QCOMPARE(curve->count, 2);
-    QCOMPARE(curve->value[0][199], 35.0);
-    QCOMPARE(curve->time[0], u"2024-05-17 08:01:00"_s);
+    QCOMPARE(curve->Value(0, 199), 35.0);
+    QCOMPARE(curve->Time(0), u"2024-05-17 08:01:00"_s);
 
     // The first record within its limits hides channel 1 (channel 2 has no
     // value); the second hides channel 2 (no alarm setting) and raises channel 1.
@@ -411,7 +411,7 @@ void TestRealtimeIntake::deletedStationDropsItsCurve()
     QVERIFY(!m_intake->Curve(1)->valid);
     m_intake->RemoveStation(1);
     QVERIFY(m_intake->Curve(1)->valid);
-    QCOMPARE(m_intake->Curve(1)->value[0][199], 20.0);
+    QCOMPARE(m_intake->Curve(1)->Value(0, 199), 20.0);
     QVERIFY(!m_intake->Curve(RealtimeIntake::kCurveBuffers)->valid);
 }
 
