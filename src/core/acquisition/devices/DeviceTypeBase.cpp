@@ -6,6 +6,7 @@
 #include "core/common/ResStrings.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -46,6 +47,42 @@ template <typename V>
     __builtin_memcpy(to, &v, 16);
 }
 
+// The fields after the arrays, in two 16-byte stores and one of 4: no status
+// bits, valid, 2000-01-01 00:00:00. The padding bytes between them are written
+// as zero; nothing reads them.
+[[gnu::always_inline]] inline void FreshTail(COneData& s)
+{
+    static_assert(std::is_standard_layout_v<COneData>);
+    static_assert(offsetof(COneData, status) % 16 == 0 && sizeof s.status == 8);
+    static_assert(offsetof(COneData, valid) == offsetof(COneData, status) + 8);
+    static_assert(offsetof(COneData, year) == offsetof(COneData, status) + 12);
+    static_assert(offsetof(COneData, month) == offsetof(COneData, year) + 4
+                  && offsetof(COneData, day) == offsetof(COneData, year) + 8
+                  && offsetof(COneData, hour) == offsetof(COneData, year) + 12
+                  && offsetof(COneData, minute) == offsetof(COneData, year) + 16
+                  && offsetof(COneData, second) == offsetof(COneData, year) + 20);
+    auto* tail = reinterpret_cast<char*>(&s) + offsetof(COneData, status);
+    // Little-endian lanes: the valid byte is the low byte of the third.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    Store16(tail, Lanes{0, 0, 1, 2000});
+    Store16(tail + 16, Lanes{1, 1, 0, 0});
+    s.second = 0;
+}
+
+// The station's decimals and no extras or flags: what every real-time sample holds.
+[[gnu::always_inline]] inline void FreshDecimals(COneData& s, const int (&dots)[16])
+{
+    const Lanes zero = {0, 0, 0, 0};
+#pragma GCC unroll 4
+    for (int i = 0; i < 16; i += 4) {
+        Lanes d;
+        __builtin_memcpy(&d, &dots[i], 16);
+        Store16(&s.dots[i], d);
+        Store16(&s.extra[i], zero);
+        Store16(&s.flags[i], zero);
+    }
+}
+
 // What Reset and then copying the station's decimals leave, each field
 // written once in 16-byte stores: Reset's loops of small stores (and the
 // library's call for the status bytes) cost a short reply half its decode.
@@ -54,31 +91,35 @@ template <typename V>
 [[gnu::always_inline]] inline void FreshSample(COneData& s, const int (&dots)[16])
 {
     static_assert(std::is_trivially_copyable_v<COneData>);
-    const std::uint64_t noStatus = 0;
-    static_assert(sizeof s.status == sizeof noStatus);
-    __builtin_memcpy(s.status.data(), &noStatus, sizeof noStatus);
-    s.valid = 1;
-    s.year = 2000;
-    s.month = 1;
-    s.day = 1;
-    s.hour = 0;
-    s.minute = 0;
-    s.second = 0;
     const Lanes none = {kNoValueWord, kNoValueWord, kNoValueWord, kNoValueWord};
     const DoubleLanes noValue = {32767.0, 32767.0};
-    const Lanes zero = {0, 0, 0, 0};
 #pragma GCC unroll 4
-    for (int i = 0; i < 16; i += 4) {
+    for (int i = 0; i < 16; i += 4)
         Store16(&s.raw[i], none);
-        Lanes d;
-        __builtin_memcpy(&d, &dots[i], 16);
-        Store16(&s.dots[i], d);
-        Store16(&s.extra[i], zero);
-        Store16(&s.flags[i], zero);
-    }
 #pragma GCC unroll 8
     for (int i = 0; i < 16; i += 2)
         Store16(&s.value[i], noValue);
+    FreshDecimals(s, dots);
+    FreshTail(s);
+}
+
+// A whole real-time sample from the first Words words and their values: the
+// words' lanes are built in registers, so nothing is stored twice or read back.
+template <int Words>
+[[gnu::always_inline]] inline void ShapedSample(COneData& s, const int (&words)[16], const double (&values)[16],
+                                                const int (&dots)[16])
+{
+    static_assert(Words >= 1 && Words <= 16);
+    auto word = [&words](int i) { return i < Words ? words[i] : kNoValueWord; };
+    auto value = [&values](int i) { return i < Words ? values[i] : 32767.0; };
+#pragma GCC unroll 4
+    for (int i = 0; i < 16; i += 4)
+        Store16(&s.raw[i], Lanes{word(i), word(i + 1), word(i + 2), word(i + 3)});
+#pragma GCC unroll 8
+    for (int i = 0; i < 16; i += 2)
+        Store16(&s.value[i], DoubleLanes{value(i), value(i + 1)});
+    FreshDecimals(s, dots);
+    FreshTail(s);
 }
 
 // fmod(trunc(v), 360), the sign of a zero result included, without the
@@ -269,6 +310,72 @@ bool DeviceTypeBase::RefuseCrc(QByteArray& reply, int FacIndex, ParseStatus* sta
 
 bool DeviceTypeBase::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
                                     ParseStatus* status) const
+{
+    return DecodeRealtimeByLayout(reply, sample, FacIndex, status);
+}
+
+template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
+bool DeviceTypeBase::DecodeRealtimeAs(QByteArray& reply, COneData& sample, int FacIndex,
+                                      ParseStatus* status) const
+{
+    static_assert(Length >= Header + 2 * Words + 2);
+    constexpr qsizetype kLength = Length;
+    if (!m_lookup)
+        return Refuse(status, ParseStatus::NoLookup);
+    const qsizetype size = reply.size();
+    if (size < kLength)
+        return Refuse(status, ParseStatus::WrongLength);
+    const char* bytes = reply.constData();
+    // The usual exact length checks its CRC in straight-line code.
+    if (!(size == kLength ? CheckModbusCrc(bytes, kLength) : CheckModbusCrc(bytes, size)))
+        return RefuseCrc(reply, FacIndex, status);
+
+    const StationScaling* scaling = m_lookup->GetStationScaling(FacIndex);
+    if (!scaling) {
+        reply.clear();
+        return Refuse(status, ParseStatus::NoStation);
+    }
+
+    // The length test leaves room for every word before the CRC.
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes) + Header;
+    int words[16];
+    double values[16];
+#pragma GCC unroll 16
+    for (int w = 0; w < Words; ++w, p += 2) {
+        const int raw = LowByteFirst ? p[0] | (p[1] << 8) : (p[0] << 8) | p[1];
+        double v = ScaledWord(raw, scaling->ratio[w], scaling->offset[w]);
+        bool bearing = false;
+        if constexpr (Direction == DirectionRule::OwnCode109)
+            bearing = scaling->codes[w] == 109;
+        else if constexpr (Direction == DirectionRule::BaseCode109Or144)
+            bearing = scaling->baseCodes[w] == 109 || scaling->baseCodes[w] == 144;
+        if (bearing && raw != kNoValueWord)
+            v = FoldBearing(v);
+        words[w] = raw;
+        values[w] = v;
+    }
+    ShapedSample<Words>(sample, words, values, scaling->dots);
+    if (status)
+        *status = ParseStatus::Decoded;
+    return true;
+}
+
+// The shapes the device types decode by.
+template bool DeviceTypeBase::DecodeRealtimeAs<10, 1, 4, true, DeviceTypeBase::DirectionRule::None>(
+    QByteArray&, COneData&, int, ParseStatus*) const;
+template bool DeviceTypeBase::DecodeRealtimeAs<10, 2, 4, true, DeviceTypeBase::DirectionRule::OwnCode109>(
+    QByteArray&, COneData&, int, ParseStatus*) const;
+template bool DeviceTypeBase::DecodeRealtimeAs<10, 2, 4, true, DeviceTypeBase::DirectionRule::BaseCode109Or144>(
+    QByteArray&, COneData&, int, ParseStatus*) const;
+template bool DeviceTypeBase::DecodeRealtimeAs<9, 2, 3, false, DeviceTypeBase::DirectionRule::None>(
+    QByteArray&, COneData&, int, ParseStatus*) const;
+template bool DeviceTypeBase::DecodeRealtimeAs<13, 4, 3, false, DeviceTypeBase::DirectionRule::None>(
+    QByteArray&, COneData&, int, ParseStatus*) const;
+template bool DeviceTypeBase::DecodeRealtimeAs<21, 8, 3, false, DeviceTypeBase::DirectionRule::OwnCode109>(
+    QByteArray&, COneData&, int, ParseStatus*) const;
+
+bool DeviceTypeBase::DecodeRealtimeByLayout(QByteArray& reply, COneData& sample, int FacIndex,
+                                            ParseStatus* status) const
 {
     if (!m_lookup)
         return Refuse(status, ParseStatus::NoLookup);

@@ -20,6 +20,10 @@ public:
     int RealtimeReplyLength() const override;
     bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
                         ParseStatus* status = nullptr) const override;
+    // The real-time decode driven by the Layout alone: what DecodeRealtime
+    // does unless a type decodes its fixed reply shape with DecodeRealtimeAs.
+    bool DecodeRealtimeByLayout(QByteArray& reply, COneData& sample, int FacIndex,
+                                ParseStatus* status = nullptr) const;
     void BuildHistoryRequest(QByteArray& out, int address) const override;
     int HistoryReplyLength() const override;
     bool ParseHistory(QByteArray& reply, QList<COneData>& out, int FacIndex,
@@ -92,6 +96,16 @@ protected:
     static Layout FamilyC(int words, int historyLength);
 
     DeviceTypeBase(StationLookup* lookup, const Layout& layout);
+
+    // The real-time decode of a type whose reply shape is known when compiling:
+    // a least length, a fixed number of words (all there once the length is),
+    // each valued by the common rule, no extras. A
+    // short reply's decode is mostly per-frame work, which then folds into
+    // straight-line code that writes each piece of the sample once. It answers
+    // exactly what DecodeRealtimeByLayout answers for the matching Layout; the
+    // instances a type may use are listed in DeviceTypeBase.cpp.
+    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction>
+    bool DecodeRealtimeAs(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const;
 
     // Whether a real-time reply of this size is decoded at all.
     virtual bool AcceptsRealtimeLength(qsizetype size) const;
