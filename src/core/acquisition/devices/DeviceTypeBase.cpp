@@ -69,7 +69,9 @@ template <typename V>
     s.second = 0;
 }
 
-// The station's decimals and no extras or flags: what every real-time sample holds.
+// The station's decimals and no extras or flags: what every real-time sample
+// holds. Array by array: the processor commits two stores a cycle only while
+// they fall in one cache line.
 [[gnu::always_inline]] inline void FreshDecimals(COneData& s, const int (&dots)[16])
 {
     const Lanes zero = {0, 0, 0, 0};
@@ -78,9 +80,13 @@ template <typename V>
         Lanes d;
         __builtin_memcpy(&d, &dots[i], 16);
         Store16(&s.dots[i], d);
-        Store16(&s.extra[i], zero);
-        Store16(&s.flags[i], zero);
     }
+#pragma GCC unroll 4
+    for (int i = 0; i < 16; i += 4)
+        Store16(&s.extra[i], zero);
+#pragma GCC unroll 4
+    for (int i = 0; i < 16; i += 4)
+        Store16(&s.flags[i], zero);
 }
 
 // What Reset and then copying the station's decimals leave, each field
