@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -129,6 +130,18 @@ void TestRealtimeShapes::sameAsLayout()
         const qsizetype size = sizes[round % std::size(sizes)];
         const bool intact = round % 7 != 6;
         const QByteArray reply = size < 3 ? QByteArray(size, '\x7F') : Reply(random, size, intact);
+        // The station's table changes now and then, and it goes away for a
+        // while: a driver that keeps tables between replies must notice.
+        if (round % 37 == 36) {
+            StationScaling changed = Scaling();
+            changed.offset[0] = round;
+            std::swap(changed.codes[0], changed.codes[1]);
+            lookup.AddStation(kStation, changed);
+        }
+        if (round % 53 == 50)
+            lookup.RemoveStation(kStation);
+        if (round % 53 == 52)
+            lookup.AddStation(kStation, Scaling());
         const int station = round % 11 == 10 ? kAbsent : kStation;
         const bool hasLookup = round % 13 != 12;
         const auto* shaped = (hasLookup ? set : withoutLookup).SelectDeviceType(FacType);

@@ -320,20 +320,70 @@ bool DeviceTypeBase::DecodeRealtime(QByteArray& reply, COneData& sample, int Fac
     return DecodeRealtimeByLayout(reply, sample, FacIndex, status);
 }
 
+template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
+[[gnu::always_inline]] inline void DeviceTypeBase::DecodeShaped(const char* reply, const StationScaling& scaling,
+                                                                COneData& sample)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(reply) + Header;
+    int words[16];
+    double values[16];
+#pragma GCC unroll 16
+    for (int w = 0; w < Words; ++w, p += 2) {
+        const int raw = LowByteFirst ? p[0] | (p[1] << 8) : (p[0] << 8) | p[1];
+        double v = ScaledWord(raw, scaling.ratio[w], scaling.offset[w]);
+        bool bearing = false;
+        if constexpr (Direction == DirectionRule::OwnCode109)
+            bearing = scaling.codes[w] == 109;
+        else if constexpr (Direction == DirectionRule::BaseCode109Or144)
+            bearing = scaling.baseCodes[w] == 109 || scaling.baseCodes[w] == 144;
+        if (bearing && raw != kNoValueWord)
+            v = FoldBearing(v);
+        words[w] = raw;
+        values[w] = v;
+    }
+    ShapedSample<Words>(sample, words, values, scaling.dots);
+}
+
+[[gnu::always_inline]] inline const StationScaling* DeviceTypeBase::KeptScaling(int FacIndex) const
+{
+    const quint64 stamp = m_lookup->ScalingStamp();
+    if (stamp == 0 || stamp != m_keptStamp || static_cast<std::size_t>(FacIndex) >= m_kept.size())
+        return nullptr;
+    return m_kept[static_cast<std::size_t>(FacIndex)];
+}
+
 template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
 bool DeviceTypeBase::DecodeRealtimeAs(QByteArray& reply, COneData& sample, int FacIndex,
                                       ParseStatus* status) const
 {
     static_assert(Length >= Header + 2 * Words + 2);
-    constexpr qsizetype kLength = Length;
+    // The usual reply: the exact length, a station seen before, an intact CRC.
+    // This path makes no call, so it keeps everything in registers.
+    if (reply.size() == Length && m_lookup) {
+        const char* bytes = reply.constData();
+        const StationScaling* scaling = KeptScaling(FacIndex);
+        if (scaling && CheckModbusCrc(bytes, Length)) {
+            DecodeShaped<Words, Header, LowByteFirst, Direction>(bytes, *scaling, sample);
+            if (status)
+                *status = ParseStatus::Decoded;
+            return true;
+        }
+    }
+    return DecodeRealtimeAsChecked<Length, Words, Header, LowByteFirst, Direction>(reply, sample, FacIndex, status);
+}
+
+// Every other reply, by the rules of DecodeRealtimeByLayout.
+template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
+[[gnu::noinline]] bool DeviceTypeBase::DecodeRealtimeAsChecked(QByteArray& reply, COneData& sample, int FacIndex,
+                                                               ParseStatus* status) const
+{
     if (!m_lookup)
         return Refuse(status, ParseStatus::NoLookup);
     const qsizetype size = reply.size();
-    if (size < kLength)
+    if (size < Length)
         return Refuse(status, ParseStatus::WrongLength);
     const char* bytes = reply.constData();
-    // The usual exact length checks its CRC in straight-line code.
-    if (!(size == kLength ? CheckModbusCrc(bytes, kLength) : CheckModbusCrc(bytes, size)))
+    if (!CheckModbusCrc(bytes, size))
         return RefuseCrc(reply, FacIndex, status);
 
     const StationScaling* scaling = m_lookup->GetStationScaling(FacIndex);
@@ -341,29 +391,29 @@ bool DeviceTypeBase::DecodeRealtimeAs(QByteArray& reply, COneData& sample, int F
         reply.clear();
         return Refuse(status, ParseStatus::NoStation);
     }
-
+    KeepScaling(FacIndex, scaling);
     // The length test leaves room for every word before the CRC.
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes) + Header;
-    int words[16];
-    double values[16];
-#pragma GCC unroll 16
-    for (int w = 0; w < Words; ++w, p += 2) {
-        const int raw = LowByteFirst ? p[0] | (p[1] << 8) : (p[0] << 8) | p[1];
-        double v = ScaledWord(raw, scaling->ratio[w], scaling->offset[w]);
-        bool bearing = false;
-        if constexpr (Direction == DirectionRule::OwnCode109)
-            bearing = scaling->codes[w] == 109;
-        else if constexpr (Direction == DirectionRule::BaseCode109Or144)
-            bearing = scaling->baseCodes[w] == 109 || scaling->baseCodes[w] == 144;
-        if (bearing && raw != kNoValueWord)
-            v = FoldBearing(v);
-        words[w] = raw;
-        values[w] = v;
-    }
-    ShapedSample<Words>(sample, words, values, scaling->dots);
+    DecodeShaped<Words, Header, LowByteFirst, Direction>(bytes, *scaling, sample);
     if (status)
         *status = ParseStatus::Decoded;
     return true;
+}
+
+void DeviceTypeBase::KeepScaling(int FacIndex, const StationScaling* scaling) const
+{
+    // Station numbers run from 1 to a few hundred; a larger one is looked up every time.
+    constexpr int kKeptStations = 4096;
+    const quint64 stamp = m_lookup->ScalingStamp();
+    if (stamp == 0 || FacIndex < 0 || FacIndex >= kKeptStations)
+        return;
+    if (stamp != m_keptStamp) {
+        std::fill(m_kept.begin(), m_kept.end(), nullptr);
+        m_keptStamp = stamp;
+    }
+    const auto slot = static_cast<std::size_t>(FacIndex);
+    if (slot >= m_kept.size())
+        m_kept.resize(slot + 1, nullptr);
+    m_kept[slot] = scaling;
 }
 
 // The shapes the device types decode by.

@@ -3,6 +3,7 @@
 #include "core/acquisition/DeviceType.h"
 
 #include <array>
+#include <vector>
 
 class StationLookup;
 struct StationScaling;
@@ -125,6 +126,15 @@ protected:
     }
 
 private:
+    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction>
+    bool DecodeRealtimeAsChecked(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const;
+    template <int Words, int Header, bool LowByteFirst, DirectionRule Direction>
+    static void DecodeShaped(const char* reply, const StationScaling& scaling, COneData& sample);
+
+    // The table of a station kept from an earlier reply, or null.
+    const StationScaling* KeptScaling(int FacIndex) const;
+    void KeepScaling(int FacIndex, const StationScaling* scaling) const;
+
     bool Refuse(ParseStatus* status, ParseStatus why) const;
     bool CheckFrame(QByteArray& reply, int FacIndex, ParseStatus* status) const;
     bool RefuseCrc(QByteArray& reply, int FacIndex, ParseStatus* status) const;
@@ -133,4 +143,7 @@ private:
 
     StationLookup* m_lookup;
     Layout m_layout;
+    // The look-up's tables by station number, while its stamp is m_keptStamp.
+    mutable std::vector<const StationScaling*> m_kept;
+    mutable quint64 m_keptStamp = 0;
 };
