@@ -111,22 +111,62 @@ template <typename V>
 
 // A whole real-time sample from the first Words words and their values: the
 // words' lanes are built in registers, so nothing is stored twice or read back.
-template <int Words>
+// Wide, it takes 32-byte stores (the caller is compiled for AVX2): with half
+// the stores, a short reply's decode waits less on them when the core is busy.
+template <int Words, bool Wide>
 [[gnu::always_inline]] inline void ShapedSample(COneData& s, const int (&words)[16], const double (&values)[16],
                                                 const int (&dots)[16])
 {
     static_assert(Words >= 1 && Words <= 16);
     auto word = [&words](int i) { return i < Words ? words[i] : kNoValueWord; };
     auto value = [&values](int i) { return i < Words ? values[i] : 32767.0; };
+    if constexpr (Wide) {
+        using WideLanes = int __attribute__((vector_size(32)));
+        using WideDoubles = double __attribute__((vector_size(32)));
 #pragma GCC unroll 4
-    for (int i = 0; i < 16; i += 4)
-        Store16(&s.raw[i], Lanes{word(i), word(i + 1), word(i + 2), word(i + 3)});
+        for (int i = 0; i < 16; i += 4) {
+            const WideDoubles v = {value(i), value(i + 1), value(i + 2), value(i + 3)};
+            __builtin_memcpy(&s.value[i], &v, 32);
+        }
+#pragma GCC unroll 2
+        for (int i = 0; i < 16; i += 8) {
+            const WideLanes r = {word(i),     word(i + 1), word(i + 2), word(i + 3),
+                                 word(i + 4), word(i + 5), word(i + 6), word(i + 7)};
+            __builtin_memcpy(&s.raw[i], &r, 32);
+        }
+        const WideLanes zero = {};
+#pragma GCC unroll 2
+        for (int i = 0; i < 16; i += 8) {
+            WideLanes d;
+            __builtin_memcpy(&d, &dots[i], 32);
+            __builtin_memcpy(&s.dots[i], &d, 32);
+        }
+#pragma GCC unroll 2
+        for (int i = 0; i < 16; i += 8)
+            __builtin_memcpy(&s.extra[i], &zero, 32);
+#pragma GCC unroll 2
+        for (int i = 0; i < 16; i += 8)
+            __builtin_memcpy(&s.flags[i], &zero, 32);
+    } else {
 #pragma GCC unroll 8
-    for (int i = 0; i < 16; i += 2)
-        Store16(&s.value[i], DoubleLanes{value(i), value(i + 1)});
-    FreshDecimals(s, dots);
+        for (int i = 0; i < 16; i += 2)
+            Store16(&s.value[i], DoubleLanes{value(i), value(i + 1)});
+#pragma GCC unroll 4
+        for (int i = 0; i < 16; i += 4)
+            Store16(&s.raw[i], Lanes{word(i), word(i + 1), word(i + 2), word(i + 3)});
+        FreshDecimals(s, dots);
+    }
     FreshTail(s);
 }
+
+// Whether shaped decodes take the wide stores: where the processor and the
+// system support AVX2, unless a test asks for the narrow ones.
+bool SupportsWideStores()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+bool g_wideStores = SupportsWideStores();
 
 // fmod(trunc(v), 360), the sign of a zero result included, without the
 // library's call (a third of a decode) wherever the value fits an integer.
@@ -320,7 +360,7 @@ bool DeviceTypeBase::DecodeRealtime(QByteArray& reply, COneData& sample, int Fac
     return DecodeRealtimeByLayout(reply, sample, FacIndex, status);
 }
 
-template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
+template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, bool Wide>
 [[gnu::always_inline]] inline void DeviceTypeBase::DecodeShaped(const char* reply, const StationScaling& scaling,
                                                                 COneData& sample)
 {
@@ -341,7 +381,7 @@ template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRul
         words[w] = raw;
         values[w] = v;
     }
-    ShapedSample<Words>(sample, words, values, scaling.dots);
+    ShapedSample<Words, Wide>(sample, words, values, scaling.dots);
 }
 
 [[gnu::always_inline]] inline const StationScaling* DeviceTypeBase::KeptScaling(int FacIndex) const
@@ -357,13 +397,29 @@ bool DeviceTypeBase::DecodeRealtimeAs(QByteArray& reply, COneData& sample, int F
                                       ParseStatus* status) const
 {
     static_assert(Length >= Header + 2 * Words + 2);
-    // The usual reply: the exact length, a station seen before, an intact CRC.
-    // This path makes no call, so it keeps everything in registers.
+    return g_wideStores
+        ? DecodeRealtimeWide<Length, Words, Header, LowByteFirst, Direction>(reply, sample, FacIndex, status)
+        : DecodeRealtimeFast<Length, Words, Header, LowByteFirst, Direction, false>(reply, sample, FacIndex, status);
+}
+
+template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
+[[gnu::target("avx2")]] bool DeviceTypeBase::DecodeRealtimeWide(QByteArray& reply, COneData& sample, int FacIndex,
+                                                                ParseStatus* status) const
+{
+    return DecodeRealtimeFast<Length, Words, Header, LowByteFirst, Direction, true>(reply, sample, FacIndex, status);
+}
+
+// The usual reply: the exact length, a station seen before, an intact CRC.
+// This path makes no call, so it keeps everything in registers.
+template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, bool Wide>
+[[gnu::always_inline]] inline bool DeviceTypeBase::DecodeRealtimeFast(QByteArray& reply, COneData& sample,
+                                                                      int FacIndex, ParseStatus* status) const
+{
     if (reply.size() == Length && m_lookup) {
         const char* bytes = reply.constData();
         const StationScaling* scaling = KeptScaling(FacIndex);
         if (scaling && CheckModbusCrc(bytes, Length)) {
-            DecodeShaped<Words, Header, LowByteFirst, Direction>(bytes, *scaling, sample);
+            DecodeShaped<Words, Header, LowByteFirst, Direction, Wide>(bytes, *scaling, sample);
             if (status)
                 *status = ParseStatus::Decoded;
             return true;
@@ -393,10 +449,17 @@ template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::
     }
     KeepScaling(FacIndex, scaling);
     // The length test leaves room for every word before the CRC.
-    DecodeShaped<Words, Header, LowByteFirst, Direction>(bytes, *scaling, sample);
+    DecodeShaped<Words, Header, LowByteFirst, Direction, false>(bytes, *scaling, sample);
     if (status)
         *status = ParseStatus::Decoded;
     return true;
+}
+
+bool DeviceTypeBase::UseWideStores(bool wide)
+{
+    static const bool supported = SupportsWideStores();
+    g_wideStores = wide && supported;
+    return g_wideStores;
 }
 
 void DeviceTypeBase::KeepScaling(int FacIndex, const StationScaling* scaling) const

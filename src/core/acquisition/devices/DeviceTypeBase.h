@@ -25,6 +25,10 @@ public:
     // does unless a type decodes its fixed reply shape with DecodeRealtimeAs.
     bool DecodeRealtimeByLayout(QByteArray& reply, COneData& sample, int FacIndex,
                                 ParseStatus* status = nullptr) const;
+    // Whether the compiled-in shapes write the sample with AVX2's wide stores
+    // (the default where the processor has them) or with 16-byte ones; answers
+    // what is used from now on. For tests, which check both.
+    static bool UseWideStores(bool wide);
     void BuildHistoryRequest(QByteArray& out, int address) const override;
     int HistoryReplyLength() const override;
     bool ParseHistory(QByteArray& reply, QList<COneData>& out, int FacIndex,
@@ -128,7 +132,11 @@ protected:
 private:
     template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction>
     bool DecodeRealtimeAsChecked(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const;
-    template <int Words, int Header, bool LowByteFirst, DirectionRule Direction>
+    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction>
+    bool DecodeRealtimeWide(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const;
+    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction, bool Wide>
+    bool DecodeRealtimeFast(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const;
+    template <int Words, int Header, bool LowByteFirst, DirectionRule Direction, bool Wide>
     static void DecodeShaped(const char* reply, const StationScaling& scaling, COneData& sample);
 
     // The table of a station kept from an earlier reply, or null.
