@@ -34,7 +34,7 @@ public:
     virtual int RealtimeReplyLength() const = 0;
     // A real-time reply decoded into the caller's sample, which is written in
     // full on true and left as it was on false. The receiving side calls this
-    // once per reply, so nothing here allocates.
+    // once per reply, so nothing here allocates past a station's first reply.
     virtual bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
                                 ParseStatus* status = nullptr) const = 0;
     // The same as a list: emptied, then the one sample appended on true.

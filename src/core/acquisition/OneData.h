@@ -5,7 +5,7 @@
 #include <array>
 
 // One decoded sample of one station.
-struct COneData
+struct alignas(64) COneData
 {
     COneData() { Reset(); }
 
@@ -28,6 +28,13 @@ struct COneData
         flags.fill(0);
     }
 
+    // The arrays lead and the sample starts a cache line, so a decode fills
+    // each 16-byte piece with one store that never straddles two lines.
+    std::array<double, 16> value;     // scaled value per channel, 32767 = none
+    std::array<int, 16> raw;          // received word per channel, 0x7FFF = none
+    std::array<int, 16> dots;         // decimals per channel
+    std::array<int, 16> extra;
+    std::array<int, 16> flags;
     std::array<quint8, 8> status;     // status bits of an evaporation-station history record, MSB first
     quint8 valid;
     int year;
@@ -36,11 +43,6 @@ struct COneData
     int hour;
     int minute;
     int second;
-    std::array<int, 16> raw;          // received word per channel, 0x7FFF = none
-    std::array<double, 16> value;     // scaled value per channel, 32767 = none
-    std::array<int, 16> dots;         // decimals per channel
-    std::array<int, 16> extra;
-    std::array<int, 16> flags;
 
     bool IsValidTime() const;
 };

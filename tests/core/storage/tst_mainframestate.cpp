@@ -34,6 +34,7 @@ private slots:
     void statusTextOnlyForTheCurrentStation();
     void trayBalloonOnlyWhenSwitchedOn();
     void scalingCacheFollowsChanges();
+    void driversFollowScalingChanges();
     void driversDecodeWithTheShippedCatalogue();
     void dataDbSettings_data();
     void dataDbSettings();
@@ -262,6 +263,64 @@ void TestMainFrameState::scalingCacheFollowsChanges()
     QCOMPARE(s->baseCodes[1], 102);
     QCOMPARE(frame.CountUserDefEle(1), 1);
     QCOMPARE(frame.CountUserDefEle(2), 0);
+}
+
+void TestMainFrameState::driversFollowScalingChanges()
+{
+    // A driver keeps each station's table between replies; every change the
+    // registry's cache sees must reach the next decode.
+    FillStationDatabase();
+    MainFrameState frame;
+    QVERIFY(frame.ConnectDB());
+    QVERIFY(frame.LoadStations());
+    frame.InitEleInfo();
+    DeviceTypeSet drivers(&frame.Registry());
+    const ICDeviceType* wind = drivers.SelectDeviceType(1);
+
+    // Words 300 and 370; channel 1 carries no direction at either station.
+    auto decode = [&](int FacIndex, ParseStatus& status) {
+        QByteArray reply = QByteArray::fromHex("01010004 2C01 7201 DCF7");
+        COneData sample;
+        status = ParseStatus::Decoded;
+        wind->DecodeRealtime(reply, sample, FacIndex, &status);
+        return sample;
+    };
+    auto expected = [&](int FacIndex) {
+        const StationScaling* s = frame.GetStationScaling(FacIndex);
+        return s ? 300 * s->ratio[0] + s->offset[0] : -1.0;
+    };
+    ParseStatus status;
+    for (int round = 0; round < 2; ++round) {
+        for (int n = 1; n <= 2; ++n) {
+            QCOMPARE(decode(n, status).value[0], expected(n));
+            QCOMPARE(status, ParseStatus::Decoded);
+        }
+    }
+    const double before = decode(1, status).value[0];
+
+    CStationRecord station;
+    QVERIFY(frame.GetDeviceByIndex(1, station));
+    double offsets[16] = {-1.5};
+    station.SetCalibrations(offsets);
+    QVERIFY(frame.Stations().Update(1, station, false));
+    QCOMPARE(decode(1, status).value[0], expected(1));
+    QVERIFY(decode(1, status).value[0] != before);
+
+    CUserDefEle user;
+    QVERIFY(frame.FindBaseElement(127, user));
+    user.FacIndex = 2;
+    user.UserEle = 501;
+    QVERIFY(frame.AddUserDefEle(user, false));
+    QCOMPARE(decode(2, status).value[0], expected(2));
+
+    // Station 2 becomes station 1; there is no station 2 any more.
+    const double second = decode(2, status).value[0];
+    QVERIFY(frame.ConnectEquDb());
+    QVERIFY(frame.Stations().Remove(1));
+    decode(2, status);
+    QCOMPARE(status, ParseStatus::NoStation);
+    QCOMPARE(decode(1, status).value[0], expected(1));
+    QCOMPARE(decode(1, status).value[0], second);
 }
 
 void TestMainFrameState::driversDecodeWithTheShippedCatalogue()

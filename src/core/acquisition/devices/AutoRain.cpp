@@ -19,3 +19,8 @@ CAutoRain::CAutoRain(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
 }
+
+bool CAutoRain::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const
+{
+    return DecodeRealtimeAs<10, 1, 4, true, DirectionRule::None>(reply, sample, FacIndex, status);
+}

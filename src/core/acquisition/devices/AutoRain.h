@@ -8,6 +8,8 @@ class CAutoRain : public DeviceTypeBase
 {
 public:
     explicit CAutoRain(StationLookup* lookup);
+    bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+                        ParseStatus* status = nullptr) const override;
 
 private:
     static Layout MakeLayout();

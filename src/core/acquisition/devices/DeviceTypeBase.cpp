@@ -6,6 +6,7 @@
 #include "core/common/ResStrings.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -46,6 +47,48 @@ template <typename V>
     __builtin_memcpy(to, &v, 16);
 }
 
+// The fields after the arrays, in two 16-byte stores and one of 4: no status
+// bits, valid, 2000-01-01 00:00:00. The padding bytes between them are written
+// as zero; nothing reads them.
+[[gnu::always_inline]] inline void FreshTail(COneData& s)
+{
+    static_assert(std::is_standard_layout_v<COneData>);
+    static_assert(offsetof(COneData, status) % 16 == 0 && sizeof s.status == 8);
+    static_assert(offsetof(COneData, valid) == offsetof(COneData, status) + 8);
+    static_assert(offsetof(COneData, year) == offsetof(COneData, status) + 12);
+    static_assert(offsetof(COneData, month) == offsetof(COneData, year) + 4
+                  && offsetof(COneData, day) == offsetof(COneData, year) + 8
+                  && offsetof(COneData, hour) == offsetof(COneData, year) + 12
+                  && offsetof(COneData, minute) == offsetof(COneData, year) + 16
+                  && offsetof(COneData, second) == offsetof(COneData, year) + 20);
+    auto* tail = reinterpret_cast<char*>(&s) + offsetof(COneData, status);
+    // Little-endian lanes: the valid byte is the low byte of the third.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    Store16(tail, Lanes{0, 0, 1, 2000});
+    Store16(tail + 16, Lanes{1, 1, 0, 0});
+    s.second = 0;
+}
+
+// The station's decimals and no extras or flags: what every real-time sample
+// holds. Array by array: the processor commits two stores a cycle only while
+// they fall in one cache line.
+[[gnu::always_inline]] inline void FreshDecimals(COneData& s, const int (&dots)[16])
+{
+    const Lanes zero = {0, 0, 0, 0};
+#pragma GCC unroll 4
+    for (int i = 0; i < 16; i += 4) {
+        Lanes d;
+        __builtin_memcpy(&d, &dots[i], 16);
+        Store16(&s.dots[i], d);
+    }
+#pragma GCC unroll 4
+    for (int i = 0; i < 16; i += 4)
+        Store16(&s.extra[i], zero);
+#pragma GCC unroll 4
+    for (int i = 0; i < 16; i += 4)
+        Store16(&s.flags[i], zero);
+}
+
 // What Reset and then copying the station's decimals leave, each field
 // written once in 16-byte stores: Reset's loops of small stores (and the
 // library's call for the status bytes) cost a short reply half its decode.
@@ -54,32 +97,76 @@ template <typename V>
 [[gnu::always_inline]] inline void FreshSample(COneData& s, const int (&dots)[16])
 {
     static_assert(std::is_trivially_copyable_v<COneData>);
-    const std::uint64_t noStatus = 0;
-    static_assert(sizeof s.status == sizeof noStatus);
-    __builtin_memcpy(s.status.data(), &noStatus, sizeof noStatus);
-    s.valid = 1;
-    s.year = 2000;
-    s.month = 1;
-    s.day = 1;
-    s.hour = 0;
-    s.minute = 0;
-    s.second = 0;
     const Lanes none = {kNoValueWord, kNoValueWord, kNoValueWord, kNoValueWord};
     const DoubleLanes noValue = {32767.0, 32767.0};
-    const Lanes zero = {0, 0, 0, 0};
 #pragma GCC unroll 4
-    for (int i = 0; i < 16; i += 4) {
+    for (int i = 0; i < 16; i += 4)
         Store16(&s.raw[i], none);
-        Lanes d;
-        __builtin_memcpy(&d, &dots[i], 16);
-        Store16(&s.dots[i], d);
-        Store16(&s.extra[i], zero);
-        Store16(&s.flags[i], zero);
-    }
 #pragma GCC unroll 8
     for (int i = 0; i < 16; i += 2)
         Store16(&s.value[i], noValue);
+    FreshDecimals(s, dots);
+    FreshTail(s);
 }
+
+// A whole real-time sample from the first Words words and their values: the
+// words' lanes are built in registers, so nothing is stored twice or read back.
+// Wide, it takes 32-byte stores (the caller is compiled for AVX2): with half
+// the stores, a short reply's decode waits less on them when the core is busy.
+template <int Words, bool Wide>
+[[gnu::always_inline]] inline void ShapedSample(COneData& s, const int (&words)[16], const double (&values)[16],
+                                                const int (&dots)[16])
+{
+    static_assert(Words >= 1 && Words <= 16);
+    auto word = [&words](int i) { return i < Words ? words[i] : kNoValueWord; };
+    auto value = [&values](int i) { return i < Words ? values[i] : 32767.0; };
+    if constexpr (Wide) {
+        using WideLanes = int __attribute__((vector_size(32)));
+        using WideDoubles = double __attribute__((vector_size(32)));
+#pragma GCC unroll 4
+        for (int i = 0; i < 16; i += 4) {
+            const WideDoubles v = {value(i), value(i + 1), value(i + 2), value(i + 3)};
+            __builtin_memcpy(&s.value[i], &v, 32);
+        }
+#pragma GCC unroll 2
+        for (int i = 0; i < 16; i += 8) {
+            const WideLanes r = {word(i),     word(i + 1), word(i + 2), word(i + 3),
+                                 word(i + 4), word(i + 5), word(i + 6), word(i + 7)};
+            __builtin_memcpy(&s.raw[i], &r, 32);
+        }
+        const WideLanes zero = {};
+#pragma GCC unroll 2
+        for (int i = 0; i < 16; i += 8) {
+            WideLanes d;
+            __builtin_memcpy(&d, &dots[i], 32);
+            __builtin_memcpy(&s.dots[i], &d, 32);
+        }
+#pragma GCC unroll 2
+        for (int i = 0; i < 16; i += 8)
+            __builtin_memcpy(&s.extra[i], &zero, 32);
+#pragma GCC unroll 2
+        for (int i = 0; i < 16; i += 8)
+            __builtin_memcpy(&s.flags[i], &zero, 32);
+    } else {
+#pragma GCC unroll 8
+        for (int i = 0; i < 16; i += 2)
+            Store16(&s.value[i], DoubleLanes{value(i), value(i + 1)});
+#pragma GCC unroll 4
+        for (int i = 0; i < 16; i += 4)
+            Store16(&s.raw[i], Lanes{word(i), word(i + 1), word(i + 2), word(i + 3)});
+        FreshDecimals(s, dots);
+    }
+    FreshTail(s);
+}
+
+// Whether shaped decodes take the wide stores: where the processor and the
+// system support AVX2, unless a test asks for the narrow ones.
+bool SupportsWideStores()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+bool g_wideStores = SupportsWideStores();
 
 // fmod(trunc(v), 360), the sign of a zero result included, without the
 // library's call (a third of a decode) wherever the value fits an integer.
@@ -269,6 +356,145 @@ bool DeviceTypeBase::RefuseCrc(QByteArray& reply, int FacIndex, ParseStatus* sta
 
 bool DeviceTypeBase::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
                                     ParseStatus* status) const
+{
+    return DecodeRealtimeByLayout(reply, sample, FacIndex, status);
+}
+
+template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, bool Wide>
+[[gnu::always_inline]] inline void DeviceTypeBase::DecodeShaped(const char* reply, const StationScaling& scaling,
+                                                                COneData& sample)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(reply) + Header;
+    int words[16];
+    double values[16];
+#pragma GCC unroll 16
+    for (int w = 0; w < Words; ++w, p += 2) {
+        const int raw = LowByteFirst ? p[0] | (p[1] << 8) : (p[0] << 8) | p[1];
+        double v = ScaledWord(raw, scaling.ratio[w], scaling.offset[w]);
+        bool bearing = false;
+        if constexpr (Direction == DirectionRule::OwnCode109)
+            bearing = scaling.codes[w] == 109;
+        else if constexpr (Direction == DirectionRule::BaseCode109Or144)
+            bearing = scaling.baseCodes[w] == 109 || scaling.baseCodes[w] == 144;
+        if (bearing && raw != kNoValueWord)
+            v = FoldBearing(v);
+        words[w] = raw;
+        values[w] = v;
+    }
+    ShapedSample<Words, Wide>(sample, words, values, scaling.dots);
+}
+
+[[gnu::always_inline]] inline const StationScaling* DeviceTypeBase::KeptScaling(int FacIndex) const
+{
+    const quint64 stamp = m_lookup->ScalingStamp();
+    if (stamp == 0 || stamp != m_keptStamp || static_cast<std::size_t>(FacIndex) >= m_kept.size())
+        return nullptr;
+    return m_kept[static_cast<std::size_t>(FacIndex)];
+}
+
+template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
+bool DeviceTypeBase::DecodeRealtimeAs(QByteArray& reply, COneData& sample, int FacIndex,
+                                      ParseStatus* status) const
+{
+    static_assert(Length >= Header + 2 * Words + 2);
+    return g_wideStores
+        ? DecodeRealtimeWide<Length, Words, Header, LowByteFirst, Direction>(reply, sample, FacIndex, status)
+        : DecodeRealtimeFast<Length, Words, Header, LowByteFirst, Direction, false>(reply, sample, FacIndex, status);
+}
+
+template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
+[[gnu::target("avx2")]] bool DeviceTypeBase::DecodeRealtimeWide(QByteArray& reply, COneData& sample, int FacIndex,
+                                                                ParseStatus* status) const
+{
+    return DecodeRealtimeFast<Length, Words, Header, LowByteFirst, Direction, true>(reply, sample, FacIndex, status);
+}
+
+// The usual reply: the exact length, a station seen before, an intact CRC.
+// This path makes no call, so it keeps everything in registers.
+template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, bool Wide>
+[[gnu::always_inline]] inline bool DeviceTypeBase::DecodeRealtimeFast(QByteArray& reply, COneData& sample,
+                                                                      int FacIndex, ParseStatus* status) const
+{
+    if (reply.size() == Length && m_lookup) {
+        const char* bytes = reply.constData();
+        const StationScaling* scaling = KeptScaling(FacIndex);
+        if (scaling && CheckModbusCrc(bytes, Length)) {
+            DecodeShaped<Words, Header, LowByteFirst, Direction, Wide>(bytes, *scaling, sample);
+            if (status)
+                *status = ParseStatus::Decoded;
+            return true;
+        }
+    }
+    return DecodeRealtimeAsChecked<Length, Words, Header, LowByteFirst, Direction>(reply, sample, FacIndex, status);
+}
+
+// Every other reply, by the rules of DecodeRealtimeByLayout.
+template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
+[[gnu::noinline]] bool DeviceTypeBase::DecodeRealtimeAsChecked(QByteArray& reply, COneData& sample, int FacIndex,
+                                                               ParseStatus* status) const
+{
+    if (!m_lookup)
+        return Refuse(status, ParseStatus::NoLookup);
+    const qsizetype size = reply.size();
+    if (size < Length)
+        return Refuse(status, ParseStatus::WrongLength);
+    const char* bytes = reply.constData();
+    if (!CheckModbusCrc(bytes, size))
+        return RefuseCrc(reply, FacIndex, status);
+
+    const StationScaling* scaling = m_lookup->GetStationScaling(FacIndex);
+    if (!scaling) {
+        reply.clear();
+        return Refuse(status, ParseStatus::NoStation);
+    }
+    KeepScaling(FacIndex, scaling);
+    // The length test leaves room for every word before the CRC.
+    DecodeShaped<Words, Header, LowByteFirst, Direction, false>(bytes, *scaling, sample);
+    if (status)
+        *status = ParseStatus::Decoded;
+    return true;
+}
+
+bool DeviceTypeBase::UseWideStores(bool wide)
+{
+    static const bool supported = SupportsWideStores();
+    g_wideStores = wide && supported;
+    return g_wideStores;
+}
+
+void DeviceTypeBase::KeepScaling(int FacIndex, const StationScaling* scaling) const
+{
+    // Station numbers run from 1 to a few hundred; a larger one is looked up every time.
+    constexpr int kKeptStations = 4096;
+    const quint64 stamp = m_lookup->ScalingStamp();
+    if (stamp == 0 || FacIndex < 0 || FacIndex >= kKeptStations)
+        return;
+    if (stamp != m_keptStamp) {
+        std::fill(m_kept.begin(), m_kept.end(), nullptr);
+        m_keptStamp = stamp;
+    }
+    const auto slot = static_cast<std::size_t>(FacIndex);
+    if (slot >= m_kept.size())
+        m_kept.resize(slot + 1, nullptr);
+    m_kept[slot] = scaling;
+}
+
+// The shapes the device types decode by.
+template bool DeviceTypeBase::DecodeRealtimeAs<10, 1, 4, true, DeviceTypeBase::DirectionRule::None>(
+    QByteArray&, COneData&, int, ParseStatus*) const;
+template bool DeviceTypeBase::DecodeRealtimeAs<10, 2, 4, true, DeviceTypeBase::DirectionRule::OwnCode109>(
+    QByteArray&, COneData&, int, ParseStatus*) const;
+template bool DeviceTypeBase::DecodeRealtimeAs<10, 2, 4, true, DeviceTypeBase::DirectionRule::BaseCode109Or144>(
+    QByteArray&, COneData&, int, ParseStatus*) const;
+template bool DeviceTypeBase::DecodeRealtimeAs<9, 2, 3, false, DeviceTypeBase::DirectionRule::None>(
+    QByteArray&, COneData&, int, ParseStatus*) const;
+template bool DeviceTypeBase::DecodeRealtimeAs<13, 4, 3, false, DeviceTypeBase::DirectionRule::None>(
+    QByteArray&, COneData&, int, ParseStatus*) const;
+template bool DeviceTypeBase::DecodeRealtimeAs<21, 8, 3, false, DeviceTypeBase::DirectionRule::OwnCode109>(
+    QByteArray&, COneData&, int, ParseStatus*) const;
+
+bool DeviceTypeBase::DecodeRealtimeByLayout(QByteArray& reply, COneData& sample, int FacIndex,
+                                            ParseStatus* status) const
 {
     if (!m_lookup)
         return Refuse(status, ParseStatus::NoLookup);

@@ -3,6 +3,7 @@
 #include "core/acquisition/DeviceType.h"
 
 #include <array>
+#include <vector>
 
 class StationLookup;
 struct StationScaling;
@@ -20,6 +21,14 @@ public:
     int RealtimeReplyLength() const override;
     bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
                         ParseStatus* status = nullptr) const override;
+    // The real-time decode driven by the Layout alone: what DecodeRealtime
+    // does unless a type decodes its fixed reply shape with DecodeRealtimeAs.
+    bool DecodeRealtimeByLayout(QByteArray& reply, COneData& sample, int FacIndex,
+                                ParseStatus* status = nullptr) const;
+    // Whether the compiled-in shapes write the sample with AVX2's wide stores
+    // (the default where the processor has them) or with 16-byte ones; answers
+    // what is used from now on. For tests, which check both.
+    static bool UseWideStores(bool wide);
     void BuildHistoryRequest(QByteArray& out, int address) const override;
     int HistoryReplyLength() const override;
     bool ParseHistory(QByteArray& reply, QList<COneData>& out, int FacIndex,
@@ -93,6 +102,16 @@ protected:
 
     DeviceTypeBase(StationLookup* lookup, const Layout& layout);
 
+    // The real-time decode of a type whose reply shape is known when compiling:
+    // a least length, a fixed number of words (all there once the length is),
+    // each valued by the common rule, no extras. A
+    // short reply's decode is mostly per-frame work, which then folds into
+    // straight-line code that writes each piece of the sample once. It answers
+    // exactly what DecodeRealtimeByLayout answers for the matching Layout; the
+    // instances a type may use are listed in DeviceTypeBase.cpp.
+    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction>
+    bool DecodeRealtimeAs(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const;
+
     // Whether a real-time reply of this size is decoded at all.
     virtual bool AcceptsRealtimeLength(qsizetype size) const;
     // Bytes of a real-time reply beyond the channel words (the reply passed the length test).
@@ -111,6 +130,19 @@ protected:
     }
 
 private:
+    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction>
+    bool DecodeRealtimeAsChecked(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const;
+    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction>
+    bool DecodeRealtimeWide(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const;
+    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction, bool Wide>
+    bool DecodeRealtimeFast(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const;
+    template <int Words, int Header, bool LowByteFirst, DirectionRule Direction, bool Wide>
+    static void DecodeShaped(const char* reply, const StationScaling& scaling, COneData& sample);
+
+    // The table of a station kept from an earlier reply, or null.
+    const StationScaling* KeptScaling(int FacIndex) const;
+    void KeepScaling(int FacIndex, const StationScaling* scaling) const;
+
     bool Refuse(ParseStatus* status, ParseStatus why) const;
     bool CheckFrame(QByteArray& reply, int FacIndex, ParseStatus* status) const;
     bool RefuseCrc(QByteArray& reply, int FacIndex, ParseStatus* status) const;
@@ -119,4 +151,7 @@ private:
 
     StationLookup* m_lookup;
     Layout m_layout;
+    // The look-up's tables by station number, while its stamp is m_keptStamp.
+    mutable std::vector<const StationScaling*> m_kept;
+    mutable quint64 m_keptStamp = 0;
 };

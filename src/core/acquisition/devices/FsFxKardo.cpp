@@ -16,3 +16,8 @@ CFsFxKardo::CFsFxKardo(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
 }
+
+bool CFsFxKardo::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const
+{
+    return DecodeRealtimeAs<10, 2, 4, true, DirectionRule::OwnCode109>(reply, sample, FacIndex, status);
+}

@@ -7,6 +7,8 @@ class CFsFxKardo : public DeviceTypeBase
 {
 public:
     explicit CFsFxKardo(StationLookup* lookup);
+    bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+                        ParseStatus* status = nullptr) const override;
 
 private:
     static Layout MakeLayout();

@@ -15,3 +15,8 @@ CHandlerWS::CHandlerWS(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
 }
+
+bool CHandlerWS::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const
+{
+    return DecodeRealtimeAs<13, 4, 3, false, DirectionRule::None>(reply, sample, FacIndex, status);
+}

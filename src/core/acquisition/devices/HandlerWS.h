@@ -7,6 +7,8 @@ class CHandlerWS : public DeviceTypeBase
 {
 public:
     explicit CHandlerWS(StationLookup* lookup);
+    bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+                        ParseStatus* status = nullptr) const override;
 
 private:
     static Layout MakeLayout();

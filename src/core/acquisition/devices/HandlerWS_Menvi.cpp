@@ -16,3 +16,8 @@ CHandlerWS_Menvi::CHandlerWS_Menvi(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
 }
+
+bool CHandlerWS_Menvi::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const
+{
+    return DecodeRealtimeAs<21, 8, 3, false, DirectionRule::OwnCode109>(reply, sample, FacIndex, status);
+}

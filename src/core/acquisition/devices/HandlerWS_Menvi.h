@@ -7,6 +7,8 @@ class CHandlerWS_Menvi : public DeviceTypeBase
 {
 public:
     explicit CHandlerWS_Menvi(StationLookup* lookup);
+    bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+                        ParseStatus* status = nullptr) const override;
 
 private:
     static Layout MakeLayout();

@@ -15,3 +15,8 @@ CSoilTilth::CSoilTilth(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
 }
+
+bool CSoilTilth::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const
+{
+    return DecodeRealtimeAs<9, 2, 3, false, DirectionRule::None>(reply, sample, FacIndex, status);
+}

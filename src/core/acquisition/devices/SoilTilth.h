@@ -7,6 +7,8 @@ class CSoilTilth : public DeviceTypeBase
 {
 public:
     explicit CSoilTilth(StationLookup* lookup);
+    bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+                        ParseStatus* status = nullptr) const override;
 
 private:
     static Layout MakeLayout();

@@ -12,3 +12,8 @@ CTwoModbus::CTwoModbus(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
 }
+
+bool CTwoModbus::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const
+{
+    return DecodeRealtimeAs<10, 2, 4, true, DirectionRule::BaseCode109Or144>(reply, sample, FacIndex, status);
+}

@@ -7,6 +7,8 @@ class CTwoModbus : public DeviceTypeBase
 {
 public:
     explicit CTwoModbus(StationLookup* lookup);
+    bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+                        ParseStatus* status = nullptr) const override;
 
 private:
     static Layout MakeLayout();

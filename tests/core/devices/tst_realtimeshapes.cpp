@@ -1,0 +1,191 @@
+#include "TestRegistry.h"
+
+#include "FakeStationLookup.h"
+
+#include "core/acquisition/DeviceType.h"
+#include "core/acquisition/devices/DeviceTypeBase.h"
+#include "core/acquisition/devices/DeviceTypeSet.h"
+#include "core/common/ModbusCrc.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr int kStation = 3;
+constexpr int kAbsent = 4;
+
+// Bytes that make the interesting words likely: the no-value mark 0x7FFF (in
+// either byte order), the signed extremes, zero.
+constexpr unsigned char kBytes[] = {0x00, 0x01, 0x7F, 0xFF, 0x80, 0x68, 0x01, 0x7F, 0xFF};
+
+// A reply of `size` bytes: random contents, then a CRC that fits them (or not).
+QByteArray Reply(QRandomGenerator& random, qsizetype size, bool intact)
+{
+    QByteArray bytes(size - 2, '\0');
+    for (char& b : bytes) {
+        const auto pick = random.bounded(static_cast<int>(std::size(kBytes)) + 1);
+        b = static_cast<char>(pick < static_cast<int>(std::size(kBytes)) ? kBytes[pick] : random.bounded(256));
+    }
+    AppendModbusCrc(bytes);
+    if (!intact)
+        bytes[size - 1] = static_cast<char>(bytes[size - 1] ^ 0x01);
+    return bytes;
+}
+
+// Directions on several channels by both rules, ratios that fold to zero of
+// either sign and one so large that the fold leaves integers.
+StationScaling Scaling()
+{
+    StationScaling s = FakeStationLookup::Scaling({109, 108, 109, 144, 101, 109, 102, 109, 109});
+    s.baseCodes[1] = 109;
+    s.baseCodes[4] = 144;
+    const double ratios[] = {0.1, -1.0, 1.0e13, 45.0, -0.5, 360.0, 2.5, -7.2e12, 1.0};
+    for (int ch = 0; ch < 16; ++ch) {
+        s.ratio[ch] = ratios[ch % std::size(ratios)];
+        s.offset[ch] = ch % 3 == 0 ? 0.0 : -0.25 * ch;
+        s.dots[ch] = ch % 4;
+    }
+    return s;
+}
+
+// A sample every field of which differs from anything a decode writes.
+COneData Junk()
+{
+    COneData s;
+    s.status.fill(9);
+    s.valid = 7;
+    s.year = s.month = s.day = s.hour = s.minute = s.second = -3;
+    s.raw.fill(-5);
+    s.value.fill(-123.5);
+    s.dots.fill(-9);
+    s.extra.fill(-2);
+    s.flags.fill(-4);
+    return s;
+}
+
+// Empty when the samples match bit for bit in every field a caller reads
+// (a bearing of -0 is not one of 0); otherwise the first field that differs.
+QString Difference(const COneData& a, const COneData& b)
+{
+    if (a.status != b.status || a.valid != b.valid)
+        return QStringLiteral("status or valid");
+    if (a.year != b.year || a.month != b.month || a.day != b.day || a.hour != b.hour || a.minute != b.minute
+        || a.second != b.second)
+        return QStringLiteral("time");
+    if (a.raw != b.raw)
+        return QStringLiteral("raw");
+    if (std::memcmp(a.value.data(), b.value.data(), sizeof a.value) != 0) {
+        for (int ch = 0; ch < 16; ++ch) {
+            if (std::memcmp(&a.value[ch], &b.value[ch], sizeof(double)) != 0)
+                return QStringLiteral("value of channel %1: %2 against %3")
+                    .arg(ch + 1)
+                    .arg(a.value[ch], 0, 'g', 17)
+                    .arg(b.value[ch], 0, 'g', 17);
+        }
+    }
+    if (a.dots != b.dots || a.extra != b.extra || a.flags != b.flags)
+        return QStringLiteral("dots, extra or flags");
+    return QString();
+}
+
+} // namespace
+
+// Several device types decode their fixed real-time reply by a compiled-in
+// shape; it must answer what the layout-driven decode answers, reply by reply.
+class TestRealtimeShapes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameAsLayout_data();
+    void sameAsLayout();
+};
+
+void TestRealtimeShapes::sameAsLayout_data()
+{
+    QTest::addColumn<int>("FacType");
+    QTest::addColumn<bool>("wide");
+    for (int type = 1; type <= 9; ++type) {
+        QTest::addRow("type %d, 16-byte stores", type) << type << false;
+        QTest::addRow("type %d, wide stores", type) << type << true;
+    }
+}
+
+void TestRealtimeShapes::sameAsLayout()
+{
+    QFETCH(int, FacType);
+    QFETCH(bool, wide);
+
+    // Processors without AVX2 take the 16-byte stores; this one may have both.
+    struct WideStores
+    {
+        explicit WideStores(bool wide) : used(DeviceTypeBase::UseWideStores(wide)) {}
+        ~WideStores() { DeviceTypeBase::UseWideStores(true); }
+        bool used;
+    } stores(wide);
+    if (wide && !stores.used)
+        QSKIP("this processor has no wide stores");
+
+    FakeStationLookup lookup;
+    lookup.AddStation(kStation, Scaling());
+    DeviceTypeSet set(&lookup);
+    DeviceTypeSet withoutLookup(nullptr);
+    QRandomGenerator random(static_cast<quint32>(FacType));
+
+    const qsizetype length = set.SelectDeviceType(FacType)->RealtimeReplyLength();
+    // Short, exact and longer replies; a longer one is checked over its whole length.
+    const qsizetype sizes[] = {0, 1, 3, length - 1, length, length, length, length + 1, length + 2, length + 9};
+    int decoded = 0;
+    for (int round = 0; round < 400; ++round) {
+        const qsizetype size = sizes[round % std::size(sizes)];
+        const bool intact = round % 7 != 6;
+        const QByteArray reply = size < 3 ? QByteArray(size, '\x7F') : Reply(random, size, intact);
+        // The station's table changes now and then, and it goes away for a
+        // while: a driver that keeps tables between replies must notice.
+        if (round % 37 == 36) {
+            StationScaling changed = Scaling();
+            changed.offset[0] = round;
+            std::swap(changed.codes[0], changed.codes[1]);
+            lookup.AddStation(kStation, changed);
+        }
+        if (round % 53 == 50)
+            lookup.RemoveStation(kStation);
+        if (round % 53 == 52)
+            lookup.AddStation(kStation, Scaling());
+        const int station = round % 11 == 10 ? kAbsent : kStation;
+        const bool hasLookup = round % 13 != 12;
+        const auto* shaped = (hasLookup ? set : withoutLookup).SelectDeviceType(FacType);
+        const auto* byLayout = dynamic_cast<const DeviceTypeBase*>(shaped);
+        QVERIFY(byLayout);
+
+        QByteArray replyA = reply;
+        QByteArray replyB = reply;
+        COneData a = Junk();
+        COneData b = Junk();
+        ParseStatus statusA = ParseStatus::Decoded;
+        ParseStatus statusB = ParseStatus::Decoded;
+        const qsizetype textsBefore = lookup.statusTexts.size();
+        const bool okA = shaped->DecodeRealtime(replyA, a, station, &statusA);
+        const qsizetype textsA = lookup.statusTexts.size() - textsBefore;
+        const bool okB = byLayout->DecodeRealtimeByLayout(replyB, b, station, &statusB);
+        const qsizetype textsB = lookup.statusTexts.size() - textsBefore - textsA;
+
+        const QByteArray context = QByteArray("reply ") + reply.toHex(' ') + " to station " + QByteArray::number(station);
+        QVERIFY2(okA == okB, context.constData());
+        QVERIFY2(statusA == statusB, context.constData());
+        QVERIFY2(replyA == replyB, context.constData());
+        QVERIFY2(textsA == textsB, context.constData());
+        const QString difference = Difference(a, b);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference + u' ' + QString::fromLatin1(context)));
+        decoded += okA ? 1 : 0;
+    }
+    // The table reached the decoding path often, not only the refusals.
+    QVERIFY(decoded > 50);
+}
+
+CORVANE_TEST(TestRealtimeShapes)
+#include "tst_realtimeshapes.moc"
