@@ -1,7 +1,9 @@
 #include "ui/ProgramStart.h"
 
 #include <QApplication>
-#include <QFont>
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QImageReader>
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +24,23 @@ void ApplyLanguage(int language)
     font.setFamilies({u"Noto Sans CJK SC"_s, u"Noto Sans"_s, u"DejaVu Sans"_s});
     font.setPixelSize(12);
     QApplication::setFont(font);
+}
+
+std::jthread PrepareInBackground(std::function<void()> more)
+{
+    return std::jthread([more = std::move(more)] {
+        // Only the configuration and the list: faces loaded here would stay in
+        // this thread's font cache, and loading them holds the database's lock
+        // the GUI thread wants.
+        QFontDatabase::families();
+        // A picture's format is found by asking every plug-in; Qt gives the
+        // plug-in objects to the main thread.
+        QByteArray header("\x89PNG\r\n\x1a\n", 8);
+        QBuffer bytes(&header);
+        QImageReader(&bytes).format();
+        if (more)
+            more();
+    });
 }
 
 } // namespace ProgramStart

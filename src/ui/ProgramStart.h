@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QFont>
+
+#include <functional>
+#include <thread>
+
 // Start-up steps that every program of the system takes alike.
 namespace ProgramStart {
 
@@ -11,5 +16,14 @@ void PreferXcb();
 // The interface font (12 pixels, a face with the Chinese glyphs) and the default
 // locale of the language (0 Chinese, else English).
 void ApplyLanguage(int language);
+
+// Loads on a worker thread, after the QApplication is built, what the first
+// window would otherwise load on the GUI thread while the user waits: the
+// system's font configuration and font list (some fifty configuration files),
+// the image-format plug-ins (the first icon read probes them all), then
+// whatever `more` loads. All of it is process-wide and guarded by Qt, so the
+// GUI thread finds it ready, or waits for the worker to finish it. The result
+// joins the worker when it goes: keep it until the first window is up.
+[[nodiscard]] std::jthread PrepareInBackground(std::function<void()> more = {});
 
 } // namespace ProgramStart
