@@ -241,7 +241,7 @@ int RunStartChild(int argc, char** argv, const QByteArray& what)
         std::_Exit(window.isVisible() ? 0 : 1);
     }
     // As the program starts, less the login and the splash, which wait for the user.
-    const std::jthread prepared = CCorvaneApp::PrepareInBackground();
+    const ProgramStart::Preparation prepared = CCorvaneApp::PrepareInBackground();
     if (!PrepareProgramFolder(nullptr, true))
         return 1;
     CCorvaneApp::RegisterControls();

@@ -1,5 +1,8 @@
 #include "ui/ProgramStart.h"
 
+#include "ui/UiTexts.h"
+#include "core/common/ResStrings.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QFontDatabase>
@@ -26,13 +29,18 @@ void ApplyLanguage(int language)
     QApplication::setFont(font);
 }
 
-std::jthread PrepareInBackground(std::function<void()> more)
+Preparation PrepareInBackground(std::function<void()> more)
 {
-    return std::jthread([more = std::move(more)] {
+    Preparation workers;
+    workers.fonts = std::jthread([] {
         // Only the configuration and the list: faces loaded here would stay in
         // this thread's font cache, and loading them holds the database's lock
         // the GUI thread wants.
         QFontDatabase::families();
+    });
+    workers.files = std::jthread([module = ResStringModule(), more = std::move(more)] {
+        LoadModuleString(module, 0, 0);
+        UiTexts::DialogText(module, 0, 0, 0);
         // A picture's format is found by asking every plug-in; Qt gives the
         // plug-in objects to the main thread.
         QByteArray header("\x89PNG\r\n\x1a\n", 8);
@@ -41,6 +49,7 @@ std::jthread PrepareInBackground(std::function<void()> more)
         if (more)
             more();
     });
+    return workers;
 }
 
 } // namespace ProgramStart

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFont>
 
 #include <functional>
 #include <thread>
@@ -17,13 +16,21 @@ void PreferXcb();
 // locale of the language (0 Chinese, else English).
 void ApplyLanguage(int language);
 
-// Loads on a worker thread, after the QApplication is built, what the first
+// The workers of PrepareInBackground; each is joined when this goes.
+struct Preparation
+{
+    std::jthread fonts;
+    std::jthread files;
+};
+
+// Loads on worker threads, after the QApplication is built, what the first
 // window would otherwise load on the GUI thread while the user waits: the
-// system's font configuration and font list (some fifty configuration files),
-// the image-format plug-ins (the first icon read probes them all), then
-// whatever `more` loads. All of it is process-wide and guarded by Qt, so the
-// GUI thread finds it ready, or waits for the worker to finish it. The result
-// joins the worker when it goes: keep it until the first window is up.
-[[nodiscard]] std::jthread PrepareInBackground(std::function<void()> more = {});
+// system's font configuration and font list (some fifty configuration files);
+// and the running program's string, dialog and menu tables, the image-format
+// plug-ins (the first icon read probes them all), then whatever `more` loads.
+// All of it is process-wide and guarded by its owner, so the GUI thread finds
+// it ready, or waits for the worker to finish it. Keep the result until the
+// first window is up.
+[[nodiscard]] Preparation PrepareInBackground(std::function<void()> more = {});
 
 } // namespace ProgramStart

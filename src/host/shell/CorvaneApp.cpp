@@ -42,7 +42,7 @@ void CCorvaneApp::PreferXcb()
     ProgramStart::PreferXcb();
 }
 
-std::jthread CCorvaneApp::PrepareInBackground()
+ProgramStart::Preparation CCorvaneApp::PrepareInBackground()
 {
     // The monitoring services load the SMS library at start and keep it; a
     // library already in the process loads again at once.

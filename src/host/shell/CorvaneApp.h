@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/shell/SingleInstance.h"
+#include "ui/ProgramStart.h"
 
 #include <QObject>
 #include <QtGlobal>
 
 #include <memory>
-#include <thread>
 
 class CMainFrame;
 class GuiMessageBox;
@@ -49,7 +49,7 @@ public:
     // Right after the QApplication: loads on a worker what the first windows
     // need from the system (fonts, image plug-ins, the SMS library); keep the
     // result until the main window is up.
-    [[nodiscard]] static std::jthread PrepareInBackground();
+    [[nodiscard]] static ProgramStart::Preparation PrepareInBackground();
     // Asks for the xcb platform when an X server is reachable and nothing else
     // was asked for (before the QApplication exists).
     static void PreferXcb();
