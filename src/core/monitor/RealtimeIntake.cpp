@@ -27,9 +27,37 @@ namespace {
 // The platform's shortest timer period: a duration of 0 does not spin.
 constexpr int kMinTimerMs = 10;
 
+// "yyyy-MM-dd HH:mm:ss" as the record's time text has it; invalid for any
+// other text or a date or time that does not exist. Read by hand (parsing
+// with a format was a tenth of the GUI thread's time per record) and kept
+// free of a time zone: the stored text is the station's wall clock, which a
+// local time could not hold in a daylight-saving gap.
 QDateTime RecordDateTime(const QString& timeText)
 {
-    return QDateTime::fromString(timeText, u"yyyy-MM-dd HH:mm:ss"_s);
+    if (timeText.size() != 19)
+        return {};
+    const QChar* t = timeText.constData();
+    int fields[6];
+    constexpr int kAt[6] = {0, 5, 8, 11, 14, 17};
+    constexpr int kDigits[6] = {4, 2, 2, 2, 2, 2};
+    constexpr char kAfter[5] = {'-', '-', ' ', ':', ':'};
+    for (int f = 0; f < 6; ++f) {
+        int value = 0;
+        for (int i = 0; i < kDigits[f]; ++i) {
+            const char16_t c = t[kAt[f] + i].unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            value = value * 10 + (c - u'0');
+        }
+        fields[f] = value;
+        if (f < 5 && t[kAt[f] + kDigits[f]] != QLatin1Char(kAfter[f]))
+            return {};
+    }
+    const QDate date(fields[0], fields[1], fields[2]);
+    const QTime time(fields[3], fields[4], fields[5]);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
 }
 
 } // namespace
@@ -37,6 +65,7 @@ QDateTime RecordDateTime(const QString& timeText)
 RealtimeIntake::RealtimeIntake(StationRegistry& registry, FrameStatus& status, QObject* parent)
     : QObject(parent), m_registry(registry), m_status(status), m_curves(kCurveBuffers)
 {
+    connect(&m_writer, &IntakeWriter::passDone, this, &RealtimeIntake::TakeStoreResults);
     m_alarmSound.setTimerType(Qt::CoarseTimer);
     // The timer is not stopped at expiry: it goes on stopping any alarm sound
     // still playing every period, until an alarm arms it anew.
@@ -58,28 +87,26 @@ DbConnectionSettings RealtimeIntake::WebDataDbSettings()
 
 bool RealtimeIntake::SetDBConn(const DbConnectionSettings& data)
 {
-    return OpenTarget(m_local, data, DbKind::Data, u"CCurDataFormView::SetDBConn"_s);
+    return OpenTarget(IntakeWriter::Local, data, DbKind::Data, u"CCurDataFormView::SetDBConn"_s);
 }
 
 bool RealtimeIntake::SetWebDBConn(const DbConnectionSettings& web)
 {
-    return OpenTarget(m_web, web, DbKind::WebData, u"CCurDataFormView::SetWebDBConn"_s);
+    return OpenTarget(IntakeWriter::Web, web, DbKind::WebData, u"CCurDataFormView::SetWebDBConn"_s);
 }
 
-bool RealtimeIntake::OpenTarget(Target& target, const DbConnectionSettings& settings, DbKind kind,
+bool RealtimeIntake::OpenTarget(IntakeWriter::Target which, const DbConnectionSettings& settings, DbKind kind,
                                 const QString& caption)
 {
     Flush();
-    target.xml.reset();
-    target.writer.reset();
+    Target& target = which == IntakeWriter::Local ? m_local : m_web;
     target.description = settings.Describe();
     target.failing = false;
-    if (!target.conn.Open(settings, u"realtime-intake", kind)) {
-        ShowMessage(target.conn.LastError(), caption, MB_OK);
+    QString error;
+    if (!m_writer.Open(which, settings, kind, &error)) {
+        ShowMessage(error, caption, MB_OK);
         return false;
     }
-    target.writer = std::make_unique<DataTableWriter>(target.conn);
-    target.xml = std::make_unique<RealtimeXml::Writer>(target.conn);
     return true;
 }
 
@@ -125,51 +152,44 @@ void RealtimeIntake::StoreRealtimeRecord(int FacIndex, const double values[16], 
         m_rows.append(row);
     if (!m_flushQueued) {
         m_flushQueued = true;
-        QMetaObject::invokeMethod(this, &RealtimeIntake::Flush, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &RealtimeIntake::Pass, Qt::QueuedConnection);
     }
 }
 
 void RealtimeIntake::Flush()
 {
+    Pass();
+    m_writer.Wait();
+    TakeStoreResults();
+}
+
+void RealtimeIntake::Pass()
+{
     m_flushQueued = false;
     if (m_pending.isEmpty())
         return;
-    const QList<DataRecord> rows = std::exchange(m_rows, {});
-    const QList<Pending> pass = std::exchange(m_pending, {});
-    if (InsertCurrentRecord(rows) && m_local.xml)
-        m_local.xml->Remember(rows);
-    InsertWebCurrentRecord(rows);
-    for (const Pending& p : pass)
-        emit realtimeValues(p.FacIndex, p.values);
-    WriteRealtimeXml();
-    for (const Pending& p : pass)
-        CheckAlarms(p.values.data(), p.FacIndex, p.timeText);
+    const quint64 ticket = m_writer.Store(std::exchange(m_rows, {}), XmlView(), m_xmlPath);
+    m_handedOver.append({ticket, std::exchange(m_pending, {})});
 }
 
-bool RealtimeIntake::InsertCurrentRecord(const QList<DataRecord>& rows)
+void RealtimeIntake::TakeStoreResults()
 {
-    return Insert(m_local, rows);
+    quint64 stored = 0;
+    for (const IntakeWriter::Result& r : m_writer.TakeResults(&stored))
+        ReportStoreResult(r.target == IntakeWriter::Local ? m_local : m_web, r.ok,
+                          r.connected ? r.error : LoadResString(MonitorIds::kStrNotConnected));
+    // Each pass leaves the list before its records are checked: a pop-up
+    // that runs the event loop may come back here.
+    while (!m_handedOver.isEmpty() && m_handedOver.constFirst().first <= stored) {
+        const QList<Pending> pass = m_handedOver.takeFirst().second;
+        for (const Pending& p : pass)
+            emit realtimeValues(p.FacIndex, p.values);
+        for (const Pending& p : pass)
+            CheckAlarms(p.values.data(), p.FacIndex, p.timeText);
+    }
 }
 
-bool RealtimeIntake::InsertWebCurrentRecord(const QList<DataRecord>& rows)
-{
-    return Insert(m_web, rows);
-}
-
-bool RealtimeIntake::Insert(Target& target, const QList<DataRecord>& rows)
-{
-    if (rows.isEmpty())
-        return true;
-    bool ok = false;
-    if (!target.writer)
-        target.conn.SetLastError(LoadResString(MonitorIds::kStrNotConnected));
-    else
-        ok = target.writer->Insert(DataTableWriter::Table::Current, rows);
-    ReportStoreResult(target, ok);
-    return ok;
-}
-
-void RealtimeIntake::ReportStoreResult(Target& target, bool ok)
+void RealtimeIntake::ReportStoreResult(Target& target, bool ok, const QString& error)
 {
     if (ok || target.failing) {
         target.failing = !ok;
@@ -177,50 +197,31 @@ void RealtimeIntake::ReportStoreResult(Target& target, bool ok)
     }
     target.failing = true;
     const QString text = LoadResString(MonitorIds::kStrStoreFailed)
-                             .arg(target.description.isEmpty() ? u"-"_s : target.description,
-                                  target.conn.LastError());
+                             .arg(target.description.isEmpty() ? u"-"_s : target.description, error);
     CLogFile::WriteLog(text);
     m_status.SetStatusText(text);
 }
 
 void RealtimeIntake::WriteRealtimeXml()
 {
-    if (!m_xmlOn || !m_local.writer || m_xmlPath.isEmpty())
-        return;
-    RefreshXmlStations();
-    // A failed rebuild leaves the last good file; the next record tries again.
-    m_local.xml->Write(m_xmlStations,
-                       [this](int code, int FacIndex, QString& name, QString& unit) {
-                           const quint64 key = (quint64(quint32(code)) << 32)
-                               | quint32(code >= 101 && code <= 499 ? 0 : FacIndex);
-                           auto it = m_xmlElements.find(key);
-                           if (it == m_xmlElements.end()) {
-                               XmlElement e;
-                               e.found = FindElement(code, FacIndex, e.name, e.unit);
-                               it = m_xmlElements.insert(key, e);
-                           }
-                           if (!it->found)
-                               return false;
-                           name = it->name;
-                           unit = it->unit;
-                           return true;
-                       },
-                       m_xmlPath);
+    m_writer.WriteXml(XmlView(), m_xmlPath);
 }
 
-void RealtimeIntake::RefreshXmlStations()
+std::shared_ptr<const IntakeWriter::XmlView> RealtimeIntake::XmlView()
 {
+    if (!m_xmlOn || m_xmlPath.isEmpty())
+        return {};
     const COperateEqu& equ = m_registry.Stations();
     const std::array<quint64, 3> madeFrom{equ.Generation(), m_registry.Catalogue().Generation(),
                                           quint64(g_nLanguage)};
-    if (madeFrom == m_xmlMadeFrom)
-        return;
-    if (madeFrom[0] != m_xmlMadeFrom[0] && m_local.xml)
-        m_local.xml->Forget();
+    if (m_xmlView && madeFrom == m_xmlMadeFrom)
+        return m_xmlView;
+    if (madeFrom[0] != m_xmlMadeFrom[0])
+        m_writer.ForgetXmlRows();
     m_xmlMadeFrom = madeFrom;
-    m_xmlElements.clear();
-    m_xmlStations.clear();
-    m_xmlStations.reserve(equ.count());
+    auto view = std::make_shared<IntakeWriter::XmlView>();
+    view->texts = RealtimeXml::Writer::RunningLanguageTexts();
+    view->stations.reserve(equ.count());
     for (int i = 1; i <= equ.count(); ++i) {
         const CStationRecord* record = equ.Station(i);
         if (!record)
@@ -229,8 +230,18 @@ void RealtimeIntake::RefreshXmlStations()
         info.FacIndex = i;
         info.name = record->FacName;
         record->GetChannelElements(info.codes.data());
-        m_xmlStations.append(info);
+        for (int code : info.codes) {
+            const quint64 key = IntakeWriter::XmlView::ElementKey(code, i);
+            if (view->elements.contains(key))
+                continue;
+            IntakeWriter::XmlView::Element e;
+            e.found = FindElement(code, i, e.name, e.unit);
+            view->elements.insert(key, e);
+        }
+        view->stations.append(info);
     }
+    m_xmlView = std::move(view);
+    return m_xmlView;
 }
 
 void RealtimeIntake::CheckAlarms(const double values[16], int FacIndex, const QString& timeText)

@@ -2,11 +2,9 @@
 
 #include "core/acquisition/RecordIntake.h"
 #include "core/monitor/CurveBuffer.h"
-#include "core/monitor/RealtimeXml.h"
+#include "core/monitor/IntakeWriter.h"
 #include "core/storage/DbConnection.h"
-#include "core/storage/DataTableWriter.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -28,14 +26,16 @@ class StationRegistry;
 // it came by, is forwarded to the relay clients (host mode), kept for the
 // curves, stored as the station's current data in the data database and its
 // web copy, announced to the map, written to the XML snapshot when that is on,
-// and checked against the station's alarm limits, in that order. GUI thread.
+// and checked against the station's alarm limits. GUI thread.
 //
-// The records that arrive in one pass of the event loop are stored together,
-// one transaction per database, once control is back in the loop (a disk
-// flush per record would cap the rate on slow disks); then each is announced
-// to the map, the snapshot is rebuilt and each is checked against its limits,
-// so every record is stored before its snapshot and its alarm check. A record
-// alone in its pass takes the same road at once after it.
+// The records that arrive in one pass of the event loop go together, once
+// control is back in the loop, to the intake's writer thread, which stores
+// them in one transaction per database and then rebuilds the snapshot from
+// them (a disk flush per record would cap the rate on slow disks, and a flush
+// on the GUI thread would stall the windows). When the writer is done with
+// them, each is announced to the map and checked against its limits, so every
+// record is stored before its snapshot and its alarm check. A record alone in
+// its pass takes the same road at once after it.
 class RealtimeIntake : public QObject, public RecordIntake
 {
     Q_OBJECT
@@ -74,15 +74,10 @@ public:
     // The steps, in the order OnRealtimeRecord runs them: the record is kept
     // for the curve and joins the pass, which Flush stores and checks.
     void StoreRealtimeRecord(int FacIndex, const double values[16], const int decimals[16], const QString& timeText);
-    bool InsertCurrentRecord(const QList<DataRecord>& rows);
-    bool InsertWebCurrentRecord(const QList<DataRecord>& rows);
+    // Rebuilds the snapshot now (when it is on) and waits for it.
     void WriteRealtimeXml();
     // The next snapshot reads the newest rows from the data database again.
-    void ForgetXmlRows()
-    {
-        if (m_local.xml)
-            m_local.xml->Forget();
-    }
+    void ForgetXmlRows() { m_writer.ForgetXmlRows(); }
     void CheckAlarms(const double values[16], int FacIndex, const QString& timeText);
 
     // Station FacIndex's curve buffer (1 … kCurveBuffers), null beyond.
@@ -91,8 +86,9 @@ public:
     // A station was deleted: its buffer goes, the later ones move down.
     void RemoveStation(int FacIndex);
 
-    // Stores and checks the records of the pass now (also done when the loop
-    // gets control).
+    // Hands the records of the pass to the writer and checks them now, then
+    // waits until everything handed over is stored and its failures reported.
+    // (When the loop gets control the pass goes the same way without waiting.)
     void Flush();
 
     // The timer whose expiry stops every alarm sound (IDT_ALARM_SOUND).
@@ -103,11 +99,9 @@ signals:
     void realtimeValues(int FacIndex, const std::array<double, 16>& values);
 
 private:
+    // What the GUI thread keeps of a database the writer stores in.
     struct Target
     {
-        DbConnection conn;
-        std::unique_ptr<DataTableWriter> writer;
-        std::unique_ptr<RealtimeXml::Writer> xml;
         QString description;
         bool failing = false;
     };
@@ -120,16 +114,21 @@ private:
         QString timeText;
     };
 
-    bool OpenTarget(Target& target, const DbConnectionSettings& settings, DbKind kind, const QString& caption);
-    bool Insert(Target& target, const QList<DataRecord>& rows);
+    bool OpenTarget(IntakeWriter::Target which, const DbConnectionSettings& settings, DbKind kind,
+                    const QString& caption);
+    // Hands the records of the pass to the writer.
+    void Pass();
+    // The writer's outcomes since the last call; the records it has stored go
+    // to the map and the alarm check.
+    void TakeStoreResults();
     // A run of failures is reported once: in the log and the status line.
-    void ReportStoreResult(Target& target, bool ok);
+    void ReportStoreResult(Target& target, bool ok, const QString& error);
     QString ResolveSoundPath(const QString& path) const;
     // Name and unit of a catalogue (101 … 499) or user element (501 on).
     bool FindElement(int code, int FacIndex, QString& name, QString& unit) const;
     // The snapshot's view of the stations, made again when the station list,
-    // the catalogue or the language changed.
-    void RefreshXmlStations();
+    // the catalogue or the language changed; null when the snapshot is off.
+    std::shared_ptr<const IntakeWriter::XmlView> XmlView();
 
     StationRegistry& m_registry;
     FrameStatus& m_status;
@@ -149,16 +148,13 @@ private:
     QTimer m_alarmSound;
     // What the snapshot needs of the stations and their elements, by the
     // generations it was made from.
-    struct XmlElement
-    {
-        bool found = false;
-        QString name;
-        QString unit;
-    };
-    QList<RealtimeXml::StationInfo> m_xmlStations;
-    QHash<quint64, XmlElement> m_xmlElements;   // by code << 32 | station (0 for catalogue codes)
+    std::shared_ptr<const IntakeWriter::XmlView> m_xmlView;
     std::array<quint64, 3> m_xmlMadeFrom{~quint64(0), 0, 0};
     QList<DataRecord> m_rows;
     QList<Pending> m_pending;
     bool m_flushQueued = false;
+    // Passes handed to the writer, by hand-over number, oldest first.
+    QList<std::pair<quint64, QList<Pending>>> m_handedOver;
+    // Declared last, so destroyed first: its thread has stopped before the rest goes.
+    IntakeWriter m_writer;
 };

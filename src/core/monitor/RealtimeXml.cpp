@@ -129,8 +129,20 @@ Writer::Writer(DbConnection& conn)
 
 Writer::~Writer() = default;
 
+Writer::Texts Writer::RunningLanguageTexts()
+{
+    return {LoadResString(MonitorIds::kStrWeatherStation), LoadResString(MonitorIds::kStrTime),
+            LoadResString(MonitorIds::kStrMissed)};
+}
+
 bool Writer::Write(const QList<StationInfo>& stations, const ElementFinder& find, const QString& path,
                    QString* error)
+{
+    return Write(stations, find, RunningLanguageTexts(), path, error);
+}
+
+bool Writer::Write(const QList<StationInfo>& stations, const ElementFinder& find, const Texts& texts,
+                   const QString& path, QString* error)
 {
     int last = 0;
     for (const StationInfo& info : stations)
@@ -143,7 +155,6 @@ bool Writer::Write(const QList<StationInfo>& stations, const ElementFinder& find
             return false;
         }
     }
-    const QString missed = LoadResString(MonitorIds::kStrMissed);
     QList<Station> out;
     out.reserve(stations.size());
     for (const StationInfo& info : stations) {
@@ -151,12 +162,10 @@ bool Writer::Write(const QList<StationInfo>& stations, const ElementFinder& find
         if (!row)
             continue;
         Station station;
-        if (MakeStation(info, *row, find, missed, station))
+        if (MakeStation(info, *row, find, texts.missed, station))
             out.append(std::move(station));
     }
-    return ReplaceFile(path,
-                       Build(LoadResString(MonitorIds::kStrWeatherStation), LoadResString(MonitorIds::kStrTime), out),
-                       error);
+    return ReplaceFile(path, Build(texts.root, texts.time, out), error);
 }
 
 void Writer::Remember(const QList<DataRecord>& rows)

@@ -80,11 +80,26 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
+    // The document's own words: the root's and time attribute's names and
+    // the text of a missed value.
+    struct Texts
+    {
+        QString root;
+        QString time;
+        QString missed;
+    };
+    // In the running language; read on the GUI thread.
+    static Texts RunningLanguageTexts();
+
     // Reads the newest row of each station, builds the document in the
     // running language and replaces `path` with it. False when the database
     // or the file fails; the file then keeps what it held.
     bool Write(const QList<StationInfo>& stations, const ElementFinder& find, const QString& path,
                QString* error = nullptr);
+    // The same with the words given, for a thread that must not read the
+    // string tables.
+    bool Write(const QList<StationInfo>& stations, const ElementFinder& find, const Texts& texts,
+               const QString& path, QString* error = nullptr);
 
     // Rows just committed to dCurrent on the writer's connection.
     void Remember(const QList<DataRecord>& rows);

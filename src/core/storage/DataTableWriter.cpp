@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -64,13 +65,16 @@ constexpr int kFileRowsPerStatement = 16;
 
 // The file statement names idm when the table has one: a table in key order has
 // no automatic row id, so the writer hands out the next ones itself.
+// OR ROLLBACK: a refused row ends the whole batch anyway, and a statement that
+// may undo only itself has to copy every page it touches first, which costs more
+// than storing its rows.
 QByteArray FileInsert(const QString& table, int columns, bool withIdm, int rows)
 {
     QString row = withIdm ? u"(?, ?, ?"_s : u"(?, ?"_s;
     for (int i = 0; i < columns; ++i)
         row += u", ?"_s;
     row += u')';
-    QString sql = u"INSERT INTO "_s + table + (withIdm ? u" (idm, idfac, \"time\""_s : u" (idfac, \"time\""_s)
+    QString sql = u"INSERT OR ROLLBACK INTO "_s + table + (withIdm ? u" (idm, idfac, \"time\""_s : u" (idfac, \"time\""_s)
         + ColumnList(columns) + u") VALUES "_s + row;
     for (int r = 1; r < rows; ++r)
         sql += u", "_s + row;
@@ -130,19 +134,21 @@ public:
     {
         m_stmt = stmt;
         m_first = 1 - m_width;
+        m_row = 0;
         sqlite3_reset(stmt);
     }
 
     void StartRow(int idfac, const QDateTime& time) override
     {
+        char(&text)[19] = m_times[m_row++];
         m_first += m_width;
         int p = m_first;
         if (m_withIdm)
             sqlite3_bind_int64(m_stmt, p++, m_nextIdm++);
         sqlite3_bind_int(m_stmt, p++, idfac);
-        char text[19];
         DbConnection::WallClockText(time, text);
-        sqlite3_bind_text(m_stmt, p, text, sizeof text, SQLITE_TRANSIENT);
+        // The text stays here until the statement has run: no copy per row.
+        sqlite3_bind_text(m_stmt, p, text, sizeof text, SQLITE_STATIC);
         m_values = p + 1;
     }
     void Value(int column, double v) override { sqlite3_bind_double(m_stmt, m_values + column, v); }
@@ -155,6 +161,8 @@ public:
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
+    std::array<char[19], kFileRowsPerStatement> m_times;
+    size_t m_row = 0;
     int m_width;
     int m_first = 0;
     int m_values = 0;
@@ -341,9 +349,13 @@ bool DataTableWriter::StoreInFile(const QString& table, int columns, qsizetype c
     } else {
         m_conn.SetLastError(QString::fromUtf8(sqlite3_errmsg(db)));
     }
+    // The statements outlive the binder, whose time texts they point to.
     sqlite3_reset(insert);
-    if (insertMany)
+    sqlite3_clear_bindings(insert);
+    if (insertMany) {
         sqlite3_reset(insertMany);
+        sqlite3_clear_bindings(insertMany);
+    }
     if (!ok) {
         const QString error = m_conn.LastError();
         m_conn.SqliteExec("ROLLBACK");

@@ -421,6 +421,9 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
             break;
         const bool deleteRows = ShowMessage(LoadResString(RealtimeIds::kStrDeleteStationData),
                                             LoadResString(RealtimeIds::kStrPrompt), MB_YESNO | MB_ICONQUESTION) == IDYES;
+        // Rows still on their way to the data file must be stored under the
+        // station numbers they were taken with, before the numbers move.
+        m_monitor->Intake().Flush();
         if (m_state.DeleteStation(copy.FacIndex, deleteRows) || m_state.GetStationCount() < count) {
             m_monitor->Intake().RemoveStation(copy.FacIndex);
             m_tabView->OnStationChanged(copy, STATION_DELETE);

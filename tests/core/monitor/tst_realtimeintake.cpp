@@ -8,11 +8,13 @@
 #include "core/common/ResStrings.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/monitor/RealtimeXml.h"
+#include "core/registry/FrameStatus.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
 #include "core/storage/DataTableWriter.h"
 #include "core/storage/DbConnection.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -89,6 +91,9 @@ private slots:
     void xmlOffLeavesTheFile();
     void xmlFromMemoryMatchesTheTable();
     void deletedStationDropsItsCurve();
+    void lockedDatabaseDoesNotHoldTheLoop();
+    void recordTimes_data();
+    void recordTimes();
 
 private:
     void Make(const DbConnectionSettings& data);
@@ -187,13 +192,14 @@ void TestRealtimeIntake::storesInOrder()
     QCOMPARE(m_intake->Curve(1)->count, 2);
     QVERIFY(map.isEmpty() && m_popups.hidden.isEmpty());
     QTRY_COMPARE(CurrentRows(m_data).size(), 2);
+    // The map and the alarm check follow once the writer is done with them.
+    QTRY_COMPARE(map.size(), 2);
     const QStringList rows = {u"1|2024-05-17 08:01:00|21.5|32767|32767"_s, u"1|2024-05-17 08:02:00|35|87.3|32767"_s};
     QCOMPARE(CurrentRows(m_data), rows);
     QCOMPARE(CurrentRows(m_web), rows);
     QCOMPARE(m_forwarded, QList<int>({1, 1}));
     // Forwarding comes before the record is kept or stored.
     QCOMPARE(m_curveAtForward, QList<int>({0, 1}));
-    QCOMPARE(map.size(), 2);
     QCOMPARE(map[1][0].toInt(), 1);
     using Values = std::array<double, 16>;
     QCOMPARE(map[1][1].value<Values>()[1], 87.3);
@@ -407,6 +413,89 @@ void TestRealtimeIntake::deletedStationDropsItsCurve()
     QVERIFY(m_intake->Curve(1)->valid);
     QCOMPARE(m_intake->Curve(1)->value[0][199], 20.0);
     QVERIFY(!m_intake->Curve(RealtimeIntake::kCurveBuffers)->valid);
+}
+
+void TestRealtimeIntake::lockedDatabaseDoesNotHoldTheLoop()
+{
+    // The writer waits up to 5 s for the lock; the event loop must not wait at all.
+    DbConnection::SetTimeouts(10, 5000);
+    Make(m_dbs->SqliteFile());
+    QStringList status;
+    connect(&m_frame->Status(), &FrameStatus::statusTextChanged, this, [&](const QString& t) { status.append(t); });
+    QSignalSpy map(m_intake.get(), &RealtimeIntake::realtimeValues);
+    DbConnection other;
+    QVERIFY(other.Open(m_data, u"test-lock", DbKind::Data));
+    QVERIFY(other.Begin() && other.Exec(u"DELETE FROM dCurrent WHERE idfac = 99"_s));
+
+    for (int minute = 1; minute <= 3; ++minute) {
+        m_intake->OnRealtimeRecord(1, Record(minute, 40.0, 1.0));
+        QCoreApplication::processEvents();
+    }
+    // Three passes handed over while the file is locked: nothing stored yet,
+    // nothing announced or checked before it is.
+    QCOMPARE(CurrentRows(m_data).size(), 0);
+    QVERIFY(map.isEmpty() && m_popups.shown.isEmpty());
+
+    other.Rollback();
+    QTRY_COMPARE(map.size(), 3);
+    QCOMPARE(CurrentRows(m_data).size(), 3);
+    QCOMPARE(CurrentRows(m_web).size(), 3);
+    QCOMPARE(m_popups.shown.size(), 3);
+    QVERIFY2(status.isEmpty(), qPrintable(status.join(u'\n')));
+
+    // Closing stores what was handed over and what was still in its pass.
+    m_intake->OnRealtimeRecord(1, Record(4, 20.0, 1.0));
+    QCoreApplication::processEvents();
+    m_intake->OnRealtimeRecord(1, Record(5, 20.0, 1.0));
+    m_intake.reset();
+    QCOMPARE(CurrentRows(m_data).size(), 5);
+    QCOMPARE(CurrentRows(m_web).size(), 5);
+}
+
+void TestRealtimeIntake::recordTimes_data()
+{
+    QTest::addColumn<QList<int>>("fields");   // year, month, day, hour, minute, second
+    QTest::addColumn<QString>("stored");      // the stored time; empty: not stored
+    QTest::newRow("ordinary") << QList<int>{2024, 5, 17, 8, 1, 59} << u"2024-05-17 08:01:59"_s;
+    QTest::newRow("leap day") << QList<int>{2024, 2, 29, 23, 59, 0} << u"2024-02-29 23:59:00"_s;
+    // A wall-clock time a daylight-saving zone skips is still the station's time.
+    QTest::newRow("clocks go forward") << QList<int>{2024, 3, 31, 2, 30, 0} << u"2024-03-31 02:30:00"_s;
+    QTest::newRow("no leap day") << QList<int>{2023, 2, 29, 8, 0, 0} << QString();
+    QTest::newRow("31 April") << QList<int>{2024, 4, 31, 8, 0, 0} << QString();
+    QTest::newRow("month 13") << QList<int>{2024, 13, 1, 8, 0, 0} << QString();
+    QTest::newRow("hour 24") << QList<int>{2024, 5, 17, 24, 0, 0} << QString();
+    QTest::newRow("second 60") << QList<int>{2024, 5, 17, 8, 0, 60} << QString();
+    QTest::newRow("negative minute") << QList<int>{2024, 5, 17, 8, -1, 0} << QString();
+    QTest::newRow("five-digit year") << QList<int>{12024, 5, 17, 8, 0, 0} << QString();
+}
+
+void TestRealtimeIntake::recordTimes()
+{
+    QFETCH(QList<int>, fields);
+    QFETCH(QString, stored);
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    Make(m_dbs->SqliteFile());
+    COneData r = Record(0, 40.0, 1.0);
+    r.year = fields[0];
+    r.month = fields[1];
+    r.day = fields[2];
+    r.hour = fields[3];
+    r.minute = fields[4];
+    r.second = fields[5];
+    m_intake->OnRealtimeRecord(1, r);
+    m_intake->Flush();
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    const QStringList rows = CurrentRows(m_data);
+    QCOMPARE(rows.size(), stored.isEmpty() ? 0 : 1);
+    if (!stored.isEmpty())
+        QVERIFY2(rows[0].startsWith(u"1|"_s + stored + u"|"_s), qPrintable(rows[0]));
+    // Stored or not, the record is kept for the curve and checked.
+    QCOMPARE(m_intake->Curve(1)->count, 1);
+    QCOMPARE(m_popups.shown.size(), 1);
 }
 
 CORVANE_TEST(TestRealtimeIntake)

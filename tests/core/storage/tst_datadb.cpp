@@ -43,6 +43,8 @@ private slots:
     void timesKeepTheirFieldsInAnyZone();
     void failedBatchStoresNothing_data() { engines(); }
     void failedBatchStoresNothing();
+    void refusedKeyUndoesTheBatch_data() { engines(); }
+    void refusedKeyUndoesTheBatch();
     void statusRows_data() { engines(); }
     void statusRows();
     void stationRowsFollowADeletedStation_data();
@@ -316,6 +318,33 @@ void TestDataDb::failedBatchStoresNothing()
     QVERIFY2(writer.Insert(DataTableWriter::Table::History, many), qPrintable(writer.LastError()));
     QCOMPARE(Scalar(conn, u"SELECT count(DISTINCT \"time\") FROM dHistory WHERE idfac = 2"_s), 40);
     QCOMPARE(Scalar(conn, u"SELECT sum(e1) FROM dHistory WHERE idfac = 2"_s), 780);
+}
+
+// A row the table's own key refuses, far into a long batch, undoes the rows of
+// its statement and of the statements before it; the writer then stores the
+// next batch in a transaction of its own.
+void TestDataDb::refusedKeyUndoesTheBatch()
+{
+    CORVANE_SKIP_WITHOUT_SERVER();
+    TempDatabases dbs;
+    DbConnection conn;
+    QVERIFY(openFresh(dbs, conn));
+    QVERIFY(conn.Exec(u"CREATE UNIQUE INDEX one_row_a_minute ON dHistory (idfac, \"time\")"_s));
+    const QDateTime t0(QDate(2024, 5, 1), QTime(0, 0));
+    QList<DataRecord> batch;
+    for (int i = 0; i < 40; ++i)
+        batch << Record(3, t0.addSecs(60 * (i == 37 ? 3 : i)), i);
+    DataTableWriter writer(conn);
+    QVERIFY(!writer.Insert(DataTableWriter::Table::History, batch));
+    QVERIFY(!writer.LastError().isEmpty());
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory"_s), 0);
+
+    batch[37] = Record(3, t0.addSecs(60 * 37), 37);
+    QVERIFY2(writer.Insert(DataTableWriter::Table::History, batch), qPrintable(writer.LastError()));
+    QVERIFY2(writer.Insert(DataTableWriter::Table::History, {Record(4, t0, 1)}), qPrintable(writer.LastError()));
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory WHERE idfac = 3"_s), 40);
+    QCOMPARE(Scalar(conn, u"SELECT sum(e1) FROM dHistory WHERE idfac = 3"_s), 780);
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory WHERE idfac = 4"_s), 1);
 }
 
 void TestDataDb::statusRows()

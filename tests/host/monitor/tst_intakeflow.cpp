@@ -100,15 +100,19 @@ void TestIntakeFlow::recordReachesEveryPlace()
     QTRY_COMPARE_WITH_TIMEOUT(CurrentRows(data).size(), 1, CommFixture::kWaitMs);
     const QString row = CurrentRows(data).first();
     QVERIFY2(row.startsWith(u"1|"_s) && row.contains(u"|41.5|87.3|"_s), qPrintable(row));
-    QCOMPARE(CurrentRows(RealtimeIntake::WebDataDbSettings()), CurrentRows(data));
+    // The web copy is written just after the data file.
+    QTRY_COMPARE_WITH_TIMEOUT(CurrentRows(RealtimeIntake::WebDataDbSettings()), CurrentRows(data),
+                              CommFixture::kWaitMs);
 
     QTRY_VERIFY_WITH_TIMEOUT(client.bytesAvailable() > 0 || client.waitForReadyRead(50), CommFixture::kWaitMs);
     const QByteArray frame = client.readAll();
     QVERIFY2(frame.startsWith("C|1,") && frame.contains(",41.500,87.300,") && frame.endsWith("|C"),
              frame.constData());
 
+    // The alarm check follows once the writer is done with the record.
+    QTRY_VERIFY_WITH_TIMEOUT(popups.PopUp(1, 0), CommFixture::kWaitMs);
     CDlgPopAlarmNew* popup = popups.PopUp(1, 0);
-    QVERIFY(popup && popup->isVisible());
+    QVERIFY(popup->isVisible());
     QCOMPARE(popup->ControlText(1224), u"Hill"_s);
     QCOMPARE(sound.played.size(), 1);
     QVERIFY(intake.AlarmSoundTimer().isActive());
