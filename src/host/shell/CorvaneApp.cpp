@@ -45,8 +45,9 @@ void CCorvaneApp::PreferXcb()
 ProgramStart::Preparation CCorvaneApp::PrepareInBackground()
 {
     // The monitoring services load the SMS library at start and keep it; a
-    // library already in the process loads again at once.
-    return ProgramStart::PrepareInBackground([] { QLibrary(SmsService::DefaultLibrary()).load(); });
+    // library already in the process loads again at once. Its path is found
+    // here: the program's own path is cached on first use, unguarded.
+    return ProgramStart::PrepareInBackground([sms = SmsService::DefaultLibrary()] { QLibrary(sms).load(); });
 }
 
 void CCorvaneApp::ApplyLanguage(int language)
