@@ -1,11 +1,13 @@
 // Repaint of each display control at 200 x 200, as the real-time view repaints
 // up to 16 of them per station per record. Baseline: a bare panel (white fill,
-// frame, one band and one centred text), the least any panel paint does.
+// frame, one band and one centred text), the least any panel paint does. The
+// curve chart's paint per record has its own baseline: the whole chart painted.
 
 #include "controls/api/ControlModule.h"
 #include "controls/common/MeterPaint.h"
 #include "controls/dunmarl/DunmarlCtrl.h"
 #include "controls/ferrow/FerrowCtrl.h"
+#include "controls/grelmot/GrelmotCtrl.h"
 #include "controls/keswyn/KeswynCtrl.h"
 #include "controls/vantrel/VantrelCtrl.h"
 
@@ -14,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -116,5 +119,52 @@ void BM_RepaintVantrel(benchmark::State& state)
     Repaint(state, ctrl);
 }
 BENCHMARK(BM_RepaintVantrel);
+
+// The real-time page's curve chart (its size on the 1100 x 820 page) with
+// each record of the current station: a point added and the chart painted
+// over the kept picture of its unchanging parts. Baseline: the same with the
+// whole chart painted each time.
+void ChartPerRecord(benchmark::State& state, bool keepPicture)
+{
+    EnsureGui();
+    constexpr QSize kChartSize(1046, 355);
+    CGrelmotCtrl ctrl(Module("grelmot"));
+    ctrl.m_keepPicture = keepPicture;
+    ctrl.SetTitle(QStringLiteral("气温"));
+    ctrl.SetUnit(QStringLiteral("℃"));
+    ctrl.SetLowerBound(-10);
+    ctrl.SetUpperBound(40);
+    int n = 0;
+    const auto addPoint = [&] {
+        const QString time = QStringLiteral("2024-05-17 %1:%2:%3")
+                                 .arg(n / 3600 % 24, 2, 10, QChar(u'0'))
+                                 .arg(n / 60 % 60, 2, 10, QChar(u'0'))
+                                 .arg(n % 60, 2, 10, QChar(u'0'));
+        ctrl.AddPoint(15 + 10 * std::sin(n / 7.0), 0, time);
+        ++n;
+    };
+    while (n < 200)
+        addPoint();
+    QImage target(kChartSize, QImage::Format_ARGB32_Premultiplied);
+    const QRect bounds(QPoint(0, 0), kChartSize);
+    for (auto _ : state) {
+        addPoint();
+        QPainter p(&target);
+        ctrl.OnDraw(&p, bounds, bounds);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
+void BM_ChartPerRecord(benchmark::State& state)
+{
+    ChartPerRecord(state, true);
+}
+BENCHMARK(BM_ChartPerRecord);
+
+void BM_Baseline_ChartPerRecordWhole(benchmark::State& state)
+{
+    ChartPerRecord(state, false);
+}
+BENCHMARK(BM_Baseline_ChartPerRecordWhole);
 
 } // namespace

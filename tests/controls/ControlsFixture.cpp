@@ -58,6 +58,16 @@ QImage RenderControl(IControl& control, const QSize& size)
     return image;
 }
 
+QImage RenderControlOffset(IControl& control, const QSize& size)
+{
+    const QRect bounds(QPoint(9, 4), size);
+    QImage image(size + QSize(20, 20), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::gray);
+    QPainter p(&image);
+    control.OnDraw(&p, bounds, bounds);
+    return image;
+}
+
 bool SaveControlShot(const QImage& image, const QString& name)
 {
     const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../screenshots"_s);

@@ -19,6 +19,9 @@ ControlModule& TestModule(const QString& module);
 
 // Paints a control or drawing object into a white image of the size.
 QImage RenderControl(IControl& control, const QSize& size);
+// Paints a control of the size with its bounds away from the corner of a
+// larger grey image.
+QImage RenderControlOffset(IControl& control, const QSize& size);
 
 // build/screenshots/<name>.png
 bool SaveControlShot(const QImage& image, const QString& name);

@@ -288,18 +288,10 @@ void CompareKeptWithWhole(const std::vector<PaintStep<Ctrl>>& steps, QSize& size
     }
 
     // Bounds away from the surface's corner.
-    const QRect offset(QPoint(9, 4), size);
-    const auto renderAt = [&](Ctrl& c) {
-        QImage image(size + QSize(20, 20), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::gray);
-        QPainter p(&image);
-        c.OnDraw(&p, offset, offset);
-        return image;
-    };
-    QCOMPARE(renderAt(kept), renderAt(whole));
+    QCOMPARE(RenderControlOffset(kept, size), RenderControlOffset(whole, size));
     kept.SetValue(33, QString());
     whole.SetValue(33, QString());
-    QCOMPARE(renderAt(kept), renderAt(whole));
+    QCOMPARE(RenderControlOffset(kept, size), RenderControlOffset(whole, size));
     QVERIFY(kept.Meter().PaintedOverKeptBackground());
 }
 

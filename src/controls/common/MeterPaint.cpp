@@ -160,23 +160,26 @@ void Clear(QImage& image, const QRect& bounds)
     image.fill(Qt::white);
 }
 
-// The surface is opaque (cleared white, then drawn over), so it is handed to
-// the target as such: a plain copy instead of a blend, with the same pixels.
-void CopyOpaque(QPainter& target, const QPoint& at, QImage& image)
+} // namespace
+
+void DrawOpaque(QPainter& target, const QPoint& at, QImage& image, const QList<QRect>& parts)
 {
     image.reinterpretAsFormat(QImage::Format_RGB32);
-    target.drawImage(at, image);
+    if (parts.isEmpty())
+        target.drawImage(at, image);
+    for (const QRect& part : parts) {
+        if (!part.isEmpty())
+            target.drawImage(at + part.topLeft(), image, part);
+    }
     image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
 }
-
-} // namespace
 
 void MemorySurface::Paint(QPainter& target, const QRect& bounds, const std::function<void(QPainter&)>& draw)
 {
     m_imageOverBackground = false;
     Clear(m_image, bounds);
     DrawOnSurface(m_image, bounds, draw);
-    CopyOpaque(target, bounds.topLeft(), m_image);
+    DrawOpaque(target, bounds.topLeft(), m_image);
 }
 
 void MemorySurface::KeepBackground(const QRect& bounds, const QByteArray& key,
@@ -210,7 +213,7 @@ void MemorySurface::PaintOverBackground(QPainter& target, const QRect& bounds, c
     DrawOnSurface(m_image, bounds, draw);
     m_lastReach = reach.translated(-bounds.topLeft());
     m_imageOverBackground = true;
-    CopyOpaque(target, bounds.topLeft(), m_image);
+    DrawOpaque(target, bounds.topLeft(), m_image);
 }
 
 } // namespace MeterPaint

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -51,6 +52,10 @@ void CenteredText(QPainter& p, const QRect& band, const QString& text, const QCo
 QRect CenteredTextInk(const QFont& font, const QRect& band, const QString& text);
 // The pixels that drawText(x, baseline, text) in font may touch.
 QRect TextInk(const QFontMetrics& metrics, int x, int baseline, const QString& text);
+// Draws an opaque ARGB32 premultiplied image (every pixel's alpha 255) as
+// such: a plain copy instead of a blend, with the same pixels. Only the parts
+// (in the image's coordinates) when given, each at its place.
+void DrawOpaque(QPainter& target, const QPoint& at, QImage& image, const QList<QRect>& parts = {});
 // Double to int without undefined conversions: NaN gives fallback, the rest is
 // clamped to a range far beyond any surface.
 int ClampToInt(double value, int fallback = 0);

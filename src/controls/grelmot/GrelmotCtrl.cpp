@@ -5,7 +5,11 @@
 
 void CGrelmotCtrl::OnDraw(QPainter* painter, const QRect& bounds, const QRect& /*invalid*/)
 {
-    if (painter)
+    if (!painter)
+        return;
+    if (m_keepPicture)
+        m_plot.PaintKept(*painter, bounds);
+    else
         m_plot.Paint(*painter, bounds);
 }
 

@@ -8,7 +8,8 @@
 
 // The curve chart control: one element's values over time with title, unit,
 // decimals and bounds. Its dispatch members are the properties and methods
-// below; every change repaints the whole control.
+// below; every change repaints the control, over a kept picture of the parts
+// that do not change with each point.
 class CGrelmotCtrl : public COleControlBase
 {
     Q_OBJECT
@@ -29,6 +30,9 @@ public:
     void OnDraw(QPainter* painter, const QRect& bounds, const QRect& invalid) override;
     QPixmap Icon() const override;
     const CCurvePlot& Plot() const { return m_plot; }
+
+    // Off: every paint draws the whole chart.
+    bool m_keepPicture = true;
 
     QString Title() const { return m_plot.title; }
     void SetTitle(const QString& v) { Change([&] { m_plot.title = v; }); }
