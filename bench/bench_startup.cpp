@@ -183,7 +183,10 @@ void MainFrameShown(benchmark::State& state)
 
 constexpr char kChildVariable[] = "CORVANE_BENCH_STARTUP";
 
-// One start in a fresh process: this binary again, told what to start.
+// One start in a fresh process: this binary again, told what to start. The
+// first start on a program folder does first-start work (the display controls
+// registered, the databases' logs made) and is left out: every start but the
+// first is what is measured.
 void StartProcess(benchmark::State& state, const char* what, const QString& home)
 {
     const QString program = QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
@@ -192,12 +195,19 @@ void StartProcess(benchmark::State& state, const char* what, const QString& home
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     if (!home.isEmpty())
         env.insert(u"CORVANE_HOME"_s, home);
-    for (auto _ : state) {
+    const auto start = [&] {
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProgram(program);
         child.start();
-        if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+        return child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    };
+    if (!start()) {
+        state.SkipWithError("the first start failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!start()) {
             state.SkipWithError("the start failed");
             return;
         }
@@ -231,8 +241,10 @@ int RunStartChild(int argc, char** argv, const QByteArray& what)
         std::_Exit(window.isVisible() ? 0 : 1);
     }
     // As the program starts, less the login and the splash, which wait for the user.
+    const ProgramStart::Preparation prepared = CCorvaneApp::PrepareInBackground();
     if (!PrepareProgramFolder(nullptr, true))
         return 1;
+    CCorvaneApp::RegisterControls();
     g_nLanguage = ProgramConfig().LanguageType();
     CCorvaneApp::ApplyLanguage(g_nLanguage);
     CMainFrame frame;

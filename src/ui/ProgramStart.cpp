@@ -1,7 +1,12 @@
 #include "ui/ProgramStart.h"
 
+#include "ui/UiTexts.h"
+#include "core/common/ResStrings.h"
+
 #include <QApplication>
-#include <QFont>
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QImageReader>
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +27,29 @@ void ApplyLanguage(int language)
     font.setFamilies({u"Noto Sans CJK SC"_s, u"Noto Sans"_s, u"DejaVu Sans"_s});
     font.setPixelSize(12);
     QApplication::setFont(font);
+}
+
+Preparation PrepareInBackground(std::function<void()> more)
+{
+    Preparation workers;
+    workers.fonts = std::jthread([] {
+        // Only the configuration and the list: faces loaded here would stay in
+        // this thread's font cache, and loading them holds the database's lock
+        // the GUI thread wants.
+        QFontDatabase::families();
+    });
+    workers.files = std::jthread([module = ResStringModule(), more = std::move(more)] {
+        LoadModuleString(module, 0, 0);
+        UiTexts::DialogText(module, 0, 0, 0);
+        // A picture's format is found by asking every plug-in; Qt gives the
+        // plug-in objects to the main thread.
+        QByteArray header("\x89PNG\r\n\x1a\n", 8);
+        QBuffer bytes(&header);
+        QImageReader(&bytes).format();
+        if (more)
+            more();
+    });
+    return workers;
 }
 
 } // namespace ProgramStart

@@ -1,5 +1,9 @@
 #pragma once
 
+
+#include <functional>
+#include <thread>
+
 // Start-up steps that every program of the system takes alike.
 namespace ProgramStart {
 
@@ -11,5 +15,22 @@ void PreferXcb();
 // The interface font (12 pixels, a face with the Chinese glyphs) and the default
 // locale of the language (0 Chinese, else English).
 void ApplyLanguage(int language);
+
+// The workers of PrepareInBackground; each is joined when this goes.
+struct Preparation
+{
+    std::jthread fonts;
+    std::jthread files;
+};
+
+// Loads on worker threads, after the QApplication is built, what the first
+// window would otherwise load on the GUI thread while the user waits: the
+// system's font configuration and font list (some fifty configuration files);
+// and the running program's string, dialog and menu tables, the image-format
+// plug-ins (the first icon read probes them all), then whatever `more` loads.
+// All of it is process-wide and guarded by its owner, so the GUI thread finds
+// it ready, or waits for the worker to finish it. Keep the result until the
+// first window is up.
+[[nodiscard]] Preparation PrepareInBackground(std::function<void()> more = {});
 
 } // namespace ProgramStart

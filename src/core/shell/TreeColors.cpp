@@ -14,12 +14,12 @@ QString ColorText(quint32 c)
            + FormatInt(TreeColors::Blue(c));
 }
 
-void ReadColor(const IniFile& ini, QStringView section, QStringView key, quint32& value)
+void ReadColor(const IniSnapshot& ini, QStringView section, QStringView key, quint32& value)
 {
     value = TreeColors::ParseColor(ini.ReadString(section, key, ColorText(value)));
 }
 
-void ReadFont(const IniFile& ini, QStringView section, TreeFontStyle& style)
+void ReadFont(const IniSnapshot& ini, QStringView section, TreeFontStyle& style)
 {
     style.FontName = ini.ReadString(section, u"FontName", style.FontName);
     style.FontSize = LeadingInt(ini.ReadString(section, u"FontSize", FormatInt(style.FontSize)));
@@ -45,7 +45,7 @@ QString TreeColors::DefaultPath()
 
 void TreeColors::LoadColors(const QString& path)
 {
-    const IniFile ini(path);
+    const IniSnapshot ini = IniSnapshot::Load(path);
     ReadColor(ini, u"Tree", u"LineColor", LineColor);
     ReadColor(ini, u"Tree", u"BkgColor", BkgColor);
     ReadColor(ini, u"Tree", u"OnLineColor", OnLineColor);

@@ -13,6 +13,7 @@
 #include "core/common/ResStrings.h"
 #include "core/controls/ControlFactory.h"
 #include "core/controls/ControlRegistrar.h"
+#include "core/monitor/SmsService.h"
 #include "core/shell/ProgramFolder.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
@@ -22,6 +23,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFont>
+#include <QLibrary>
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
@@ -38,6 +40,14 @@ CCorvaneApp::~CCorvaneApp()
 void CCorvaneApp::PreferXcb()
 {
     ProgramStart::PreferXcb();
+}
+
+ProgramStart::Preparation CCorvaneApp::PrepareInBackground()
+{
+    // The monitoring services load the SMS library at start and keep it; a
+    // library already in the process loads again at once. Its path is found
+    // here: the program's own path is cached on first use, unguarded.
+    return ProgramStart::PrepareInBackground([sms = SmsService::DefaultLibrary()] { QLibrary(sms).load(); });
 }
 
 void CCorvaneApp::ApplyLanguage(int language)

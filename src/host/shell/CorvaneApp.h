@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/shell/SingleInstance.h"
+#include "ui/ProgramStart.h"
 
 #include <QObject>
 #include <QtGlobal>
@@ -29,7 +30,7 @@ public:
     int ExitInstance(int code);
 
     // Registers the display controls on the first start (regocx.ini [OCX] reg).
-    bool RegisterControls();
+    static bool RegisterControls();
 
     // 2052 (Chinese) or 1033 (English) for the whole run; 0 until InitInstance sets it.
     quint16 m_wLangId = 0;
@@ -45,6 +46,10 @@ public:
 
     // Sets the application font and the locale of the chosen language.
     static void ApplyLanguage(int language);
+    // Right after the QApplication: loads on a worker what the first windows
+    // need from the system (fonts, image plug-ins, the SMS library); keep the
+    // result until the main window is up.
+    [[nodiscard]] static ProgramStart::Preparation PrepareInBackground();
     // Asks for the xcb platform when an X server is reachable and nothing else
     // was asked for (before the QApplication exists).
     static void PreferXcb();
