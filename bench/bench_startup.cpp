@@ -137,15 +137,39 @@ QApplication& App()
     return *app;
 }
 
-// Built, shown at the program's size and painted.
-template <typename Window>
-void ShowWindow(Window& window)
+// Shown at the program's size; painted when the event loop next runs.
+void Show(QWidget& window)
 {
     window.resize(1000, 640);
     window.show();
+}
+
+// The event loop runs until the window is on screen and painted.
+bool WaitPainted(QWidget& window)
+{
     if (!QTest::qWaitForWindowExposed(&window))
-        return;
+        return false;
     QApplication::processEvents();
+    return true;
+}
+
+void ShowWindow(QWidget& window)
+{
+    Show(window);
+    WaitPainted(window);
+}
+
+// The main window's start as the program takes it: shown, the tab view laid
+// out and the first station current, and only then back to the event loop,
+// which paints it once.
+bool ShowFrame(CMainFrame& frame, bool releaseDatabases)
+{
+    Show(frame);
+    frame.OnResizeTabView();
+    frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
+    if (releaseDatabases)
+        ReleaseProgramDatabases();
+    return WaitPainted(frame);
 }
 
 void EmptyMainWindow(benchmark::State& state)
@@ -172,10 +196,7 @@ void MainFrameShown(benchmark::State& state)
     }
     for (auto _ : state) {
         CMainFrame frame;
-        ShowWindow(frame);
-        frame.OnResizeTabView();
-        frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
-        QApplication::processEvents();
+        ShowFrame(frame, false);
         benchmark::DoNotOptimize(frame.winId());
     }
     g_nLanguage = 0;
@@ -248,12 +269,8 @@ int RunStartChild(int argc, char** argv, const QByteArray& what)
     g_nLanguage = ProgramConfig().LanguageType();
     CCorvaneApp::ApplyLanguage(g_nLanguage);
     CMainFrame frame;
-    ShowWindow(frame);
-    frame.OnResizeTabView();
-    frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
-    ReleaseProgramDatabases();
-    QApplication::processEvents();
-    std::_Exit(frame.isVisible() ? 0 : 1);
+    const bool painted = ShowFrame(frame, true);
+    std::_Exit(painted && frame.isVisible() ? 0 : 1);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,7 +17,11 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +30,28 @@ namespace {
 std::atomic<int> g_connectSeconds{10};
 std::atomic<int> g_busyMilliseconds{10000};
 std::atomic<unsigned> g_nextConnection{1};
+
+struct KeptConnection
+{
+    std::unique_ptr<DbConnection> conn;
+    QThread* thread;
+};
+
+std::mutex g_keptLock;
+// Never destroyed: a connection still kept at exit must not close after Qt's
+// own connection list is gone.
+std::vector<KeptConnection>& g_kept = *new std::vector<KeptConnection>;
+std::atomic<bool> g_anyKept{false};
+
+bool FileIdentity(const QString& path, quint64& device, quint64& inode)
+{
+    struct stat info;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    device = quint64(info.st_dev);
+    inode = quint64(info.st_ino);
+    return true;
+}
 
 QString ConnectionName(QStringView role)
 {
@@ -99,14 +126,105 @@ bool DbConnection::Open(const DbConnectionSettings& settings, QStringView role, 
     Close();
     m_lastError.clear();
     m_engine = settings.engine;
+    if (settings.engine == DbEngine::Sqlite && g_anyKept.load(std::memory_order_relaxed) && TakeKept(settings)) {
+        ++m_generation;
+        // The kept session has the tables of its own kind.
+        if (kind != m_kind && !DbSchema::Ensure(*this, kind))
+            return Fail(m_lastError);
+        m_kind = kind;
+        return true;
+    }
     m_name = ConnectionName(role);
     const bool opened = settings.engine == DbEngine::Postgres ? OpenPostgres(settings)
                                                               : OpenSqlite(settings, mode);
     if (!opened)
         return false;
+    m_settings = settings;
+    m_kind = kind;
+    RememberFile();
     ++m_generation;
     if (!DbSchema::Ensure(*this, kind))
         return Fail(m_lastError);
+    return true;
+}
+
+void DbConnection::RememberFile()
+{
+    m_fileKnown = m_engine == DbEngine::Sqlite && FileIdentity(m_settings.path, m_fileDevice, m_fileInode);
+}
+
+bool DbConnection::IsOpenOn(const DbConnectionSettings& settings) const
+{
+    if (m_name.isEmpty() || !m_db.isOpen() || m_suspect || settings.engine != m_engine)
+        return false;
+    if (m_engine == DbEngine::Postgres) {
+        return settings.host == m_settings.host && settings.port == m_settings.port
+            && settings.database == m_settings.database && settings.user == m_settings.user
+            && settings.password == m_settings.password;
+    }
+    quint64 device = 0;
+    quint64 inode = 0;
+    return m_fileKnown && FileIdentity(settings.path, device, inode) && device == m_fileDevice
+        && inode == m_fileInode;
+}
+
+bool DbConnection::OpenOrReuse(const DbConnectionSettings& settings, QStringView role, DbKind kind)
+{
+    if (!IsOpenOn(settings))
+        return Open(settings, role, kind);
+    m_lastError.clear();
+    if (!DbSchema::Ensure(*this, kind))
+        return Fail(m_lastError);
+    return true;
+}
+
+void DbConnection::Keep(std::unique_ptr<DbConnection> conn)
+{
+    if (!conn || !conn->IsOpen() || conn->m_engine != DbEngine::Sqlite || !conn->m_fileKnown)
+        return;
+    const std::lock_guard lock(g_keptLock);
+    g_kept.push_back({std::move(conn), QThread::currentThread()});
+    g_anyKept = true;
+}
+
+void DbConnection::CloseKept()
+{
+    std::vector<KeptConnection> closing;
+    {
+        const std::lock_guard lock(g_keptLock);
+        closing.swap(g_kept);
+        g_anyKept = false;
+    }
+}
+
+bool DbConnection::TakeKept(const DbConnectionSettings& settings)
+{
+    std::unique_ptr<DbConnection> kept;
+    {
+        const std::lock_guard lock(g_keptLock);
+        QThread* const thread = QThread::currentThread();
+        for (auto it = g_kept.begin(); it != g_kept.end(); ++it) {
+            if (it->thread == thread && it->conn->IsOpenOn(settings)) {
+                kept = std::move(it->conn);
+                g_kept.erase(it);
+                break;
+            }
+        }
+        g_anyKept = !g_kept.empty();
+    }
+    if (!kept)
+        return false;
+    // A connection's name stays with its session: Qt knows it by that name.
+    m_db = kept->m_db;
+    kept->m_db = QSqlDatabase();
+    m_name = kept->m_name;
+    kept->m_name.clear();
+    m_statements.swap(kept->m_statements);
+    m_settings = settings;
+    m_kind = kept->m_kind;
+    m_fileKnown = true;
+    m_fileDevice = kept->m_fileDevice;
+    m_fileInode = kept->m_fileInode;
     return true;
 }
 
