@@ -20,6 +20,7 @@ class TestControlRegistry : public QObject
 private slots:
     void fileKeepsKeysAndValues();
     void deleteTreeRemovesSubKeys();
+    void readAgainAfterAnyWrite();
     void registerWritesTypeLibThenClasses();
     void moduleWithoutPage();
     void typeLibFailureWritesNoClass();
@@ -74,6 +75,33 @@ void TestControlRegistry::fileKeepsKeysAndValues()
     QVERIFY(!reg.HasValue(u"CLSID\\{A}\\Control"_s));
     QVERIFY(reg.KeyExists(u"CLSID"_s));
     QCOMPARE(reg.SubKeys(u"CLSID\\{A}"_s), (QStringList{u"Control"_s, u"InprocServer32"_s}));
+}
+
+void TestControlRegistry::readAgainAfterAnyWrite()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"classes.reg"_s);
+    const auto write = [&path](const QByteArray& text) {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite) && file.write(text) == text.size() && file.resize(text.size());
+    };
+    const auto value = [&path] {
+        RegistryFile reg(path);
+        return reg.Load() ? reg.Value(u"CLSID\\{A}"_s) : u"unreadable"_s;
+    };
+    // The same file written in place with as many bytes, then replaced, then gone.
+    QVERIFY(write("[CLSID\\{A}]\n@=\"one\"\n"));
+    QCOMPARE(value(), u"one"_s);
+    QCOMPARE(value(), u"one"_s);
+    QVERIFY(write("[CLSID\\{A}]\n@=\"two\"\n"));
+    QCOMPARE(value(), u"two"_s);
+    RegistryFile changed(path);
+    QVERIFY(changed.Load());
+    changed.SetValue(u"CLSID\\{A}"_s, QString(), u"three"_s);
+    QVERIFY(changed.Save());
+    QCOMPARE(value(), u"three"_s);
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(value(), QString());
 }
 
 void TestControlRegistry::deleteTreeRemovesSubKeys()
