@@ -29,9 +29,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -207,7 +209,7 @@ constexpr char kChildVariable[] = "CORVANE_BENCH_STARTUP";
 // One start in a fresh process: this binary again, told what to start. The
 // first start on a program folder does first-start work (the display controls
 // registered, the databases' logs made) and is left out: every start but the
-// first is what is measured.
+// first is what is measured, once the files the first start wrote have aged.
 void StartProcess(benchmark::State& state, const char* what, const QString& home)
 {
     const QString program = QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
@@ -227,6 +229,10 @@ void StartProcess(benchmark::State& state, const char* what, const QString& home
         state.SkipWithError("the first start failed");
         return;
     }
+    // A program folder as a day's use leaves it: files written seconds ago are
+    // read afresh by every start, as a file system with coarse times requires.
+    if (!home.isEmpty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     for (auto _ : state) {
         if (!start()) {
             state.SkipWithError("the start failed");

@@ -1,9 +1,9 @@
 #include "core/controls/RegistryFile.h"
 
+#include "core/common/FileStamp.h"
+
 #include <QFile>
 #include <QSaveFile>
-
-#include <sys/stat.h>
 
 #include <mutex>
 
@@ -56,32 +56,6 @@ QString ParentOf(const QString& key)
     return slash < 0 ? QString() : key.left(slash);
 }
 
-// What identifies one version of the file: a write through a temporary file
-// makes a new file (a new inode), and any write changes the time or size.
-struct FileStamp
-{
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = -1;
-    qint64 modified = 0;   // nanoseconds
-    qint64 changed = 0;
-
-    bool operator==(const FileStamp&) const = default;
-};
-
-bool StampOf(const QString& path, FileStamp& stamp)
-{
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return false;
-    stamp.device = quint64(info.st_dev);
-    stamp.inode = quint64(info.st_ino);
-    stamp.size = qint64(info.st_size);
-    stamp.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    stamp.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    return true;
-}
-
 } // namespace
 
 // The start reads the registry several times (registration, then each control
@@ -118,12 +92,11 @@ bool RegistryFile::Load()
     QFile file(m_path);
     if (!file.exists())
         return true;
-    FileStamp stamp;
-    const bool stamped = StampOf(m_path, stamp);
-    if (stamped) {
+    const std::optional<FileStamp> stamp = FileStamp::Of(m_path);
+    if (stamp) {
         const std::lock_guard lock(g_parsedLock);
         const Parsed& last = LastParsed();
-        if (last.path == m_path && last.stamp == stamp) {
+        if (last.path == m_path && last.stamp == *stamp) {
             m_keys = last.keys;
             return true;
         }
@@ -132,10 +105,9 @@ bool RegistryFile::Load()
         return false;
     Parse(QString::fromUtf8(file.readAll()));
     // Kept only when the file did not change while it was read.
-    FileStamp after;
-    if (stamped && StampOf(m_path, after) && after == stamp) {
+    if (stamp && stamp->Settled() && FileStamp::Of(m_path) == stamp) {
         const std::lock_guard lock(g_parsedLock);
-        LastParsed() = Parsed{m_path, stamp, m_keys};
+        LastParsed() = Parsed{m_path, *stamp, m_keys};
     }
     return true;
 }

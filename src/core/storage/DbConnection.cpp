@@ -2,6 +2,7 @@
 
 #include "core/storage/StorageLog.h"
 
+#include "core/common/FileStamp.h"
 #include "core/common/NumberText.h"
 #include "core/common/OwnerOnly.h"
 #include "core/common/ResStrings.h"
@@ -16,8 +17,6 @@
 #include <QThread>
 
 #include <sqlite3.h>
-
-#include <sys/stat.h>
 
 #include <atomic>
 #include <mutex>
@@ -42,16 +41,6 @@ std::mutex g_keptLock;
 // own connection list is gone.
 std::vector<KeptConnection>& g_kept = *new std::vector<KeptConnection>;
 std::atomic<bool> g_anyKept{false};
-
-bool FileIdentity(const QString& path, quint64& device, quint64& inode)
-{
-    struct stat info;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return false;
-    device = quint64(info.st_dev);
-    inode = quint64(info.st_ino);
-    return true;
-}
 
 QString ConnectionName(QStringView role)
 {
@@ -150,7 +139,9 @@ bool DbConnection::Open(const DbConnectionSettings& settings, QStringView role, 
 
 void DbConnection::RememberFile()
 {
-    m_fileKnown = m_engine == DbEngine::Sqlite && FileIdentity(m_settings.path, m_fileDevice, m_fileInode);
+    m_file.reset();
+    if (m_engine == DbEngine::Sqlite)
+        m_file = FileStamp::Of(m_settings.path);
 }
 
 bool DbConnection::IsOpenOn(const DbConnectionSettings& settings) const
@@ -162,10 +153,8 @@ bool DbConnection::IsOpenOn(const DbConnectionSettings& settings) const
             && settings.database == m_settings.database && settings.user == m_settings.user
             && settings.password == m_settings.password;
     }
-    quint64 device = 0;
-    quint64 inode = 0;
-    return m_fileKnown && FileIdentity(settings.path, device, inode) && device == m_fileDevice
-        && inode == m_fileInode;
+    const std::optional<FileStamp> file = FileStamp::Of(settings.path);
+    return m_file && file && file->SameFile(*m_file);
 }
 
 bool DbConnection::OpenOrReuse(const DbConnectionSettings& settings, QStringView role, DbKind kind)
@@ -180,7 +169,7 @@ bool DbConnection::OpenOrReuse(const DbConnectionSettings& settings, QStringView
 
 void DbConnection::Keep(std::unique_ptr<DbConnection> conn)
 {
-    if (!conn || !conn->IsOpen() || conn->m_engine != DbEngine::Sqlite || !conn->m_fileKnown)
+    if (!conn || !conn->IsOpen() || conn->m_engine != DbEngine::Sqlite || !conn->m_file)
         return;
     const std::lock_guard lock(g_keptLock);
     g_kept.push_back({std::move(conn), QThread::currentThread()});
@@ -222,9 +211,7 @@ bool DbConnection::TakeKept(const DbConnectionSettings& settings)
     m_statements.swap(kept->m_statements);
     m_settings = settings;
     m_kind = kept->m_kind;
-    m_fileKnown = true;
-    m_fileDevice = kept->m_fileDevice;
-    m_fileInode = kept->m_fileInode;
+    m_file = kept->m_file;
     return true;
 }
 

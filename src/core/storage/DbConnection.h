@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/FileStamp.h"
 #include "core/storage/DbConnectionSettings.h"
 #include "core/storage/DbSchema.h"
 
@@ -13,6 +14,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 class QDateTime;
 class QSqlQuery;
@@ -138,9 +140,7 @@ private:
     QSqlDatabase m_db;
     DbConnectionSettings m_settings;
     DbKind m_kind = DbKind::Data;
-    quint64 m_fileDevice = 0;    // the SQLite file opened, as the system names it
-    quint64 m_fileInode = 0;
-    bool m_fileKnown = false;
+    std::optional<FileStamp> m_file;   // the SQLite file opened, as the system names it
     QString m_name;
     QString m_lastError;
     DbEngine m_engine = DbEngine::Sqlite;

@@ -9,6 +9,7 @@
 #include "ui/GuiMessageBox.h"
 #include "ui/ProgramStart.h"
 #include "core/common/AppDir.h"
+#include "core/common/IniFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -50,12 +51,15 @@ ProgramStart::Preparation CCorvaneApp::PrepareInBackground()
     // The monitoring services load the SMS library at start and keep it; a
     // library already in the process loads again at once. Its path is found
     // here: the program's own path is cached on first use, unguarded.
-    // The class registry is read (and kept while the file stays the same) for
-    // the control registration and the first controls made, and the module of
-    // the Real-time page's chart is loaded; so is the SQLite driver plug-in,
-    // which the first database opened would load.
-    return ProgramStart::PrepareInBackground([sms = SmsService::DefaultLibrary(), registry = ControlRegistryPath()] {
+    // The class registry and config.ini are read (and kept while the files
+    // stay the same) for the control registration, the first controls made and
+    // the settings the start reads, and the module of the Real-time page's
+    // chart is loaded; so is the SQLite driver plug-in, which the first
+    // database opened would load.
+    return ProgramStart::PrepareInBackground([sms = SmsService::DefaultLibrary(), registry = ControlRegistryPath(),
+                                              config = ConfigIniPath()] {
         RegistryFile(registry).Load();
+        IniSnapshot::Load(config);
         if (const QString chart = ControlFactory(registry).ModulePath(QUuid::fromString(CGrelmot::kClassId));
             !chart.isEmpty())
             QLibrary(chart).load();

@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 
+#include "core/common/FileStamp.h"
 #include "core/common/IniFile.h"
 #include "core/controls/ControlRegistrar.h"
 #include "core/controls/ControlRegistration.h"
@@ -90,7 +91,10 @@ void TestControlRegistry::readAgainAfterAnyWrite()
         return reg.Load() ? reg.Value(u"CLSID\\{A}"_s) : u"unreadable"_s;
     };
     // The same file written in place with as many bytes, then replaced, then gone.
+    // What is read is kept only once the file's times are past a coarse clock's tick.
     QVERIFY(write("[CLSID\\{A}]\n@=\"one\"\n"));
+    QCOMPARE(value(), u"one"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(FileStamp::Of(path)->Settled(), 5000);
     QCOMPARE(value(), u"one"_s);
     QCOMPARE(value(), u"one"_s);
     QVERIFY(write("[CLSID\\{A}]\n@=\"two\"\n"));
