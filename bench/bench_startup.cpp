@@ -29,9 +29,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -137,15 +139,39 @@ QApplication& App()
     return *app;
 }
 
-// Built, shown at the program's size and painted.
-template <typename Window>
-void ShowWindow(Window& window)
+// Shown at the program's size; painted when the event loop next runs.
+void Show(QWidget& window)
 {
     window.resize(1000, 640);
     window.show();
+}
+
+// The event loop runs until the window is on screen and painted.
+bool WaitPainted(QWidget& window)
+{
     if (!QTest::qWaitForWindowExposed(&window))
-        return;
+        return false;
     QApplication::processEvents();
+    return true;
+}
+
+void ShowWindow(QWidget& window)
+{
+    Show(window);
+    WaitPainted(window);
+}
+
+// The main window's start as the program takes it: shown, the tab view laid
+// out and the first station current, and only then back to the event loop,
+// which paints it once.
+bool ShowFrame(CMainFrame& frame, bool releaseDatabases)
+{
+    Show(frame);
+    frame.OnResizeTabView();
+    frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
+    if (releaseDatabases)
+        ReleaseProgramDatabases();
+    return WaitPainted(frame);
 }
 
 void EmptyMainWindow(benchmark::State& state)
@@ -172,10 +198,7 @@ void MainFrameShown(benchmark::State& state)
     }
     for (auto _ : state) {
         CMainFrame frame;
-        ShowWindow(frame);
-        frame.OnResizeTabView();
-        frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
-        QApplication::processEvents();
+        ShowFrame(frame, false);
         benchmark::DoNotOptimize(frame.winId());
     }
     g_nLanguage = 0;
@@ -186,7 +209,7 @@ constexpr char kChildVariable[] = "CORVANE_BENCH_STARTUP";
 // One start in a fresh process: this binary again, told what to start. The
 // first start on a program folder does first-start work (the display controls
 // registered, the databases' logs made) and is left out: every start but the
-// first is what is measured.
+// first is what is measured, once the files the first start wrote have aged.
 void StartProcess(benchmark::State& state, const char* what, const QString& home)
 {
     const QString program = QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
@@ -206,6 +229,10 @@ void StartProcess(benchmark::State& state, const char* what, const QString& home
         state.SkipWithError("the first start failed");
         return;
     }
+    // A program folder as a day's use leaves it: files written seconds ago are
+    // read afresh by every start, as a file system with coarse times requires.
+    if (!home.isEmpty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     for (auto _ : state) {
         if (!start()) {
             state.SkipWithError("the start failed");
@@ -248,12 +275,8 @@ int RunStartChild(int argc, char** argv, const QByteArray& what)
     g_nLanguage = ProgramConfig().LanguageType();
     CCorvaneApp::ApplyLanguage(g_nLanguage);
     CMainFrame frame;
-    ShowWindow(frame);
-    frame.OnResizeTabView();
-    frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
-    ReleaseProgramDatabases();
-    QApplication::processEvents();
-    std::_Exit(frame.isVisible() ? 0 : 1);
+    const bool painted = ShowFrame(frame, true);
+    std::_Exit(painted && frame.isVisible() ? 0 : 1);
 }
 
 } // namespace

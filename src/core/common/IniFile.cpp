@@ -1,5 +1,6 @@
 #include "core/common/IniFile.h"
 
+#include "core/common/FileStamp.h"
 #include "core/common/GbkText.h"
 #include "core/common/NumberText.h"
 
@@ -118,12 +119,46 @@ bool HasLineBreak(QStringView text)
 
 } // namespace
 
+namespace {
+
+// Files read again and again (the configuration, the catalogue) are parsed
+// once for as long as they stay as they were.
+struct KeptSnapshot
+{
+    FileStamp stamp;
+    IniSnapshot snapshot;
+};
+
+std::mutex g_keptLock;
+
+QHash<QString, KeptSnapshot>& Kept()
+{
+    static auto* kept = new QHash<QString, KeptSnapshot>;   // never destroyed: read at exit too
+    return *kept;
+}
+
+} // namespace
+
 IniSnapshot IniSnapshot::Load(const QString& path)
 {
+    const std::optional<FileStamp> stamp = FileStamp::Of(path);
+    if (stamp) {
+        const std::lock_guard lock(g_keptLock);
+        if (const auto it = Kept().constFind(path); it != Kept().cend() && it->stamp == *stamp)
+            return it->snapshot;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return Parse(file.readAll());
+    IniSnapshot snapshot = Parse(file.readAll());
+    if (stamp && stamp->Settled() && FileStamp::Of(path) == stamp) {
+        constexpr qsizetype kKeptFiles = 32;
+        const std::lock_guard lock(g_keptLock);
+        if (Kept().size() >= kKeptFiles)
+            Kept().clear();
+        Kept().insert(path, KeptSnapshot{*stamp, snapshot});
+    }
+    return snapshot;
 }
 
 IniSnapshot IniSnapshot::Parse(const QByteArray& bytes)
@@ -307,7 +342,13 @@ bool IniFile::WriteString(QStringView section, QStringView key, const QString& v
     if (!out.open(QIODevice::WriteOnly))
         return false;
     out.write(bytes);
-    return out.commit();
+    const bool written = out.commit();
+    {
+        // Its times tell a later read too; forgetting it now does not hang on that.
+        const std::lock_guard lock(g_keptLock);
+        Kept().remove(m_path);
+    }
+    return written;
 }
 
 bool IniFile::WriteInt(QStringView section, QStringView key, int value)

@@ -53,7 +53,8 @@ private:
 // caller's default. Files are read as UTF-8 (with or without BOM) or, failing
 // that, GBK; they are written back as UTF-8 with CRLF line ends, or as GBK for
 // files that programs of the old code page read too.
-// Every call reads the file afresh, so several writers see each other's keys;
+// Every call sees the file as it stands, so several writers see each other's
+// keys (a parse is used again only while the file's stamp is unchanged);
 // Snapshot() reads it once for many keys.
 class IniFile
 {

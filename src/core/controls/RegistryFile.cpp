@@ -1,7 +1,11 @@
 #include "core/controls/RegistryFile.h"
 
+#include "core/common/FileStamp.h"
+
 #include <QFile>
 #include <QSaveFile>
+
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +58,27 @@ QString ParentOf(const QString& key)
 
 } // namespace
 
+// The start reads the registry several times (registration, then each control
+// made); the keys read last are kept for as long as the file stays that file.
+struct RegistryFile::Parsed
+{
+    QString path;
+    FileStamp stamp;
+    QMap<QString, Key> keys;
+};
+
+namespace {
+
+std::mutex g_parsedLock;
+
+} // namespace
+
+RegistryFile::Parsed& RegistryFile::LastParsed()
+{
+    static Parsed* parsed = new Parsed;   // never destroyed: readers may run at exit
+    return *parsed;
+}
+
 RegistryFile::RegistryFile(QString path) : m_path(std::move(path)) {}
 
 QString RegistryFile::Fold(const QString& key)
@@ -67,9 +92,28 @@ bool RegistryFile::Load()
     QFile file(m_path);
     if (!file.exists())
         return true;
+    const std::optional<FileStamp> stamp = FileStamp::Of(m_path);
+    if (stamp) {
+        const std::lock_guard lock(g_parsedLock);
+        const Parsed& last = LastParsed();
+        if (last.path == m_path && last.stamp == *stamp) {
+            m_keys = last.keys;
+            return true;
+        }
+    }
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QString text = QString::fromUtf8(file.readAll());
+    Parse(QString::fromUtf8(file.readAll()));
+    // Kept only when the file did not change while it was read.
+    if (stamp && stamp->Settled() && FileStamp::Of(m_path) == stamp) {
+        const std::lock_guard lock(g_parsedLock);
+        LastParsed() = Parsed{m_path, *stamp, m_keys};
+    }
+    return true;
+}
+
+void RegistryFile::Parse(const QString& text)
+{
     Key* current = nullptr;
     for (QStringView line : QStringView(text).split(u'\n')) {
         line = line.trimmed();
@@ -97,7 +141,6 @@ bool RegistryFile::Load()
         if (Unquote(line, pos, value))
             current->values.insert(name, value);
     }
-    return true;
 }
 
 bool RegistryFile::Save() const

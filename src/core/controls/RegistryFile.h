@@ -43,7 +43,10 @@ private:
         QString path;
         QMap<QString, QString> values;
     };
+    struct Parsed;
+    static Parsed& LastParsed();
     static QString Fold(const QString& key);
+    void Parse(const QString& text);
 
     QString m_path;
     QMap<QString, Key> m_keys;

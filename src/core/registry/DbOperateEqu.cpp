@@ -68,7 +68,9 @@ bool CDbOperateEqu::RunChange(DbConnection& conn, const QString& caption,
 
 bool CDbOperateEqu::SetDBConn(const DbConnectionSettings& settings)
 {
-    if (!m_main.Open(settings, u"equ-main", DbKind::Station)) {
+    // Called before every change of the station list; a file that is still the
+    // one open needs no second session.
+    if (!m_main.OpenOrReuse(settings, u"equ-main", DbKind::Station)) {
         ShowMessage(m_main.LastError(), Caption(u"SetDBConn"), MB_OK);
         return false;
     }
@@ -79,12 +81,12 @@ bool CDbOperateEqu::SetDBConn(const DbConnectionSettings& settings)
 bool CDbOperateEqu::SetDBWebConn()
 {
     const QString dataFile = WebFile(m_appDir, u"dat.db");
-    if (!m_webData.Open(DbConnectionSettings::SqliteFile(dataFile), u"equ-webdata", DbKind::WebData)) {
+    if (!m_webData.OpenOrReuse(DbConnectionSettings::SqliteFile(dataFile), u"equ-webdata", DbKind::WebData)) {
         ShowMessage(m_webData.LastError() + u"\n("_s + dataFile + u')', Caption(u"SetDBWebConn"), MB_OK);
         return false;
     }
     const QString eleFile = WebFile(m_appDir, u"ele.db");
-    if (!m_webEle.Open(DbConnectionSettings::SqliteFile(eleFile), u"equ-webele", DbKind::WebElement)) {
+    if (!m_webEle.OpenOrReuse(DbConnectionSettings::SqliteFile(eleFile), u"equ-webele", DbKind::WebElement)) {
         ShowMessage(m_webEle.LastError() + u"\n("_s + eleFile + u')', Caption(u"SetDBWebConn"), MB_OK);
         return false;
     }

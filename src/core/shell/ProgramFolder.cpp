@@ -13,19 +13,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-std::vector<std::unique_ptr<DbConnection>>& Kept()
-{
-    static std::vector<std::unique_ptr<DbConnection>> kept;
-    return kept;
-}
-
-} // namespace
-
 void ReleaseProgramDatabases()
 {
-    Kept().clear();
+    DbConnection::CloseKept();
 }
 
 bool PrepareProgramFolder(QString* errors, bool keepOpen)
@@ -40,7 +30,10 @@ bool PrepareProgramFolder(QString* errors, bool keepOpen)
     }
     const DbConnectionSettings userDb = LoginModel::UserDbSettings();
     const bool newUserDb = !QFile::exists(userDb.path);
-    bool ok = ProgramDatabases::Init(errors, newFolder, keepOpen ? &Kept() : nullptr);
+    std::vector<std::unique_ptr<DbConnection>> opened;
+    bool ok = ProgramDatabases::Init(errors, newFolder, keepOpen ? &opened : nullptr);
+    for (auto& conn : opened)
+        DbConnection::Keep(std::move(conn));
     if (newUserDb && QFile::exists(userDb.path)) {
         // Only a new file gets the first user: an installation whose operators
         // deleted every user keeps it that way.

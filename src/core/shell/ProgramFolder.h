@@ -8,9 +8,10 @@
 // user database that did not exist before, the first user "admin". False when something could not
 // be made; errors then tells what.
 // With keepOpen the databases stay open until ReleaseProgramDatabases(): the
-// start opens most of them again, and a file that is open already opens
-// without making its journal files anew and closes without a checkpoint and
-// their removal.
+// start opens most of them again, and the first of those opens on the GUI
+// thread takes the open connection over; any later one finds the file open
+// already, so it neither makes the journal files anew nor, when it closes,
+// checkpoints and removes them.
 bool PrepareProgramFolder(QString* errors = nullptr, bool keepOpen = false);
 // Closes what PrepareProgramFolder kept open; once the main window holds its
 // own connections.

@@ -2,12 +2,14 @@
 
 #include "core/storage/StorageLog.h"
 
+#include "core/common/FileStamp.h"
 #include "core/common/NumberText.h"
 #include "core/common/OwnerOnly.h"
 #include "core/common/ResStrings.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,6 +19,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +29,18 @@ namespace {
 std::atomic<int> g_connectSeconds{10};
 std::atomic<int> g_busyMilliseconds{10000};
 std::atomic<unsigned> g_nextConnection{1};
+
+struct KeptConnection
+{
+    std::unique_ptr<DbConnection> conn;
+    QThread* thread;
+};
+
+std::mutex g_keptLock;
+// Never destroyed: a connection still kept at exit must not close after Qt's
+// own connection list is gone.
+std::vector<KeptConnection>& g_kept = *new std::vector<KeptConnection>;
+std::atomic<bool> g_anyKept{false};
 
 QString ConnectionName(QStringView role)
 {
@@ -99,14 +115,103 @@ bool DbConnection::Open(const DbConnectionSettings& settings, QStringView role, 
     Close();
     m_lastError.clear();
     m_engine = settings.engine;
+    if (settings.engine == DbEngine::Sqlite && g_anyKept.load(std::memory_order_relaxed) && TakeKept(settings)) {
+        ++m_generation;
+        // The kept session has the tables of its own kind.
+        if (kind != m_kind && !DbSchema::Ensure(*this, kind))
+            return Fail(m_lastError);
+        m_kind = kind;
+        return true;
+    }
     m_name = ConnectionName(role);
     const bool opened = settings.engine == DbEngine::Postgres ? OpenPostgres(settings)
                                                               : OpenSqlite(settings, mode);
     if (!opened)
         return false;
+    m_settings = settings;
+    m_kind = kind;
+    RememberFile();
     ++m_generation;
     if (!DbSchema::Ensure(*this, kind))
         return Fail(m_lastError);
+    return true;
+}
+
+void DbConnection::RememberFile()
+{
+    m_file.reset();
+    if (m_engine == DbEngine::Sqlite)
+        m_file = FileStamp::Of(m_settings.path);
+}
+
+bool DbConnection::IsOpenOn(const DbConnectionSettings& settings) const
+{
+    if (m_name.isEmpty() || !m_db.isOpen() || m_suspect || settings.engine != m_engine)
+        return false;
+    if (m_engine == DbEngine::Postgres) {
+        return settings.host == m_settings.host && settings.port == m_settings.port
+            && settings.database == m_settings.database && settings.user == m_settings.user
+            && settings.password == m_settings.password;
+    }
+    const std::optional<FileStamp> file = FileStamp::Of(settings.path);
+    return m_file && file && file->SameFile(*m_file);
+}
+
+bool DbConnection::OpenOrReuse(const DbConnectionSettings& settings, QStringView role, DbKind kind)
+{
+    if (!IsOpenOn(settings))
+        return Open(settings, role, kind);
+    m_lastError.clear();
+    if (!DbSchema::Ensure(*this, kind))
+        return Fail(m_lastError);
+    return true;
+}
+
+void DbConnection::Keep(std::unique_ptr<DbConnection> conn)
+{
+    if (!conn || !conn->IsOpen() || conn->m_engine != DbEngine::Sqlite || !conn->m_file)
+        return;
+    const std::lock_guard lock(g_keptLock);
+    g_kept.push_back({std::move(conn), QThread::currentThread()});
+    g_anyKept = true;
+}
+
+void DbConnection::CloseKept()
+{
+    std::vector<KeptConnection> closing;
+    {
+        const std::lock_guard lock(g_keptLock);
+        closing.swap(g_kept);
+        g_anyKept = false;
+    }
+}
+
+bool DbConnection::TakeKept(const DbConnectionSettings& settings)
+{
+    std::unique_ptr<DbConnection> kept;
+    {
+        const std::lock_guard lock(g_keptLock);
+        QThread* const thread = QThread::currentThread();
+        for (auto it = g_kept.begin(); it != g_kept.end(); ++it) {
+            if (it->thread == thread && it->conn->IsOpenOn(settings)) {
+                kept = std::move(it->conn);
+                g_kept.erase(it);
+                break;
+            }
+        }
+        g_anyKept = !g_kept.empty();
+    }
+    if (!kept)
+        return false;
+    // A connection's name stays with its session: Qt knows it by that name.
+    m_db = kept->m_db;
+    kept->m_db = QSqlDatabase();
+    m_name = kept->m_name;
+    kept->m_name.clear();
+    m_statements.swap(kept->m_statements);
+    m_settings = settings;
+    m_kind = kept->m_kind;
+    m_file = kept->m_file;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/FileStamp.h"
 #include "core/storage/DbConnectionSettings.h"
 #include "core/storage/DbSchema.h"
 
@@ -11,6 +12,9 @@
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+
+#include <memory>
+#include <optional>
 
 class QDateTime;
 class QSqlQuery;
@@ -43,6 +47,20 @@ public:
     bool Open(const DbConnectionSettings& settings, QStringView role, DbKind kind,
               OpenMode mode = CreateIfMissing);
     void Close();
+
+    // Whether the connection is open on those settings now: the same server
+    // session, or the very SQLite file it opened (a file put in its place since,
+    // as a restore may do, is another file). Opening again would gain nothing.
+    bool IsOpenOn(const DbConnectionSettings& settings) const;
+    // Open, as Open does, unless it is open on those settings already; either way
+    // the tables of the kind are made sure of, as a fresh open would.
+    bool OpenOrReuse(const DbConnectionSettings& settings, QStringView role, DbKind kind);
+
+    // Keeps an open SQLite connection for later: the next Open of the same file
+    // on the same thread takes its session over instead of opening the file
+    // again. CloseKept() closes those not taken.
+    static void Keep(std::unique_ptr<DbConnection> conn);
+    static void CloseKept();
 
     bool IsOpen() const { return m_db.isOpen(); }
     // Counts the sessions of this object: it changes whenever the connection opens
@@ -116,8 +134,13 @@ private:
     void Failed(const QSqlError& error);
     bool Reopen();
     void FinalizeStatements();
+    void RememberFile();
+    bool TakeKept(const DbConnectionSettings& settings);
 
     QSqlDatabase m_db;
+    DbConnectionSettings m_settings;
+    DbKind m_kind = DbKind::Data;
+    std::optional<FileStamp> m_file;   // the SQLite file opened, as the system names it
     QString m_name;
     QString m_lastError;
     DbEngine m_engine = DbEngine::Sqlite;

@@ -19,7 +19,8 @@ QStringList Files();
 
 // False when a database cannot be created or opened; errors (one line per file,
 // with its path) then tells which and why. With `kept` the open connections
-// are handed over there instead of being closed.
+// of the files the start opens again are handed over there instead of being
+// closed; the others are checked on a thread of their own meanwhile.
 bool Init(QString* errors = nullptr, bool newFolder = true,
           std::vector<std::unique_ptr<DbConnection>>* kept = nullptr);
 

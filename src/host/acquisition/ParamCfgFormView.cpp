@@ -8,6 +8,9 @@
 
 #include <QGroupBox>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 constexpr int kFormId = 323;
@@ -94,6 +97,19 @@ void CParamCfgFormView::ShowStationPage(int FacIndex)
 
 void CParamCfgFormView::OnStationChanged(const CStationRecord& record, int)
 {
-    const int FacIndex = record.FacIndex;
-    ShowStationPage(FacIndex);
+    // Behind another tab the page waits until the tab is shown: making a page
+    // is the dearest step of a station change, and nobody sees it there.
+    if (!isVisible()) {
+        m_pendingStation = record.FacIndex;
+        return;
+    }
+    m_pendingStation.reset();
+    ShowStationPage(record.FacIndex);
+}
+
+void CParamCfgFormView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (const std::optional<int> FacIndex = std::exchange(m_pendingStation, std::nullopt))
+        ShowStationPage(*FacIndex);
 }

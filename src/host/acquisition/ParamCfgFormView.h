@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class MainFrameState;
 class ParamPage;
@@ -39,10 +40,14 @@ public:
     void OnStationChanged(const CStationRecord& record, int code) override;
     void LayoutControls(int, int) override {}
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     ParamPage* MakePage(int slot);
 
     MainFrameState& m_state;
     QGroupBox* m_frame = nullptr; // the template's hidden group box
     std::array<ParamPage*, 4> m_pages{};
+    std::optional<int> m_pendingStation;   // changed while the tab was hidden; shown with the tab
 };

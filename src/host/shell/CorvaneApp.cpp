@@ -4,15 +4,18 @@
 #include "host/shell/LoginDlg.h"
 #include "host/shell/MainFrame.h"
 #include "host/shell/ShellPictures.h"
+#include "host/realtime/ControlWrappers.h"
 
 #include "ui/GuiMessageBox.h"
 #include "ui/ProgramStart.h"
 #include "core/common/AppDir.h"
+#include "core/common/IniFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/controls/ControlFactory.h"
 #include "core/controls/ControlRegistrar.h"
+#include "core/controls/RegistryFile.h"
 #include "core/monitor/SmsService.h"
 #include "core/shell/ProgramFolder.h"
 #include "core/shell/HostIds.h"
@@ -25,6 +28,7 @@
 #include <QFont>
 #include <QLibrary>
 #include <QLocale>
+#include <QSqlDatabase>
 
 using namespace Qt::StringLiterals;
 
@@ -47,7 +51,23 @@ ProgramStart::Preparation CCorvaneApp::PrepareInBackground()
     // The monitoring services load the SMS library at start and keep it; a
     // library already in the process loads again at once. Its path is found
     // here: the program's own path is cached on first use, unguarded.
-    return ProgramStart::PrepareInBackground([sms = SmsService::DefaultLibrary()] { QLibrary(sms).load(); });
+    // The class registry and config.ini are read (and kept while the files
+    // stay the same) for the control registration, the first controls made and
+    // the settings the start reads, and the module of the Real-time page's
+    // chart is loaded; so is the SQLite driver plug-in, which the first
+    // database opened would load.
+    return ProgramStart::PrepareInBackground([sms = SmsService::DefaultLibrary(), registry = ControlRegistryPath(),
+                                              config = ConfigIniPath()] {
+        RegistryFile(registry).Load();
+        IniSnapshot::Load(config);
+        if (const QString chart = ControlFactory(registry).ModulePath(QUuid::fromString(CGrelmot::kClassId));
+            !chart.isEmpty())
+            QLibrary(chart).load();
+        QLibrary(sms).load();
+        const QString probe = u"start-sql-driver"_s;
+        QSqlDatabase::addDatabase(u"QSQLITE"_s, probe);
+        QSqlDatabase::removeDatabase(probe);
+    });
 }
 
 void CCorvaneApp::ApplyLanguage(int language)

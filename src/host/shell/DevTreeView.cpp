@@ -60,26 +60,33 @@ public:
     // shaping it, so each font and text is measured once.
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        const QFont font = m_view->LookOf(index).font;
-        const QString text = index.data(Qt::DisplayRole).toString();
-        QString key = font.key();
-        key += QChar(u'\n');
-        key += text;
+        Measured key{m_view->LookOf(index).font, index.data(Qt::DisplayRole).toString()};
         if (const auto known = m_sizes.constFind(key); known != m_sizes.cend())
             return *known;
         if (m_sizes.size() >= kMeasuredLimit)
             m_sizes.clear();
-        const QFontMetrics metrics(font);
-        const QSize size(metrics.horizontalAdvance(text) + kLabelPadding + 2, metrics.height() + 4);
-        m_sizes.insert(key, size);
+        const QFontMetrics metrics(key.font);
+        const QSize size(metrics.horizontalAdvance(key.text) + kLabelPadding + 2, metrics.height() + 4);
+        m_sizes.insert(std::move(key), size);
         return size;
     }
 
 private:
     static constexpr qsizetype kMeasuredLimit = 4096;
 
+    struct Measured
+    {
+        QFont font;
+        QString text;
+        bool operator==(const Measured&) const = default;
+        friend size_t qHash(const Measured& key, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, key.font, key.text);
+        }
+    };
+
     CDevTreeView* m_view;
-    mutable QHash<QString, QSize> m_sizes;
+    mutable QHash<Measured, QSize> m_sizes;
 };
 
 } // namespace

@@ -169,8 +169,8 @@ CMainFrame::CMainFrame()
     m_tabView->SetWorkMode(m_shell.WorkMode());
     m_tree->SetWorkMode(m_shell.WorkMode());
     AddTrayIcon();
-    // Made hidden now: its clock carries out the daily shutdown for the whole run.
-    m_dlgShutDown = new CShutDownDlg(this);
+    // The frame's clock carries out the daily shutdown for the whole run.
+    m_shutdown.Load(QDateTime::currentDateTime());
     m_state.ConnectDB();
     m_state.InitEquInfo();
     m_state.InitEleInfo();
@@ -267,7 +267,16 @@ QString CMainFrame::StatusPaneText(int pane) const
 
 void CMainFrame::OnTimer()
 {
-    m_statusPanes[1]->setText(ClockText(QDateTime::currentDateTime()));
+    const QDateTime now = QDateTime::currentDateTime();
+    m_statusPanes[1]->setText(ClockText(now));
+    m_shutdown.Tick(now);
+}
+
+CShutDownDlg* CMainFrame::ShutDownDlg()
+{
+    if (!m_dlgShutDown)
+        m_dlgShutDown = new CShutDownDlg(m_shutdown, this);
+    return m_dlgShutDown;
 }
 
 void CMainFrame::CreateMenus()
@@ -692,10 +701,8 @@ void CMainFrame::OnSettingsCommand(int id)
         break;
     }
     case kCmdShutDown:
-        if (m_dlgShutDown) {
-            m_dlgShutDown->show();
-            m_dlgShutDown->raise();
-        }
+        ShutDownDlg()->show();
+        ShutDownDlg()->raise();
         break;
     case kCmdMonitorPanel:
         ShowTipsPannel();

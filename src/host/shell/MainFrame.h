@@ -2,6 +2,7 @@
 
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellFrameState.h"
+#include "core/shell/ShutdownSchedule.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -92,7 +93,8 @@ public:
     // The settings windows that live with the frame: the timed shutdown (made
     // hidden with the frame) and the monitoring panel (null until the tray
     // command first shows it).
-    CShutDownDlg* ShutDownDlg() const { return m_dlgShutDown; }
+    // The daily shutdown's window, made at the first call.
+    CShutDownDlg* ShutDownDlg();
     CTipsPannelDlg* TipsPannel() const { return m_dlgTipsPannel; }
     // The monitoring panel's feed: the 16 scaled values of a real-time record
     // of the current station (32767 for none). False while there is no panel.
@@ -157,5 +159,6 @@ private:
     int m_checkedDbCommand = 0;
     bool m_autoRunChecked = false;
     CShutDownDlg* m_dlgShutDown = nullptr;
+    ShutdownSchedule m_shutdown;   // carried out by the frame's clock
     CTipsPannelDlg* m_dlgTipsPannel = nullptr;
 };

@@ -41,7 +41,7 @@ QString ClockLabel(const QDateTime& now)
 
 } // namespace
 
-CShutDownDlg::CShutDownDlg(QWidget* parent) : QDialog(parent)
+CShutDownDlg::CShutDownDlg(ShutdownSchedule& schedule, QWidget* parent) : QDialog(parent), m_schedule(schedule)
 {
     setWindowTitle(Text(0));
     setWindowIcon(ShellPictures::AppIcon());
@@ -84,18 +84,27 @@ CShutDownDlg::CShutDownDlg(QWidget* parent) : QDialog(parent)
     connect(m_btnSave, &QPushButton::clicked, this, &CShutDownDlg::OnSave);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::hide);
 
-    const QDateTime now = QDateTime::currentDateTime();
-    m_schedule.Load(now);
     m_checkEnable->setChecked(m_schedule.Enabled());
     m_timePicker->setDateTime(m_schedule.StoredTime());
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(QDateTime::currentDateTime()); });
-    m_timer.start(kTimerInterval);
 }
 
 void CShutDownDlg::OnTimer(const QDateTime& now)
 {
     m_labelClock->setText(ClockLabel(now));
-    m_schedule.Tick(now);
+}
+
+void CShutDownDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    OnTimer(QDateTime::currentDateTime());
+    m_timer.start(kTimerInterval);
+}
+
+void CShutDownDlg::hideEvent(QHideEvent* event)
+{
+    m_timer.stop();
+    QDialog::hideEvent(event);
 }
 
 void CShutDownDlg::OnSave()

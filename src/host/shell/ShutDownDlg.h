@@ -11,9 +11,10 @@ class QCheckBox;
 class QDateTimeEdit;
 class QLabel;
 
-// The daily shutdown. The frame creates it hidden at start-up, so its
-// one-second clock runs for the whole run and carries out the shutdown; the
-// menu only shows it. Save arms what it saves; Cancel hides it.
+// The daily shutdown's window. The schedule it shows and changes is the
+// frame's, whose clock carries out the shutdown for the whole run; the window
+// is made when the menu first asks for it, and its own clock runs while it is
+// shown. Save arms what it saves; Cancel hides it.
 class CShutDownDlg : public QDialog
 {
     Q_OBJECT
@@ -22,9 +23,9 @@ public:
     static constexpr int kDialogId = HostIds::kDlgShutDown;
     static constexpr int kTimerInterval = 1000;
 
-    explicit CShutDownDlg(QWidget* parent = nullptr);
+    explicit CShutDownDlg(ShutdownSchedule& schedule, QWidget* parent = nullptr);
 
-    // One tick of the clock with the time now.
+    // One tick of the window's clock with the time now.
     void OnTimer(const QDateTime& now);
     void OnSave();
     ShutdownSchedule& Schedule() { return m_schedule; }
@@ -35,7 +36,11 @@ public:
     COffice2003Button* m_btnSave;
     COffice2003Button* m_btnCancel;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
-    ShutdownSchedule m_schedule;
+    ShutdownSchedule& m_schedule;
     QTimer m_timer;
 };

@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 
+#include "core/common/FileStamp.h"
 #include "core/common/IniFile.h"
 #include "core/controls/ControlRegistrar.h"
 #include "core/controls/ControlRegistration.h"
@@ -20,6 +21,7 @@ class TestControlRegistry : public QObject
 private slots:
     void fileKeepsKeysAndValues();
     void deleteTreeRemovesSubKeys();
+    void readAgainAfterAnyWrite();
     void registerWritesTypeLibThenClasses();
     void moduleWithoutPage();
     void typeLibFailureWritesNoClass();
@@ -74,6 +76,36 @@ void TestControlRegistry::fileKeepsKeysAndValues()
     QVERIFY(!reg.HasValue(u"CLSID\\{A}\\Control"_s));
     QVERIFY(reg.KeyExists(u"CLSID"_s));
     QCOMPARE(reg.SubKeys(u"CLSID\\{A}"_s), (QStringList{u"Control"_s, u"InprocServer32"_s}));
+}
+
+void TestControlRegistry::readAgainAfterAnyWrite()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"classes.reg"_s);
+    const auto write = [&path](const QByteArray& text) {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite) && file.write(text) == text.size() && file.resize(text.size());
+    };
+    const auto value = [&path] {
+        RegistryFile reg(path);
+        return reg.Load() ? reg.Value(u"CLSID\\{A}"_s) : u"unreadable"_s;
+    };
+    // The same file written in place with as many bytes, then replaced, then gone.
+    // What is read is kept only once the file's times are past a coarse clock's tick.
+    QVERIFY(write("[CLSID\\{A}]\n@=\"one\"\n"));
+    QCOMPARE(value(), u"one"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(FileStamp::Of(path)->Settled(), 5000);
+    QCOMPARE(value(), u"one"_s);
+    QCOMPARE(value(), u"one"_s);
+    QVERIFY(write("[CLSID\\{A}]\n@=\"two\"\n"));
+    QCOMPARE(value(), u"two"_s);
+    RegistryFile changed(path);
+    QVERIFY(changed.Load());
+    changed.SetValue(u"CLSID\\{A}"_s, QString(), u"three"_s);
+    QVERIFY(changed.Save());
+    QCOMPARE(value(), u"three"_s);
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(value(), QString());
 }
 
 void TestControlRegistry::deleteTreeRemovesSubKeys()

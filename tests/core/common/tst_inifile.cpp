@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 #include "TestRegistry.h"
 
+#include "core/common/FileStamp.h"
 #include "core/common/IniFile.h"
 
 #include <QFile>
@@ -24,6 +25,7 @@ private slots:
     void readInt();
     void keysAndHasKey();
     void snapshotAnswersManyKeys();
+    void readAgainAfterAnyWrite();
     void encodings_data();
     void encodings();
     void writeKeepsOtherLines();
@@ -121,6 +123,33 @@ void TestIniFile::keysAndHasKey()
     QVERIFY(ini.HasKey(u"A", u"j"));
     QVERIFY(!ini.HasKey(u"A", u"x"));
     QVERIFY(!ini.HasKey(u"A", u"c"));
+}
+
+void TestIniFile::readAgainAfterAnyWrite()
+{
+    const auto rewrite = [this](const QByteArray& text) {
+        QFile file(path());
+        return file.open(QIODevice::ReadWrite) && file.write(text) == text.size() && file.resize(text.size());
+    };
+    const IniFile ini(path());
+    // What is read is kept only once the file's times are past a coarse clock's tick.
+    QVERIFY(WriteFile(path(), "[A]\r\nk=one\r\n"_ba));
+    QCOMPARE(ini.ReadString(u"A", u"k"), u"one"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(FileStamp::Of(path())->Settled(), 5000);
+    const IniSnapshot kept = ini.Snapshot();
+    QCOMPARE(ini.ReadString(u"A", u"k"), u"one"_s);
+
+    // Written in place with as many bytes, by the program's own writer, then gone.
+    QVERIFY(rewrite("[A]\r\nk=two\r\n"_ba));
+    QCOMPARE(ini.ReadString(u"A", u"k"), u"two"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(FileStamp::Of(path())->Settled(), 5000);
+    QCOMPARE(ini.ReadString(u"A", u"k"), u"two"_s);
+    QVERIFY(IniFile(path()).WriteString(u"A", u"k", u"six"_s));
+    QCOMPARE(ini.ReadString(u"A", u"k"), u"six"_s);
+    QVERIFY(QFile::remove(path()));
+    QCOMPARE(ini.ReadString(u"A", u"k", u"-"_s), u"-"_s);
+    // A snapshot taken before stays as the file stood.
+    QCOMPARE(kept.ReadString(u"A", u"k"), u"one"_s);
 }
 
 void TestIniFile::snapshotAnswersManyKeys()

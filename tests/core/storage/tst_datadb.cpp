@@ -53,6 +53,9 @@ private slots:
     void everyDatabaseGetsItsTables_data();
     void everyDatabaseGetsItsTables();
     void connectionsAreNamedPerThreadAndRemoved();
+    void openOnTellsTheSameFileOrSession_data() { engines(); }
+    void openOnTellsTheSameFileOrSession();
+    void keptConnectionsAreTakenOverOnce();
     void newProgramFolderGetsEmptyDatabases();
     void missingDataDbReachesTheStartupTest();
     void filesAreTheOwnersOnly();
@@ -511,6 +514,105 @@ void TestDataDb::connectionsAreNamedPerThreadAndRemoved()
     DbConnection check;
     QVERIFY(check.Open(file, u"check", DbKind::Data));
     QCOMPARE(Scalar(check, u"SELECT count(*) FROM dCurrent"_s), 2);
+}
+
+void TestDataDb::openOnTellsTheSameFileOrSession()
+{
+    CORVANE_SKIP_WITHOUT_SERVER();
+    TempDatabases dbs;
+    DbConnection conn;
+    DbConnectionSettings settings;
+    QVERIFY(openFresh(dbs, conn, &settings));
+    QVERIFY(conn.IsOpenOn(settings));
+    if (settings.engine == DbEngine::Postgres) {
+        DbConnectionSettings other = settings;
+        other.user += u"x"_s;
+        QVERIFY(!conn.IsOpenOn(other));
+        other = settings;
+        other.database += u"x"_s;
+        QVERIFY(!conn.IsOpenOn(other));
+        QVERIFY(!conn.IsOpenOn(dbs.SqliteFile()));
+        conn.Close();
+        QVERIFY(!conn.IsOpenOn(settings));
+        return;
+    }
+    // The same file under another spelling of its path is the same file.
+    const QFileInfo file(settings.path);
+    QVERIFY(conn.IsOpenOn(DbConnectionSettings::SqliteFile(file.path() + u"/./"_s + file.fileName())));
+    QVERIFY(!conn.IsOpenOn(dbs.SqliteFile(u"other.db"_s)));
+
+    // A file put in its place (as a restore may do) is another file.
+    DbConnection other;
+    QVERIFY(other.Open(dbs.SqliteFile(u"other.db"_s), u"other", DbKind::Data));
+    other.Close();
+    QVERIFY(QFile::remove(settings.path));
+    QVERIFY(QFile::rename(dbs.SqliteFile(u"other.db"_s).path, settings.path));
+    QVERIFY(!conn.IsOpenOn(settings));
+    QVERIFY(QFile::remove(settings.path));
+    QVERIFY(!conn.IsOpenOn(settings));
+}
+
+void TestDataDb::keptConnectionsAreTakenOverOnce()
+{
+    const TempAppDir app;
+    QVERIFY(app.isValid());
+    QString errors;
+    QVERIFY2(PrepareProgramFolder(&errors, true), qPrintable(errors));
+    // A connection keeps its name when another object takes it over.
+    const auto kept = [] {
+        QStringList names;
+        for (const QString& name : QSqlDatabase::connectionNames()) {
+            if (name.startsWith(u"program-databases/"_s))
+                names << name;
+        }
+        names.sort();
+        return names;
+    };
+    const QStringList before = kept();
+    QVERIFY(before.size() >= 3);
+    const DbConnectionSettings ele = DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/ele.db"_s));
+    const DbConnectionSettings webEle = DbConnectionSettings::SqliteFile(AppPath(u"Web/data/ele.db"_s));
+
+    // Another thread opens its own.
+    QString workerName;
+    QThread* worker = QThread::create([&] {
+        DbConnection conn;
+        if (conn.Open(ele, u"worker", DbKind::Station))
+            workerName = conn.Name();
+    });
+    worker->start();
+    QVERIFY(worker->wait(20000));
+    delete worker;
+    QVERIFY(workerName.startsWith(u"worker/"_s));
+
+    // The first open of a file on this thread takes the kept one, the second opens anew.
+    DbConnection first;
+    DbConnection second;
+    QVERIFY(first.Open(ele, u"first", DbKind::Station));
+    QVERIFY(second.Open(ele, u"second", DbKind::Station));
+    QVERIFY(before.contains(first.Name()));
+    QVERIFY(second.Name().startsWith(u"second/"_s));
+    const quint64 generation = first.Generation();
+
+    // Taken over for another kind of tables, it gets that kind's tables.
+    DbConnection other;
+    QVERIFY(other.Open(webEle, u"other", DbKind::Station));
+    QVERIFY(before.contains(other.Name()));
+    QVERIFY(other.Name() != first.Name());
+    QVERIFY(other.Exec(u"SELECT count(*) FROM equ"_s));
+
+    // Release closes the rest; what was taken stays open and in use.
+    ReleaseProgramDatabases();
+    QStringList taken{first.Name(), other.Name()};
+    taken.sort();
+    QCOMPARE(kept(), taken);
+    QVERIFY(first.IsOpen());
+    QCOMPARE(first.Generation(), generation);
+    QVERIFY(first.Exec(u"INSERT INTO equ (FacIndex, FacName) VALUES (?, ?)"_s, {1, u"A"_s}));
+    QCOMPARE(Scalar(second, u"SELECT count(*) FROM equ"_s), 1);
+    const QString firstName = first.Name();
+    first.Close();
+    QVERIFY(!QSqlDatabase::contains(firstName));
 }
 
 void TestDataDb::newProgramFolderGetsEmptyDatabases()

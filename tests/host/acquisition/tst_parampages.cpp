@@ -47,6 +47,7 @@ private slots:
     void ordinaryUserCannotWrite();
     void editorsTakeOnlyAByte();
     void tabShowsOnePagePerKind();
+    void hiddenTabMakesItsPageWhenShown();
     void screenshots_data();
     void screenshots();
 
@@ -295,6 +296,46 @@ void TestParamPages::tabShowsOnePagePerKind()
     QVERIFY(f->frame->GetDeviceByIndex(6, rain));
     view.OnStationChanged(rain, STATION_SELECT);
     QVERIFY(qobject_cast<CPrmAutoRainDlg*>(view.ShownPage()));
+}
+
+void TestParamPages::hiddenTabMakesItsPageWhenShown()
+{
+    for (const auto& [type, address] : {std::pair{2, 3}, {3, 5}, {0, 8}}) {
+        CStationRecord record = CommFixture::Station(u"S%1"_s.arg(address), type, address, 1);
+        QVERIFY(f->Add(record));
+    }
+    QWidget tabs;
+    tabs.resize(700, 400);
+    auto* view = new CParamCfgFormView(*f->frame, &tabs);
+    view->hide();
+    tabs.show();
+    CStationRecord station;
+    // Changes behind another tab make nothing; the last one counts when the tab shows.
+    QVERIFY(f->frame->GetDeviceByIndex(1, station));
+    view->OnStationChanged(station, STATION_SELECT);
+    QVERIFY(f->frame->GetDeviceByIndex(2, station));
+    view->OnStationChanged(station, STATION_MODIFY);
+    QVERIFY(!view->Page(CParamCfgFormView::kAws16));
+    QVERIFY(!view->Page(CParamCfgFormView::kHandlerws));
+    view->show();
+    ParamPage* page = view->ShownPage();
+    QVERIFY(qobject_cast<CPrmHandlerwsDlg*>(page));
+    QCOMPARE(page->AddressEdit()->text(), u"5"_s);
+    QVERIFY(!view->Page(CParamCfgFormView::kAws16));
+
+    // A station without a page, chosen while hidden, leaves none shown.
+    view->hide();
+    QVERIFY(f->frame->GetDeviceByIndex(3, station));
+    view->OnStationChanged(station, STATION_SELECT);
+    QVERIFY(!page->isHidden());
+    view->show();
+    QVERIFY(!view->ShownPage());
+    // Shown again without a change, it keeps what it shows.
+    QVERIFY(f->frame->GetDeviceByIndex(2, station));
+    view->OnStationChanged(station, STATION_SELECT);
+    view->hide();
+    view->show();
+    QCOMPARE(view->ShownPage(), page);
 }
 
 void TestParamPages::screenshots_data()

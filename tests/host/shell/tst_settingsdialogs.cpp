@@ -11,6 +11,7 @@
 #include "host/shell/UserMannageDlg.h"
 #include "host/shell/WorkModeDlg.h"
 #include "ui/Office2003Button.h"
+#include "core/common/IniFile.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/StationRecord.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -71,6 +73,7 @@ private slots:
     void cleanup();
     void userManagerOnEmptyTable();
     void userManagerWorksOnTheRowSelectedLast();
+    void reportListsDrawTheirGrid();
     void workModeShowsTheModeInForce();
     void databaseDialogCancelAndEmptyField();
     void databaseTestAbandonedWhenClosed();
@@ -117,6 +120,30 @@ void TestSettingsDialogs::userManagerOnEmptyTable()
     QVERIFY(!dlg.m_comboPerm->isEnabled());
     QVERIFY(!dlg.m_btnAdd->isEnabled());
     QCOMPARE(m_fixture->UserRows().size(), 1);
+}
+
+void TestSettingsDialogs::reportListsDrawTheirGrid()
+{
+    QVERIFY(m_fixture->WriteUsers({
+        {u"admin"_s, QVariant(), 0, 0, 0, u"2014-01-06 17:06:01"_s},
+        {u"bob"_s, u"old"_s, 1, 0, 0, u"2020-01-01 00:00:00"_s},
+    }));
+    // Made before it is shown, the list gets its look when it is first shown.
+    CUserMannageDlg dlg;
+    const auto drawn = [&dlg](QRgb colour) {
+        const QImage image = dlg.m_listUser->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) == colour)
+                    return true;
+            }
+        }
+        return false;
+    };
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(drawn(qRgb(0xd0, 0xd0, 0xd0)));   // grid lines
+    QVERIFY(drawn(qRgb(0xcc, 0xe4, 0xff)));   // the selected row
 }
 
 void TestSettingsDialogs::userManagerWorksOnTheRowSelectedLast()
@@ -248,9 +275,14 @@ void TestSettingsDialogs::databaseTestAbandonedWhenClosed()
 void TestSettingsDialogs::shutdownDialogLivesHidden()
 {
     QVERIFY(m_fixture->WriteStations({}));
+    const QString trace = m_fixture->app().filePath(u"shutdown-requested"_s);
+    QVERIFY(IniFile(ProgramConfig().path()).WriteString(u"Set", u"ShutdownCommand", u"touch \""_s + trace + u'"'));
     CMainFrame frame;
+    // Made when first asked for; until then the frame's clock keeps the schedule.
+    QVERIFY(!frame.findChild<CShutDownDlg*>());
     CShutDownDlg* dlg = frame.ShutDownDlg();
     QVERIFY(dlg);
+    QCOMPARE(frame.ShutDownDlg(), dlg);
     QVERIFY(!dlg->isVisible());
     dlg->OnTimer(QDateTime(QDate(2026, 3, 1), QTime(8, 5, 9)));
     QCOMPARE(dlg->m_labelClock->text(), u"2026/03/01 08:05:09"_s);
@@ -264,6 +296,13 @@ void TestSettingsDialogs::shutdownDialogLivesHidden()
     QVERIFY(dlg->Schedule().Enabled());
     QCOMPARE(dlg->Schedule().SetTime(), QTime(18, 30, 0));
     QCOMPARE(ProgramConfig().ShutDown(), 1);
+
+    // The frame's clock carries it out, with the window hidden.
+    frame.OnCommand(kCmdShutDown);
+    dlg->m_timePicker->setDateTime(QDateTime::currentDateTime().addSecs(1));
+    QTest::mouseClick(dlg->m_btnSave, Qt::LeftButton);
+    QVERIFY(!dlg->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(trace), 10000);
     m_fixture->boxes().setAnswer(IDOK);
     frame.ShutDown();
 }
