@@ -20,6 +20,7 @@
 #include "host/shell/MainFrame.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -210,31 +211,51 @@ constexpr char kChildVariable[] = "CORVANE_BENCH_STARTUP";
 // first start on a program folder does first-start work (the display controls
 // registered, the databases' logs made) and is left out: every start but the
 // first is what is measured, once the files the first start wrote have aged.
-void StartProcess(benchmark::State& state, const char* what, const QString& home)
+class ChildStart
 {
-    const QString program = QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(what));
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    if (!home.isEmpty())
-        env.insert(u"CORVANE_HOME"_s, home);
-    const auto start = [&] {
+public:
+    ChildStart(const char* what, const QString& home)
+        : m_program(QFileInfo(u"/proc/self/exe"_s).canonicalFilePath()), m_env(QProcessEnvironment::systemEnvironment())
+    {
+        m_env.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(what));
+        m_env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        if (!home.isEmpty())
+            m_env.insert(u"CORVANE_HOME"_s, home);
+    }
+
+    // One start to its end; false when it failed.
+    bool Run() const
+    {
         QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProgram(program);
+        child.setProcessEnvironment(m_env);
+        child.setProgram(m_program);
         child.start();
         return child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    };
-    if (!start()) {
+    }
+
+private:
+    QString m_program;
+    QProcessEnvironment m_env;
+};
+
+// A program folder as a day's use leaves it: files written seconds ago are
+// read afresh by every start, as a file system with coarse times requires.
+void LetFilesAge()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+}
+
+void StartProcess(benchmark::State& state, const char* what, const QString& home)
+{
+    const ChildStart child(what, home);
+    if (!child.Run()) {
         state.SkipWithError("the first start failed");
         return;
     }
-    // A program folder as a day's use leaves it: files written seconds ago are
-    // read afresh by every start, as a file system with coarse times requires.
     if (!home.isEmpty())
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        LetFilesAge();
     for (auto _ : state) {
-        if (!start()) {
+        if (!child.Run()) {
             state.SkipWithError("the start failed");
             return;
         }
@@ -254,6 +275,44 @@ void StartCorvaneMainFrame(benchmark::State& state)
         return;
     }
     StartProcess(state, "frame", fixture.app().path());
+}
+
+// Both starts in turn, one of each per iteration, so that a change of the
+// shared machine's load falls on both alike; the counters give each one's
+// mean and the ratio of the main window's start to the empty window's.
+void StartCorvaneAgainstEmpty(benchmark::State& state)
+{
+    ShellFixture fixture;
+    if (!fixture.isValid() || !fixture.WriteStations(ShellFixture::Stations())) {
+        state.SkipWithError("no program folder");
+        return;
+    }
+    const ChildStart empty("empty", QString());
+    const ChildStart frame("frame", fixture.app().path());
+    if (!empty.Run() || !frame.Run()) {
+        state.SkipWithError("the first start failed");
+        return;
+    }
+    LetFilesAge();
+    qint64 emptyNs = 0;
+    qint64 frameNs = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        const bool emptyRan = empty.Run();
+        emptyNs += clock.nsecsElapsed();
+        clock.start();
+        const bool frameRan = frame.Run();
+        frameNs += clock.nsecsElapsed();
+        if (!emptyRan || !frameRan) {
+            state.SkipWithError("the start failed");
+            return;
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["empty_ms"] = static_cast<double>(emptyNs) / n / 1e6;
+    state.counters["frame_ms"] = static_cast<double>(frameNs) / n / 1e6;
+    state.counters["ratio"] = emptyNs > 0 ? static_cast<double>(frameNs) / static_cast<double>(emptyNs) : 0.0;
 }
 
 // The child's side: builds and shows the window, then ends at once, as the
@@ -289,6 +348,7 @@ BENCHMARK(EmptyMainWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(MainFrameShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(StartEmptyMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StartCorvaneMainFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StartCorvaneAgainstEmpty)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The benchmark program's entry: a child of the start-up benchmark starts its
 // window; otherwise the benchmarks run.
