@@ -4,8 +4,12 @@
 #include "core/common/ResStrings.h"
 #include "core/registry/FrameStatus.h"
 #include "core/shell/ShellGlobals.h"
+#include "host/acquisition/ParamCfgFormView.h"
+#include "host/acquisition/ParamPage.h"
+#include "host/shell/DevTabView.h"
 #include "host/shell/MainFrame.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -20,6 +24,7 @@ private slots:
     void init();
     void cleanup();
     void pageStationChangeIsCarriedOut();
+    void parameterTabShowsTheCurrentStation();
 
 private:
     ShellFixture* m_fixture = nullptr;
@@ -58,6 +63,27 @@ void TestFrameWiring::pageStationChangeIsCarriedOut()
     emit state.Status().stationChanged(stored, STATION_DELETE);
     QCOMPARE(state.GetStationCount(), 3);
     QCOMPARE(state.CommDlgs().size(), size_t(3));
+}
+
+void TestFrameWiring::parameterTabShowsTheCurrentStation()
+{
+    // The start as the program takes it; the parameter tab is behind the Real-time page.
+    CMainFrame frame;
+    frame.show();
+    frame.OnResizeTabView();
+    frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    auto* params = qobject_cast<CParamCfgFormView*>(frame.TabView()->widget(2));
+    QVERIFY(params);
+    QVERIFY(!params->ShownPage());
+
+    frame.TabView()->setCurrentIndex(2);
+    QVERIFY(params->isVisible());
+    const CStationRecord current = frame.State().CurStation();
+    ParamPage* page = params->ShownPage();
+    QVERIFY(page);
+    QCOMPARE(params->Page(CParamCfgFormView::SlotOf(current.FacType)), page);
+    QCOMPARE(page->AddressEdit()->text(), QString::number(current.FacAddress));
 }
 
 CORVANE_TEST(TestFrameWiring)
