@@ -2,6 +2,8 @@
 // check, parse and scaling included. Each decode has its baseline next to it:
 // a bare CRC-16 pass over the same reply bytes (CrcRealtime/CrcHistory with
 // the same type), so the ratio CRC time / decode time reads off per type.
+// RealtimeAgainstCrc and HistoryAgainstCrc measure both in turns and report
+// that ratio themselves.
 
 #include "FakeStationLookup.h"
 #include "sim/SimStation.h"
@@ -11,6 +13,9 @@
 #include "core/common/ModbusCrc.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
 
 namespace {
 
@@ -71,26 +76,6 @@ void CrcBytewiseRealtime(benchmark::State& state)
     CrcPass<BytewiseCrc16>(state, SimStation(static_cast<int>(state.range(0)), 1).RealtimeReply());
 }
 
-void DecodeRealtime(benchmark::State& state)
-{
-    const int type = static_cast<int>(state.range(0));
-    DeviceTypeSet set(&Lookup());
-    const ICDeviceType* device = set.SelectDeviceType(type);
-    QByteArray reply = SimStation(type, 1).RealtimeReply();
-    // The receiving side's call: one sample per reply.
-    COneData sample;
-    if (!device->DecodeRealtime(reply, sample, kStation)) {
-        state.SkipWithError("the reply does not decode");
-        return;
-    }
-    for (auto _ : state) {
-        const bool ok = device->DecodeRealtime(reply, sample, kStation);
-        benchmark::DoNotOptimize(ok);
-        benchmark::DoNotOptimize(&sample);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
 // A full history reply: as many records as the type's frame holds.
 QByteArray FullHistoryReply(int type, qsizetype& records)
 {
@@ -108,6 +93,80 @@ QByteArray FullHistoryReply(int type, qsizetype& records)
     return station.TakeHistoryReply();
 }
 
+// One decode of a type's real-time reply, as the receiving side calls it:
+// one sample per reply.
+class RealtimeDecode
+{
+public:
+    explicit RealtimeDecode(int type)
+        : m_set(&Lookup())
+        , m_device(m_set.SelectDeviceType(type))
+        , m_reply(SimStation(type, 1).RealtimeReply())
+    {
+    }
+    const QByteArray& Reply() const { return m_reply; }
+    bool operator()()
+    {
+        const bool ok = m_device->DecodeRealtime(m_reply, m_sample, kStation);
+        benchmark::DoNotOptimize(&m_sample);
+        return ok;
+    }
+
+private:
+    DeviceTypeSet m_set;
+    const ICDeviceType* m_device;
+    QByteArray m_reply;
+    COneData m_sample;
+};
+
+// One decode of a type's full history reply, every record of it.
+class HistoryDecode
+{
+public:
+    explicit HistoryDecode(int type)
+        : m_set(&Lookup())
+        , m_device(m_set.SelectDeviceType(type))
+        , m_reply(FullHistoryReply(type, m_records))
+    {
+    }
+    const QByteArray& Reply() const { return m_reply; }
+    qsizetype Records() const { return m_records; }
+    bool operator()()
+    {
+        const bool ok = m_device->ParseHistory(m_reply, m_out, kStation) && m_out.size() == m_records;
+        benchmark::DoNotOptimize(m_out.constData());
+        return ok;
+    }
+
+private:
+    DeviceTypeSet m_set;
+    const ICDeviceType* m_device;
+    qsizetype m_records = 0;
+    QByteArray m_reply;
+    QList<COneData> m_out;
+};
+
+template <typename Decode>
+void DecodeLoop(benchmark::State& state, Decode& decode)
+{
+    if (!decode()) {
+        state.SkipWithError("the reply does not decode");
+        return;
+    }
+    for (auto _ : state) {
+        const bool ok = decode();
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["bytes"] = static_cast<double>(decode.Reply().size());
+}
+
+void DecodeRealtime(benchmark::State& state)
+{
+    RealtimeDecode decode(static_cast<int>(state.range(0)));
+    DecodeLoop(state, decode);
+}
+
 void CrcHistory(benchmark::State& state)
 {
     qsizetype records = 0;
@@ -122,24 +181,65 @@ void CrcBytewiseHistory(benchmark::State& state)
 
 void DecodeHistory(benchmark::State& state)
 {
-    const int type = static_cast<int>(state.range(0));
-    DeviceTypeSet set(&Lookup());
-    const ICDeviceType* device = set.SelectDeviceType(type);
-    qsizetype records = 0;
-    QByteArray reply = FullHistoryReply(type, records);
-    QList<COneData> out;
-    if (!device->ParseHistory(reply, out, kStation) || out.size() != records) {
+    HistoryDecode decode(static_cast<int>(state.range(0)));
+    DecodeLoop(state, decode);
+    state.counters["records"] = static_cast<double>(decode.Records());
+}
+
+// A decode and its baseline in one run: a round of bare CRC passes and a
+// round of decodes of the same reply, alternating. Run seconds apart, as the
+// benchmarks above are, the two drift apart by up to twice on a shared machine
+// (the processor's clock and its neighbours' load change in between);
+// alternated every few microseconds, both see the same machine. `percent` is
+// the CRC pass's time as a share of the decode's, the figure the target names.
+template <typename Decode>
+void AgainstCrc(benchmark::State& state, Decode& decode)
+{
+    const QByteArray& reply = decode.Reply();
+    using Clock = std::chrono::steady_clock;
+    constexpr int kRound = 256;
+    if (!decode()) {
         state.SkipWithError("the reply does not decode");
         return;
     }
+    Clock::duration crcTime{};
+    Clock::duration decodeTime{};
     for (auto _ : state) {
-        const bool ok = device->ParseHistory(reply, out, kStation);
-        benchmark::DoNotOptimize(ok);
-        benchmark::DoNotOptimize(out.constData());
+        const auto start = Clock::now();
+        for (int i = 0; i < kRound; ++i) {
+            benchmark::DoNotOptimize(reply.constData());
+            const std::uint16_t crc = BytewiseCrc16(reply.constData(), reply.size() - 2);
+            benchmark::DoNotOptimize(crc);
+        }
+        const auto middle = Clock::now();
+        for (int i = 0; i < kRound; ++i) {
+            const bool ok = decode();
+            benchmark::DoNotOptimize(ok);
+        }
+        const auto end = Clock::now();
+        crcTime += middle - start;
+        decodeTime += end - middle;
     }
-    state.SetItemsProcessed(state.iterations());
+    const double passes = static_cast<double>(state.iterations()) * kRound;
+    const double crcNs = std::chrono::duration<double, std::nano>(crcTime).count();
+    const double decodeNs = std::chrono::duration<double, std::nano>(decodeTime).count();
+    state.SetItemsProcessed(static_cast<std::int64_t>(passes));
     state.counters["bytes"] = static_cast<double>(reply.size());
-    state.counters["records"] = static_cast<double>(out.size());
+    state.counters["crc_ns"] = crcNs / passes;
+    state.counters["decode_ns"] = decodeNs / passes;
+    state.counters["percent"] = decodeNs > 0 ? 100.0 * crcNs / decodeNs : 0.0;
+}
+
+void RealtimeAgainstCrc(benchmark::State& state)
+{
+    RealtimeDecode decode(static_cast<int>(state.range(0)));
+    AgainstCrc(state, decode);
+}
+
+void HistoryAgainstCrc(benchmark::State& state)
+{
+    HistoryDecode decode(static_cast<int>(state.range(0)));
+    AgainstCrc(state, decode);
 }
 
 } // namespace
@@ -147,6 +247,8 @@ void DecodeHistory(benchmark::State& state)
 BENCHMARK(CrcRealtime)->ArgName("type")->DenseRange(1, 9);
 BENCHMARK(CrcBytewiseRealtime)->ArgName("type")->DenseRange(1, 9);
 BENCHMARK(DecodeRealtime)->ArgName("type")->DenseRange(1, 9);
+BENCHMARK(RealtimeAgainstCrc)->ArgName("type")->DenseRange(1, 9);
 BENCHMARK(CrcHistory)->ArgName("type")->DenseRange(1, 9);
 BENCHMARK(CrcBytewiseHistory)->ArgName("type")->DenseRange(1, 9);
 BENCHMARK(DecodeHistory)->ArgName("type")->DenseRange(1, 9);
+BENCHMARK(HistoryAgainstCrc)->ArgName("type")->DenseRange(1, 9);

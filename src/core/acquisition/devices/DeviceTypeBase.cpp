@@ -2,6 +2,7 @@
 
 #include "core/registry/StationLookup.h"
 #include "core/common/ModbusCrc.h"
+#include "core/common/ModbusCrcClmul.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
 
@@ -34,6 +35,36 @@ inline int ReadWords(const unsigned char* data, qsizetype end, qsizetype pos, in
             raw[w] = (p[0] << 8) | p[1];
     }
     return count;
+}
+
+// Whether FoldSmallBearing takes the value: it fits an integer.
+inline bool FitsFold(double v)
+{
+    return std::fabs(v) < 9.0e15;
+}
+
+// fmod(trunc(v), 360), the sign of a zero result included, without the
+// library's call (a third of a decode), for a value that FitsFold.
+inline double FoldSmallBearing(double v)
+{
+    const long long folded = static_cast<long long>(v) % 360;
+    return folded == 0 ? std::copysign(0.0, v) : static_cast<double>(folded);
+}
+
+inline double FoldBearing(double v)
+{
+    return FitsFold(v) ? FoldSmallBearing(v) : std::fmod(std::trunc(v), 360.0);
+}
+
+// The bearings of the lanes in `lanes` too large for FoldSmallBearing, folded
+// in place. Out of line and after the sample is written, so the decode itself
+// makes no call and needs no stack frame for a case no station sends.
+[[gnu::noinline, gnu::cold]] void FoldLargeBearings(COneData& s, unsigned lanes)
+{
+    for (int ch = 0; lanes != 0; ++ch, lanes >>= 1) {
+        if (lanes & 1u)
+            s.value[ch] = std::fmod(std::trunc(s.value[ch]), 360.0);
+    }
 }
 
 // Sixteen bytes, stored in one instruction wherever they land.
@@ -111,72 +142,112 @@ template <typename V>
 
 // A whole real-time sample from the first Words words and their values: the
 // words' lanes are built in registers, so nothing is stored twice or read back.
-// Wide, it takes 32-byte stores (the caller is compiled for AVX2): with half
-// the stores, a short reply's decode waits less on them when the core is busy.
-template <int Words, bool Wide>
+template <int Words>
 [[gnu::always_inline]] inline void ShapedSample(COneData& s, const int (&words)[16], const double (&values)[16],
                                                 const int (&dots)[16])
 {
     static_assert(Words >= 1 && Words <= 16);
     auto word = [&words](int i) { return i < Words ? words[i] : kNoValueWord; };
     auto value = [&values](int i) { return i < Words ? values[i] : 32767.0; };
-    if constexpr (Wide) {
-        using WideLanes = int __attribute__((vector_size(32)));
-        using WideDoubles = double __attribute__((vector_size(32)));
-#pragma GCC unroll 4
-        for (int i = 0; i < 16; i += 4) {
-            const WideDoubles v = {value(i), value(i + 1), value(i + 2), value(i + 3)};
-            __builtin_memcpy(&s.value[i], &v, 32);
-        }
-#pragma GCC unroll 2
-        for (int i = 0; i < 16; i += 8) {
-            const WideLanes r = {word(i),     word(i + 1), word(i + 2), word(i + 3),
-                                 word(i + 4), word(i + 5), word(i + 6), word(i + 7)};
-            __builtin_memcpy(&s.raw[i], &r, 32);
-        }
-        const WideLanes zero = {};
-#pragma GCC unroll 2
-        for (int i = 0; i < 16; i += 8) {
-            WideLanes d;
-            __builtin_memcpy(&d, &dots[i], 32);
-            __builtin_memcpy(&s.dots[i], &d, 32);
-        }
-#pragma GCC unroll 2
-        for (int i = 0; i < 16; i += 8)
-            __builtin_memcpy(&s.extra[i], &zero, 32);
-#pragma GCC unroll 2
-        for (int i = 0; i < 16; i += 8)
-            __builtin_memcpy(&s.flags[i], &zero, 32);
-    } else {
 #pragma GCC unroll 8
-        for (int i = 0; i < 16; i += 2)
-            Store16(&s.value[i], DoubleLanes{value(i), value(i + 1)});
+    for (int i = 0; i < 16; i += 2)
+        Store16(&s.value[i], DoubleLanes{value(i), value(i + 1)});
 #pragma GCC unroll 4
-        for (int i = 0; i < 16; i += 4)
-            Store16(&s.raw[i], Lanes{word(i), word(i + 1), word(i + 2), word(i + 3)});
-        FreshDecimals(s, dots);
-    }
+    for (int i = 0; i < 16; i += 4)
+        Store16(&s.raw[i], Lanes{word(i), word(i + 1), word(i + 2), word(i + 3)});
+    FreshDecimals(s, dots);
     FreshTail(s);
 }
 
-// Whether shaped decodes take the wide stores: where the processor and the
-// system support AVX2, unless a test asks for the narrow ones.
+// The same sample in 32-byte pieces (the caller is compiled for AVX2): with
+// half the stores, a short reply's decode waits less on them when the core is
+// busy.
+template <int Words>
+[[gnu::always_inline]] inline void WideSample(COneData& s, const int (&words)[16], const double (&values)[16],
+                                              const int (&dots)[16])
+{
+    static_assert(Words >= 1 && Words <= 16);
+    using WideLanes = int __attribute__((vector_size(32)));
+    using WideDoubles = double __attribute__((vector_size(32)));
+    // Each piece is built whole in a register and stored in one instruction,
+    // at a 32-byte boundary of the aligned sample. Left to itself the
+    // compiler stores received lanes apart from constant ones: more stores,
+    // and one across two cache lines.
+    auto store = [](void* to, const auto& lanes) {
+        auto v = lanes;
+        asm("" : "+x"(v));
+        __builtin_memcpy(to, &v, 32);
+    };
+    // The received lanes go into a constant piece one by one: built lane by
+    // lane, the constant lanes cost an instruction each.
+#pragma GCC unroll 4
+    for (int i = 0; i < 16; i += 4) {
+        WideDoubles v = {32767.0, 32767.0, 32767.0, 32767.0};
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            if (i + k < Words)
+                v[k] = values[i + k];
+        }
+        store(&s.value[i], v);
+    }
+#pragma GCC unroll 2
+    for (int i = 0; i < 16; i += 8) {
+        WideLanes r = {kNoValueWord, kNoValueWord, kNoValueWord, kNoValueWord,
+                       kNoValueWord, kNoValueWord, kNoValueWord, kNoValueWord};
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) {
+            if (i + k < Words)
+                r[k] = words[i + k];
+        }
+        store(&s.raw[i], r);
+    }
+    const WideLanes zero = {};
+#pragma GCC unroll 2
+    for (int i = 0; i < 16; i += 8) {
+        WideLanes d;
+        __builtin_memcpy(&d, &dots[i], 32);
+        __builtin_memcpy(&s.dots[i], &d, 32);
+    }
+#pragma GCC unroll 2
+    for (int i = 0; i < 16; i += 8)
+        __builtin_memcpy(&s.extra[i], &zero, 32);
+#pragma GCC unroll 2
+    for (int i = 0; i < 16; i += 8)
+        __builtin_memcpy(&s.flags[i], &zero, 32);
+    // The fields after the arrays as FreshTail writes them, to the end of the
+    // sample: the second piece holds the second and the padding.
+    static_assert(offsetof(COneData, second) == offsetof(COneData, status) + 32
+                  && sizeof s == offsetof(COneData, second) + 32);
+    auto* tail = reinterpret_cast<char*>(&s) + offsetof(COneData, status);
+    store(tail, WideLanes{0, 0, 1, 2000, 1, 1, 0, 0});
+    store(tail + 32, zero);
+}
+
+// Whether a whole reply of Length bytes carries its CRC. Wide, the short
+// replies take the carry-less CRC (a reply is at least eight bytes long).
+template <int Length, bool Wide>
+[[gnu::always_inline]] inline bool CheckReplyCrc(const char* bytes)
+{
+    if constexpr (Wide && Length - 2 <= 8) {
+        static_assert(Length >= 8);
+        std::uint16_t sent;
+        std::memcpy(&sent, bytes + Length - 2, sizeof sent);
+        static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+        return ModbusCrc16Clmul(bytes, Length - 2) == sent;
+    } else {
+        return CheckModbusCrc(bytes, Length);
+    }
+}
+
+// Whether shaped decodes take the wide path (32-byte stores, the carry-less
+// CRC): where the processor and the system support AVX2 and PCLMUL, unless a
+// test asks for the narrow one.
 bool SupportsWideStores()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") != 0 && SupportsModbusCrc16Clmul();
 }
 bool g_wideStores = SupportsWideStores();
-
-// fmod(trunc(v), 360), the sign of a zero result included, without the
-// library's call (a third of a decode) wherever the value fits an integer.
-inline double FoldBearing(double v)
-{
-    if (!(std::fabs(v) < 9.0e15))
-        return std::fmod(std::trunc(v), 360.0);
-    const long long folded = static_cast<long long>(v) % 360;
-    return folded == 0 ? std::copysign(0.0, v) : static_cast<double>(folded);
-}
 
 // A fresh sample at the end of the list, built in place.
 inline COneData& AppendSample(QList<COneData>& out)
@@ -367,6 +438,7 @@ template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRul
     const auto* p = reinterpret_cast<const unsigned char*>(reply) + Header;
     int words[16];
     double values[16];
+    unsigned large = 0;
 #pragma GCC unroll 16
     for (int w = 0; w < Words; ++w, p += 2) {
         const int raw = LowByteFirst ? p[0] | (p[1] << 8) : (p[0] << 8) | p[1];
@@ -376,12 +448,21 @@ template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRul
             bearing = scaling.codes[w] == 109;
         else if constexpr (Direction == DirectionRule::BaseCode109Or144)
             bearing = scaling.baseCodes[w] == 109 || scaling.baseCodes[w] == 144;
-        if (bearing && raw != kNoValueWord)
-            v = FoldBearing(v);
+        if (bearing && raw != kNoValueWord) {
+            if (FitsFold(v))
+                v = FoldSmallBearing(v);
+            else
+                large |= 1u << w;
+        }
         words[w] = raw;
         values[w] = v;
     }
-    ShapedSample<Words, Wide>(sample, words, values, scaling.dots);
+    if constexpr (Wide)
+        WideSample<Words>(sample, words, values, scaling.dots);
+    else
+        ShapedSample<Words>(sample, words, values, scaling.dots);
+    if (large != 0) [[unlikely]]
+        FoldLargeBearings(sample, large);
 }
 
 [[gnu::always_inline]] inline const StationScaling* DeviceTypeBase::KeptScaling(int FacIndex) const
@@ -403,7 +484,7 @@ bool DeviceTypeBase::DecodeRealtimeAs(QByteArray& reply, COneData& sample, int F
 }
 
 template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
-[[gnu::target("avx2")]] bool DeviceTypeBase::DecodeRealtimeWide(QByteArray& reply, COneData& sample, int FacIndex,
+[[gnu::target("avx2,pclmul")]] bool DeviceTypeBase::DecodeRealtimeWide(QByteArray& reply, COneData& sample, int FacIndex,
                                                                 ParseStatus* status) const
 {
     return DecodeRealtimeFast<Length, Words, Header, LowByteFirst, Direction, true>(reply, sample, FacIndex, status);
@@ -418,7 +499,7 @@ template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::
     if (reply.size() == Length && m_lookup) {
         const char* bytes = reply.constData();
         const StationScaling* scaling = KeptScaling(FacIndex);
-        if (scaling && CheckModbusCrc(bytes, Length)) {
+        if (scaling && CheckReplyCrc<Length, Wide>(bytes)) {
             DecodeShaped<Words, Header, LowByteFirst, Direction, Wide>(bytes, *scaling, sample);
             if (status)
                 *status = ParseStatus::Decoded;
