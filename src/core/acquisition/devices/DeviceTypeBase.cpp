@@ -159,6 +159,20 @@ template <int Words>
     FreshTail(s);
 }
 
+// One 32-byte piece built whole in a register and stored in one instruction.
+// Left to itself the compiler stores received lanes apart from constant ones:
+// more stores, and one across two cache lines. For AVX2 code only (a register
+// of 32 bytes); not forced inline, which would need every caller on the way
+// compiled for AVX2: the AVX2 decode takes it in once the calls between are.
+template <typename V>
+[[gnu::target("avx2")]] inline void StoreWhole32(void* to, const V& lanes)
+{
+    static_assert(sizeof lanes == 32);
+    V v = lanes;
+    asm("" : "+x"(v));
+    __builtin_memcpy(to, &v, 32);
+}
+
 // The same sample in 32-byte pieces (the caller is compiled for AVX2): with
 // half the stores, a short reply's decode waits less on them when the core is
 // busy.
@@ -169,15 +183,7 @@ template <int Words>
     static_assert(Words >= 1 && Words <= 16);
     using WideLanes = int __attribute__((vector_size(32)));
     using WideDoubles = double __attribute__((vector_size(32)));
-    // Each piece is built whole in a register and stored in one instruction,
-    // at a 32-byte boundary of the aligned sample. Left to itself the
-    // compiler stores received lanes apart from constant ones: more stores,
-    // and one across two cache lines.
-    auto store = [](void* to, const auto& lanes) {
-        auto v = lanes;
-        asm("" : "+x"(v));
-        __builtin_memcpy(to, &v, 32);
-    };
+    auto store = [](void* to, const auto& lanes) { StoreWhole32(to, lanes); };
     // The received lanes go into a constant piece one by one: built lane by
     // lane, the constant lanes cost an instruction each.
 #pragma GCC unroll 4
