@@ -5,7 +5,9 @@ set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
 
 ensure_packages xvfb xauth
-configure_and_build
+# Only what it runs: the program, its plug-ins, libsms and the companion
+# programs; test.sh builds the tests and benchmarks.
+configure_and_build "" corvane_programs
 
 program="$CORVANE_BUILD/bin/corvane"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

@@ -36,13 +36,39 @@ ensure_packages() {
     fi
 }
 
-# With an argument, sets CORVANE_WERROR; without one the build folder keeps its
-# setting, so run.sh after test.sh does not rebuild everything.
-configure_and_build() {
-    local options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-    if [ -n "${1:-}" ]; then
-        options+=(-DCORVANE_WERROR="$1")
+# ccache hits also for a clone in another folder: paths below the checkout are
+# hashed relative to it, and the working directory (only in debug info) is not.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$CORVANE_ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+
+# Whether the build folder must be configured: it is new, or a different
+# CORVANE_WERROR is asked for. A changed CMake file needs no configure here:
+# the build re-runs CMake by itself when one changed.
+corvane_needs_configure() {
+    local werror="${1:-}"
+    [ -f "$CORVANE_BUILD/build.ninja" ] && [ -f "$CORVANE_BUILD/CMakeCache.txt" ] || return 0
+    if [ -n "$werror" ] && \
+        ! grep -qx "CORVANE_WERROR:BOOL=$werror" "$CORVANE_BUILD/CMakeCache.txt"; then
+        return 0
     fi
-    cmake -S "$CORVANE_ROOT" -B "$CORVANE_BUILD" -G Ninja "${options[@]}"
-    cmake --build "$CORVANE_BUILD"
+    return 1
+}
+
+# configure_and_build [WERROR [TARGET]]: with WERROR set, sets CORVANE_WERROR;
+# without it the build folder keeps its setting, so run.sh after test.sh does
+# not rebuild everything. TARGET defaults to everything.
+configure_and_build() {
+    local werror="${1:-}" target="${2:-}"
+    local options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    if [ -n "$werror" ]; then
+        options+=(-DCORVANE_WERROR="$werror")
+    fi
+    if corvane_needs_configure "$werror"; then
+        cmake -S "$CORVANE_ROOT" -B "$CORVANE_BUILD" -G Ninja "${options[@]}"
+    fi
+    if [ -n "$target" ]; then
+        cmake --build "$CORVANE_BUILD" --target "$target"
+    else
+        cmake --build "$CORVANE_BUILD"
+    fi
 }

@@ -5,6 +5,7 @@
 #include "controls/ferrow/FerrowCtrl.h"
 #include "controls/keswyn/KeswynCtrl.h"
 
+#include <QLocale>
 #include <QPainter>
 #include <QTest>
 
@@ -27,6 +28,10 @@ class TestMeters : public QObject
     Q_OBJECT
 
 private slots:
+    // The meters' fixed texts follow the running language; these cases are Chinese.
+    void init() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
+    void cleanup() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void englishWindTexts();
     void forceClass_data();
     void forceClass();
     void compassText_data();
@@ -99,6 +104,21 @@ void TestMeters::compassText()
     QFETCH(double, direction);
     QFETCH(QString, text);
     QCOMPARE(CRoundMeterStc::CompassText(direction), text);
+}
+
+void TestMeters::englishWindTexts()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(CRoundMeterStc::ForceClassText(3.39), u"[Force 2]"_s);
+    QCOMPARE(CRoundMeterStc::ForceClassText(61.3), u"[Above force 17]"_s);
+    QCOMPARE(CRoundMeterStc::CompassText(270), u"[W]"_s);
+    QCOMPARE(CRoundMeterStc::CompassText(11.26), u"[NNE]"_s);
+    QCOMPARE(CRoundMeterStc::CompassText(11.255), u"Calm"_s);
+    CRoundMeterStc m;
+    QCOMPARE(m.JoinedTitle(), u"Wind speed/direction"_s);
+    m.m_speedTitle = u"Wind speed"_s;
+    m.SetSpeedValue(3.4, QString());
+    QCOMPARE(m.SpeedLine(), u"Wind speed: 3.4m/s [Force 3]"_s);
 }
 
 void TestMeters::roundMeterLines()

@@ -1,5 +1,8 @@
 #include "controls/dunmarl/DialPicture.h"
 
+#include "controls/api/ControlModule.h"
+#include "core/common/ResStrings.h"
+
 #include "controls/common/MeterPaint.h"
 
 #include <QFontMetrics>
@@ -12,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QImage DrawDial()
+QImage DrawDial(int language)
 {
     // Outside the face the panel colour shows through.
     QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
@@ -63,10 +66,10 @@ QImage DrawDial()
     cjk.setPixelSize(13);
     p.setFont(cjk);
     p.setPen(QColor(40, 60, 90));
-    static const char16_t* const kCardinal[] = {u"北", u"东", u"南", u"西"};
+    // North, east, south and west in the running language (the module's texts 340 to 343).
     for (int i = 0; i < 4; ++i) {
         const double a = i * std::numbers::pi / 2;
-        const QString name = QString::fromUtf16(kCardinal[i]);
+        const QString name = LoadModuleString(u"dunmarl"_s, 340 + unsigned(i), language);
         const QFontMetricsF m(p.font());
         const QPointF at(c.x() + std::sin(a) * 44, c.y() - std::cos(a) * 44);
         p.drawText(QPointF(at.x() - m.horizontalAdvance(name) / 2, at.y() + m.ascent() / 2 - 1), name);
@@ -87,8 +90,12 @@ namespace DialPicture {
 
 const QImage& Dial()
 {
-    static const QImage dial = DrawDial();
-    return dial;
+    if (ControlLanguage() == 0) {
+        static const QImage chinese = DrawDial(0);
+        return chinese;
+    }
+    static const QImage english = DrawDial(1);
+    return english;
 }
 
 } // namespace DialPicture

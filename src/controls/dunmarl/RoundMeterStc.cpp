@@ -1,7 +1,9 @@
 #include "controls/dunmarl/RoundMeterStc.h"
 
 #include "controls/dunmarl/DialPicture.h"
+#include "controls/api/ControlModule.h"
 #include "core/common/NumberText.h"
+#include "core/common/ResStrings.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -14,33 +16,36 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct ForceRow {
-    double min;
-    const char16_t* text;
-};
+// The module's texts of the meter; see its string table.
+constexpr unsigned kStrForceFirst = 300;   // the classes from the strongest down
+constexpr unsigned kStrWindFirst = 320;    // the sixteen winds from north clockwise
+constexpr unsigned kStrCalm = 336;
+constexpr unsigned kStrDefaultTitle = 337;
 
-// The first row whose lower limit the speed reaches.
-constexpr ForceRow kForceClasses[] = {
-    {61.3, u"[17级以上]"}, {56.1, u"[17级]"}, {51, u"[16级]"}, {46.2, u"[15级]"}, {41.5, u"[14级]"},
-    {37, u"[13级]"}, {32.6, u"[12级]"}, {28.5, u"[11级]"}, {24.5, u"[10级]"}, {20.8, u"[9级]"},
-    {17.2, u"[8级]"}, {13.9, u"[7级]"}, {10.8, u"[6级]"}, {8, u"[5级]"}, {5.5, u"[4级]"},
-    {3.4, u"[3级]"}, {1.6, u"[2级]"}, {0.3, u"[1级]"}, {0, u"[0级]"},
-};
+QString Text(unsigned id)
+{
+    return LoadModuleString(u"dunmarl"_s, id, ControlLanguage());
+}
+
+// Lower limits of the force classes, strongest first; the first one the speed
+// reaches is its class.
+constexpr double kForceLimits[] = {61.3, 56.1, 51, 46.2, 41.5, 37, 32.6, 28.5, 24.5, 20.8,
+                                   17.2, 13.9, 10.8, 8, 5.5, 3.4, 1.6, 0.3, 0};
 
 struct CompassRow {
     double low;
     double high;
-    const char16_t* text;
+    unsigned wind;   // index of the wind from north clockwise
 };
 
 // Closed intervals, tested in this order; the gaps between them are calm.
 constexpr CompassRow kCompass[] = {
-    {0, 11.25, u"[北风]"}, {348.76, 360, u"[北风]"},
-    {11.26, 33.75, u"[东北偏北风]"}, {33.76, 56.25, u"[东北风]"}, {56.26, 78.75, u"[东北偏东风]"},
-    {78.76, 101.25, u"[东风]"}, {101.26, 123.75, u"[东南偏东风]"}, {123.76, 146.25, u"[东南风]"},
-    {146.26, 168.75, u"[东南偏南风]"}, {168.76, 191.25, u"[南风]"}, {191.26, 213.75, u"[西南偏南风]"},
-    {213.76, 236.25, u"[西南风]"}, {236.26, 258.75, u"[西南偏西风]"}, {258.76, 281.25, u"[西风]"},
-    {281.26, 303.75, u"[西北偏西风]"}, {303.76, 326.25, u"[西北风]"}, {326.26, 348.75, u"[西北偏北风]"},
+    {0, 11.25, 0}, {348.76, 360, 0},
+    {11.26, 33.75, 1}, {33.76, 56.25, 2}, {56.26, 78.75, 3},
+    {78.76, 101.25, 4}, {101.26, 123.75, 5}, {123.76, 146.25, 6},
+    {146.26, 168.75, 7}, {168.76, 191.25, 8}, {191.26, 213.75, 9},
+    {213.76, 236.25, 10}, {236.26, 258.75, 11}, {258.76, 281.25, 12},
+    {281.26, 303.75, 13}, {303.76, 326.25, 14}, {326.26, 348.75, 15},
 };
 
 } // namespace
@@ -49,9 +54,9 @@ CRoundMeterStc::CRoundMeterStc() : m_dial(DialPicture::Dial()) {}
 
 QString CRoundMeterStc::ForceClassText(double speed)
 {
-    for (const ForceRow& row : kForceClasses) {
-        if (speed >= row.min)
-            return QString::fromUtf16(row.text);
+    for (unsigned i = 0; i < std::size(kForceLimits); ++i) {
+        if (speed >= kForceLimits[i])
+            return Text(kStrForceFirst + i);
     }
     return QString();
 }
@@ -60,9 +65,9 @@ QString CRoundMeterStc::CompassText(double direction)
 {
     for (const CompassRow& row : kCompass) {
         if (direction >= row.low && direction <= row.high)
-            return QString::fromUtf16(row.text);
+            return Text(kStrWindFirst + row.wind);
     }
-    return u"静"_s;
+    return Text(kStrCalm);
 }
 
 QString CRoundMeterStc::JoinedTitle() const
@@ -71,7 +76,7 @@ QString CRoundMeterStc::JoinedTitle() const
     if (!m_speedTitle.isEmpty() && !m_dirTitle.isEmpty())
         title = m_speedTitle + u'/' + m_dirTitle;
     if (title.isEmpty())
-        title = u"风速/风向"_s;
+        title = Text(kStrDefaultTitle);
     return title;
 }
 

@@ -119,9 +119,9 @@ DevTreeNodes::Item DevTreeNodes::InsertStation(int FacIndex)
         m_source.GetEquTypeName(record.FacType),
         m_source.GetIOTypeName(record.FacComm),
         CommStateText(record.FacComm, false),
-        OpenText(false),
+        OpenText(record.GetCurTimedDownload() != 0),
         QString(),
-        OpenText(false),
+        OpenText(record.GetHisTimedDownload() != 0),
         QString(),
     };
     for (int pair = CDevStruct::kDeviceType; pair < CDevStruct::kPairs; ++pair) {

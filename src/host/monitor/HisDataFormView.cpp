@@ -80,9 +80,6 @@ CHisDataFormView::CHisDataFormView(MainFrameState& state, QWidget* parent)
     m_seconds = CycleEdit(this);
     m_secondLabel = Label(IDC_SECOND_LABEL, this);
     m_count = new QLabel(this);
-    m_count->move(10, kTop + 4);
-    m_count->resize(360, 20);
-    m_list->move(10, kListTop);
 
     connect(m_download, &QPushButton::clicked, this, &CHisDataFormView::OnDownload);
     connect(m_timed, &QCheckBox::clicked, this, &CHisDataFormView::OnTimedClicked);
@@ -182,6 +179,8 @@ void CHisDataFormView::SetCountText(int rows)
         m_count->setText(LoadResString(MonitorIds::kStrHistoryCountZero));
     else
         m_count->setText(LoadResString(MonitorIds::kStrHistoryCount).replace(u"%d"_s, QString::number(rows)));
+    // A longer text may no longer fit beside the row of controls.
+    LayoutControls(width(), height());
 }
 
 void CHisDataFormView::EnableCycle(bool timedOn)
@@ -355,5 +354,11 @@ void CHisDataFormView::LayoutControls(int cx, int cy)
     place(m_minuteLabel, 10, kTop + 6);
     place(m_minutes, 10, kTop + 2);
     place(m_cycleLabel, 10, kTop + 6);
+    // The count keeps its whole text: beside the controls where it fits, else
+    // on a line of its own below them, the list moving down to make room.
+    const int countWidth = m_count->fontMetrics().horizontalAdvance(m_count->text()) + 4;
+    const bool beside = 10 + countWidth <= m_cycleLabel->x() - 10;
+    m_count->setGeometry(10, beside ? kTop + 4 : kListTop - 6, countWidth, 20);
+    m_list->move(10, beside ? kListTop : kListTop + 20);
     m_list->resize(std::max(0, cx - 10 - m_list->x()), std::max(0, cy - 10 - m_list->y()));
 }

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -241,6 +242,15 @@ void CCurDataFormView::OnTimer(int id)
 }
 
 // --- layout
+
+void CCurDataFormView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    // Maximising is not synchronous under X11 and the splitter moves too: the
+    // page follows every size it gets, not only the one it had at start. The
+    // viewport's resizes arrive here too, so the area's own size is used.
+    LayoutControls(width(), height());
+}
 
 void CCurDataFormView::LayoutControls(int cx, int cy)
 {

@@ -101,6 +101,9 @@ public:
     CZDZFZDlg* EvaporationPanel() const { return m_evaporation; }
     const CStationRecord& Station() const { return m_station; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void DestroyPanels();
     void SetTimer(int id, int periodMs);

@@ -24,9 +24,12 @@ void CDevTabView::SetPage(int index, QWidget* page)
     if (index < 0 || index >= count())
         return;
     const QString label = tabText(index);
+    // Replacing the current tab would otherwise leave its neighbour current.
+    const int current = currentIndex();
     QWidget* old = widget(index);
     removeTab(index);
     insertTab(index, page, label);
+    setCurrentIndex(current);
     delete old;
 }
 

@@ -68,6 +68,7 @@ private slots:
 
     void commStateRepaintsEveryLine();
     void modelSignalsStayConsistent();
+    void fillShowsTheStoredTimedDownloads();
 
 private:
     // Adds the stations to the list (saved) and builds the tree.
@@ -174,11 +175,11 @@ void TestDevTreeNodes::statusLineTexts_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("English") << 1
-        << QStringList{u"Device type:Automatic rain gauge"_s, u"Communication mode:TCP server (GPRS)"_s,
-                       u"Communication state:Waiting for connection"_s, u"Real time data download:Close"_s,
-                       u"Real time data download cycle:1Minute30Second"_s,
-                       u"Historical data timing download:Open"_s,
-                       u"Historical data download cycle:30Minute0Second"_s};
+        << QStringList{u"Device type: Automatic rain gauge"_s, u"Communication mode: TCP server (GPRS)"_s,
+                       u"Communication state: Waiting for connection"_s, u"Real time data download: Close"_s,
+                       u"Real time data download cycle: 1 min 30 s"_s,
+                       u"Historical data timing download: Open"_s,
+                       u"Historical data download cycle: 30 min 0 s"_s};
     QTest::newRow("Chinese") << 0
         << QStringList{u"设备类型: 自动雨量站"_s, u"通信方式: TCP服务器(GPRS)"_s, u"通信状态: 等待连接"_s,
                        u"实时数据定时下载: 关闭"_s, u"实时数据下载周期: 1分30秒"_s,
@@ -208,7 +209,7 @@ void TestDevTreeNodes::statusLineTexts()
     QCOMPARE(actual, lines);
     // The cycle setters show their fields as given.
     m_nodes->SetRealtimeCycle(1, 0, 75);
-    QVERIFY(Line(1, CDevStruct::kRealtimeCycle).endsWith(language ? u"0Minute75Second"_s : u"0分75秒"_s));
+    QVERIFY(Line(1, CDevStruct::kRealtimeCycle).endsWith(language ? u"0 min 75 s"_s : u"0分75秒"_s));
 }
 
 void TestDevTreeNodes::removeRenumbersAndDropsEmptyGroup()
@@ -221,7 +222,7 @@ void TestDevTreeNodes::removeRenumbersAndDropsEmptyGroup()
     QCOMPARE(m_tree->GetItemText(m_nodes->NodeOf(2)->hDevItem), u"C"_s);
     // The former station 3 answers to number 2 now.
     m_nodes->SetRealtimeAutoDownload(2, true);
-    QCOMPARE(Line(2, CDevStruct::kRealtimeAuto), u"Real time data download:Open"_s);
+    QCOMPARE(Line(2, CDevStruct::kRealtimeAuto), u"Real time data download: Open"_s);
     QCOMPARE(m_nodes->RemoveStation(7), DevTreeControl::Item(0));
 }
 
@@ -308,8 +309,8 @@ void TestDevTreeNodes::modifyInPlaceRefreshesThreeTexts()
     QVERIFY(m_frame->Stations().Update(2, b, true));
     m_nodes->OnStationChanged(b, STATION_MODIFY);
     QCOMPARE(m_tree->GetItemText(m_nodes->NodeOf(2)->hDevItem), u"B2"_s);
-    QCOMPARE(Line(2, CDevStruct::kDeviceType), u"Device type:Automatic evaporation station"_s);
-    QCOMPARE(Line(2, CDevStruct::kCommMode), u"Communication mode:TCP client"_s);
+    QCOMPARE(Line(2, CDevStruct::kDeviceType), u"Device type: Automatic evaporation station"_s);
+    QCOMPARE(Line(2, CDevStruct::kCommMode), u"Communication mode: TCP client"_s);
     QCOMPARE(Line(2, CDevStruct::kCommState), state);
     QCOMPARE(m_tree->GetItemText(Root(0)), group);
 }
@@ -323,10 +324,10 @@ void TestDevTreeNodes::commStateUsesTheStationsOwnMode()
     const DevTreeControl::Item station = m_nodes->NodeOf(2)->hDevItem;
     QVERIFY(m_nodes->IsOnline(station));
     QCOMPARE(m_tree->GetItemData(station), 1);
-    QCOMPARE(Line(2, CDevStruct::kCommState), u"Communication state:Connected"_s);
+    QCOMPARE(Line(2, CDevStruct::kCommState), u"Communication state: Connected"_s);
     m_nodes->SetCommState(2, false);
     QVERIFY(!m_nodes->IsOnline(station));
-    QCOMPARE(Line(2, CDevStruct::kCommState), u"Communication state:Disconnected"_s);
+    QCOMPARE(Line(2, CDevStruct::kCommState), u"Communication state: Disconnected"_s);
     QVERIFY(!m_nodes->IsOnline(m_nodes->NodeOf(1)->hDevItem));
 }
 
@@ -468,3 +469,23 @@ void TestDevTreeNodes::modelSignalsStayConsistent()
 
 CORVANE_TEST(TestDevTreeNodes)
 #include "tst_devtreenodes.moc"
+
+void TestDevTreeNodes::fillShowsTheStoredTimedDownloads()
+{
+    // The tree is filled after the pages armed their timers: its lines must
+    // already say what the stations' settings say.
+    CStationRecord record;
+    record.FacName = u"Timed"_s;
+    record.SetCurTimedDownload(1);
+    record.SetHisTimedDownload(0);
+    QVERIFY(m_frame->Stations().Add(record, true));
+    record.FacName = u"History only"_s;
+    record.SetCurTimedDownload(0);
+    record.SetHisTimedDownload(1);
+    QVERIFY(m_frame->Stations().Add(record, true));
+    m_nodes->FillTree();
+    QCOMPARE(Line(1, CDevStruct::kRealtimeAuto), u"Real time data download: Open"_s);
+    QCOMPARE(Line(1, CDevStruct::kHistoryAuto), u"Historical data timing download: Close"_s);
+    QCOMPARE(Line(2, CDevStruct::kRealtimeAuto), u"Real time data download: Close"_s);
+    QCOMPARE(Line(2, CDevStruct::kHistoryAuto), u"Historical data timing download: Open"_s);
+}

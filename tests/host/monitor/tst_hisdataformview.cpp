@@ -74,6 +74,8 @@ private slots:
     void timersFollowTheStations();
     void timedDownloadAndCycleAreSaved();
     void listIsEmptiedPastTheCap();
+    void countTextKeepsClearOfTheControls_data();
+    void countTextKeepsClearOfTheControls();
     void screenshots_data();
     void screenshots();
 
@@ -238,6 +240,42 @@ void TestHisDataFormView::listIsEmptiedPastTheCap()
     QCOMPARE(view.List()->topLevelItemCount(), 0);
     QCOMPARE(static_cast<QLabel*>(view.Control(CHisDataFormView::IDC_COUNT))->text(),
              u"Download 100001 history data"_s);
+}
+
+void TestHisDataFormView::countTextKeepsClearOfTheControls_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("width");
+    for (const int width : {560, 760, 1400}) {
+        QTest::addRow("Chinese %d", width) << 0 << width;
+        QTest::addRow("English %d", width) << 1 << width;
+    }
+}
+
+void TestHisDataFormView::countTextKeepsClearOfTheControls()
+{
+    QFETCH(int, language);
+    QFETCH(int, width);
+    g_nLanguage = language;
+    CCorvaneApp::ApplyLanguage(language);
+    AddStation(u"Hill"_s, 0, 300);
+    f->MakeCurrent(1);
+    CHisDataFormView view(*f->frame);
+    view.resize(width, 420);
+    view.OnInitialUpdate();
+    view.OnStationChanged(f->frame->CurStation(), STATION_SELECT);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const auto* count = static_cast<const QLabel*>(view.Control(CHisDataFormView::IDC_COUNT));
+    QVERIFY(count->width() >= count->fontMetrics().horizontalAdvance(count->text()));
+    for (const int id : {CHisDataFormView::IDC_CYCLE_LABEL, CHisDataFormView::IDC_MINUTES,
+                         CHisDataFormView::IDC_DOWNLOAD})
+        QVERIFY2(!count->geometry().intersects(view.Control(id)->geometry()), qPrintable(count->text()));
+    QVERIFY(view.List()->y() > count->geometry().bottom());
+    // The widest page keeps the text on the row of controls.
+    if (width == 1400)
+        QCOMPARE(count->y(), view.Control(CHisDataFormView::IDC_TIMED)->y());
+    CCorvaneApp::ApplyLanguage(1);
 }
 
 void TestHisDataFormView::screenshots_data()

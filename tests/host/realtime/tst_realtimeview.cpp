@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +64,7 @@ private slots:
     void downloadControls();
     void timersAfterDelete();
     void clientModeSendsNothing();
+    void layoutFollowsEveryResize();
 };
 
 void TestRealtimeView::panelsFollowDisplayKinds()
@@ -343,6 +345,25 @@ void TestRealtimeView::timersAfterDelete()
     fx.view->OnStationChanged(deleted, STATION_DELETE);
     QCOMPARE(fx.view->RunningTimers(), QList<int>{1});
     QCOMPARE(fx.view->TimerInterval(1), 30000);
+}
+
+void TestRealtimeView::layoutFollowsEveryResize()
+{
+    RealtimeFixture fx;
+    QVERIFY(fx.isValid());
+    const int pan = fx.AddStation(u"Pan"_s, 9, RealtimeFixture::EvaporationCodes());
+    fx.ShowAt(QSize(800, 600));
+    fx.Select(pan);
+    const int extent = fx.view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QCOMPARE(fx.view->DownloadButton()->geometry().right() + 1, 800 - extent - 20);
+    // A window maximised later (asynchronously under X11) or a moved splitter
+    // only resizes the page: it must lay itself out again, as often as it is resized.
+    for (const QSize size : {QSize(1600, 1000), QSize(1024, 640)}) {
+        fx.view->resize(size);
+        QCoreApplication::processEvents();
+        QCOMPARE(fx.view->size(), size);
+        QCOMPARE(fx.view->DownloadButton()->geometry().right() + 1, size.width() - extent - 20);
+    }
 }
 
 void TestRealtimeView::clientModeSendsNothing()

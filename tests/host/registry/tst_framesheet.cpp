@@ -104,7 +104,7 @@ void TestFrameSheet::addChangeDeleteTcpStation()
     const QModelIndex station = TreeIndex(frame.Tree(), {0, 0});
     QCOMPARE(station.data().toString(), u"Field"_s);
     QTRY_COMPARE_WITH_TIMEOUT(TreeIndex(frame.Tree(), {0, 0, 2}).data().toString(),
-                              u"Communication state:Connected"_s, kWaitMs);
+                              u"Communication state: Connected"_s, kWaitMs);
 
     // A change of the time-out through the sheet of the current station.
     WhenModal<CSheetModifyDev>([](CSheetModifyDev* sheet) {
@@ -119,7 +119,7 @@ void TestFrameSheet::addChangeDeleteTcpStation()
     QCOMPARE(stored.TimeOut, 3);
     QCOMPARE(frame.State().GetStationCount(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(TreeIndex(frame.Tree(), {0, 0, 2}).data().toString(),
-                              u"Communication state:Connected"_s, kWaitMs);
+                              u"Communication state: Connected"_s, kWaitMs);
 
     frame.OnCommand(HostIds::kCmdDeleteDevice);
     QCOMPARE(frame.State().GetStationCount(), 0);

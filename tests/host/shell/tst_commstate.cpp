@@ -80,10 +80,10 @@ void TestCommState::tcpClientStationComesOnline()
     CMainFrame frame;
     Start(frame);
     const QModelIndex station = TreeIndex(frame.Tree(), {0, 0});
-    QCOMPARE(StateLine(frame, 0, 0), u"Communication state:Disconnected"_s);
+    QCOMPARE(StateLine(frame, 0, 0), u"Communication state: Disconnected"_s);
     QVERIFY(!station.data(DevTreeModel::OnlineRole).toInt());
 
-    QTRY_COMPARE_WITH_TIMEOUT(StateLine(frame, 0, 0), u"Communication state:Connected"_s, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(StateLine(frame, 0, 0), u"Communication state: Connected"_s, kWaitMs);
     QCOMPARE(station.data(DevTreeModel::OnlineRole).toInt(), 1);
     QVERIFY(frame.Tree()->Nodes().IsOnline(DevTreeModel::ItemOf(station)));
     // The station is the current one: its channel's text stands in the status bar.
@@ -94,7 +94,7 @@ void TestCommState::tcpClientStationComesOnline()
 
     // The unit goes away: the node goes offline again.
     m_sim->CloseTcp(port);
-    QTRY_COMPARE_WITH_TIMEOUT(StateLine(frame, 0, 0), u"Communication state:Disconnected"_s, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(StateLine(frame, 0, 0), u"Communication state: Disconnected"_s, kWaitMs);
     QCOMPARE(station.data(DevTreeModel::OnlineRole).toInt(), 0);
     QVERIFY(frame.StatusPaneText(0).startsWith(u"[Field]The client disconnects from the server"_s));
 }
@@ -106,17 +106,17 @@ void TestCommState::tcpServerStationComesOnline()
     CMainFrame frame;
     Start(frame);
     // The first station, current after the start, listens as a TCP server.
-    QCOMPARE(StateLine(frame, 0, 0), u"Communication state:Waiting for connection"_s);
+    QCOMPARE(StateLine(frame, 0, 0), u"Communication state: Waiting for connection"_s);
     SimStation* unit = m_sim->AddStation(2, 1);
     // The channel listens once the event loop runs; then the unit dials in.
     QTRY_VERIFY(frame.StatusPaneText(0).contains(u"The TCP server is waiting for connection"_s));
     QVERIFY(m_sim->ConnectTcp(QHostAddress::LocalHost, quint16(stations[0].port), {unit}, -1));
-    QTRY_COMPARE_WITH_TIMEOUT(StateLine(frame, 0, 0), u"Communication state:Connected"_s, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(StateLine(frame, 0, 0), u"Communication state: Connected"_s, kWaitMs);
     QVERIFY2(frame.StatusPaneText(0).startsWith(u"[North Ridge]TCP server connection successful"_s),
              qPrintable(frame.StatusPaneText(0)));
     QCOMPARE(TreeIndex(frame.Tree(), {0, 0}).data(DevTreeModel::OnlineRole).toInt(), 1);
     // Another station's line is untouched.
-    QCOMPARE(StateLine(frame, 1, 1), u"Communication state:Waiting for connection"_s);
+    QCOMPARE(StateLine(frame, 1, 1), u"Communication state: Waiting for connection"_s);
 }
 
 CORVANE_TEST(TestCommState)

@@ -148,7 +148,7 @@ void TestMainFrame::startsWithTheStationsGrouped()
     QCOMPARE(TreeIndex(tree, {1}).data().toString(), u"Coast"_s);
     QCOMPARE(TreeIndex(tree, {1, 1}).data().toString(), u"Lighthouse"_s);
     QCOMPARE(tree->model()->rowCount(TreeIndex(tree, {1, 0})), 7);
-    QCOMPARE(TreeIndex(tree, {1, 0, 1}).data().toString(), u"Communication mode:Serial port"_s);
+    QCOMPARE(TreeIndex(tree, {1, 0, 1}).data().toString(), u"Communication mode: Serial port"_s);
 
     // The first station is current after the start-up messages.
     QCOMPARE(frame.State().CurStation().FacName, u"North Ridge"_s);
@@ -160,6 +160,8 @@ void TestMainFrame::startsWithTheStationsGrouped()
     QVERIFY(qAbs(tree->width() - frame.Splitter()->width() / 4) <= 4);
     QCOMPARE(frame.TabView()->count(), 3);
     QCOMPARE(frame.TabView()->tabText(2), u"Parameter configuration"_s);
+    // The program opens on the real-time page.
+    QCOMPARE(frame.TabView()->currentIndex(), 0);
     frame.OnTimer();
     QVERIFY(QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [A-Z][a-z]+day$"_s)
                 .match(frame.StatusPaneText(1))
@@ -261,7 +263,7 @@ void TestMainFrame::deleteDeviceRemovesTheCurrentStation()
     // The former station 3 answers to number 2; the station now numbered 1 is current.
     QCOMPARE(frame.State().CurStation().FacName, u"North Ridge"_s);
     frame.Tree()->SetCommState(2, true);
-    QCOMPARE(TreeIndex(tree, {0, 1, 2}).data().toString(), u"Communication state:Connected"_s);
+    QCOMPARE(TreeIndex(tree, {0, 1, 2}).data().toString(), u"Communication state: Connected"_s);
     // The station database lost the row.
     MainFrameState reload;
     QVERIFY(reload.ConnectDB());
