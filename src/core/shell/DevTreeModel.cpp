@@ -91,6 +91,8 @@ QVariant DevTreeModel::data(const QModelIndex& index, int role) const
     const Node* node = NodeOf(item);
     switch (role) {
     case Qt::DisplayRole:
+    // The tree keeps a quarter of the window: a line cut at its edge is read whole here.
+    case Qt::ToolTipRole:
         return node->text;
     case KindRole:
         return int(m_nodes.KindOf(item));

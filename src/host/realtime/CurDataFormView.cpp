@@ -52,6 +52,7 @@ constexpr int kLeft = 20;
 constexpr int kTop = 10;
 constexpr int kRowHeight = 26;
 constexpr int kTimeBoxWidth = 300;
+constexpr int kMinTimeBoxWidth = 210;   // still shows "Update time:" and a full date and time
 constexpr int kComboWidth = 220;
 constexpr int kBoundWidth = 80;
 constexpr int kChartRoom = 400;
@@ -260,16 +261,31 @@ void CCurDataFormView::LayoutControls(int cx, int cy)
     const int usable = m_client.width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int y = kTop;
     SizeToText(m_btnDownload, 150);
-    m_btnDownload->move(usable - 20 - m_btnDownload->width(), y);
-    int x = m_btnDownload->x();
     const std::pair<QWidget*, int> chain[] = {{m_chkTimed, 10}, {m_lblSeconds, 20}, {m_editSeconds, 10},
                                               {m_lblMinutes, 10}, {m_editMinutes, 10}, {m_lblCycle, 10}};
+    int chainWidth = 0;
     for (const auto& [w, gap] : chain) {
         if (w != m_editMinutes && w != m_editSeconds)
             SizeToText(w);
+        chainWidth += gap + w->width();
+    }
+    // The update-time box gives up width before anything overlaps it; below
+    // its narrowest the row runs past the page's right edge and scrolls.
+    const bool downloads = m_workMode != 3;
+    const int narrowest = kLeft + kMinTimeBoxWidth + 10 + chainWidth;
+    if (downloads && narrowest + m_btnDownload->width() + 20 > usable) {
+        m_client.setWidth(m_client.width() + narrowest + m_btnDownload->width() + 20 - usable);
+        m_page->resize(m_client);
+    }
+    m_btnDownload->move(std::max(usable - 20 - m_btnDownload->width(), downloads ? narrowest : 0), y);
+    int x = m_btnDownload->x();
+    for (const auto& [w, gap] : chain) {
         x -= gap + w->width();
         w->move(x, y);
     }
+    const int timeWidth = downloads ? std::clamp(m_lblCycle->x() - 10 - kLeft, kMinTimeBoxWidth, kTimeBoxWidth)
+                                    : kTimeBoxWidth;
+    m_editTime->setGeometry(kLeft, kTop, timeWidth, kRowHeight);
     m_chkWholePoint->setGeometry(m_chkTimed->geometry());
     m_scroll->setGeometry(kLeft, m_scroll->y(), std::max(usable - 2 * kLeft, 10), m_scroll->sizeHint().height());
 

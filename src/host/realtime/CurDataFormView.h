@@ -92,6 +92,7 @@ public:
     QComboBox* ChannelCombo() const { return m_combo; }
     CShowEdit* UpdateTimeBox() const { return m_editTime; }
     QLineEdit* MinutesEdit() const { return m_editMinutes; }
+    QLabel* CycleLabel() const { return m_lblCycle; }
     QLineEdit* SecondsEdit() const { return m_editSeconds; }
     QLineEdit* LowerEdit() const { return m_editLower; }
     QLineEdit* UpperEdit() const { return m_editUpper; }

@@ -488,4 +488,8 @@ void TestDevTreeNodes::fillShowsTheStoredTimedDownloads()
     QCOMPARE(Line(1, CDevStruct::kHistoryAuto), u"Historical data timing download: Close"_s);
     QCOMPARE(Line(2, CDevStruct::kRealtimeAuto), u"Real time data download: Close"_s);
     QCOMPARE(Line(2, CDevStruct::kHistoryAuto), u"Historical data timing download: Open"_s);
+    // A line cut at the tree's edge can be read whole.
+    const CDevStruct* node = m_nodes->NodeOf(1);
+    const QModelIndex line = m_tree->IndexOf(node->items[size_t(CDevStruct::kDeviceType)].hItem);
+    QCOMPARE(line.data(Qt::ToolTipRole), line.data(Qt::DisplayRole));
 }

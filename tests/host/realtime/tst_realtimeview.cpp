@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -64,6 +65,7 @@ private slots:
     void downloadControls();
     void timersAfterDelete();
     void clientModeSendsNothing();
+    void layoutFollowsEveryResize_data();
     void layoutFollowsEveryResize();
 };
 
@@ -347,22 +349,37 @@ void TestRealtimeView::timersAfterDelete()
     QCOMPARE(fx.view->TimerInterval(1), 30000);
 }
 
+void TestRealtimeView::layoutFollowsEveryResize_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("Chinese") << 0;
+    QTest::newRow("English") << 1;
+}
+
 void TestRealtimeView::layoutFollowsEveryResize()
 {
-    RealtimeFixture fx;
+    QFETCH(int, language);
+    RealtimeFixture fx(1, language);
     QVERIFY(fx.isValid());
     const int pan = fx.AddStation(u"Pan"_s, 9, RealtimeFixture::EvaporationCodes());
-    fx.ShowAt(QSize(800, 600));
+    fx.ShowAt(QSize(1100, 600));
     fx.Select(pan);
     const int extent = fx.view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    QCOMPARE(fx.view->DownloadButton()->geometry().right() + 1, 800 - extent - 20);
+    QCOMPARE(fx.view->DownloadButton()->geometry().right() + 1, 1100 - extent - 20);
     // A window maximised later (asynchronously under X11) or a moved splitter
     // only resizes the page: it must lay itself out again, as often as it is resized.
-    for (const QSize size : {QSize(1600, 1000), QSize(1024, 640)}) {
+    for (const QSize size : {QSize(1600, 1000), QSize(1024, 640), QSize(700, 500)}) {
         fx.view->resize(size);
         QCoreApplication::processEvents();
         QCOMPARE(fx.view->size(), size);
-        QCOMPARE(fx.view->DownloadButton()->geometry().right() + 1, size.width() - extent - 20);
+        const QRect button = fx.view->DownloadButton()->geometry();
+        if (size.width() >= 1024)
+            QCOMPARE(button.right() + 1, size.width() - extent - 20);
+        // Nothing in the row of controls overlaps the update time, however narrow.
+        const QRect time = fx.view->UpdateTimeBox()->geometry();
+        QVERIFY2(time.right() < fx.view->CycleLabel()->x(), qPrintable(u"%1 wide"_s.arg(size.width())));
+        QVERIFY(fx.view->CycleLabel()->geometry().right() < fx.view->MinutesEdit()->x());
+        QVERIFY(fx.view->TimedBox()->geometry().right() < button.left());
     }
 }
 
