@@ -632,7 +632,7 @@ QString CCurDataFormView::CreateChannelPanel(int code, int channel, int FacIndex
         panel->SetTitle(name);
         panel->SetUnit(element.unit);
         panel->SetPrecision(element.dots);
-        panel->SetValue(QString(), 0.0);
+        panel->SetValue(kNoValueText, 0.0);
         break;
     }
     case PanelPlan::PanelKind::ScaleMeter: {

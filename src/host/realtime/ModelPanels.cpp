@@ -7,6 +7,9 @@
 
 using namespace Qt::StringLiterals;
 
+// Shown until the station's first reading, so that no meter reads as 0 or calm.
+const QString kNoValueText = u"\u2500"_s;
+
 QString FitPanelTitle(const QString& title, int width)
 {
     // The meters' own text face: 13 pixels of the CJK face or its fall-backs.
@@ -46,7 +49,7 @@ CModelSimple::CModelSimple(QWidget* parent, const ControlFactory& factory)
     Host(m_ctrl, kSize);
     if (m_ctrl->Create(factory)) {
         m_ctrl->SetTile(QString());
-        SetValue(QString(), 0.0);
+        SetValue(kNoValueText, 0.0);
     }
 }
 
@@ -87,7 +90,7 @@ CModelMarkValue::CModelMarkValue(QWidget* parent, const ControlFactory& factory)
     Host(m_ctrl, kSize);
     if (m_ctrl->Create(factory)) {
         m_ctrl->SetTile(QString());
-        m_ctrl->SetValue(0.0, QString());
+        m_ctrl->SetValue(0.0, kNoValueText);
     }
 }
 
@@ -131,8 +134,8 @@ CModelWinDir::CModelWinDir(QWidget* parent, const ControlFactory& factory)
     if (m_ctrl->Create(factory)) {
         m_ctrl->SetUnit(speedUnit, QString());
         m_ctrl->SetUnit(QString(), dirUnit);
-        m_ctrl->SetSpeedValue(0.0, QString());
-        m_ctrl->SetDirValue(0.0, QString());
+        m_ctrl->SetSpeedValue(0.0, kNoValueText);
+        m_ctrl->SetDirValue(0.0, kNoValueText);
     }
 }
 

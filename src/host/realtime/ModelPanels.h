@@ -41,6 +41,8 @@ private:
 
 // The title as a meter's title band of that width shows it whole, or cut
 // with an ellipsis when it is longer.
+// What a panel shows until the station's first reading.
+extern const QString kNoValueText;
 QString FitPanelTitle(const QString& title, int width);
 
 // A digital read-out.

@@ -133,6 +133,11 @@ void TestRealtimeView::recordsUpdatePanelsAndCurve()
     fx.Select(weather);
     CCurDataFormView& view = *fx.view;
     QCOMPARE(view.UpdateTimeBox()->text(), u"Update time"_s);   // never delivered
+    // Before the first reading no meter shows a value that reads as 0 or calm.
+    QCOMPARE(LastText(static_cast<CModelMarkValue*>(view.Panel(0))->Control(), 8), u"\u2500"_s);
+    QCOMPARE(LastText(static_cast<CModelWinDir*>(view.Panel(8))->Control(), 8), u"\u2500"_s);
+    QCOMPARE(LastText(static_cast<CModelWinDir*>(view.Panel(8))->Control(), 9), u"\u2500"_s);
+    QCOMPARE(LastText(static_cast<CModelSimple*>(view.Panel(11))->Control(), 7), u"\u2500"_s);
     const int clears = view.Chart()->CallCount(18);
     QVERIFY(clears > 0);
 
@@ -197,7 +202,7 @@ void TestRealtimeView::portableAndPresenceTexts()
     fx.Select(portable);
     CCurDataFormView& view = *fx.view;
     auto* presence = static_cast<CModelSimple*>(view.Panel(9));
-    QCOMPARE(presence->shownText, u"Nothing"_s);   // the initial 0
+    QCOMPARE(presence->shownText, u"\u2500"_s);   // no reading yet: neither "Have" nor "Nothing"
     fx.Feed(portable, Values({20.0, 50.0, 1000.0, 2.0, 90.0, 0.0, 12.5, 113.2641, -30.5, 1.0}), 0);
     QCOMPARE(static_cast<CModelSimple*>(view.Panel(8))->shownText, u"S30°30'0.00\""_s);
     QCOMPARE(static_cast<CModelSimple*>(view.Panel(7))->shownText, u"E113°15'50.76\""_s);
