@@ -1,6 +1,7 @@
 #include "CommFixture.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "UnreadableFile.h"
 
 #include "host/acquisition/LoadHisdataDlg.h"
 #include "ui/Office2003Button.h"
@@ -54,6 +55,7 @@ private slots:
     void listsVolumesAndChosenFolder();
     void importsOffTheGuiThreadOnce();
     void missingFilesInOneMessage();
+    void countStaysEmptyWithoutRecordsAndReadErrorsAreSaid();
     void screenshots_data();
     void screenshots();
 
@@ -180,6 +182,32 @@ void TestLoadHisdata::missingFilesInOneMessage()
     QVERIFY(QFile::remove(disk.filePath(u"CFG.INF"_s)));
     QVERIFY(RunImport(dlg));
     QVERIFY(f->boxes.last().text.startsWith(LoadResString(305).left(6)));
+}
+
+void TestLoadHisdata::countStaysEmptyWithoutRecordsAndReadErrorsAreSaid()
+{
+    QTemporaryDir disk;
+    QVERIFY(LoggerDisk::CreateSystemFiles(disk.path(), {}).Ok());
+    CLoadHisdataDlg dlg(*f->frame);
+    dlg.SetVolumeSource([] { return QList<RemovableVolume>{}; });
+    dlg.show();
+    dlg.AddFolder(disk.path());
+    // A freshly prepared disk: no record was read, so there is no count to show.
+    QVERIFY(RunImport(dlg));
+    QCOMPARE(dlg.CountText()->text(), QString());
+
+    // A file that fails to read ends the import with its error, not "finished".
+    QVERIFY(WriteRecords(disk.path(), 2, {Records(4, 1), Records(3, 2), Records(5, 3)}));
+    QVERIFY(MakeUnreadableFile(disk.filePath(u"002.TXT"_s)));
+    f->boxes.clear();
+    QVERIFY(RunImport(dlg));
+    QCOMPARE(f->boxes.count(), qsizetype(1));
+    const QString text = f->boxes.last().text;
+    QVERIFY2(text.contains(u"002.TXT: "_s), qPrintable(text));
+    QVERIFY(!text.contains(LoadResString(9606).left(6)));
+    QVERIFY(f->boxes.last().type & MB_ICONERROR);
+    QCOMPARE(dlg.CountText()->text(), u"4"_s);
+    QCOMPARE(HistoryRows(), qlonglong(4));
 }
 
 void TestLoadHisdata::screenshots_data()
