@@ -104,8 +104,8 @@ void TestLoadHisdata::listsVolumesAndChosenFolder()
 {
     CLoadHisdataDlg dlg(*f->frame);
     dlg.SetVolumeSource([this] { return m_volumes; });
-    m_volumes = {{u"/dev/sdb1"_s, u"/media/a/LOG1"_s, u"LOG1"_s, 1, {}},
-                 {u"/dev/sdc1"_s, u"/media/a/LOG2"_s, u"LOG2"_s, 1, {}}};
+    m_volumes = {{u"/dev/sdb1"_s, u"/media/a/LOG1"_s, u"LOG1"_s, 1, {}, {}},
+                 {u"/dev/sdc1"_s, u"/media/a/LOG2"_s, u"LOG2"_s, 1, {}, {}}};
     dlg.show();
     QCOMPARE(dlg.StationCombo()->count(), 2);
     QCOMPARE(dlg.StationCombo()->currentText(), u"North"_s);
@@ -223,7 +223,7 @@ void TestLoadHisdata::screenshots()
     g_nLanguage = language;
     CLoadHisdataDlg dlg(*f->frame);
     dlg.SetVolumeSource([] {
-        return QList<RemovableVolume>{{u"/dev/sdb1"_s, u"/media/operator/LOGGER"_s, u"LOGGER"_s, 1, {}}};
+        return QList<RemovableVolume>{{u"/dev/sdb1"_s, u"/media/operator/LOGGER"_s, u"LOGGER"_s, 1, {}, {}}};
     });
     dlg.show();
     dlg.CountText()->setText(u"4884"_s);
