@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 class TestPellowWindows : public QObject
@@ -35,6 +37,24 @@ private slots:
     void screenshots();
 
 private:
+    // As the program runs: the start-up form puts the unit into its
+    // configuration mode, then the main form opens on the same port. Null when
+    // either fails.
+    static std::unique_ptr<FrmMain> OpenMain(SimDataUnit& unit)
+    {
+        SerialConfig config;
+        config.SetPace(10);
+        config.Combo1()->setCurrentText(unit.SlavePath());
+        QSignalSpy accepted(&config, &QDialog::accepted);
+        config.Ok()->click();
+        if (!accepted.wait(5000))
+            return nullptr;
+        auto main = std::make_unique<FrmMain>(config.PortName(), config.Baud());
+        if (!main->PortOpen())
+            return nullptr;
+        QTest::qWait(50);
+        return main;
+    }
     static void Leave(QLineEdit* box)
     {
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
@@ -98,17 +118,10 @@ void TestPellowWindows::readsIntoTheControls()
 {
     SimDataUnit unit;
     RecordingMessageBox boxes;
-    // As the program runs: the start-up form first, then the main form on the same port.
-    SerialConfig config;
-    config.SetPace(10);
-    config.Combo1()->setCurrentText(unit.SlavePath());
-    QSignalSpy accepted(&config, &QDialog::accepted);
-    config.Ok()->click();
-    QVERIFY(accepted.wait(5000));
-    FrmMain main(config.PortName(), config.Baud());
-    QVERIFY(main.PortOpen());
+    const std::unique_ptr<FrmMain> opened = OpenMain(unit);
+    QVERIFY(opened);
+    FrmMain& main = *opened;
     QCOMPARE(main.windowTitle(), u"Pellow - 参数配置"_s);
-    QTest::qWait(50);
 
     QSignalSpy ended(&main.Session(), &DtuSession::exchangeEnded);
     main.cmdRec[1]->click();
@@ -189,15 +202,9 @@ void TestPellowWindows::readValuesKeepEveryByte()
     b2.replace(10, 12, QByteArray("beat-0123456"));
     unit.SetBlock(1, b1);
     unit.SetBlock(2, b2);
-    SerialConfig config; // puts the unit into its configuration mode
-    config.SetPace(10);
-    config.Combo1()->setCurrentText(unit.SlavePath());
-    QSignalSpy accepted(&config, &QDialog::accepted);
-    config.Ok()->click();
-    QVERIFY(accepted.wait(5000));
-    FrmMain main(config.PortName(), config.Baud());
-    QVERIFY(main.PortOpen());
-    QTest::qWait(50);
+    const std::unique_ptr<FrmMain> opened = OpenMain(unit);
+    QVERIFY(opened);
+    FrmMain& main = *opened;
     QSignalSpy ended(&main.Session(), &DtuSession::exchangeEnded);
     for (int n = 1; n <= 2; ++n) {
         main.cmdRec[size_t(n)]->click();
