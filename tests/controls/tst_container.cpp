@@ -99,6 +99,7 @@ private slots:
     void metadataMatchesTables_data();
     void metadataMatchesTables();
     void createByClsidAndProgId();
+    void pageByItsClassId();
     void dunmarlDispatch();
     void keswynDispatch();
     void ferrowDispatch();
@@ -270,7 +271,38 @@ void TestContainer::createByClsidAndProgId()
     QCOMPARE(hr, ComResult::REGDB_E_CLASSNOTREG);
     // The page class is registered, but it is no control.
     QVERIFY(!ControlFactory(m_registry).Create(Identities()[0].pageClsid, &hr));
-    QCOMPARE(hr, ComResult::CLASS_E_CLASSNOTAVAILABLE);
+    QCOMPARE(hr, ComResult::E_NOINTERFACE);
+}
+
+void TestContainer::pageByItsClassId()
+{
+    const ControlFactory factory(m_registry);
+    for (const Identity& id : Identities()) {
+        auto control = Create(id.clsid);
+        QVERIFY(control);
+        for (const QString& key : {id.pageClsid, id.pageClsid.toLower()}) {
+            void* object = nullptr;
+            QCOMPARE(factory.CreateObject(key, IID_IPropertyPage, &object), ComResult::S_OK);
+            std::unique_ptr<IPropertyPage> page(static_cast<IPropertyPage*>(object));
+            QVERIFY2(page, qPrintable(key));
+            std::unique_ptr<QWidget> widget(page->CreatePage(nullptr));
+            QVERIFY(widget);
+            page->SetObject(control->Object());
+            QVERIFY(page->Apply());
+        }
+    }
+    // A class the module does not describe stays refused, even where the
+    // registry names the module for it.
+    RegistryFile reg(m_registry);
+    QVERIFY(reg.Load());
+    const QString stranger = u"{0F0F0F0F-1111-2222-3333-444444444444}"_s;
+    reg.SetValue(u"CLSID\\"_s + stranger + u"\\InprocServer32"_s, QString(), ControlModulePath(u"Vantrel"_s));
+    QVERIFY(reg.Save());
+    void* object = nullptr;
+    QCOMPARE(factory.CreateObject(stranger, IID_IPropertyPage, &object), ComResult::CLASS_E_CLASSNOTAVAILABLE);
+    QVERIFY(!object);
+    reg.DeleteTree(u"CLSID\\"_s + stranger);
+    QVERIFY(reg.Save());
 }
 
 void TestContainer::dunmarlDispatch()

@@ -88,9 +88,10 @@ HRESULT ControlFactory::ClassFactory(const QString& classIdOrProgId, IClassFacto
     *path = ModulePath(clsid);
     if (path->isEmpty() || !QFileInfo(*path).isAbsolute() || !QFileInfo(*path).isFile())
         return ComResult::REGDB_E_CLASSNOTREG;
-    // The module must describe the class it is registered for.
+    // The module must describe the class it is registered for: its control or
+    // the control's property page, which any container may create on its own.
     *lib = TypeLibrary::FromPluginMetaData(QPluginLoader(*path).metaData());
-    if (lib->clsid != clsid || !lib->IsComplete())
+    if (!lib->Serves(clsid) || !lib->IsComplete())
         return ComResult::CLASS_E_CLASSNOTAVAILABLE;
     QLibrary module(*path);
     auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(module.resolve("DllGetClassObject"));

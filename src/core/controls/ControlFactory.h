@@ -54,8 +54,9 @@ public:
     std::unique_ptr<ControlInstance> Create(const QString& classIdOrProgId, HRESULT* hr = nullptr) const;
 
     // An object of a registered class asked for another interface than a
-    // control's (a component that draws through an interface of its own). The
-    // caller owns *object, of the interface's type; the module stays loaded.
+    // control's (a property page by its own class id, a component that draws
+    // through an interface of its own). The caller owns *object, of the
+    // interface's type; the module stays loaded.
     HRESULT CreateObject(const QString& classIdOrProgId, const QUuid& iid, void** object) const;
 
     // Class id of a ProgID; REGDB_E_CLASSNOTREG when it is not registered.

@@ -22,6 +22,11 @@ const TypeMember* TypeInterface::FindByName(const QString& memberName) const
     return nullptr;
 }
 
+bool TypeLibrary::Serves(const QUuid& classId) const
+{
+    return !classId.isNull() && (classId == clsid || classId == pageClsid);
+}
+
 const TypeInterface* TypeLibrary::DispatchInterface() const
 {
     for (const TypeInterface& itf : interfaces) {

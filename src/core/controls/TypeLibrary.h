@@ -70,6 +70,8 @@ struct TypeLibrary {
     QUuid pageClsid;
     QString pageProgId;
 
+    // Whether the module registers that class: the control or its property page.
+    bool Serves(const QUuid& classId) const;
     const TypeInterface* DispatchInterface() const;
     const TypeInterface* EventInterface() const;
     // False with the reason when an identity is missing or malformed.

@@ -221,11 +221,11 @@ void CLoadHisdataDlg::OnImport()
         HistoryImporter importer(conn);
         return importer.Run(
             request,
-            [self](int file, int files, int stored) {
+            [self](int file, int files, int stored, int slotsRead) {
                 QMetaObject::invokeMethod(
-                    self.get(), [self, file, files, stored] {
+                    self.get(), [self, file, files, stored, slotsRead] {
                         if (self)
-                            self->OnProgress(file, files, stored);
+                            self->OnProgress(file, files, stored, slotsRead);
                     },
                     Qt::QueuedConnection);
             },
@@ -240,18 +240,28 @@ void CLoadHisdataDlg::OnCancel()
     m_cancel->setEnabled(false);
 }
 
-void CLoadHisdataDlg::OnProgress(int file, int files, int stored)
+void CLoadHisdataDlg::OnProgress(int file, int files, int stored, int slotsRead)
 {
     m_progress->setRange(0, qMax(files, 1));
     m_progress->setValue(file);
-    m_count->setText(QString::number(stored));
+    ShowCount(stored, slotsRead);
+}
+
+// The count is shown from the first record read on; a disk without records
+// leaves it empty, which tells "nothing there" apart from "nothing stored".
+void CLoadHisdataDlg::ShowCount(int stored, int slotsRead)
+{
+    if (slotsRead > 0)
+        m_count->setText(QString::number(stored));
+    else
+        m_count->clear();
 }
 
 void CLoadHisdataDlg::OnFinished()
 {
     m_result = m_watcher.result();
     m_cancel->setEnabled(false);
-    m_count->setText(QString::number(m_result.stored));
+    ShowCount(m_result.stored, m_result.slotsRead);
     if (m_result.indexRead)
         m_progress->setValue(m_progress->maximum());
     m_import->setEnabled(!m_roots.isEmpty());
@@ -262,6 +272,8 @@ void CLoadHisdataDlg::OnFinished()
         lines << LoadResString(9609);
     } else if (!m_result.dbError.isEmpty() && !m_result.indexRead && m_result.filesInUse == 0) {
         lines << LoadResString(9608).arg(m_result.dbError);
+    } else if (!m_result.indexRead && !m_result.readError.isEmpty()) {
+        lines << LoadResString(20700).arg(m_result.readError).arg(m_result.stored);
     } else if (!m_result.indexRead) {
         const int drive = m_drives->currentIndex();
         QFile index(LoggerDisk::FindDiskFile(drive >= 0 && drive < m_roots.size() ? m_roots[drive] : QString(),
@@ -275,9 +287,13 @@ void CLoadHisdataDlg::OnFinished()
             lines << LoadResString(9604).arg(m_result.missingFiles.join(u", "_s));
         if (!m_result.dbError.isEmpty())
             lines << LoadResString(9608).arg(m_result.dbError);
-        lines << (m_result.cancelled ? LoadResString(9607).arg(m_result.stored)
-                                     : LoadResString(9606).arg(m_result.stored).arg(m_result.duplicates).arg(m_result.invalid));
+        if (!m_result.readError.isEmpty())
+            lines << LoadResString(20700).arg(m_result.readError).arg(m_result.stored);
+        else
+            lines << (m_result.cancelled ? LoadResString(9607).arg(m_result.stored)
+                                         : LoadResString(9606).arg(m_result.stored).arg(m_result.duplicates).arg(m_result.invalid));
     }
     emit importFinished();
-    ShowMessage(lines.join(u"\n"_s), caption, MB_OK | MB_ICONINFORMATION);
+    const unsigned icon = m_result.readError.isEmpty() ? MB_ICONINFORMATION : MB_ICONERROR;
+    ShowMessage(lines.join(u"\n"_s), caption, MB_OK | icon);
 }

@@ -63,7 +63,8 @@ protected:
 
 private:
     void FillStations();
-    void OnProgress(int file, int files, int stored);
+    void OnProgress(int file, int files, int stored, int slotsRead);
+    void ShowCount(int stored, int slotsRead);
     void OnFinished();
     void WatchMounts();
 

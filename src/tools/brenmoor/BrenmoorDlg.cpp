@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -68,8 +69,11 @@ CBrenmoorDlg::CBrenmoorDlg(DeviceSource devices, VolumeFormatter& formatter, QWi
     auto* buttons = new QHBoxLayout;
     m_format = new QPushButton(Dialog(kMainDialog, 1001), this);
     m_create = new QPushButton(Dialog(kMainDialog, 1002), this);
+    m_about = new QPushButton(Dialog(kMainDialog, 1003), this);
     buttons->addWidget(m_format);
     buttons->addWidget(m_create);
+    buttons->addStretch();
+    buttons->addWidget(m_about);
     layout->addLayout(buttons);
     m_progress = new QProgressBar(this);
     m_progress->setRange(1, 100);
@@ -81,6 +85,8 @@ CBrenmoorDlg::CBrenmoorDlg(DeviceSource devices, VolumeFormatter& formatter, QWi
 
     connect(m_format, &QPushButton::clicked, this, &CBrenmoorDlg::OnFormatDisk);
     connect(m_create, &QPushButton::clicked, this, &CBrenmoorDlg::OnCreateFiles);
+    connect(m_about, &QPushButton::clicked, this, &CBrenmoorDlg::ShowAbout);
+    connect(m_list, &QComboBox::currentIndexChanged, this, &CBrenmoorDlg::OnChosen);
 
     // Volumes come and go with the mount table: a stick plugged in is mounted
     // by the desktop, one pulled out is unmounted.
@@ -120,17 +126,50 @@ void CBrenmoorDlg::OnDeviceChange()
     RefreshDrives();
 }
 
+namespace {
+
+// The same stick in the same slot: a format changes its label and file system,
+// never these.
+bool SameStick(const RemovableVolume& a, const RemovableVolume& b)
+{
+    return a.device == b.device && a.size == b.size && a.model == b.model && a.serial == b.serial;
+}
+
+} // namespace
+
 void CBrenmoorDlg::RefreshDrives()
 {
+    const bool first = !m_hasChoice;
+    const QSignalBlocker quiet(m_list); // a refresh is no choice of the operator's
     m_list->clear();
     m_roots.clear();
     m_volumes = BlockDevices::RemovableVolumes(m_devices());
+    int keep = -1;
     for (int i = 0; i < m_volumes.size(); ++i) {
         const RemovableVolume& v = m_volumes[i];
         m_roots.append(v.root);
         m_list->addItem(Text(IDS_DRIVE_ITEM).arg(v.label, v.root), i);
-        m_list->setCurrentIndex(i);
+        if (m_hasChoice && SameStick(v, m_chosen))
+            keep = i;
     }
+    // With no choice yet the last volume is offered, as the list has always
+    // done; a choice whose stick has gone leaves the list without one.
+    if (first && !m_volumes.isEmpty())
+        keep = static_cast<int>(m_volumes.size()) - 1;
+    m_list->setCurrentIndex(keep);
+    if (keep >= 0) {
+        m_chosen = m_volumes[keep];
+        m_hasChoice = true;
+    }
+}
+
+void CBrenmoorDlg::OnChosen(int item)
+{
+    const int index = item < 0 ? -1 : m_list->itemData(item).toInt();
+    if (index < 0 || index >= m_volumes.size())
+        return;
+    m_chosen = m_volumes[index];
+    m_hasChoice = true;
 }
 
 const RemovableVolume* CBrenmoorDlg::SelectedVolume()
@@ -138,7 +177,8 @@ const RemovableVolume* CBrenmoorDlg::SelectedVolume()
     const int item = m_list->currentIndex();
     const int index = item < 0 ? -1 : m_list->itemData(item).toInt();
     if (index < 0 || index >= m_roots.size() || index >= m_volumes.size()) {
-        ShowMessage(Text(IDS_NO_DISK), Text(IDS_PROMPT), MB_OK | MB_ICONINFORMATION);
+        ShowMessage(Text(m_volumes.isEmpty() ? IDS_NO_DISK : IDS_CHOOSE_DISK), Text(IDS_PROMPT),
+                    MB_OK | MB_ICONINFORMATION);
         return nullptr;
     }
     if (!m_roots[index].startsWith(u'/')) {
@@ -194,11 +234,13 @@ void CBrenmoorDlg::OnFormatDisk()
         m_worker = nullptr;
         SetBusy(false);
         m_progressText->setText(progressText);
-        if (error->isEmpty())
+        if (error->isEmpty()) {
             ShowMessage(Text(IDS_FORMAT_DONE), Text(IDS_PROMPT), MB_OK | MB_ICONINFORMATION);
-        else
+            // The new file system has a new label (and maybe a new mount point).
+            RefreshDrives();
+        } else {
             ShowMessage(Text(IDS_FORMAT_FAILED).arg(*error), Text(IDS_PROMPT), MB_OK | MB_ICONERROR);
-        RefreshDrives();
+        }
         emit workFinished();
     });
     worker->start();
@@ -216,9 +258,13 @@ void CBrenmoorDlg::OnCreateFiles()
     if (!volume)
         return;
     const QString root = volume->root;
-    if (LoggerDisk::HoldsRecords(root)
-        && ShowMessage(Text(IDS_HOLDS_RECORDS), Text(IDS_PROMPT), MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
-        return;
+    QString unreadable;
+    if (LoggerDisk::HoldsRecords(root, &unreadable)) {
+        const QString question = unreadable.isEmpty() ? Text(IDS_HOLDS_RECORDS)
+                                                      : Text(IDS_HOLDS_UNREADABLE).arg(unreadable);
+        if (ShowMessage(question, Text(IDS_PROMPT), MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
+            return;
+    }
     SetBusy(true);
     QThread* worker = QThread::create([this, root] { CreateSystemFilesThread(root); });
     m_worker = worker;
@@ -271,12 +317,13 @@ void CBrenmoorDlg::SetBusy(bool busy)
 {
     m_format->setEnabled(!busy);
     m_create->setEnabled(!busy);
+    // The list is what the work runs on: it cannot change under it.
+    m_list->setEnabled(!busy);
 }
 
 void CBrenmoorDlg::contextMenuEvent(QContextMenuEvent* event)
 {
-    // The window's own menu has no room for an entry of ours here; the About
-    // entry sits in the dialog's context menu.
+    // Besides the button, a right click offers About too.
     QMenu* menu = CreateContextMenu();
     menu->exec(event->globalPos());
     delete menu;

@@ -56,6 +56,7 @@ public:
     QLabel* ProgressText() const { return m_progressText; }
     QPushButton* FormatButton() const { return m_format; }
     QPushButton* CreateButton() const { return m_create; }
+    QPushButton* AboutButton() const { return m_about; }
 
 signals:
     // A worker finished (files created or formatted, well or not).
@@ -75,6 +76,7 @@ private:
     void SetProgress(int files);
     void OnFilesCreated(const LoggerDisk::CreateResult& result);
     void OnDeviceChange();
+    void OnChosen(int item);
     void SetBusy(bool busy);
     void ShowAbout();
 
@@ -86,6 +88,12 @@ private:
     QComboBox* m_list = nullptr;
     QPushButton* m_format = nullptr;
     QPushButton* m_create = nullptr;
+    QPushButton* m_about = nullptr;
+    // The volume the operator has in the list: kept by device and medium across
+    // every refresh, so no refresh can move a format or a file creation onto
+    // another stick. Empty when that volume is gone.
+    RemovableVolume m_chosen;
+    bool m_hasChoice = false;
     QProgressBar* m_progress = nullptr;
     QLabel* m_progressText = nullptr;
     QTimer* m_devicePoll = nullptr;

@@ -36,6 +36,10 @@ enum Id : unsigned {
     IDS_SYNC_FAILED = 24,
     IDS_FORMATTING = 25,
     IDS_NONE = 26,
+    IDS_NOT_FOUND = 27,
+    IDS_TIMED_OUT = 28,
+    IDS_CHOOSE_DISK = 29,
+    IDS_HOLDS_UNREADABLE = 30,
 };
 
 QString Text(unsigned id);

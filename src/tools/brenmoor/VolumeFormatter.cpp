@@ -1,5 +1,7 @@
 #include "tools/brenmoor/VolumeFormatter.h"
 
+#include "tools/brenmoor/BrenmoorTexts.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -38,7 +40,7 @@ QString Run(const QString& program, const QStringList& args, int timeoutMs)
     if (found.isEmpty())
         found = QStandardPaths::findExecutable(program, {u"/usr/sbin"_s, u"/sbin"_s});
     if (found.isEmpty())
-        return program + u": not found"_s;
+        return BrenmoorTexts::Text(BrenmoorTexts::IDS_NOT_FOUND).arg(program);
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(found, args);
@@ -47,14 +49,24 @@ QString Run(const QString& program, const QStringList& args, int timeoutMs)
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished(2000);
-        return program + u": timed out"_s;
+        return BrenmoorTexts::Text(BrenmoorTexts::IDS_TIMED_OUT).arg(program);
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return program + u": "_s + QString::fromLocal8Bit(p.readAll()).trimmed();
+        return MkfsFormatter::FailureText(program, QString::fromLocal8Bit(p.readAll()), p.exitCode());
     return {};
 }
 
 } // namespace
+
+QString MkfsFormatter::FailureText(const QString& program, const QString& output, int exitCode)
+{
+    const QString said = output.trimmed();
+    if (said.isEmpty())
+        return program + u": "_s + QString::number(exitCode);
+    if (said.startsWith(program + u':'))
+        return said;
+    return program + u": "_s + said;
+}
 
 bool UDisksFormatter::Available()
 {

@@ -33,4 +33,7 @@ class MkfsFormatter : public VolumeFormatter
 {
 public:
     QString Format(const BlockDevice& volume) override;
+    // What a failed tool said, named once: util-linux and dosfstools tools
+    // begin their messages with their own name already.
+    static QString FailureText(const QString& program, const QString& output, int exitCode);
 };

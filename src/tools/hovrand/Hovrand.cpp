@@ -111,6 +111,8 @@ Hovrand::Hovrand(QWidget* parent)
     Command1 = new QPushButton(T(15), this);
     Command3 = new QPushButton(T(16), this);
     Command4 = new QPushButton(T(17), this);
+    Command5 = new QPushButton(T(18), this);
+    right->addWidget(Command5);
     right->addWidget(Command1);
     right->addWidget(Command3);
     right->addWidget(Command4);
@@ -125,6 +127,7 @@ Hovrand::Hovrand(QWidget* parent)
         bar->addWidget(Panels[i], i == 1 ? 1 : 0);
     }
     Panels[0]->setText(Text(IDS_TITLE));
+    Panels[1]->setText(m_terminal.StatusText());
     root->addWidget(bar);
     resize(720, 520);
 
@@ -134,8 +137,9 @@ Hovrand::Hovrand(QWidget* parent)
     UpdateClock();
 
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) { m_terminal.SetHexMode(on); });
-    connect(Option3, &QRadioButton::clicked, this, [this] { m_terminal.Start(HovrandTerminal::Transport::Tcp, LocalPort()); });
-    connect(Option4, &QRadioButton::clicked, this, [this] { m_terminal.Start(HovrandTerminal::Transport::Udp, LocalPort()); });
+    connect(Option3, &QRadioButton::clicked, this, &Hovrand::OnTransportChosen);
+    connect(Option4, &QRadioButton::clicked, this, &Hovrand::OnTransportChosen);
+    connect(Command5, &QPushButton::clicked, this, &Hovrand::OnStartStop);
     connect(Text5, &QLineEdit::textChanged, this, &Hovrand::OnText5Changed);
     connect(Text1, &QPlainTextEdit::textChanged, this, &Hovrand::OnText1Changed);
     connect(Command1, &QPushButton::clicked, this, &Hovrand::OnSend);
@@ -160,8 +164,36 @@ Hovrand::Hovrand(QWidget* parent)
 
 void Hovrand::FormLoad()
 {
+    ShowRunning();
+}
+
+void Hovrand::OnStartStop()
+{
+    if (m_terminal.Listening())
+        m_terminal.Stop();
+    else
+        m_terminal.Start(Option3->isChecked() ? HovrandTerminal::Transport::Tcp : HovrandTerminal::Transport::Udp,
+                         LocalPort());
+    ShowRunning();
+}
+
+// A running server moves to the chosen transport at once; a stopped one only
+// remembers the choice.
+void Hovrand::OnTransportChosen()
+{
+    if (!m_terminal.Listening())
+        return;
     m_terminal.Start(Option3->isChecked() ? HovrandTerminal::Transport::Tcp : HovrandTerminal::Transport::Udp,
                      LocalPort());
+    ShowRunning();
+}
+
+void Hovrand::ShowRunning()
+{
+    const bool running = m_terminal.Listening();
+    Command5->setText(T(running ? 19 : 18));
+    // The port of a running server is the one shown.
+    Text5->setEnabled(!running);
 }
 
 quint16 Hovrand::LocalPort() const

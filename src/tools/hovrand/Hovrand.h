@@ -40,11 +40,13 @@ public:
     QPushButton* Command1 = nullptr;
     QPushButton* Command3 = nullptr;
     QPushButton* Command4 = nullptr;
+    QPushButton* Command5 = nullptr; // start / stop the server
     std::array<QLabel*, 4> Panels{};
 
-    // The form-load start (the constructor does not take the port, so tests
-    // can choose one first).
+    // The form as it opens: nothing listens until the person starts the server,
+    // so opening the tool never opens a port on every interface.
     void FormLoad();
+    bool Running() const { return m_terminal.Listening(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -54,6 +56,9 @@ private:
     void OnCheck1(bool on);
     void OnText5Changed();
     void OnText1Changed();
+    void OnStartStop();
+    void OnTransportChosen();
+    void ShowRunning();
     void UpdateClock();
     quint16 LocalPort() const;
 

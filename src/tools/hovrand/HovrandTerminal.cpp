@@ -51,6 +51,13 @@ QString LogEntry(const QTime& time, const QByteArray& bytes, bool hexMode)
     return time.toString(u"HH:mm:ss"_s) + u"  "_s + (hexMode ? HexText(bytes) : DecodeGbk(bytes)) + u"\r\n"_s;
 }
 
+QString PeerText(const QHostAddress& address)
+{
+    bool v4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ipv4).toString() : address.toString();
+}
+
 } // namespace HovrandData
 
 using namespace HovrandData;
@@ -59,6 +66,7 @@ HovrandTerminal::HovrandTerminal(QObject* parent)
     : QObject(parent)
     , m_server(new QTcpServer(this))
     , m_udp(new QUdpSocket(this))
+    , m_status(Text(IDS_STOPPED))
     , m_clock([] { return QTime::currentTime(); })
 {
     connect(m_server, &QTcpServer::newConnection, this, &HovrandTerminal::OnNewConnection);
@@ -85,6 +93,18 @@ void HovrandTerminal::CloseAll()
         m_client->abort();
         m_client->deleteLater();
     }
+}
+
+void HovrandTerminal::Stop()
+{
+    CloseAll();
+    emit peerChanged(QString(), 0);
+    SetStatus(Text(IDS_STOPPED));
+}
+
+bool HovrandTerminal::Listening() const
+{
+    return m_server->isListening() || m_udp->state() == QAbstractSocket::BoundState;
 }
 
 quint16 HovrandTerminal::ListeningPort() const
@@ -129,7 +149,7 @@ bool HovrandTerminal::Start(Transport transport, quint16 port)
         return true;
     }
     CloseAll();
-    SetStatus(QString());
+    SetStatus(Text(IDS_STOPPED));
     ShowMessage(Text(error == QAbstractSocket::AddressInUseError ? IDS_PORT_IN_USE : IDS_OTHER_ERROR),
                 Text(IDS_ATTENTION), MB_OK | MB_ICONWARNING);
     return false;
@@ -146,7 +166,7 @@ void HovrandTerminal::OnNewConnection()
         connect(incoming, &QTcpSocket::readyRead, this, &HovrandTerminal::OnTcpData);
         connect(incoming, &QTcpSocket::disconnected, incoming, &QObject::deleteLater);
         incoming->write(Text(IDS_CONNECTED).toLatin1());
-        emit peerChanged(incoming->peerAddress().toString(), incoming->peerPort());
+        emit peerChanged(PeerText(incoming->peerAddress()), incoming->peerPort());
     }
 }
 
@@ -178,12 +198,7 @@ void HovrandTerminal::Log(const QByteArray& bytes, const QHostAddress& from, qui
     if (bytes.isEmpty())
         return;
     emit logAppended(LogEntry(m_clock(), bytes, m_hex));
-    QHostAddress shown = from;
-    bool v4 = false;
-    const quint32 ipv4 = from.toIPv4Address(&v4);
-    if (v4)
-        shown = QHostAddress(ipv4); // ::ffff:10.0.0.5 shows as 10.0.0.5
-    emit peerChanged(shown.toString(), port);
+    emit peerChanged(PeerText(from), port);
     SetStatus(u"%1   %2%3 %4"_s.arg(service, Text(IDS_RECEIVED)).arg(bytes.size()).arg(Text(IDS_BYTES)));
 }
 

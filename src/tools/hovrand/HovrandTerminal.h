@@ -26,6 +26,10 @@ QString HexText(const QByteArray& bytes);
 // One receive-log entry: time, two spaces, the data, CR LF.
 QString LogEntry(const QTime& time, const QByteArray& bytes, bool hexMode);
 
+// A peer's address as a person reads it: an IPv4 peer of the dual-stack socket
+// ("::ffff:10.0.0.5") as plain IPv4 ("10.0.0.5").
+QString PeerText(const QHostAddress& address);
+
 } // namespace HovrandData
 
 // The terminal's sockets: a TCP server that keeps one client (a newcomer
@@ -50,6 +54,10 @@ public:
     // (every socket is then closed).
     bool Start(Transport transport, quint16 port);
     Transport CurrentTransport() const { return m_transport; }
+    // Stops listening and drops the client: nothing on this computer answers
+    // the port any more.
+    void Stop();
+    bool Listening() const;
 
     SendResult Send(const QString& text);
     // The bytes a text stands for in the current display mode (sends nothing).

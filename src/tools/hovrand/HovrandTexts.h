@@ -27,6 +27,7 @@ enum Id : unsigned {
     IDS_ALL_INTERFACES = 16,
     IDS_BAD_INTERVAL = 17,
     IDS_TIMER_STOPPED = 18,
+    IDS_STOPPED = 19,
 };
 
 QString Text(unsigned id);

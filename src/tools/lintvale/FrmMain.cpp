@@ -1,6 +1,7 @@
 #include "tools/lintvale/FrmMain.h"
 
 #include "tools/lintvale/LintvaleModel.h"
+#include "tools/lintvale/SiteProbe.h"
 
 #include "ui/UiTexts.h"
 
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,6 +20,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kDialog = 1;
+constexpr int kCheckIntervalMs = 5000;
 
 QPushButton* Frame(QVBoxLayout* layout, QWidget* parent, int text, int button)
 {
@@ -38,6 +41,8 @@ FrmMain::FrmMain(LintvaleModel& model, FrmWebAddress::UrlOpener opener, QWidget*
     : QWidget(parent)
     , m_model(model)
     , m_opener(std::move(opener))
+    , m_probe(new SiteProbe(this))
+    , m_checks(new QTimer(this))
 {
     setWindowTitle(UiTexts::DialogText(kDialog, 0));
     auto* layout = new QVBoxLayout(this);
@@ -54,6 +59,7 @@ FrmMain::FrmMain(LintvaleModel& model, FrmWebAddress::UrlOpener opener, QWidget*
     notice->setWordWrap(true);
     notice->setStyleSheet(u"color:#9a3b12"_s);
     m_bind = new QLabel(this);
+    m_bind->setWordWrap(true);
     m_host = new QLabel(this);
     m_host->setStyleSheet(u"color:#4a5866"_s);
     layout->addWidget(notice);
@@ -64,8 +70,45 @@ FrmMain::FrmMain(LintvaleModel& model, FrmWebAddress::UrlOpener opener, QWidget*
     connect(m_command1, &QPushButton::clicked, this, &FrmMain::OnStart);
     connect(m_command2, &QPushButton::clicked, this, &FrmMain::OnStop);
     connect(m_command3, &QPushButton::clicked, this, &FrmMain::OnBrowse);
+    // The site runs apart from this window and may end at any time (a crash,
+    // a restart of the machine): what the window shows is what answers.
+    connect(m_probe, &SiteProbe::checked, this, [this](SiteProbe::Answer answer) {
+        using Serving = LintvaleModel::Serving;
+        m_model.SetServing(answer == SiteProbe::Answer::Ours ? Serving::Yes
+                               : answer == SiteProbe::Answer::Other ? Serving::Other
+                                                                    : Serving::No);
+        UpdateState();
+    });
+    m_checks->setInterval(kCheckIntervalMs);
+    connect(m_checks, &QTimer::timeout, this, &FrmMain::CheckSite);
     m_model.Load();
     UpdateState();
+    m_checks->start();
+    QTimer::singleShot(0, this, &FrmMain::CheckSite);
+}
+
+void FrmMain::CheckSite()
+{
+    const SiteSpec spec = m_model.Spec();
+    m_probe->Check(spec.ProbeAddress(), spec.port);
+}
+
+void FrmMain::SetCheckInterval(int ms)
+{
+    m_checks->setInterval(ms);
+}
+
+QString FrmMain::StateLine() const
+{
+    return m_bind->text();
+}
+
+// After a start or a stop the model knows the state; an answer asked for
+// before it would be stale.
+void FrmMain::RestartChecks()
+{
+    m_probe->Cancel();
+    m_checks->start();
 }
 
 void FrmMain::UpdateState()
@@ -95,6 +138,7 @@ void FrmMain::OnStart()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = m_model.Start();
     QApplication::restoreOverrideCursor();
+    RestartChecks();
     UpdateState();
     if (ok)
         ShowAddress(new FrmLintvale(m_model.Url(), m_opener, this));
@@ -106,6 +150,7 @@ void FrmMain::OnStop()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_model.Stop();
     QApplication::restoreOverrideCursor();
+    RestartChecks();
     UpdateState();
 }
 

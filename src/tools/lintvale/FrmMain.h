@@ -8,6 +8,8 @@
 class LintvaleModel;
 class QLabel;
 class QPushButton;
+class QTimer;
+class SiteProbe;
 
 // The tool's main window: start, stop and browse, with the address the site
 // listens on and the notice that it has no login.
@@ -30,9 +32,16 @@ public:
     void OnStop();
     void OnBrowse();
 
+    // Asks the site now whether it answers as ours; the window then shows the
+    // answer. The window asks on its own when it opens and every few seconds.
+    void CheckSite();
+    void SetCheckInterval(int ms);
+    QString StateLine() const;
+
 private:
     void UpdateState();
     void ShowAddress(FrmWebAddress* window);
+    void RestartChecks();
 
     LintvaleModel& m_model;
     FrmWebAddress::UrlOpener m_opener;
@@ -42,4 +51,6 @@ private:
     QLabel* m_bind;
     QLabel* m_host;
     QPointer<FrmWebAddress> m_address;
+    SiteProbe* m_probe;
+    QTimer* m_checks;
 };

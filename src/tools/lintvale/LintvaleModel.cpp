@@ -66,7 +66,14 @@ QString LintvaleModel::BindText() const
     const QHostAddress address(spec.bind);
     const bool any = address == QHostAddress::AnyIPv4 || address == QHostAddress::Any
         || address == QHostAddress::AnyIPv6;
-    return LoadResString(15).arg(any ? spec.bind + u" ("_s + LoadResString(16) + u')' : spec.bind).arg(spec.port);
+    const QString where = any ? spec.bind + u" ("_s + LoadResString(16) + u')' : spec.bind;
+    switch (m_serving) {
+    case Serving::Yes: return LoadResString(15).arg(where).arg(spec.port);
+    case Serving::Other: return LoadResString(22).arg(spec.ProbeAddress()).arg(spec.port);
+    case Serving::No: return LoadResString(m_saveWeb ? 23 : 24).arg(where).arg(spec.port);
+    case Serving::Unknown: break;
+    }
+    return LoadResString(25).arg(where).arg(spec.port);
 }
 
 QString LintvaleModel::NoLoginText() const
@@ -95,6 +102,8 @@ bool LintvaleModel::Start()
         ok = Moddef::DeleteVirtualDir(m_host, kSiteName, error)
             && Moddef::CreateVirtualDir(m_host, Spec(), error);
     StoreState(ok);
+    // A start succeeds only once the site answers as ours.
+    m_serving = ok ? Serving::Yes : Serving::No;
     if (!ok) {
         const QString privileged = Spec().port < 1024 && ::geteuid() != 0 ? LoadResString(17) : QString();
         ShowMessage(Lines({LoadResString(1), LoadResString(2), error, privileged}), LoadResString(3),
@@ -115,6 +124,7 @@ bool LintvaleModel::Stop()
         return false;
     }
     StoreState(false);
+    m_serving = Serving::No;
     ShowMessage(LoadResString(5), LoadResString(6), MB_OK | MB_ICONINFORMATION);
     return true;
 }

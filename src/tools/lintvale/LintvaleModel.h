@@ -14,6 +14,8 @@ class LintvaleModel
 {
 public:
     using Interfaces = std::function<QList<NetInterfaceInfo>()>;
+    // Whether our site answers on its address, as last checked.
+    enum class Serving { Unknown, Yes, No, Other };
 
     // serverProgram: the site server's executable.
     LintvaleModel(SiteHost& host, QString serverProgram, Interfaces interfaces = SystemInterfaces);
@@ -21,13 +23,18 @@ public:
     // Reads SaveWeb.
     void Load();
     bool SaveWeb() const { return m_saveWeb; }
-    bool StartEnabled() const { return !m_saveWeb; }
+    // A site that is set up but does not answer (its process died, the
+    // machine restarted) can be started again; Stop takes down what is set up.
+    bool StartEnabled() const { return !m_saveWeb || m_serving == Serving::No || m_serving == Serving::Other; }
     bool StopEnabled() const { return m_saveWeb; }
+    void SetServing(Serving serving) { m_serving = serving; }
+    Serving CurrentServing() const { return m_serving; }
 
     // The site as the settings describe it now.
     SiteSpec Spec() const;
     QString Url() const;
-    // The window's lines: the bind address and port, and that the site has no login.
+    // The window's lines: the state of the site with its address and port, and
+    // that the site has no login.
     QString BindText() const;
     QString NoLoginText() const;
     QString HostText() const;
@@ -44,4 +51,5 @@ private:
     QString m_program;
     Interfaces m_interfaces;
     bool m_saveWeb = false;
+    Serving m_serving = Serving::Unknown;
 };

@@ -45,6 +45,16 @@ CommandRunner::Result ProcessRunner::Run(const QString& program, const QStringLi
     return r;
 }
 
+QByteArray SiteProbeRequest()
+{
+    return "HEAD /weather/info.asp HTTP/1.1\r\nHost: localhost\r\n\r\n";
+}
+
+bool IsSiteReply(const QByteArray& head)
+{
+    return head.startsWith("HTTP/1.") && head.contains("\r\nServer: corvane-weathersite\r\n");
+}
+
 bool WaitUntilServing(const SiteSpec& spec, int timeoutMilliseconds, QString& error)
 {
     const QDeadlineTimer deadline(timeoutMilliseconds);
@@ -53,12 +63,11 @@ bool WaitUntilServing(const SiteSpec& spec, int timeoutMilliseconds, QString& er
         QTcpSocket socket;
         socket.connectToHost(spec.ProbeAddress(), spec.port);
         if (socket.waitForConnected(500)) {
-            socket.write("HEAD /weather/info.asp HTTP/1.1\r\nHost: localhost\r\n\r\n");
+            socket.write(SiteProbeRequest());
             QByteArray reply;
             while (!reply.contains("\r\n\r\n") && socket.waitForReadyRead(1000))
                 reply += socket.readAll();
-            // Another server on the port is no success of ours.
-            if (reply.startsWith("HTTP/1.") && reply.contains("\r\nServer: corvane-weathersite\r\n"))
+            if (IsSiteReply(reply))
                 return true;
             last = LoadResString(22).arg(spec.ProbeAddress()).arg(spec.port);
         } else {

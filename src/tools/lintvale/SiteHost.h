@@ -59,6 +59,12 @@ public:
     Result Run(const QString& program, const QStringList& arguments) override;
 };
 
+// The request that asks a site whether it is ours, and whether a reply's head
+// (status line and headers) comes from our site server: another server on the
+// port is no site of ours.
+QByteArray SiteProbeRequest();
+bool IsSiteReply(const QByteArray& head);
+
 // Asks the site at the site's address until it answers as the site server does, or
 // until the time runs out. False with the reason.
 bool WaitUntilServing(const SiteSpec& spec, int timeoutMilliseconds, QString& error);

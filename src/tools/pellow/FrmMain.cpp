@@ -34,6 +34,8 @@ QString Dialog(int dialog, int control)
 
 namespace {
 
+constexpr const char* kTypingLimit = "typingLimit";
+
 QString T(int control)
 {
     return Dialog(kFrmMain, control);
@@ -42,9 +44,26 @@ QString T(int control)
 QLineEdit* Box(QWidget* parent, int maxLength)
 {
     auto* box = new QLineEdit(parent);
-    if (maxLength > 0)
+    if (maxLength > 0) {
         box->setMaxLength(maxLength);
+        // The limit is for typing: a value read from the unit may be longer and
+        // is shown and written back whole. Deleting from it narrows the room
+        // again down to the typing limit.
+        box->setProperty(kTypingLimit, maxLength);
+        QObject::connect(box, &QLineEdit::textEdited, box, [box, maxLength](const QString& text) {
+            box->setMaxLength(qMax(maxLength, static_cast<int>(text.size())));
+        });
+    }
     return box;
+}
+
+// Shows a value whole, whatever the box's typing limit.
+void ShowText(QLineEdit* box, const QString& text)
+{
+    const int limit = box->property(kTypingLimit).toInt();
+    if (limit > 0)
+        box->setMaxLength(qMax(limit, static_cast<int>(text.size())));
+    box->setText(text);
 }
 
 // Four boxes of one address in a row.
@@ -269,11 +288,11 @@ void FrmMain::ShowForm()
     Option1->setChecked(m_form.Option1);
     Option2->setChecked(!m_form.Option1);
     for (size_t i = 1; i <= 4; ++i)
-        Text1[i]->setText(m_form.Text1[i]);
+        ShowText(Text1[i], m_form.Text1[i]);
     for (size_t i = 0; i < 4; ++i) {
-        Text4[i]->setText(m_form.Text4[i]);
-        Text5[i]->setText(m_form.Text5[i]);
-        Text6[i]->setText(m_form.Text6[i]);
+        ShowText(Text4[i], m_form.Text4[i]);
+        ShowText(Text5[i], m_form.Text5[i]);
+        ShowText(Text6[i], m_form.Text6[i]);
     }
     const int baud = Combo1->findText(m_form.Combo1);
     if (baud >= 0)
@@ -283,9 +302,9 @@ void FrmMain::ShowForm()
     if (kind >= 0)
         Combo2->setCurrentIndex(kind);
     Combo2->setCurrentText(m_form.Combo2);
-    Text7->setText(m_form.Text7);
+    ShowText(Text7, m_form.Text7);
     for (size_t i = 3; i <= 6; ++i)
-        Text2[i]->setText(m_form.Text2[i]);
+        ShowText(Text2[i], m_form.Text2[i]);
     Check1->setChecked(m_form.Check1);
-    Text3->setText(m_form.Text3);
+    ShowText(Text3, m_form.Text3);
 }

@@ -1,5 +1,6 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "UnreadableFile.h"
 
 #include "core/acquisition/import/HistoryImport.h"
 #include "core/acquisition/loggerdisk/LoggerDiskWriter.h"
@@ -72,6 +73,7 @@ private slots:
     void portableChannelsAfterTenAreMissing_data() { engines(); }
     void portableChannelsAfterTenAreMissing();
     void cancelStopsAfterTheFileInHand();
+    void readErrorEndsTheImport();
 
 private:
     void engines();
@@ -129,7 +131,7 @@ void TestHistoryImport::importsOnceAndSkipsDuplicates()
 
     HistoryImporter importer(conn);
     QList<int> progress;
-    const HistoryImportResult result = importer.Run(Request(disk.path()), [&](int file, int files, int stored) {
+    const HistoryImportResult result = importer.Run(Request(disk.path()), [&](int file, int files, int stored, int) {
         QCOMPARE(files, 2);
         progress << file << stored;
     });
@@ -241,9 +243,25 @@ void TestHistoryImport::cancelStopsAfterTheFileInHand()
     QVERIFY(WriteRecords(disk.path(), 3, {{At(1, 1, 1), At(1, 1, 2)}, {At(2, 1, 1)}, {At(3, 1, 1)}}));
     std::atomic_bool cancel = false;
     HistoryImporter importer(conn);
-    const HistoryImportResult result = importer.Run(Request(disk.path(), 3), [&](int, int, int) { cancel = true; },
+    const HistoryImportResult result = importer.Run(Request(disk.path(), 3), [&](int, int, int, int) { cancel = true; },
                                                     &cancel);
     QVERIFY(result.cancelled);
+    QCOMPARE(result.stored, 2);
+    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory"_s), qlonglong(2));
+}
+
+void TestHistoryImport::readErrorEndsTheImport()
+{
+    TempDatabases dbs;
+    DbConnection conn;
+    QVERIFY(conn.Open(dbs.SqliteFile(), u"test-import", DbKind::Data));
+    QTemporaryDir disk;
+    QVERIFY(WriteRecords(disk.path(), 3, {{At(1, 1, 1), At(1, 1, 2)}, {At(2, 1, 1)}, {At(3, 1, 1)}}));
+    QVERIFY(MakeUnreadableFile(disk.filePath(u"002.TXT"_s)));
+    HistoryImporter importer(conn);
+    const HistoryImportResult result = importer.Run(Request(disk.path(), 3));
+    // What was read before the failure is stored; nothing behind it is read.
+    QVERIFY2(result.readError.startsWith(u"002.TXT: "_s), qPrintable(result.readError));
     QCOMPARE(result.stored, 2);
     QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory"_s), qlonglong(2));
 }

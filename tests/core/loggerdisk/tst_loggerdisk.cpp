@@ -1,5 +1,6 @@
 #include "ReadOnlyFile.h"
 #include "TestRegistry.h"
+#include "UnreadableFile.h"
 
 #include "core/acquisition/loggerdisk/LoggerDiskFormat.h"
 #include "core/acquisition/loggerdisk/LoggerDiskReader.h"
@@ -72,6 +73,7 @@ private slots:
     void createsSystemFiles();
     void createRefusedInReadOnlyFolder();
     void holdsRecords();
+    void readErrorEndsTheRead();
     void writerReaderRoundTrip_data();
     void writerReaderRoundTrip();
     void indexCountAndNamesAsDisksHoldThem();
@@ -313,6 +315,43 @@ void TestLoggerDisk::holdsRecords()
     QVERIFY(CreateSystemFiles(dir.path(), {}).Ok());
     WriteFile(dir.filePath(u"CFG.INF"_s), QByteArray::fromHex("03"));
     QVERIFY(HoldsRecords(dir.path()));
+}
+
+void TestLoggerDisk::readErrorEndsTheRead()
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(u"CFG.INF"_s), QByteArray::fromHex("02"));
+    const QByteArray block0(kBlockSize, '\0');
+    WriteFile(dir.filePath(u"001.TXT"_s), block0 + Block({Slot(kTime), Slot(kTime)}, 2));
+    QVERIFY(MakeUnreadableFile(dir.filePath(u"002.TXT"_s)));
+    WriteFile(dir.filePath(u"003.TXT"_s), block0 + Block({Slot(kTime)}, 1));
+
+    // The failed read is no end of file: the read stops there, names the file
+    // and the cause, and reads nothing behind it.
+    QList<int> ended;
+    int records = 0;
+    const ReadResult result = ReadDisk(
+        dir.path(), 7, [&](const LoggerRecord&) { return ++records > 0; },
+        [&](int file, int) {
+            ended.append(file);
+            return true;
+        });
+    QCOMPARE(records, 2);
+    QCOMPARE(ended, (QList<int>{1, 2}));
+    QVERIFY2(result.readError.startsWith(u"002.TXT: "_s), qPrintable(result.readError));
+    QVERIFY(result.readError.size() > 9);
+
+    // An unreadable file may hold records, and says why.
+    QString why;
+    WriteFile(dir.filePath(u"CFG.INF"_s), QByteArray(kIndexFileSize, '\0'));
+    QVERIFY(MakeUnreadableFile(dir.filePath(u"001.TXT"_s)));
+    QVERIFY(HoldsRecords(dir.path(), &why));
+    QVERIFY(why.startsWith(u"001.TXT: "_s));
+    // So may a disk whose index cannot be read.
+    QVERIFY(MakeUnreadableFile(dir.filePath(u"CFG.INF"_s)));
+    QVERIFY(HoldsRecords(dir.path(), &why));
+    QVERIFY(why.startsWith(u"CFG.INF: "_s));
+    QVERIFY(ReadAll(dir.path(), 7).isEmpty());
 }
 
 void TestLoggerDisk::writerReaderRoundTrip_data()

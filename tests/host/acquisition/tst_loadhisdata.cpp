@@ -1,6 +1,7 @@
 #include "CommFixture.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "UnreadableFile.h"
 
 #include "host/acquisition/LoadHisdataDlg.h"
 #include "ui/Office2003Button.h"
@@ -54,6 +55,7 @@ private slots:
     void listsVolumesAndChosenFolder();
     void importsOffTheGuiThreadOnce();
     void missingFilesInOneMessage();
+    void countStaysEmptyWithoutRecordsAndReadErrorsAreSaid();
     void screenshots_data();
     void screenshots();
 
@@ -102,8 +104,8 @@ void TestLoadHisdata::listsVolumesAndChosenFolder()
 {
     CLoadHisdataDlg dlg(*f->frame);
     dlg.SetVolumeSource([this] { return m_volumes; });
-    m_volumes = {{u"/dev/sdb1"_s, u"/media/a/LOG1"_s, u"LOG1"_s, 1, {}},
-                 {u"/dev/sdc1"_s, u"/media/a/LOG2"_s, u"LOG2"_s, 1, {}}};
+    m_volumes = {{u"/dev/sdb1"_s, u"/media/a/LOG1"_s, u"LOG1"_s, 1, {}, {}},
+                 {u"/dev/sdc1"_s, u"/media/a/LOG2"_s, u"LOG2"_s, 1, {}, {}}};
     dlg.show();
     QCOMPARE(dlg.StationCombo()->count(), 2);
     QCOMPARE(dlg.StationCombo()->currentText(), u"North"_s);
@@ -182,6 +184,32 @@ void TestLoadHisdata::missingFilesInOneMessage()
     QVERIFY(f->boxes.last().text.startsWith(LoadResString(305).left(6)));
 }
 
+void TestLoadHisdata::countStaysEmptyWithoutRecordsAndReadErrorsAreSaid()
+{
+    QTemporaryDir disk;
+    QVERIFY(LoggerDisk::CreateSystemFiles(disk.path(), {}).Ok());
+    CLoadHisdataDlg dlg(*f->frame);
+    dlg.SetVolumeSource([] { return QList<RemovableVolume>{}; });
+    dlg.show();
+    dlg.AddFolder(disk.path());
+    // A freshly prepared disk: no record was read, so there is no count to show.
+    QVERIFY(RunImport(dlg));
+    QCOMPARE(dlg.CountText()->text(), QString());
+
+    // A file that fails to read ends the import with its error, not "finished".
+    QVERIFY(WriteRecords(disk.path(), 2, {Records(4, 1), Records(3, 2), Records(5, 3)}));
+    QVERIFY(MakeUnreadableFile(disk.filePath(u"002.TXT"_s)));
+    f->boxes.clear();
+    QVERIFY(RunImport(dlg));
+    QCOMPARE(f->boxes.count(), qsizetype(1));
+    const QString text = f->boxes.last().text;
+    QVERIFY2(text.contains(u"002.TXT: "_s), qPrintable(text));
+    QVERIFY(!text.contains(LoadResString(9606).left(6)));
+    QVERIFY(f->boxes.last().type & MB_ICONERROR);
+    QCOMPARE(dlg.CountText()->text(), u"4"_s);
+    QCOMPARE(HistoryRows(), qlonglong(4));
+}
+
 void TestLoadHisdata::screenshots_data()
 {
     QTest::addColumn<int>("language");
@@ -195,7 +223,7 @@ void TestLoadHisdata::screenshots()
     g_nLanguage = language;
     CLoadHisdataDlg dlg(*f->frame);
     dlg.SetVolumeSource([] {
-        return QList<RemovableVolume>{{u"/dev/sdb1"_s, u"/media/operator/LOGGER"_s, u"LOGGER"_s, 1, {}}};
+        return QList<RemovableVolume>{{u"/dev/sdb1"_s, u"/media/operator/LOGGER"_s, u"LOGGER"_s, 1, {}, {}}};
     });
     dlg.show();
     dlg.CountText()->setText(u"4884"_s);

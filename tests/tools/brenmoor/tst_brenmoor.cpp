@@ -1,6 +1,7 @@
 #include "RecordingMessageBox.h"
 #include "ReadOnlyFile.h"
 #include "TestRegistry.h"
+#include "UnreadableFile.h"
 
 #include "tools/brenmoor/AboutDlg.h"
 #include "tools/brenmoor/BrenmoorDlg.h"
@@ -23,6 +24,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +76,9 @@ class TestBrenmoor : public QObject
 
 private slots:
     void listsVolumesAndSelectsLast();
+    void keepsTheChosenStick();
+    void toolFailuresNameTheToolOnce_data();
+    void toolFailuresNameTheToolOnce();
     void noDiskAnswersBothButtons();
     void createsFilesWithProgress();
     void secondStartRefusedWhileRunning();
@@ -103,7 +109,7 @@ void TestBrenmoor::listsVolumesAndSelectsLast()
     QCOMPARE(list->currentIndex(), 1);
     QCOMPARE(dlg.ProgressText()->text(), u"当前已完成：0%"_s);
 
-    // A stick plugged in shows in the mount table: rebuilt, its last volume chosen.
+    // A stick plugged in shows in the mount table: rebuilt, the chosen stick kept.
     QByteArray mounts = "sdb1 sdc1";
     dlg.SetMountTableSource([&] { return mounts; });
     dlg.SetDevicePollInterval(10);
@@ -114,13 +120,85 @@ void TestBrenmoor::listsVolumesAndSelectsLast()
     QCOMPARE(list->currentIndex(), 0);
     mounts += " sdd1";
     QTRY_COMPARE(list->count(), 3);
-    QCOMPARE(list->currentIndex(), 2);
+    QCOMPARE(list->currentIndex(), 0);
     QCOMPARE(dlg.Roots().last(), u"/media/op/NEW"_s);
     // Pulled out again.
     m_devices.removeLast();
     mounts = "sdb1 sdc1";
     QTRY_COMPARE(list->count(), 2);
-    QCOMPARE(list->currentIndex(), 1);
+    QCOMPARE(list->currentIndex(), 0);
+}
+
+void TestBrenmoor::keepsTheChosenStick()
+{
+    QTemporaryDir a, b;
+    m_devices = {Volume(u"sdb1"_s, a.path(), u"A"_s), Volume(u"sdc1"_s, b.path(), u"B"_s)};
+    m_devices[1].serial = u"CD34"_s;
+    RecordingMessageBox boxes(IDOK);
+    m_formatter.formatted.clear();
+    m_formatter.answer = u"mkfs.vfat: unable to open /dev/sdb1"_s;
+    CBrenmoorDlg dlg(Source(), m_formatter);
+    QSignalSpy done(&dlg, &CBrenmoorDlg::workFinished);
+    QStringList createdOn;
+    dlg.SetFileCreator([&](const QString& root, const std::function<void(int)>&) {
+        createdOn.append(root);
+        return LoggerDisk::CreateResult{};
+    });
+    QComboBox* list = dlg.DriveList();
+    list->setCurrentIndex(0);
+
+    // A failed format changes nothing on the disk and nothing in the list.
+    dlg.FormatButton()->click();
+    QVERIFY(done.wait(5000));
+    QCOMPARE(m_formatter.formatted, QStringList{u"/dev/sdb1"_s});
+    QCOMPARE(list->currentIndex(), 0);
+    // The files go onto the stick the operator picked.
+    dlg.CreateButton()->click();
+    QVERIFY(done.wait(5000));
+    QCOMPARE(createdOn, QStringList{a.path()});
+
+    // A good format brings a new label; the same stick stays chosen.
+    m_formatter.answer.clear();
+    m_devices[0].label = u"NEW"_s;
+    dlg.FormatButton()->click();
+    QVERIFY(done.wait(5000));
+    QCOMPARE(list->currentIndex(), 0);
+    QCOMPARE(list->currentText(), u"移动存储磁盘--NEW(%1)"_s.arg(a.path()));
+
+    // Another stick in the same slot is not the one chosen: nothing is.
+    m_devices[0].serial = u"EF56"_s;
+    dlg.RefreshDrives();
+    QCOMPARE(list->currentIndex(), -1);
+    boxes.clear();
+    dlg.CreateButton()->click();
+    QCOMPARE(boxes.last().text, u"请先在列表中选择要操作的磁盘。"_s);
+    QCOMPARE(createdOn.size(), 1);
+
+    // About is a button on the dialog.
+    QVERIFY(dlg.AboutButton()->isVisibleTo(&dlg));
+    QTimer::singleShot(0, this, [] {
+        if (QWidget* about = QApplication::activeModalWidget())
+            about->close();
+    });
+    dlg.show();
+    dlg.AboutButton()->click();
+    m_formatter.formatted.clear();
+}
+
+void TestBrenmoor::toolFailuresNameTheToolOnce_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("names itself") << u"umount: /media/op/A: target is busy.\n"_s << u"umount: /media/op/A: target is busy."_s;
+    QTest::newRow("plain") << u"target is busy"_s << u"umount: target is busy"_s;
+    QTest::newRow("silent") << QString() << u"umount: 32"_s;
+}
+
+void TestBrenmoor::toolFailuresNameTheToolOnce()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, shown);
+    QCOMPARE(MkfsFormatter::FailureText(u"umount"_s, output, 32), shown);
 }
 
 void TestBrenmoor::noDiskAnswersBothButtons()
@@ -239,6 +317,14 @@ void TestBrenmoor::asksBeforeErasingRecords()
     QSignalSpy done(&dlg, &CBrenmoorDlg::workFinished);
     dlg.CreateButton()->click();
     QVERIFY(done.wait(5000));
+    QCOMPARE(runs, 1);
+
+    // Files that cannot be read may hold records: asked, with the cause.
+    boxes.setAnswer(IDCANCEL);
+    QVERIFY(LoggerDisk::CreateSystemFiles(stick.path(), {}).Ok());
+    QVERIFY(MakeUnreadableFile(stick.filePath(u"001.TXT"_s)));
+    dlg.CreateButton()->click();
+    QVERIFY2(boxes.last().text.contains(u"001.TXT: "_s), qPrintable(boxes.last().text));
     QCOMPARE(runs, 1);
 }
 

@@ -42,6 +42,7 @@ private slots:
     void gbkByteCount();
     void timedSendStopsAtFirstFailure();
     void formRules();
+    void listensOnlyAfterStart();
     void screenshot();
 
 private:
@@ -177,7 +178,8 @@ void TestHovrand::portInUse()
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().text, u"端口已经被占用!"_s);
     QCOMPARE(boxes.last().caption, u"注意:"_s);
-    QCOMPARE(terminal.StatusText(), QString());
+    QCOMPARE(terminal.StatusText(), u"服务未启动"_s);
+    QVERIFY(!terminal.Listening());
 
     QUdpSocket taken;
     QVERIFY(taken.bind(QHostAddress::Any, 0));
@@ -208,6 +210,7 @@ void TestHovrand::timedSendStopsAtFirstFailure()
     Hovrand form;
     form.Text5->setText(QString::number(UnusedTcpPort()));
     form.Option4->click(); // UDP, nobody has sent yet
+    form.Command5->click();
     QCOMPARE(form.Panels[1]->text(), u"UDP服务启动！"_s);
     form.Text1->setPlainText(u"01 02"_s);
     form.Text6->setText(u"20"_s);
@@ -251,6 +254,7 @@ void TestHovrand::formRules()
     // A received packet lands in the log and the peer boxes.
     form.Text5->setText(QString::number(UnusedTcpPort()));
     form.Option4->click();
+    form.Command5->click();
     QUdpSocket peer;
     QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
     peer.writeDatagram(QByteArray::fromHex("05a0"), QHostAddress::LocalHost, form.Text5->text().toUShort());
@@ -261,12 +265,56 @@ void TestHovrand::formRules()
     QVERIFY(form.Text2->toPlainText().isEmpty());
 }
 
+void TestHovrand::listensOnlyAfterStart()
+{
+    RecordingMessageBox boxes;
+    Hovrand form;
+    const quint16 port = UnusedTcpPort();
+    form.Text5->setText(QString::number(port));
+    form.show();
+    form.FormLoad();
+    const auto answers = [port] {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        return probe.waitForConnected(2000);
+    };
+    // The window is open and nothing listens.
+    QVERIFY(!form.Running());
+    QVERIFY(!answers());
+    QCOMPARE(form.Panels[1]->text(), u"服务未启动"_s);
+    QCOMPARE(form.Command5->text(), u"启动服务(&T)"_s);
+    form.Option4->click(); // choosing a transport starts nothing either
+    QVERIFY(!form.Running());
+    form.Option3->click();
+
+    form.Command5->click();
+    QVERIFY(form.Running());
+    QCOMPARE(form.Panels[1]->text(), u"TCP服务启动！"_s);
+    QCOMPARE(form.Command5->text(), u"停止服务(&T)"_s);
+    QVERIFY(!form.Text5->isEnabled());
+    // An IPv4 client of the dual-stack server shows as IPv4 from its first moment.
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(client.waitForConnected(2000));
+    QTRY_COMPARE(form.Text3->text(), u"127.0.0.1"_s);
+    QCOMPARE(form.Text4->text(), QString::number(client.localPort()));
+
+    form.Command5->click();
+    QVERIFY(!form.Running());
+    QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!answers());
+    QCOMPARE(form.Panels[1]->text(), u"服务未启动"_s);
+    QVERIFY(form.Text3->text().isEmpty());
+    QCOMPARE(boxes.count(), 0);
+}
+
 void TestHovrand::screenshot()
 {
     RecordingMessageBox boxes;
     Hovrand form;
     form.Text5->setText(QString::number(UnusedTcpPort()));
     form.FormLoad();
+    form.Command5->click();
     form.Text1->setPlainText(u"0A 1B FF"_s);
     form.Text2->setPlainText(u"10:11:12  05 A0 \n10:11:13  68 65 61 72 74 62 65 61 74 21 \n"_s);
     form.Text3->setText(u"127.0.0.1"_s);

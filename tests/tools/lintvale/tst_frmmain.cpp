@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -55,6 +57,7 @@ private slots:
     void failedStartShowsNoAddress();
     void stopAndBrowse();
     void publishedForReal();
+    void showsWhetherTheSiteAnswers();
     void screenshots_data();
     void screenshots();
 };
@@ -191,6 +194,56 @@ void TestFrmMain::publishedForReal()
     QVERIFY(again.Command1()->isEnabled());
 }
 
+// The site runs apart from the tool: the window shows what answers on the
+// site's port, not what it last did itself.
+void TestFrmMain::showsWhetherTheSiteAnswers()
+{
+    TempAppDir dir;
+    RecordingMessageBox boxes;
+    const quint16 port = UnusedTcpPort();
+    QVERIFY(Moddef::WriteIniValue(u"Web", u"Bind", u"127.0.0.1"_s));
+    QVERIFY(Moddef::WriteIniValue(u"Web", u"Port", QString::number(port)));
+    QVERIFY(Moddef::WriteIniValue(u"Set", u"SaveWeb", u"1"_s)); // set up, then the process died
+    FakeSiteHost host;
+    host.sites << u"weather"_s;
+    LintvaleModel model(host, QCoreApplication::applicationFilePath(), Interfaces);
+    FrmMain window(model, [](const QString&) { return true; });
+    window.SetCheckInterval(50);
+    const QString notRunning = LoadResString(23).arg(u"127.0.0.1"_s).arg(port);
+    QTRY_COMPARE(window.StateLine(), notRunning);
+    QVERIFY(window.Command1()->isEnabled());
+    QVERIFY(window.Command2()->isEnabled());
+
+    // A server on the port: ours only when it says so.
+    QByteArray serverName = "corvane-weathersite";
+    QTcpServer site;
+    QVERIFY(site.listen(QHostAddress::LocalHost, port));
+    connect(&site, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* s = site.nextPendingConnection()) {
+            connect(s, &QTcpSocket::readyRead, s, [s, &serverName] {
+                s->readAll();
+                s->write("HTTP/1.1 200 OK\r\nServer: " + serverName + "\r\nContent-Length: 0\r\n\r\n");
+                s->disconnectFromHost();
+            });
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+    QTRY_COMPARE(window.StateLine(), LoadResString(15).arg(u"127.0.0.1"_s).arg(port));
+    QVERIFY(!window.Command1()->isEnabled());
+    QVERIFY(window.Command2()->isEnabled());
+    serverName = "nginx";
+    QTRY_COMPARE(window.StateLine(), LoadResString(22).arg(u"127.0.0.1"_s).arg(port));
+    QVERIFY(window.Command1()->isEnabled());
+    site.close();
+    QTRY_COMPARE(window.StateLine(), notRunning);
+
+    // Taken down: not set up, not running, Start offered.
+    QTest::mouseClick(window.Command2(), Qt::LeftButton);
+    QCOMPARE(window.StateLine(), LoadResString(24).arg(u"127.0.0.1"_s).arg(port));
+    QVERIFY(window.Command1()->isEnabled());
+    QVERIFY(!window.Command2()->isEnabled());
+}
+
 void TestFrmMain::screenshots_data()
 {
     QTest::addColumn<int>("language");
@@ -204,10 +257,13 @@ void TestFrmMain::screenshots()
     g_nLanguage = language;
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
     TempAppDir dir;
+    QVERIFY(Moddef::WriteIniValue(u"Web", u"Port", QString::number(UnusedTcpPort())));
+    QVERIFY(Moddef::WriteIniValue(u"Set", u"SaveWeb", u"1"_s));
     FakeSiteHost host;
     LintvaleModel model(host, QCoreApplication::applicationFilePath(), Interfaces);
     FrmMain window(model, [](const QString&) { return true; });
     window.show();
+    QTRY_VERIFY(window.Command1()->isEnabled()); // set up, found not running
     QVERIFY(SaveScreenshot(&window, u"main"_s + suffix));
 
     FrmLintvale started(model.Url(), [](const QString&) { return true; });

@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 class TestPellowWindows : public QObject
@@ -29,11 +31,30 @@ private slots:
     void serialConfigCancel();
     void readsIntoTheControls();
     void entryRules();
+    void readValuesKeepEveryByte();
     void illegalSendShowsMessage();
     void defaultsPerTab();
     void screenshots();
 
 private:
+    // As the program runs: the start-up form puts the unit into its
+    // configuration mode, then the main form opens on the same port. Null when
+    // either fails.
+    static std::unique_ptr<FrmMain> OpenMain(SimDataUnit& unit)
+    {
+        SerialConfig config;
+        config.SetPace(10);
+        config.Combo1()->setCurrentText(unit.SlavePath());
+        QSignalSpy accepted(&config, &QDialog::accepted);
+        config.Ok()->click();
+        if (!accepted.wait(5000))
+            return nullptr;
+        auto main = std::make_unique<FrmMain>(config.PortName(), config.Baud());
+        if (!main->PortOpen())
+            return nullptr;
+        QTest::qWait(50);
+        return main;
+    }
     static void Leave(QLineEdit* box)
     {
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
@@ -97,17 +118,10 @@ void TestPellowWindows::readsIntoTheControls()
 {
     SimDataUnit unit;
     RecordingMessageBox boxes;
-    // As the program runs: the start-up form first, then the main form on the same port.
-    SerialConfig config;
-    config.SetPace(10);
-    config.Combo1()->setCurrentText(unit.SlavePath());
-    QSignalSpy accepted(&config, &QDialog::accepted);
-    config.Ok()->click();
-    QVERIFY(accepted.wait(5000));
-    FrmMain main(config.PortName(), config.Baud());
-    QVERIFY(main.PortOpen());
+    const std::unique_ptr<FrmMain> opened = OpenMain(unit);
+    QVERIFY(opened);
+    FrmMain& main = *opened;
     QCOMPARE(main.windowTitle(), u"Pellow - 参数配置"_s);
-    QTest::qWait(50);
 
     QSignalSpy ended(&main.Session(), &DtuSession::exchangeEnded);
     main.cmdRec[1]->click();
@@ -172,6 +186,56 @@ void TestPellowWindows::entryRules()
     QCOMPARE(main.Text1[3]->maxLength(), 4);
     QCOMPARE(main.Text1[4]->maxLength(), 30);
     QCOMPARE(main.Text2[3]->maxLength(), 10);
+}
+
+void TestPellowWindows::readValuesKeepEveryByte()
+{
+    SimDataUnit unit;
+    RecordingMessageBox boxes;
+    // Fields filled to the bytes the blocks give them, beyond the typing limits
+    // of the boxes (domain 30 of 32, heartbeat 10 of 12).
+    QByteArray b1 = SimDataUnit::DefaultBlock(1);
+    const QByteArray domain("station-07.weather.example.cn.xyz");
+    QCOMPARE(domain.size(), 33);
+    b1.replace(2, 32, domain.left(32));
+    QByteArray b2 = SimDataUnit::DefaultBlock(2);
+    b2.replace(10, 12, QByteArray("beat-0123456"));
+    unit.SetBlock(1, b1);
+    unit.SetBlock(2, b2);
+    const std::unique_ptr<FrmMain> opened = OpenMain(unit);
+    QVERIFY(opened);
+    FrmMain& main = *opened;
+    QSignalSpy ended(&main.Session(), &DtuSession::exchangeEnded);
+    for (int n = 1; n <= 2; ++n) {
+        main.cmdRec[size_t(n)]->click();
+        QVERIFY(ended.wait(3000));
+    }
+    QCOMPARE(main.Text1[4]->text(), QString::fromLatin1(domain.left(32)));
+    QCOMPARE(main.Text2[3]->text(), u"beat-0123456"_s);
+
+    // Sent back unchanged: the unit holds the very bytes it gave.
+    unit.SetBlock(1, SimDataUnit::DefaultBlock(1));
+    unit.SetBlock(2, SimDataUnit::DefaultBlock(2));
+    for (int n = 1; n <= 2; ++n) {
+        main.cmdSend[size_t(n)]->click();
+        QVERIFY(ended.wait(3000));
+        QCOMPARE(boxes.last().text, u"发送数据成功！"_s);
+    }
+    QCOMPARE(unit.Block(1).toHex(), b1.toHex());
+    QCOMPARE(unit.Block(2).toHex(), b2.toHex());
+
+    // Typing never grows a field past its limit or past what it holds.
+    main.Text2[3]->setFocus();
+    main.Text2[3]->end(false);
+    QTest::keyClick(main.Text2[3], Qt::Key_X);
+    QCOMPARE(main.Text2[3]->text(), u"beat-0123456"_s);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(main.Text2[3], Qt::Key_Backspace);
+    QTest::keyClicks(main.Text2[3], u"abcd"_s);
+    QCOMPARE(main.Text2[3]->text(), u"beat-012"_s + u"ab"_s);
+    main.Text1[4]->clear();
+    QTest::keyClicks(main.Text1[4], QString::fromLatin1(domain));
+    QCOMPARE(main.Text1[4]->text(), QString::fromLatin1(domain.left(30)));
 }
 
 void TestPellowWindows::illegalSendShowsMessage()

@@ -122,7 +122,7 @@ HistoryImportResult HistoryImporter::Run(const HistoryImportRequest& request, co
         return true;
     };
 
-    const auto onFileEnd = [&](int file) {
+    const auto onFileEnd = [&](int file, int slotsRead) {
         if (!pending.isEmpty()) {
             if (!m_conn.EnsureOpen() || !loadStored()) {
                 result.dbError = m_conn.LastError();
@@ -158,7 +158,7 @@ HistoryImportResult HistoryImporter::Run(const HistoryImportRequest& request, co
             pending.reserve(kRecordsPerFile);
         }
         if (progress)
-            progress(file, result.filesInUse, result.stored);
+            progress(file, result.filesInUse, result.stored, slotsRead);
         if (cancel && cancel->load()) {
             result.cancelled = true;
             return false;
@@ -173,5 +173,7 @@ HistoryImportResult HistoryImporter::Run(const HistoryImportRequest& request, co
     result.countClamped = read.countClamped;
     result.missingFiles = read.missingFiles;
     result.invalid = read.skipped;
+    result.slotsRead = read.records + read.skipped;
+    result.readError = read.readError;
     return result;
 }

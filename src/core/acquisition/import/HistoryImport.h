@@ -30,8 +30,10 @@ struct HistoryImportResult
     int stored = 0;             // rows stored (only these count as imported)
     int duplicates = 0;         // records whose station and time were already stored
     int invalid = 0;            // slots whose time is no real date and time
+    int slotsRead = 0;          // record slots read, valid or not
     bool cancelled = false;
     QString dbError;            // a file whose rows could not be stored ends the import
+    QString readError;          // a file that could not be read ends the import ("NNN.TXT: cause")
 };
 
 // Reads a logger disk and stores its records in dHistory for one station. Each
@@ -44,9 +46,11 @@ class HistoryImporter
 public:
     explicit HistoryImporter(DbConnection& conn) : m_conn(conn) {}
 
-    // progress(file, filesInUse, stored) after each data file; cancel is looked at
-    // between files and stops the import after the file in hand is stored.
-    using Progress = std::function<void(int file, int files, int stored)>;
+    // progress(file, filesInUse, stored, slotsRead) after each data file; cancel is
+    // looked at between files and stops the import after the file in hand is
+    // stored. A read error ends the import after the records read before it are
+    // stored.
+    using Progress = std::function<void(int file, int files, int stored, int slotsRead)>;
     HistoryImportResult Run(const HistoryImportRequest& request, const Progress& progress = {},
                             const std::atomic_bool* cancel = nullptr);
 

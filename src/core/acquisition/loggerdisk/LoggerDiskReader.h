@@ -18,17 +18,19 @@ struct ReadResult
     QStringList missingFiles; // data files in use that could not be opened
     int records = 0;         // valid records handed over
     int skipped = 0;         // slots whose time is no real date and time
+    QString readError;       // a data file whose read failed ("NNN.TXT: cause"); the read ended there
 };
 
 // Reads the disk in the root folder: the files in use in order, their data
 // blocks in order, the records of a block in slot order. Every valid record is
 // handed to onRecord; returning false there stops the read. After each data file
-// that could be opened, onFileEnd (when given) gets its number; false there stops
-// too. A device type without words (evaporation station, unknown) reads nothing.
+// that could be opened, onFileEnd (when given) gets its number and the record
+// slots read so far (valid or not); false there stops too. A read that fails inside a data file ends the read after that file's
+// onFileEnd, with readError set. A device type without words (evaporation station, unknown) reads nothing.
 // File names are matched without regard to case, as disks written elsewhere may
 // hold them in lower case.
 ReadResult ReadDisk(const QString& root, int facType, const std::function<bool(const LoggerRecord&)>& onRecord,
-                    const std::function<bool(int file)>& onFileEnd = {});
+                    const std::function<bool(int file, int slotsRead)>& onFileEnd = {});
 
 // Byte 0 of the index + 1 (at most the 100 files a disk has; clamped says when
 // it named more), or 0 when the index cannot be read. An empty index reads as
@@ -41,7 +43,9 @@ QString FindDiskFile(const QString& root, const QString& name);
 
 // True when the logger has written records the host could still import: the
 // index names files in use and one of their data blocks counts records. A
-// freshly prepared disk reads as all zero and holds none.
-bool HoldsRecords(const QString& root);
+// freshly prepared disk reads as all zero and holds none. A data file whose read
+// fails may hold records too: true, with readError (when given) naming the file
+// and the cause.
+bool HoldsRecords(const QString& root, QString* readError = nullptr);
 
 } // namespace LoggerDisk

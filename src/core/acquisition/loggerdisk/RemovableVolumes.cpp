@@ -135,7 +135,7 @@ QList<RemovableVolume> RemovableVolumes(const QList<BlockDevice>& devices)
         if (CheckFormatTarget(devices, d.path) == FormatVerdict::NotAVolume || (!d.removable && !d.hotplug)
             || DiskHoldsSystem(devices, d.disk))
             continue;
-        out.append({d.path, d.mountpoints.first(), d.label, d.size, d.model});
+        out.append({d.path, d.mountpoints.first(), d.label, d.size, d.model, d.serial});
     }
     return out;
 }

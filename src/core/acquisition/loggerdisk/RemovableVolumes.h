@@ -33,6 +33,7 @@ struct RemovableVolume
     QString label;
     qint64 size = 0;
     QString model;
+    QString serial;      // of its disk: with path, size and model it tells one stick from another
 };
 
 enum class FormatVerdict
