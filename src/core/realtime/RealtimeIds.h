@@ -18,6 +18,7 @@ constexpr unsigned kStrRainToday = 392;   // … 397: the six read-out titles
 constexpr unsigned kStrStateFree = 398;   // … 402: the actuator states
 constexpr unsigned kStrHave = 444;
 constexpr unsigned kStrNothing = 445;
+constexpr unsigned kStrNoStationYet = 20900;
 
 // The lamps of the evaporation-station panel.
 constexpr int kLampGrey = 388;

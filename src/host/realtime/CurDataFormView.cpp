@@ -129,6 +129,9 @@ CCurDataFormView::CCurDataFormView(MainFrameState& state, RealtimeIntake* intake
     m_lblMinutes = MakeLabel(kIdMinuteLabel, m_page);
     m_editSeconds = MakeEdit(m_page, 44, true);
     m_lblSeconds = MakeLabel(kIdSecondLabel, m_page);
+    m_emptyHint = new QLabel(LoadResString(kStrNoStationYet), m_page);
+    m_emptyHint->setWordWrap(true);
+    m_emptyHint->hide();
     m_editTime = new CShowEdit(m_page);
     m_editTime->setGeometry(kLeft, kTop, kTimeBoxWidth, kRowHeight);
     m_chart = new CGrelmot(m_page);
@@ -184,6 +187,22 @@ void CCurDataFormView::OnInitialUpdate()
     m_scroll->hide();
     m_editTime->setText(LoadResString(kStrUpdateTime));
     ArmRealtimeTimers();
+    ShowEmptyHint();
+}
+
+void CCurDataFormView::ShowEmptyHint()
+{
+    const bool empty = m_state.GetStationCount() == 0;
+    if (empty) {
+        const int width = std::max(m_btnDownload->geometry().right() + 1 - kLeft, 200);
+        m_emptyHint->setGeometry(kLeft, m_editTime->geometry().bottom() + 1 + 20, width,
+                                 m_emptyHint->heightForWidth(width));
+    }
+    m_emptyHint->setVisible(empty);
+    // Nothing to choose, bound or draw yet.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_combo, m_lblBounds, m_editLower, m_lblTilde, m_editUpper,
+                                                      m_btnReset, m_chart})
+        w->setVisible(!empty);
 }
 
 // --- timers
@@ -295,6 +314,7 @@ void CCurDataFormView::LayoutControls(int cx, int cy)
         LayoutPanels();
     else
         LayoutChartArea(m_editTime->x(), m_editTime->geometry().bottom() + 1 + 15);
+    ShowEmptyHint();
 }
 
 void CCurDataFormView::LayoutChartArea(int x, int y)
@@ -344,6 +364,7 @@ void CCurDataFormView::OnStationChanged(const CStationRecord& record, int code)
     }
     if (code == STATION_MODIFY && IsCurrent(f))
         InvalidateCurveBuffer(f);
+    ShowEmptyHint();
 
     const int cycle = record.GetCurDownloadCycle();
     m_editMinutes->setText(QString::number(cycle / 60));

@@ -93,6 +93,7 @@ public:
     CShowEdit* UpdateTimeBox() const { return m_editTime; }
     QLineEdit* MinutesEdit() const { return m_editMinutes; }
     QLabel* CycleLabel() const { return m_lblCycle; }
+    QLabel* EmptyHint() const { return m_emptyHint; }
     QLineEdit* SecondsEdit() const { return m_editSeconds; }
     QLineEdit* LowerEdit() const { return m_editLower; }
     QLineEdit* UpperEdit() const { return m_editUpper; }
@@ -101,6 +102,10 @@ public:
     QScrollBar* PanelScroll() const { return m_scroll; }
     CZDZFZDlg* EvaporationPanel() const { return m_evaporation; }
     const CStationRecord& Station() const { return m_station; }
+
+private:
+    // With no station at all the page says how to add one.
+    void ShowEmptyHint();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -128,6 +133,7 @@ private:
     QCheckBox* m_chkTimed;
     QCheckBox* m_chkWholePoint;
     QLabel* m_lblCycle;
+    QLabel* m_emptyHint;
     QLineEdit* m_editMinutes;
     QLabel* m_lblMinutes;
     QLineEdit* m_editSeconds;

@@ -65,6 +65,7 @@ private slots:
     void downloadControls();
     void timersAfterDelete();
     void clientModeSendsNothing();
+    void emptyPageSaysHowToAddAStation();
     void layoutFollowsEveryResize_data();
     void layoutFollowsEveryResize();
 };
@@ -352,6 +353,24 @@ void TestRealtimeView::timersAfterDelete()
     fx.view->OnStationChanged(deleted, STATION_DELETE);
     QCOMPARE(fx.view->RunningTimers(), QList<int>{1});
     QCOMPARE(fx.view->TimerInterval(1), 30000);
+}
+
+void TestRealtimeView::emptyPageSaysHowToAddAStation()
+{
+    RealtimeFixture fx;
+    QVERIFY(fx.isValid());
+    fx.ShowAt(QSize(900, 600));
+    fx.view->OnInitialUpdate();
+    QVERIFY(fx.view->EmptyHint()->isVisible());
+    QVERIFY(fx.view->EmptyHint()->text().contains(u"Management → Create device"_s));
+    QVERIFY(!fx.view->ChannelCombo()->isVisible());
+    QVERIFY(fx.view->EmptyHint()->geometry().top() > fx.view->UpdateTimeBox()->geometry().bottom());
+    // The first station added takes the hint away.
+    const int first = fx.AddStation(u"First"_s, 2, RealtimeFixture::WindCodes());
+    fx.view->OnStationChanged(fx.f.frame->CurStation(), STATION_ADD);
+    fx.Select(first);
+    QVERIFY(!fx.view->EmptyHint()->isVisible());
+    QVERIFY(fx.view->ChannelCombo()->isVisible());
 }
 
 void TestRealtimeView::layoutFollowsEveryResize_data()
