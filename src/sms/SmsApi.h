@@ -18,17 +18,18 @@ extern "C" {
 typedef char SmsOutputText[SMS_OUTPUT_SIZE];
 
 /* Opens the modem on serial port "Com<port>" at the baud rate and checks that
- * it answers and its SIM needs no PIN. 1 = connected (output[0] holds the
- * modem's model name), 0 = failed (output[0] says why). An open connection is
- * closed first. */
+ * it answers, its SIM needs no PIN, and it still answers after that check.
+ * 1 = connected (output[0] holds the modem's model name), 0 = failed (output[0]
+ * says why). An open connection is closed first. */
 int Sms_Connection(const char* identification, int port, int baud, SmsOutputText* output);
 
 /* Closes the modem connection; 1 when one was open. */
 int Sms_Disconnection(void);
 
 /* Sends the text to the number (optional '+', 3 to 20 digits), as several
- * linked messages when it is long, in UCS-2 when it is not plain ASCII.
- * Non-zero when the modem accepted every part. Needs an open connection. */
+ * linked messages when it is long, in UCS-2 when the 7-bit alphabet cannot
+ * carry every character. Every character arrives as written. Non-zero when the
+ * modem accepted every part. Needs an open connection. */
 int Sms_Send(const char* phone, const char* text);
 
 /* The device of serial port "Com<port>" (1 to 32); without it port n is

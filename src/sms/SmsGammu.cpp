@@ -1,5 +1,5 @@
-// The SMS library over libgammu's AT driver: PDU mode, UCS-2 for anything but
-// plain ASCII, linked parts for long texts. One modem per process.
+// The SMS library over libgammu's AT driver: PDU mode, UCS-2 for anything the
+// 7-bit alphabet cannot carry, linked parts for long texts. One modem per process.
 
 #include "sms/SmsApi.h"
 
@@ -88,13 +88,51 @@ bool IsPhoneNumber(const char* phone)
     return true;
 }
 
-bool IsPlainAscii(const char* text)
+// Whether every character has a place in the 7-bit default alphabet (its
+// extension table included) as the encoder maps plain ASCII; anything else
+// goes in UCS-2, so that every character arrives as it was written.
+bool FitsGsm7(const char* text)
 {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p >= 0x80)
+        const bool printable = *p >= 0x20 && *p < 0x7F && *p != '`';
+        if (!printable && *p != '\n' && *p != '\r')
             return false;
     }
     return true;
+}
+
+// The encoder takes '~' in a UCS-2 part for an escape of the handsets it
+// was first written for ("~~" stands for one '~', a lone one becomes U+0001):
+// each is doubled so that the modem gets the character itself. Done per part,
+// after the split, so that a pair never straddles two parts.
+void EscapeTildes(GSM_SMSMessage& part)
+{
+    unsigned char* text = part.Text;
+    const size_t length = UnicodeLength(text);
+    size_t tildes = 0;
+    for (size_t i = 0; i < length; ++i)
+        tildes += text[2 * i] == 0 && text[2 * i + 1] == '~';
+    if (tildes == 0 || (length + tildes + 1) * 2 > sizeof part.Text)
+        return;
+    // From the end backwards, so that nothing is overwritten before it moved.
+    size_t to = length + tildes;
+    text[2 * to] = 0;
+    text[2 * to + 1] = 0;
+    for (size_t from = length; from-- > 0;) {
+        const bool tilde = text[2 * from] == 0 && text[2 * from + 1] == '~';
+        for (int copy = tilde ? 2 : 1; copy > 0; --copy) {
+            --to;
+            text[2 * to] = text[2 * from];
+            text[2 * to + 1] = text[2 * from + 1];
+        }
+    }
+}
+
+// Errors that mean the modem did not answer at all.
+bool IsNoAnswer(GSM_Error error)
+{
+    return error == ERR_TIMEOUT || error == ERR_DEVICEREADERROR || error == ERR_DEVICEWRITEERROR
+        || error == ERR_NOTCONNECTED || error == ERR_DEVICENOTEXIST;
 }
 
 } // namespace
@@ -157,14 +195,26 @@ int Sms_Connection(const char* identification, int port, int baud, SmsOutputText
         return 0;
     }
     char model[GSM_MAX_MODEL_LENGTH + 1] = {};
-    if (GSM_GetModel(m.machine, model) != ERR_NONE)
-        model[0] = '\0';
-    Say(output, model);
+    error = GSM_GetModel(m.machine, model);
+    if (error != ERR_NONE) {
+        Say(output, GSM_ErrorString(error));
+        CloseLocked(m);
+        return 0;
+    }
 
-    // Without the service centre the modem's own default is used (length 0 in the PDU).
+    // Without the service centre the modem's own default is used (length 0 in
+    // the PDU). The question also proves that the modem still answers after
+    // the SIM check: a modem that falls silent there cannot send either.
     m.smsc = GSM_SMSC{};
     m.smsc.Location = 1;
-    m.haveSmsc = GSM_GetSMSC(m.machine, &m.smsc) == ERR_NONE;
+    error = GSM_GetSMSC(m.machine, &m.smsc);
+    if (IsNoAnswer(error)) {
+        Say(output, GSM_ErrorString(error));
+        CloseLocked(m);
+        return 0;
+    }
+    m.haveSmsc = error == ERR_NONE;
+    Say(output, model);
     GSM_SetSendSMSStatusCallback(m.machine, OnSendStatus, &m);
     return 1;
 }
@@ -199,7 +249,7 @@ int Sms_Send(const char* phone, const char* text)
     GSM_MultiPartSMSInfo info;
     GSM_ClearMultiPartSMSInfo(&info);
     info.EntriesNum = 1;
-    info.UnicodeCoding = IsPlainAscii(text) ? FALSE : TRUE;
+    info.UnicodeCoding = FitsGsm7(text) ? FALSE : TRUE;
     info.Class = -1;
     info.Entries[0].ID = SMS_ConcatenatedTextLong;
     info.Entries[0].Buffer = unicode.data();
@@ -209,6 +259,8 @@ int Sms_Send(const char* phone, const char* text)
         return 0;
     for (int i = 0; i < sms->Number; ++i) {
         GSM_SMSMessage& part = sms->SMS[i];
+        if (part.Coding == SMS_Coding_Unicode_No_Compression)
+            EscapeTildes(part);
         if (m.haveSmsc)
             CopyUnicodeString(part.SMSC.Number, m.smsc.Number);
         EncodeUnicode(part.Number, phone, std::strlen(phone));

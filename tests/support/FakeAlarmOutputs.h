@@ -38,6 +38,7 @@ public:
     bool PlayLooped(const QString& path) override;
     void PlayBuiltInLooped() override;
     void StopAll() override;
+    bool HasAudioOutput() const override { return audio; }
 
     // What played, in order: a path, or "built-in".
     QStringList played;
@@ -45,15 +46,19 @@ public:
     bool playing = false;
     // Paths that "cannot be played".
     QStringList unplayable;
+    // False: a machine without an audio output.
+    bool audio = true;
 };
 
 class FakeSms : public AlarmSmsSender
 {
 public:
-    bool SendAlarmSms(const QString& text) override
+    bool SendAlarmSms(int FacIndex, const QString& text) override
     {
         sent.append(text);
+        stations.append(FacIndex);
         return true;
     }
     QStringList sent;
+    QList<int> stations;
 };

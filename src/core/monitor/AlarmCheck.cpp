@@ -39,7 +39,10 @@ AlarmOutcome EvaluateAlarms(const AlarmInput& in)
         }
         const bool below = v < config.lower;
         out.lines.append(AlarmLine(name, in.decimals[c], v, unit, below));
+        out.below[c] = below;
         if (config.sound) {
+            out.sound[c] = true;
+            out.soundSeconds[c] = config.duration;
             out.playSound = true;
             out.wavFile = config.wavFile;
             out.durationSeconds = config.duration;

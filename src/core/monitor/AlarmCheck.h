@@ -42,6 +42,11 @@ struct AlarmOutcome
 
     std::array<PopUp, 16> popUp;
     std::array<AlarmPopupTexts, 16> texts;   // of the channels to show
+    // Of the channels to show: under the lower limit (else over the upper),
+    // and whether their setting asks for a sound, for how long.
+    std::array<bool, 16> below{};
+    std::array<bool, 16> sound{};
+    std::array<int, 16> soundSeconds{};
     QStringList lines;                       // alarm lines, in channel order
     // The sound of the last channel in alarm that asks for one.
     bool playSound = false;

@@ -24,16 +24,19 @@ public:
     virtual ~SoundService() = default;
     // Plays the wave file in a loop, replacing what plays; false when it cannot.
     virtual bool PlayLooped(const QString& path) = 0;
+    // Whether there is an audio output to play on at all.
+    virtual bool HasAudioOutput() const { return true; }
     // Plays the program's own alarm sound in a loop, replacing what plays.
     virtual void PlayBuiltInLooped() = 0;
     // Stops every sound of the program.
     virtual void StopAll() = 0;
 };
 
-// Sends the alarm text of a record as a short message. GUI thread.
+// Sends the alarm text of a record of station FacIndex as a short message; a
+// newer text of a station may take the place of one not yet sent. GUI thread.
 class AlarmSmsSender
 {
 public:
     virtual ~AlarmSmsSender() = default;
-    virtual bool SendAlarmSms(const QString& text) = 0;
+    virtual bool SendAlarmSms(int FacIndex, const QString& text) = 0;
 };

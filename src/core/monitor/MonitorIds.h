@@ -30,6 +30,9 @@ inline constexpr unsigned kStrSetCorrectTime = 347;
 inline constexpr unsigned kStrHistoryCountZero = 362;
 inline constexpr unsigned kStrHistoryCount = 363;
 inline constexpr unsigned kStrBadSoundPath = 9953;      // a ';' in the sound file path
+inline constexpr unsigned kStrCannotPlaySound = 20402;  // %s: the file (Audition)
+inline constexpr unsigned kStrNoAudioOutput = 20403;
+inline constexpr unsigned kStrAlarmSoundLog = 20404;    // %s: why (log, once per run)
 
 // IDT_ALARM_SOUND: the timer whose expiry stops every alarm sound.
 inline constexpr int IDT_ALARM_SOUND = 5000;

@@ -5,6 +5,7 @@
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/AlarmCheck.h"
+#include "core/monitor/AlarmEpisodes.h"
 #include "core/monitor/AlarmOutputs.h"
 #include "core/monitor/HistoryStore.h"
 #include "core/monitor/IntakeText.h"
@@ -269,7 +270,9 @@ void RealtimeIntake::CheckAlarms(const double values[16], int FacIndex, const QS
     in.findElement = [this, FacIndex](int code, QString& name, QString& unit) {
         return FindElement(code, FacIndex, name, unit);
     };
-    const AlarmOutcome out = EvaluateAlarms(in);
+    AlarmOutcome out = EvaluateAlarms(in);
+    if (m_episodes)
+        m_episodes->Apply(FacIndex, out);
     for (int c = 0; c < 16; ++c) {
         if (!m_popups)
             break;
@@ -284,7 +287,7 @@ void RealtimeIntake::CheckAlarms(const double values[16], int FacIndex, const QS
             m_sound->PlayBuiltInLooped();
     }
     if (!out.smsText.isEmpty() && m_sms)
-        m_sms->SendAlarmSms(out.smsText);
+        m_sms->SendAlarmSms(FacIndex, out.smsText);
 }
 
 bool RealtimeIntake::FindElement(int code, int FacIndex, QString& name, QString& unit) const

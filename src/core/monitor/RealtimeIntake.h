@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class AlarmEpisodes;
 class AlarmPopups;
 class AlarmSmsSender;
 class CStationRecord;
@@ -60,6 +61,8 @@ public:
     void SetAlarmPopups(AlarmPopups* popups) { m_popups = popups; }
     void SetSoundService(SoundService* sound) { m_sound = sound; }
     void SetSmsSender(AlarmSmsSender* sms) { m_sms = sms; }
+    // What of each check reaches pop-ups, sound and phones; none, and all of it does.
+    void SetAlarmEpisodes(AlarmEpisodes* episodes) { m_episodes = episodes; }
     // Where history batches are stored; none, and they are not stored.
     void SetHistoryStore(HistoryStore* history) { m_history = history; }
     // config.ini [XML] OpenXml and XmlDir as the program holds them.
@@ -137,6 +140,7 @@ private:
     AlarmPopups* m_popups = nullptr;
     SoundService* m_sound = nullptr;
     AlarmSmsSender* m_sms = nullptr;
+    AlarmEpisodes* m_episodes = nullptr;
     HistoryStore* m_history = nullptr;
     bool m_xmlOn = false;
     QString m_xmlPath;

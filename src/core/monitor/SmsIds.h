@@ -19,5 +19,7 @@ inline constexpr unsigned kStrSelectDelete = 325;
 inline constexpr unsigned kStrSmsSent = 10001;        // %s: the number
 inline constexpr unsigned kStrSmsFailed = 10002;      // %s: the number
 inline constexpr unsigned kStrBadNumber = 10003;      // %s: the number
+inline constexpr unsigned kStrSmsReplaced = 20400;    // %s: the number
+inline constexpr unsigned kStrNotSentUntilConnect = 20401;
 
 } // namespace SmsIds

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -102,7 +103,13 @@ bool SmsService::Disconnect()
     return true;
 }
 
-bool SmsService::SendAlarmSms(const QString& text)
+bool SmsService::ClosedByOperator() const
+{
+    std::lock_guard guard(m_lock);
+    return m_modem == ModemState::ClosedByOperator;
+}
+
+bool SmsService::SendAlarmSms(int FacIndex, const QString& text)
 {
     const SmsSettings s = Settings();
     if (!s.on || !m_library.isLoaded())
@@ -117,18 +124,30 @@ bool SmsService::SendAlarmSms(const QString& text)
     job.port = s.port;
     job.baud = s.baud;
     job.device = PortDevice(s.port);
+    job.station = FacIndex;
 
     bool queued = false;
+    QStringList replaced;
     {
         std::lock_guard guard(m_lock);
         for (const QString& number : s.phones) {
             if (!IsValidPhoneNumber(number))
                 continue;
             job.number = number;
-            m_queue.push_back(job);
             queued = true;
+            const auto older = std::find_if(m_queue.begin(), m_queue.end(), [&job](const Job& j) {
+                return j.station == job.station && j.number == job.number;
+            });
+            if (older == m_queue.end()) {
+                m_queue.push_back(job);
+            } else {
+                *older = job;
+                replaced.append(number);
+            }
         }
     }
+    for (const QString& number : replaced)
+        CLogFile::WriteLog(LoadResString(SmsIds::kStrSmsReplaced).replace(u"%s"_s, number));
     for (const QString& number : s.phones) {
         if (!number.isEmpty() && !IsValidPhoneNumber(number))
             CLogFile::WriteLog(LoadResString(SmsIds::kStrBadNumber).replace(u"%s"_s, number));

@@ -16,9 +16,11 @@
 // The alarm SMS of the running program: the SMS library, loaded at run time,
 // and the settings in force. Alarm texts are queued and sent by a worker thread
 // of its own, so a slow modem never holds up the intake; every send's outcome
-// goes to the system log and to Sent(). Before the first send the worker opens
-// the modem on the stored port unless the operator closed it. Public calls are
-// for the GUI thread.
+// goes to the system log and to Sent(). The queue holds at most one text per
+// station and number: a newer one takes the place of one not yet sent (logged),
+// so alarms faster than the modem never pile up. Before the first send the
+// worker opens the modem on the stored port unless the operator closed it.
+// Public calls are for the GUI thread.
 class SmsService : public QObject, public AlarmSmsSender
 {
     Q_OBJECT
@@ -46,11 +48,14 @@ public:
     std::optional<int> Connect(QString* model = nullptr);
     // Closes the modem; false when the library or its function is missing.
     bool Disconnect();
+    // The operator closed the modem: nothing is sent until Connect.
+    bool ClosedByOperator() const;
 
-    // Queues the text for every valid number when alerts are on and the library
-    // offers its send call; true when at least one message was queued. Invalid
-    // numbers are logged as failed and never reach the modem.
-    bool SendAlarmSms(const QString& text) override;
+    // Queues the text of station FacIndex for every valid number when alerts
+    // are on and the library offers its send call; true when at least one
+    // message was queued. Invalid numbers are logged as failed and never reach
+    // the modem.
+    bool SendAlarmSms(int FacIndex, const QString& text) override;
 
     // Blocks until every queued message has been handled (tests, shutdown).
     void WaitIdle();
@@ -63,6 +68,7 @@ private:
     // Everything a send needs, taken on the GUI thread when it is queued.
     struct Job
     {
+        int station = 0;
         QString number;
         QByteArray text;    // UTF-8
         int port = 0;

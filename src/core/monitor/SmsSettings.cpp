@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +32,7 @@ SmsSettings Read(const QString& path)
     s.on = ini.ReadInt(kSection, u"on-off", 0) != 0;
     s.port = ini.ReadInt(kSection, u"port", SmsSettings::kDefaultPort);
     s.baud = ini.ReadInt(kSection, u"baud", SmsSettings::kDefaultBaud);
+    s.repeatMinutes = std::max(0, ini.ReadInt(kSection, u"RepeatMinutes", SmsSettings::kDefaultRepeatMinutes));
     const int count = ini.ReadInt(kSection, u"iCnt", 0);
     // Walks the keys that exist rather than 1 … iCnt: a wild count costs nothing.
     std::map<int, QString> byNumber;
@@ -57,6 +59,8 @@ bool Format(const SmsSettings& settings, QByteArray& out)
                       u"on-off=%1"_s.arg(settings.on ? 1 : 0),
                       u"port=%1"_s.arg(settings.port),
                       u"baud=%1"_s.arg(settings.baud)};
+    if (settings.repeatMinutes != SmsSettings::kDefaultRepeatMinutes)
+        lines.append(u"RepeatMinutes=%1"_s.arg(settings.repeatMinutes));
     for (qsizetype i = 0; i < settings.phones.size(); ++i)
         lines.append(u"phone%1=%2"_s.arg(i + 1).arg(settings.phones[i]));
     return EncodeGbkExact(lines.join(u"\r\n"_s), out);

@@ -14,6 +14,10 @@ void AlarmPopupTable::ShowAlarm(int FacIndex, int channel, const AlarmPopupTexts
     std::unique_ptr<CDlgPopAlarmNew>& popup = m_popups[{FacIndex, channel}];
     if (!popup) {
         popup = std::make_unique<CDlgPopAlarmNew>(m_anchor.data());
+        QObject::connect(popup.get(), &CDlgPopAlarmNew::closedByOperator, [this, FacIndex, channel] {
+            if (onClosedByOperator)
+                onClosedByOperator(FacIndex, channel);
+        });
     }
     popup->m_texts = texts;
     popup->UpdateTexts();

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -13,7 +14,8 @@ class QWidget;
 
 // The alarm pop-ups of the program, one per (station, channel), for any
 // station number. A pop-up is made at its channel's first alarm and then
-// only shown and hidden; all of them go when the table goes.
+// only shown and hidden; all of them go when the table goes. Closing one with
+// its "X" is reported with its station and channel.
 class AlarmPopupTable : public AlarmPopups
 {
 public:
@@ -26,6 +28,8 @@ public:
     // The pop-up of the channel; null before its first alarm.
     CDlgPopAlarmNew* PopUp(int FacIndex, int channel) const;
     int Count() const { return int(m_popups.size()); }
+
+    std::function<void(int FacIndex, int channel)> onClosedByOperator;
 
 private:
     QPointer<QWidget> m_anchor;

@@ -217,6 +217,7 @@ void CDlgPopAlarmNew::mousePressEvent(QMouseEvent* event)
         return;
     if (QLabel* close = Label(kClose); close && close->geometry().contains(event->position().toPoint())) {
         hide();
+        emit closedByOperator();
         return;
     }
     m_dragging = true;

@@ -12,7 +12,8 @@ class QLabel;
 
 // The notice of one channel in alarm: no caption bar, above other windows, at
 // the main window's lower-right corner whenever it is shown. It is dragged
-// from anywhere, "X" hides it, Enter and Escape leave it open.
+// from anywhere, "X" hides it and says so (the operator acknowledged the
+// alarm), Enter and Escape leave it open.
 class CDlgPopAlarmNew : public QDialog
 {
     Q_OBJECT
@@ -40,6 +41,10 @@ public:
 
     void accept() override {}
     void reject() override {}
+
+signals:
+    // The operator closed the notice with its "X".
+    void closedByOperator();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -5,6 +5,7 @@
 #include "host/monitor/SetSmsDlg.h"
 #include "host/monitor/XmlOutDlg.h"
 
+#include "core/monitor/AlarmEpisodes.h"
 #include "core/monitor/HistoryStore.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/monitor/SmsService.h"
@@ -18,7 +19,8 @@ MonitorServices::MonitorServices(MainFrameState& state, ShellFrameState& shell, 
       m_popups(std::make_unique<AlarmPopupTable>(mainWindow)),
       m_history(std::make_unique<HistoryStore>(state.Registry())),
       m_intake(std::make_unique<RealtimeIntake>(state.Registry(), state.Status())),
-      m_sms(std::make_unique<SmsService>())
+      m_sms(std::make_unique<SmsService>()),
+      m_episodes(std::make_unique<AlarmEpisodes>(AlarmEpisodes::DefaultPath()))
 {
     m_history->SetDBConn(state.GetDataDbConnectionString());
     m_history->SetWebDBConn(RealtimeIntake::WebDataDbSettings());
@@ -27,6 +29,15 @@ MonitorServices::MonitorServices(MainFrameState& state, ShellFrameState& shell, 
     m_sms->LoadLibrary();
     m_sms->LoadSettings(SmsIni::Path());
     m_intake->SetSmsSender(m_sms.get());
+    m_episodes->SetRepeatMinutes([sms = m_sms.get()] { return sms->Settings().repeatMinutes; });
+    m_intake->SetAlarmEpisodes(m_episodes.get());
+    // The "X" of a pop-up acknowledges its alarm; the sound stops with the
+    // last alarm that asked for it.
+    m_popups->onClosedByOperator = [this](int FacIndex, int channel) {
+        m_episodes->Acknowledge(FacIndex, channel);
+        if (!m_episodes->AnyUnacknowledgedSound())
+            m_sound->StopAll();
+    };
     m_intake->SetDBConn(state.GetDataDbConnectionString());
     m_intake->SetWebDBConn(RealtimeIntake::WebDataDbSettings());
     m_intake->SetAlarmPopups(m_popups.get());
@@ -45,6 +56,8 @@ MonitorServices::~MonitorServices()
     m_intake->SetSoundService(nullptr);
     m_intake->SetHistoryStore(nullptr);
     m_intake->SetSmsSender(nullptr);
+    m_intake->SetAlarmEpisodes(nullptr);
+    m_popups->onClosedByOperator = nullptr;
     delete m_smsDialog;
 }
 

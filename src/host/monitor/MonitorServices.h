@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class AlarmEpisodes;
 class AlarmPopupTable;
 class HistoryStore;
 class CSetSmsDlg;
@@ -31,6 +32,8 @@ public:
     AlarmPopupTable& PopUps() { return *m_popups; }
     HistoryStore& History() { return *m_history; }
     SoundService& Sound();
+    // Which alarms have had their message and which the operator acknowledged.
+    AlarmEpisodes& Episodes() { return *m_episodes; }
 
     // The XML output settings, modal; the running intake takes them on OK.
     void OnXmlOut(QWidget* parent);
@@ -49,5 +52,6 @@ private:
     std::unique_ptr<HistoryStore> m_history;
     std::unique_ptr<RealtimeIntake> m_intake;
     std::unique_ptr<SmsService> m_sms;
+    std::unique_ptr<AlarmEpisodes> m_episodes;
     QPointer<CSetSmsDlg> m_smsDialog;
 };

@@ -132,7 +132,14 @@ CSetAlarmDlg::CSetAlarmDlg(MainFrameState& state, SoundService* sound, QWidget* 
     top->addLayout(right, 3);
     resize(680, 380);
 
+    // A click makes the row current before it selects it, the keyboard the
+    // other way round: either signal may be the one that finds the selection.
     connect(m_list, &QListWidget::currentRowChanged, this, &CSetAlarmDlg::OnSelectionChanged);
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &CSetAlarmDlg::OnSelectionChanged);
+    for (QLineEdit* e : {m_upper, m_lower, m_duration, m_wav})
+        connect(e, &QLineEdit::textChanged, this, &CSetAlarmDlg::OnEdited);
+    for (QCheckBox* b : {m_enabled, m_soundBox})
+        connect(b, &QCheckBox::toggled, this, &CSetAlarmDlg::OnEdited);
     connect(m_add, &QPushButton::clicked, this, &CSetAlarmDlg::OnAdd);
     connect(m_delete, &QPushButton::clicked, this, &CSetAlarmDlg::OnDelete);
     connect(m_save, &QPushButton::clicked, this, &CSetAlarmDlg::OnSave);
@@ -194,11 +201,24 @@ void CSetAlarmDlg::OnStationChanged(const CStationRecord&, int)
 
 void CSetAlarmDlg::LoadStation()
 {
-    m_save->setEnabled(false);
     m_list->blockSignals(true);
     m_list->clear();
     m_list->blockSignals(false);
-    m_settings.Load(m_state.CurStation());
+    const CStationRecord& station = m_state.CurStation();
+    m_settings.Load(station);
+    // Nothing of the station shown before stays on screen.
+    m_shownChannel = 0;
+    m_upperLabel->setText(Text(IDC_UPPER_LABEL));
+    m_lowerLabel->setText(Text(IDC_LOWER_LABEL));
+    m_upperUnit->setText(Text(IDC_UPPER_UNIT));
+    m_lowerUnit->setText(Text(IDC_LOWER_UNIT));
+    for (QLineEdit* e : {m_upper, m_lower, m_duration, m_wav})
+        e->clear();
+    m_enabled->setChecked(false);
+    m_soundBox->setChecked(false);
+    m_loadedName = station.FacIndex > 0 ? station.FacName : QString();
+    setWindowTitle(m_loadedName.isEmpty() ? Text(0) : Text(0) + u" - "_s + m_loadedName);
+    m_save->setEnabled(false);
     for (const int k : m_settings.ListedChannels()) {
         auto* item = new QListWidgetItem(m_settings.Slots()[size_t(k - 1)].name, m_list);
         item->setData(Qt::UserRole, k);
@@ -232,12 +252,23 @@ bool CSetAlarmDlg::BoundRecord(CStationRecord& out) const
     return m_state.GetDeviceByIndex(BoundStation(), out);
 }
 
+void CSetAlarmDlg::OnEdited()
+{
+    m_save->setEnabled(SelectedChannel() > 0);
+}
+
 void CSetAlarmDlg::OnSelectionChanged()
 {
     const int k = SelectedChannel();
     CStationRecord station;
-    if (k < 1 || !BoundRecord(station))
+    if (k < 1) {
+        m_shownChannel = 0;
         return;
+    }
+    // The same row again keeps what the operator typed.
+    if (k == m_shownChannel || !BoundRecord(station))
+        return;
+    m_shownChannel = k;
     const AlarmSettings::Slot& slot = m_settings.Slots()[size_t(k - 1)];
     // Chinese runs the element's name into the word; English needs a space.
     const QString gap = g_nLanguage == 0 ? QString() : u" "_s;
@@ -292,6 +323,7 @@ void CSetAlarmDlg::OnDelete()
         ShowMessage(LoadResString(MonitorIds::kStrSelectOneItem), QString(), MB_OK);
         return;
     }
+    m_shownChannel = 0;
     delete m_list->takeItem(m_list->currentRow());
     CStationRecord station;
     if (BoundRecord(station) && m_settings.Delete(k, station))
@@ -353,8 +385,14 @@ void CSetAlarmDlg::OnAudition()
     if (!m_sound)
         return;
     const QString path = m_wav->text();
+    if (!m_sound->HasAudioOutput()) {
+        ShowMessage(LoadResString(MonitorIds::kStrNoAudioOutput), QString(), MB_OK | MB_ICONWARNING);
+        return;
+    }
     // Relative paths name files of the program folder, as the settings write them.
-    m_sound->PlayLooped(path.isEmpty() || !QDir::isRelativePath(path) ? path : QDir::cleanPath(AppPath(path)));
+    if (!m_sound->PlayLooped(path.isEmpty() || !QDir::isRelativePath(path) ? path : QDir::cleanPath(AppPath(path))))
+        ShowMessage(LoadResString(MonitorIds::kStrCannotPlaySound).replace(u"%s"_s, path), QString(),
+                    MB_OK | MB_ICONWARNING);
 }
 
 void CSetAlarmDlg::reject()

@@ -69,6 +69,8 @@ public:
     void OnDelete();
     void OnSave();
     void OnSelectionChanged();
+    // An edit of a field of the shown channel: Save may store it.
+    void OnEdited();
 
     QWidget* Control(int id) const;
     QListWidget* List() const { return m_list; }
@@ -88,6 +90,10 @@ private:
     MainFrameState& m_state;
     SoundService* m_sound;
     AlarmSettings m_settings;
+    // The channel whose setting the fields show (0: none), and the name of
+    // the station they belong to (the title's).
+    int m_shownChannel = 0;
+    QString m_loadedName;
     CMyDrawMenu* m_drawMenu;
     QMenu* m_menu;
     QListWidget* m_list;

@@ -94,6 +94,11 @@ CSetSmsDlg::CSetSmsDlg(SmsService& service, QWidget* parent)
     connectRow->addWidget(connect);
     connectRow->addWidget(disconnect);
     grid->addLayout(connectRow, 3, 0, 1, 2);
+    m_notice = new QLabel(LoadResString(SmsIds::kStrNotSentUntilConnect));
+    m_notice->setObjectName(u"labelNotSent"_s);
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(u"color: rgb(200,0,0)"_s);
+    grid->addWidget(m_notice, 4, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
     m_list = new CComboListCtrl;
@@ -197,6 +202,18 @@ void CSetSmsDlg::OnConnect()
         ShowMessage(LoadResString(kStrConnectFailed), QString(), MB_OK);
     Button(kButtonConnect)->setEnabled(*result != 1);
     Button(kButtonDisconnect)->setEnabled(*result == 1);
+    ShowModemNotice();
+}
+
+void CSetSmsDlg::ShowModemNotice()
+{
+    m_notice->setVisible(m_service.ClosedByOperator());
+}
+
+void CSetSmsDlg::showEvent(QShowEvent* event)
+{
+    ShowModemNotice();
+    QDialog::showEvent(event);
 }
 
 void CSetSmsDlg::OnDisconnect()
@@ -207,7 +224,10 @@ void CSetSmsDlg::OnDisconnect()
     }
     Button(kButtonConnect)->setEnabled(true);
     Button(kButtonDisconnect)->setEnabled(false);
-    ShowMessage(LoadResString(kStrDisconnected), QString(), MB_OK);
+    ShowModemNotice();
+    // Alarms go on arriving: the operator must know they no longer reach the phones.
+    ShowMessage(LoadResString(kStrDisconnected) + u'\n' + LoadResString(SmsIds::kStrNotSentUntilConnect), QString(),
+                MB_OK);
 }
 
 void CSetSmsDlg::OnAddUser()
@@ -237,6 +257,8 @@ void CSetSmsDlg::OnDeleteUser()
 void CSetSmsDlg::OnSave()
 {
     SmsSettings s;
+    // Not in the window: what the file says now (it may have been edited by hand).
+    s.repeatMinutes = SmsIni::Read(m_iniPath).repeatMinutes;
     s.on = m_on->isChecked();
     s.port = m_port->currentIndex() + 1;
     s.baud = m_baud->currentIndex() >= 0 ? m_baud->currentText().toInt() : 0;

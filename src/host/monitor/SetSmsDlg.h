@@ -9,6 +9,7 @@
 class COffice2003Button;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class SmsService;
 
 // The GSM modem settings: the alert switch, the modem's port and baud rate,
@@ -51,12 +52,18 @@ public:
     QComboBox* BaudBox() const { return m_baud; }
     COffice2003Button* Button(int id) const;
 
+    // Says that alarm messages wait for Connect (shown while the operator has
+    // the modem closed).
+    QLabel* ModemNotice() const { return m_notice; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void AppendPhoneRow(const QString& number);
     void FillFromSettings();
+    void ShowModemNotice();
 
     SmsService& m_service;
     QString m_iniPath;
@@ -65,4 +72,5 @@ private:
     QComboBox* m_port;
     QComboBox* m_baud;
     CComboListCtrl* m_list;
+    QLabel* m_notice;
 };

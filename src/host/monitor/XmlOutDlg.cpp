@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@ namespace {
 constexpr unsigned kStrChooseFolder = 330;
 constexpr unsigned kStrInvalidFolder = 331;
 constexpr unsigned kStrEmptyPath = 332;
+constexpr unsigned kStrCannotWrite = 20405;
 constexpr int kGroupSetting = 1000;
 constexpr int kGroupExplain = 2000;
 constexpr int kExplanation = 1003;
@@ -101,10 +103,33 @@ void CXmlOutDlg::OnSelectFile()
     m_edit->setText(QDir(folder).filePath(u"data.xml"_s));
 }
 
+bool CXmlOutDlg::CanWrite(const QString& path)
+{
+    // Appending leaves what is there as it was; a file made only to try goes again.
+    QFile file(path);
+    const bool existed = file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    file.close();
+    if (!existed)
+        file.remove();
+    return true;
+}
+
 void CXmlOutDlg::OnOK()
 {
     const bool on = m_check->isChecked();
-    const QString path = m_edit->text();
+    QString path = m_edit->text();
+    // A folder, typed as well as chosen, gets the file inside it.
+    if (!path.isEmpty() && (QFileInfo(path).isDir() || path.endsWith(u'/'))) {
+        path = QDir(path).filePath(u"data.xml"_s);
+        m_edit->setText(path);
+    }
+    if (on && !path.isEmpty() && !CanWrite(path)) {
+        ShowMessage(LoadResString(kStrCannotWrite).replace(u"%s"_s, path), QString(), MB_OK | MB_ICONWARNING);
+        m_edit->setFocus();
+        return;
+    }
     ProgramConfig config;
     // The file may have been left read-only; the settings belong to the user.
     QFile::setPermissions(config.path(), QFile::permissions(config.path()) | QFile::WriteOwner);

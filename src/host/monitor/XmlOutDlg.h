@@ -10,8 +10,10 @@ class QLineEdit;
 class COffice2003Button;
 
 // Switches the XML snapshot on or off and names its file, in config.ini [XML]
-// OpenXml and XmlDir. OK stores both (also into the running program, through
-// the apply callback) and closes unless the path is empty.
+// OpenXml and XmlDir. A folder, chosen or typed, gets data.xml inside it. OK
+// stores both (also into the running program, through the apply callback) and
+// closes unless the path is empty; with the snapshot on, a file that cannot be
+// written is refused with a message and nothing is stored.
 class CXmlOutDlg : public QDialog
 {
     Q_OBJECT
@@ -32,6 +34,8 @@ public:
 
     void OnSelectFile();
     void OnOK();
+    // Whether the file can be written (made when missing, and removed again).
+    static bool CanWrite(const QString& path);
 
     QLineEdit* PathEdit() const { return m_edit; }
     QCheckBox* OpenCheck() const { return m_check; }

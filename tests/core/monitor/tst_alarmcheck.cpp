@@ -2,10 +2,16 @@
 
 #include "core/common/ResStrings.h"
 #include "core/monitor/AlarmCheck.h"
+#include "core/monitor/AlarmEpisodes.h"
 #include "core/monitor/CurveBuffer.h"
 #include "core/monitor/IntakeText.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -56,7 +62,43 @@ AlarmInput Station()
     return in;
 }
 
+// One record of channel 0 (Temp, limits 0 … 30, with sound) at a minute after
+// the first, or the operator closing its pop-up (value NaN), and what comes of
+// it: "M" a message, "P" the pop-up shown, "H" hidden, "S" the sound.
+struct Step
+{
+    double value;
+    int minute;
+    QString expect;
+};
+using Steps = QList<Step>;
+
+constexpr double kClose = std::numeric_limits<double>::quiet_NaN();
+
+// What reaches the operator and the phones of one record through the episodes.
+QString Through(AlarmEpisodes& episodes, double value, int FacIndex = 1, const QString& name = u"North"_s)
+{
+    AlarmInput in = Station();
+    in.stationName = name;
+    in.configs[0] = Limits(0, 30, true);
+    in.values[0] = value;
+    AlarmOutcome out = EvaluateAlarms(in);
+    episodes.Apply(FacIndex, out);
+    QString got;
+    if (!out.smsText.isEmpty())
+        got += u'M';
+    if (out.popUp[0] == PopUp::Show)
+        got += u'P';
+    if (out.popUp[0] == PopUp::Hide)
+        got += u'H';
+    if (out.playSound)
+        got += u'S';
+    return got.isEmpty() ? u"-"_s : got;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Steps)
 
 class TestAlarmCheck : public QObject
 {
@@ -68,6 +110,9 @@ private slots:
     void evaluate();
     void twoChannelsMakeOneSms();
     void soundOfTheLaterChannel();
+    void episodes_data();
+    void episodes();
+    void episodesSurviveARestart();
     void valueTexts_data();
     void valueTexts();
     void curveBuffer_data();
@@ -171,6 +216,96 @@ void TestAlarmCheck::soundOfTheLaterChannel()
     QCOMPARE(out.wavFile, u"second.wav"_s);
     QCOMPARE(out.durationSeconds, 12);
     QCOMPARE(out.lines.size(), 3);
+}
+
+void TestAlarmCheck::episodes_data()
+{
+    QTest::addColumn<int>("repeatMinutes");
+    QTest::addColumn<Steps>("steps");
+    QTest::newRow("a lasting alarm repeats after the set minutes") << 60 << Steps{
+        {35, 0, u"MPS"_s}, {35, 1, u"PS"_s}, {36, 59, u"PS"_s}, {35, 60, u"MPS"_s}, {35, 100, u"PS"_s},
+        {35, 120, u"MPS"_s}};
+    QTest::newRow("0 never repeats") << 0 << Steps{{35, 0, u"MPS"_s}, {35, 600, u"PS"_s}, {35, 6000, u"PS"_s}};
+    QTest::newRow("back within the limits, then across again") << 60 << Steps{
+        {35, 0, u"MPS"_s}, {20, 1, u"H"_s}, {20, 2, u"H"_s}, {31, 3, u"MPS"_s}};
+    QTest::newRow("over one limit, then under the other") << 60 << Steps{
+        {35, 0, u"MPS"_s}, {-5, 1, u"MPS"_s}, {-6, 2, u"PS"_s}};
+    QTest::newRow("a missing value neither ends nor starts one") << 60 << Steps{
+        {35, 0, u"MPS"_s}, {32767, 1, u"-"_s}, {35, 2, u"PS"_s}};
+    QTest::newRow("closed pop-up and sound stay off until back within") << 60 << Steps{
+        {35, 0, u"MPS"_s}, {kClose, 1, {}}, {35, 1, u"-"_s}, {35, 30, u"-"_s},
+        // The phones are not told of the acknowledgement: the repeat still goes.
+        {35, 60, u"M"_s}, {10, 61, u"H"_s}, {35, 62, u"MPS"_s}};
+    QTest::newRow("a clock set back does not hold the repeat off") << 60 << Steps{
+        {35, 600, u"MPS"_s}, {35, 0, u"PS"_s}, {35, 59, u"PS"_s}, {35, 60, u"MPS"_s}};
+}
+
+void TestAlarmCheck::episodes()
+{
+    QFETCH(int, repeatMinutes);
+    QFETCH(Steps, steps);
+    const QDateTime start(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC);
+    QDateTime now = start;
+    AlarmEpisodes episodes(QString(), [&now] { return now; });
+    episodes.SetRepeatMinutes([repeatMinutes] { return repeatMinutes; });
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        now = start.addSecs(step.minute * 60);
+        if (std::isnan(step.value)) {
+            QVERIFY(episodes.Acknowledge(1, 0));
+            QVERIFY(!episodes.AnyUnacknowledgedSound());
+            continue;
+        }
+        QCOMPARE(u"%1: "_s.arg(i) + Through(episodes, step.value), u"%1: "_s.arg(i) + step.expect);
+    }
+    // Another station's channel is a story of its own.
+    QCOMPARE(Through(episodes, 35, 2), u"MPS"_s);
+}
+
+void TestAlarmCheck::episodesSurviveARestart()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"AlarmSent.txt"_s);
+    const QDateTime start(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC);
+    QDateTime now = start;
+    const auto clock = [&now] { return now; };
+    {
+        AlarmEpisodes first(file, clock);
+        QCOMPARE(Through(first, 35), u"MPS"_s);
+        QCOMPARE(Through(first, 35, 2), u"MPS"_s);
+        QCOMPARE(Through(first, -5, 3), u"MPS"_s);
+    }
+    now = start.addSecs(10 * 60);
+    {
+        // Started again during the same alarms: nothing new before the hour is up,
+        // but station 2 went back within its limits meanwhile and station 3 is
+        // now another station.
+        AlarmEpisodes second(file, clock);
+        QCOMPARE(Through(second, 35), u"PS"_s);
+        QCOMPARE(Through(second, 20, 2), u"H"_s);
+        QCOMPARE(Through(second, -5, 3, u"South"_s), u"MPS"_s);
+    }
+    now = start.addSecs(20 * 60);
+    {
+        AlarmEpisodes third(file, clock);
+        QCOMPARE(Through(third, 35, 2), u"MPS"_s);
+        // Over the other limit than before the restart: a new alarm.
+        QCOMPARE(Through(third, -1), u"MPS"_s);
+    }
+    now = start.addSecs(70 * 60);
+    {
+        AlarmEpisodes fourth(file, clock);
+        QCOMPARE(Through(fourth, -1), u"PS"_s);
+        now = start.addSecs(80 * 60);
+        QCOMPARE(Through(fourth, 35, 3, u"South"_s), u"MPS"_s);
+    }
+    // A file that is no such file is ignored.
+    QFile garbage(file);
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write("1\t1\tabove\tyesterday\tNorth\nx\ny\n\t\t\t\n");
+    garbage.close();
+    AlarmEpisodes fifth(file, clock);
+    QCOMPARE(Through(fifth, 35), u"MPS"_s);
 }
 
 void TestAlarmCheck::valueTexts_data()

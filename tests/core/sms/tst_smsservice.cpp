@@ -7,6 +7,7 @@
 #include "core/common/LogFile.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/monitor/AlarmEpisodes.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/monitor/SmsService.h"
 #include "core/registry/StationRecord.h"
@@ -39,15 +40,68 @@ class TeeSms : public AlarmSmsSender
 {
 public:
     explicit TeeSms(SmsService& service) : m_service(service) {}
-    bool SendAlarmSms(const QString& text) override
+    bool SendAlarmSms(int FacIndex, const QString& text) override
     {
         texts.append(text);
-        return m_service.SendAlarmSms(text);
+        return m_service.SendAlarmSms(FacIndex, text);
     }
     QStringList texts;
 
 private:
     SmsService& m_service;
+};
+
+// A frame with one station, "北山站", whose channel 1 (air temperature)
+// alarms outside 0 … 30, and an intake that stores and checks its records.
+struct AlarmStation
+{
+    TempDatabases dbs;
+    MainFrameState frame;
+    std::unique_ptr<RealtimeIntake> intake;
+
+    bool Make()
+    {
+        if (!frame.ConnectDB())
+            return false;
+        frame.InitEquInfo();
+        frame.InitEleInfo();
+        CStationRecord station;
+        station.FacName = u"北山站"_s;
+        station.FacType = 2;
+        station.FacAddress = 1;
+        station.ResCmd = CStationRecord::DefaultResCmd();
+        int codes[16];
+        std::fill(std::begin(codes), std::end(codes), 100);
+        codes[0] = 101;
+        station.SetChannelElements(codes);
+        CAlarmConfig alarms[16];
+        alarms[0].configured = true;
+        alarms[0].enabled = true;
+        alarms[0].lower = 0;
+        alarms[0].upper = 30;
+        station.SetAlarmConfigs(alarms);
+        if (!frame.AddStation(station, false))
+            return false;
+        intake = std::make_unique<RealtimeIntake>(frame.Registry(), frame.Status());
+        QString error;
+        return intake->SetDBConn(dbs.Fresh(DbEngine::Sqlite, &error));
+    }
+
+    // A record of the station taken at `at`, stored and checked.
+    void Record(double value, const QDateTime& at)
+    {
+        COneData record;
+        record.year = at.date().year();
+        record.month = at.date().month();
+        record.day = at.date().day();
+        record.hour = at.time().hour();
+        record.minute = at.time().minute();
+        record.second = at.time().second();
+        record.value[0] = value;
+        record.dots.fill(1);
+        intake->OnRealtimeRecord(1, record);
+        intake->Flush();
+    }
 };
 
 } // namespace
@@ -67,6 +121,10 @@ private slots:
     void refusedSendIsLoggedAsFailure();
     void operatorDisconnectIsRespected();
     void offOrMissingLibrarySendsNothing();
+    void everyCharacterArrivesAsWritten();
+    void silentModemIsNoConnection();
+    void newerTextTakesThePlaceOfAnUnsentOne();
+    void lastingAlarmSendsOncePerNumber();
 
 private:
     // A service on the port of the simulator, alerts on, the numbers given.
@@ -132,43 +190,12 @@ void TestSmsService::alarmSendsOneChineseMessageToEachNumber()
     auto service = Service(sim, {u"+8613900000001"_s, QString(), u"139;+CMGD=1,4"_s, u"13900000002"_s});
     QSignalSpy sent(service.get(), &SmsService::Sent);
 
-    TempDatabases dbs;
-    MainFrameState frame;
-    QVERIFY(frame.ConnectDB());
-    frame.InitEquInfo();
-    frame.InitEleInfo();
-    CStationRecord station;
-    station.FacName = u"北山站"_s;
-    station.FacType = 2;
-    station.FacAddress = 1;
-    station.ResCmd = CStationRecord::DefaultResCmd();
-    int codes[16];
-    std::fill(std::begin(codes), std::end(codes), 100);
-    codes[0] = 101;
-    station.SetChannelElements(codes);
-    CAlarmConfig alarms[16];
-    alarms[0].configured = true;
-    alarms[0].enabled = true;
-    alarms[0].lower = 0;
-    alarms[0].upper = 30;
-    station.SetAlarmConfigs(alarms);
-    QVERIFY(frame.AddStation(station, false));
-
-    RealtimeIntake intake(frame.Registry(), frame.Status());
-    QString error;
-    QVERIFY(intake.SetDBConn(dbs.Fresh(DbEngine::Sqlite, &error)));
+    AlarmStation station;
+    QVERIFY(station.Make());
     TeeSms tee(*service);
-    intake.SetSmsSender(&tee);
-    COneData record;
-    record.year = 2024;
-    record.month = 5;
-    record.day = 17;
-    record.hour = 8;
-    record.value[0] = 35.2;
-    record.dots.fill(1);
+    station.intake->SetSmsSender(&tee);
     // The modem was never connected by hand: the first alarm opens it.
-    intake.OnRealtimeRecord(1, record);
-    intake.Flush();
+    station.Record(35.2, QDateTime(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC));
     QCOMPARE(tee.texts.size(), 1);
     const QString text = tee.texts.first();
     QVERIFY2(text.contains(u"北山站"_s) && text.contains(u"高于上限值"_s), qPrintable(text));
@@ -196,8 +223,8 @@ void TestSmsService::longTextGoesInLinkedParts()
     QString ascii;
     for (int i = 0; i < 40; ++i)
         ascii += u"Temp high! "_s;                   // 440 characters, three 7-bit parts
-    QVERIFY(service->SendAlarmSms(chinese));
-    QVERIFY(service->SendAlarmSms(ascii));
+    QVERIFY(service->SendAlarmSms(1, chinese));
+    QVERIFY(service->SendAlarmSms(2, ascii));
     service->WaitIdle();
     QCOMPARE(sim.messages(), (QStringList{u"13900000003\t3\t"_s + chinese, u"13900000003\t3\t"_s + ascii}));
     service->Disconnect();
@@ -210,7 +237,7 @@ void TestSmsService::refusedSendIsLoggedAsFailure()
     auto service = Service(sim, {u"13900000004"_s});
     QSignalSpy sent(service.get(), &SmsService::Sent);
     QCOMPARE(service->Connect(), std::optional<int>(1));
-    QVERIFY(service->SendAlarmSms(u"北山站:温度超上限"_s));
+    QVERIFY(service->SendAlarmSms(1, u"北山站:温度超上限"_s));
     service->WaitIdle();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.at(0), (QVariantList{u"13900000004"_s, false}));
@@ -229,14 +256,14 @@ void TestSmsService::operatorDisconnectIsRespected()
     QSignalSpy sent(service.get(), &SmsService::Sent);
     QCOMPARE(service->Connect(), std::optional<int>(1));
     QVERIFY(service->Disconnect());
-    QVERIFY(service->SendAlarmSms(u"alarm"_s));
+    QVERIFY(service->SendAlarmSms(1, u"alarm"_s));
     service->WaitIdle();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.at(0).at(1).toBool(), false);
     QVERIFY(sim.messages().isEmpty());
     // Connecting again by hand lets the messages through.
     QCOMPARE(service->Connect(), std::optional<int>(1));
-    QVERIFY(service->SendAlarmSms(u"alarm"_s));
+    QVERIFY(service->SendAlarmSms(1, u"alarm"_s));
     service->WaitIdle();
     QCOMPARE(sim.messages(), QStringList{u"13900000005\t1\talarm"_s});
     service->Disconnect();
@@ -248,10 +275,10 @@ void TestSmsService::offOrMissingLibrarySendsNothing()
     QVERIFY(sim.isValid());
     auto service = Service(sim, {u"13900000006"_s});
     service->SetSettings(SmsSettings{false, kPort, 9600, {u"13900000006"_s}});
-    QVERIFY(!service->SendAlarmSms(u"alarm"_s));
+    QVERIFY(!service->SendAlarmSms(1, u"alarm"_s));
     // Alerts on but not one valid number.
     service->SetSettings(SmsSettings{true, kPort, 9600, {QString(), u"12"_s}});
-    QVERIFY(!service->SendAlarmSms(u"alarm"_s));
+    QVERIFY(!service->SendAlarmSms(1, u"alarm"_s));
     service->WaitIdle();
     QVERIFY(sim.messages().isEmpty());
 
@@ -261,7 +288,127 @@ void TestSmsService::offOrMissingLibrarySendsNothing()
     QVERIFY(!missing.LibraryLoaded());
     QCOMPARE(missing.Connect(), std::nullopt);
     QVERIFY(!missing.Disconnect());
-    QVERIFY(!missing.SendAlarmSms(u"alarm"_s));
+    QVERIFY(!missing.SendAlarmSms(1, u"alarm"_s));
+}
+
+void TestSmsService::everyCharacterArrivesAsWritten()
+{
+    const QStringList texts{
+        // Plain ASCII goes in the 7-bit alphabet, where these take an escape each.
+        u"North@5 $_ ^{}\\[~]| ok"_s,
+        u"Temp high {~} [x|y] ^\\ "_s.repeated(12),
+        // Anything else goes in UCS-2, where the modem library takes '~' for an escape.
+        u"北山站~温度^{}\\[~]|€ ~~ end~"_s,
+        u"气温~"_s,
+        u"北山站气温超上限"_s.repeated(8) + u"~~~~~~~~~"_s + u"雨量"_s.repeated(20),
+        // '`' has no place in the 7-bit alphabet.
+        u"a`b~c"_s,
+    };
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    auto service = Service(sim, {u"13900000007"_s});
+    QCOMPARE(service->Connect(), std::optional<int>(1));
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        QVERIFY(service->SendAlarmSms(int(i) + 1, texts[i]));
+    service->WaitIdle();
+    QStringList got;
+    for (const QString& message : sim.messages())
+        got.append(message.section(u'\t', 2));
+    QCOMPARE(got, texts);
+    service->Disconnect();
+}
+
+void TestSmsService::silentModemIsNoConnection()
+{
+    // The modem answers up to the SIM check and then nothing more.
+    GsmSimProcess sim({u"--mute-after-pin"_s});
+    QVERIFY(sim.isValid());
+    auto service = Service(sim, {});
+    QString why;
+    QCOMPARE(service->Connect(&why), std::optional<int>(0));
+    QVERIFY(!why.isEmpty());
+}
+
+void TestSmsService::newerTextTakesThePlaceOfAnUnsentOne()
+{
+    // A modem that takes 300 ms for each message.
+    GsmSimProcess sim({u"--send-delay"_s, u"300"_s});
+    QVERIFY(sim.isValid());
+    auto service = Service(sim, {u"13900000009"_s});
+    QSignalSpy sent(service.get(), &SmsService::Sent);
+    QCOMPARE(service->Connect(), std::optional<int>(1));
+    for (int i = 1; i <= 10; ++i)
+        QVERIFY(service->SendAlarmSms(1, u"north %1"_s.arg(i)));
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(service->SendAlarmSms(2, u"south %1"_s.arg(i)));
+    service->WaitIdle();
+    // Only a text already in the modem's hands goes besides the newest of each station.
+    QStringList got = sim.messages();
+    const QString prefix = u"13900000009\t1\t"_s;
+    if (got.size() == 3) {
+        const QString first = got.takeFirst();
+        QVERIFY2(first.startsWith(prefix + u"north "_s) && first != prefix + u"north 10"_s, qPrintable(first));
+    }
+    QCOMPARE(got, (QStringList{prefix + u"north 10"_s, prefix + u"south 3"_s}));
+    QCOMPARE(sent.size(), sim.messages().size());
+    QVERIFY(ReadLog().contains(LoadResString(20400).replace(u"%s"_s, u"13900000009"_s)));
+    service->Disconnect();
+}
+
+void TestSmsService::lastingAlarmSendsOncePerNumber()
+{
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    auto service = Service(sim, {u"13900000011"_s, u"13900000012"_s});
+    AlarmStation station;
+    QVERIFY(station.Make());
+    QDateTime now(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC);
+    const auto clock = [&now] { return now; };
+    const QString stateFile = AlarmEpisodes::DefaultPath();
+    auto episodes = std::make_unique<AlarmEpisodes>(stateFile, clock);
+    episodes->SetRepeatMinutes([&service] { return service->Settings().repeatMinutes; });
+    station.intake->SetSmsSender(service.get());
+    station.intake->SetAlarmEpisodes(episodes.get());
+    // A record every 3 s (or as told) for so many seconds.
+    const auto cycle = [&](double value, int seconds, int every = 3) {
+        for (int t = 0; t < seconds; t += every) {
+            station.Record(value, now);
+            now = now.addSecs(every);
+        }
+        service->WaitIdle();
+    };
+
+    // Ten minutes above the upper limit: one message to each number.
+    cycle(35.2, 600);
+    QStringList got = sim.messages();
+    QCOMPARE(got.size(), 2);
+    QVERIFY2(got[0].startsWith(u"13900000011\t1\t[2024-05-17 08:00:00]北山站:"_s), qPrintable(got[0]));
+    QVERIFY(got[1].startsWith(u"13900000012\t1\t[2024-05-17 08:00:00]"_s));
+    // Back within the limits, then across again: sent again.
+    cycle(20.0, 30);
+    QCOMPARE(sim.messages().size(), 2);
+    cycle(36.0, 60);
+    QCOMPARE(sim.messages().size(), 4);
+    QVERIFY(sim.messages()[3].contains(u"[2024-05-17 08:10:30]"_s));
+
+    // A restart in the middle of that alarm sends nothing before the repeat is due ...
+    episodes = std::make_unique<AlarmEpisodes>(stateFile, clock);
+    episodes->SetRepeatMinutes([&service] { return service->Settings().repeatMinutes; });
+    station.intake->SetAlarmEpisodes(episodes.get());
+    cycle(36.0, 300);
+    QCOMPARE(sim.messages().size(), 4);
+    // ... and then, while it lasts, once every 60 minutes.
+    cycle(36.0, 3300, 30);
+    QCOMPARE(sim.messages().size(), 6);
+    QVERIFY(sim.messages()[5].contains(u"[2024-05-17 09:10:30]"_s));
+    // RepeatMinutes 0: never again while it lasts.
+    SmsSettings settings = service->Settings();
+    settings.repeatMinutes = 0;
+    service->SetSettings(settings);
+    now = now.addDays(1);
+    cycle(36.0, 30);
+    QCOMPARE(sim.messages().size(), 6);
+    service->Disconnect();
 }
 
 CORVANE_TEST(TestSmsService)

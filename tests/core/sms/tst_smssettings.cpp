@@ -71,6 +71,10 @@ void TestSmsSettings::writtenBytes_data()
         << QByteArray::fromHex("3bb6ccd0c5c3a80d0a5b534d535d0d0a69436e743d330d0a6f6e2d6f66663d310d0a706f72743d350d0a"
                                "626175643d3131353230300d0a70686f6e65313d2b383631333930303030303030310d0a70686f6e6532"
                                "3d0d0a70686f6e65333d3133393030303030303032");
+    // A repeat other than the default survives Save; "never" is 0.
+    QTest::newRow("repeat never") << SmsSettings{false, 4, 9600, {u"139"_s}, 0}
+        << QByteArray::fromHex("3bb6ccd0c5c3a80d0a5b534d535d0d0a69436e743d310d0a6f6e2d6f66663d300d0a706f72743d340d0a"
+                               "626175643d393630300d0a5265706561744d696e757465733d300d0a70686f6e65313d313339");
 }
 
 void TestSmsSettings::writtenBytes()

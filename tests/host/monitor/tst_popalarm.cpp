@@ -1,8 +1,15 @@
+#include "CommFixture.h"
 #include "TestRegistry.h"
 
 #include "host/monitor/AlarmPopupTable.h"
 #include "host/monitor/DlgPopAlarmNew.h"
+#include "host/monitor/MonitorServices.h"
 #include "core/common/ResStrings.h"
+#include "core/monitor/AlarmEpisodes.h"
+#include "core/monitor/RealtimeIntake.h"
+#include "core/registry/StationRecord.h"
+#include "core/shell/MainFrameState.h"
+#include "core/shell/ShellFrameState.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -31,6 +38,7 @@ private slots:
     void texts();
     void placedAtTheCornerAndRefreshedInPlace();
     void keysKeepItOpenAndXHides();
+    void closingAcknowledgesUntilBackWithin();
     void draggedFromAnywhere();
     void anyStationNumber();
 };
@@ -109,6 +117,46 @@ void TestPopAlarm::keysKeepItOpenAndXHides()
     QTest::mouseClick(close, Qt::LeftButton);
     QVERIFY(!popup->isVisible());
     table.ShowAlarm(2, 5, Texts(45));
+    QVERIFY(popup->isVisible());
+}
+
+void TestPopAlarm::closingAcknowledgesUntilBackWithin()
+{
+    CommFixture f(CommFixture::Setup::Frame);
+    QVERIFY(f.app.isValid());
+    CStationRecord hill = CommFixture::Station(u"Hill"_s, 1, 1, 2);
+    CAlarmConfig alarms[16];
+    alarms[0].configured = true;
+    alarms[0].enabled = true;
+    alarms[0].lower = 0;
+    alarms[0].upper = 30;
+    hill.SetAlarmConfigs(alarms);
+    f.Add(hill);
+    ShellFrameState shell(*f.frame);
+    QWidget main;
+    MonitorServices services(*f.frame, shell, &main);
+    const auto record = [&services](double value) {
+        COneData r;
+        r.year = 2024;
+        r.value[0] = value;
+        r.dots.fill(1);
+        services.Intake().OnRealtimeRecord(1, r);
+        services.Intake().Flush();
+    };
+    record(35);
+    CDlgPopAlarmNew* popup = services.PopUps().PopUp(1, 0);
+    QVERIFY(popup && popup->isVisible());
+    QTest::mouseClick(popup->findChild<QWidget*>(u"label1227"_s), Qt::LeftButton);
+    QVERIFY(!popup->isVisible());
+    QVERIFY(services.Episodes().IsAcknowledged(1, 0));
+    // The same alarm goes on: the pop-up stays closed.
+    record(36);
+    record(34);
+    QVERIFY(!popup->isVisible());
+    // Back within the limits and over again: a new alarm shows.
+    record(20);
+    QVERIFY(!services.Episodes().IsAcknowledged(1, 0));
+    record(31);
     QVERIFY(popup->isVisible());
 }
 

@@ -10,6 +10,7 @@
 #include "host/shell/MainFrame.h"
 #include "host/shell/CorvaneApp.h"
 #include "ui/GuiMessageBox.h"
+#include "ui/UiTexts.h"
 #include "core/common/AppDir.h"
 #include "core/common/ResStrings.h"
 #include "core/shell/MainFrameState.h"
@@ -56,6 +57,8 @@ private slots:
     void refusalsLeaveTheStation();
     void stationChangeReloads();
     void auditionAndCancel();
+    void newChannelLoadsOnClickAndEditsEnableSave();
+    void keyboardSelectionLoadsTheRow();
     void frameOpensItAndTheTreeMovesIt();
     void screenshots_data();
     void screenshots();
@@ -219,6 +222,98 @@ void TestSetAlarmDlg::auditionAndCancel()
     static_cast<QPushButton*>(dlg.Control(CSetAlarmDlg::IDC_CANCEL))->click();
     QCOMPARE(m_sound.stops, 2);
     QVERIFY(!dlg.isVisible());
+
+    // A sound that cannot play is reported, and so is a machine without audio.
+    f->boxes.clear();
+    m_sound.unplayable.append(AppPath(u"Tools/siren.wav"));
+    static_cast<QPushButton*>(dlg.Control(CSetAlarmDlg::IDC_AUDITION))->click();
+    QCOMPARE(f->boxes.count(), 1);
+    QCOMPARE(f->boxes.last().text, LoadResString(20402).replace(u"%s"_s, u"Tools/siren.wav"_s));
+    m_sound.audio = false;
+    static_cast<QPushButton*>(dlg.Control(CSetAlarmDlg::IDC_AUDITION))->click();
+    QCOMPARE(f->boxes.count(), 2);
+    QCOMPARE(f->boxes.last().text, LoadResString(20403));
+    QCOMPARE(m_sound.played.size(), 1);
+}
+
+void TestSetAlarmDlg::newChannelLoadsOnClickAndEditsEnableSave()
+{
+    // A rain gauge: one element, so nothing is listed until it is added.
+    CStationRecord gauge = CommFixture::Station(u"Gauge"_s, 1, 1, 2);
+    int codes[16];
+    std::fill(std::begin(codes), std::end(codes), 100);
+    codes[0] = 104;
+    gauge.SetChannelElements(codes);
+    f->Add(gauge);
+    f->MakeCurrent(1);
+    CSetAlarmDlg dlg(*f->frame, &m_sound);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY2(dlg.windowTitle().endsWith(u" - Gauge"_s), qPrintable(dlg.windowTitle()));
+    QWidget* save = dlg.Control(CSetAlarmDlg::IDC_SAVE);
+    QListWidget* list = dlg.List();
+    QCOMPARE(list->count(), 0);
+    QVERIFY(!save->isEnabled());
+
+    dlg.OnMenuCommand(65001);
+    QCOMPARE(list->count(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    const auto label = [&dlg](int id) { return static_cast<QLabel*>(dlg.Control(id))->text(); };
+    QCOMPARE(label(CSetAlarmDlg::IDC_UPPER_LABEL), u"Rainfall upper limit"_s);
+    QCOMPARE(label(CSetAlarmDlg::IDC_LOWER_UNIT), u"mm"_s);
+    const AlarmSettings::Edit stored = AlarmSettings::Shown(f->frame->CurStation(), 1);
+    QCOMPARE(Edit(dlg, CSetAlarmDlg::IDC_UPPER)->text(), stored.upper);
+    QCOMPARE(Edit(dlg, CSetAlarmDlg::IDC_WAV)->text(), stored.wavFile);
+    QVERIFY(!stored.upper.isEmpty() && !stored.wavFile.isEmpty());
+    QVERIFY(save->isEnabled());
+
+    // Typed and saved; every later edit may be saved again.
+    QLineEdit* upper = Edit(dlg, CSetAlarmDlg::IDC_UPPER);
+    upper->selectAll();
+    QTest::keyClicks(upper, u"50"_s);
+    static_cast<QPushButton*>(save)->click();
+    QCOMPARE(f->boxes.last().text, LoadResString(168));
+    QVERIFY(!save->isEnabled());
+    QTest::keyClick(upper, Qt::Key_Backspace);
+    QVERIFY(save->isEnabled());
+    static_cast<QPushButton*>(save)->click();
+    QVERIFY(!save->isEnabled());
+    QTest::mouseClick(dlg.Control(CSetAlarmDlg::IDC_SOUND), Qt::LeftButton);
+    QVERIFY(save->isEnabled());
+    static_cast<QPushButton*>(save)->click();
+    CStationRecord saved;
+    QVERIFY(f->frame->GetDeviceByIndex(1, saved));
+    CAlarmConfig configs[16];
+    saved.GetAlarmConfigs(configs);
+    QVERIFY(configs[0].configured && configs[0].sound);
+    QCOMPARE(configs[0].upper, 5.0);
+}
+
+void TestSetAlarmDlg::keyboardSelectionLoadsTheRow()
+{
+    AddStations();
+    CSetAlarmDlg dlg(*f->frame, &m_sound);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QCOMPARE(dlg.windowTitle(), UiTexts::DialogText(338, 0) + u" - Hill"_s);
+    dlg.OnMenuCommand(65002);
+    QListWidget* list = dlg.List();
+    const auto upperLabel = [&dlg] { return static_cast<QLabel*>(dlg.Control(CSetAlarmDlg::IDC_UPPER_LABEL))->text(); };
+    QVERIFY(upperLabel().startsWith(list->item(0)->text()));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 1);
+    QVERIFY2(upperLabel().startsWith(list->item(1)->text()), qPrintable(upperLabel()));
+    QVERIFY(dlg.Control(CSetAlarmDlg::IDC_SAVE)->isEnabled());
+    QTest::keyClick(list, Qt::Key_Up);
+    QVERIFY(upperLabel().startsWith(list->item(0)->text()));
+    QCOMPARE(Edit(dlg, CSetAlarmDlg::IDC_UPPER)->text(), u"30"_s);
+    // Another station: its name in the title, nothing of Hill left in the fields.
+    f->MakeCurrent(2);
+    dlg.OnStationChanged(f->frame->CurStation(), STATION_SELECT);
+    QCOMPARE(dlg.windowTitle(), UiTexts::DialogText(338, 0) + u" - Lake"_s);
+    QVERIFY(Edit(dlg, CSetAlarmDlg::IDC_UPPER)->text().isEmpty());
+    QCOMPARE(upperLabel(), UiTexts::DialogText(338, CSetAlarmDlg::IDC_UPPER_LABEL));
 }
 
 void TestSetAlarmDlg::frameOpensItAndTheTreeMovesIt()
@@ -275,6 +370,18 @@ void TestSetAlarmDlg::screenshots()
     for (QPushButton* button : dlg.findChildren<QPushButton*>())
         QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text()), qPrintable(button->text()));
     QVERIFY(SaveScreenshot(&dlg, u"setalarm"_s + suffix));
+    // A channel just added from the menu, clicked: its setting is shown.
+    dlg.OnMenuCommand(65002);
+    QListWidget* list = dlg.List();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QVERIFY(dlg.Control(CSetAlarmDlg::IDC_SAVE)->isEnabled());
+    // The layout follows the longer labels once the loop has run.
+    QTest::qWait(50);
+    for (QLabel* label : dlg.findChildren<QLabel*>()) {
+        if (!label->text().isEmpty())
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    }
+    QVERIFY(SaveScreenshot(&dlg, u"setalarm_added"_s + suffix));
 
     QMenu* menu = dlg.ChannelMenu();
     menu->popup(dlg.Control(CSetAlarmDlg::IDC_ADD)->mapToGlobal(QPoint(0, 0)));

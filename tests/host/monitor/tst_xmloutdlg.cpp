@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
@@ -24,6 +25,8 @@ private slots:
     void typedPathIsStoredAsTyped();
     void chosenFolderReplacesThePath();
     void cancelStoresNothing();
+    void typedFolderGetsTheFileInside();
+    void unwritableFileIsRefused();
 
 private:
     std::unique_ptr<TempAppDir> m_app;
@@ -103,6 +106,53 @@ void TestXmlOutDlg::cancelStoresNothing()
     QCOMPARE(ProgramConfig().XmlDir(), u"/srv/old/data.xml"_s);
     QCOMPARE(ProgramConfig().XmlOpenXml(), 0);
     QVERIFY(m_applied.isEmpty());
+}
+
+void TestXmlOutDlg::typedFolderGetsTheFileInside()
+{
+    for (const QString& typed : {m_app->filePath(u"Web"), m_app->filePath(u"Web/")}) {
+        CXmlOutDlg dlg;
+        dlg.onApply = [this](bool on, const QString& path) { m_applied.append({on, path}); };
+        dlg.OpenCheck()->setChecked(true);
+        dlg.PathEdit()->setText(typed);
+        dlg.OnOK();
+        const QString file = m_app->filePath(u"Web/data.xml");
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.PathEdit()->text(), file);
+        QCOMPARE(ProgramConfig().XmlDir(), file);
+        QCOMPARE(m_applied.last(), (std::pair<bool, QString>{true, file}));
+        // Only tried: no file is left behind.
+        QVERIFY(!QFile::exists(file));
+    }
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void TestXmlOutDlg::unwritableFileIsRefused()
+{
+    CXmlOutDlg dlg;
+    dlg.onApply = [this](bool on, const QString& path) { m_applied.append({on, path}); };
+    dlg.show();
+    dlg.OpenCheck()->setChecked(true);
+    // Below a file, no folder: not even the superuser can write there.
+    const QString path = m_app->filePath(u"Lang/config.ini/data.xml");
+    dlg.PathEdit()->setText(path);
+    dlg.OnOK();
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->last().text, u"The XML file cannot be written: "_s + path);
+    QVERIFY(dlg.isVisible());
+    QVERIFY(m_applied.isEmpty());
+    QCOMPARE(ProgramConfig().XmlDir(), u"/srv/old/data.xml"_s);
+    // An existing file keeps what it holds.
+    const QString existing = m_app->filePath(u"Web/now.xml");
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<old/>");
+    file.close();
+    dlg.PathEdit()->setText(existing);
+    dlg.OnOK();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("<old/>"));
 }
 
 CORVANE_TEST(TestXmlOutDlg)

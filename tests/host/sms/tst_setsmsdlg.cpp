@@ -143,7 +143,7 @@ void TestSetSmsDlg::missingLibraryIsReported()
     QCOMPARE(m_fixture->boxes().boxes().at(1).text, u"SMS cat module failed loading!"_s);
     QCOMPARE(m_fixture->boxes().boxes().at(2).text, u"SMS cat module failed loading!"_s);
     QCOMPARE(dlg.windowTitle(), u"SMS cat settings"_s);
-    QVERIFY(!service.SendAlarmSms(u"alarm"_s));
+    QVERIFY(!service.SendAlarmSms(1, u"alarm"_s));
 }
 
 void TestSetSmsDlg::connectUsesTheStoredPort()
@@ -162,8 +162,12 @@ void TestSetSmsDlg::connectUsesTheStoredPort()
     QVERIFY(!dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
     QVERIFY(dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
 
+    QVERIFY(!dlg.ModemNotice()->isVisibleTo(&dlg));
     dlg.OnDisconnect();
-    QCOMPARE(m_fixture->boxes().last().text, u"SMS cats succeed!"_s);
+    // The operator learns that alarms no longer reach the phones, and the window keeps saying so.
+    QCOMPARE(m_fixture->boxes().last().text, u"SMS cats succeed!\nAlarm messages are not sent until Connect."_s);
+    QVERIFY(dlg.ModemNotice()->isVisibleTo(&dlg));
+    QCOMPARE(dlg.ModemNotice()->text(), u"Alarm messages are not sent until Connect."_s);
     QVERIFY(dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
     QVERIFY(!dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
 
@@ -173,28 +177,32 @@ void TestSetSmsDlg::connectUsesTheStoredPort()
     QVERIFY(dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
     QVERIFY(!dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
     QCOMPARE(m_fixture->boxes().count(), 3);
+    // Asked to connect, the service tries again by itself at the next alarm.
+    QVERIFY(!dlg.ModemNotice()->isVisibleTo(&dlg));
 }
 
 void TestSetSmsDlg::saveTakesEffectOnlyThen()
 {
-    QVERIFY(WriteIni("[SMS]\r\niCnt=2\r\non-off=1\r\nport=4\r\nbaud=9600\r\nphone1=111\r\nphone2=222"));
+    // The repeat of lasting alarms is set by hand in the file: Save keeps it.
+    QVERIFY(WriteIni("[SMS]\r\niCnt=2\r\non-off=1\r\nport=4\r\nbaud=9600\r\nRepeatMinutes=15\r\n"
+                     "phone1=111\r\nphone2=222"));
     SmsService service(LibraryPath());
     CSetSmsDlg dlg(service);
     dlg.OnCheck()->setChecked(false);
     dlg.PortBox()->setCurrentIndex(1);
     dlg.BaudBox()->setCurrentIndex(10);
     dlg.PhoneList()->SetItemText(1, 1, QString());
-    QCOMPARE(service.Settings(), (SmsSettings{true, 4, 9600, {u"111"_s, u"222"_s}}));
+    QCOMPARE(service.Settings(), (SmsSettings{true, 4, 9600, {u"111"_s, u"222"_s}, 15}));
     dlg.OnSave();
     QCOMPARE(m_fixture->boxes().last().text, u"Save successfully"_s);
-    const SmsSettings saved{false, 2, 115200, {u"111"_s, QString()}};
+    const SmsSettings saved{false, 2, 115200, {u"111"_s, QString()}, 15};
     QCOMPARE(service.Settings(), saved);
     QFile file(SmsIni::Path());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QByteArray expected;
     QVERIFY(SmsIni::Format(saved, expected));
     QCOMPARE(file.readAll(), expected);
-    QVERIFY(!service.SendAlarmSms(u"alarm"_s));
+    QVERIFY(!service.SendAlarmSms(1, u"alarm"_s));
 }
 
 void TestSetSmsDlg::failedSaveChangesNothing()
@@ -289,6 +297,13 @@ void TestSetSmsDlg::screenshots()
     for (QAbstractButton* button : dlg.findChildren<QAbstractButton*>())
         QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
     QVERIFY(SaveScreenshot(&dlg, u"sms_settings"_s + suffix));
+    dlg.OnDisconnect();
+    QVERIFY(dlg.ModemNotice()->isVisible());
+    QTest::qWait(50);
+    for (QLabel* label : dlg.findChildren<QLabel*>())
+        QVERIFY2(label->width() >= label->sizeHint().width() || label->wordWrap(), qPrintable(label->text()));
+    QVERIFY(SaveScreenshot(&dlg, u"sms_settings_disconnected"_s + suffix));
+    m_fixture->boxes().clear();
 
     // Its messages, under the caption the missing library's message gets.
     SmsService missing(m_fixture->app().filePath(u"nowhere/libsms.so"));
@@ -300,6 +315,7 @@ void TestSetSmsDlg::screenshots()
         {316, LoadResString(316)},
         {318, LoadResString(318).replace(u"%s"_s, u"CV-GSM 900"_s)},
         {319, LoadResString(319)},
+        {320, LoadResString(320) + u'\n' + LoadResString(20401)},
         {10003, LoadResString(10003).replace(u"%s"_s, u"139 0000"_s)}};
     for (const auto& [id, text] : texts) {
         std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(text, shown.caption, shown.type));

@@ -4,9 +4,12 @@
 // sending. Every message it takes (linked parts joined) becomes one line of the
 // log file: number, TAB, number of parts, TAB, text (UTF-8; "\n" for a line break).
 //
-//   corvane_gsmsim --log FILE [--model NAME] [--pin] [--refuse-send]
-//     --pin          the SIM card waits for its PIN
-//     --refuse-send  every send is answered with an error
+//   corvane_gsmsim --log FILE [--model NAME] [--pin] [--refuse-send] [--mute-after-pin]
+//                  [--send-delay MS]
+//     --pin             the SIM card waits for its PIN
+//     --refuse-send     every send is answered with an error
+//     --mute-after-pin  nothing is answered after the SIM status (a modem gone dead)
+//     --send-delay MS   each message part takes MS milliseconds to go out
 
 #include <fcntl.h>
 #include <poll.h>
@@ -32,6 +35,8 @@ struct Options
     std::string model = "CV-GSM 900";
     bool pinNeeded = false;
     bool refuseSend = false;
+    bool muteAfterPin = false;
+    int sendDelayMs = 0;
 };
 
 // The default alphabet of 7-bit messages, as code points.
@@ -233,6 +238,8 @@ public:
             line = Trimmed(line);
             if (line.empty())
                 continue;
+            if (m_mute)
+                continue;
             if (m_echo)
                 Write(line + "\r");
             OnCommand(line);
@@ -282,8 +289,10 @@ private:
             return Reply("1.0");
         if (u == "AT+CGSN")
             return Reply("356938035643809");
-        if (u == "AT+CPIN?")
+        if (u == "AT+CPIN?") {
+            m_mute = m_options.muteAfterPin;
             return Reply(m_options.pinNeeded ? "+CPIN: SIM PIN" : "+CPIN: READY");
+        }
         if (u == "AT+CSCS?")
             return Reply("+CSCS: \"GSM\"");
         if (u == "AT+CSCS=?")
@@ -302,6 +311,8 @@ private:
 
     void OnPdu(const std::string& hex)
     {
+        if (m_options.sendDelayMs > 0)
+            ::usleep(static_cast<useconds_t>(m_options.sendDelayMs) * 1000);
         Submit part;
         if (m_options.refuseSend || !DecodeSubmit(hex, part)) {
             Write("\r\n+CMS ERROR: 500\r\n");
@@ -338,6 +349,7 @@ private:
     Options m_options;
     std::string m_input;
     bool m_echo = true;
+    bool m_mute = false;
     long m_pduLength = -1;
     int m_reference = 0;
     std::map<std::pair<std::string, int>, std::map<int, std::string>> m_linked;
@@ -358,8 +370,12 @@ int main(int argc, char** argv)
             options.pinNeeded = true;
         else if (a == "--refuse-send")
             options.refuseSend = true;
+        else if (a == "--mute-after-pin")
+            options.muteAfterPin = true;
+        else if (a == "--send-delay" && i + 1 < argc)
+            options.sendDelayMs = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s --log FILE [--model NAME] [--pin] [--refuse-send]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s --log FILE [--model NAME] [--pin] [--refuse-send] [--mute-after-pin] [--send-delay MS]\n", argv[0]);
             return 2;
         }
     }
