@@ -4,6 +4,7 @@
 #include "controls/dunmarl/DunmarlCtrl.h"
 #include "controls/ferrow/FerrowCtrl.h"
 #include "controls/keswyn/KeswynCtrl.h"
+#include "controls/common/MeterPaint.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -32,6 +33,7 @@ private slots:
     void init() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
     void cleanup() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void englishWindTexts();
+    void longTitlesShrinkBeforeTheyAreCut();
     void forceClass_data();
     void forceClass();
     void compassText_data();
@@ -119,6 +121,21 @@ void TestMeters::englishWindTexts()
     m.m_speedTitle = u"Wind speed"_s;
     m.SetSpeedValue(3.4, QString());
     QCOMPARE(m.SpeedLine(), u"Wind speed: 3.4m/s [Force 3]"_s);
+}
+
+void TestMeters::longTitlesShrinkBeforeTheyAreCut()
+{
+    // A read-out is 118 pixels wide; English element names are long.
+    const QString shortTitle = u"Rainfall"_s;
+    QCOMPARE(MeterPaint::TitleFont(shortTitle, 118).pixelSize(), MeterPaint::TextFont().pixelSize());
+    for (const QString& title : {u"Precipitation present"_s, u"Sunshine duration"_s, u"Soil moisture 10 cm"_s}) {
+        const QFont font = MeterPaint::TitleFont(title, 118);
+        QVERIFY(font.pixelSize() >= MeterPaint::kMinTitlePixels);
+        QVERIFY2(QFontMetrics(font).horizontalAdvance(title) <= 118 - 6, qPrintable(title));
+    }
+    // Past the smallest face the title is left to its caller to cut.
+    const QString endless(60, u'W');
+    QCOMPARE(MeterPaint::TitleFont(endless, 118).pixelSize(), MeterPaint::kMinTitlePixels);
 }
 
 void TestMeters::roundMeterLines()

@@ -38,7 +38,8 @@ int CIMeterStc::DrawTitleBand(QPainter& p, const QRect& bounds)
     FillAndFrame(p, bounds);
     FrameLine(p, band.left(), band.left() + band.width(), band.top() + H);
     FillArgb(p, band, m_titleBkgColor);
-    p.setFont(TextFont());
+    // A long element name (English ones are) shrinks before it is cut.
+    p.setFont(TitleFont(m_title, band.width()));
     CenteredText(p, band, m_title, FromRgb(m_titleFontColor));
     return H;
 }

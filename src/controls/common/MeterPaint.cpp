@@ -46,6 +46,17 @@ const QFont& TextFont()
     return font;
 }
 
+QFont TitleFont(const QString& title, int bandWidth)
+{
+    QFont font = TextFont();
+    for (int pixels = font.pixelSize(); pixels > kMinTitlePixels; --pixels) {
+        if (QFontMetrics(font).horizontalAdvance(title) <= bandWidth - 6)
+            break;
+        font.setPixelSize(pixels - 1);
+    }
+    return font;
+}
+
 const QFont& ScaleFont()
 {
     static const QFont font = MakeFont(12, QFont::Normal);

@@ -33,6 +33,10 @@ QColor FrameColor();
 // The 10-point face of titles and values, the 9-point face of scale labels,
 // the 15-point heavy face of the rose's titles.
 const QFont& TextFont();
+// The text face at the largest size from 13 down to kMinTitlePixels at which
+// title fits a band of that width; a longer title is cut by its caller.
+inline constexpr int kMinTitlePixels = 10;
+QFont TitleFont(const QString& title, int bandWidth);
 const QFont& ScaleFont();
 const QFont& HeavyFont();
 // Band height of a panel: one line of the surface's default font plus 5.

@@ -12,14 +12,16 @@ const QString kNoValueText = u"\u2500"_s;
 
 QString FitPanelTitle(const QString& title, int width)
 {
-    // The meters' own text face: 13 pixels of the CJK face or its fall-backs.
+    // The meters shrink a long title down to their smallest title face (10
+    // pixels, the display controls' own rule); only what does not fit even
+    // then is cut here.
     static const QFont face = [] {
         QFont font;
         font.setFamilies({u"Noto Sans CJK SC"_s, u"Noto Sans"_s, u"DejaVu Sans"_s});
-        font.setPixelSize(13);
+        font.setPixelSize(10);
         return font;
     }();
-    return QFontMetrics(face).elidedText(title, Qt::ElideRight, width - 8);
+    return QFontMetrics(face).elidedText(title, Qt::ElideRight, width - 6);
 }
 
 const QSize CModelSimple::kSize(118, 46);
