@@ -112,6 +112,7 @@ private slots:
     void dataMenuOpensTheQuery();
     void queryReadsInPortions_data() { engines(); }
     void queryReadsInPortions();
+    void stationChangeEndsTheRead();
     void deleteActsOnTheListedQuery_data() { engines(); }
     void deleteActsOnTheListedQuery();
     void deleteNeedsTheSuperuserAndReportsFailure();
@@ -207,6 +208,39 @@ void TestDataQueryDlg::queryReadsInPortions()
     dlg.RunQuery();
     QCOMPARE(boxes.last().text, LoadResString(kStrStartAfterEnd));
     QCOMPARE(dlg.Model().rowCount(), 0);
+}
+
+void TestDataQueryDlg::stationChangeEndsTheRead()
+{
+    Setup setup;
+    QVERIFY2(setup.Fill(DbEngine::Sqlite, 20000), qPrintable(setup.error));
+    RecordingMessageBox boxes;
+    CDataQueryDlg dlg;
+    setup.Prepare(dlg);
+    dlg.m_comboTable->setCurrentIndex(1);
+    dlg.m_timeStart->setDateTime(Minute(0));
+    dlg.m_timeEnd->setDateTime(Minute(19999));
+    dlg.RunQuery();
+    QVERIFY(dlg.IsReading());
+    QVERIFY(!dlg.m_btnQuery->isEnabled());
+    // Another station while the rows still come: the read ends, the dialog is usable.
+    dlg.m_comboStation->setCurrentIndex(1);
+    QVERIFY(!dlg.IsReading());
+    QCOMPARE(dlg.Model().rowCount(), 0);
+    for (COffice2003Button* button : {dlg.m_btnQuery, dlg.m_btnExport, dlg.m_btnPrint, dlg.m_btnDelete,
+                                      dlg.m_btnBackup, dlg.m_btnClear})
+        QVERIFY2(button->isEnabled(), qPrintable(button->text()));
+    QVERIFY(dlg.StatusText() != LoadResString(kStrQuerying));
+    // Nothing of the ended read arrives later.
+    QTest::qWait(50);
+    QCOMPARE(dlg.Model().rowCount(), 0);
+    QCOMPARE(boxes.count(), 0);
+    // The station chosen now is queried as usual.
+    dlg.m_comboStation->setCurrentIndex(0);
+    dlg.RunQuery();
+    dlg.FinishReading();
+    QCOMPARE(dlg.Model().rowCount(), 20000);
+    QVERIFY(dlg.m_btnQuery->isEnabled());
 }
 
 void TestDataQueryDlg::deleteActsOnTheListedQuery()
