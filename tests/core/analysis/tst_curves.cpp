@@ -197,6 +197,24 @@ private slots:
         QCOMPARE(points[3], QPoint(chart.DayX(7) + 8, 489));
     }
 
+    void yLabelsDiffer()
+    {
+        const SheetRect area{0, 0, 600, 480};
+        // The usual one decimal where it tells the labels apart.
+        const DayWaveChart wide(area, 0, 100);
+        QCOMPARE(wide.LabelText(0), u"0.0"_s);
+        QCOMPARE(wide.LabelText(3), u"30.0"_s);
+        // Close limits get the decimals they need.
+        for (const auto& [lower, upper] : {std::pair{26.6, 27.1}, std::pair{1000.0, 1000.02}, std::pair{-0.3, -0.2}}) {
+            const DayWaveChart chart(area, lower, upper);
+            QStringList labels;
+            for (int k = 0; k <= 10; ++k)
+                labels << chart.LabelText(k);
+            QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), 11);
+        }
+        QCOMPARE(DayWaveChart(area, 26.6, 27.1).LabelText(1), u"26.65"_s);
+    }
+
     void splineControlPoints()
     {
         QVERIFY(CardinalSplineBezier({}).isEmpty());

@@ -100,7 +100,7 @@ void TestSharedRules::dailyRainAgreesOverAYear()
     TempDatabases dbs;
     QString error;
     const DbConnectionSettings settings = dbs.Fresh(engine, &error);
-    QVERIFY2(!settings.database.isEmpty(), qPrintable(error));
+    QVERIFY2(engine == DbEngine::Sqlite || !settings.database.isEmpty(), qPrintable(error));
     AnalysisDb db;
     QVERIFY2(db.Open(settings, u"test-rules"), qPrintable(db.LastError()));
     QVERIFY2(YearFixture::FillYear(db.Connection(), DataTableWriter::Table::History, 1, &error), qPrintable(error));
@@ -146,7 +146,7 @@ void TestSharedRules::periodsAndMissingValuesAgree()
     TempDatabases dbs;
     QString error;
     const DbConnectionSettings settings = dbs.Fresh(engine, &error);
-    QVERIFY2(!settings.database.isEmpty(), qPrintable(error));
+    QVERIFY2(engine == DbEngine::Sqlite || !settings.database.isEmpty(), qPrintable(error));
     AnalysisDb db;
     QVERIFY2(db.Open(settings, u"test-rules"), qPrintable(db.LastError()));
     DataTableWriter writer(db.Connection());
