@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTableView>
@@ -117,6 +118,10 @@ private slots:
     void deleteActsOnTheListedQuery();
     void deleteNeedsTheSuperuserAndReportsFailure();
     void exportAndBackupFromTheButtons();
+    void backupOfRepeatedTimesSaysWhatToDo();
+    void printedPagesNameTheQuery();
+    void wideListsStayReadable();
+    void longPdfCanBeCancelled();
     void stationWithoutElements();
     void pdfPagesFollowTheRows_data();
     void pdfPagesFollowTheRows();
@@ -363,6 +368,153 @@ void TestDataQueryDlg::exportAndBackupFromTheButtons()
     // Clearing repeated times touches the list only.
     dlg.ClearDuplicateTimes();
     QCOMPARE(dlg.StatusText(), u"A total of 20 records"_s);
+
+    // A name typed without suffix gets the one its filter promises.
+    chosen = dir.filePath(u"list_noext"_s);
+    QVERIFY(dlg.ExportList());
+    QVERIFY(QFile::exists(chosen + u".xls"_s));
+    QVERIFY(!QFile::exists(chosen));
+    QVERIFY(dlg.BackupList());
+    QVERIFY(QFile::exists(chosen + u".db"_s));
+}
+
+void TestDataQueryDlg::backupOfRepeatedTimesSaysWhatToDo()
+{
+    Setup setup;
+    QVERIFY2(setup.Fill(DbEngine::Sqlite, 5), qPrintable(setup.error));
+    {
+        // A second row at the first time, with other values.
+        DbConnection conn;
+        QVERIFY(conn.Open(setup.settings, u"test-repeat", DbKind::Data));
+        DataRecord repeat = YearFixture::Record(1, Minute(0));
+        repeat.values[0] += 1;
+        QVERIFY(DataTableWriter(conn).Insert(DataTableWriter::Table::History, {repeat}));
+    }
+    RecordingMessageBox boxes;
+    CDataQueryDlg dlg;
+    setup.Prepare(dlg);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"repeat.db"_s);
+    dlg.SetPathChooser([&](const QString&, const QString&) { return path; });
+    dlg.m_comboTable->setCurrentIndex(1);
+    dlg.m_timeStart->setDateTime(Minute(0));
+    dlg.m_timeEnd->setDateTime(Minute(4));
+    dlg.RunQuery();
+    dlg.FinishReading();
+    QCOMPARE(dlg.Model().rowCount(), 6);
+    QVERIFY(!dlg.BackupList());
+    QCOMPARE(boxes.last().text, LoadResString(kStrBackupDuplicateTimes));
+    QVERIFY(boxes.last().text.contains(u"Clear duplicate time"_s));
+    QVERIFY(!QFile::exists(path));
+    dlg.ClearDuplicateTimes();
+    QVERIFY(dlg.BackupList());
+    QCOMPARE(Rows(DbConnectionSettings::SqliteFile(path), u"SELECT COUNT(*) FROM backup"_s), 5);
+}
+
+void TestDataQueryDlg::printedPagesNameTheQuery()
+{
+    Setup setup;
+    QVERIFY2(setup.Fill(DbEngine::Sqlite, 30), qPrintable(setup.error));
+    RecordingMessageBox boxes;
+    CDataQueryDlg dlg;
+    setup.Prepare(dlg);
+    dlg.m_comboTable->setCurrentIndex(1);
+    dlg.m_timeStart->setDateTime(Minute(0));
+    dlg.m_timeEnd->setDateTime(Minute(29));
+    dlg.RunQuery();
+    dlg.FinishReading();
+    const ListPrinter::Sheet sheet = dlg.PrintSheet();
+    QCOMPARE(sheet.pageHeader, u"Station: Fixture station    Table: History data    Span: 2023-01-01 00:00:00 to "
+                               "2023-01-01 00:29:00"_s);
+    // Before any query there is nothing to name.
+    CDataQueryDlg fresh;
+    setup.Prepare(fresh);
+    QCOMPARE(fresh.PrintSheet().pageHeader, QString());
+}
+
+void TestDataQueryDlg::wideListsStayReadable()
+{
+    const auto sheetOf = [](int columns) {
+        ListPrinter::Sheet sheet;
+        sheet.title = u"Data query table"_s;
+        sheet.headings = {u"Recording time"_s};
+        for (int c = 1; c < columns; ++c)
+            sheet.headings << u"Element %1℃"_s.arg(c);
+        sheet.rows = 200;
+        sheet.cell = [](qsizetype row, int column) {
+            return column == 0 ? Minute(int(row)).toString(u"yyyy-MM-dd HH:mm:ss"_s) : u"1013.5(NNE)"_s;
+        };
+        return sheet;
+    };
+    // A narrow list stays upright at the usual size.
+    const ListPrinter::Plan narrow = ListPrinter(sheetOf(3)).PdfPlan();
+    QVERIFY(!narrow.landscape);
+    QCOMPARE(narrow.cellPoints, 9.0);
+    QCOMPARE(narrow.columnGroups, QList<QList<int>>{QList<int>({0, 1, 2})});
+    // A station of 16 channels goes across the page, every column on it, readable.
+    const ListPrinter::Plan wide = ListPrinter(sheetOf(17)).PdfPlan();
+    QVERIFY(wide.landscape);
+    QVERIFY(wide.cellPoints >= ListPrinter::kMinCellPoints);
+    // Far wider: the columns continue on further pages, each led by the time.
+    const ListPrinter::Plan wider = ListPrinter(sheetOf(40)).PdfPlan();
+    QVERIFY(wider.landscape);
+    QCOMPARE(wider.cellPoints, ListPrinter::kMinCellPoints);
+    QVERIFY(wider.columnGroups.size() >= 2);
+    QList<int> seen;
+    for (const QList<int>& group : wider.columnGroups) {
+        QCOMPARE(group.first(), 0);
+        QVERIFY(group.size() >= 2);
+        seen << group.mid(1);
+    }
+    QList<int> all;
+    for (int c = 1; c < 40; ++c)
+        all << c;
+    QCOMPARE(seen, all);
+    QCOMPARE(wider.pages % int(wider.columnGroups.size()), 0);
+    // The PDF is written across the page too.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"wide.pdf"_s);
+    QVERIFY(ListPrinter(sheetOf(17)).PrintPdf(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    const QRegularExpressionMatch box =
+        QRegularExpression(u"/MediaBox\\s*\\[\\s*0\\s+0\\s+([\\d.]+)\\s+([\\d.]+)"_s).match(QString::fromLatin1(pdf));
+    QVERIFY2(box.hasMatch(), pdf.left(400).constData());
+    QVERIFY(box.captured(1).toDouble() > box.captured(2).toDouble());
+}
+
+void TestDataQueryDlg::longPdfCanBeCancelled()
+{
+    ListPrinter::Sheet sheet;
+    sheet.title = u"T"_s;
+    sheet.headings = {u"Recording time"_s, u"v"_s};
+    sheet.rows = 60000;
+    sheet.cell = [](qsizetype row, int column) {
+        return column == 0 ? Minute(int(row)).toString(u"yyyy-MM-dd HH:mm:ss"_s) : u"1.0"_s;
+    };
+    const ListPrinter printer(sheet);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"long.pdf"_s);
+    // Cancel as soon as some pages are written.
+    bool sawProgress = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(w);
+            if (progress && progress->isVisible() && progress->value() > 0) {
+                sawProgress = true;
+                progress->cancel();
+            }
+        }
+    });
+    poll.start(10);
+    QString error = u"unset"_s;
+    QVERIFY(!printer.WritePdfWithProgress(nullptr, path, u"Writing"_s, u"Cancel"_s, &error));
+    poll.stop();
+    QVERIFY(sawProgress);
+    QVERIFY(error.isEmpty());
+    QVERIFY(!QFile::exists(path));
 }
 
 void TestDataQueryDlg::stationWithoutElements()
