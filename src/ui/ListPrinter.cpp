@@ -142,16 +142,19 @@ ColumnWidths MeasureColumns(const ListPrinter::Sheet& sheet, const QFont& cellFo
     w.want.assign(std::size_t(n), 0.0);
     w.need.assign(std::size_t(n), 0.0);
     const qsizetype sample = std::min(sheet.rows, kSampleRows);
+    // Bold headings (Chinese ones wrap between any two characters) are drawn a
+    // little wider than measured at small sizes: they get some room to spare.
+    constexpr double kHeadSlack = 1.08;
     for (int c = 0; c < n; ++c) {
         double least = 0;
         for (const QString& word : sheet.headings[c].split(u' ', Qt::SkipEmptyParts))
-            least = std::max(least, head.horizontalAdvance(word));
+            least = std::max(least, head.horizontalAdvance(word) * kHeadSlack);
         if (c == 0)
             least = std::max(least, cell.horizontalAdvance(u"0000-00-00 00:00:00"_s));
         for (qsizetype r = 0; r < sample && sheet.cell; ++r)
             least = std::max(least, cell.horizontalAdvance(sheet.cell(r, c)));
         w.need[std::size_t(c)] = least + 2 * pad;
-        w.want[std::size_t(c)] = std::max(least, head.horizontalAdvance(sheet.headings[c])) + 2 * pad;
+        w.want[std::size_t(c)] = std::max(least, head.horizontalAdvance(sheet.headings[c]) * kHeadSlack) + 2 * pad;
     }
     return w;
 }
@@ -178,8 +181,13 @@ ListPrinter::Layout ListPrinter::Measure(QPagedPaintDevice& device, QPainter* pa
     ColumnWidths widths = MeasureColumns(m_sheet, CellFont(base, kCellPoints), &device);
     const double needed = Sum(widths.need);
     if (needed > l.width) {
+        // Text widths follow the size closely but not exactly: step down from the estimate.
         l.points = std::max(kMinCellPoints, std::floor(kCellPoints * l.width / needed * 2) / 2);
         widths = MeasureColumns(m_sheet, CellFont(base, l.points), &device);
+        while (Sum(widths.need) > l.width && l.points > kMinCellPoints) {
+            l.points = std::max(kMinCellPoints, l.points - 0.5);
+            widths = MeasureColumns(m_sheet, CellFont(base, l.points), &device);
+        }
     }
     l.cellFont = CellFont(base, l.points);
     l.headFont = l.cellFont;

@@ -642,6 +642,15 @@ void TestWaveChartDlg::screenshots()
     QVERIFY(SaveScreenshot(&sheet, u"daywave_edittitle"_s + suffix));
     sheet.m_sheet->ClickAt(Centre(sheet.m_sheet->Geometry().rows[12]));
     QVERIFY(SaveScreenshot(&sheet, u"daywave_editvalue"_s + suffix));
+    // One day of data between close limits: a marker, labels that differ.
+    DayValues oneDay(30, std::nullopt);
+    oneDay[9] = 26.85;
+    sheet.m_month = MakeDayWaveMonth(2024, 4, oneDay, 2, month.element, month.station);
+    sheet.AfterGenerate();
+    sheet.m_editLower->setText(u"26.6"_s);
+    sheet.m_editUpper->setText(u"27.1"_s);
+    sheet.OnSet();
+    QVERIFY(SaveScreenshot(&sheet, u"daywave_oneday"_s + suffix));
 
     CDlgDayWaveSel sel;
     sel.SetConnectionString(data.settings);

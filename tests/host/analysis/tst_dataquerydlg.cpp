@@ -639,16 +639,30 @@ void TestDataQueryDlg::screenshots()
     // The print preview of a few hundred rows of it.
     ListPrinter::Sheet sheet = dlg.PrintSheet();
     sheet.rows = 300;
-    const ListPrinter printer(sheet);
-    QPrinter device(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&device);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&printer](QPrinter* target) { printer.Print(*target); });
-    preview.resize(900, 700);
-    preview.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&preview));
-    QCoreApplication::processEvents();
-    QVERIFY(SaveScreenshot(preview.grab().toImage(), u"dataquery_preview"_s + suffix));
+    const auto showPreview = [](const ListPrinter::Sheet& printed, const QString& name) {
+        const ListPrinter printer(printed);
+        QPrinter device(QPrinter::HighResolution);
+        printer.SetUpPage(device);
+        QPrintPreviewDialog preview(&device);
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                         [&printer](QPrinter* target) { printer.Print(*target); });
+        preview.resize(1400, 1000);
+        preview.show();
+        if (!QTest::qWaitForWindowExposed(&preview))
+            return false;
+        QCoreApplication::processEvents();
+        return SaveScreenshot(preview.grab().toImage(), name);
+    };
+    QVERIFY(showPreview(sheet, u"dataquery_preview"_s + suffix));
+    // A station of 16 channels: across the page, every column readable.
+    ListPrinter::Sheet wide = sheet;
+    wide.headings = {sheet.headings[0]};
+    for (int c = 1; c <= 16; ++c)
+        wide.headings << sheet.headings[(c - 1) % 6 + 1];
+    wide.cell = [&dlg](qsizetype row, int column) {
+        return dlg.Model().ListCell(row, column == 0 ? 0 : (column - 1) % 6 + 1);
+    };
+    QVERIFY(showPreview(wide, u"dataquery_preview16"_s + suffix));
     QVERIFY(boxes.count() == 0);
 }
 

@@ -156,6 +156,12 @@ void TestDataCountDlg::monthlyRainSumsAndExport()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     QVERIFY(text.contains(u"Month\tTotal mm\t\r\n2023/01\t"_s + QString::number(days, 'f', 1) + u"\t\r\n"_s));
+    // A name typed without suffix gets the one the filter promises.
+    const QString bare = dir.filePath(u"stat_noext"_s);
+    dlg.SetPathChooser([&](const QString&, const QString&) { return bare; });
+    QVERIFY(dlg.ExportList());
+    QVERIFY(QFile::exists(bare + u".xls"_s));
+    QVERIFY(!QFile::exists(bare));
 }
 
 void TestDataCountDlg::noElementIsToldNotQueried()
