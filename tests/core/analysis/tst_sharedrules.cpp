@@ -71,6 +71,20 @@ QHash<QString, double> StatisticsDays(DbConnection& conn, int channel, const QDa
     return days;
 }
 
+// A fresh data database of the test row's engine, opened.
+bool OpenFresh(TempDatabases& dbs, AnalysisDb& db, QString* error)
+{
+    QFETCH(DbEngine, engine);
+    const DbConnectionSettings settings = dbs.Fresh(engine, error);
+    if (engine == DbEngine::Postgres && settings.database.isEmpty())
+        return false;
+    if (!db.Open(settings, u"test-rules")) {
+        *error = db.LastError();
+        return false;
+    }
+    return true;
+}
+
 QString DayLabel(const QDate& day)
 {
     return Statistics::FormatFields(English().day, {day.year(), day.month(), day.day()});
@@ -96,13 +110,10 @@ private slots:
 void TestSharedRules::dailyRainAgreesOverAYear()
 {
     CORVANE_SKIP_WITHOUT_SERVER();
-    QFETCH(DbEngine, engine);
     TempDatabases dbs;
-    QString error;
-    const DbConnectionSettings settings = dbs.Fresh(engine, &error);
-    QVERIFY2(engine == DbEngine::Sqlite || !settings.database.isEmpty(), qPrintable(error));
     AnalysisDb db;
-    QVERIFY2(db.Open(settings, u"test-rules"), qPrintable(db.LastError()));
+    QString error;
+    QVERIFY2(OpenFresh(dbs, db, &error), qPrintable(error));
     QVERIFY2(YearFixture::FillYear(db.Connection(), DataTableWriter::Table::History, 1, &error), qPrintable(error));
 
     // The fixture must rain across some midnights, or the two could agree by luck.
@@ -142,13 +153,10 @@ void TestSharedRules::dailyRainAgreesOverAYear()
 void TestSharedRules::periodsAndMissingValuesAgree()
 {
     CORVANE_SKIP_WITHOUT_SERVER();
-    QFETCH(DbEngine, engine);
     TempDatabases dbs;
-    QString error;
-    const DbConnectionSettings settings = dbs.Fresh(engine, &error);
-    QVERIFY2(engine == DbEngine::Sqlite || !settings.database.isEmpty(), qPrintable(error));
     AnalysisDb db;
-    QVERIFY2(db.Open(settings, u"test-rules"), qPrintable(db.LastError()));
+    QString error;
+    QVERIFY2(OpenFresh(dbs, db, &error), qPrintable(error));
     DataTableWriter writer(db.Connection());
     QVERIFY(writer.Insert(DataTableWriter::Table::History, {
         // Midnight closes the day before: it belongs to 29 February.

@@ -95,6 +95,15 @@ struct Setup
     }
 };
 
+// Queries the history rows of the first `minutes` minutes.
+void QueryHistory(CDataQueryDlg& dlg, int minutes)
+{
+    dlg.m_comboTable->setCurrentIndex(1);
+    dlg.m_timeStart->setDateTime(Minute(0));
+    dlg.m_timeEnd->setDateTime(Minute(minutes - 1));
+    dlg.RunQuery();
+}
+
 } // namespace
 
 // The data query as the operator uses it: query, scroll, delete, export, back up,
@@ -222,10 +231,7 @@ void TestDataQueryDlg::stationChangeEndsTheRead()
     RecordingMessageBox boxes;
     CDataQueryDlg dlg;
     setup.Prepare(dlg);
-    dlg.m_comboTable->setCurrentIndex(1);
-    dlg.m_timeStart->setDateTime(Minute(0));
-    dlg.m_timeEnd->setDateTime(Minute(19999));
-    dlg.RunQuery();
+    QueryHistory(dlg, 20000);
     QVERIFY(dlg.IsReading());
     QVERIFY(!dlg.m_btnQuery->isEnabled());
     // Another station while the rows still come: the read ends, the dialog is usable.
@@ -302,10 +308,7 @@ void TestDataQueryDlg::deleteNeedsTheSuperuserAndReportsFailure()
     }
     CDataQueryDlg dlg;
     setup.Prepare(dlg);
-    dlg.m_comboTable->setCurrentIndex(1);
-    dlg.m_timeStart->setDateTime(Minute(0));
-    dlg.m_timeEnd->setDateTime(Minute(29));
-    dlg.RunQuery();
+    QueryHistory(dlg, 30);
     QCOMPARE(dlg.Model().rowCount(), 30);
     const QString before = dlg.StatusText();
     QVERIFY(TempDatabases::DropTable(setup.settings, u"dHistory"_s));
@@ -396,10 +399,7 @@ void TestDataQueryDlg::backupOfRepeatedTimesSaysWhatToDo()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"repeat.db"_s);
     dlg.SetPathChooser([&](const QString&, const QString&) { return path; });
-    dlg.m_comboTable->setCurrentIndex(1);
-    dlg.m_timeStart->setDateTime(Minute(0));
-    dlg.m_timeEnd->setDateTime(Minute(4));
-    dlg.RunQuery();
+    QueryHistory(dlg, 5);
     dlg.FinishReading();
     QCOMPARE(dlg.Model().rowCount(), 6);
     QVERIFY(!dlg.BackupList());
@@ -418,10 +418,7 @@ void TestDataQueryDlg::printedPagesNameTheQuery()
     RecordingMessageBox boxes;
     CDataQueryDlg dlg;
     setup.Prepare(dlg);
-    dlg.m_comboTable->setCurrentIndex(1);
-    dlg.m_timeStart->setDateTime(Minute(0));
-    dlg.m_timeEnd->setDateTime(Minute(29));
-    dlg.RunQuery();
+    QueryHistory(dlg, 30);
     dlg.FinishReading();
     const ListPrinter::Sheet sheet = dlg.PrintSheet();
     QCOMPARE(sheet.pageHeader, u"Station: Fixture station    Table: History data    Span: 2023-01-01 00:00:00 to "
