@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
@@ -435,9 +436,11 @@ void ListPrinter::Preview(QWidget* parent, const QString& caption, const QString
         question.replace(question.indexOf(u"%d"_s), 2, QString::number(kPreviewPageLimit));
         if (ShowMessage(question, QString(), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
-        const QString path = QFileDialog::getSaveFileName(parent, caption, QString(), u"PDF (*.pdf)"_s);
+        QString path = QFileDialog::getSaveFileName(parent, caption, QString(), u"PDF (*.pdf)"_s);
         if (path.isEmpty())
             return;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += u".pdf"_s;
         QString error;
         if (!WritePdfWithProgress(parent, path, pdfProgress, cancel, &error)) {
             if (!error.isEmpty())
