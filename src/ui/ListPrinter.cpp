@@ -3,14 +3,22 @@
 #include "core/common/MessageBox.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -22,18 +30,64 @@ constexpr double kTitlePoints = 14.0;
 // Rows measured for the width of a column.
 constexpr qsizetype kSampleRows = 200;
 
+// Column widths within `width`: what each wants when all fit; else what each
+// needs plus a share of the rest by how much more it wants; else the needs
+// scaled down (only a single column wider than the page comes to that).
+std::vector<double> Fit(const std::vector<double>& want, const std::vector<double>& need, double width)
+{
+    double wanted = 0;
+    double needed = 0;
+    for (std::size_t c = 0; c < want.size(); ++c) {
+        wanted += want[c];
+        needed += need[c];
+    }
+    std::vector<double> columns = want;
+    if (wanted <= width)
+        return columns;
+    for (std::size_t c = 0; c < want.size(); ++c) {
+        if (needed <= width)
+            columns[c] = need[c] + (want[c] - need[c]) * (width - needed) / (wanted - needed);
+        else
+            columns[c] = need[c] * width / needed;
+    }
+    return columns;
+}
+
+double Sum(const std::vector<double>& values)
+{
+    double total = 0;
+    for (const double v : values)
+        total += v;
+    return total;
+}
+
 } // namespace
 
 struct ListPrinter::Layout
 {
+    struct Group
+    {
+        std::vector<int> columns;
+        std::vector<double> widths;
+        double left = 0;   // the table's left edge (centred on the page)
+    };
+    struct Page
+    {
+        qsizetype first = 0;
+        qsizetype count = 0;
+        std::size_t group = 0;
+    };
+
     QFont cellFont;
     QFont headFont;
     QFont titleFont;
+    QFont pageHeadFont;
+    double points = kCellPoints;
     double width = 0;
     double height = 0;
     double pad = 0;
-    std::vector<double> columns;
-    double left = 0;          // the table's left edge (centred on the page)
+    std::vector<Group> groups;
+    double pageHeadHeight = 0;
     double titleHeight = 0;
     double headHeight = 0;
     double rowHeight = 0;
@@ -41,21 +95,23 @@ struct ListPrinter::Layout
     qsizetype rowsFirst = 1;
     qsizetype rowsOther = 1;
 
-    // Row ranges per page: {first row, count}; the footer goes below the last
-    // page's rows, or alone on a page of its own when they leave no room.
-    std::vector<std::pair<qsizetype, qsizetype>> Pages(qsizetype rows) const
+    // Each range of rows takes one page per column group; the footer goes below
+    // the last page's rows, or alone on a page of its own when they leave no room.
+    std::vector<Page> Pages(qsizetype rows) const
     {
-        std::vector<std::pair<qsizetype, qsizetype>> pages;
+        std::vector<Page> pages;
         qsizetype next = 0;
+        qsizetype take = 0;
         do {
             const qsizetype room = pages.empty() ? rowsFirst : rowsOther;
-            const qsizetype take = std::min(room, rows - next);
-            pages.emplace_back(next, take);
+            take = std::min(room, rows - next);
+            for (std::size_t g = 0; g < groups.size(); ++g)
+                pages.push_back({next, take, g});
             next += take;
         } while (next < rows);
-        const double used = (pages.size() == 1 ? titleHeight : 0) + headHeight + double(pages.back().second) * rowHeight;
+        const double used = (pages.size() == 1 ? titleHeight : 0) + pageHeadHeight + headHeight + double(take) * rowHeight;
         if (used + footerHeight > height)
-            pages.emplace_back(rows, 0);
+            pages.push_back({rows, 0, groups.size() - 1});
         return pages;
     }
 };
@@ -64,6 +120,55 @@ ListPrinter::ListPrinter(Sheet sheet) : m_sheet(std::move(sheet))
 {
 }
 
+namespace {
+
+// What each column needs (its widest cell, the longest word of its heading; the
+// time column a whole record time) and wants (its heading on one line), with
+// the padding, at a cell font.
+struct ColumnWidths
+{
+    std::vector<double> want;
+    std::vector<double> need;
+};
+
+ColumnWidths MeasureColumns(const ListPrinter::Sheet& sheet, const QFont& cellFont, QPaintDevice* device)
+{
+    QFont headFont = cellFont;
+    headFont.setBold(true);
+    const QFontMetricsF cell(cellFont, device);
+    const QFontMetricsF head(headFont, device);
+    const double pad = cell.height() * 0.35;
+    const int n = int(sheet.headings.size());
+    ColumnWidths w;
+    w.want.assign(std::size_t(n), 0.0);
+    w.need.assign(std::size_t(n), 0.0);
+    const qsizetype sample = std::min(sheet.rows, kSampleRows);
+    // Bold headings (Chinese ones wrap between any two characters) are drawn a
+    // little wider than measured at small sizes: they get some room to spare.
+    constexpr double kHeadSlack = 1.08;
+    for (int c = 0; c < n; ++c) {
+        double least = 0;
+        for (const QString& word : sheet.headings[c].split(u' ', Qt::SkipEmptyParts))
+            least = std::max(least, head.horizontalAdvance(word) * kHeadSlack);
+        if (c == 0)
+            least = std::max(least, cell.horizontalAdvance(u"0000-00-00 00:00:00"_s));
+        for (qsizetype r = 0; r < sample && sheet.cell; ++r)
+            least = std::max(least, cell.horizontalAdvance(sheet.cell(r, c)));
+        w.need[std::size_t(c)] = least + 2 * pad;
+        w.want[std::size_t(c)] = std::max(least, head.horizontalAdvance(sheet.headings[c]) * kHeadSlack) + 2 * pad;
+    }
+    return w;
+}
+
+QFont CellFont(const QFont& base, double points)
+{
+    QFont font = base;
+    font.setPointSizeF(points);
+    return font;
+}
+
+} // namespace
+
 ListPrinter::Layout ListPrinter::Measure(QPagedPaintDevice& device, QPainter* painter) const
 {
     Layout l;
@@ -71,68 +176,79 @@ ListPrinter::Layout ListPrinter::Measure(QPagedPaintDevice& device, QPainter* pa
     const QRectF paint = device.pageLayout().paintRectPixels(dpi);
     l.width = paint.width();
     l.height = paint.height();
-    l.cellFont = QFont(painter ? painter->font() : QFont(), &device);
-    l.cellFont.setPointSizeF(kCellPoints);
-    l.headFont = l.cellFont;
-    l.headFont.setBold(true);
-    l.titleFont = l.cellFont;
-    l.titleFont.setPointSizeF(kTitlePoints);
-    l.titleFont.setBold(true);
-    const QFontMetricsF cell(l.cellFont, &device);
-    const QFontMetricsF head(l.headFont, &device);
-    const QFontMetricsF title(l.titleFont, &device);
-    l.pad = cell.height() * 0.35;
-    l.rowHeight = cell.height() + 2 * l.pad;
-    l.titleHeight = title.height() * 2.2;
-    l.footerHeight = l.rowHeight;
+    const QFont base(painter ? painter->font() : QFont(), &device);
 
-    // Each column wants its heading on one line; it needs at least its widest
-    // cell and the longest word of its heading (headings wrap between words).
-    const int n = int(m_sheet.headings.size());
-    std::vector<double> want(std::size_t(n), 0.0);
-    std::vector<double> need(std::size_t(n), 0.0);
-    const qsizetype sample = std::min(m_sheet.rows, kSampleRows);
-    for (int c = 0; c < n; ++c) {
-        double least = 0;
-        for (const QString& word : m_sheet.headings[c].split(u' ', Qt::SkipEmptyParts))
-            least = std::max(least, head.horizontalAdvance(word));
-        if (c == 0)
-            least = std::max(least, cell.horizontalAdvance(u"0000-00-00 00:00:00"_s));
-        for (qsizetype r = 0; r < sample && m_sheet.cell; ++r)
-            least = std::max(least, cell.horizontalAdvance(m_sheet.cell(r, c)));
-        need[std::size_t(c)] = least + 2 * l.pad;
-        want[std::size_t(c)] = std::max(least, head.horizontalAdvance(m_sheet.headings[c])) + 2 * l.pad;
-    }
-    double wanted = 0;
-    double needed = 0;
-    for (int c = 0; c < n; ++c) {
-        wanted += want[std::size_t(c)];
-        needed += need[std::size_t(c)];
-    }
-    l.columns = want;
-    if (wanted > l.width) {
-        if (needed <= l.width) {
-            // What is left above the needs goes to the columns by how much more they want.
-            const double share = (l.width - needed) / (wanted - needed);
-            for (int c = 0; c < n; ++c)
-                l.columns[std::size_t(c)] = need[std::size_t(c)] + (want[std::size_t(c)] - need[std::size_t(c)]) * share;
-        } else {
-            for (int c = 0; c < n; ++c)
-                l.columns[std::size_t(c)] = need[std::size_t(c)] * l.width / needed;
+    // The font shrinks until the columns fit the page, but not below what reads well.
+    ColumnWidths widths = MeasureColumns(m_sheet, CellFont(base, kCellPoints), &device);
+    const double needed = Sum(widths.need);
+    if (needed > l.width) {
+        // Text widths follow the size closely but not exactly: step down from the estimate.
+        l.points = std::max(kMinCellPoints, std::floor(kCellPoints * l.width / needed * 2) / 2);
+        widths = MeasureColumns(m_sheet, CellFont(base, l.points), &device);
+        while (Sum(widths.need) > l.width && l.points > kMinCellPoints) {
+            l.points = std::max(kMinCellPoints, l.points - 0.5);
+            widths = MeasureColumns(m_sheet, CellFont(base, l.points), &device);
         }
     }
-    double total = 0;
-    for (const double w : l.columns)
-        total += w;
-    l.left = std::max(0.0, (l.width - total) / 2);
-    l.headHeight = l.rowHeight;
-    for (int c = 0; c < n; ++c) {
-        const QRectF need = head.boundingRect(QRectF(0, 0, std::max(1.0, l.columns[std::size_t(c)] - 2 * l.pad), 1e6),
-                                              Qt::TextWordWrap | Qt::AlignCenter, m_sheet.headings[c]);
-        l.headHeight = std::max(l.headHeight, need.height() + 2 * l.pad);
+    l.cellFont = CellFont(base, l.points);
+    l.headFont = l.cellFont;
+    l.headFont.setBold(true);
+    l.titleFont = CellFont(base, kTitlePoints);
+    l.titleFont.setBold(true);
+    l.pageHeadFont = CellFont(base, kCellPoints);
+    const QFontMetricsF cell(l.cellFont, &device);
+    const QFontMetricsF head(l.headFont, &device);
+    l.pad = cell.height() * 0.35;
+    l.rowHeight = cell.height() + 2 * l.pad;
+    l.titleHeight = QFontMetricsF(l.titleFont, &device).height() * 2.2;
+    l.footerHeight = l.rowHeight;
+    if (!m_sheet.pageHeader.isEmpty())
+        l.pageHeadHeight = QFontMetricsF(l.pageHeadFont, &device).height() * 1.6;
+
+    // Columns that still do not fit continue on further pages, each group led by
+    // the time column.
+    const int n = int(m_sheet.headings.size());
+    std::vector<std::vector<int>> groups;
+    if (Sum(widths.need) <= l.width || n <= 1) {
+        groups.emplace_back();
+        for (int c = 0; c < n; ++c)
+            groups.back().push_back(c);
+    } else {
+        double used = 0;
+        for (int c = 1; c < n; ++c) {
+            const double w = widths.need[std::size_t(c)];
+            if (groups.empty() || (groups.back().size() > 1 && used + w > l.width)) {
+                groups.push_back({0});
+                used = widths.need[0];
+            }
+            groups.back().push_back(c);
+            used += w;
+        }
     }
-    l.rowsFirst = std::max<qsizetype>(1, qsizetype((l.height - l.titleHeight - l.headHeight) / l.rowHeight));
-    l.rowsOther = std::max<qsizetype>(1, qsizetype((l.height - l.headHeight) / l.rowHeight));
+    l.headHeight = l.rowHeight;
+    for (const std::vector<int>& columns : groups) {
+        Layout::Group g;
+        g.columns = columns;
+        std::vector<double> want;
+        std::vector<double> need;
+        for (const int c : columns) {
+            want.push_back(widths.want[std::size_t(c)]);
+            need.push_back(widths.need[std::size_t(c)]);
+        }
+        g.widths = Fit(want, need, l.width);
+        g.left = std::max(0.0, (l.width - Sum(g.widths)) / 2);
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const QRectF box = head.boundingRect(QRectF(0, 0, std::max(1.0, g.widths[k] - 2 * l.pad), 1e6),
+                                                 Qt::TextWordWrap | Qt::AlignCenter, m_sheet.headings[columns[k]]);
+            l.headHeight = std::max(l.headHeight, box.height() + 2 * l.pad);
+        }
+        l.groups.push_back(std::move(g));
+    }
+    if (l.groups.empty())
+        l.groups.emplace_back();
+    const double body = l.height - l.pageHeadHeight - l.headHeight;
+    l.rowsFirst = std::max<qsizetype>(1, qsizetype((body - l.titleHeight) / l.rowHeight));
+    l.rowsOther = std::max<qsizetype>(1, qsizetype(body / l.rowHeight));
     return l;
 }
 
@@ -141,41 +257,50 @@ int ListPrinter::PageCount(QPagedPaintDevice& device) const
     return int(Measure(device, nullptr).Pages(m_sheet.rows).size());
 }
 
-bool ListPrinter::Print(QPagedPaintDevice& device) const
+bool ListPrinter::Print(QPagedPaintDevice& device, const std::function<bool(int pages)>& progress) const
 {
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     const Layout layout = Measure(device, &painter);
-    PaintPages(painter, device, layout);
-    return painter.end();
+    const bool done = PaintPages(painter, device, layout, progress);
+    return painter.end() && done;
 }
 
-void ListPrinter::PaintPages(QPainter& painter, QPagedPaintDevice& device, const Layout& l) const
+bool ListPrinter::PaintPages(QPainter& painter, QPagedPaintDevice& device, const Layout& l,
+                             const std::function<bool(int pages)>& progress) const
 {
     const auto pages = l.Pages(m_sheet.rows);
     const double unit = device.logicalDpiY() / 96.0;   // one screen pixel
     const QPen heavy(Qt::black, 2.0 * unit);
     const QPen thin(Qt::black, 1.0 * unit);
-    const int n = int(l.columns.size());
     const int flags = Qt::TextWordWrap | Qt::AlignCenter;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         if (p > 0)
             device.newPage();
+        const Layout::Page page = pages[p];
+        const Layout::Group& group = l.groups[page.group];
         double y = 0;
-        if (p == 0) {
-            painter.setFont(l.titleFont);
-            painter.drawText(QRectF(0, 0, l.width, l.titleHeight), Qt::AlignCenter, m_sheet.title);
-            y = l.titleHeight;
+        if (!m_sheet.pageHeader.isEmpty()) {
+            painter.setPen(Qt::black);
+            painter.setFont(l.pageHeadFont);
+            const QString text = QFontMetricsF(l.pageHeadFont, &device).elidedText(m_sheet.pageHeader, Qt::ElideRight, l.width);
+            painter.drawText(QRectF(0, 0, l.width, l.pageHeadHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+            y = l.pageHeadHeight;
         }
-        const auto [first, count] = pages[p];
-        if (count > 0 || first < m_sheet.rows || p == 0) {
+        if (p == 0) {
+            painter.setPen(Qt::black);
+            painter.setFont(l.titleFont);
+            painter.drawText(QRectF(0, y, l.width, l.titleHeight), Qt::AlignCenter, m_sheet.title);
+            y += l.titleHeight;
+        }
+        if (page.count > 0 || page.first < m_sheet.rows || p == 0) {
             painter.setFont(l.headFont);
-            double x = l.left;
-            for (int c = 0; c < n; ++c) {
-                const QRectF box(x, y, l.columns[std::size_t(c)], l.headHeight);
+            double x = group.left;
+            for (std::size_t k = 0; k < group.columns.size(); ++k) {
+                const QRectF box(x, y, group.widths[k], l.headHeight);
                 painter.setPen(Qt::black);
-                painter.drawText(box.adjusted(l.pad, l.pad, -l.pad, -l.pad), flags, m_sheet.headings[c]);
+                painter.drawText(box.adjusted(l.pad, l.pad, -l.pad, -l.pad), flags, m_sheet.headings[group.columns[k]]);
                 painter.setPen(heavy);
                 painter.drawRect(box);
                 x += box.width();
@@ -183,12 +308,13 @@ void ListPrinter::PaintPages(QPainter& painter, QPagedPaintDevice& device, const
             y += l.headHeight;
         }
         painter.setFont(l.cellFont);
-        for (qsizetype r = first; r < first + count; ++r) {
-            double x = l.left;
-            for (int c = 0; c < n; ++c) {
-                const QRectF box(x, y, l.columns[std::size_t(c)], l.rowHeight);
+        for (qsizetype r = page.first; r < page.first + page.count; ++r) {
+            double x = group.left;
+            for (std::size_t k = 0; k < group.columns.size(); ++k) {
+                const QRectF box(x, y, group.widths[k], l.rowHeight);
                 painter.setPen(Qt::black);
-                painter.drawText(box.adjusted(l.pad, 0, -l.pad, 0), flags, m_sheet.cell ? m_sheet.cell(r, c) : QString());
+                painter.drawText(box.adjusted(l.pad, 0, -l.pad, 0), flags,
+                                 m_sheet.cell ? m_sheet.cell(r, group.columns[k]) : QString());
                 painter.setPen(thin);
                 painter.drawRect(box);
                 x += box.width();
@@ -197,38 +323,56 @@ void ListPrinter::PaintPages(QPainter& painter, QPagedPaintDevice& device, const
         }
         if (p + 1 == pages.size()) {
             painter.setPen(Qt::black);
-            double right = l.left;
-            for (const double w : l.columns)
-                right += w;
-            painter.drawText(QRectF(l.left, y, right - l.left, l.footerHeight), Qt::AlignRight | Qt::AlignVCenter,
+            painter.drawText(QRectF(group.left, y, Sum(group.widths), l.footerHeight), Qt::AlignRight | Qt::AlignVCenter,
                              m_sheet.footer);
         }
+        if (progress && !progress(int(p + 1)))
+            return false;
     }
+    return true;
 }
 
-void ListPrinter::SetUpPage(QPagedPaintDevice& device)
+void ListPrinter::SetUpPaper(QPagedPaintDevice& device)
 {
     device.setPageSize(QPageSize(QPageSize::A4));
+    device.setPageOrientation(QPageLayout::Portrait);
     device.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
 }
 
-int ListPrinter::PdfPageCount() const
+void ListPrinter::SetUpPage(QPagedPaintDevice& device) const
+{
+    SetUpPaper(device);
+    // Across the page when the columns do not fit it upright.
+    const QRectF paint = device.pageLayout().paintRectPixels(device.logicalDpiY());
+    const QFont base(QFont(), &device);
+    if (Sum(MeasureColumns(m_sheet, CellFont(base, kCellPoints), &device).need) > paint.width())
+        device.setPageOrientation(QPageLayout::Landscape);
+}
+
+ListPrinter::Plan ListPrinter::PdfPlan() const
 {
     QByteArray sink;
     QBuffer buffer(&sink);
     QPdfWriter writer(&buffer);
     writer.setResolution(300);
     SetUpPage(writer);
-    return PageCount(writer);
+    const Layout layout = Measure(writer, nullptr);
+    Plan plan;
+    plan.landscape = writer.pageLayout().orientation() == QPageLayout::Landscape;
+    plan.cellPoints = layout.points;
+    for (const Layout::Group& g : layout.groups)
+        plan.columnGroups.append(QList<int>(g.columns.begin(), g.columns.end()));
+    plan.pages = int(layout.Pages(m_sheet.rows).size());
+    return plan;
 }
 
-bool ListPrinter::PrintPdf(const QString& path, QString* error) const
+bool ListPrinter::PrintPdf(const QString& path, QString* error, const std::function<bool(int pages)>& progress) const
 {
     QPdfWriter writer(path);
     writer.setResolution(300);
     SetUpPage(writer);
     writer.setTitle(m_sheet.title);
-    if (!Print(writer)) {
+    if (!Print(writer, progress)) {
         if (error)
             *error = u"cannot write "_s + path;
         return false;
@@ -236,8 +380,52 @@ bool ListPrinter::PrintPdf(const QString& path, QString* error) const
     return true;
 }
 
-void ListPrinter::Preview(QWidget* parent, const QString& caption, const QString& pdfQuestion,
-                          const QString& pdfDone) const
+bool ListPrinter::WritePdfWithProgress(QWidget* parent, const QString& path, const QString& progressText,
+                                       const QString& cancelText, QString* error) const
+{
+    const int pages = PdfPageCount();
+    QProgressDialog dialog(progressText, cancelText, 0, pages, parent);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(0);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setValue(0);
+    std::atomic<int> written{0};
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    bool ok = false;
+    QString failure;
+    // The worker only reads the sheet; the interface stays responsive meanwhile.
+    std::thread worker([&] {
+        ok = PrintPdf(path, &failure, [&](int page) {
+            written = page;
+            return !cancel.load();
+        });
+        finished = true;
+    });
+    while (!finished.load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (dialog.wasCanceled())
+            cancel = true;
+        dialog.setValue(std::min(written.load(), pages));
+        if (!finished.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    worker.join();
+    dialog.close();
+    if (cancel.load() || dialog.wasCanceled()) {
+        QFile::remove(path);
+        if (error)
+            error->clear();
+        return false;
+    }
+    if (!ok && error)
+        *error = failure;
+    return ok;
+}
+
+void ListPrinter::Preview(QWidget* parent, const QString& caption, const QString& pdfQuestion, const QString& pdfDone,
+                          const QString& pdfProgress, const QString& cancel) const
 {
     QPrinter printer(QPrinter::HighResolution);
     SetUpPage(printer);
@@ -248,12 +436,15 @@ void ListPrinter::Preview(QWidget* parent, const QString& caption, const QString
         question.replace(question.indexOf(u"%d"_s), 2, QString::number(kPreviewPageLimit));
         if (ShowMessage(question, QString(), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
-        const QString path = QFileDialog::getSaveFileName(parent, caption, QString(), u"PDF (*.pdf)"_s);
+        QString path = QFileDialog::getSaveFileName(parent, caption, QString(), u"PDF (*.pdf)"_s);
         if (path.isEmpty())
             return;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += u".pdf"_s;
         QString error;
-        if (!PrintPdf(path, &error)) {
-            ShowMessage(error, QString(), MB_OK | MB_ICONERROR);
+        if (!WritePdfWithProgress(parent, path, pdfProgress, cancel, &error)) {
+            if (!error.isEmpty())
+                ShowMessage(error, QString(), MB_OK | MB_ICONERROR);
             return;
         }
         QString done = pdfDone;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -11,16 +12,25 @@ class QPrinter;
 class QWidget;
 
 // The printed sheet of an analysis list: the title above the first page's table,
-// the headings framed with a heavy line at the top of every page, each cell framed
-// with a thin line, text wrapped and centred, and the footer aligned right below
-// the last row. The first column is wide enough for a record time; the others
-// share the rest of the page width.
+// a line naming what the list holds at the top of every page, the headings framed
+// with a heavy line at the top of every page, each cell framed with a thin line,
+// text wrapped and centred, and the footer aligned right below the last row. The
+// first column is wide enough for a record time; the others share the rest of
+// the page width.
+//
+// A list too wide for a portrait page is printed across the page; one too wide
+// even so gets a smaller font, down to a size that still reads well; beyond that
+// its columns continue on following pages, each with the time column again, so
+// that every cell keeps its text on its line.
 class ListPrinter
 {
 public:
     struct Sheet
     {
         QString title;
+        // Printed at the top of every page (the station, table and span of a
+        // query), so that loose pages can be told apart; empty for none.
+        QString pageHeader;
         QString footer;
         QStringList headings;
         qsizetype rows = 0;
@@ -29,29 +39,56 @@ public:
 
     explicit ListPrinter(Sheet sheet);
 
-    // Pages the sheet takes on the device (computed, nothing painted).
+    // How the sheet is laid out on a device.
+    struct Plan
+    {
+        bool landscape = false;
+        double cellPoints = 0;
+        // The columns of each page of a row range: the time column, then the
+        // columns that fit beside it.
+        QList<QList<int>> columnGroups;
+        int pages = 0;
+    };
+
+    // The page size, margins and orientation the sheet needs, set on the device.
+    void SetUpPage(QPagedPaintDevice& device) const;
+    // Pages the sheet takes on the device as it is set up (nothing painted).
     int PageCount(QPagedPaintDevice& device) const;
-    // Paints every page; false when the painter cannot start.
-    bool Print(QPagedPaintDevice& device) const;
-    // Into a PDF file (A4); false with error on failure.
-    bool PrintPdf(const QString& path, QString* error = nullptr) const;
-    // Pages that PrintPdf writes.
-    int PdfPageCount() const;
+    // Paints every page; false when the painter cannot start or `progress`
+    // (told the number of pages painted) asks to stop by returning false.
+    bool Print(QPagedPaintDevice& device, const std::function<bool(int pages)>& progress = {}) const;
+    // Into a PDF file (A4, the orientation the sheet needs); false with error on
+    // failure. A stopped write leaves the file to the caller.
+    bool PrintPdf(const QString& path, QString* error = nullptr,
+                  const std::function<bool(int pages)>& progress = {}) const;
+    // The layout and pages that PrintPdf writes.
+    Plan PdfPlan() const;
+    int PdfPageCount() const { return PdfPlan().pages; }
+
+    // Writes the PDF on a worker thread while a progress dialog with Cancel
+    // shows the pages written; a cancelled file is removed. False when cancelled
+    // or failed (error empty when cancelled).
+    bool WritePdfWithProgress(QWidget* parent, const QString& path, const QString& progressText,
+                              const QString& cancelText, QString* error = nullptr) const;
 
     // Pages the preview and the printer take at most; longer lists go to PDF.
     static constexpr int kPreviewPageLimit = 300;
+    // The smallest font size of the cells that still reads well.
+    static constexpr double kMinCellPoints = 7.0;
 
     // The preview dialog with the print button. When the list needs more pages
-    // than the limit, asks to save a PDF instead (a file dialog names it).
-    // `pdfQuestion` and `pdfDone` are the texts of those two messages.
-    void Preview(QWidget* parent, const QString& caption, const QString& pdfQuestion,
-                 const QString& pdfDone) const;
+    // than the limit, asks to save a PDF instead (a file dialog names it) and
+    // writes it with a progress dialog. `pdfQuestion` and `pdfDone` are the texts
+    // of those two messages, `pdfProgress` and `cancel` those of the progress.
+    void Preview(QWidget* parent, const QString& caption, const QString& pdfQuestion, const QString& pdfDone,
+                 const QString& pdfProgress = {}, const QString& cancel = {}) const;
 
 private:
     struct Layout;
-    static void SetUpPage(QPagedPaintDevice& device);
+    static void SetUpPaper(QPagedPaintDevice& device);
     Layout Measure(QPagedPaintDevice& device, QPainter* painter) const;
-    void PaintPages(QPainter& painter, QPagedPaintDevice& device, const Layout& layout) const;
+    bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const Layout& layout,
+                    const std::function<bool(int pages)>& progress) const;
 
     Sheet m_sheet;
 };

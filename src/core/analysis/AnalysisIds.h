@@ -33,5 +33,10 @@ inline constexpr unsigned kStrDeleteFailed = 9503;
 inline constexpr unsigned kStrBackupFailed = 9504;
 inline constexpr unsigned kStrExportFailed = 9505;
 inline constexpr unsigned kStrPrintedPdf = 9506;
+// Station, table and span on every printed page: %1 … %4.
+inline constexpr unsigned kStrPrintPageHeader = 20500;
+inline constexpr unsigned kStrBackupDuplicateTimes = 20501;
+inline constexpr unsigned kStrWritingPdf = 20502;
+inline constexpr unsigned kStrCancel = 20503;
 
 } // namespace AnalysisIds

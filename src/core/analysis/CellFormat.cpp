@@ -7,11 +7,6 @@
 #include <charconv>
 #include <cmath>
 
-bool IsMissingValue(double value)
-{
-    return std::fabs(value - 32767.0) < 0.001;
-}
-
 void AppendCell(QByteArray& out, double value, int decimals, int baseCode)
 {
     if (IsMissingValue(value)) {

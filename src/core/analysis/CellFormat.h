@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/CommonHelpers.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,4 +13,3 @@ QString FormatCell(double value, int decimals, int baseCode);
 // The same text appended to out (it is ASCII).
 void AppendCell(QByteArray& out, double value, int decimals, int baseCode);
 
-bool IsMissingValue(double value);

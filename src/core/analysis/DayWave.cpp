@@ -3,9 +3,11 @@
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/TextFormat.h"
 #include "core/common/AppDir.h"
+#include "core/common/CommonHelpers.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/YearReader.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -18,15 +20,18 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr unsigned kStrDayLabel = 287;
+constexpr qint64 kDay = 86400;
 
+// Day d of the month is (d 00:00:00, d + 1 00:00:00]: the reading stamped at
+// midnight closes the day before.
 QDateTime DayStart(const DayWaveQuery& q, int day)
 {
-    return QDateTime(QDate(q.year, q.month, day), QTime(0, 0, 0));
+    return QDateTime(QDate(q.year, q.month, 1).addDays(day - 1), QTime(0, 0, 0));
 }
 
 QDateTime DayEnd(const DayWaveQuery& q, int day)
 {
-    return QDateTime(QDate(q.year, q.month, day), QTime(23, 59, 59));
+    return DayStart(q, day + 1);
 }
 
 } // namespace
@@ -72,70 +77,60 @@ bool DayWaveReader::CheckNames(const DayWaveQuery& query)
     return true;
 }
 
-bool DayWaveReader::Aggregate(const char* function, const DayWaveQuery& q, DayValues& out)
+bool DayWaveReader::ReadDays(const DayWaveQuery& q, std::vector<DayTotals>& days)
 {
     if (!CheckNames(q))
         return false;
-    // COUNT tells a day without valid samples from a day whose values sum to 0.
-    const QString sql = u"SELECT "_s + QLatin1StringView(function) + u"("_s + q.column + u"), COUNT("_s + q.column
-        + u") FROM "_s + q.table + u" WHERE idfac = ? AND "_s + q.column
-        + u" <> 32767 AND \"time\" BETWEEN ? AND ?"_s;
-    QSqlQuery query(m_data.Db());
-    query.setForwardOnly(true);
-    if (!m_data.Prepare(query, sql)) {
-        m_error = m_data.LastError();
-        return false;
+    const int count = DaysInMonth(q.year, q.month);
+    days.assign(std::size_t(count), DayTotals());
+    const YearReader::Table table = q.table == u"dCurrent"_s ? YearReader::Table::Current : YearReader::Table::History;
+    const qint64 monthStart = YearReader::WallSeconds(DayStart(q, 1));
+    // (month start, month end] in whole seconds is the reader's [start + 1, end + 1).
+    const QDateTime from = YearReader::FromWallSeconds(monthStart + 1);
+    const QDateTime to = YearReader::FromWallSeconds(monthStart + count * kDay + 1);
+    YearReader reader(m_data);
+    const bool ok = reader.Read(q.idfac, table, {QStringView(q.column).mid(1).toInt()}, from, to,
+                                [&](qint64 seconds, const double* values) {
+        const double v = values[0];
+        const qint64 day = (seconds - 1 - monthStart) / kDay;
+        if (IsMissingValue(v) || !std::isfinite(v) || day < 0 || day >= count)
+            return;
+        DayTotals& d = days[std::size_t(day)];
+        if (d.count == 0)
+            d.first = v;
+        d.last = v;
+        d.sum += v;
+        ++d.count;
+    });
+    if (!ok) {
+        m_error = reader.LastError();
+        days.clear();
     }
-    const int days = DaysInMonth(q.year, q.month);
-    for (int day = 1; day <= days; ++day) {
-        query.bindValue(0, q.idfac);
-        query.bindValue(1, m_data.TimeValue(DayStart(q, day)));
-        query.bindValue(2, m_data.TimeValue(DayEnd(q, day)));
-        if (!m_data.Run(query)) {
-            m_error = m_data.LastError();
-            return false;
-        }
-        std::optional<double> value;
-        if (query.next() && query.value(1).toLongLong() > 0)
-            value = query.value(0).toDouble();
-        query.finish();
-        out.append(value);
+    return ok;
+}
+
+bool DayWaveReader::Aggregate(bool average, const DayWaveQuery& q, DayValues& out)
+{
+    std::vector<DayTotals> days;
+    if (!ReadDays(q, days))
+        return false;
+    for (const DayTotals& d : days) {
+        if (d.count == 0)
+            out.append(std::nullopt);
+        else
+            out.append(average ? d.sum / double(d.count) : d.sum);
     }
     return true;
 }
 
 bool DayWaveReader::DataDayAvg(const DayWaveQuery& query, DayValues& out)
 {
-    return Aggregate("AVG", query, out);
+    return Aggregate(true, query, out);
 }
 
 bool DayWaveReader::DataDaySum(const DayWaveQuery& query, DayValues& out)
 {
-    return Aggregate("SUM", query, out);
-}
-
-bool DayWaveReader::Level(const DayWaveQuery& q, int day, bool first, std::optional<double>& level)
-{
-    QSqlQuery query(m_data.Db());
-    query.setForwardOnly(true);
-    const QString sql = u"SELECT "_s + q.column + u" FROM "_s + q.table + u" WHERE idfac = ? AND "_s + q.column
-        + u" <> 32767 AND "_s + q.column + u" IS NOT NULL AND \"time\" BETWEEN ? AND ? ORDER BY \"time\" "_s
-        + (first ? u"ASC"_s : u"DESC"_s) + u" LIMIT 1"_s;
-    if (!m_data.Prepare(query, sql)) {
-        m_error = m_data.LastError();
-        return false;
-    }
-    query.addBindValue(q.idfac);
-    query.addBindValue(m_data.TimeValue(DayStart(q, day)));
-    query.addBindValue(m_data.TimeValue(DayEnd(q, day)));
-    if (!m_data.Run(query)) {
-        m_error = m_data.LastError();
-        return false;
-    }
-    level.reset();
-    if (query.next())
-        level = query.value(0).toDouble();
-    return true;
+    return Aggregate(false, query, out);
 }
 
 bool DayWaveReader::WaterAdded(const DayWaveQuery& q, int day, double& added)
@@ -146,7 +141,7 @@ bool DayWaveReader::WaterAdded(const DayWaveQuery& q, int day, double& added)
     QSqlQuery query(m_water->Db());
     query.setForwardOnly(true);
     if (!m_water->Prepare(query, u"SELECT SUM(AddVal) FROM addw WHERE FacIndex = ? AND Tongdao = ? "
-                                  "AND AddTime BETWEEN ? AND ?"_s)) {
+                                  "AND AddTime > ? AND AddTime <= ?"_s)) {
         m_error = m_water->LastError();
         return false;
     }
@@ -165,17 +160,16 @@ bool DayWaveReader::WaterAdded(const DayWaveQuery& q, int day, double& added)
 
 bool DayWaveReader::DataDayEvap(const DayWaveQuery& q, DayValues& out)
 {
-    if (!CheckNames(q))
+    std::vector<DayTotals> days;
+    if (!ReadDays(q, days))
         return false;
-    const int days = DaysInMonth(q.year, q.month);
-    for (int day = 1; day <= days; ++day) {
+    for (int day = 1; day <= int(days.size()); ++day) {
         double added = 0;
-        std::optional<double> first;
-        std::optional<double> last;
-        if (!WaterAdded(q, day, added) || !Level(q, day, true, first) || !Level(q, day, false, last))
+        if (!WaterAdded(q, day, added))
             return false;
-        if (first && last)
-            out.append(*first - *last + added);
+        const DayTotals& d = days[std::size_t(day - 1)];
+        if (d.count > 0)
+            out.append(*d.first - *d.last + added);
         else
             out.append(std::nullopt);
     }
@@ -218,11 +212,8 @@ DayWaveMonth MakeDayWaveMonth(int year, int month, const DayValues& values, int 
     std::optional<double> highest;
     for (int i = 0; i < 31; ++i) {
         const int day = i + 1;
-        if (day > m.days) {
-            m.texts[i] = u"0"_s;
-            m.values[i] = 0;
+        if (day > m.days)
             continue;
-        }
         m.labels[i] = FormatText(label, {month, day});
         const std::optional<double> v = i < values.size() ? values[i] : std::nullopt;
         if (!v || !std::isfinite(*v))

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class DbConnection;
 
@@ -32,19 +33,20 @@ struct DayWaveQuery
     int month = 0;
 };
 
-// Computes a month's daily values, one day window (00:00:00 … 23:59:59, both
-// ends included) at a time, from the data database and, for the evaporation, the
-// water additions (table addw). The samples holding the missing value 32767 take
-// part in nothing. Names come only from the program's own tables and columns;
-// station numbers and times are bound.
+// Computes a month's daily values from the data database (one forward read of
+// the month) and, for the evaporation, the water additions (table addw). Day d
+// is (d 00:00:00, d + 1 00:00:00]: the reading stamped at midnight closes the day
+// before, as in every other aggregate. Missing values (IsMissingValue) take part
+// in nothing. Names come only from the program's own tables and columns; station
+// numbers and times are bound.
 class DayWaveReader
 {
 public:
     // water may be null: no water was ever added then.
     DayWaveReader(DbConnection& data, DbConnection* water);
 
-    // Each appends one entry per day and returns true, or stops at the day whose
-    // statement failed (the days before stay) and returns false with LastError.
+    // Each appends one entry per day and returns true, or returns false with
+    // LastError (the evaporation keeps the days before a failed water read).
     bool DataDayAvg(const DayWaveQuery& query, DayValues& out);
     bool DataDaySum(const DayWaveQuery& query, DayValues& out);
     // first valid level − last valid level + water added in the day; a day
@@ -55,8 +57,16 @@ public:
     const QString& LastError() const { return m_error; }
 
 private:
-    bool Aggregate(const char* function, const DayWaveQuery& query, DayValues& out);
-    bool Level(const DayWaveQuery& query, int day, bool first, std::optional<double>& level);
+    // The valid readings of each day of the month.
+    struct DayTotals
+    {
+        double sum = 0;
+        qint64 count = 0;
+        std::optional<double> first;
+        std::optional<double> last;
+    };
+    bool ReadDays(const DayWaveQuery& query, std::vector<DayTotals>& days);
+    bool Aggregate(bool average, const DayWaveQuery& query, DayValues& out);
     bool WaterAdded(const DayWaveQuery& query, int day, double& added);
     bool CheckNames(const DayWaveQuery& query);
 
@@ -89,7 +99,7 @@ struct DayWaveMonth
 // interface language), the value texts with the element's decimals and the
 // smallest and largest value. A day without value (no valid sample, or not
 // computed because a statement failed) keeps its label with an empty text; the
-// days after the month's end have no label, the text "0" and the value 0. With
+// days after the month's end have neither label nor text (and the value 0). With
 // no value in the whole month both limits are 0.
 DayWaveMonth MakeDayWaveMonth(int year, int month, const DayValues& values, int decimals,
                               const QString& element, const QString& station);

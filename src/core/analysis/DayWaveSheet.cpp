@@ -2,6 +2,9 @@
 
 #include "core/analysis/CellFormat.h"
 #include "core/analysis/DayWave.h"
+#include "core/common/NumberText.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +63,18 @@ DayWaveChart::DayWaveChart(const SheetRect& chart, double lower, double upper)
       m_lower(std::isfinite(lower) ? lower : 0),
       m_span(AxisSpan(m_lower, upper))
 {
+    for (; m_decimals < 6; ++m_decimals) {
+        QSet<QString> seen;
+        for (int k = 0; k <= 10; ++k)
+            seen.insert(LabelText(k));
+        if (seen.size() == 11)
+            break;
+    }
+}
+
+QString DayWaveChart::LabelText(int k) const
+{
+    return FormatFixed(LabelValue(k), m_decimals);
 }
 
 double DayWaveChart::LabelValue(int k) const

@@ -57,6 +57,9 @@ public:
     QPoint Origin() const { return m_origin; }
     // The value of y label k (0 … 10) and its height.
     double LabelValue(int k) const;
+    // Its text: one decimal, or as many more (up to 6) as the eleven labels
+    // need to differ from each other when the limits lie close together.
+    QString LabelText(int k) const;
     int LabelY(int k) const { return m_origin.y() - 34 * k; }
     int DayX(int day) const { return m_origin.x() + 16 * (day - 1); }
     // The point of a day's value: x in the middle of its column, y truncated
@@ -67,6 +70,7 @@ private:
     QPoint m_origin;
     double m_lower;
     double m_span;
+    int m_decimals = 1;
 };
 
 // The plotted points of the sheet's days, in day order: every day with a label

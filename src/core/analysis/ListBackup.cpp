@@ -52,6 +52,15 @@ Result Write(const QString& path, const ListSource& list, const QStringList& dat
             return Fail(path, u"not a value column: "_s + column, error);
     }
     const int valueColumns = qMin(list.ListColumnCount() - 1, int(dataColumns.size()));
+    // The time is the table's key: a repeat would fail half-way with the
+    // database's words. The list is in time order, so repeats are neighbours.
+    for (qsizetype r = 1; r < list.ListRowCount(); ++r) {
+        if (list.ListCell(r, 0) == list.ListCell(r - 1, 0)) {
+            if (error)
+                error->clear();
+            return Result::DuplicateTimes;
+        }
+    }
     {
         DbConnection conn;
         if (!conn.Open(DbConnectionSettings::SqliteFile(path), u"backup", DbKind::None, DbConnection::CreateIfMissing))

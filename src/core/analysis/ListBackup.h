@@ -21,12 +21,14 @@ std::optional<double> CellNumber(QStringView cell);
 enum class Result {
     Done,         // every row stored
     FileExists,   // refused before anything was written
+    DuplicateTimes,   // two rows share a time (the key): refused before anything was written
     Failed        // nothing kept (error tells why)
 };
 
 // Column 0 of the list is the time, columns 1 … n go in order into the n data
-// columns. A list with columns and no rows gives the empty table. On failure the
-// partial file is removed.
+// columns. A list with columns and no rows gives the empty table. A list whose
+// rows repeat a time (they stand next to each other) is refused, so the operator
+// can clear the repeats first. On failure the partial file is removed.
 Result Write(const QString& path, const ListSource& list, const QStringList& dataColumns, QString* error);
 
 } // namespace ListBackup

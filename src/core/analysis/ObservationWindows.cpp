@@ -1,5 +1,6 @@
 #include "core/analysis/ObservationWindows.h"
 
+#include "core/common/CommonHelpers.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/YearReader.h"
 
@@ -76,7 +77,7 @@ bool RainWindowSums::Read(DbConnection& conn, const QString& table, int idfac, i
                                     while (m_current < m_windows.size() && t > m_windows[m_current].end)
                                         ++m_current;
                                     if (m_current == m_windows.size() || t <= m_windows[m_current].start
-                                        || v[0] == 32767.0)
+                                        || IsMissingValue(v[0]))
                                         return;
                                     Sum& sum = m_sums[m_current];
                                     sum.any = true;

@@ -2,6 +2,7 @@
 
 #include "core/analysis/CellFormat.h"
 #include "core/analysis/StatisticsRun.h"
+#include "core/common/WindText.h"
 #include "core/registry/StationEqu.h"
 #include "core/storage/YearReader.h"
 
@@ -13,13 +14,6 @@ namespace Rose {
 
 namespace {
 
-// Closed intervals of the sectors NNE … NNW, written as the operator reads them.
-constexpr double kBounds[15][2] = {
-    {11.26, 33.75},   {33.76, 56.25},   {56.26, 78.75},   {78.76, 101.25},  {101.26, 123.75},
-    {123.76, 146.25}, {146.26, 168.75}, {168.76, 191.25}, {191.26, 213.75}, {213.76, 236.25},
-    {236.26, 258.75}, {258.76, 281.25}, {281.26, 303.75}, {303.76, 326.25}, {326.26, 348.75},
-};
-
 // A year per statement: the reader splits it over its connections, and a
 // cancel still lands within one read of about a tenth of a second.
 constexpr std::int64_t kPortionSeconds = 366 * 86400;
@@ -30,16 +24,7 @@ int RoseSector(double speed, double direction)
 {
     if (speed < 0.2)
         return kCalm;
-    // The sectors are 22.5° apart: the division finds the candidate, and its
-    // neighbours are checked too, so rounding at an edge cannot pick wrongly.
-    if (!(direction >= kBounds[0][0] && direction <= kBounds[14][1]))
-        return 0;
-    const int guess = int((direction - kBounds[0][0]) / 22.5);
-    for (int i = std::max(guess - 1, 0); i <= std::min(guess + 1, 14); ++i) {
-        if (direction >= kBounds[i][0] && direction <= kBounds[i][1])
-            return i + 1;
-    }
-    return 0;
+    return CompassSector(direction);
 }
 
 void Tally::Add(double speed, double direction)
@@ -115,8 +100,9 @@ bool ReadTally(DbConnection& conn, int idfac, const QString& table, WindChannels
     if (!channels.Found() || from > to)
         return true;
     YearReader reader(conn);
+    // The span is (from, to]: whole seconds, so the reader's [from + 1, to + 1).
     const std::int64_t endExcl = to + 1;
-    for (std::int64_t start = from; start < endExcl; start += kPortionSeconds) {
+    for (std::int64_t start = from + 1; start < endExcl; start += kPortionSeconds) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return true;
         const std::int64_t stop = std::min(start + kPortionSeconds, endExcl);

@@ -18,8 +18,8 @@ inline constexpr int kCalm = 16;
 inline constexpr int kRows = 17;   // 16 sectors and calm
 
 // The row of a reading: 16 (calm) below 0.2 m/s whatever the direction, else the
-// direction's sector 0 (N) … 15 (NNW); directions between two sectors' closed
-// intervals (11.255), negative or above 348.75 count as north.
+// direction's compass point 0 (N) … 15 (NNW) as the lists name it (CompassSector:
+// 11.255 is NNE in both).
 int RoseSector(double speed, double direction);
 
 // Counts and speed sums per row.
@@ -48,8 +48,9 @@ struct WindChannels
 };
 WindChannels FindWindChannels(const CStationEqu& station);
 
-// Tallies the station's readings of dCurrent or dHistory in [from, to] (wall-clock
-// seconds, both ends included) with both values valid, in one forward read.
+// Tallies the station's readings of dCurrent or dHistory in (from, to] (wall-clock
+// seconds: a reading closes the interval it measures, so the one stamped at the
+// start belongs to the time before) with both values valid, in one forward read.
 // False with error on a database failure; cancel is looked at between portions.
 bool ReadTally(DbConnection& conn, int idfac, const QString& table, WindChannels channels, std::int64_t from,
                std::int64_t to, Tally& tally, QString* error, const std::atomic<bool>* cancel = nullptr);

@@ -19,9 +19,9 @@ void PeriodAggregator::Add(std::int64_t seconds, double value)
     if (IsMissingValue(value))
         return;
     const std::size_t n = m_periods.size();
-    while (m_index < n && seconds >= m_periods.ends[m_index])
+    while (m_index < n && seconds > m_periods.ends[m_index])
         ++m_index;
-    if (m_index == n || seconds < m_periods.starts[m_index])
+    if (m_index == n || seconds <= m_periods.starts[m_index])
         return;
     PeriodStat& s = m_stats[m_index];
     if (s.count == 0) {

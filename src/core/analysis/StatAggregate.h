@@ -22,9 +22,10 @@ struct PeriodStat
 // maximum, minimum and average.
 bool IsSummedElement(int baseCode);
 
-// Sorts readings into the periods of a list in one forward pass: the readings
-// must come in time order, the periods ascend and do not overlap. A reading
-// outside every period is passed over.
+// Sorts readings into the periods of a list in one forward pass: a reading at t
+// goes to the period with start < t <= end. The readings must come in time
+// order, the periods ascend and do not overlap. A reading outside every period
+// is passed over, and so is the missing value.
 class PeriodAggregator
 {
 public:

@@ -36,7 +36,10 @@ std::int64_t MonthStart(int year, int month)
     return SecondsOf(QDate(year, month, 1));
 }
 
-// Periods of a fixed length from the aligned start up to the exclusive end.
+// Periods of a fixed length from the aligned start up to the aligned end.
+// The builders below take the span (s, t] by its periods: the first holds s
+// (whose period's end follows s), the last holds t − 1 (t itself closes that
+// period when it falls on a boundary), hence the --t after the check.
 template <typename Label>
 PeriodList Fixed(std::int64_t first, std::int64_t endExcl, std::int64_t length, Label label)
 {
@@ -107,18 +110,18 @@ QString WallText(std::int64_t seconds)
 PeriodList BuildSpanPeriod(std::int64_t s, std::int64_t t)
 {
     PeriodList list;
-    if (s > t)
+    if (s >= t)
         return list;
-    // The last instant belongs to the span: the one period ends a second after it.
-    list.Append(s, t + 1, WallText(s) + u" - "_s + WallText(t));
+    list.Append(s, t, WallText(s) + u" - "_s + WallText(t));
     return list;
 }
 
 PeriodList BuildYearPeriods(std::int64_t s, std::int64_t t, const LabelTexts& texts)
 {
     PeriodList list;
-    if (s > t)
+    if (s >= t)
         return list;
+    --t;
     const int last = DateOf(t).year();
     for (int year = DateOf(s).year(); year <= last; ++year)
         list.Append(MonthStart(year, 1), MonthStart(year + 1, 1), FormatFields(texts.year, {year}));
@@ -128,8 +131,9 @@ PeriodList BuildYearPeriods(std::int64_t s, std::int64_t t, const LabelTexts& te
 PeriodList BuildQuarterPeriods(std::int64_t s, std::int64_t t, const LabelTexts& texts)
 {
     PeriodList list;
-    if (s > t)
+    if (s >= t)
         return list;
+    --t;
     // The first period starts on the month of s, the last ends with the month of
     // t: the span is not widened to whole quarters.
     const QDate first = DateOf(s);
@@ -152,8 +156,9 @@ PeriodList BuildQuarterPeriods(std::int64_t s, std::int64_t t, const LabelTexts&
 PeriodList BuildMonthPeriods(std::int64_t s, std::int64_t t, const LabelTexts& texts)
 {
     PeriodList list;
-    if (s > t)
+    if (s >= t)
         return list;
+    --t;
     const QDate last = DateOf(t);
     const QDate stop = QDate(last.year(), last.month(), 1).addMonths(1);
     const QDate firstDay = DateOf(s);
@@ -165,8 +170,9 @@ PeriodList BuildMonthPeriods(std::int64_t s, std::int64_t t, const LabelTexts& t
 
 PeriodList BuildDayPeriods(std::int64_t s, std::int64_t t, const LabelTexts& texts)
 {
-    if (s > t)
+    if (s >= t)
         return {};
+    --t;
     return Fixed(FloorDiv(s, kDay) * kDay, FloorDiv(t, kDay) * kDay + kDay, kDay, [&](std::int64_t start) {
         const QDate d = DateOf(start);
         return FormatFields(texts.day, {d.year(), d.month(), d.day()});
@@ -175,8 +181,9 @@ PeriodList BuildDayPeriods(std::int64_t s, std::int64_t t, const LabelTexts& tex
 
 PeriodList BuildHourPeriods(std::int64_t s, std::int64_t t, const LabelTexts& texts)
 {
-    if (s > t)
+    if (s >= t)
         return {};
+    --t;
     return Fixed(FloorDiv(s, kHour) * kHour, FloorDiv(t, kHour) * kHour + kHour, kHour, [&](std::int64_t start) {
         const QDate d = DateOf(start);
         const int hour = int((start - FloorDiv(start, kDay) * kDay) / kHour);
@@ -186,8 +193,9 @@ PeriodList BuildHourPeriods(std::int64_t s, std::int64_t t, const LabelTexts& te
 
 PeriodList BuildTenMinutePeriods(std::int64_t s, std::int64_t t, const LabelTexts& texts)
 {
-    if (s > t)
+    if (s >= t)
         return {};
+    --t;
     return Fixed(FloorDiv(s, kTen) * kTen, FloorDiv(t, kTen) * kTen + kTen, kTen, [&](std::int64_t start) {
         const QDate d = DateOf(start);
         const std::int64_t rest = start - FloorDiv(start, kDay) * kDay;

@@ -9,9 +9,11 @@
 
 // The periods that the statistics divide a span into. Instants are wall-clock
 // seconds since 1970-01-01 00:00:00 (a record's date and clock fields, no zone), as
-// YearReader hands them out. Every period is half-open, [start, end): a reading
-// stamped on the boundary of two periods counts in the later one only, so sums
-// over neighbouring periods never count a reading twice.
+// YearReader hands them out. Every period is (start, end]: a reading's time closes
+// the interval it measures, so the reading stamped on the boundary of two periods
+// counts in the earlier one only (the 00:00 reading of a rain gauge holds the
+// last minutes of the day before). Sums over neighbouring periods never count a
+// reading twice, and a day here is the rain sheet's window at observation hour 0.
 namespace Statistics {
 
 enum Kind : int {
@@ -44,15 +46,16 @@ struct LabelTexts
 struct PeriodList
 {
     std::vector<std::int64_t> starts;
-    std::vector<std::int64_t> ends;   // exclusive
+    std::vector<std::int64_t> ends;   // inclusive (the starts are not)
     QStringList labels;
 
     std::size_t size() const { return starts.size(); }
     void Append(std::int64_t start, std::int64_t end, const QString& label);
 };
 
-// s and t are the span's first and last instant (both belong to the span). Each
-// builder gives an empty list when s is after t.
+// The span is (s, t] as well. Each builder gives the aligned periods that share
+// an instant with it (so a span ending on 00:00:00 of a day does not reach into
+// that day), and an empty list when s is not before t.
 PeriodList BuildSpanPeriod(std::int64_t s, std::int64_t t);
 PeriodList BuildYearPeriods(std::int64_t s, std::int64_t t, const LabelTexts& texts);
 PeriodList BuildQuarterPeriods(std::int64_t s, std::int64_t t, const LabelTexts& texts);

@@ -58,9 +58,11 @@ Result Run(DbConnection& conn, const Request& request, const std::atomic<bool>& 
     }
     PeriodAggregator aggregator(periods);
     YearReader reader(conn);
-    // The periods may reach beyond the span; the read covers them all.
-    const std::int64_t first = request.kind == kRawValues ? request.from : periods.starts.front();
-    const std::int64_t endExcl = request.kind == kRawValues ? request.to + 1 : periods.ends.back();
+    // The periods may reach beyond the span; the read covers them all. The raw
+    // listing shows [from, to]; the periods are (start, end], read here as the
+    // reader's [start + 1, end + 1) of whole seconds.
+    const std::int64_t first = request.kind == kRawValues ? request.from : periods.starts.front() + 1;
+    const std::int64_t endExcl = (request.kind == kRawValues ? request.to : periods.ends.back()) + 1;
     const bool raw = request.kind == kRawValues;
     for (std::int64_t from = first; from < endExcl; from += kPortionSeconds) {
         if (cancel.load(std::memory_order_relaxed)) {

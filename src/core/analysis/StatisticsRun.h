@@ -16,8 +16,9 @@ class DbConnection;
 
 namespace Statistics {
 
-// What one computation asks: a station's channel of dCurrent or dHistory over
-// [from, to] (wall-clock seconds, both ends in the span), by kind.
+// What one computation asks: a station's channel of dCurrent or dHistory over a
+// span (wall-clock seconds), by kind: the raw values of [from, to], or the
+// figures of the periods of (from, to] (see StatPeriods).
 struct Request
 {
     int idfac = -1;

@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -55,4 +56,9 @@ void DetectOs(int& bitness, int& osCode)
     utsname name {};
     if (uname(&name) == 0 && Is64BitMachine(name.machine))
         bitness = 64;
+}
+
+bool IsMissingValue(double value)
+{
+    return std::fabs(value - kMissingValue) < 0.001;
 }

@@ -13,3 +13,10 @@ QString SystemErrorText(int code);
 // apart, which on Linux is all of them. The bitness is that of the machine the
 // kernel runs on (64 also for a 32-bit program on a 64-bit kernel).
 void DetectOs(int& bitness, int& osCode);
+
+// The stored mark of "no value" (a channel without reading, a sensor fault).
+inline constexpr double kMissingValue = 32767.0;
+// Whether a value stands for "no value": 32767 and everything within 0.001 of it
+// (a mark that went through a float column or a scaling comes back a little off).
+// Every count, sum and listing decides by this one rule.
+bool IsMissingValue(double value);

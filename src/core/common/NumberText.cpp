@@ -134,3 +134,17 @@ QString FormatFixed(double value, int decimals)
         return FormatG(value);
     return FromChars(buf, result.ptr);
 }
+
+QString PositionText(double value, bool longitude)
+{
+    if (!std::isfinite(value) || std::fabs(value) > 1e9)
+        return {};
+    const QChar hemisphere = longitude ? (value > 0 ? u'E' : u'W') : (value > 0 ? u'N' : u'S');
+    // Whole hundredths of a second.
+    const long long hundredths = std::llround(std::fabs(value) * 360000.0);
+    const long long degrees = hundredths / 360000;
+    const long long minutes = hundredths / 6000 % 60;
+    const long long rest = hundredths % 6000;
+    return hemisphere + FormatInt(degrees) + u'\u00B0' + FormatInt(minutes) + u'\'' + FormatInt(rest / 100) + u'.'
+        + QString(FormatInt(rest % 100)).rightJustified(2, u'0') + u'"';
+}

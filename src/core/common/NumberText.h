@@ -21,3 +21,10 @@ QString FormatG(double value);
 QString FormatExact(double value);
 // "%.*f"
 QString FormatFixed(double value, int decimals);
+
+// A position as degrees, minutes and seconds with its hemisphere letter first:
+// N or S for a latitude, E or W for a longitude (N and E above 0), e.g.
+// S30°30'0.00". The seconds are rounded to hundredths before the minutes are
+// counted, so 59.999 s carry into the minute and the text never shows 60.00.
+// Empty for a value that is no position (not finite, or absurdly large).
+QString PositionText(double value, bool longitude);

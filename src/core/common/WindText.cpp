@@ -36,13 +36,18 @@ int BeaufortForce(double speed)
     return force;
 }
 
-QString CompassPoint(double direction)
+int CompassSector(double direction)
 {
     if (!(direction >= 0.0 && direction <= 360.0))
-        return u"N"_s;
-    for (const Sector& sector : kSectors) {
-        if (direction <= sector.upper)
-            return QString::fromUtf16(sector.name);
+        return 0;
+    for (std::size_t i = 0; i < kSectors.size(); ++i) {
+        if (direction <= kSectors[i].upper)
+            return int(i);
     }
-    return u"N"_s;
+    return 0;
+}
+
+QString CompassPoint(double direction)
+{
+    return QString::fromUtf16(kSectors[std::size_t(CompassSector(direction))].name);
 }

@@ -46,25 +46,13 @@ Columns MakeColumns(const int codes[16], int FacIndex, const StationLookup& look
     return columns;
 }
 
-QString DegreeText(double value, bool longitude)
-{
-    const QChar letter = longitude ? (value > 0 ? u'E' : u'W') : (value > 0 ? u'N' : u'S');
-    const double a = std::fabs(value);
-    const int degrees = int(a);
-    const double minutesExact = (a - degrees) * 60.0;
-    const int minutes = int(minutesExact);
-    const double seconds = (minutesExact - minutes) * 60.0;
-    return QString(letter) + QString::number(degrees) + u'°' + QString::number(minutes) + u'\''
-        + FormatFixed(seconds, 2) + u'"';
-}
-
 QString CellText(double value, const Column& column, int channel, int stationType)
 {
     if (IntakeText::IsMissing(value))
         return u"-"_s;
     if (stationType == kPortableStation) {
         if (channel == 7 || channel == 8)
-            return DegreeText(value, channel == 7);
+            return PositionText(value, channel == 8);
         return FormatFixed(value, column.decimals);
     }
     QString text = FormatFixed(value, column.decimals);

@@ -24,7 +24,7 @@ struct Column
 };
 using Columns = std::array<Column, 16>;
 
-// The station type whose channels 8 and 9 carry longitude and latitude.
+// The station type whose channels 8 and 9 carry latitude and longitude.
 inline constexpr int kPortableStation = 4;
 
 // The columns of a station's channel codes (catalogue 101 … 499, user elements
@@ -33,12 +33,10 @@ Columns MakeColumns(const int codes[16], int FacIndex, const StationLookup& look
 
 // The text of channel `channel` (0 … 15) for a value: "-" for no value, else the
 // value with the column's decimals; a wind speed adds its force "(n)", a
-// direction its compass point; a portable station shows channels 8 and 9 as
-// degrees, minutes and seconds with their hemisphere letter, and no suffix.
+// direction its compass point; a portable station shows channels 8 (latitude)
+// and 9 (longitude) as degrees, minutes and seconds with their hemisphere letter
+// (PositionText), and no suffix.
 QString CellText(double value, const Column& column, int channel, int stationType);
-
-// Longitude (east) or latitude (north): letter, degrees°, minutes', seconds".
-QString DegreeText(double value, bool longitude);
 
 // The shown row of a record: its time, then each shown column's text.
 QStringList RowTexts(const COneData& record, const Columns& columns, int stationType);

@@ -1,5 +1,6 @@
 #include "core/monitor/IntakeText.h"
 
+#include "core/common/CommonHelpers.h"
 #include "core/common/NumberText.h"
 
 #include <cmath>
@@ -17,7 +18,7 @@ QString RecordTimeText(const COneData& r)
 
 bool IsMissing(double value)
 {
-    return std::fabs(value - kMissing) <= 1e-6;
+    return IsMissingValue(value);
 }
 
 QString StoredValueText(double value, int decimals)

@@ -11,7 +11,7 @@ inline constexpr double kMissing = 32767.0;
 
 // "yyyy-MM-dd HH:mm:ss" of the record's fields, as they stand.
 QString RecordTimeText(const COneData& record);
-// Whether the value marks "no value" (within 1e-6 of 32767).
+// Whether the value marks "no value" (IsMissingValue: within 0.001 of 32767).
 bool IsMissing(double value);
 // The value as it is stored: "32767" for no value, else with `decimals`
 // digits after the point (locale-free).

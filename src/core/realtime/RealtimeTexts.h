@@ -8,9 +8,8 @@
 namespace RealtimeTexts {
 
 // A portable station's position channel as degrees, minutes and seconds with
-// its hemisphere first: channel 8 (longitude) E or W, channel 9 (latitude) N
-// or S; e.g. S30°30'0.00". Seconds are rounded to hundredths before the
-// minutes are counted, so the text never shows 60 seconds.
+// its hemisphere first: channel 8 (latitude) N or S, channel 9 (longitude) E
+// or W; e.g. S30°30'0.00" (PositionText, as the history list shows it).
 QString DegreesMinutesSeconds(int channel, double value);
 
 // An element 117 read-out: "have" for 1, "nothing" for anything else.

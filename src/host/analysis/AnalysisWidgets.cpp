@@ -9,6 +9,8 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -79,6 +81,33 @@ ListPrinter::Sheet PrintSheetOf(const ListSource& list, const QString& title)
     sheet.rows = list.ListRowCount();
     sheet.cell = [&list](qsizetype row, int column) { return list.ListCell(row, column); };
     return sheet;
+}
+
+QString WithSuffix(const QString& path, const QString& suffix)
+{
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + suffix;
+}
+
+QString ChooseSavePath(QWidget* parent, const QString& defaultName, const QString& filter, const QString& suffix,
+                       bool confirmOverwrite)
+{
+    QFileDialog dialog(parent, QString(), defaultName, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(suffix.mid(1));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return WithSuffix(dialog.selectedFiles().first(), suffix);
+}
+
+void PreviewList(const ListPrinter::Sheet& sheet, QWidget* parent, const QString& caption)
+{
+    ListPrinter(sheet).Preview(parent, caption, LoadResString(AnalysisIds::kStrTooManyPages),
+                               LoadResString(AnalysisIds::kStrPrintedPdf), LoadResString(AnalysisIds::kStrWritingPdf),
+                               LoadResString(AnalysisIds::kStrCancel));
 }
 
 } // namespace AnalysisWidgets

@@ -11,6 +11,7 @@ class ListSource;
 class QComboBox;
 class QDateTimeEdit;
 class QTableView;
+class QWidget;
 
 // The pieces every analysis dialog builds its window from.
 namespace AnalysisWidgets {
@@ -31,5 +32,15 @@ void BindTableCombo(QComboBox* combo, const QList<SqlTable>* tables, SqlTable* c
 ListPrinter::Sheet PrintSheetOf(const ListSource& list, const QString& title);
 // The instant to the second.
 QDateTime ToSecond(const QDateTime& t);
+
+// The path with the suffix (".xls", ".db") its filter promises when the typed
+// name has none; an empty path stays empty.
+QString WithSuffix(const QString& path, const QString& suffix);
+// A save dialog that adds the suffix to a name typed without one (and asks
+// before overwriting unless told not to).
+QString ChooseSavePath(QWidget* parent, const QString& defaultName, const QString& filter, const QString& suffix,
+                       bool confirmOverwrite = true);
+// The progress texts of a long list written to PDF, for ListPrinter::Preview.
+void PreviewList(const ListPrinter::Sheet& sheet, QWidget* parent, const QString& caption);
 
 } // namespace AnalysisWidgets

@@ -11,7 +11,6 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -169,6 +168,9 @@ void CDataCountDlg::done(int result)
 
 void CDataCountDlg::SelectStation(int index)
 {
+    // What is being computed stays as it was started until the run ends.
+    if (IsRunning())
+        return;
     if (index >= 0 && index < m_stations.size())
         m_curStation = m_stations[index];
     const QSignalBlocker block(m_comboElement);
@@ -185,7 +187,7 @@ void CDataCountDlg::SelectStation(int index)
 
 void CDataCountDlg::SelectElement(int index)
 {
-    if (index < 0 || index >= m_curStation.ChannelCount())
+    if (index < 0 || index >= m_curStation.ChannelCount() || IsRunning())
         return;
     m_element.name = m_curStation.EleNames.value(index);
     m_element.unit = m_curStation.EleUnits.value(index);
@@ -215,7 +217,7 @@ void CDataCountDlg::SetSpan(const QDateTime& from, const QDateTime& to)
     m_timeEnd->setDateTime(to);
 }
 
-void CDataCountDlg::SetupColumns()
+QStringList CDataCountDlg::Headings() const
 {
     QStringList headings{LoadResString(kStrStatHeads + unsigned(m_kind))};
     if (m_kind == Statistics::kRawValues) {
@@ -226,6 +228,12 @@ void CDataCountDlg::SetupColumns()
         for (unsigned id : {kStrMaximum, kStrMinimum, kStrAverage})
             headings << LoadResString(id).replace(u"%s"_s, m_element.unit);
     }
+    return headings;
+}
+
+void CDataCountDlg::SetupColumns()
+{
+    const QStringList headings = Headings();
     m_model.SetColumns(headings);
     const QFontMetrics metrics = m_list->horizontalHeader()->fontMetrics();
     m_list->setColumnWidth(0, qMax(250, metrics.horizontalAdvance(headings[0]) + 24));
@@ -246,7 +254,11 @@ void CDataCountDlg::EnableControls(bool on)
 {
     for (COffice2003Button* button : {m_btnView, m_btnExport, m_btnPrint})
         button->setEnabled(on);
-    m_kinds->setEnabled(on);
+    // Everything that defines a run: a change while it counts would head its
+    // figures with another element's texts.
+    for (QWidget* input : std::initializer_list<QWidget*>{m_kinds, m_comboStation, m_comboTable, m_comboElement,
+                                                          m_timeStart, m_timeEnd})
+        input->setEnabled(on);
 }
 
 QString CDataCountDlg::StatusText() const
@@ -283,6 +295,9 @@ bool CDataCountDlg::OnViewResults()
     m_model.Clear();
     EnableControls(false);
     m_status->setText(LoadResString(kStrCounting));
+    // The list is headed by what this run computes, whatever happens meanwhile.
+    m_runHeadings = Headings();
+    m_runDecimals = m_element.decimals;
     m_cancel = false;
     m_worker = std::thread([this, request, settings = m_settings] {
         m_pending = Statistics::Run(settings, request, m_cancel);
@@ -319,7 +334,8 @@ void CDataCountDlg::OnFinished(Statistics::Result result)
 {
     const bool failed = !result.ok;
     const QString error = result.error;
-    m_model.SetResult(std::move(result), m_element.decimals);
+    m_model.SetColumns(m_runHeadings);
+    m_model.SetResult(std::move(result), m_runDecimals);
     EnableControls(true);
     m_status->setText(LoadResString(kStrRecordCount).replace(u"%d"_s, QString::number(m_model.ListRowCount())));
     if (failed)
@@ -336,8 +352,9 @@ bool CDataCountDlg::ExportList()
     const QDateTime now = QDateTime::currentDateTime();
     const QString defaultName = ListExport::DefaultFileName(now, u".xls"_s);
     const QString filter = u"Excel (*.xls);;Excel 97-2003(.xls) (*.xls);;All files(*.*) (*)"_s;
-    const QString path = m_choosePath ? m_choosePath(defaultName, filter)
-                                      : QFileDialog::getSaveFileName(this, QString(), defaultName, filter);
+    // The name gets the suffix its filter promises.
+    const QString path = m_choosePath ? WithSuffix(m_choosePath(defaultName, filter), u".xls"_s)
+                                      : ChooseSavePath(this, defaultName, filter, u".xls"_s);
     if (path.isEmpty())
         return false;
     const QString before = StatusText();
@@ -368,7 +385,6 @@ void CDataCountDlg::PrintList()
         return;
     }
     EnableControls(false);
-    ListPrinter(PrintSheet()).Preview(this, Text(kBtnPrint), LoadResString(AnalysisIds::kStrTooManyPages),
-                                      LoadResString(AnalysisIds::kStrPrintedPdf));
+    PreviewList(PrintSheet(), this, Text(kBtnPrint));
     EnableControls(true);
 }

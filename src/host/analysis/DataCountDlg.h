@@ -78,6 +78,8 @@ public:
     COffice2003Button* m_btnPrint;
 
 private:
+    // The list's headings for the current kind and element.
+    QStringList Headings() const;
     void SetupColumns();
     void EnableControls(bool on);
     void OnFinished(Statistics::Result result);
@@ -102,7 +104,10 @@ private:
     PathChooser m_choosePath;
     std::thread m_worker;
     std::atomic<bool> m_cancel{false};
-    // The worker's finished result, handed over when it is joined.
+    // The worker's finished result, handed over when it is joined, and the
+    // headings and decimals of what it computes.
     Statistics::Result m_pending;
+    QStringList m_runHeadings;
+    int m_runDecimals = 0;
     bool m_initDone = false;
 };

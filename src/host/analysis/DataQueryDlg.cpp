@@ -10,7 +10,6 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -166,8 +165,15 @@ void CDataQueryDlg::SelectStation(int index)
 {
     if (index < 0 || index >= m_stations.size())
         return;
+    // Another station ends a read still under way: its rows were the old
+    // station's, and nothing else would give the buttons back.
+    const bool wasReading = m_model.IsReading();
     m_model.SetStation(m_stations[index]);
     SizeColumns();
+    if (wasReading) {
+        EnableButtons(true);
+        SetStatus(Text(kStatic));
+    }
 }
 
 void CDataQueryDlg::SizeColumns()
@@ -304,12 +310,12 @@ bool CDataQueryDlg::DeleteData()
     return true;
 }
 
-QString CDataQueryDlg::ChoosePath(const QString& defaultName, const QString& filter)
+QString CDataQueryDlg::ChoosePath(const QString& defaultName, const QString& filter, const QString& suffix)
 {
+    // The name gets the suffix its filter promises.
     if (m_choosePath)
-        return m_choosePath(defaultName, filter);
-    return QFileDialog::getSaveFileName(this, QString(), defaultName, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+        return WithSuffix(m_choosePath(defaultName, filter), suffix);
+    return ChooseSavePath(this, defaultName, filter, suffix, false);
 }
 
 bool CDataQueryDlg::ExportList()
@@ -320,7 +326,7 @@ bool CDataQueryDlg::ExportList()
     }
     const QDateTime now = QDateTime::currentDateTime();
     const QString path = ChoosePath(ListExport::DefaultFileName(now, u".xls"_s),
-                                    u"Excel (*.xls);;Excel 97-2003(.xls) (*.xls);;All files(*.*) (*)"_s);
+                                    u"Excel (*.xls);;Excel 97-2003(.xls) (*.xls);;All files(*.*) (*)"_s, u".xls"_s);
     if (path.isEmpty())
         return false;
     const QString before = StatusText();
@@ -341,7 +347,21 @@ bool CDataQueryDlg::ExportList()
 
 ListPrinter::Sheet CDataQueryDlg::PrintSheet() const
 {
-    return AnalysisWidgets::PrintSheetOf(m_model, LoadResString(kStrPrintTitle));
+    ListPrinter::Sheet sheet = AnalysisWidgets::PrintSheetOf(m_model, LoadResString(kStrPrintTitle));
+    // Every page says whose rows it holds, from where and of when.
+    const DataQueryModel::Query& query = m_model.LastQuery();
+    if (query.valid) {
+        QString table = query.table;
+        for (const SqlTable& t : m_tables) {
+            if (t.tableName == query.table)
+                table = t.displayName;
+        }
+        const QString format = u"yyyy-MM-dd HH:mm:ss"_s;
+        sheet.pageHeader = LoadResString(kStrPrintPageHeader)
+                               .arg(m_model.Station().FacName, table, query.from.toString(format),
+                                    query.to.toString(format));
+    }
+    return sheet;
 }
 
 void CDataQueryDlg::PrintList()
@@ -351,8 +371,7 @@ void CDataQueryDlg::PrintList()
         return;
     }
     EnableButtons(false);
-    ListPrinter(PrintSheet()).Preview(this, Text(kBtnPrint), LoadResString(kStrTooManyPages),
-                                      LoadResString(kStrPrintedPdf));
+    PreviewList(PrintSheet(), this, Text(kBtnPrint));
     EnableButtons(true);
 }
 
@@ -363,7 +382,7 @@ bool CDataQueryDlg::BackupList()
         return false;
     }
     const QString path = ChoosePath(ListExport::DefaultFileName(QDateTime::currentDateTime(), u".db"_s),
-                                    u"SQLite (*.db);;All files(*.*) (*)"_s);
+                                    u"SQLite (*.db);;All files(*.*) (*)"_s, u".db"_s);
     if (path.isEmpty())
         return false;
     const QString before = StatusText();
@@ -376,6 +395,10 @@ bool CDataQueryDlg::BackupList()
     case ListBackup::Result::Done:
         SetStatus(LoadResString(kStrBackupDone));
         return true;
+    case ListBackup::Result::DuplicateTimes:
+        SetStatus(before);
+        ShowMessage(LoadResString(kStrBackupDuplicateTimes), QString(), MB_OK | MB_ICONWARNING);
+        return false;
     case ListBackup::Result::FileExists:
         SetStatus(before);
         ShowMessage(LoadResString(kStrFileExists).replace(u"%s"_s, path), QString(), MB_OK | MB_ICONWARNING);

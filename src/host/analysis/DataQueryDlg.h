@@ -87,7 +87,7 @@ private:
     void ReadOn();
     void SizeColumns();
     void SetStatus(const QString& text);
-    QString ChoosePath(const QString& defaultName, const QString& filter);
+    QString ChoosePath(const QString& defaultName, const QString& filter, const QString& suffix);
     bool SpanTimes(QDateTime& from, QDateTime& to) const;
 
     DbConnectionSettings m_settings;

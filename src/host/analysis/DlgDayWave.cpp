@@ -93,6 +93,15 @@ CDlgDayWaveMy::CDlgDayWaveMy(QWidget* parent) : QWidget(parent)
     m_titleEditor->setObjectName(u"edit1139"_s);
     connect(m_valueEditor, &QLineEdit::editingFinished, this, &CDlgDayWaveMy::CommitValueEditor);
     connect(m_titleEditor, &QLineEdit::editingFinished, this, &CDlgDayWaveMy::CommitTitleEditor);
+    // Enter ends the edit where it is typed.
+    connect(m_valueEditor, &QLineEdit::returnPressed, this, [this] {
+        CommitValueEditor();
+        CloseEditors();
+    });
+    connect(m_titleEditor, &QLineEdit::returnPressed, this, [this] {
+        CommitTitleEditor();
+        CloseEditors();
+    });
     m_geometry = DayWaveGeometry::ForClient(width(), height());
 }
 
@@ -100,6 +109,15 @@ void CDlgDayWaveMy::SetTitles(const std::array<QString, 4>& titles)
 {
     m_titles = titles;
     update();
+}
+
+void CDlgDayWaveMy::CloseEditors()
+{
+    // Hidden first: losing the focus must not commit an edit the caller drops.
+    m_editDay = -1;
+    m_editTitle = -1;
+    m_valueEditor->hide();
+    m_titleEditor->hide();
 }
 
 void CDlgDayWaveMy::SetDays(const std::array<QString, 31>& labels, const std::array<QString, 31>& texts,
@@ -158,7 +176,7 @@ void CDlgDayWaveMy::DrawSheet(QPainter& p, const DayWaveGeometry& g, std::array<
     p.drawRect(tableLeft, g.inner.top, 140, tableBottom - g.inner.top);
     p.drawLine(g.inner.right - 70, g.inner.top, g.inner.right - 70, tableBottom);
     const QFont font = SheetFont(this->font(), 10);
-    p.setFont(SheetFont(font, 9));
+    p.setFont(font);
     for (int k = 0; k < 32; ++k) {
         const SheetRect cell = g.rows[k];
         p.drawLine(tableLeft, cell.bottom, g.inner.right, cell.bottom);
@@ -194,7 +212,7 @@ void CDlgDayWaveMy::DrawCurve(QPainter& p, const DayWaveGeometry& g) const
     const QFontMetrics fm(font);
     for (int k = 0; k <= 10; ++k) {
         const int y = chart.LabelY(k);
-        const QString text = FormatFixed(chart.LabelValue(k), 1);
+        const QString text = chart.LabelText(k);
         const int w = fm.horizontalAdvance(text) + 2;
         p.drawText(QRect(m - 251 - w, y - 4 - fm.height() / 2 + 4, w, fm.height()), Qt::AlignRight | Qt::AlignTop,
                    text);
@@ -208,7 +226,12 @@ void CDlgDayWaveMy::DrawCurve(QPainter& p, const DayWaveGeometry& g) const
     const QList<QPoint> points = DayWavePoints(chart, m_labels, m_texts, m_values);
     p.setPen(QPen(QColor(255, 0, 0), 1.0));
     if (points.size() == 1) {
-        p.drawPoint(points.first());
+        // One day gives no curve: a marker shows where its value lies.
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(255, 0, 0));
+        p.drawEllipse(QPointF(points.first()), 3.0, 3.0);
+        p.restore();
         return;
     }
     const QList<QPointF> bezier = CardinalSplineBezier(points);
@@ -331,9 +354,17 @@ CDlgDayWave::CDlgDayWave(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_sheet, 1);
     layout->addLayout(bottom);
 
+    // Enter belongs to the box it is typed in (a day's value, a title, a limit),
+    // never to a button of the dialog.
+    for (COffice2003Button* button : {m_btnGenerate, m_btnExport, m_btnSet}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     connect(m_btnGenerate, &QPushButton::clicked, this, &CDlgDayWave::OnGenerate);
     connect(m_btnExport, &QPushButton::clicked, this, &CDlgDayWave::ExportPicture);
     connect(m_btnSet, &QPushButton::clicked, this, &CDlgDayWave::OnSet);
+    for (QLineEdit* edit : {m_editLower, m_editUpper})
+        connect(edit, &QLineEdit::returnPressed, this, &CDlgDayWave::OnSet);
 }
 
 void CDlgDayWave::OnInitDialog()
@@ -390,6 +421,8 @@ void CDlgDayWave::AfterGenerate()
 
 void CDlgDayWave::OnSet()
 {
+    // The sheet is set anew: an open editor would write its stale text over it.
+    m_sheet->CloseEditors();
     m_sheet->SetLimits(EditNumber(m_editLower), EditNumber(m_editUpper));
     m_sheet->SetTitles({FormatText(LoadResString(kStrTitleCurve), {m_month.element}),
                         FormatText(LoadResString(kStrTitleNumber), {m_stationNumber}),

@@ -45,6 +45,8 @@ public:
     void ClickAt(QPoint p);
     void CommitValueEditor();
     void CommitTitleEditor();
+    // Hides both editors without committing them.
+    void CloseEditors();
     QLineEdit* ValueEditor() const { return m_valueEditor; }
     QLineEdit* TitleEditor() const { return m_titleEditor; }
     int EditedDay() const { return m_editDay; }

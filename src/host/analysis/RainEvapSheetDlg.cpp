@@ -237,6 +237,5 @@ void SpecialSheetDlg::PrintList()
         ShowMessage(LoadResString(EmptyListMessage()), LoadResString(kStrPrompt), MB_OK | MB_ICONINFORMATION);
         return;
     }
-    ListPrinter(PrintSheet()).Preview(this, Text(kBtnPrint), LoadResString(kStrTooManyPages),
-                                      LoadResString(kStrPrintedPdf));
+    AnalysisWidgets::PreviewList(PrintSheet(), this, Text(kBtnPrint));
 }

@@ -50,6 +50,8 @@ constexpr int kDispSetBottomValue = 11;
 
 constexpr int kTotalRow = 17;
 
+const QColor kBackground(0xEC, 0xE9, 0xD8);
+
 QString Text(int control)
 {
     return UiTexts::DialogText(CRoseDlg::kDialogId, control);
@@ -109,6 +111,11 @@ CRoseDlg::CRoseDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(Text(0));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    // The dialog's own background (COLORREF 0xD8E9EC), which the tabs share.
+    QPalette background = palette();
+    background.setColor(QPalette::Window, kBackground);
+    setPalette(background);
+    setAutoFillBackground(true);
 
     m_comboStation = new QComboBox;
     m_comboStation->setObjectName(Named(kComboStation, "combo"));
@@ -160,7 +167,7 @@ CRoseDlg::CRoseDlg(QWidget* parent) : QDialog(parent)
     m_tab->setObjectName(Named(kTab, "tab"));
     m_tab->addTab(LoadResString(kStrRoseSpeedTab));
     m_tab->addTab(LoadResString(kStrRoseFrequencyTab));
-    m_tab->SetColors(QColor(0xEC, 0xE9, 0xD8), QColor(0xC8, 0xBB, 0xFF), QColor(0, 0, 0));
+    m_tab->SetColors(kBackground, QColor(0xC8, 0xBB, 0xFF), QColor(0, 0, 0));
     m_page = new CRoseFsDlg;
     m_status = new QLabel(Text(kStatic));
     m_status->setObjectName(Named(kStatic, "static"));

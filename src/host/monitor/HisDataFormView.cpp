@@ -268,7 +268,10 @@ bool CHisDataFormView::RequestHistory(int FacIndex)
     CCommDlg* dlg = m_state.GetCommDlg(FacIndex);
     if (FacIndex < 1 || FacIndex > int(m_state.CommDlgs().size()) || !dlg)
         return false;
-    m_list->clear();
+    // The list shows the current station's batches only: another station's
+    // download must not empty it.
+    if (m_state.Status().IsCurrent(FacIndex))
+        m_list->clear();
     return dlg->RequestHistory({CmdType::History, this, LoadResString(MonitorIds::kStrDownloadHistory)});
 }
 

@@ -336,9 +336,9 @@ void TestAnalysisDb::backupContents()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"list.db"_s);
     QString error;
-    // Two rows of the same time: the key refuses the second, and nothing is kept.
-    QCOMPARE(ListBackup::Write(path, model, station.EleColumns, &error), ListBackup::Result::Failed);
-    QVERIFY(!error.isEmpty());
+    // Two rows of the same time: refused as such (the operator clears them
+    // first), and no file is made.
+    QCOMPARE(ListBackup::Write(path, model, station.EleColumns, &error), ListBackup::Result::DuplicateTimes);
     QVERIFY(!QFile::exists(path));
     // After clearing the repeated time the list backs up completely.
     model.ClearDuplicateTimes();

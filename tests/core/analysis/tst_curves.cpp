@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -96,9 +97,9 @@ private slots:
         QCOMPARE(m.texts[3], QString());
         QCOMPARE(m.labels[29], u"04/30"_s);
         QCOMPARE(m.texts[29], QString());
-        // After the month's end.
+        // After the month's end: an empty row, no "0" that reads as a value.
         QCOMPARE(m.labels[30], QString());
-        QCOMPARE(m.texts[30], u"0"_s);
+        QCOMPARE(m.texts[30], QString());
         QCOMPARE(m.values[30], 0.0);
         // The limits come from the days with a value only.
         QCOMPARE(m.lower, -1.5);
@@ -194,6 +195,24 @@ private slots:
         const QList<QPoint> points = DayWavePoints(chart, labels, texts, values);
         QCOMPARE(points.size(), 25);
         QCOMPARE(points[3], QPoint(chart.DayX(7) + 8, 489));
+    }
+
+    void yLabelsDiffer()
+    {
+        const SheetRect area{0, 0, 600, 480};
+        // The usual one decimal where it tells the labels apart.
+        const DayWaveChart wide(area, 0, 100);
+        QCOMPARE(wide.LabelText(0), u"0.0"_s);
+        QCOMPARE(wide.LabelText(3), u"30.0"_s);
+        // Close limits get the decimals they need.
+        for (const auto& [lower, upper] : {std::pair{26.6, 27.1}, std::pair{1000.0, 1000.02}, std::pair{-0.3, -0.2}}) {
+            const DayWaveChart chart(area, lower, upper);
+            QStringList labels;
+            for (int k = 0; k <= 10; ++k)
+                labels << chart.LabelText(k);
+            QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), 11);
+        }
+        QCOMPARE(DayWaveChart(area, 26.6, 27.1).LabelText(1), u"26.65"_s);
     }
 
     void splineControlPoints()
@@ -432,13 +451,14 @@ void TestCurveData::dailyValues()
     QVERIFY2(data.Open(settings, u"test-daywave", DbKind::Data), qPrintable(data.LastError()));
     DataTableWriter writer(data);
     QVERIFY(writer.Insert(DataTableWriter::Table::History, {
-        // Day 1: 10 and 20 count, the missing value does not; the next day's
-        // midnight belongs to day 2. Evaporation levels on e2.
-        Row(1, March(1, 0, 0), 10, 32767), Row(1, March(1, 0, 10), 32767, 120.4),
+        // Day 1: 20 and 10 count, the missing value does not; the month's first
+        // midnight closes 29 February, the next midnight closes day 1.
+        // Evaporation levels on e2.
+        Row(1, March(1, 0, 0), 99, 32767), Row(1, March(1, 0, 10), 32767, 120.4),
         Row(1, March(1, 12, 0), 20, 118.0), Row(1, March(1, 23, 50), 32767, 116.9),
-        Row(1, March(1, 23, 59, 59), 32767, 32767),
+        Row(1, March(1, 23, 59, 59), 32767, 32767), Row(1, March(2, 0, 0), 10, 32767),
         // Day 2: only missing values. Day 3: a sum of exactly 0.
-        Row(1, March(2, 0, 0), 32767, 32767), Row(1, March(3, 6, 0), -2.5), Row(1, March(3, 7, 0), 2.5),
+        Row(1, March(2, 12, 0), 32767, 32767), Row(1, March(3, 6, 0), -2.5), Row(1, March(3, 7, 0), 2.5),
         // Another station, and the other table.
         Row(2, March(1, 12, 0), 99, 99)}));
     QVERIFY(writer.Insert(DataTableWriter::Table::Current, {Row(1, March(1, 12, 0), 70)}));
@@ -449,7 +469,8 @@ void TestCurveData::dailyValues()
     const QString add = u"INSERT INTO addw (FacIndex, AddTime, AddVal, Tongdao) VALUES (?, ?, ?, ?)"_s;
     QVERIFY(zfl.Exec(add, {1, u"2024-03-01 08:00:00"_s, 3.0, 2}));
     QVERIFY(zfl.Exec(add, {1, u"2024-03-01 23:59:59"_s, 2.0, 2}));
-    QVERIFY(zfl.Exec(add, {1, u"2024-03-02 00:00:00"_s, 7.0, 2}));   // the next day
+    QVERIFY(zfl.Exec(add, {1, u"2024-03-02 00:00:00"_s, 7.0, 2}));   // still day 1
+    QVERIFY(zfl.Exec(add, {1, u"2024-03-02 00:00:01"_s, 4.0, 2}));   // the next day
     QVERIFY(zfl.Exec(add, {1, u"2024-03-01 09:00:00"_s, 9.0, 1}));   // another channel
     QVERIFY(zfl.Exec(add, {2, u"2024-03-01 09:00:00"_s, 9.0, 2}));   // another station
 
@@ -467,11 +488,11 @@ void TestCurveData::dailyValues()
     QCOMPARE(sum[0], 30.0);
     QVERIFY(!sum[1].has_value());
     QCOMPARE(sum[2], 0.0);
-    // 120.4 − 116.9 + 5.0
+    // 120.4 − 116.9 + 12.0
     DayValues evap;
     q.column = u"e2"_s;
     QVERIFY(reader.Compute(DayWaveKindOf(110), q, evap));
-    QVERIFY(std::fabs(*evap[0] - 8.5) < 1e-9);
+    QVERIFY(std::fabs(*evap[0] - 15.5) < 1e-9);
     QVERIFY(!evap[1].has_value());   // water added, but no level: no value
     // The real-time table holds its own rows.
     DayValues current;

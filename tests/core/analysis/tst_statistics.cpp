@@ -40,8 +40,8 @@ bool Aggregate(DbConnection& conn, const QString& table, int idfac, int channel,
 {
     const QString col = u"e"_s + QString::number(channel);
     QSqlQuery q(conn.Db());
-    q.prepare(u"SELECT count(*), max(%1), min(%1), sum(%1) FROM %2 WHERE idfac = ? AND \"time\" >= ? "
-              "AND \"time\" < ? AND %1 <> 32767"_s.arg(col, table));
+    q.prepare(u"SELECT count(*), max(%1), min(%1), sum(%1) FROM %2 WHERE idfac = ? AND \"time\" > ? "
+              "AND \"time\" <= ? AND %1 <> 32767"_s.arg(col, table));
     q.addBindValue(idfac);
     q.addBindValue(WallTime(from));
     q.addBindValue(WallTime(to));
@@ -57,7 +57,7 @@ bool Aggregate(DbConnection& conn, const QString& table, int idfac, int channel,
 qint64 CountWhere(DbConnection& conn, const QString& condition, std::int64_t from, std::int64_t to)
 {
     QSqlQuery q(conn.Db());
-    q.prepare(u"SELECT count(*) FROM dHistory WHERE idfac = 1 AND \"time\" >= ? AND \"time\" <= ? "
+    q.prepare(u"SELECT count(*) FROM dHistory WHERE idfac = 1 AND \"time\" > ? AND \"time\" <= ? "
               "AND e5 <> 32767 AND e6 <> 32767 AND "_s + condition);
     q.addBindValue(WallTime(from));
     q.addBindValue(WallTime(to));
@@ -208,7 +208,7 @@ void TestStatistics::rawValuesSkipMissing()
     const Result result = Run(db.Connection(), request, cancel);
     QVERIFY2(result.ok, qPrintable(result.error));
     Reference ref;
-    QVERIFY(Aggregate(db.Connection(), u"dHistory"_s, 1, 3, request.from, request.to + 1, ref));
+    QVERIFY(Aggregate(db.Connection(), u"dHistory"_s, 1, 3, request.from - 1, request.to, ref));
     QCOMPARE(qint64(result.Rows()), ref.count);
     QVERIFY(ref.count < 1441);   // the fixture's pressure is missing now and then
     QCOMPARE(result.times.front(), request.from);
@@ -239,9 +239,8 @@ void TestStatistics::roseMatchesCounts()
     QVERIFY2(Rose::ReadTally(db.Connection(), 1, u"dHistory"_s, channels, from, to, tally, &error), qPrintable(error));
     QCOMPARE(tally.Total(), CountWhere(db.Connection(), u"1 = 1"_s, from, to));
     QCOMPARE(tally.counts[Rose::kCalm], CountWhere(db.Connection(), u"e5 < 0.2"_s, from, to));
-    QCOMPARE(tally.counts[4], CountWhere(db.Connection(), u"e5 >= 0.2 AND e6 >= 78.76 AND e6 <= 101.25"_s, from, to));
-    // The fixture's directions have one decimal: none falls between two sectors.
-    QCOMPARE(tally.counts[0], CountWhere(db.Connection(), u"e5 >= 0.2 AND (e6 < 11.26 OR e6 > 348.75)"_s, from, to));
+    QCOMPARE(tally.counts[4], CountWhere(db.Connection(), u"e5 >= 0.2 AND e6 > 78.75 AND e6 <= 101.25"_s, from, to));
+    QCOMPARE(tally.counts[0], CountWhere(db.Connection(), u"e5 >= 0.2 AND (e6 <= 11.25 OR e6 > 348.75)"_s, from, to));
     QVERIFY(tally.Total() > 0);
 }
 

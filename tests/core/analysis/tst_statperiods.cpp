@@ -31,7 +31,7 @@ LabelTexts English()
     return t;
 }
 
-// "start .. end (exclusive) label" per period, one line each.
+// "start .. end label" per period (start excluded, end included), one line each.
 QStringList Describe(const PeriodList& list)
 {
     QStringList out;
@@ -99,16 +99,27 @@ void TestStatPeriods::builders_data()
         << QStringList{u"2013-06-01 10:00:00 .. 2013-06-01 10:10:00 2013-06-01 10-00-00"_s,
                        u"2013-06-01 10:10:00 .. 2013-06-01 10:20:00 2013-06-01 10-10-00"_s,
                        u"2013-06-01 10:20:00 .. 2013-06-01 10:30:00 2013-06-01 10-20-00"_s};
-    QTest::newRow("ten minutes across midnight")
+    // Midnight closes the slot before it: the new year's first slot is not reached.
+    QTest::newRow("ten minutes ending at midnight")
         << int(kTenMinutes) << u"2013-12-31 23:55:00"_s << u"2014-01-01 00:00:00"_s
+        << QStringList{u"2013-12-31 23:50:00 .. 2014-01-01 00:00:00 2013-12-31 23-50-00"_s};
+    QTest::newRow("ten minutes one second past midnight")
+        << int(kTenMinutes) << u"2013-12-31 23:55:00"_s << u"2014-01-01 00:00:01"_s
         << QStringList{u"2013-12-31 23:50:00 .. 2014-01-01 00:00:00 2013-12-31 23-50-00"_s,
                        u"2014-01-01 00:00:00 .. 2014-01-01 00:10:00 2014-01-01 00-00-00"_s};
-    QTest::newRow("span includes its last second")
+    QTest::newRow("days of a span from midnight to midnight")
+        << int(kDays) << u"2013-01-01 00:00:00"_s << u"2013-01-03 00:00:00"_s
+        << QStringList{u"2013-01-01 00:00:00 .. 2013-01-02 00:00:00 2013/01/01"_s,
+                       u"2013-01-02 00:00:00 .. 2013-01-03 00:00:00 2013/01/02"_s};
+    QTest::newRow("span ends with its last second")
         << int(kSpan) << u"2013-06-01 10:07:00"_s << u"2013-06-01 10:23:00"_s
-        << QStringList{u"2013-06-01 10:07:00 .. 2013-06-01 10:23:01 2013-06-01 10:07:00 - 2013-06-01 10:23:00"_s};
-    for (int kind = kSpan; kind <= kTenMinutes; ++kind)
+        << QStringList{u"2013-06-01 10:07:00 .. 2013-06-01 10:23:00 2013-06-01 10:07:00 - 2013-06-01 10:23:00"_s};
+    for (int kind = kSpan; kind <= kTenMinutes; ++kind) {
         QTest::addRow("start after end, kind %d", kind)
             << kind << u"2013-06-01 10:00:01"_s << u"2013-06-01 10:00:00"_s << QStringList{};
+        QTest::addRow("start equal to end, kind %d", kind)
+            << kind << u"2013-06-01 10:00:00"_s << u"2013-06-01 10:00:00"_s << QStringList{};
+    }
 }
 
 void TestStatPeriods::builders()
@@ -128,13 +139,15 @@ void TestStatPeriods::labelsOfBothLanguages()
 {
     const LabelTexts zh = LabelTexts::Load(0);
     const LabelTexts en = LabelTexts::Load(1);
-    const std::int64_t t = W(u"2012-02-29 13:40:00"_s);
-    QCOMPARE(BuildMonthPeriods(t, t, zh).labels, QStringList{u"2012年02月份"_s});
-    QCOMPARE(BuildMonthPeriods(t, t, en).labels, QStringList{u"2012/02"_s});
-    QCOMPARE(BuildQuarterPeriods(t, t, zh).labels, QStringList{u"2012年 第1季度"_s});
-    QCOMPARE(BuildHourPeriods(t, t, zh).labels, QStringList{u"2012-02-29 13时"_s});
-    QCOMPARE(BuildTenMinutePeriods(t, t, en).labels, QStringList{u"2012-02-29 13-40-00"_s});
-    QCOMPARE(BuildYearPeriods(t, t, en).labels, QStringList{u"2012 Year"_s});
+    // The span of the one second up to t.
+    const std::int64_t t = W(u"2012-02-29 13:41:00"_s);
+    const std::int64_t s = t - 1;
+    QCOMPARE(BuildMonthPeriods(s, t, zh).labels, QStringList{u"2012年02月份"_s});
+    QCOMPARE(BuildMonthPeriods(s, t, en).labels, QStringList{u"2012/02"_s});
+    QCOMPARE(BuildQuarterPeriods(s, t, zh).labels, QStringList{u"2012年 第1季度"_s});
+    QCOMPARE(BuildHourPeriods(s, t, zh).labels, QStringList{u"2012-02-29 13时"_s});
+    QCOMPARE(BuildTenMinutePeriods(s, t, en).labels, QStringList{u"2012-02-29 13-40-00"_s});
+    QCOMPARE(BuildYearPeriods(s, t, en).labels, QStringList{u"2012 Year"_s});
 }
 
 void TestStatPeriods::aggregation_data()
@@ -142,9 +155,10 @@ void TestStatPeriods::aggregation_data()
     QTest::addColumn<QStringList>("readings");   // "time=value"
     QTest::addColumn<QList<double>>("expected"); // per period: count, max, min, sum
 
-    QTest::newRow("boundary reading counts once")
+    // A reading closes the interval it measures: midnight counts for the day before.
+    QTest::newRow("boundary reading counts once, in the earlier day")
         << QStringList{u"2013-01-01 23:00:00=1"_s, u"2013-01-02 00:00:00=2"_s, u"2013-01-02 05:00:00=4"_s}
-        << QList<double>{1, 1, 1, 1, 2, 4, 2, 6};
+        << QList<double>{2, 2, 1, 3, 1, 4, 4, 4};
     QTest::newRow("only missing values give nothing")
         << QStringList{u"2013-01-01 10:00:00=32767"_s, u"2013-01-01 11:00:00=32767"_s,
                        u"2013-01-02 10:00:00=-3.5"_s}
@@ -153,8 +167,9 @@ void TestStatPeriods::aggregation_data()
         << QStringList{u"2013-01-01 10:00:00=5"_s, u"2013-01-01 11:00:00=32767"_s, u"2013-01-01 12:00:00=7"_s}
         << QList<double>{2, 7, 5, 12, 0, 0, 0, 0};
     QTest::newRow("readings outside the periods are passed over")
-        << QStringList{u"2012-12-31 23:59:59=100"_s, u"2013-01-01 00:00:00=1"_s, u"2013-01-03 00:00:00=100"_s}
-        << QList<double>{1, 1, 1, 1, 0, 0, 0, 0};
+        << QStringList{u"2013-01-01 00:00:00=100"_s, u"2013-01-01 00:00:01=1"_s, u"2013-01-03 00:00:00=7"_s,
+                       u"2013-01-03 00:00:01=100"_s}
+        << QList<double>{1, 1, 1, 1, 1, 7, 7, 7};
 }
 
 void TestStatPeriods::aggregation()
@@ -193,7 +208,7 @@ void TestStatPeriods::roseSector_data()
     QTest::newRow("348.76 N") << 3.0 << 348.76 << 0;
     QTest::newRow("0 N") << 3.0 << 0.0 << 0;
     QTest::newRow("360 N") << 3.0 << 360.0 << 0;
-    QTest::newRow("gap 11.255 N") << 3.0 << 11.255 << 0;
+    QTest::newRow("11.255 NNE, as the lists name it") << 3.0 << 11.255 << 1;
     QTest::newRow("11.26 NNE") << 3.0 << 11.26 << 1;
     QTest::newRow("negative N") << 3.0 << -5.0 << 0;
     QTest::newRow("236.25 SW") << 3.0 << 236.25 << 10;
@@ -210,12 +225,12 @@ void TestStatPeriods::roseSector()
 void TestStatPeriods::roseSectorSweep()
 {
     // Every thousandth of a degree from -1 to 361 against the plain reading of
-    // the sector table: closed intervals 11.26 + 22.5 i … 33.75 + 22.5 i.
+    // the compass points: 11.25 + 22.5 i < direction <= 33.75 + 22.5 i.
     for (int milli = -1000; milli <= 361000; ++milli) {
         const double direction = milli / 1000.0;
         int expected = 0;
         for (int i = 0; i < 15; ++i) {
-            if (direction >= 11.26 + 22.5 * i && direction <= 33.75 + 22.5 * i)
+            if (direction > 11.25 + 22.5 * i && direction <= 33.75 + 22.5 * i)
                 expected = i + 1;
         }
         if (Rose::RoseSector(3.0, direction) != expected)

@@ -57,10 +57,13 @@ void TestHistoryFormat::cellText_data()
     QTest::newRow("calm") << 0.2 << 129 << 1 << 2 << 2 << u"0.2(0)"_s;
     QTest::newRow("direction") << 90.0 << 109 << 0 << 3 << 2 << u"90(E)"_s;
     QTest::newRow("direction 144") << 350.0 << 144 << 0 << 3 << 2 << u"350(N)"_s;
-    QTest::newRow("portable latitude south") << -30.5 << 101 << 3 << 8 << 4 << u"S30°30'0.00\""_s;
-    QTest::newRow("portable latitude zero") << 0.0 << 101 << 3 << 8 << 4 << u"S0°0'0.00\""_s;
-    QTest::newRow("portable longitude east") << 120.2625 << 101 << 4 << 7 << 4 << u"E120°15'45.00\""_s;
-    QTest::newRow("portable longitude west") << -0.75 << 101 << 4 << 7 << 4 << u"W0°45'0.00\""_s;
+    // Channel 8 (index 7) carries the latitude, channel 9 (index 8) the longitude.
+    QTest::newRow("portable latitude south") << -30.5 << 101 << 3 << 7 << 4 << u"S30°30'0.00\""_s;
+    QTest::newRow("portable latitude zero") << 0.0 << 101 << 3 << 7 << 4 << u"S0°0'0.00\""_s;
+    QTest::newRow("portable longitude east") << 120.2625 << 101 << 4 << 8 << 4 << u"E120°15'45.00\""_s;
+    QTest::newRow("portable longitude west") << -0.75 << 101 << 4 << 8 << 4 << u"W0°45'0.00\""_s;
+    // As the real-time page shows it: 59.9999 s round into the next minute.
+    QTest::newRow("portable seconds carry") << 120.0 + 1.0 / 60 - 1e-9 << 101 << 4 << 8 << 4 << u"E120°1'0.00\""_s;
     QTest::newRow("portable has no wind suffix") << 5.0 << 108 << 1 << 2 << 4 << u"5.0"_s;
     QTest::newRow("portable missing position") << 32767.0 << 101 << 1 << 8 << 4 << u"-"_s;
     QTest::newRow("channel 9 elsewhere is a number") << -30.5 << 101 << 1 << 8 << 2 << u"-30.5"_s;

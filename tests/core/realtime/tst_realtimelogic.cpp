@@ -149,15 +149,16 @@ void TestRealtimeLogic::dmsTexts_data()
     QTest::addColumn<int>("channel");
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
-    QTest::newRow("south") << 9 << -30.5 << u"S30°30'0.00\""_s;
-    QTest::newRow("north") << 9 << 22.543 << u"N22°32'34.80\""_s;
-    QTest::newRow("east") << 8 << 113.2641 << u"E113°15'50.76\""_s;
-    QTest::newRow("west") << 8 << -0.0001 << u"W0°0'0.36\""_s;
-    QTest::newRow("zero is west") << 8 << 0.0 << u"W0°0'0.00\""_s;
+    // Channel 8 carries the latitude, channel 9 the longitude.
+    QTest::newRow("south") << 8 << -30.5 << u"S30°30'0.00\""_s;
+    QTest::newRow("north") << 8 << 22.543 << u"N22°32'34.80\""_s;
+    QTest::newRow("east") << 9 << 113.2641 << u"E113°15'50.76\""_s;
+    QTest::newRow("west") << 9 << -0.0001 << u"W0°0'0.36\""_s;
+    QTest::newRow("zero is west") << 9 << 0.0 << u"W0°0'0.00\""_s;
     // 59.9964 s of minute 59 must carry into the next degree, not print 60.00.
-    QTest::newRow("whole degree") << 9 << 30.999999 << u"N31°0'0.00\""_s;
-    QTest::newRow("whole minute") << 8 << 100.0 + 12.0 / 60 - 0.0000001 << u"E100°12'0.00\""_s;
-    QTest::newRow("near minute") << 8 << 100.0 + 12.0 / 60 - 0.006 / 3600 << u"E100°11'59.99\""_s;
+    QTest::newRow("whole degree") << 8 << 30.999999 << u"N31°0'0.00\""_s;
+    QTest::newRow("whole minute") << 9 << 100.0 + 12.0 / 60 - 0.0000001 << u"E100°12'0.00\""_s;
+    QTest::newRow("near minute") << 9 << 100.0 + 12.0 / 60 - 0.006 / 3600 << u"E100°11'59.99\""_s;
 }
 
 void TestRealtimeLogic::dmsTexts()

@@ -131,6 +131,8 @@ private slots:
     void openingShowsTheCurrentMonth();
     void renderedSheet();
     void editingValuesAndTitles();
+    void enterCommitsAndSetClosesTheEditor();
+    void singleDayAndCloseLimits();
     void exportWritesTheSheet();
     void dataDialogComputesAndWritesBack();
     void menuOpensBothDialogs();
@@ -237,6 +239,76 @@ void TestDayWaveDlg::editingValuesAndTitles()
     QCOMPARE(sheet->Texts()[4], u"5.0"_s);
     QCOMPARE(sheet->CurvePoints()[3], *chart.DayPoint(5, 5));
     QCOMPARE(sheet->Titles()[1], u"Station number: 00001"_s);
+}
+
+void TestDayWaveDlg::enterCommitsAndSetClosesTheEditor()
+{
+    CDlgDayWave dlg;
+    dlg.OnInitDialog();
+    dlg.m_month = April();
+    dlg.AfterGenerate();
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    CDlgDayWaveMy* sheet = dlg.m_sheet;
+    const DayWaveGeometry& g = sheet->Geometry();
+    // Any dialog that Enter would open is noted and closed at once.
+    QStringList opened;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &dlg, [&] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()); modal && modal != &dlg) {
+            opened << modal->windowTitle();
+            modal->reject();
+        }
+    });
+    watch.start(20);
+
+    // Enter in a day's cell commits the value.
+    sheet->ClickAt(Centre(g.rows[5]));
+    QVERIFY(sheet->ValueEditor()->isVisible());
+    sheet->ValueEditor()->setText(u"3.5"_s);
+    QTest::keyClick(sheet->ValueEditor(), Qt::Key_Return);
+    QTest::qWait(60);
+    QCOMPARE(opened, QStringList());
+    QCOMPARE(sheet->Texts()[4], u"3.5"_s);
+    QCOMPARE(sheet->CurvePoints()[3], *DayWaveChart(g.chart, 0, 6).DayPoint(5, 3.5));
+
+    // Set closes the editor: a later click elsewhere does not bring the typed text back.
+    sheet->ClickAt(Centre(g.rows[6]));
+    sheet->ValueEditor()->setText(u"9"_s);
+    dlg.OnSet();
+    QVERIFY(!sheet->ValueEditor()->isVisible());
+    QCOMPARE(sheet->EditedDay(), -1);
+    sheet->ClickAt(QPoint(g.chart.left + 5, g.chart.bottom - 5));
+    QCOMPARE(sheet->Texts()[5], u"6.0"_s);
+
+    // Enter in a limit box applies the limits.
+    dlg.m_editLower->setFocus();
+    dlg.m_editLower->setText(u"1"_s);
+    QTest::keyClick(dlg.m_editLower, Qt::Key_Return);
+    QTest::qWait(60);
+    QCOMPARE(opened, QStringList());
+    QCOMPARE(sheet->CurvePoints()[3], *DayWaveChart(g.chart, 1, 6).DayPoint(5, 5));
+}
+
+void TestDayWaveDlg::singleDayAndCloseLimits()
+{
+    CDlgDayWave dlg;
+    dlg.OnInitDialog();
+    // One day of a 30-day month with a value.
+    DayValues values(30, std::nullopt);
+    values[9] = 27.05;
+    dlg.m_month = MakeDayWaveMonth(2024, 4, values, 2, u"Air temperature"_s, u"North"_s);
+    dlg.AfterGenerate();
+    QCOMPARE(dlg.m_sheet->CurvePoints().size(), 1);
+    const QImage image = dlg.m_sheet->RenderBitmap();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            red += IsRed(image.pixel(x, y)) ? 1 : 0;
+    // A marker one can see, not a lone pixel.
+    QVERIFY2(red >= 12, qPrintable(QString::number(red)));
+    // The row of the 31st, which April lacks, stays empty.
+    QCOMPARE(dlg.m_sheet->Texts()[30], QString());
 }
 
 void TestDayWaveDlg::exportWritesTheSheet()
@@ -570,6 +642,15 @@ void TestWaveChartDlg::screenshots()
     QVERIFY(SaveScreenshot(&sheet, u"daywave_edittitle"_s + suffix));
     sheet.m_sheet->ClickAt(Centre(sheet.m_sheet->Geometry().rows[12]));
     QVERIFY(SaveScreenshot(&sheet, u"daywave_editvalue"_s + suffix));
+    // One day of data between close limits: a marker, labels that differ.
+    DayValues oneDay(30, std::nullopt);
+    oneDay[9] = 26.85;
+    sheet.m_month = MakeDayWaveMonth(2024, 4, oneDay, 2, month.element, month.station);
+    sheet.AfterGenerate();
+    sheet.m_editLower->setText(u"26.6"_s);
+    sheet.m_editUpper->setText(u"27.1"_s);
+    sheet.OnSet();
+    QVERIFY(SaveScreenshot(&sheet, u"daywave_oneday"_s + suffix));
 
     CDlgDayWaveSel sel;
     sel.SetConnectionString(data.settings);

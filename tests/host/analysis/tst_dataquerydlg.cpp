@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTableView>
@@ -94,6 +95,15 @@ struct Setup
     }
 };
 
+// Queries the history rows of the first `minutes` minutes.
+void QueryHistory(CDataQueryDlg& dlg, int minutes)
+{
+    dlg.m_comboTable->setCurrentIndex(1);
+    dlg.m_timeStart->setDateTime(Minute(0));
+    dlg.m_timeEnd->setDateTime(Minute(minutes - 1));
+    dlg.RunQuery();
+}
+
 } // namespace
 
 // The data query as the operator uses it: query, scroll, delete, export, back up,
@@ -112,10 +122,15 @@ private slots:
     void dataMenuOpensTheQuery();
     void queryReadsInPortions_data() { engines(); }
     void queryReadsInPortions();
+    void stationChangeEndsTheRead();
     void deleteActsOnTheListedQuery_data() { engines(); }
     void deleteActsOnTheListedQuery();
     void deleteNeedsTheSuperuserAndReportsFailure();
     void exportAndBackupFromTheButtons();
+    void backupOfRepeatedTimesSaysWhatToDo();
+    void printedPagesNameTheQuery();
+    void wideListsStayReadable();
+    void longPdfCanBeCancelled();
     void stationWithoutElements();
     void pdfPagesFollowTheRows_data();
     void pdfPagesFollowTheRows();
@@ -209,6 +224,36 @@ void TestDataQueryDlg::queryReadsInPortions()
     QCOMPARE(dlg.Model().rowCount(), 0);
 }
 
+void TestDataQueryDlg::stationChangeEndsTheRead()
+{
+    Setup setup;
+    QVERIFY2(setup.Fill(DbEngine::Sqlite, 20000), qPrintable(setup.error));
+    RecordingMessageBox boxes;
+    CDataQueryDlg dlg;
+    setup.Prepare(dlg);
+    QueryHistory(dlg, 20000);
+    QVERIFY(dlg.IsReading());
+    QVERIFY(!dlg.m_btnQuery->isEnabled());
+    // Another station while the rows still come: the read ends, the dialog is usable.
+    dlg.m_comboStation->setCurrentIndex(1);
+    QVERIFY(!dlg.IsReading());
+    QCOMPARE(dlg.Model().rowCount(), 0);
+    for (COffice2003Button* button : {dlg.m_btnQuery, dlg.m_btnExport, dlg.m_btnPrint, dlg.m_btnDelete,
+                                      dlg.m_btnBackup, dlg.m_btnClear})
+        QVERIFY2(button->isEnabled(), qPrintable(button->text()));
+    QVERIFY(dlg.StatusText() != LoadResString(kStrQuerying));
+    // Nothing of the ended read arrives later.
+    QTest::qWait(50);
+    QCOMPARE(dlg.Model().rowCount(), 0);
+    QCOMPARE(boxes.count(), 0);
+    // The station chosen now is queried as usual.
+    dlg.m_comboStation->setCurrentIndex(0);
+    dlg.RunQuery();
+    dlg.FinishReading();
+    QCOMPARE(dlg.Model().rowCount(), 20000);
+    QVERIFY(dlg.m_btnQuery->isEnabled());
+}
+
 void TestDataQueryDlg::deleteActsOnTheListedQuery()
 {
     CORVANE_SKIP_WITHOUT_SERVER();
@@ -263,10 +308,7 @@ void TestDataQueryDlg::deleteNeedsTheSuperuserAndReportsFailure()
     }
     CDataQueryDlg dlg;
     setup.Prepare(dlg);
-    dlg.m_comboTable->setCurrentIndex(1);
-    dlg.m_timeStart->setDateTime(Minute(0));
-    dlg.m_timeEnd->setDateTime(Minute(29));
-    dlg.RunQuery();
+    QueryHistory(dlg, 30);
     QCOMPARE(dlg.Model().rowCount(), 30);
     const QString before = dlg.StatusText();
     QVERIFY(TempDatabases::DropTable(setup.settings, u"dHistory"_s));
@@ -329,6 +371,147 @@ void TestDataQueryDlg::exportAndBackupFromTheButtons()
     // Clearing repeated times touches the list only.
     dlg.ClearDuplicateTimes();
     QCOMPARE(dlg.StatusText(), u"A total of 20 records"_s);
+
+    // A name typed without suffix gets the one its filter promises.
+    chosen = dir.filePath(u"list_noext"_s);
+    QVERIFY(dlg.ExportList());
+    QVERIFY(QFile::exists(chosen + u".xls"_s));
+    QVERIFY(!QFile::exists(chosen));
+    QVERIFY(dlg.BackupList());
+    QVERIFY(QFile::exists(chosen + u".db"_s));
+}
+
+void TestDataQueryDlg::backupOfRepeatedTimesSaysWhatToDo()
+{
+    Setup setup;
+    QVERIFY2(setup.Fill(DbEngine::Sqlite, 5), qPrintable(setup.error));
+    {
+        // A second row at the first time, with other values.
+        DbConnection conn;
+        QVERIFY(conn.Open(setup.settings, u"test-repeat", DbKind::Data));
+        DataRecord repeat = YearFixture::Record(1, Minute(0));
+        repeat.values[0] += 1;
+        QVERIFY(DataTableWriter(conn).Insert(DataTableWriter::Table::History, {repeat}));
+    }
+    RecordingMessageBox boxes;
+    CDataQueryDlg dlg;
+    setup.Prepare(dlg);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"repeat.db"_s);
+    dlg.SetPathChooser([&](const QString&, const QString&) { return path; });
+    QueryHistory(dlg, 5);
+    dlg.FinishReading();
+    QCOMPARE(dlg.Model().rowCount(), 6);
+    QVERIFY(!dlg.BackupList());
+    QCOMPARE(boxes.last().text, LoadResString(kStrBackupDuplicateTimes));
+    QVERIFY(boxes.last().text.contains(u"Clear duplicate time"_s));
+    QVERIFY(!QFile::exists(path));
+    dlg.ClearDuplicateTimes();
+    QVERIFY(dlg.BackupList());
+    QCOMPARE(Rows(DbConnectionSettings::SqliteFile(path), u"SELECT COUNT(*) FROM backup"_s), 5);
+}
+
+void TestDataQueryDlg::printedPagesNameTheQuery()
+{
+    Setup setup;
+    QVERIFY2(setup.Fill(DbEngine::Sqlite, 30), qPrintable(setup.error));
+    RecordingMessageBox boxes;
+    CDataQueryDlg dlg;
+    setup.Prepare(dlg);
+    QueryHistory(dlg, 30);
+    dlg.FinishReading();
+    const ListPrinter::Sheet sheet = dlg.PrintSheet();
+    QCOMPARE(sheet.pageHeader, u"Station: Fixture station    Table: History data    Span: 2023-01-01 00:00:00 to "
+                               "2023-01-01 00:29:00"_s);
+    // Before any query there is nothing to name.
+    CDataQueryDlg fresh;
+    setup.Prepare(fresh);
+    QCOMPARE(fresh.PrintSheet().pageHeader, QString());
+}
+
+void TestDataQueryDlg::wideListsStayReadable()
+{
+    const auto sheetOf = [](int columns) {
+        ListPrinter::Sheet sheet;
+        sheet.title = u"Data query table"_s;
+        sheet.headings = {u"Recording time"_s};
+        for (int c = 1; c < columns; ++c)
+            sheet.headings << u"Element %1℃"_s.arg(c);
+        sheet.rows = 200;
+        sheet.cell = [](qsizetype row, int column) {
+            return column == 0 ? Minute(int(row)).toString(u"yyyy-MM-dd HH:mm:ss"_s) : u"1013.5(NNE)"_s;
+        };
+        return sheet;
+    };
+    // A narrow list stays upright at the usual size.
+    const ListPrinter::Plan narrow = ListPrinter(sheetOf(3)).PdfPlan();
+    QVERIFY(!narrow.landscape);
+    QCOMPARE(narrow.cellPoints, 9.0);
+    QCOMPARE(narrow.columnGroups, QList<QList<int>>{QList<int>({0, 1, 2})});
+    // A station of 16 channels goes across the page, every column on it, readable.
+    const ListPrinter::Plan wide = ListPrinter(sheetOf(17)).PdfPlan();
+    QVERIFY(wide.landscape);
+    QVERIFY(wide.cellPoints >= ListPrinter::kMinCellPoints);
+    // Far wider: the columns continue on further pages, each led by the time.
+    const ListPrinter::Plan wider = ListPrinter(sheetOf(40)).PdfPlan();
+    QVERIFY(wider.landscape);
+    QCOMPARE(wider.cellPoints, ListPrinter::kMinCellPoints);
+    QVERIFY(wider.columnGroups.size() >= 2);
+    QList<int> seen;
+    for (const QList<int>& group : wider.columnGroups) {
+        QCOMPARE(group.first(), 0);
+        QVERIFY(group.size() >= 2);
+        seen << group.mid(1);
+    }
+    QList<int> all;
+    for (int c = 1; c < 40; ++c)
+        all << c;
+    QCOMPARE(seen, all);
+    QCOMPARE(wider.pages % int(wider.columnGroups.size()), 0);
+    // The PDF is written across the page too.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"wide.pdf"_s);
+    QVERIFY(ListPrinter(sheetOf(17)).PrintPdf(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    const QRegularExpressionMatch box =
+        QRegularExpression(u"/MediaBox\\s*\\[\\s*0\\s+0\\s+([\\d.]+)\\s+([\\d.]+)"_s).match(QString::fromLatin1(pdf));
+    QVERIFY2(box.hasMatch(), pdf.left(400).constData());
+    QVERIFY(box.captured(1).toDouble() > box.captured(2).toDouble());
+}
+
+void TestDataQueryDlg::longPdfCanBeCancelled()
+{
+    ListPrinter::Sheet sheet;
+    sheet.title = u"T"_s;
+    sheet.headings = {u"Recording time"_s, u"v"_s};
+    sheet.rows = 60000;
+    sheet.cell = [](qsizetype row, int column) {
+        return column == 0 ? Minute(int(row)).toString(u"yyyy-MM-dd HH:mm:ss"_s) : u"1.0"_s;
+    };
+    const ListPrinter printer(sheet);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"long.pdf"_s);
+    // Cancel as soon as some pages are written.
+    bool sawProgress = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(w);
+            if (progress && progress->isVisible() && progress->value() > 0) {
+                sawProgress = true;
+                progress->cancel();
+            }
+        }
+    });
+    poll.start(10);
+    QString error = u"unset"_s;
+    QVERIFY(!printer.WritePdfWithProgress(nullptr, path, u"Writing"_s, u"Cancel"_s, &error));
+    poll.stop();
+    QVERIFY(sawProgress);
+    QVERIFY(error.isEmpty());
+    QVERIFY(!QFile::exists(path));
 }
 
 void TestDataQueryDlg::stationWithoutElements()
@@ -453,16 +636,30 @@ void TestDataQueryDlg::screenshots()
     // The print preview of a few hundred rows of it.
     ListPrinter::Sheet sheet = dlg.PrintSheet();
     sheet.rows = 300;
-    const ListPrinter printer(sheet);
-    QPrinter device(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&device);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&printer](QPrinter* target) { printer.Print(*target); });
-    preview.resize(900, 700);
-    preview.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&preview));
-    QCoreApplication::processEvents();
-    QVERIFY(SaveScreenshot(preview.grab().toImage(), u"dataquery_preview"_s + suffix));
+    const auto showPreview = [](const ListPrinter::Sheet& printed, const QString& name) {
+        const ListPrinter printer(printed);
+        QPrinter device(QPrinter::HighResolution);
+        printer.SetUpPage(device);
+        QPrintPreviewDialog preview(&device);
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                         [&printer](QPrinter* target) { printer.Print(*target); });
+        preview.resize(1400, 1000);
+        preview.show();
+        if (!QTest::qWaitForWindowExposed(&preview))
+            return false;
+        QCoreApplication::processEvents();
+        return SaveScreenshot(preview.grab().toImage(), name);
+    };
+    QVERIFY(showPreview(sheet, u"dataquery_preview"_s + suffix));
+    // A station of 16 channels: across the page, every column readable.
+    ListPrinter::Sheet wide = sheet;
+    wide.headings = {sheet.headings[0]};
+    for (int c = 1; c <= 16; ++c)
+        wide.headings << sheet.headings[(c - 1) % 6 + 1];
+    wide.cell = [&dlg](qsizetype row, int column) {
+        return dlg.Model().ListCell(row, column == 0 ? 0 : (column - 1) % 6 + 1);
+    };
+    QVERIFY(showPreview(wide, u"dataquery_preview16"_s + suffix));
     QVERIFY(boxes.count() == 0);
 }
 

@@ -87,6 +87,7 @@ private slots:
     void monthlyRainSumsAndExport();
     void noElementIsToldNotQueried();
     void closingDuringRunStopsWorker();
+    void runDefiningInputsWaitForTheRun();
     void screenshots_data();
     void screenshots();
 };
@@ -155,6 +156,12 @@ void TestDataCountDlg::monthlyRainSumsAndExport()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     QVERIFY(text.contains(u"Month\tTotal mm\t\r\n2023/01\t"_s + QString::number(days, 'f', 1) + u"\t\r\n"_s));
+    // A name typed without suffix gets the one the filter promises.
+    const QString bare = dir.filePath(u"stat_noext"_s);
+    dlg.SetPathChooser([&](const QString&, const QString&) { return bare; });
+    QVERIFY(dlg.ExportList());
+    QVERIFY(QFile::exists(bare + u".xls"_s));
+    QVERIFY(!QFile::exists(bare));
 }
 
 void TestDataCountDlg::noElementIsToldNotQueried()
@@ -195,6 +202,40 @@ void TestDataCountDlg::closingDuringRunStopsWorker()
     delete dlg;
     // The worker's late report has nowhere to go and does no harm.
     QCoreApplication::processEvents();
+    QVERIFY(boxes.boxes().isEmpty());
+}
+
+void TestDataCountDlg::runDefiningInputsWaitForTheRun()
+{
+    Fixture fx;
+    QVERIFY2(fx.Fill(40 * 1440), qPrintable(fx.error));
+    RecordingMessageBox boxes;
+    CDataCountDlg dlg;
+    dlg.SetConnectionString(fx.settings);
+    CStationEqu second = Station(1);
+    second.FacIndex = 2;
+    second.FacName = u"Second"_s;
+    dlg.StationList() << Station(1) << second;
+    dlg.OnInitDialog();
+    dlg.m_comboTable->setCurrentIndex(1);
+    dlg.SelectElement(0);
+    dlg.SelectKind(Statistics::kMonths);
+    dlg.SetSpan(Day(1), Day(35));
+    QVERIFY(dlg.OnViewResults());
+    // Nothing that says what is being computed can change under the run.
+    const QList<QWidget*> inputs{dlg.m_comboStation, dlg.m_comboTable, dlg.m_comboElement, dlg.m_timeStart,
+                                 dlg.m_timeEnd, dlg.m_kinds};
+    for (QWidget* input : inputs)
+        QVERIFY2(!input->isEnabled(), qPrintable(input->objectName()));
+    // A change that comes all the same (not through the disabled boxes) does not
+    // relabel the run's figures: the list is headed by what was computed.
+    dlg.SelectElement(3);
+    dlg.WaitForResults();
+    for (QWidget* input : inputs)
+        QVERIFY2(input->isEnabled(), qPrintable(input->objectName()));
+    QCOMPARE(dlg.Results().ListColumnCount(), 4);
+    QCOMPARE(dlg.Results().ListHeading(1), u"Maximum value ℃"_s);
+    QCOMPARE(dlg.Results().ListRowCount(), 2);
     QVERIFY(boxes.boxes().isEmpty());
 }
 
@@ -352,9 +393,12 @@ void TestRoseDlg::screenshots()
     dlg.StationList() << Station(language);
     dlg.OnInitDialog();
     dlg.m_comboTable->setCurrentIndex(1);
-    dlg.SetSpan(Day(1), Day(365, 23, 59));
+    // The span's start is left out of it: the year's first reading needs the minute before.
+    dlg.SetSpan(Day(1).addSecs(-60), Day(365, 23, 59));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    // The dialog's own background, not the style's grey.
+    QCOMPARE(dlg.grab().toImage().pixel(1, 1), qRgb(0xEC, 0xE9, 0xD8));
     dlg.OnViewResults();
     QVERIFY(boxes.boxes().isEmpty());
     QCOMPARE(dlg.Cell(17, 1), QString::number(YearFixture::kYearRows));

@@ -76,6 +76,7 @@ private slots:
     void listIsEmptiedPastTheCap();
     void countTextKeepsClearOfTheControls_data();
     void countTextKeepsClearOfTheControls();
+    void onlyTheCurrentStationsTickEmptiesTheList();
     void screenshots_data();
     void screenshots();
 
@@ -276,6 +277,27 @@ void TestHisDataFormView::countTextKeepsClearOfTheControls()
     if (width == 1400)
         QCOMPARE(count->y(), view.Control(CHisDataFormView::IDC_TIMED)->y());
     CCorvaneApp::ApplyLanguage(1);
+void TestHisDataFormView::onlyTheCurrentStationsTickEmptiesTheList()
+{
+    AddStation(u"One"_s, 1, 600);
+    AddStation(u"Two"_s, 1, 1);
+    f->MakeCurrent(1);
+    CHisDataFormView view(*f->frame);
+    view.OnInitialUpdate();
+    view.OnStationChanged(f->frame->CurStation(), STATION_SELECT);
+    for (int minute = 0; minute < 3; ++minute)
+        view.AddHistoryRow(1, Record(minute, 1.0));
+    QCOMPARE(view.TimerPeriod(2), 1000);
+    // Station 2's download starts and ends in the background: station 1's rows stay.
+    QTest::qWait(1500);
+    QCOMPARE(view.List()->topLevelItemCount(), 3);
+
+    // With station 2 shown, its own tick starts a fresh list.
+    f->MakeCurrent(2);
+    view.OnStationChanged(f->frame->CurStation(), STATION_SELECT);
+    view.AddHistoryRow(2, Record(0, 1.0));
+    QCOMPARE(view.List()->topLevelItemCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(view.List()->topLevelItemCount(), 0, 2500);
 }
 
 void TestHisDataFormView::screenshots_data()
