@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
@@ -109,6 +110,7 @@ private slots:
     void damagedDatabaseIsNamedAndKept();
     void programWithAPopupEndsOnSignalAndStartsAfresh();
     void startFromAnotherSessionIsRefusedAndSaysSo();
+    void qtDialogsSpeakTheChosenLanguage();
 
 private:
     // The seeded administrator logs in by himself.
@@ -375,6 +377,22 @@ void TestCorvaneApp::startFromAnotherSessionIsRefusedAndSaysSo()
     // It filled nothing of the folder it was refused.
     QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QFileInfo(first.LockPath()).fileName()});
+}
+
+void TestCorvaneApp::qtDialogsSpeakTheChosenLanguage()
+{
+    // The texts Qt's own dialogs and buttons take, whatever the system's language.
+    CCorvaneApp::ApplyLanguage(0);
+    const QString chineseCancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    const QString chineseLookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+    const QLocale chineseLocale;
+    CCorvaneApp::ApplyLanguage(1);
+    QCOMPARE(chineseCancel, u"取消"_s);
+    QVERIFY2(chineseLookIn != u"Look in:"_s, qPrintable(chineseLookIn));
+    // The display controls read the language from the default locale, which follows too.
+    QCOMPARE(chineseLocale.language(), QLocale::Chinese);
+    QCOMPARE(QLocale().language(), QLocale::English);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Cancel"_s);
 }
 
 CORVANE_TEST(TestCorvaneApp)
