@@ -55,22 +55,6 @@ int RunEventLoop(int limitMs = kEndLimitMs)
     return QApplication::exec();
 }
 
-QString CorvaneProgram()
-{
-    return QCoreApplication::applicationDirPath() + u"/corvane"_s;
-}
-
-bool StartCorvane(QProcess& process, const QString& runtime, const QString& home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
-    env.insert(u"CORVANE_HOME"_s, home);
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    process.setProcessEnvironment(env);
-    process.start(CorvaneProgram(), {});
-    return process.waitForStarted();
-}
-
 QByteArray FileBytes(const QString& path)
 {
     QFile file(path);

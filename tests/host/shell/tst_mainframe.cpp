@@ -65,24 +65,6 @@ QStringList TopLevelTitles(CMainFrame& frame)
         titles << action->text();
     return titles;
 }
-
-QString CorvaneProgram()
-{
-    return QCoreApplication::applicationDirPath() + u"/corvane"_s;
-}
-
-// Starts the program offscreen with its own runtime and program folders.
-bool StartCorvane(QProcess& process, const QString& runtime, const QString& home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
-    env.insert(u"CORVANE_HOME"_s, home);
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    process.setProcessEnvironment(env);
-    process.start(CorvaneProgram(), {});
-    return process.waitForStarted();
-}
-
 } // namespace
 
 // The main window over a fixture station database: start-up, the tree, the
