@@ -16,6 +16,6 @@ int main(int argc, char** argv)
 
     CCorvaneApp app;
     if (!app.InitInstance())
-        return app.ExitInstance(0);
+        return app.ExitInstance(app.StartExitCode());
     return app.ExitInstance(QApplication::exec());
 }

@@ -7,7 +7,11 @@
 #include <QBuffer>
 #include <QFontDatabase>
 #include <QImageReader>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -21,8 +25,23 @@ void PreferXcb()
 
 void ApplyLanguage(int language)
 {
-    QLocale::setDefault(language == 0 ? QLocale(QLocale::Chinese, QLocale::China)
-                                      : QLocale(QLocale::English, QLocale::UnitedStates));
+    const QLocale locale = language == 0 ? QLocale(QLocale::Chinese, QLocale::China)
+                                         : QLocale(QLocale::English, QLocale::UnitedStates);
+    QLocale::setDefault(locale);
+    // Qt's own dialogs (file and folder choosers, printing, colours, the
+    // buttons of its boxes) speak the chosen language too, not the system's.
+    static std::unique_ptr<QTranslator> qtTexts;
+    if (qtTexts) {
+        QCoreApplication::removeTranslator(qtTexts.get());
+        qtTexts.reset();
+    }
+    if (language == 0) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(locale, u"qtbase"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator.get());
+            qtTexts = std::move(translator);
+        }
+    }
     QFont font = QApplication::font();
     font.setFamilies({u"Noto Sans CJK SC"_s, u"Noto Sans"_s, u"DejaVu Sans"_s});
     font.setPixelSize(12);

@@ -12,8 +12,9 @@ namespace ProgramStart {
 // place nor raise its own windows.
 void PreferXcb();
 
-// The interface font (12 pixels, a face with the Chinese glyphs) and the default
-// locale of the language (0 Chinese, else English).
+// The interface font (12 pixels, a face with the Chinese glyphs), the default
+// locale of the language (0 Chinese, else English), which the display controls
+// follow as well, and Qt's own translations for it.
 void ApplyLanguage(int language);
 
 // The workers of PrepareInBackground; each is joined when this goes.

@@ -124,6 +124,11 @@ QString ProtectPassword(const QString& plain)
     return kMarker + QString::fromLatin1(box.toBase64());
 }
 
+bool IsProtectedPassword(const QString& stored)
+{
+    return stored.startsWith(kMarker);
+}
+
 QString UnprotectPassword(const QString& stored)
 {
     if (!stored.startsWith(kMarker))

@@ -14,5 +14,9 @@ QString ProtectPassword(const QString& plain);
 // that does not decrypt with this user's key, is taken as the plain password.
 QString UnprotectPassword(const QString& stored);
 
+// Whether a stored text is in the protected form (as opposed to a password
+// typed into the file by hand), whoever's key it was made with.
+bool IsProtectedPassword(const QString& stored);
+
 // Where the key lives.
 QString SecretKeyPath();

@@ -51,6 +51,8 @@ QString ProgramConfig::DbUid() const { return m_ini.ReadString(kDb, u"uid"); }
 bool ProgramConfig::SetDbUid(const QString& uid) { return m_ini.WriteString(kDb, u"uid", uid); }
 QString ProgramConfig::DbPwdStored() const { return m_ini.ReadString(kDb, u"pwd"); }
 QString ProgramConfig::DbPwd() const { return UnprotectPassword(DbPwdStored()); }
+QString ProgramConfig::DbSslMode() const { return m_ini.ReadString(kDb, u"sslmode", QStringLiteral("prefer")); }
+QString ProgramConfig::DbSslRootCert() const { return m_ini.ReadString(kDb, u"sslrootcert"); }
 
 bool ProgramConfig::SetDbPwd(const QString& plain)
 {

@@ -49,6 +49,11 @@ public:
     bool SetDbPwd(const QString& plain);
     // The text as it stands in the file.
     QString DbPwdStored() const;
+    // The TLS mode of the server connection (libpq's sslmode; "prefer" when
+    // unset) and the file of the certificate authority that verify-ca and
+    // verify-full check the server against (empty: libpq's default).
+    QString DbSslMode() const;
+    QString DbSslRootCert() const;
 
     // [XML]
     int XmlOpenXml() const;

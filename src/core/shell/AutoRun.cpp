@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 
@@ -17,33 +18,79 @@ namespace AutoRun {
 
 namespace {
 
-// The Exec value: the program as one quoted argument, with the characters that
-// the entry format reserves escaped (then every backslash doubled once more for
-// the string value itself).
-QString ExecValue(const QString& program)
+// One argument of an Exec value: quoted, with the characters that the entry
+// format reserves inside quotes escaped, and '%' doubled (a single one would
+// start a field code).
+QString ExecArgument(const QString& argument)
 {
     QString quoted;
-    for (const QChar c : program) {
+    for (const QChar c : argument) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
             quoted += u'\\';
+        else if (c == u'%')
+            quoted += u'%';
         quoted += c;
     }
-    quoted.replace(u"\\"_s, u"\\\\"_s);
     return u'"' + quoted + u'"';
 }
 
-QString UnescapeExec(QString value)
+// The Exec value: the program, with the program folder of this run when
+// CORVANE_HOME chose it (the login session that starts it does not set it),
+// every backslash doubled once more for the string value itself.
+QString ExecValue(const QString& program)
+{
+    QString value;
+    const QString home = qEnvironmentVariable("CORVANE_HOME");
+    if (!home.isEmpty())
+        value = u"env "_s + ExecArgument(u"CORVANE_HOME="_s + QFileInfo(home).absoluteFilePath()) + u' ';
+    value += ExecArgument(program);
+    value.replace(u"\\"_s, u"\\\\"_s);
+    return value;
+}
+
+// The arguments of an Exec value written by ExecValue (or by hand, unquoted).
+QStringList ExecArguments(QString value)
 {
     value.replace(u"\\\\"_s, u"\\"_s);
-    if (value.size() < 2 || !value.startsWith(u'"') || !value.endsWith(u'"'))
-        return value;
-    QString out;
-    for (qsizetype i = 1; i + 1 < value.size(); ++i) {
-        if (value[i] == u'\\' && i + 2 < value.size())
+    QStringList args;
+    QString current;
+    bool inQuotes = false;
+    bool any = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (inQuotes && c == u'\\' && i + 1 < value.size()) {
+            current += value[++i];
+        } else if (c == u'"') {
+            inQuotes = !inQuotes;
+            any = true;
+        } else if (c == u'%' && i + 1 < value.size() && value[i + 1] == u'%') {
+            current += c;
             ++i;
-        out += value[i];
+        } else if (c == u' ' && !inQuotes) {
+            if (any || !current.isEmpty())
+                args.append(current);
+            current.clear();
+            any = false;
+        } else {
+            current += c;
+        }
     }
-    return out;
+    if (any || !current.isEmpty())
+        args.append(current);
+    return args;
+}
+
+QString EntryExecValue()
+{
+    QFile file(DesktopFilePath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(u"Exec="_s))
+            return line.mid(5);
+    }
+    return {};
 }
 
 } // namespace
@@ -56,15 +103,13 @@ QString DesktopFilePath()
 
 QString EntryProgram()
 {
-    QFile file(DesktopFilePath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(u"Exec="_s))
-            return UnescapeExec(line.mid(5));
-    }
-    return {};
+    const QStringList args = ExecArguments(EntryExecValue());
+    return args.isEmpty() ? QString() : args.last();
+}
+
+bool EntryMatches(const QString& program)
+{
+    return EntryExecValue() == ExecValue(program);
 }
 
 bool Enable(const QString& program, QString* error)
@@ -120,7 +165,7 @@ bool OnAutoRunCommand(bool checked, const QString& program)
     }
     if (ShowMessage(LoadResString(kStrSetAutoRun), caption, MB_YESNO | MB_ICONINFORMATION) != IDYES)
         return false;
-    if (EntryProgram() != program && !Enable(program)) {
+    if (!EntryMatches(program) && !Enable(program)) {
         ShowMessage(LoadResString(kStrAutoRunFailed), caption, MB_OK);
         return false;
     }

@@ -4,7 +4,8 @@
 
 // Starting the program when the user logs in: an XDG autostart entry of the
 // user ($XDG_CONFIG_HOME/autostart, else ~/.config/autostart) whose Exec line
-// names the program, mirrored in config.ini [Set] AutoRun.
+// names the program (and the program folder, when CORVANE_HOME chose it),
+// mirrored in config.ini [Set] AutoRun.
 namespace AutoRun {
 
 // The entry's file.
@@ -13,8 +14,11 @@ QString DesktopFilePath();
 // The program the entry starts; empty when there is no entry.
 QString EntryProgram();
 
-// Writes the entry for the program (an absolute path); false (with error) when
-// it cannot be written.
+// Whether the entry starts the program on this run's program folder.
+bool EntryMatches(const QString& program);
+
+// Writes the entry for the program (an absolute path), with CORVANE_HOME when
+// this run has it; false (with error) when it cannot be written.
 bool Enable(const QString& program, QString* error = nullptr);
 
 // Removes the entry; an entry that is not there counts as removed. False (with

@@ -5,6 +5,7 @@
 #include "core/shell/WorkModeSettings.h"
 
 #include "core/common/MessageBox.h"
+#include "core/common/PasswordProtect.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/storage/DbConnection.h"
@@ -114,7 +115,21 @@ void WriteRunningDbType(int runningDbType)
 
 DbConnectionSettings ServerSettings(const Fields& fields)
 {
-    return DbConnectionSettings::Postgres(fields.server, fields.database, fields.user, fields.password);
+    return DbConnectionSettings::Postgres(fields.server, fields.database, fields.user, fields.password)
+        .WithConfigTls();
+}
+
+bool ProtectTypedPassword()
+{
+    ProgramConfig config;
+    const QString stored = config.DbPwdStored();
+    if (stored.isEmpty() || IsProtectedPassword(stored))
+        return false;
+    if (!config.SetDbPwd(stored)) {
+        qWarning("config.ini [DB] pwd holds a clear-text password that could not be stored protected");
+        return false;
+    }
+    return true;
 }
 
 bool Permitted()

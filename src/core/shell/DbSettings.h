@@ -62,6 +62,11 @@ void ChooseServer(bool checked, RunDialog runDialog)
         ChooseServerAccepted();
 }
 
+// A password typed into config.ini [DB] pwd by hand is rewritten there in its
+// protected form; true when it was. Run by every start: the first that reads
+// such a password replaces it.
+bool ProtectTypedPassword();
+
 // Whether the logged-in user may change the settings; tells when not.
 bool Permitted();
 

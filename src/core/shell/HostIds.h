@@ -103,6 +103,10 @@ inline constexpr unsigned kStrButtonOk = 9001;        // 9001 … 9007: the mess
 inline constexpr unsigned kStrButtonNo = 9007;
 inline constexpr unsigned kStrPasswordError = 9101;
 inline constexpr unsigned kStrFolderFailed = 9102;
+inline constexpr unsigned kStrAlreadyRunningRaised = 20300;
+inline constexpr unsigned kStrAlreadyRunning = 20301;
+inline constexpr unsigned kStrDamagedDatabase = 20302;
+inline constexpr unsigned kStrDamagedNotMoved = 20303;
 
 // The settings dialogs and the monitoring panel
 inline constexpr int kDlgDbSetting = 331;

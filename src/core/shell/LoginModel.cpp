@@ -175,3 +175,25 @@ bool LoginModel::SeedDefaultUser(DbConnection& userDb)
     return userDb.Exec(u"INSERT INTO LogUser (UserName, UserPerm, CheckPwd, CheckAuto) VALUES (?, ?, ?, ?)"_s,
                        {u"admin"_s, 0, 0, 0});
 }
+
+bool LoginModel::HashClearTextPasswords(DbConnection& userDb)
+{
+    QSqlQuery query;
+    if (!userDb.Prepare(query, u"SELECT rowid, UserPwd FROM LogUser WHERE UserPwd IS NOT NULL AND UserPwd <> ''"_s)
+        || !userDb.Run(query))
+        return false;
+    QList<QPair<QString, QVariantList>> statements;
+    while (query.next()) {
+        const QString stored = query.value(1).toString();
+        if (!NeedsPasswordUpgrade(stored))
+            continue;
+        const QString hash = HashPassword(stored);
+        if (hash.isEmpty())
+            continue;   // kept as it is; the next login tries again
+        // Only while the row still holds that text: a row changed meanwhile keeps its change.
+        statements.append({u"UPDATE LogUser SET UserPwd = ? WHERE rowid = ? AND UserPwd = ?"_s,
+                           {hash, query.value(0), stored}});
+    }
+    query.finish();
+    return statements.isEmpty() || userDb.ExecInTransaction(statements);
+}

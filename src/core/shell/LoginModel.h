@@ -62,6 +62,10 @@ public:
     // The first start's user: "admin", a superuser, password neither remembered nor
     // entered automatically, the password cell without value.
     static bool SeedDefaultUser(DbConnection& userDb);
+    // Replaces every password stored in clear text by its hash, in one
+    // transaction; rows without a password keep none. False (with the
+    // database's error) when the rows could not be read or written.
+    static bool HashClearTextPasswords(DbConnection& userDb);
 
     // The row at the query's position whose columns UserName, UserPwd, UserPerm,
     // CheckPwd, CheckAuto and CreateTime start at column first; cells without

@@ -41,7 +41,8 @@ void MainFrameState::SetDbConfig(int dbType, const QString& server, const QStrin
 
 DbConnectionSettings MainFrameState::GetDataDbConnectionString() const
 {
-    return DbConnectionSettings::DataDb(g_nDbType, m_strDbServer, m_strDbName, m_strDbUid, m_strDbPwd);
+    return DbConnectionSettings::DataDb(g_nDbType, m_strDbServer, m_strDbName, m_strDbUid, m_strDbPwd)
+        .WithConfigTls();
 }
 
 bool MainFrameState::OpenDataDb(DbConnection& conn, QStringView role) const

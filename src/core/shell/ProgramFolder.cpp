@@ -5,8 +5,10 @@
 #include "core/common/AppDir.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/ProgramDatabases.h"
+#include "core/storage/StartupDbTest.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <memory>
 #include <vector>
@@ -18,7 +20,7 @@ void ReleaseProgramDatabases()
     DbConnection::CloseKept();
 }
 
-bool PrepareProgramFolder(QString* errors, bool keepOpen)
+bool PrepareProgramFolder(QString* errors, bool keepOpen, QStringList* damaged)
 {
     ReleaseProgramDatabases();
     // A folder without its configuration is new; anything else has run before.
@@ -29,19 +31,36 @@ bool PrepareProgramFolder(QString* errors, bool keepOpen)
         return false;
     }
     const DbConnectionSettings userDb = LoginModel::UserDbSettings();
-    const bool newUserDb = !QFile::exists(userDb.path);
+    // An empty file is a new database too (one put in place of a damaged one).
+    const bool newUserDb = QFileInfo(userDb.path).size() == 0;
     std::vector<std::unique_ptr<DbConnection>> opened;
     bool ok = ProgramDatabases::Init(errors, newFolder, keepOpen ? &opened : nullptr);
     for (auto& conn : opened)
         DbConnection::Keep(std::move(conn));
-    if (newUserDb && QFile::exists(userDb.path)) {
+    if (QFile::exists(userDb.path) && !IsUnreadableDatabase(userDb.path)) {
+        auto db = std::make_unique<DbConnection>();
+        bool done = db->Open(userDb, u"first-user", DbKind::User);
         // Only a new file gets the first user: an installation whose operators
         // deleted every user keeps it that way.
-        DbConnection db;
-        if (!db.Open(userDb, u"first-user", DbKind::User) || !LoginModel::SeedDefaultUser(db)) {
+        if (done && newUserDb)
+            done = LoginModel::SeedDefaultUser(*db);
+        // A password an older installation stored in clear text is hashed now,
+        // not at that user's next login, which may never come.
+        if (done)
+            done = LoginModel::HashClearTextPasswords(*db);
+        if (!done) {
             ok = false;
             if (errors)
-                *errors += userDb.path + u": "_s + db.LastError() + u'\n';
+                *errors += userDb.path + u": "_s + db->LastError() + u'\n';
+        } else if (keepOpen) {
+            DbConnection::Keep(std::move(db));
+        }
+    }
+    if (!ok && damaged) {
+        for (const QString& file : ProgramDatabases::Files()) {
+            const QString path = AppPath(file);
+            if (IsUnreadableDatabase(path) && !damaged->contains(path))
+                damaged->append(path);
         }
     }
     return ok;

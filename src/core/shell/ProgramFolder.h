@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Fills the program folder at start-up: its subfolders and default files
 // (InitAppDir), every database with its tables (a data database that went
@@ -12,7 +13,10 @@
 // thread takes the open connection over; any later one finds the file open
 // already, so it neither makes the journal files anew nor, when it closes,
 // checkpoints and removes them.
-bool PrepareProgramFolder(QString* errors = nullptr, bool keepOpen = false);
+// damaged (when given) receives the paths of the databases that failed because
+// their file is not a readable database (see IsUnreadableDatabase); those files
+// are left exactly as they are.
+bool PrepareProgramFolder(QString* errors = nullptr, bool keepOpen = false, QStringList* damaged = nullptr);
 // Closes what PrepareProgramFolder kept open; once the main window holds its
 // own connections.
 void ReleaseProgramDatabases();

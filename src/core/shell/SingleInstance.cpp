@@ -1,6 +1,10 @@
 #include "core/shell/SingleInstance.h"
 
+#include "core/common/AppDir.h"
+
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -14,6 +18,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr QByteArrayView kRaise = "raise\n";
+constexpr QByteArrayView kRaised = "raised\n";
 
 } // namespace
 
@@ -32,19 +37,30 @@ QString SingleInstance::RuntimeFolder()
     return folder;
 }
 
+QString SingleInstance::Folder() const
+{
+    return m_folder.isEmpty() ? QDir::cleanPath(AppPath(u".")) : m_folder;
+}
+
 QString SingleInstance::LockPath() const
 {
-    return m_folder + u'/' + m_name + u".lock"_s;
+    return Folder() + u'/' + m_name + u".lock"_s;
 }
 
 QString SingleInstance::SocketPath() const
 {
-    return m_folder + u'/' + m_name + u".sock"_s;
+    // A socket path is short (108 bytes), a program folder need not be: the
+    // socket lives in the runtime folder under a name made from the folder's
+    // real path, which every start on that folder computes alike.
+    const QString real = QFileInfo(Folder()).canonicalFilePath();
+    const QByteArray key = (real.isEmpty() ? Folder() : real).toUtf8() + '\0' + m_name.toUtf8();
+    const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(20);
+    return RuntimeFolder() + u"/corvane-"_s + QString::fromLatin1(digest) + u".sock"_s;
 }
 
 bool SingleInstance::Acquire()
 {
-    QDir().mkpath(m_folder);
+    QDir().mkpath(Folder());
     m_lock = std::make_unique<QLockFile>(LockPath());
     // A lock is stale only when its process is gone, however long it has been held.
     m_lock->setStaleLockTime(0);
@@ -61,11 +77,17 @@ bool SingleInstance::AskRunningToRaise(int timeoutMs)
     if (!socket.waitForConnected(timeoutMs))
         return false;
     socket.write(kRaise.data(), kRaise.size());
-    const bool sent = socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return sent;
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    // Only the answer proves that an instance which still runs got the request.
+    QByteArray answer;
+    while (!answer.contains(QByteArray(kRaised.data(), kRaised.size())) && answer.size() <= 64) {
+        if (!socket.waitForReadyRead(timeoutMs))
+            break;
+        answer += socket.readAll();
+    }
+    socket.abort();
+    return answer.contains(QByteArray(kRaised.data(), kRaised.size()));
 }
 
 bool SingleInstance::Listen()
@@ -88,6 +110,7 @@ bool SingleInstance::Listen()
                 if (received->contains(QByteArray(kRaise.data(), kRaise.size()))) {
                     received->clear();
                     emit raiseRequested();
+                    client->write(kRaised.data(), kRaised.size());
                     client->disconnectFromServer();
                 } else if (received->size() > 64) {
                     client->abort();   // not one of ours
@@ -97,4 +120,13 @@ bool SingleInstance::Listen()
         }
     });
     return true;
+}
+
+void SingleInstance::StopListening()
+{
+    if (!m_server)
+        return;
+    m_server->close();
+    delete m_server;
+    m_server = nullptr;
 }

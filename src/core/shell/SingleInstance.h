@@ -8,11 +8,13 @@
 class QLocalServer;
 class QLockFile;
 
-// Lets one instance of the program run per user. The first takes a lock file in
-// the user's runtime folder; a later start finds the lock held, asks the first
-// to raise its main window through a local socket beside the lock, and ends.
-// The first answers such requests only once it listens (its main window is up);
-// before that a second start ends without raising anything.
+// Lets one instance of the program run per program folder. The first takes a
+// lock file in the program folder itself, so that starts from another session
+// (cron, su, a service) on the same folder are refused as well. A later start
+// finds the lock held and asks the first, through a local socket named after
+// the folder, to raise its main window. The first answers only while it runs
+// its stations (from Listen until StopListening); a start refused while the
+// first is still at its login or already closing gets no answer.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -20,19 +22,22 @@ class SingleInstance : public QObject
 public:
     static constexpr const char* kDefaultName = "Tormask.exe";
 
-    // folder: where the lock and the socket live (the runtime folder by default).
-    explicit SingleInstance(QString folder = RuntimeFolder(), QString name = QString::fromLatin1(kDefaultName),
+    // folder: where the lock lives; empty means the program folder.
+    explicit SingleInstance(QString folder = QString(), QString name = QString::fromLatin1(kDefaultName),
                             QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // True when this is the only instance (the lock is now held).
     bool Acquire();
-    // For a later instance: asks the running one to raise its window; true when
-    // the request reached it.
+    // For a later instance: asks the running one to raise its window; true only
+    // when it answered that it did.
     bool AskRunningToRaise(int timeoutMs = 2000);
     // For the first instance: answers raise requests from now on.
     bool Listen();
+    // The first instance is closing: requests are no longer answered.
+    void StopListening();
 
+    QString Folder() const;
     QString LockPath() const;
     QString SocketPath() const;
 

@@ -49,6 +49,14 @@ TerminationSignals::~TerminationSignals()
     g_pipe[0] = g_pipe[1] = -1;
 }
 
+void TerminationSignals::RestoreDefaults()
+{
+    if (!m_ownsPipe)
+        return;
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+}
+
 void TerminationSignals::OnReadable()
 {
     unsigned char byte = 0;

@@ -17,6 +17,9 @@ public:
 
     // False when the pipe or the handlers could not be set up.
     bool IsInstalled() const { return m_notifier != nullptr; }
+    // Gives SIGTERM and SIGINT back to the system: once an ending is under
+    // way, another signal ends the process at once.
+    void RestoreDefaults();
 
 signals:
     void terminationRequested(int signalNumber);

@@ -150,7 +150,8 @@ bool DbConnection::IsOpenOn(const DbConnectionSettings& settings) const
     if (m_engine == DbEngine::Postgres) {
         return settings.host == m_settings.host && settings.port == m_settings.port
             && settings.database == m_settings.database && settings.user == m_settings.user
-            && settings.password == m_settings.password;
+            && settings.password == m_settings.password && settings.sslMode == m_settings.sslMode
+            && settings.sslRootCert == m_settings.sslRootCert;
     }
     const std::optional<FileStamp> file = FileStamp::Of(settings.path);
     return m_file && file && file->SameFile(*m_file);
@@ -259,7 +260,11 @@ bool DbConnection::OpenPostgres(const DbConnectionSettings& settings)
     m_db.setDatabaseName(settings.database);
     m_db.setUserName(settings.user);
     m_db.setPassword(settings.password);
-    m_db.setConnectOptions(u"connect_timeout="_s + FormatInt(g_connectSeconds));
+    QString tlsError;
+    const QString tls = settings.TlsOptions(&tlsError);
+    if (tls.isEmpty())
+        return Fail(tlsError);
+    m_db.setConnectOptions(u"connect_timeout="_s + FormatInt(g_connectSeconds) + u';' + tls);
     if (!m_db.open())
         return Fail(ErrorText(m_db.lastError()));
     if (!StartPostgresSession())

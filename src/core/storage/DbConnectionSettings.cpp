@@ -2,6 +2,10 @@
 
 #include "core/common/AppDir.h"
 #include "core/common/NumberText.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +52,42 @@ DbConnectionSettings DbConnectionSettings::DataDb(int dbType, const QString& ser
     if (dbType == 1)
         return Postgres(server, database, user, password);
     return SqliteFile(AppPath(u"Data/Access/dat.db"));
+}
+
+DbConnectionSettings& DbConnectionSettings::WithConfigTls()
+{
+    if (engine == DbEngine::Postgres) {
+        const ProgramConfig config;
+        sslMode = config.DbSslMode().trimmed();
+        sslRootCert = config.DbSslRootCert().trimmed();
+    }
+    return *this;
+}
+
+QString DbConnectionSettings::TlsOptions(QString* error) const
+{
+    static const QStringList kModes{u"disable"_s, u"allow"_s, u"prefer"_s, u"require"_s, u"verify-ca"_s,
+                                    u"verify-full"_s};
+    const QString mode = sslMode.isEmpty() ? u"prefer"_s : sslMode.toLower();
+    if (!kModes.contains(mode)) {
+        if (error)
+            *error = LoadResString(20310).replace(u"%s"_s, sslMode);
+        return QString();
+    }
+    QString options = u"sslmode="_s + mode;
+    if (!sslRootCert.isEmpty()) {
+        // The driver turns every ';' of its options into a blank, so such a
+        // name cannot arrive whole; a quoted value carries any other byte.
+        if (sslRootCert.contains(u';')) {
+            if (error)
+                *error = LoadResString(20311).replace(u"%s"_s, sslRootCert);
+            return QString();
+        }
+        QString quoted = sslRootCert;
+        quoted.replace(u'\\', u"\\\\"_s).replace(u'\'', u"\\'"_s);
+        options += u";sslrootcert='"_s + quoted + u'\'';
+    }
+    return options;
 }
 
 QString DbConnectionSettings::Describe() const

@@ -16,6 +16,11 @@ struct DbConnectionSettings
     QString database;
     QString user;
     QString password;   // plain
+    // TLS of a server connection, handed to libpq as they stand: sslmode
+    // (empty means "prefer") and the certificate authority file for
+    // verify-ca / verify-full (empty: libpq's default, ~/.postgresql/root.crt).
+    QString sslMode;
+    QString sslRootCert;
 
     static DbConnectionSettings SqliteFile(const QString& path);
     // server is "host" or "host:port"; an IPv6 address with a port is written "[addr]:port".
@@ -25,6 +30,14 @@ struct DbConnectionSettings
     // value the local file Data/Access/dat.db of the program folder.
     static DbConnectionSettings DataDb(int dbType, const QString& server, const QString& database,
                                        const QString& user, const QString& password);
+
+    // Takes the TLS settings of config.ini [DB] (a server connection only).
+    DbConnectionSettings& WithConfigTls();
+
+    // The connection options of the TLS settings for the server driver
+    // ("sslmode=...;sslrootcert='...'"); empty with error set when a value
+    // cannot be passed on (an unknown mode, a file name the driver would cut).
+    QString TlsOptions(QString* error) const;
 
     // "file <path>" or "host:port/database", for messages.
     QString Describe() const;

@@ -6,7 +6,12 @@
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
+
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -15,7 +20,7 @@ bool TestDataDbConnection()
     ProgramConfig config;
     const int dbType = config.DbType();
     const DbConnectionSettings settings = DbConnectionSettings::DataDb(
-        dbType, config.DbServer(), config.DbDatabase(), config.DbUid(), config.DbPwd());
+        dbType, config.DbServer(), config.DbDatabase(), config.DbUid(), config.DbPwd()).WithConfigTls();
 
     const QString driver = settings.engine == DbEngine::Postgres ? u"QPSQL"_s : u"QSQLITE"_s;
     QString error;
@@ -34,4 +39,42 @@ bool TestDataDbConnection()
     config.SetDbType(0);
     config.SetDbMenuID(32805);
     return false;
+}
+
+bool IsUnreadableDatabase(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0)
+        return false;
+    sqlite3* db = nullptr;
+    // Read-only and without creating anything: the file is evidence to keep.
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    // The two codes that mean "these bytes are not a database"; everything
+    // else (rights, a lock, a full disk) is the folder's problem, not the file's.
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+}
+
+QString DamagedAsideName(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
+    QString aside = path + u".damaged-"_s + stamp;
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = path + u".damaged-"_s + stamp + u'-' + QString::number(n);
+    return aside;
+}
+
+bool MoveDamagedAside(const QString& path, const QString& aside)
+{
+    if (QFile::exists(aside) || !QFile::rename(path, aside))
+        return false;
+    // A journal belongs to the file it was written for; left in place it would
+    // be applied to the new, empty database.
+    for (const QString& suffix : {u"-wal"_s, u"-shm"_s, u"-journal"_s}) {
+        if (QFile::exists(path + suffix))
+            QFile::rename(path + suffix, aside + suffix);
+    }
+    return true;
 }

@@ -11,18 +11,22 @@
 #include "core/common/AppDir.h"
 #include "core/common/IniFile.h"
 #include "core/common/MessageBox.h"
+#include "core/common/OwnerOnly.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/controls/ControlFactory.h"
 #include "core/controls/ControlRegistrar.h"
 #include "core/controls/RegistryFile.h"
 #include "core/monitor/SmsService.h"
+#include "core/shell/DbSettings.h"
 #include "core/shell/ProgramFolder.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/shell/TerminationSignals.h"
+#include "core/storage/StartupDbTest.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDialog>
 #include <QDir>
 #include <QFont>
@@ -85,20 +89,25 @@ bool CCorvaneApp::RegisterControls()
 
 bool CCorvaneApp::InitInstance()
 {
-    if (!m_instance.Acquire()) {
-        m_instance.AskRunningToRaise();
-        return false;
-    }
     m_boxes = std::make_unique<GuiMessageBox>();
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before anything that can wait for the user: a signal ends any step.
     m_signals = new TerminationSignals(this);
     connect(m_signals, &TerminationSignals::terminationRequested, this, &CCorvaneApp::OnTerminate);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &CCorvaneApp::OnTerminate);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CCorvaneApp::OnTerminate);
 
-    if (!PrepareFolder())
+    if (!m_instance.Acquire()) {
+        ReportAlreadyRunning();
+        m_startExitCode = kExitAlreadyRunning;
         return false;
+    }
+    if (!PrepareFolder()) {
+        m_startExitCode = kExitFolderFailed;
+        return false;
+    }
     RegisterControls();
+    DbSettings::ProtectTypedPassword();
 
     g_nLanguage = ProgramConfig().LanguageType();
     m_wLangId = g_nLanguage == 0 ? 2052 : 1033;
@@ -107,7 +116,7 @@ bool CCorvaneApp::InitInstance()
 
     {
         CLoginDlg login;
-        if (login.exec() != QDialog::Accepted || m_terminating)
+        if (m_terminating || login.exec() != QDialog::Accepted || m_terminating)
             return false;
         g_nUserPerm = login.UserPerm();
     }
@@ -121,39 +130,104 @@ bool CCorvaneApp::InitInstance()
     // stays where the program was started from.
 
     m_frame = std::make_unique<CMainFrame>();
-    connect(m_frame.get(), &CMainFrame::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(m_frame.get(), &CMainFrame::closed, this, &CCorvaneApp::OnFrameClosed);
     m_frame->showMaximized();
     m_frame->OnResizeTabView();
     m_frame->OnStationChanged(m_frame->State().CurStation(), STATION_MODIFY);
     m_frame->OnStartAllComm();
     ReleaseProgramDatabases();
     connect(&m_instance, &SingleInstance::raiseRequested, m_frame.get(), [this] { m_frame->RaiseMainWindow(false); });
+    // From here on a later start is handed over to this one.
     m_instance.Listen();
     return true;
+}
+
+void CCorvaneApp::ReportAlreadyRunning()
+{
+    const bool raised = m_instance.AskRunningToRaise();
+    // The running instance's folder tells the language; this start reads it only.
+    g_nLanguage = ProgramConfig().LanguageType();
+    const QString text = LoadResString(raised ? kStrAlreadyRunningRaised : kStrAlreadyRunning)
+                             .replace(u"%s"_s, QDir::toNativeSeparators(m_instance.Folder()));
+    // Also for whoever started it from a script or a terminal.
+    qWarning().noquote() << text;
+    ShowMessage(text, QString(), MB_ICONINFORMATION);
 }
 
 bool CCorvaneApp::PrepareFolder()
 {
     QString errors;
-    if (PrepareProgramFolder(&errors, true))
+    QStringList damaged;
+    if (PrepareProgramFolder(&errors, true, &damaged))
         return true;
     // The start-up has not chosen a language yet: the folder's own setting, if
     // it can be read at all.
     g_nLanguage = ProgramConfig().LanguageType();
-    ShowMessage(LoadResString(kStrFolderFailed).replace(u"%s"_s, QDir::toNativeSeparators(g_strAppDir)),
-                QString(), MB_ICONERROR);
+    if (damaged.isEmpty()) {
+        ShowMessage(LoadResString(kStrFolderFailed).replace(u"%s"_s, QDir::toNativeSeparators(g_strAppDir)),
+                    QString(), MB_ICONERROR);
+        return false;
+    }
+    // A file that is not a database is not a matter of rights: it is named,
+    // kept as it is, and moved aside only when the operator says so.
+    for (const QString& path : std::as_const(damaged)) {
+        const QString aside = DamagedAsideName(path);
+        const QString text = LoadResString(kStrDamagedDatabase)
+                                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(AppPath(u"Backup")),
+                                      QDir::toNativeSeparators(aside));
+        qWarning().noquote() << "not a readable database:" << path;
+        if (ShowMessage(text, QString(), MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) != IDYES)
+            return false;
+        if (!MoveDamagedAside(path, aside)) {
+            ShowMessage(LoadResString(kStrDamagedNotMoved).arg(QDir::toNativeSeparators(path)), QString(),
+                        MB_ICONERROR);
+            return false;
+        }
+        qWarning().noquote() << "damaged database moved aside to" << aside;
+        // An empty file in its place becomes a new database with its tables
+        // below; a data file would otherwise be left missing for the
+        // start-up test, which would then give up the operator's choice.
+        OwnerOnly::CreateFile(path);
+    }
+    errors.clear();
+    if (PrepareProgramFolder(&errors, true))
+        return true;
+    ShowMessage(LoadResString(kStrFolderFailed).replace(u"%s"_s, QDir::toNativeSeparators(g_strAppDir)), QString(),
+                MB_ICONERROR);
     return false;
 }
 
 void CCorvaneApp::OnTerminate()
 {
+    if (m_terminating)
+        return;
     m_terminating = true;
-    // A question or the login on screen ends as cancelled: at the login the
-    // start-up stops after it, the window's close question asks nothing more.
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-        dialog->reject();
+    // A later start must not be handed over to an instance that is ending.
+    m_instance.StopListening();
+    // A second signal while this one is being served ends the process the
+    // system's way.
+    if (m_signals)
+        m_signals->RestoreDefaults();
     if (m_frame)
-        m_frame->ShutDown();
+        m_frame->ShutDown();   // channels closed in order; no question
+    EndEventLoops();
+}
+
+void CCorvaneApp::OnFrameClosed()
+{
+    m_terminating = true;
+    m_instance.StopListening();
+    EndEventLoops();
+}
+
+void CCorvaneApp::EndEventLoops()
+{
+    // Not quit(): that asks every window to close first and gives up when one
+    // refuses (an alarm pop-up keeps itself open), which would leave a process
+    // without stations behind. exit() ends the main loop and every modal loop
+    // nested in it, and a loop started later returns at once, so a dialog that
+    // opens another box on its way out does not keep the program either.
+    QCoreApplication::exit(0);
 }
 
 int CCorvaneApp::ExitInstance(int code)

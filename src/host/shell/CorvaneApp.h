@@ -12,7 +12,7 @@ class CMainFrame;
 class GuiMessageBox;
 class TerminationSignals;
 
-// The program's start-up and end: one instance per user, the program folder,
+// The program's start-up and end: one instance per program folder, the program folder,
 // the language, the login, the database test with its splash, the main window
 // and the three start-up messages. Lives for the whole run, on the GUI thread,
 // after the QApplication.
@@ -25,9 +25,15 @@ public:
     ~CCorvaneApp() override;
 
     // False ends the program at once (a second instance, a cancelled login, an
-    // unusable program folder).
+    // unusable program folder); StartExitCode() then tells the process's code.
     bool InitInstance();
     int ExitInstance(int code);
+
+    // Exit codes of a start that InitInstance ended.
+    static constexpr int kExitCancelled = 0;       // login cancelled, or ended by a signal
+    static constexpr int kExitFolderFailed = 1;    // the program folder or a database is unusable
+    static constexpr int kExitAlreadyRunning = 2;  // another instance runs on the program folder
+    int StartExitCode() const { return m_startExitCode; }
 
     // Registers the display controls on the first start (regocx.ini [OCX] reg).
     static bool RegisterControls();
@@ -41,8 +47,15 @@ public:
     // Fills the program folder; when that fails, one message in the language of
     // config.ini (Chinese without one) names the folder, and the result is false.
     static bool PrepareFolder();
-    // SIGTERM, SIGINT or the end of the desktop session: close in order, no question.
+    // SIGTERM, SIGINT or the end of the desktop session: close in order, no
+    // question, whatever windows are open; the event loop and every modal loop
+    // end, so the process ends.
     void OnTerminate();
+    // The main window has closed (its close question was answered OK, or a
+    // termination closed it): the program ends, whatever pop-ups or dialogs
+    // are still there.
+    void OnFrameClosed();
+    bool IsTerminating() const { return m_terminating; }
 
     // Sets the application font and the locale of the chosen language.
     static void ApplyLanguage(int language);
@@ -55,9 +68,15 @@ public:
     static void PreferXcb();
 
 private:
+    // Another instance holds the program folder: tells so, in the folder's language.
+    void ReportAlreadyRunning();
+    // Ends every event loop, the modal ones included, for good.
+    void EndEventLoops();
+
     SingleInstance m_instance;
     std::unique_ptr<GuiMessageBox> m_boxes;
     std::unique_ptr<CMainFrame> m_frame;
     TerminationSignals* m_signals = nullptr;
     bool m_terminating = false;
+    int m_startExitCode = kExitCancelled;
 };

@@ -128,6 +128,8 @@ void CLoginDlg::FillUserCombo()
         return;
     const tagUserInfo& user = m_model.Users()[index];
     ShowPassword(user, user.CheckPwd > 0);
+    // The user is chosen already: what is typed first is the password.
+    m_editPwd->setFocus();
     m_userPerm = user.UserPerm;
     m_auto = user.CheckAuto != 0 ? 1 : 0;
 }

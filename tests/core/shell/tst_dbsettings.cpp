@@ -43,6 +43,10 @@ private slots:
     void testSilentPortTimesOut();
     void testRealServer();
     void abandonedTestTellsNobody();
+    void typedPasswordIsStoredProtectedAtStart();
+    void tlsOptions_data();
+    void tlsOptions();
+    void tlsModeReachesTheServer();
 
 private:
     TempAppDir* m_app = nullptr;
@@ -290,4 +294,80 @@ void TestDbSettings::abandonedTestTellsNobody()
 }
 
 CORVANE_TEST(TestDbSettings)
+void TestDbSettings::typedPasswordIsStoredProtectedAtStart()
+{
+    // Typed into the file by hand, as an installer or an operator does.
+    const QString typed = u"Hand typed 7"_s;
+    QVERIFY(IniFile(ProgramConfig().path()).WriteString(u"DB", u"pwd", typed));
+    QCOMPARE(ProgramConfig().DbPwdStored(), typed);
+    QVERIFY(DbSettings::ProtectTypedPassword());
+    const ProgramConfig config;
+    QVERIFY(config.DbPwdStored() != typed);
+    QCOMPARE(config.DbPwd(), typed);
+    QFile file(config.path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(!bytes.contains(typed.toUtf8()));
+    // Every later start finds it protected and leaves the file alone.
+    QVERIFY(!DbSettings::ProtectTypedPassword());
+    file.seek(0);
+    QCOMPARE(file.readAll(), bytes);
+}
+
+void TestDbSettings::tlsOptions_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("rootCert");
+    QTest::addColumn<QString>("options");   // empty: refused
+    QTest::newRow("unset") << QString() << QString() << u"sslmode=prefer"_s;
+    QTest::newRow("require") << u"require"_s << QString() << u"sslmode=require"_s;
+    QTest::newRow("verify-full with a CA") << u"Verify-Full"_s << u"/etc/corvane/ca.crt"_s
+                                           << u"sslmode=verify-full;sslrootcert='/etc/corvane/ca.crt'"_s;
+    QTest::newRow("quote and backslash") << u"verify-ca"_s << u"/srv/o'k\\ca.crt"_s
+                                         << u"sslmode=verify-ca;sslrootcert='/srv/o\\'k\\\\ca.crt'"_s;
+    QTest::newRow("unknown mode") << u"verfy-full"_s << QString() << QString();
+    QTest::newRow("semicolon in the file") << u"verify-full"_s << u"/a;b.crt"_s << QString();
+}
+
+void TestDbSettings::tlsOptions()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, rootCert);
+    QFETCH(QString, options);
+    DbConnectionSettings settings = DbConnectionSettings::Postgres(u"db.example"_s, u"wx"_s, u"op"_s, u"pw"_s);
+    settings.sslMode = mode;
+    settings.sslRootCert = rootCert;
+    QString error;
+    QCOMPARE(settings.TlsOptions(&error), options);
+    QCOMPARE(error.isEmpty(), !options.isEmpty());
+}
+
+void TestDbSettings::tlsModeReachesTheServer()
+{
+    if (!TempDatabases::HasPostgres())
+        QSKIP(TempDatabases::PostgresSkipReason());
+    TempDatabases dbs;
+    CORVANE_FRESH_POSTGRES(dbs, server);
+    const Fields fields{server.host + u':' + QString::number(server.port), server.database, server.user,
+                        server.password};
+    ProgramConfig config;
+    // The default checks nothing and connects either way.
+    DbConnectionSettings chosen = DbSettings::ServerSettings(fields);
+    QCOMPARE(chosen.sslMode, u"prefer"_s);
+    DbConnection db;
+    QVERIFY2(db.Open(chosen, u"tls-test", DbKind::None), qPrintable(db.LastError()));
+    db.Close();
+    // verify-full against a certificate authority file that does not exist can
+    // never connect, whether the server speaks TLS or not: the mode arrived.
+    const QString missing = m_app->filePath(u"no-such-ca.crt");
+    QVERIFY(IniFile(config.path()).WriteString(u"DB", u"sslmode", u"verify-full"_s));
+    QVERIFY(IniFile(config.path()).WriteString(u"DB", u"sslrootcert", missing));
+    chosen = DbSettings::ServerSettings(fields);
+    QCOMPARE(chosen.sslMode, u"verify-full"_s);
+    QCOMPARE(chosen.sslRootCert, missing);
+    QVERIFY(!db.Open(chosen, u"tls-test", DbKind::None));
+    QVERIFY2(db.LastError().contains(u"SSL"_s, Qt::CaseInsensitive) || db.LastError().contains(missing),
+             qPrintable(db.LastError()));
+}
+
 #include "tst_dbsettings.moc"

@@ -31,6 +31,7 @@ private slots:
     void autoRunAnswerNoChangesNothing();
     void autoRunKeepsAnEntryThatIsRight();
     void autoRunPathWithSpecialCharacters();
+    void autoRunCarriesTheProgramFolder();
     void launcherCommands_data();
     void launcherCommands();
     void missingProgramShowsTheMessage_data();
@@ -125,6 +126,41 @@ void TestFrameCommands::autoRunPathWithSpecialCharacters()
     QFile file(AutoRun::DesktopFilePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("Exec=\"/home/a b/\\\\\"q\\\\\"/\\\\$x\\\\\\\\y/corvane\"\n"));
+}
+
+void TestFrameCommands::autoRunCarriesTheProgramFolder()
+{
+    TempAppDir app;
+    RecordingMessageBox boxes(IDYES);
+    const QByteArray saved = qgetenv("CORVANE_HOME");
+    // An installation in a folder of its own, with a '%' the entry format reserves.
+    qputenv("CORVANE_HOME", "/srv/wx 100%/home");
+    const QString program = u"/opt/100% corvane/corvane"_s;
+    const bool enabled = AutoRun::Enable(program);
+    QFile file(AutoRun::DesktopFilePath());
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QString entryProgram = AutoRun::EntryProgram();
+    const bool matches = AutoRun::EntryMatches(program);
+    // Another folder is another entry: the command writes it anew.
+    qputenv("CORVANE_HOME", "/srv/other");
+    const bool matchesOther = AutoRun::EntryMatches(program);
+    const bool commanded = AutoRun::OnAutoRunCommand(false, program);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray rewritten = file.readAll();
+    qputenv("CORVANE_HOME", saved);
+    if (saved.isNull())
+        qunsetenv("CORVANE_HOME");
+    QVERIFY(enabled && opened);
+    QVERIFY2(bytes.contains("Exec=env \"CORVANE_HOME=/srv/wx 100%%/home\" \"/opt/100%% corvane/corvane\"\n"),
+             bytes.constData());
+    QCOMPARE(entryProgram, program);
+    QVERIFY(matches);
+    QVERIFY(!matchesOther);
+    QVERIFY(commanded);
+    QVERIFY2(rewritten.contains("Exec=env \"CORVANE_HOME=/srv/other\" \"/opt/100%% corvane/corvane\"\n"),
+             rewritten.constData());
 }
 
 void TestFrameCommands::launcherCommands_data()

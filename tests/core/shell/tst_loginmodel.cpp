@@ -37,6 +37,7 @@ private slots:
     void readOnlyConfigIsWritten();
     void missingTableIsReported();
     void firstStartSeedsAdminOnce();
+    void clearTextPasswordsAreHashedWhenTheDatabaseOpens();
 
 private:
     TempAppDir* m_app = nullptr;
@@ -261,6 +262,35 @@ void TestLoginModel::firstStartSeedsAdminOnce()
     QVERIFY(WriteUserRows({}));
     QVERIFY(PrepareProgramFolder());
     QVERIFY(ReadUserRows().isEmpty());
+}
+
+void TestLoginModel::clearTextPasswordsAreHashedWhenTheDatabaseOpens()
+{
+    QVERIFY(PrepareProgramFolder());
+    const QString kept = HashPassword(u"already"_s);
+    // An older installation's rows: two clear texts, one hash, one without password.
+    QVERIFY(WriteUserRows({{u"op"_s, u"plain"_s, 1, 0, 0, QVariant()},
+                           {u"boss"_s, u"p'w 2"_s, 0, 1, 1, QVariant()},
+                           {u"new"_s, kept, 1, 0, 0, QVariant()},
+                           {u"guest"_s, QVariant(), 1, 0, 0, QVariant()}}));
+    // The next start opens the database: nobody has logged in yet.
+    QString errors;
+    QVERIFY2(PrepareProgramFolder(&errors), qPrintable(errors));
+    const QList<QStringList> rows = ReadUserRows();
+    QCOMPARE(rows.size(), 4);
+    QVERIFY(IsPasswordHash(rows[0][1]));
+    QVERIFY(CheckStoredPassword(rows[0][1], u"plain"_s, QString()));
+    QVERIFY(IsPasswordHash(rows[1][1]));
+    QVERIFY(CheckStoredPassword(rows[1][1], u"p'w 2"_s, QString()));
+    QCOMPARE(rows[2][1], kept);
+    QCOMPARE(rows[3][1], u"<null>"_s);
+    // The other cells are untouched, and the logins still work.
+    QCOMPARE(rows[1].mid(2), (QStringList{u"0"_s, u"1"_s, u"1"_s}));
+    LoginModel model;
+    QVERIFY(model.Load());
+    int perm = -1;
+    QCOMPARE(model.Login(u"op"_s, u"plain"_s, false, 0, 0, perm), LoginModel::Result::LoggedIn);
+    QCOMPARE(perm, 1);
 }
 
 CORVANE_TEST(TestLoginModel)

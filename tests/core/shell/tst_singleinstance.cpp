@@ -1,8 +1,11 @@
 #include "TestRegistry.h"
 
+#include "TempAppDir.h"
+
 #include "core/shell/SingleInstance.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +22,8 @@ private slots:
     void secondFindsTheFirst();
     void raiseOnlyOnceListening();
     void lockGoesWithTheFirst();
+    void lockLivesInTheProgramFolder();
+    void closingInstanceIsNotRaised();
 };
 
 void TestSingleInstance::secondFindsTheFirst()
@@ -68,6 +73,55 @@ void TestSingleInstance::lockGoesWithTheFirst()
     SingleInstance next(dir.path());
     QVERIFY(next.Acquire());
     QVERIFY(next.Listen());
+}
+
+void TestSingleInstance::lockLivesInTheProgramFolder()
+{
+    TempAppDir app(TempAppDir::Contents::Empty);
+    QVERIFY(app.isValid());
+    QTemporaryDir desktopRuntime;
+    QTemporaryDir cronRuntime;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(desktopRuntime.path()));
+    SingleInstance desktop;
+    QVERIFY(desktop.Acquire());
+    QCOMPARE(QFileInfo(desktop.LockPath()).path(), app.path());
+    // A start from cron or su has a runtime folder of its own, or none at all:
+    // the same program folder still refuses it.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(cronRuntime.path()));
+    SingleInstance cron;
+    const bool cronAcquired = cron.Acquire();
+    qunsetenv("XDG_RUNTIME_DIR");
+    SingleInstance service;
+    const bool serviceAcquired = service.Acquire();
+    qputenv("XDG_RUNTIME_DIR", saved);
+    QVERIFY(!cronAcquired);
+    QVERIFY(!serviceAcquired);
+    // Another program folder is another installation.
+    QTemporaryDir other;
+    SingleInstance second(other.path());
+    QVERIFY(second.Acquire());
+}
+
+void TestSingleInstance::closingInstanceIsNotRaised()
+{
+    QTemporaryDir dir;
+    SingleInstance first(dir.path());
+    QVERIFY(first.Acquire());
+    QVERIFY(first.Listen());
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    bool reached = true;
+    // A first instance that has begun to close answers no more: the later
+    // start is not told that its request was taken.
+    first.StopListening();
+    std::thread later([&] {
+        SingleInstance second(dir.path());
+        reached = second.AskRunningToRaise(300);
+    });
+    QTest::qWait(400);
+    later.join();
+    QVERIFY(!reached);
+    QCOMPARE(raised.count(), 0);
 }
 
 CORVANE_TEST(TestSingleInstance)

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -64,6 +65,22 @@ QStringList ShellFixture::UserRows() const
     for (const QStringList& row : ReadUserRows())
         rows << row.join(u'|');
     return rows;
+}
+
+QString CorvaneProgram()
+{
+    return QCoreApplication::applicationDirPath() + u"/corvane"_s;
+}
+
+bool StartCorvane(QProcess& process, const QString& runtime, const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+    env.insert(u"CORVANE_HOME"_s, home);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    process.setProcessEnvironment(env);
+    process.start(CorvaneProgram(), {});
+    return process.waitForStarted();
 }
 
 QString ScreenshotFolder()

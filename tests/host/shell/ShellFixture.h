@@ -11,6 +11,7 @@
 class CDevTreeView;
 class QImage;
 class QModelIndex;
+class QProcess;
 class QWidget;
 
 // A program folder for the shell's windows: stations in the station database,
@@ -48,6 +49,11 @@ private:
     TempAppDir m_app;
     RecordingMessageBox m_boxes;
 };
+
+// The built program beside the test, and a start of it offscreen with its own
+// runtime and program folders.
+QString CorvaneProgram();
+bool StartCorvane(QProcess& process, const QString& runtime, const QString& home);
 
 // Where the screenshots go: build/screenshots beside build/bin.
 QString ScreenshotFolder();

@@ -8,6 +8,7 @@
 #include "host/shell/LoginDlg.h"
 #include "core/shell/PasswordHash.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -40,6 +41,7 @@ private slots:
     void autoLogonTakesNoInput();
     void emptyUserTable();
     void apostropheInName();
+    void typedPasswordGoesToThePreselectedUser();
 
 private:
     void Click(COffice2003Button* button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -186,6 +188,25 @@ void TestLoginDlg::apostropheInName()
     QCOMPARE(m_fixture->boxes().count(), 0);
     QVERIFY(m_fixture->UserRows().first().endsWith(u"|0|1"_s));
     QCOMPARE(ProgramConfig().LoginUser(), u"d'Arcy"_s);
+}
+
+void TestLoginDlg::typedPasswordGoesToThePreselectedUser()
+{
+    QVERIFY(m_fixture->WriteUsers({{u"admin"_s, HashPassword(u"first"_s), 0, 0, 0, QVariant()},
+                                   {u"op"_s, HashPassword(u"right"_s), 1, 0, 0, QVariant()}}));
+    ProgramConfig().SetLoginUser(u"op"_s);
+    CLoginDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QCOMPARE(dlg.m_comboUser->currentText(), u"op"_s);
+    // The operator types the password and presses Enter, as at every start.
+    QWidget* typedInto = QApplication::focusWidget();
+    QCOMPARE(typedInto, dlg.m_editPwd);
+    QTest::keyClicks(typedInto, u"right"_s);
+    QTest::keyClick(typedInto, Qt::Key_Return);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(m_fixture->boxes().count(), 0);
+    QCOMPARE(dlg.UserPerm(), 1);
 }
 
 CORVANE_TEST(TestLoginDlg)

@@ -65,24 +65,6 @@ QStringList TopLevelTitles(CMainFrame& frame)
         titles << action->text();
     return titles;
 }
-
-QString CorvaneProgram()
-{
-    return QCoreApplication::applicationDirPath() + u"/corvane"_s;
-}
-
-// Starts the program offscreen with its own runtime and program folders.
-bool StartCorvane(QProcess& process, const QString& runtime, const QString& home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
-    env.insert(u"CORVANE_HOME"_s, home);
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    process.setProcessEnvironment(env);
-    process.start(CorvaneProgram(), {});
-    return process.waitForStarted();
-}
-
 } // namespace
 
 // The main window over a fixture station database: start-up, the tree, the
@@ -377,9 +359,8 @@ void TestMainFrame::secondInstanceRaisesTheFirst()
 {
     if (!QFile::exists(CorvaneProgram()))
         QSKIP("the corvane program is not built");
-    QTemporaryDir runtime;
     QTemporaryDir home;
-    SingleInstance first(runtime.path());
+    SingleInstance first(home.path());
     QVERIFY(first.Acquire());
     CMainFrame frame;
     frame.showMinimized();
@@ -387,15 +368,23 @@ void TestMainFrame::secondInstanceRaisesTheFirst()
     connect(&first, &SingleInstance::raiseRequested, &frame, [&frame] { frame.RaiseMainWindow(false); });
     QVERIFY(first.Listen());
 
+    // Both in the same session: one runtime folder.
     QProcess second;
-    QVERIFY(StartCorvane(second, runtime.path(), home.path()));
-    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 15000);
-    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.exitCode(), 0);
-    QTRY_VERIFY(frame.windowState() & Qt::WindowMaximized);
+    QVERIFY(StartCorvane(second, SingleInstance::RuntimeFolder(), home.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(frame.windowState() & Qt::WindowMaximized, 15000);
     QVERIFY(!frame.isMinimized());
-    // The second start touched nothing of its own program folder.
-    QVERIFY(QDir(home.path()).isEmpty());
+    // The second start says why it ends, and waits for the operator to read it.
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += second.readAllStandardError()).contains(QFile::encodeName(home.path())),
+                             15000);
+    QCOMPARE(second.state(), QProcess::Running);
+    second.terminate();
+    QVERIFY(second.waitForFinished(5000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), CCorvaneApp::kExitAlreadyRunning);
+    // The second start touched nothing of the program folder it was refused.
+    QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(first.LockPath()).fileName()});
 }
 
 void TestMainFrame::deletingTheCurrentStationMovesTitleAndStatus()

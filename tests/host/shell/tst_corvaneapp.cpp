@@ -1,0 +1,383 @@
+#include "CurrentRows.h"
+#include "ShellFixture.h"
+#include "TestRegistry.h"
+#include "sim/SimStation.h"
+#include "sim/StationSimulator.h"
+
+#include "core/common/AppDir.h"
+#include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
+#include "core/registry/OperateEqu.h"
+#include "core/shell/HostIds.h"
+#include "core/shell/MainFrameState.h"
+#include "core/shell/PasswordHash.h"
+#include "core/shell/ProgramFolder.h"
+#include "core/shell/ShellGlobals.h"
+#include "core/shell/SingleInstance.h"
+#include "core/storage/DbConnection.h"
+#include "core/storage/StartupDbTest.h"
+#include "host/monitor/DlgPopAlarmNew.h"
+#include "host/shell/CorvaneApp.h"
+#include "host/shell/LoginDlg.h"
+#include "host/shell/MainFrame.h"
+#include "ui/Office2003Button.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the event loop returns when it had to be ended from outside.
+constexpr int kStillRunning = 99;
+// The longest an ending may take.
+constexpr int kEndLimitMs = 5000;
+
+// Runs the application's event loop until the program ends it, or ends it
+// after the limit with kStillRunning.
+int RunEventLoop(int limitMs = kEndLimitMs)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(kStillRunning); });
+    guard.start(limitMs);
+    return QApplication::exec();
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Bytes that are no database, as a power loss can leave them.
+QByteArray Junk()
+{
+    QByteArray bytes;
+    quint32 x = 0x2545F491u;
+    for (int i = 0; i < 8192; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes.append(char(x & 0xFF));
+    }
+    return bytes;
+}
+
+} // namespace
+
+// The program's whole start and end, in this process and as the built program:
+// every way of closing ends it, whatever windows are open, and the program
+// folder is guarded against a second instance and against damaged databases.
+class TestCorvaneApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void closeCommandEndsWithAPopupShowing();
+    void signalEndsWithAModalDialogAndAPopup();
+    void signalAtTheLoginWithABoxOnTop();
+    void damagedDatabaseIsNamedAndKept_data();
+    void damagedDatabaseIsNamedAndKept();
+    void programWithAPopupEndsOnSignalAndStartsAfresh();
+    void startFromAnotherSessionIsRefusedAndSaysSo();
+    void qtDialogsSpeakTheChosenLanguage();
+
+private:
+    // The seeded administrator logs in by himself.
+    bool AutoLogin();
+
+    ShellFixture* m_fixture = nullptr;
+};
+
+void TestCorvaneApp::init()
+{
+    g_nLanguage = 1;
+    g_nUserPerm = 0;
+    m_fixture = new ShellFixture;
+    QVERIFY(m_fixture->isValid());
+    ProgramConfig().SetLanguageType(1);
+}
+
+void TestCorvaneApp::cleanup()
+{
+    ReleaseProgramDatabases();
+    delete m_fixture;
+    g_nLanguage = 0;
+    g_nUserPerm = 0;
+    g_nDbType = 0;
+}
+
+bool TestCorvaneApp::AutoLogin()
+{
+    // The data file a first start makes, so that the start-up test finds it.
+    DbConnection data;
+    if (!data.Open(DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db")), u"fixture", DbKind::Data))
+        return false;
+    ProgramConfig().SetLoginUser(u"admin"_s);
+    return m_fixture->WriteUsers({{u"admin"_s, HashPassword(u"secret"_s), 0, 1, 1, QVariant()}});
+}
+
+void TestCorvaneApp::closeCommandEndsWithAPopupShowing()
+{
+    QVERIFY(AutoLogin());
+    CCorvaneApp app;
+    QVERIFY(app.InitInstance());
+    RecordingMessageBox answers(IDOK);
+    // An alarm notice keeps itself open: its close box only hides it.
+    CDlgPopAlarmNew popup(app.MainFrame());
+    popup.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&popup));
+    QTimer::singleShot(0, app.MainFrame(), &QWidget::close);
+    const int code = RunEventLoop();
+    QCOMPARE(code, 0);
+    QCOMPARE(answers.count(), 1);   // the close question, answered OK
+    QVERIFY(!app.MainFrame()->isVisible());
+    QCOMPARE(app.ExitInstance(code), 0);
+}
+
+void TestCorvaneApp::signalEndsWithAModalDialogAndAPopup()
+{
+    QVERIFY(AutoLogin());
+    CCorvaneApp app;
+    QVERIFY(app.InitInstance());
+    CDlgPopAlarmNew popup(app.MainFrame());
+    popup.show();
+    bool dialogReturned = false;
+    QTimer::singleShot(0, app.MainFrame(), [&] {
+        QDialog dialog(app.MainFrame());
+        QTimer::singleShot(100, &dialog, [] { ::raise(SIGTERM); });
+        dialog.exec();
+        dialogReturned = true;
+    });
+    const int code = RunEventLoop();
+    QCOMPARE(code, 0);
+    QVERIFY(dialogReturned);
+    QVERIFY(app.IsTerminating());
+    QVERIFY(!app.MainFrame()->isVisible());
+}
+
+void TestCorvaneApp::signalAtTheLoginWithABoxOnTop()
+{
+    QVERIFY(m_fixture->WriteUsers({{u"admin"_s, HashPassword(u"secret"_s), 0, 0, 0, QVariant()}}));
+    ProgramConfig().SetLoginUser(u"admin"_s);
+    CCorvaneApp app;
+    bool boxSeen = false;
+    bool stillThere = false;
+    QTimer operatorHand;
+    operatorHand.setInterval(20);
+    connect(&operatorHand, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* login = qobject_cast<CLoginDlg*>(modal); login && !boxSeen) {
+            // OK without the password: "Password error!" over the login.
+            QTimer::singleShot(0, login, [login] { login->m_btnOk->click(); });
+        } else if (qobject_cast<QMessageBox*>(modal) && !boxSeen) {
+            boxSeen = true;
+            ::raise(SIGTERM);
+        }
+    });
+    operatorHand.start();
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [&] {
+        // Still at the login: the test ends it by hand.
+        stillThere = true;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                dialog->reject();
+        }
+        guard.start(100);
+    });
+    guard.start(kEndLimitMs);
+    const bool started = app.InitInstance();
+    operatorHand.stop();
+    guard.stop();
+    QVERIFY(boxSeen);
+    QVERIFY(!started);
+    QVERIFY(!stillThere);
+    QCOMPARE(app.StartExitCode(), CCorvaneApp::kExitCancelled);
+    // The ending of every loop holds until the next one runs: end it for the tests that follow.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+}
+
+void TestCorvaneApp::damagedDatabaseIsNamedAndKept_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("data") << u"Data/Access/dat.db"_s;
+    QTest::newRow("users") << u"Data/Log/user.db"_s;
+}
+
+void TestCorvaneApp::damagedDatabaseIsNamedAndKept()
+{
+    QFETCH(QString, file);
+    const QString path = AppPath(file);
+    const QByteArray junk = Junk();
+    {
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(damaged.write(junk), junk.size());
+    }
+    QVERIFY(IsUnreadableDatabase(path));
+    QVERIFY(!IsUnreadableDatabase(AppPath(u"Data/Access/ele.db")));
+
+    // No: the program ends and the file stays exactly as it was.
+    RecordingMessageBox& boxes = m_fixture->boxes();
+    boxes.setAnswer(IDNO);
+    QVERIFY(!CCorvaneApp::PrepareFolder());
+    ReleaseProgramDatabases();
+    QCOMPARE(boxes.count(), 1);
+    const QString text = boxes.last().text;
+    QVERIFY2(text.contains(path), qPrintable(text));
+    QVERIFY2(text.contains(u"not a readable database"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"restore from a backup"_s), qPrintable(text));
+    QVERIFY2(!text.contains(u"permissions"_s), qPrintable(text));
+    QCOMPARE(boxes.last().type & 0xF, unsigned(MB_YESNO));
+    QCOMPARE(FileBytes(path), junk);
+    const QDir folder = QFileInfo(path).dir();
+    const QString pattern = QFileInfo(path).fileName() + u".damaged-*"_s;
+    QVERIFY(folder.entryList({pattern}, QDir::Files).isEmpty());
+
+    // Yes: the file is kept aside, whole, and the program starts on a new one.
+    boxes.setAnswer(IDYES);
+    QVERIFY(CCorvaneApp::PrepareFolder());
+    ReleaseProgramDatabases();
+    QCOMPARE(boxes.count(), 2);
+    const QStringList aside = folder.entryList({pattern}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(boxes.last().text.contains(folder.filePath(aside.first())), qPrintable(boxes.last().text));
+    QCOMPARE(FileBytes(folder.filePath(aside.first())), junk);
+    QVERIFY(QFile::exists(path));
+    QVERIFY(!IsUnreadableDatabase(path));
+    if (file.endsWith(u"user.db"_s)) {
+        // A new user database gets its first user, as on a first start.
+        const QStringList users = m_fixture->UserRows();
+        QCOMPARE(users.size(), 1);
+        QVERIFY(users.first().startsWith(u"admin|"_s));
+    }
+}
+
+void TestCorvaneApp::programWithAPopupEndsOnSignalAndStartsAfresh()
+{
+    if (!QFile::exists(CorvaneProgram()))
+        QSKIP("the corvane program is not built");
+    QVERIFY(AutoLogin());
+    StationSimulator sim;
+    SimStation* unit = sim.AddStation(2, 1);
+    unit->SetWords({415, 873});
+    const quint16 port = sim.ListenTcp(0, {unit});
+    QVERIFY(port);
+    {
+        // A unit the program dials, polled every second, whose first channel
+        // (41.5) lies above its alarm limit (30).
+        CStationRecord record;
+        record.FacName = u"Hill"_s;
+        record.FacType = 2;
+        record.FacAddress = 1;
+        record.FacComm = 2;
+        record.NetRIP = u"127.0.0.1"_s;
+        record.NetRPort = port;
+        record.ResCmd = CStationRecord::DefaultResCmd();
+        record.TimeOut = 1;
+        int codes[16];
+        std::fill(std::begin(codes), std::end(codes), 100);
+        codes[0] = 101;
+        codes[1] = 102;
+        record.SetChannelElements(codes);
+        CAlarmConfig alarms[16];
+        alarms[0].configured = true;
+        alarms[0].enabled = true;
+        alarms[0].lower = -10;
+        alarms[0].upper = 30;
+        record.SetAlarmConfigs(alarms);
+        record.SetCurTimedDownload(1);
+        record.SetCurDownloadCycle(1);
+        COperateEqu list;
+        QVERIFY(list.OpenDb(MainFrameState::StationDbSettings()));
+        QVERIFY(list.Add(record, true));
+    }
+    const DbConnectionSettings data = DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db"));
+    QSignalSpy requests(&sim, &StationSimulator::requestReceived);
+    QTemporaryDir runtime;
+
+    QProcess corvane;
+    QVERIFY(StartCorvane(corvane, runtime.path(), m_fixture->app().path()));
+    QTRY_VERIFY_WITH_TIMEOUT(CurrentRows(data).size() >= 1 && CurrentRows(data).first().startsWith(u"1|"_s), 30000);
+    // The alarm check follows the stored record; let the notice come up.
+    QTest::qWait(1500);
+    QCOMPARE(corvane.state(), QProcess::Running);
+    corvane.terminate();
+    QVERIFY2(corvane.waitForFinished(kEndLimitMs), "still running 5 s after SIGTERM");
+    QCOMPARE(corvane.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(corvane.exitCode(), 0);
+
+    // The next start is a start of its own: it polls the unit again.
+    requests.clear();
+    QProcess again;
+    QVERIFY(StartCorvane(again, runtime.path(), m_fixture->app().path()));
+    QTRY_VERIFY_WITH_TIMEOUT(requests.count() >= 2, 30000);
+    QCOMPARE(again.state(), QProcess::Running);
+    again.terminate();
+    QVERIFY2(again.waitForFinished(kEndLimitMs), "still running 5 s after SIGTERM");
+    QCOMPARE(again.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(again.exitCode(), 0);
+}
+
+void TestCorvaneApp::startFromAnotherSessionIsRefusedAndSaysSo()
+{
+    if (!QFile::exists(CorvaneProgram()))
+        QSKIP("the corvane program is not built");
+    QTemporaryDir home;
+    QTemporaryDir desktopRuntime;
+    QTemporaryDir cronRuntime;
+    // The first instance, started from the desktop, still at its login.
+    SingleInstance first(home.path());
+    QVERIFY(first.Acquire());
+
+    QProcess second;
+    QVERIFY(StartCorvane(second, cronRuntime.path(), home.path()));
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += second.readAllStandardError()).contains(QFile::encodeName(home.path())),
+                             15000);
+    // The message waits for the operator; a signal ends it too.
+    QCOMPARE(second.state(), QProcess::Running);
+    second.terminate();
+    QVERIFY(second.waitForFinished(kEndLimitMs));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), CCorvaneApp::kExitAlreadyRunning);
+    // It filled nothing of the folder it was refused.
+    QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(first.LockPath()).fileName()});
+}
+
+void TestCorvaneApp::qtDialogsSpeakTheChosenLanguage()
+{
+    // The texts Qt's own dialogs and buttons take, whatever the system's language.
+    CCorvaneApp::ApplyLanguage(0);
+    const QString chineseCancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    const QString chineseLookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+    const QLocale chineseLocale;
+    CCorvaneApp::ApplyLanguage(1);
+    QCOMPARE(chineseCancel, u"取消"_s);
+    QVERIFY2(chineseLookIn != u"Look in:"_s, qPrintable(chineseLookIn));
+    // The display controls read the language from the default locale, which follows too.
+    QCOMPARE(chineseLocale.language(), QLocale::Chinese);
+    QCOMPARE(QLocale().language(), QLocale::English);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Cancel"_s);
+}
+
+CORVANE_TEST(TestCorvaneApp)
+#include "tst_corvaneapp.moc"
