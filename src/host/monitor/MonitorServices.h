@@ -6,7 +6,6 @@
 #include <memory>
 
 class AlarmPopupTable;
-class HistoryStore;
 class CSetSmsDlg;
 class SmsService;
 class MainFrameState;
@@ -29,7 +28,6 @@ public:
 
     RealtimeIntake& Intake() { return *m_intake; }
     AlarmPopupTable& PopUps() { return *m_popups; }
-    HistoryStore& History() { return *m_history; }
     SoundService& Sound();
 
     // The XML output settings, modal; the running intake takes them on OK.
@@ -46,7 +44,6 @@ private:
     MainFrameState& m_state;
     std::unique_ptr<QtSoundService> m_sound;
     std::unique_ptr<AlarmPopupTable> m_popups;
-    std::unique_ptr<HistoryStore> m_history;
     std::unique_ptr<RealtimeIntake> m_intake;
     std::unique_ptr<SmsService> m_sms;
     QPointer<CSetSmsDlg> m_smsDialog;
