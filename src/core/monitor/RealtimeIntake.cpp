@@ -236,15 +236,9 @@ void RealtimeIntake::ReportStoreResult(Target& target, const IntakeWriter::Resul
 
 void RealtimeIntake::ShowStoreStatus()
 {
-    QStringList texts;
-    for (const Target* target : {&m_local, &m_web}) {
-        if (target->waiting > 0) {
-            texts.append(LoadResString(MonitorIds::kStrStoreWaiting)
-                             .arg(target->description.isEmpty() ? u"-"_s : target->description,
-                                  QString::number(target->waiting)));
-        }
-    }
-    m_status.SetStoreStatus(texts.join(u"; "_s));
+    // Short, for the status bar; the log names the database and its error.
+    const qint64 waiting = m_local.waiting + m_web.waiting;
+    m_status.SetStoreStatus(waiting > 0 ? LoadResString(MonitorIds::kStrStoreWaiting).arg(waiting) : QString());
 }
 
 void RealtimeIntake::WriteRealtimeXml()

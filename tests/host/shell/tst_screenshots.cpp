@@ -121,8 +121,7 @@ void TestScreenshots::windows()
     QVERIFY(NotBlank(main));
     QVERIFY(SaveScreenshot(main, u"mainframe"_s + Suffix(language)));
     // A data store that fails, with readings waiting: its own pane in the status bar.
-    frame.State().Status().SetStoreStatus(
-        LoadResString(20000).arg(frame.State().GetDataDbConnectionString().Describe(), u"1234"_s));
+    frame.State().Status().SetStoreStatus(LoadResString(20000).arg(1234));
     QCoreApplication::processEvents();
     QVERIFY(SaveScreenshot(frame.statusBar()->grab().toImage(), u"statusbar_store"_s + Suffix(language)));
     frame.State().Status().SetStoreStatus(QString());
