@@ -4,6 +4,7 @@
 #include "core/common/ResStrings.h"
 #include "core/monitor/IntakeText.h"
 #include "core/monitor/MonitorIds.h"
+#include "core/storage/CommitMark.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/DbSchema.h"
 #include "core/storage/StorageLog.h"
@@ -147,6 +148,7 @@ HistoryStore::HistoryStore(DbConnection& conn, const QString& description)
 
 HistoryStore::Outcome HistoryStore::Store(const HistoryBatch& batch, bool withStatus)
 {
+    m_commitUnknown = false;
     if (batch.rows.isEmpty())
         return Outcome::Stored;
     bool ok = m_conn.EnsureOpen();
@@ -177,10 +179,17 @@ HistoryStore::Outcome HistoryStore::Store(const HistoryBatch& batch, bool withSt
         if (failing)
             break;
     }
+    const bool server = m_conn.Engine() != DbEngine::Sqlite;
+    if (!failing && server && m_mark && !m_mark->Set(m_conn)) {
+        failing = true;
+        m_error = m_conn.LastError();
+    }
     if (!failing) {
-        failing = !(m_conn.Engine() == DbEngine::Sqlite ? m_conn.SqliteExec("COMMIT") : m_conn.Commit());
-        if (failing)
+        failing = !(server ? m_conn.Commit() : m_conn.SqliteExec("COMMIT"));
+        if (failing) {
             m_error = m_conn.LastError();
+            m_commitUnknown = server;
+        }
     }
     if (failing) {
         if (m_conn.Engine() == DbEngine::Sqlite)

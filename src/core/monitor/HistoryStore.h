@@ -10,6 +10,7 @@
 
 #include <array>
 
+class CommitMark;
 class DbConnection;
 
 // One history batch of one station as it is stored: each record's wall-clock
@@ -63,6 +64,12 @@ public:
     // Rows refused since the store was made.
     int RefusedRows() const { return m_refusedRows; }
 
+    // On the server, each batch's transaction also writes this mark (null: none).
+    void SetCommitMark(CommitMark* mark) { m_mark = mark; }
+    // Whether the last failed batch's commit went out and its answer was
+    // lost: the batch may be stored (the mark tells).
+    bool CommitUnknown() const { return m_commitUnknown; }
+
 private:
     enum Table { kHistory = 0, kStatus = 1 };
 
@@ -76,4 +83,6 @@ private:
     QString m_error;
     qint64 m_nextIdm[2] = {-1, -1};
     int m_refusedRows = 0;
+    CommitMark* m_mark = nullptr;
+    bool m_commitUnknown = false;
 };

@@ -6,6 +6,7 @@
 #include "core/monitor/IntakeBacklog.h"
 #include "core/monitor/IntakeText.h"
 #include "core/monitor/MonitorIds.h"
+#include "core/storage/CommitMark.h"
 #include "core/storage/DataTableWriter.h"
 #include "core/storage/StorageLog.h"
 
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <array>
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -182,6 +184,16 @@ private:
         std::unique_ptr<IntakeBacklog> batches;   // kept history batches, one an item
         bool failing = false;
         qint64 lost = 0;   // rows the spool files lost so far, as reported
+        CommitMark mark;
+        // The attempt whose commit went out unanswered: its items lead the
+        // rows' or the batches' backlog until the mark says whether they landed.
+        struct Unknown
+        {
+            qint64 seq = 0;
+            qsizetype items = 0;
+            bool history = false;
+        };
+        std::optional<Unknown> unknown;
     };
 
     // Must hold m_lock.
@@ -205,6 +217,8 @@ private:
         slot.writer = std::make_unique<DataTableWriter>(slot.conn);
         slot.xml = std::make_unique<RealtimeXml::Writer>(slot.conn);
         slot.history = std::make_unique<HistoryStore>(slot.conn, slot.description);
+        slot.writer->SetCommitMark(&slot.mark);
+        slot.history->SetCommitMark(&slot.mark);
         return true;
     }
 
@@ -226,6 +240,30 @@ private:
         const bool wasFailing = slot.failing;
         bool failing = false;
         QString error;
+        // An attempt of unknown outcome is settled first; until the server
+        // can say, everything waits behind it.
+        if (slot.unknown) {
+            const std::optional<bool> landed =
+                slot.writer ? slot.mark.Landed(slot.conn, slot.unknown->seq) : std::nullopt;
+            if (!landed) {
+                failing = true;
+                error = slot.conn.LastError();
+            } else {
+                IntakeBacklog& backlog = slot.unknown->history ? *slot.batches : *slot.rows;
+                // The items of the attempt, one by one: some may be back in the spool file.
+                for (qsizetype i = 0; *landed && i < slot.unknown->items && !backlog.IsEmpty(); ++i) {
+                    qint64 count = 0;
+                    const QList<QByteArray> front = backlog.Front(1, &count);
+                    HistoryBatch batch;
+                    if (slot.unknown->history && target == Local && !front.isEmpty()
+                        && HistoryBatch::Deserialize(front.constFirst(), batch))
+                        m_historyDone.append(batch.ticket);
+                    backlog.PopFront(1);
+                    r.recovered += count;
+                }
+                slot.unknown.reset();
+            }
+        }
 
         // History first: a station's download waits for it.
         for (const HistoryBatch& batch : batches)
@@ -243,6 +281,8 @@ private:
             if (!slot.history || slot.history->Store(batch, target == Local) != HistoryStore::Outcome::Stored) {
                 failing = true;
                 error = slot.history ? slot.history->LastError() : slot.conn.LastError();
+                if (slot.history && slot.history->CommitUnknown())
+                    slot.unknown = Slot::Unknown{slot.mark.Current(), 1, true};
                 break;
             }
             slot.batches->PopFront(1);
@@ -261,6 +301,9 @@ private:
             if (!direct) {
                 failing = true;
                 error = slot.conn.LastError();
+                // The rows go to the empty backlog below: they are its front.
+                if (slot.writer && slot.writer->CommitUnknown())
+                    slot.unknown = Slot::Unknown{slot.mark.Current(), rows.size(), false};
             }
         }
         if (!direct) {
@@ -281,6 +324,8 @@ private:
                 if (!InsertRows(slot, kept)) {
                     failing = true;
                     error = slot.conn.LastError();
+                    if (slot.writer && slot.writer->CommitUnknown())
+                        slot.unknown = Slot::Unknown{slot.mark.Current(), front.size(), false};
                     break;
                 }
                 slot.rows->PopFront(int(front.size()));
