@@ -16,6 +16,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -26,6 +29,8 @@
 
 #include <atomic>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -164,6 +169,7 @@ private slots:
     void boundDropsTheOldestAndSaysHowMany();
     void postgresRestartLosesNothing();
     void lostCommitAnswerStoresOnce();
+    void fullDiskKeepsEverything();
 
 private:
     std::unique_ptr<RealtimeIntake> MakeIntake(const DbConnectionSettings& data, IntakeWriter::Bounds bounds = {});
@@ -398,6 +404,55 @@ void TestIntakeOutage::lostCommitAnswerStoresOnce()
     intake->Flush();
     QCOMPARE(CurrentRows(direct).size(), 4);
     QCOMPARE(HistoryRows(direct), Expected(1, 1, 2));
+}
+
+void TestIntakeOutage::fullDiskKeepsEverything()
+{
+    // The program folder on a small file system of its own, filled up.
+    if (geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString mount = dir.path();
+    if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=4M"_s, u"tmpfs"_s, mount}) != 0)
+        QSKIP("cannot mount a small file system here");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {u"-l"_s, mount}); });
+    DbConnection::SetTimeouts(10, 100);
+    const DbConnectionSettings data = DbConnectionSettings::SqliteFile(mount + u"/data.db"_s);
+    IntakeWriter::Bounds bounds;
+    bounds.memoryBytes = 400;       // spooling is tried, and fails as well
+    bounds.spoolDir = mount;
+    auto intake = MakeIntake(data, bounds);
+    QVERIFY(intake);
+    Feed(*intake, 1, 2);
+    intake->Flush();
+    QCOMPARE(CurrentRows(data).size(), 2);
+
+    QFile filler(mount + u"/filler"_s);
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(64 * 1024, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+    int batchesStored = 0;
+    Feed(*intake, 3, 20);
+    intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesStored; });
+    intake->Flush();
+    QCOMPARE(batchesStored, 0);
+    QCOMPARE(intake->WaitingRows(), 22);
+
+    QVERIFY(filler.remove());
+    QTRY_COMPARE_WITH_TIMEOUT(batchesStored, 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
+    QStringList times;
+    for (const QString& row : CurrentRows(data))
+        times.append(row.section(u'|', 1, 1));
+    QStringList expected;
+    for (int m = 1; m <= 22; ++m)
+        expected.append(u"2024-05-17 08:%1:00"_s.arg(m, 2, 10, QChar(u'0')));
+    QCOMPARE(times, expected);
+    QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
+    intake.reset();
 }
 
 CORVANE_TEST(TestIntakeOutage)
