@@ -73,6 +73,24 @@ QStringList HistoryRows(const DbConnectionSettings& settings)
     return out;
 }
 
+// The times of dCurrent's rows, in time order.
+QStringList CurrentTimes(const DbConnectionSettings& settings)
+{
+    QStringList times;
+    for (const QString& row : CurrentRows(settings))
+        times.append(row.section(u'|', 1, 1));
+    return times;
+}
+
+// "2024-05-17 08:mm:00" for minutes first … last.
+QStringList MinuteTimes(int first, int last)
+{
+    QStringList out;
+    for (int m = first; m <= last; ++m)
+        out.append(u"2024-05-17 08:%1:00"_s.arg(m, 2, 10, QChar(u'0')));
+    return out;
+}
+
 QStringList Expected(int idfac, int firstMinute, int count)
 {
     QStringList out;
@@ -285,13 +303,7 @@ void TestIntakeOutage::lockedFileKeepsRealtimeRows()
 
     other.Rollback();
     QTRY_COMPARE(CurrentRows(data).size(), 22);
-    QStringList times;
-    for (const QString& row : CurrentRows(data))
-        times.append(row.section(u'|', 1, 1));
-    QStringList expected;
-    for (int m = 1; m <= 22; ++m)
-        expected.append(u"2024-05-17 08:%1:00"_s.arg(m, 2, 10, QChar(u'0')));
-    QCOMPARE(times, expected);
+    QCOMPARE(CurrentTimes(data), MinuteTimes(1, 22));
     QTRY_VERIFY(m_frame->Status().StoreStatus().isEmpty());
     const QString log = ReadFile(CLogFile::Path());
     QCOMPARE(log.count(u"cannot store (database is locked)"_s), 1);
@@ -444,13 +456,7 @@ void TestIntakeOutage::fullDiskKeepsEverything()
     QVERIFY(filler.remove());
     QTRY_COMPARE_WITH_TIMEOUT(batchesStored, 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
-    QStringList times;
-    for (const QString& row : CurrentRows(data))
-        times.append(row.section(u'|', 1, 1));
-    QStringList expected;
-    for (int m = 1; m <= 22; ++m)
-        expected.append(u"2024-05-17 08:%1:00"_s.arg(m, 2, 10, QChar(u'0')));
-    QCOMPARE(times, expected);
+    QCOMPARE(CurrentTimes(data), MinuteTimes(1, 22));
     QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
     intake.reset();
 }
