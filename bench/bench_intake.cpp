@@ -3,7 +3,9 @@
 // sending every record to one connected client, and the XML snapshot off; on
 // SQLite (data database and web copy both files) and with the data database on
 // the PostgreSQL server of CORVANE_TEST_PG. The records of a poll round
-// arrive in one pass of the event loop. Baselines: the same rows stored by
+// arrive in one pass of the event loop, and the time runs until every row is
+// committed in both databases (the writer thread's hand-over alone is not
+// what a user waits for). Baselines: the same rows stored by
 // the storage layer alone, one committed row per call into one database, and
 // grouped by poll round into both databases. Apart: the XML
 // snapshot rebuilt for 254 stations, against building the same document from
@@ -22,10 +24,12 @@
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellFrameState.h"
 #include "core/storage/DataTableWriter.h"
+#include "core/storage/DbConnection.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QSqlQuery>
 #include <QTcpSocket>
 
 #include <memory>
@@ -125,6 +129,17 @@ struct IntakeRig
     bool ok = false;
 };
 
+// The rows of dCurrent in a database, through a connection of its own.
+qint64 CurrentRowCount(const DbConnectionSettings& settings)
+{
+    DbConnection conn;
+    QSqlQuery q;
+    if (!conn.Open(settings, u"bench-count", DbKind::None) || !conn.Prepare(q, u"SELECT count(*) FROM dCurrent"_s)
+        || !conn.Run(q) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
 void RunIntake(benchmark::State& state, const DbConnectionSettings& data)
 {
     IntakeRig rig(data);
@@ -133,11 +148,22 @@ void RunIntake(benchmark::State& state, const DbConnectionSettings& data)
         return;
     }
     qint64 n = 0;
+    benchmark::IterationCount round = 0;
     for (auto _ : state) {
         // One poll round of every station, with the event loop's turn after it.
         for (int s = 1; s <= kStations; ++s, ++n)
             rig.intake.OnRealtimeRecord(s, Record(n));
         QCoreApplication::processEvents();
+        // The last round waits, inside the timing, until the writer has
+        // committed every row handed over.
+        if (++round == state.max_iterations)
+            rig.intake.Flush();
+    }
+    // Only rows that reached the disk count.
+    if (CurrentRowCount(data) != n || CurrentRowCount(RealtimeIntake::WebDataDbSettings()) != n
+        || rig.intake.WaitingRows() != 0) {
+        state.SkipWithError("not every row was committed");
+        return;
     }
     state.SetItemsProcessed(n);
     state.counters["records_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);

@@ -1,5 +1,7 @@
 #include "RecordingIntake.h"
 
+#include <utility>
+
 void RecordingIntake::OnRealtimeRecord(int FacIndex, const COneData& record)
 {
     realtime.append({FacIndex, record});
@@ -12,6 +14,23 @@ void RecordingIntake::StoreHistoryRecords(int FacIndex, const QList<COneData>& b
     history.append({FacIndex, batch});
     if (onHistory)
         onHistory(FacIndex, batch);
+}
+
+void RecordingIntake::StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> stored)
+{
+    StoreHistoryRecords(FacIndex, batch);
+    if (!stored)
+        return;
+    if (holdStored)
+        held.append(std::move(stored));
+    else
+        stored();
+}
+
+void RecordingIntake::ReleaseHeld()
+{
+    for (const std::function<void()>& stored : std::exchange(held, {}))
+        stored();
 }
 
 QList<COneData> RecordingIntake::RealtimeOf(int FacIndex) const

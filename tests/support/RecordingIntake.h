@@ -24,6 +24,7 @@ public:
 
     void OnRealtimeRecord(int FacIndex, const COneData& record) override;
     void StoreHistoryRecords(int FacIndex, const QList<COneData>& batch) override;
+    void StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> stored) override;
 
     QList<Realtime> realtime;
     QList<History> history;
@@ -35,4 +36,10 @@ public:
 
     std::function<void(int, const COneData&)> onRealtime;
     std::function<void(int, const QList<COneData>&)> onHistory;
+
+    // With holdStored, a batch stays "not yet stored" (its download waits)
+    // until the test releases it.
+    bool holdStored = false;
+    QList<std::function<void()>> held;
+    void ReleaseHeld();
 };

@@ -12,6 +12,7 @@
 #include "core/common/ResStrings.h"
 
 #include <QDateTime>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -290,20 +291,18 @@ void CCommDlg::OnHistoryReply(CommHost& host, const QByteArray& bytes, const CCm
 
     if (parsed) {
         historyBuffer.clear();
-        if (!host.HistoryBatch(FacIndex, batch)) {
+        // The next batch is asked for only once this one is stored: the
+        // station's logger moves on with every request, and a batch the
+        // database could not take yet must not be followed by another.
+        const QPointer<CCommDlg> self(this);
+        const QPointer<QObject> requester = command.requester;
+        const bool more = !batch.isEmpty();
+        if (!host.HistoryBatch(FacIndex, batch, [self, requester, more] {
+                if (self)
+                    self->OnHistoryStored(requester, more);
+            })) {
             // Nowhere to store it: the device is not asked for more.
             host.Balloon(QString());
-            return;
-        }
-        if (!batch.isEmpty()) {
-            const QString line = u"["_s + name + u"] 下载完毕，发送下一条读取历史命令。"_s;
-            CLogFile::WriteLog(line);
-            RequestHistory({CmdType::History, command.requester, LoadResString(kHistoryCaption)});
-            host.Balloon(line);
-        } else {
-            const QString text = DownloadText(kHistoryCaption, kFinished, false);
-            host.StatusText(text, FacIndex);
-            host.Balloon(text);
         }
         return;
     }
@@ -319,6 +318,23 @@ void CCommDlg::OnHistoryReply(CommHost& host, const QByteArray& bytes, const CCm
     host.StatusText(text, FacIndex);
     CLogFile::WriteLog(text);
     host.Balloon(text);
+}
+
+void CCommDlg::OnHistoryStored(QObject* requester, bool more)
+{
+    CommHost* host = Host();
+    if (!host)
+        return;
+    if (more) {
+        const QString line = u"["_s + name + u"] 下载完毕，发送下一条读取历史命令。"_s;
+        CLogFile::WriteLog(line);
+        RequestHistory({CmdType::History, requester, LoadResString(kHistoryCaption)});
+        host->Balloon(line);
+    } else {
+        const QString text = DownloadText(kHistoryCaption, kFinished, false);
+        host->StatusText(text, FacIndex);
+        host->Balloon(text);
+    }
 }
 
 void CCommDlg::OnParamReply(CommHost& host, const QByteArray& bytes, const CCmdHeaderData& command)

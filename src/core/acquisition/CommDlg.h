@@ -89,6 +89,8 @@ private:
     CommHost* Host() const { return m_retired ? nullptr : &m_host; }
     void OnRealtimeReply(CommHost& host, const QByteArray& bytes);
     void OnHistoryReply(CommHost& host, const QByteArray& bytes, const CCmdHeaderData& command);
+    // A history batch is stored: the download goes on (`more`) or is finished.
+    void OnHistoryStored(QObject* requester, bool more);
     void OnParamReply(CommHost& host, const QByteArray& bytes, const CCmdHeaderData& command);
     void OnRawReply(const QByteArray& bytes, const CCmdHeaderData& command);
     // What a status does besides being shown and given to the tray balloon.

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class ICDeviceType;
 
 // What a station's communication object needs of the program around it.
@@ -21,8 +23,9 @@ public:
     // station is the current one, and handed to the record intake.
     virtual void RealtimeRecord(int FacIndex, const COneData& record) = 0;
     // A parsed history batch: shown when the station is the current one, and
-    // stored. False when there is nowhere to store it (nothing is shown then).
-    virtual bool HistoryBatch(int FacIndex, const QList<COneData>& batch) = 0;
+    // stored; `stored` runs once it is (at once or later, never when it is
+    // not). False when there is nowhere to store it (nothing is shown then).
+    virtual bool HistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> stored) = 0;
     // Shown in the status line when FacIndex is the current station.
     virtual void StatusText(const QString& text, int FacIndex) = 0;
     // A tray balloon (when they are switched on); an empty text clears it.

@@ -4,9 +4,11 @@
 
 #include <QList>
 
+#include <functional>
+
 // Where every decoded record goes: the live monitoring implements it; tests
-// use a recording fake. Both calls run on the GUI thread and keep no reference
-// to their arguments.
+// use a recording fake. Every call runs on the GUI thread and keeps no
+// reference to its arguments.
 class RecordIntake
 {
 public:
@@ -16,4 +18,14 @@ public:
     virtual void OnRealtimeRecord(int FacIndex, const COneData& record) = 0;
     // One parsed history batch; only records with IsValidTime() are stored.
     virtual void StoreHistoryRecords(int FacIndex, const QList<COneData>& batch) = 0;
+    // The same, and `stored` is called (on the GUI thread, at once or later)
+    // once the batch is stored: a station's download asks for the next batch
+    // only then, so that a database that fails never lets the logger be
+    // emptied into nothing. An intake that stores at once calls it at once.
+    virtual void StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> stored)
+    {
+        StoreHistoryRecords(FacIndex, batch);
+        if (stored)
+            stored();
+    }
 };

@@ -150,13 +150,13 @@ void StationComms::RealtimeRecord(int FacIndex, const COneData& record)
         m_intake->OnRealtimeRecord(FacIndex, record);
 }
 
-bool StationComms::HistoryBatch(int FacIndex, const QList<COneData>& batch)
+bool StationComms::HistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> stored)
 {
     if (!m_intake)
         return false;
     if (m_status.IsCurrent(FacIndex))
         emit historyData(FacIndex, batch);
-    m_intake->StoreHistoryRecords(FacIndex, batch);
+    m_intake->StoreHistoryBatch(FacIndex, batch, std::move(stored));
     return true;
 }
 

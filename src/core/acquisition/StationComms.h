@@ -60,7 +60,7 @@ public:
     // --- CommHost
     ICDeviceType* DeviceType(int FacType) const override { return SelectDeviceType(FacType); }
     void RealtimeRecord(int FacIndex, const COneData& record) override;
-    bool HistoryBatch(int FacIndex, const QList<COneData>& batch) override;
+    bool HistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> stored) override;
     void StatusText(const QString& text, int FacIndex) override;
     void Balloon(const QString& text) override;
     void CommState(int FacIndex, bool online) override;

@@ -1,29 +1,30 @@
 #include "core/monitor/HistoryStore.h"
 
 #include "core/common/LogFile.h"
-#include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/IntakeText.h"
 #include "core/monitor/MonitorIds.h"
-#include "core/registry/StationLookup.h"
+#include "core/storage/CommitMark.h"
+#include "core/storage/DbConnection.h"
 #include "core/storage/DbSchema.h"
 #include "core/storage/StorageLog.h"
 
+#include <QDataStream>
 #include <QDate>
-#include <QDateTime>
+#include <QIODevice>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-enum TableIndex { kHistory = 0, kStatus = 1 };
 constexpr qint64 kIdmUnknown = -2;
 constexpr qint64 kNoIdm = -1;
+constexpr quint8 kFormat = 1;
 
 QString TableName(int table)
 {
-    return table == kHistory ? u"dHistory"_s : u"dHzdzfz"_s;
+    return table == 0 ? u"dHistory"_s : u"dHzdzfz"_s;
 }
 
 QString InsertSql(int table, int values, bool withIdm)
@@ -55,182 +56,200 @@ qint64 NextIdm(DbConnection& conn, int table)
     return q.value(0).toLongLong() + 1;
 }
 
-// The sixteen values as stored: "no value" as 32767, the others with their decimals.
-QVariantList ValueRow(const double values[16], const int decimals[16])
+QString TimeText(const QDateTime& time)
 {
-    QVariantList row;
-    for (int i = 0; i < DbSchema::kValueColumns; ++i)
-        row.append(IntakeText::StoredValue(values[i], decimals[i]));
-    return row;
+    char text[19];
+    DbConnection::WallClockText(time, text);
+    return QString::fromLatin1(text, 19);
 }
 
 } // namespace
 
-HistoryStore::HistoryStore(const StationLookup& stations)
-    : m_stations(stations)
+HistoryBatch HistoryBatch::From(int FacIndex, bool evaporation, const QList<COneData>& records,
+                                QStringList* impossible)
 {
-}
-
-HistoryStore::~HistoryStore() = default;
-
-bool HistoryStore::SetDBConn(const DbConnectionSettings& data)
-{
-    return Open(m_local, data, false, u"CHisDataFormView::SetDBConn"_s);
-}
-
-bool HistoryStore::SetWebDBConn(const DbConnectionSettings& web)
-{
-    return Open(m_web, web, true, u"CHisDataFormView::SetWebDBConn"_s);
-}
-
-bool HistoryStore::Open(Target& target, const DbConnectionSettings& settings, bool web, const QString& caption)
-{
-    target.description = settings.Describe();
-    target.failing = false;
-    if (!target.conn.Open(settings, web ? u"history-web" : u"history", web ? DbKind::WebData : DbKind::Data)) {
-        ShowMessage(target.conn.LastError(), caption, MB_OK);
-        return false;
-    }
-    return true;
-}
-
-void HistoryStore::StoreHistoryRecords(int FacIndex, const QList<COneData>& batch)
-{
-    QList<const COneData*> records;
-    for (const COneData& r : batch) {
+    HistoryBatch batch;
+    batch.FacIndex = FacIndex;
+    batch.evaporation = evaporation;
+    batch.rows.reserve(records.size());
+    for (const COneData& r : records) {
         if (!r.IsValidTime())
             continue;
         // The record's own check passes dates the calendar lacks (the 31st of a
         // short month); such a record cannot be stored anywhere.
-        if (!QDate(r.year, r.month, r.day).isValid()) {
-            m_local.conn.SetLastError(IntakeText::RecordTimeText(r));
-            LogFailure(m_local, u"dHistory"_s, FacIndex, IntakeText::RecordTimeText(r));
+        const QDate date(r.year, r.month, r.day);
+        if (!date.isValid()) {
+            if (impossible)
+                impossible->append(IntakeText::RecordTimeText(r));
             continue;
         }
-        records.append(&r);
+        Row row;
+        // The station's clock as it reads: a local time would not exist in the
+        // hour a daylight-saving change skips.
+        row.time = QDateTime(date, QTime(r.hour, r.minute, r.second), Qt::UTC);
+        for (int i = 0; i < DbSchema::kValueColumns; ++i)
+            row.values[size_t(i)] = IntakeText::StoredValue(r.value[size_t(i)], r.dots[size_t(i)]);
+        for (int i = 0; i < DbSchema::kStatusColumns; ++i)
+            row.status[size_t(i)] = r.status[size_t(i)];
+        batch.rows.append(row);
     }
-    if (records.isEmpty())
-        return;
-    CStationRecord station;
-    const bool evaporation = m_stations.GetDeviceByIndex(FacIndex, station) && station.FacType == kEvaporationStation;
-
-    // Both batches stay open while the rows go in, so that each database gets
-    // the whole batch in one transaction.
-    const bool local = BeginBatch(m_local);
-    const bool web = BeginBatch(m_web);
-    for (const COneData* r : records) {
-        const QString timeText = IntakeText::RecordTimeText(*r);
-        if (local)
-            InsertHistoryRecord(r->value.data(), r->dots.data(), FacIndex, timeText);
-        if (web)
-            InsertWebHistoryRecord(r->value.data(), r->dots.data(), FacIndex, timeText);
-        if (local && evaporation)
-            InsertStatusRecord(*r, FacIndex, timeText);
-    }
-    if (local)
-        EndBatch(m_local);
-    if (web)
-        EndBatch(m_web);
+    return batch;
 }
 
-bool HistoryStore::BeginBatch(Target& target)
+QByteArray HistoryBatch::Serialize() const
 {
-    bool ok = target.conn.EnsureOpen();
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << kFormat << ticket << qint32(FacIndex) << evaporation << qint32(rows.size());
+    for (const Row& row : rows) {
+        out << qint64(row.time.date().toJulianDay()) << qint32(row.time.time().msecsSinceStartOfDay());
+        for (double v : row.values)
+            out << v;
+        for (int s : row.status)
+            out << qint32(s);
+    }
+    return bytes;
+}
+
+bool HistoryBatch::Deserialize(const QByteArray& bytes, HistoryBatch& batch)
+{
+    QDataStream in(bytes);
+    quint8 format = 0;
+    qint32 facIndex = 0;
+    qint32 count = 0;
+    in >> format >> batch.ticket >> facIndex >> batch.evaporation >> count;
+    if (format != kFormat || count < 0)
+        return false;
+    batch.FacIndex = facIndex;
+    batch.rows.clear();
+    batch.rows.reserve(count);
+    for (qint32 i = 0; i < count; ++i) {
+        Row row;
+        qint64 day = 0;
+        qint32 msecs = 0;
+        in >> day >> msecs;
+        row.time = QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(msecs), Qt::UTC);
+        for (double& v : row.values)
+            in >> v;
+        for (int& s : row.status) {
+            qint32 v = 0;
+            in >> v;
+            s = v;
+        }
+        batch.rows.append(row);
+    }
+    return in.status() == QDataStream::Ok;
+}
+
+HistoryStore::HistoryStore(DbConnection& conn, const QString& description)
+    : m_conn(conn), m_description(description.isEmpty() ? u"-"_s : description)
+{
+}
+
+HistoryStore::Outcome HistoryStore::Store(const HistoryBatch& batch, bool withStatus)
+{
+    m_commitUnknown = false;
+    if (batch.rows.isEmpty())
+        return Outcome::Stored;
+    bool ok = m_conn.EnsureOpen();
     if (ok) {
-        ok = target.conn.Engine() == DbEngine::Sqlite
+        ok = m_conn.Engine() == DbEngine::Sqlite
             // IMMEDIATE: the row ids read for the batch stay ours until the commit.
-            ? target.conn.SqliteExec("BEGIN IMMEDIATE")
-            : target.conn.Begin();
+            ? m_conn.SqliteExec("BEGIN IMMEDIATE")
+            : m_conn.Begin();
     }
     if (!ok) {
-        if (target.conn.LastError().isEmpty())
-            target.conn.SetLastError(LoadResString(MonitorIds::kStrNotConnected));
-        // A database that stays away is logged once, not with every batch.
-        if (!target.failing) {
-            target.failing = true;
-            CLogFile::WriteLog(LoadResString(MonitorIds::kStrHistoryNotStored)
-                                   .arg(target.description.isEmpty() ? u"-"_s : target.description,
-                                        target.conn.LastError()));
+        m_error = m_conn.LastError().isEmpty() ? LoadResString(MonitorIds::kStrNotConnected) : m_conn.LastError();
+        return Outcome::Failing;
+    }
+    m_nextIdm[kHistory] = m_nextIdm[kStatus] = kIdmUnknown;
+    bool failing = false;
+    const bool status = withStatus && batch.evaporation;
+    for (const HistoryBatch::Row& row : batch.rows) {
+        QVariantList values;
+        for (double v : row.values)
+            values.append(v);
+        InsertRow(kHistory, batch.FacIndex, row.time, values, &failing);
+        if (!failing && status) {
+            QVariantList flags;
+            for (int s : row.status)
+                flags.append(s);
+            InsertRow(kStatus, batch.FacIndex, row.time, flags, &failing);
         }
-        return false;
+        if (failing)
+            break;
     }
-    target.failing = false;
-    target.inBatch = true;
-    target.nextIdm[kHistory] = target.nextIdm[kStatus] = kIdmUnknown;
-    return true;
-}
-
-void HistoryStore::EndBatch(Target& target)
-{
-    target.inBatch = false;
-    const bool ok = target.conn.Engine() == DbEngine::Sqlite ? target.conn.SqliteExec("COMMIT")
-                                                              : target.conn.Commit();
-    if (ok)
-        return;
-    const QString error = target.conn.LastError();
-    if (target.conn.Engine() == DbEngine::Sqlite)
-        target.conn.SqliteExec("ROLLBACK");
-    CLogFile::WriteLog(LoadResString(MonitorIds::kStrHistoryNotStored)
-                           .arg(target.description.isEmpty() ? u"-"_s : target.description, error));
-}
-
-bool HistoryStore::InsertHistoryRecord(const double values[16], const int decimals[16], int FacIndex,
-                                       const QString& timeText)
-{
-    return InsertRow(m_local, kHistory, FacIndex, timeText, ValueRow(values, decimals));
-}
-
-bool HistoryStore::InsertWebHistoryRecord(const double values[16], const int decimals[16], int FacIndex,
-                                          const QString& timeText)
-{
-    return InsertRow(m_web, kHistory, FacIndex, timeText, ValueRow(values, decimals));
-}
-
-bool HistoryStore::InsertStatusRecord(const COneData& record, int FacIndex, const QString& timeText)
-{
-    QVariantList row;
-    for (int i = 0; i < DbSchema::kStatusColumns; ++i)
-        row.append(int(record.status[size_t(i)]));
-    return InsertRow(m_local, kStatus, FacIndex, timeText, row);
-}
-
-bool HistoryStore::InsertRow(Target& target, int table, int FacIndex, const QString& timeText,
-                             const QVariantList& values)
-{
-    if (!target.inBatch)
-        return false;
-    DbConnection& conn = target.conn;
-    const QDateTime time = QDateTime::fromString(timeText, u"yyyy-MM-dd HH:mm:ss"_s);
-    if (!time.isValid()) {
-        // A date the calendar lacks (the 31st of a short month) cannot be stored.
-        conn.SetLastError(timeText);
-        LogFailure(target, TableName(table), FacIndex, timeText);
-        return false;
+    const bool server = m_conn.Engine() != DbEngine::Sqlite;
+    if (!failing && server && m_mark && !m_mark->Set(m_conn)) {
+        failing = true;
+        m_error = m_conn.LastError();
     }
-    qint64& idm = target.nextIdm[table];
-    if (conn.Engine() != DbEngine::Sqlite)
+    if (!failing) {
+        failing = !(server ? m_conn.Commit() : m_conn.SqliteExec("COMMIT"));
+        if (failing) {
+            m_error = m_conn.LastError();
+            m_commitUnknown = server;
+        }
+    }
+    if (failing) {
+        if (m_conn.Engine() == DbEngine::Sqlite)
+            m_conn.SqliteExec("ROLLBACK");
+        else
+            m_conn.Rollback();
+        qCWarning(lcStorage) << "history batch of station" << batch.FacIndex << "not stored in" << m_description
+                             << ":" << m_error;
+        return Outcome::Failing;
+    }
+    return Outcome::Stored;
+}
+
+bool HistoryStore::InsertRow(Table table, int FacIndex, const QDateTime& time, const QVariantList& values,
+                             bool* storeFailing)
+{
+    qint64& idm = m_nextIdm[table];
+    if (m_conn.Engine() != DbEngine::Sqlite)
         idm = kNoIdm;
     else if (idm == kIdmUnknown)
-        idm = NextIdm(conn, table);
+        idm = NextIdm(m_conn, table);
+    if (idm == kIdmUnknown) {
+        m_error = m_conn.LastError();
+        *storeFailing = true;
+        return false;
+    }
     QVariantList bound;
     if (idm >= 0)
         bound.append(idm);
-    bound << FacIndex << conn.TimeValue(time);
+    bound << FacIndex << m_conn.TimeValue(time);
     bound.append(values);
 
     // Each row under a savepoint of its own: a refused row leaves the batch's
     // transaction usable for the rows after it (the server would abort it).
-    bool ok = idm != kIdmUnknown && conn.Exec(u"SAVEPOINT history_row"_s);
-    if (ok) {
-        ok = conn.Exec(InsertSql(table, int(values.size()), idm >= 0), bound);
-        const QString error = conn.LastError();
-        if (!ok)
-            conn.Exec(u"ROLLBACK TO SAVEPOINT history_row"_s);
-        conn.Exec(u"RELEASE SAVEPOINT history_row"_s);
-        conn.SetLastError(error);
+    if (!m_conn.Exec(u"SAVEPOINT history_row"_s)) {
+        m_error = m_conn.LastError();
+        *storeFailing = true;
+        return false;
+    }
+    const bool ok = m_conn.Exec(InsertSql(table, int(values.size()), idm >= 0), bound);
+    if (!ok) {
+        m_error = m_conn.LastError();
+        // Only a row the database turned away for what it holds is left out;
+        // anything else is the store failing, and the batch waits whole.
+        if (!m_conn.LastErrorRefusesRow()) {
+            *storeFailing = true;
+            return false;
+        }
+        if (!m_conn.Exec(u"ROLLBACK TO SAVEPOINT history_row"_s)) {
+            *storeFailing = true;
+            return false;
+        }
+    }
+    if (!m_conn.Exec(u"RELEASE SAVEPOINT history_row"_s)) {
+        m_error = m_conn.LastError();
+        *storeFailing = true;
+        return false;
     }
     if (!ok) {
-        LogFailure(target, TableName(table), FacIndex, timeText);
+        LogRefused(table, FacIndex, time);
         return false;
     }
     if (idm >= 0)
@@ -238,12 +257,13 @@ bool HistoryStore::InsertRow(Target& target, int table, int FacIndex, const QStr
     return true;
 }
 
-void HistoryStore::LogFailure(Target& target, const QString& table, int FacIndex, const QString& timeText)
+void HistoryStore::LogRefused(Table table, int FacIndex, const QDateTime& time)
 {
-    ++m_failedRows;
-    const QString where = (target.description.isEmpty() ? u"-"_s : target.description) + u' ' + table;
-    qCWarning(lcStorage) << "history row of station" << FacIndex << "at" << timeText << "not stored in" << where
-                         << ":" << target.conn.LastError();
+    ++m_refusedRows;
+    const QString where = m_description + u' ' + TableName(table);
+    const QString timeText = TimeText(time);
+    qCWarning(lcStorage) << "history row of station" << FacIndex << "at" << timeText << "refused by" << where
+                         << ":" << m_error;
     CLogFile::WriteLog(LoadResString(MonitorIds::kStrHistoryRowFailed)
-                           .arg(timeText, QString::number(FacIndex), where, target.conn.LastError()));
+                           .arg(timeText, QString::number(FacIndex), where, m_error));
 }

@@ -1,64 +1,88 @@
 #pragma once
 
 #include "core/acquisition/OneData.h"
-#include "core/storage/DbConnection.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
-class StationLookup;
+#include <array>
 
-// Stores the history batches of every station: each valid record as a dHistory
-// row in the data database and in its web copy, and for evaporation stations its
-// eight status flags as a dHzdzfz row in the data database. A batch is one
-// transaction per database; a row the database refuses is logged and left out,
-// and the rest of the batch is stored. GUI thread.
+class CommitMark;
+class DbConnection;
+
+// One history batch of one station as it is stored: each record's wall-clock
+// time, its values already rounded to their decimals and, for evaporation
+// stations, its eight status flags. Made on the GUI thread, stored on the
+// intake's writer thread, and kept (serialized) while the database cannot take it.
+struct HistoryBatch
+{
+    struct Row
+    {
+        QDateTime time;   // the station's wall clock, free of any time zone
+        std::array<double, 16> values{};
+        std::array<int, 8> status{};
+    };
+
+    quint64 ticket = 0;   // the hand-over it came with
+    int FacIndex = 0;
+    bool evaporation = false;
+    QList<Row> rows;
+
+    // The batch's records with a time the calendar has; the others are
+    // counted in `impossible` (they cannot be stored anywhere).
+    static HistoryBatch From(int FacIndex, bool evaporation, const QList<COneData>& records,
+                             QStringList* impossible);
+
+    QByteArray Serialize() const;
+    static bool Deserialize(const QByteArray& bytes, HistoryBatch& out);
+};
+
+// Stores history batches through one connection: each batch's valid records as
+// dHistory rows and, where asked, an evaporation station's status flags as
+// dHzdzfz rows, in one transaction. A row the database refuses for itself (a
+// constraint, a trigger, a value out of range) is logged and left out and the
+// rest is stored; when the store itself fails (the file locked, the disk full,
+// the server gone) nothing of the batch is kept in the database and the batch
+// is to be stored again later. Runs on the thread that owns the connection.
 class HistoryStore
 {
 public:
     static constexpr int kEvaporationStation = 9;
 
-    explicit HistoryStore(const StationLookup& stations);
-    ~HistoryStore();
+    enum class Outcome { Stored, Failing };
 
-    // Open the two connections; a failure is shown under the operation's caption
-    // and leaves that database without history (logged per batch).
-    bool SetDBConn(const DbConnectionSettings& data);
-    bool SetWebDBConn(const DbConnectionSettings& web);
+    // `description` names the database in log lines.
+    HistoryStore(DbConnection& conn, const QString& description);
 
-    // One parsed batch of station FacIndex; records without a valid time are skipped.
-    void StoreHistoryRecords(int FacIndex, const QList<COneData>& batch);
+    Outcome Store(const HistoryBatch& batch, bool withStatus);
 
-    // One row each, inside the batch's transaction; false (logged) when refused.
-    bool InsertHistoryRecord(const double values[16], const int decimals[16], int FacIndex,
-                             const QString& timeText);
-    bool InsertWebHistoryRecord(const double values[16], const int decimals[16], int FacIndex,
-                                const QString& timeText);
-    bool InsertStatusRecord(const COneData& record, int FacIndex, const QString& timeText);
+    // The database's text of the last failure.
+    QString LastError() const { return m_error; }
+    // Rows refused since the store was made.
+    int RefusedRows() const { return m_refusedRows; }
 
-    // Rows refused since the store was made (both databases).
-    int FailedRows() const { return m_failedRows; }
+    // On the server, each batch's transaction also writes this mark (null: none).
+    void SetCommitMark(CommitMark* mark) { m_mark = mark; }
+    // Whether the last failed batch's commit went out and its answer was
+    // lost: the batch may be stored (the mark tells).
+    bool CommitUnknown() const { return m_commitUnknown; }
 
 private:
-    struct Target
-    {
-        DbConnection conn;
-        QString description;
-        bool inBatch = false;
-        // Next row ids of the batch, per table (SQLite files hand them out here);
-        // -1 where the table has none.
-        qint64 nextIdm[2] = {-1, -1};
-        bool failing = false;
-    };
+    enum Table { kHistory = 0, kStatus = 1 };
 
-    bool Open(Target& target, const DbConnectionSettings& settings, bool web, const QString& caption);
-    bool BeginBatch(Target& target);
-    void EndBatch(Target& target);
-    bool InsertRow(Target& target, int table, int FacIndex, const QString& timeText, const QVariantList& values);
-    void LogFailure(Target& target, const QString& table, int FacIndex, const QString& timeText);
+    // False with `m_error` and `*storeFailing` set when the store itself failed.
+    bool InsertRow(Table table, int FacIndex, const QDateTime& time, const QVariantList& values,
+                   bool* storeFailing);
+    void LogRefused(Table table, int FacIndex, const QDateTime& time);
 
-    const StationLookup& m_stations;
-    Target m_local;
-    Target m_web;
-    int m_failedRows = 0;
+    DbConnection& m_conn;
+    QString m_description;
+    QString m_error;
+    qint64 m_nextIdm[2] = {-1, -1};
+    int m_refusedRows = 0;
+    CommitMark* m_mark = nullptr;
+    bool m_commitUnknown = false;
 };

@@ -1,14 +1,58 @@
 #include "core/monitor/IntakeWriter.h"
 
+#include "core/common/AppDir.h"
+#include "core/common/LogFile.h"
+#include "core/common/ResStrings.h"
+#include "core/monitor/IntakeBacklog.h"
 #include "core/monitor/IntakeText.h"
+#include "core/monitor/MonitorIds.h"
+#include "core/storage/CommitMark.h"
 #include "core/storage/DataTableWriter.h"
+#include "core/storage/StorageLog.h"
 
+#include <QDataStream>
+#include <QDir>
+#include <QIODevice>
 #include <QMutexLocker>
+#include <QTimer>
 
 #include <array>
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Kept real-time rows stored again per transaction.
+constexpr int kRowsPerRetry = 5000;
+
+QByteArray SerializeRow(const DataRecord& row)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << qint32(row.idfac) << qint64(row.time.date().toJulianDay())
+        << qint32(row.time.time().msecsSinceStartOfDay());
+    for (double v : row.values)
+        out << v;
+    return bytes;
+}
+
+bool DeserializeRow(const QByteArray& bytes, DataRecord& row)
+{
+    QDataStream in(bytes);
+    qint32 idfac = 0;
+    qint64 day = 0;
+    qint32 msecs = 0;
+    in >> idfac >> day >> msecs;
+    for (double& v : row.values)
+        in >> v;
+    row.idfac = idfac;
+    row.time = QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(msecs), Qt::UTC);
+    return in.status() == QDataStream::Ok;
+}
+
+} // namespace
 
 quint64 IntakeWriter::XmlView::ElementKey(int code, int FacIndex)
 {
@@ -21,30 +65,50 @@ quint64 IntakeWriter::XmlView::ElementKey(int code, int FacIndex)
 class IntakeWriter::Worker : public QObject
 {
 public:
-    explicit Worker(IntakeWriter& owner) : m_owner(owner) {}
+    explicit Worker(IntakeWriter& owner) : m_owner(owner), m_retry(this)
+    {
+        m_retry.setSingleShot(true);
+        connect(&m_retry, &QTimer::timeout, this, &Worker::Pass);
+    }
+
+    void SetBounds(const Bounds& bounds) { m_bounds = bounds; }
 
     bool Open(Target target, const DbConnectionSettings& settings, DbKind kind, QString* error)
     {
         Slot& slot = m_slots[target];
-        slot.xml.reset();
-        slot.writer.reset();
-        if (!slot.conn.Open(settings, target == Local ? u"realtime-intake" : u"realtime-intake-web", kind)) {
+        slot.configured = true;
+        slot.settings = settings;
+        slot.kind = kind;
+        slot.description = settings.Describe();
+        if (!slot.rows) {
+            const QString dir = m_bounds.spoolDir.isEmpty() ? AppPath(u"") : m_bounds.spoolDir;
+            const QString base = QDir(dir).filePath(target == Local ? u"intake-data"_s : u"intake-web"_s);
+            slot.rows = std::make_unique<IntakeBacklog>(base + u"-rows.spool"_s, m_bounds.memoryBytes,
+                                                        m_bounds.realtimeRows);
+            slot.batches = std::make_unique<IntakeBacklog>(base + u"-history.spool"_s, m_bounds.memoryBytes, 0);
+        }
+        if (!OpenSlot(target)) {
             if (error)
                 *error = slot.conn.LastError();
             return false;
         }
-        slot.writer = std::make_unique<DataTableWriter>(slot.conn);
-        slot.xml = std::make_unique<RealtimeXml::Writer>(slot.conn);
         return true;
     }
 
     void CloseAll()
     {
         for (Slot& slot : m_slots) {
+            const qint64 left = slot.rows ? slot.rows->Rows() + slot.batches->Rows() : 0;
+            if (left > 0) {
+                CLogFile::WriteLog(LoadResString(MonitorIds::kStrKeptRowsLost)
+                                       .arg(QString::number(left), slot.description));
+            }
+            slot.history.reset();
             slot.xml.reset();
             slot.writer.reset();
             slot.conn.Close();
         }
+        m_retry.stop();
     }
 
     quint64 Hand(QList<Reading>&& rows, std::shared_ptr<const XmlView>&& xml, const QString& xmlPath)
@@ -57,18 +121,26 @@ public:
             m_rows.append(rows);
         m_xml = std::move(xml);
         m_xmlPath = xmlPath;
-        if (!m_passPosted) {
-            m_passPosted = true;
-            QMetaObject::invokeMethod(this, &Worker::Pass, Qt::QueuedConnection);
-        }
+        PostPass();
         return ticket;
     }
 
-    QList<Result> Take(quint64* stored)
+    quint64 HandHistory(HistoryBatch&& batch)
+    {
+        const QMutexLocker lock(&m_lock);
+        batch.ticket = ++m_historyHanded;
+        m_batches.append(std::move(batch));
+        PostPass();
+        return m_historyHanded;
+    }
+
+    QList<Result> Take(quint64* stored, QList<quint64>* historyStored)
     {
         const QMutexLocker lock(&m_lock);
         if (stored)
             *stored = m_stored;
+        if (historyStored)
+            *historyStored = std::exchange(m_historyStored, {});
         return std::exchange(m_results, {});
     }
 
@@ -103,29 +175,181 @@ private:
         DbConnection conn;
         std::unique_ptr<DataTableWriter> writer;
         std::unique_ptr<RealtimeXml::Writer> xml;
+        std::unique_ptr<HistoryStore> history;
+        bool configured = false;   // Open was asked for: what it cannot take is kept
+        DbConnectionSettings settings;
+        DbKind kind = DbKind::Data;
+        QString description;
+        std::unique_ptr<IntakeBacklog> rows;      // kept real-time rows, one a item
+        std::unique_ptr<IntakeBacklog> batches;   // kept history batches, one an item
+        bool failing = false;
+        qint64 lost = 0;   // rows the spool files lost so far, as reported
+        CommitMark mark;
+        // The attempt whose commit went out unanswered: its items lead the
+        // rows' or the batches' backlog until the mark says whether they landed.
+        struct Unknown
+        {
+            qint64 seq = 0;
+            qsizetype items = 0;
+            bool history = false;
+        };
+        std::optional<Unknown> unknown;
     };
 
-    Result InsertCurrentRecord(const QList<DataRecord>& rows) { return Insert(Local, rows); }
-    Result InsertWebCurrentRecord(const QList<DataRecord>& rows) { return Insert(Web, rows); }
+    // Must hold m_lock.
+    void PostPass()
+    {
+        if (!m_passPosted) {
+            m_passPosted = true;
+            QMetaObject::invokeMethod(this, &Worker::Pass, Qt::QueuedConnection);
+        }
+    }
 
-    Result Insert(Target target, const QList<DataRecord>& rows)
+    bool OpenSlot(Target target)
+    {
+        Slot& slot = m_slots[target];
+        slot.history.reset();
+        slot.xml.reset();
+        slot.writer.reset();
+        if (!slot.conn.Open(slot.settings, target == Local ? u"realtime-intake" : u"realtime-intake-web",
+                            slot.kind))
+            return false;
+        slot.writer = std::make_unique<DataTableWriter>(slot.conn);
+        slot.xml = std::make_unique<RealtimeXml::Writer>(slot.conn);
+        slot.history = std::make_unique<HistoryStore>(slot.conn, slot.description);
+        slot.writer->SetCommitMark(&slot.mark);
+        slot.history->SetCommitMark(&slot.mark);
+        return true;
+    }
+
+    bool InsertRows(Slot& slot, const QList<DataRecord>& rows)
+    {
+        return slot.writer && slot.writer->Insert(DataTableWriter::Table::Current, rows);
+    }
+
+    // Stores what the slot keeps and what came now, in order, as far as the
+    // database takes it.
+    Result StoreInto(Target target, const QList<DataRecord>& rows, const QList<HistoryBatch>& batches)
     {
         Slot& slot = m_slots[target];
         Result r;
         r.target = target;
-        if (!slot.writer) {
-            r.ok = false;
-            r.connected = false;
-        } else if (!slot.writer->Insert(DataTableWriter::Table::Current, rows)) {
-            r.ok = false;
-            r.error = slot.conn.LastError();
+        // A database that could not be opened is tried again with every pass.
+        if (!slot.writer)
+            OpenSlot(target);
+        const bool wasFailing = slot.failing;
+        bool failing = false;
+        QString error;
+        // An attempt of unknown outcome is settled first; until the server
+        // can say, everything waits behind it.
+        if (slot.unknown) {
+            const std::optional<bool> landed =
+                slot.writer ? slot.mark.Landed(slot.conn, slot.unknown->seq) : std::nullopt;
+            if (!landed) {
+                failing = true;
+                error = slot.conn.LastError();
+            } else {
+                IntakeBacklog& backlog = slot.unknown->history ? *slot.batches : *slot.rows;
+                // The items of the attempt, one by one: some may be back in the spool file.
+                for (qsizetype i = 0; *landed && i < slot.unknown->items && !backlog.IsEmpty(); ++i) {
+                    qint64 count = 0;
+                    const QList<QByteArray> front = backlog.Front(1, &count);
+                    HistoryBatch batch;
+                    if (slot.unknown->history && target == Local && !front.isEmpty()
+                        && HistoryBatch::Deserialize(front.constFirst(), batch))
+                        m_historyDone.append(batch.ticket);
+                    backlog.PopFront(1);
+                    r.recovered += count;
+                }
+                slot.unknown.reset();
+            }
         }
+
+        // History first: a station's download waits for it.
+        for (const HistoryBatch& batch : batches)
+            slot.batches->Push(batch.Serialize(), int(batch.rows.size()));
+        while (!failing && !slot.batches->IsEmpty()) {
+            qint64 count = 0;
+            const QList<QByteArray> front = slot.batches->Front(1, &count);
+            if (front.isEmpty())
+                break;
+            HistoryBatch batch;
+            if (!HistoryBatch::Deserialize(front.constFirst(), batch)) {
+                slot.batches->PopFront(1);
+                continue;
+            }
+            if (!slot.history || slot.history->Store(batch, target == Local) != HistoryStore::Outcome::Stored) {
+                failing = true;
+                error = slot.history ? slot.history->LastError() : slot.conn.LastError();
+                if (slot.history && slot.history->CommitUnknown())
+                    slot.unknown = Slot::Unknown{slot.mark.Current(), 1, true};
+                break;
+            }
+            slot.batches->PopFront(1);
+            if (wasFailing)
+                r.recovered += count;
+            if (target == Local)
+                m_historyDone.append(batch.ticket);
+        }
+
+        // Then the real-time rows: the kept ones before those of now.
+        bool direct = false;
+        if (!rows.isEmpty() && slot.rows->IsEmpty() && !failing) {
+            direct = InsertRows(slot, rows);
+            if (direct && target == Local && slot.xml)
+                slot.xml->Remember(rows);
+            if (!direct) {
+                failing = true;
+                error = slot.conn.LastError();
+                // The rows go to the empty backlog below: they are its front.
+                if (slot.writer && slot.writer->CommitUnknown())
+                    slot.unknown = Slot::Unknown{slot.mark.Current(), rows.size(), false};
+            }
+        }
+        if (!direct) {
+            for (const DataRecord& row : rows)
+                r.dropped += slot.rows->Push(SerializeRow(row), 1);
+            while (!failing && !slot.rows->IsEmpty()) {
+                qint64 count = 0;
+                const QList<QByteArray> front = slot.rows->Front(kRowsPerRetry, &count);
+                if (front.isEmpty())
+                    break;
+                QList<DataRecord> kept;
+                kept.reserve(front.size());
+                for (const QByteArray& bytes : front) {
+                    DataRecord row;
+                    if (DeserializeRow(bytes, row))
+                        kept.append(row);
+                }
+                if (!InsertRows(slot, kept)) {
+                    failing = true;
+                    error = slot.conn.LastError();
+                    if (slot.writer && slot.writer->CommitUnknown())
+                        slot.unknown = Slot::Unknown{slot.mark.Current(), front.size(), false};
+                    break;
+                }
+                slot.rows->PopFront(int(front.size()));
+                r.recovered += count;
+                // The snapshot's newest rows are read from the table again.
+                if (target == Local && slot.xml)
+                    slot.xml->Forget();
+            }
+        }
+        const qint64 lost = slot.rows->LostRows() + slot.batches->LostRows();
+        r.dropped += lost - slot.lost;
+        slot.lost = lost;
+        slot.failing = failing;
+        r.ok = !failing;
+        r.connected = slot.writer != nullptr;
+        r.error = error;
+        r.waiting = slot.rows->Rows() + slot.batches->Rows();
         return r;
     }
 
     void Pass()
     {
         QList<Reading> readings;
+        QList<HistoryBatch> batches;
         std::shared_ptr<const XmlView> xml;
         QString xmlPath;
         quint64 ticket = 0;
@@ -133,6 +357,7 @@ private:
             const QMutexLocker lock(&m_lock);
             ticket = m_handed;
             readings = std::exchange(m_rows, {});
+            batches = std::exchange(m_batches, {});
             xml = std::move(m_xml);
             m_xml.reset();
             xmlPath = m_xmlPath;
@@ -146,17 +371,40 @@ private:
             rows.append(std::move(r.row));
         }
         QList<Result> results;
-        if (!rows.isEmpty()) {
-            const Result local = InsertCurrentRecord(rows);
-            if (local.ok && m_slots[Local].xml)
-                m_slots[Local].xml->Remember(rows);
-            results = {local, InsertWebCurrentRecord(rows)};
+        bool waiting = false;
+        for (Target target : {Local, Web}) {
+            Slot& slot = m_slots[target];
+            if (!slot.configured) {
+                // Nowhere to keep them for: as before any database was named.
+                if (!rows.isEmpty()) {
+                    Result r;
+                    r.target = target;
+                    r.ok = false;
+                    r.connected = false;
+                    results.append(r);
+                }
+                if (target == Local) {
+                    for (const HistoryBatch& batch : batches)
+                        m_historyDone.append(batch.ticket);
+                }
+                continue;
+            }
+            if (rows.isEmpty() && batches.isEmpty() && slot.rows->IsEmpty() && slot.batches->IsEmpty())
+                continue;
+            const Result r = StoreInto(target, rows, batches);
+            waiting = waiting || r.waiting > 0;
+            results.append(r);
         }
         if (xml)
             WriteXml(*xml, xmlPath);
+        if (waiting)
+            m_retry.start(m_bounds.retryMs);
+        else
+            m_retry.stop();
         {
             const QMutexLocker lock(&m_lock);
             m_results.append(results);
+            m_historyStored.append(std::exchange(m_historyDone, {}));
             m_stored = ticket;
         }
         emit m_owner.passDone();
@@ -164,15 +412,21 @@ private:
 
     IntakeWriter& m_owner;
     std::array<Slot, 2> m_slots;
+    Bounds m_bounds;
+    QTimer m_retry;
+    QList<quint64> m_historyDone;   // of the pass under way
 
     QMutex m_lock;
     QList<Reading> m_rows;
+    QList<HistoryBatch> m_batches;
     std::shared_ptr<const XmlView> m_xml;
     QString m_xmlPath;
     bool m_passPosted = false;
-    quint64 m_handed = 0;   // hand-overs so far
-    quint64 m_stored = 0;   // the last hand-over a pass has finished
+    quint64 m_handed = 0;          // hand-overs so far
+    quint64 m_historyHanded = 0;   // history batches so far
+    quint64 m_stored = 0;          // the last hand-over a pass has finished
     QList<Result> m_results;
+    QList<quint64> m_historyStored;
 };
 
 IntakeWriter::IntakeWriter(QObject* parent)
@@ -200,6 +454,16 @@ bool IntakeWriter::Open(Target target, const DbConnectionSettings& settings, DbK
     return ok;
 }
 
+void IntakeWriter::SetBounds(const Bounds& bounds)
+{
+    QMetaObject::invokeMethod(m_worker, [&] { m_worker->SetBounds(bounds); }, Qt::BlockingQueuedConnection);
+}
+
+quint64 IntakeWriter::StoreHistory(HistoryBatch batch)
+{
+    return m_worker->HandHistory(std::move(batch));
+}
+
 quint64 IntakeWriter::Store(QList<Reading> readings, std::shared_ptr<const XmlView> xml, const QString& xmlPath)
 {
     return m_worker->Hand(std::move(readings), std::move(xml), xmlPath);
@@ -225,7 +489,7 @@ void IntakeWriter::Wait()
     QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
 }
 
-QList<IntakeWriter::Result> IntakeWriter::TakeResults(quint64* stored)
+QList<IntakeWriter::Result> IntakeWriter::TakeResults(quint64* stored, QList<quint64>* historyStored)
 {
-    return m_worker->Take(stored);
+    return m_worker->Take(stored, historyStored);
 }

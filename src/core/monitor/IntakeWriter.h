@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/monitor/HistoryStore.h"
 #include "core/monitor/RealtimeXml.h"
 #include "core/storage/DataRecord.h"
 #include "core/storage/DbConnection.h"
@@ -21,8 +22,16 @@
 //
 // Rows handed over while the thread is still busy are stored together in its
 // next pass, one transaction per database, so a slow disk lowers the rate of
-// commits instead of lengthening a queue. Nothing handed over is dropped:
-// Wait() and the destructor return only when all of it was stored or failed.
+// commits instead of lengthening a queue. History batches are stored here too,
+// each in a transaction of its own, so that the windows never wait for a
+// locked or slow file.
+//
+// What a database cannot take (the file locked, the disk full, the server
+// stopped) is kept, per database, and stored in order once it works again:
+// history batches whole, real-time rows up to a bound past which the oldest
+// go first. The writer tries again on its own every retry period while
+// anything waits. Wait() returns when all that was handed over was stored or
+// kept.
 class IntakeWriter : public QObject
 {
     Q_OBJECT
@@ -53,6 +62,18 @@ public:
         bool ok = true;
         bool connected = true;
         QString error;
+        qint64 waiting = 0;     // rows kept for this database after the pass
+        qint64 dropped = 0;     // kept real-time rows dropped in the pass (the bound)
+        qint64 recovered = 0;   // kept rows stored in the pass
+    };
+
+    // How much is kept while a database fails, and how often it is tried.
+    struct Bounds
+    {
+        qint64 memoryBytes = 32 << 20;    // per database and kind; the rest goes to a spool file
+        qint64 realtimeRows = 2'000'000;  // per database
+        int retryMs = 2000;
+        QString spoolDir;                 // empty: the program folder
     };
 
     // A record as the intake takes it: the row with the values as they came
@@ -66,6 +87,9 @@ public:
     explicit IntakeWriter(QObject* parent = nullptr);
     ~IntakeWriter() override;
 
+    // Before the first Open.
+    void SetBounds(const Bounds& bounds);
+
     // Opens (or re-opens) the target's connection on the writer's thread and
     // waits for it; false with the database's text in `error`.
     bool Open(Target target, const DbConnectionSettings& settings, DbKind kind, QString* error);
@@ -74,6 +98,11 @@ public:
     // (counting up from 1). With a view and a path, the snapshot is rebuilt
     // after the rows were stored.
     quint64 Store(QList<Reading> readings, std::shared_ptr<const XmlView> xml, const QString& xmlPath);
+    // Hands a history batch over and returns at once with its number (counting
+    // up from 1, apart from the real-time hand-overs). The batch counts as
+    // stored once the data database (Local) has it, or at once when that
+    // database was never opened.
+    quint64 StoreHistory(HistoryBatch batch);
     // Rebuilds the snapshot now and waits for it.
     bool WriteXml(std::shared_ptr<const XmlView> xml, const QString& xmlPath);
     // The next snapshot reads dCurrent again.
@@ -82,9 +111,10 @@ public:
     // Returns when everything handed over so far was stored.
     void Wait();
 
-    // The outcomes collected since the last call, in order, and the number of
-    // the last hand-over whose rows were stored (or failed).
-    QList<Result> TakeResults(quint64* stored);
+    // The outcomes collected since the last call, in order, the number of
+    // the last hand-over whose rows were stored (or kept), and the history
+    // batches stored since the last call, in the order they were handed over.
+    QList<Result> TakeResults(quint64* stored, QList<quint64>* historyStored = nullptr);
 
 signals:
     // Emitted on the writer's thread after each pass.

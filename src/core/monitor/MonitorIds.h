@@ -12,6 +12,12 @@ inline constexpr unsigned kStrMissed = 348;          // a missing value in the X
 inline constexpr unsigned kStrTime = 349;            // the time attribute of the XML snapshot
 inline constexpr unsigned kStrStoreFailed = 9201;    // a record could not be stored
 inline constexpr unsigned kStrNotConnected = 9202;   // the database was never opened
+// A database that cannot store: its readings are kept until it can again.
+inline constexpr unsigned kStrStoreWaiting = 20000;  // status: the store fails, readings wait
+inline constexpr unsigned kStrKeptDropped = 20001;   // the oldest kept readings dropped (the bound)
+inline constexpr unsigned kStrStoreBack = 20002;     // the store works again, kept readings written
+inline constexpr unsigned kStrKeptRowsLost = 20003;  // the program ended with readings still kept
+inline constexpr unsigned kStrStoreFailing = 20004;  // log: the store fails, readings are kept
 
 // History storage and the history and alarm-settings windows.
 inline constexpr unsigned kStrHistoryNotStored = 9951;  // a history batch could not be stored

@@ -7,7 +7,6 @@
 #include "core/monitor/AlarmCheck.h"
 #include "core/monitor/AlarmEpisodes.h"
 #include "core/monitor/AlarmOutputs.h"
-#include "core/monitor/HistoryStore.h"
 #include "core/monitor/IntakeText.h"
 #include "core/monitor/MonitorIds.h"
 #include "core/monitor/RealtimeXml.h"
@@ -127,8 +126,23 @@ void RealtimeIntake::OnRealtimeRecord(int FacIndex, const COneData& record)
 
 void RealtimeIntake::StoreHistoryRecords(int FacIndex, const QList<COneData>& batch)
 {
-    if (m_history)
-        m_history->StoreHistoryRecords(FacIndex, batch);
+    StoreHistoryBatch(FacIndex, batch, {});
+}
+
+void RealtimeIntake::StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> stored)
+{
+    const CStationRecord* station = m_registry.Stations().Station(FacIndex);
+    const bool evaporation = station && station->FacType == HistoryStore::kEvaporationStation;
+    QStringList impossible;
+    HistoryBatch rows = HistoryBatch::From(FacIndex, evaporation, batch, &impossible);
+    for (const QString& timeText : impossible) {
+        CLogFile::WriteLog(LoadResString(MonitorIds::kStrHistoryRowFailed)
+                               .arg(timeText, QString::number(FacIndex),
+                                    m_local.description.isEmpty() ? u"-"_s : m_local.description, timeText));
+    }
+    const quint64 ticket = m_writer.StoreHistory(std::move(rows));
+    if (stored)
+        m_historyWaiting.insert(ticket, std::move(stored));
 }
 
 void RealtimeIntake::StoreRealtimeRecord(int FacIndex, const double values[16], const int decimals[16],
@@ -174,9 +188,17 @@ void RealtimeIntake::Pass()
 void RealtimeIntake::TakeStoreResults()
 {
     quint64 stored = 0;
-    for (const IntakeWriter::Result& r : m_writer.TakeResults(&stored))
-        ReportStoreResult(r.target == IntakeWriter::Local ? m_local : m_web, r.ok,
-                          r.connected ? r.error : LoadResString(MonitorIds::kStrNotConnected));
+    QList<quint64> historyStored;
+    const QList<IntakeWriter::Result> results = m_writer.TakeResults(&stored, &historyStored);
+    for (const IntakeWriter::Result& r : results)
+        ReportStoreResult(r.target == IntakeWriter::Local ? m_local : m_web, r);
+    if (!results.isEmpty())
+        ShowStoreStatus();
+    // A download goes on only now; what it does may come back here.
+    for (quint64 ticket : historyStored) {
+        if (const std::function<void()> next = m_historyWaiting.take(ticket))
+            next();
+    }
     // Each pass leaves the list before its records are checked: a pop-up
     // that runs the event loop may come back here.
     while (!m_handedOver.isEmpty() && m_handedOver.constFirst().first <= stored) {
@@ -188,17 +210,36 @@ void RealtimeIntake::TakeStoreResults()
     }
 }
 
-void RealtimeIntake::ReportStoreResult(Target& target, bool ok, const QString& error)
+void RealtimeIntake::ReportStoreResult(Target& target, const IntakeWriter::Result& result)
 {
-    if (ok || target.failing) {
-        target.failing = !ok;
+    const QString where = target.description.isEmpty() ? u"-"_s : target.description;
+    target.waiting = result.waiting;
+    if (result.dropped > 0) {
+        CLogFile::WriteLog(LoadResString(MonitorIds::kStrKeptDropped).arg(where, QString::number(result.dropped)));
+    }
+    if (result.ok) {
+        if (target.failing && result.recovered > 0)
+            CLogFile::WriteLog(LoadResString(MonitorIds::kStrStoreBack).arg(where, QString::number(result.recovered)));
+        target.failing = false;
         return;
     }
+    if (target.failing)
+        return;
     target.failing = true;
-    const QString text = LoadResString(MonitorIds::kStrStoreFailed)
-                             .arg(target.description.isEmpty() ? u"-"_s : target.description, error);
+    const QString error = result.connected || result.waiting > 0 ? result.error
+                                                                   : LoadResString(MonitorIds::kStrNotConnected);
+    // Nothing is kept for a database that was never named: only the loss is told.
+    const QString text = result.waiting > 0 ? LoadResString(MonitorIds::kStrStoreFailing).arg(where, error)
+                                            : LoadResString(MonitorIds::kStrStoreFailed).arg(where, error);
     CLogFile::WriteLog(text);
     m_status.SetStatusText(text);
+}
+
+void RealtimeIntake::ShowStoreStatus()
+{
+    // Short, for the status bar; the log names the database and its error.
+    const qint64 waiting = m_local.waiting + m_web.waiting;
+    m_status.SetStoreStatus(waiting > 0 ? LoadResString(MonitorIds::kStrStoreWaiting).arg(waiting) : QString());
 }
 
 void RealtimeIntake::WriteRealtimeXml()

@@ -6,6 +6,7 @@
 #include "core/monitor/IntakeWriter.h"
 #include "core/storage/DbConnection.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -20,7 +21,6 @@ class AlarmPopups;
 class AlarmSmsSender;
 class CStationRecord;
 class FrameStatus;
-class HistoryStore;
 class SoundService;
 class StationRegistry;
 
@@ -38,6 +38,11 @@ class StationRegistry;
 // them, each is announced to the map and checked against its limits, so every
 // record is stored before its snapshot and its alarm check. A record alone in
 // its pass takes the same road at once after it.
+//
+// History batches are stored by the same writer thread, in the same
+// databases. While a database cannot store, the writer keeps what it was
+// given and stores it when the database works again; the log and the frame
+// status say so, with the number of readings that wait.
 class RealtimeIntake : public QObject, public RecordIntake
 {
     Q_OBJECT
@@ -63,8 +68,8 @@ public:
     void SetSmsSender(AlarmSmsSender* sms) { m_sms = sms; }
     // What of each check reaches pop-ups, sound and phones; none, and all of it does.
     void SetAlarmEpisodes(AlarmEpisodes* episodes) { m_episodes = episodes; }
-    // Where history batches are stored; none, and they are not stored.
-    void SetHistoryStore(HistoryStore* history) { m_history = history; }
+    // How much the writer keeps while a database fails (before SetDBConn).
+    void SetBounds(const IntakeWriter::Bounds& bounds) { m_writer.SetBounds(bounds); }
     // config.ini [XML] OpenXml and XmlDir as the program holds them.
     void SetXmlOutput(bool on, const QString& path);
     bool XmlOutputOn() const { return m_xmlOn; }
@@ -72,8 +77,9 @@ public:
 
     // --- RecordIntake
     void OnRealtimeRecord(int FacIndex, const COneData& record) override;
-    // History batches go to the history store.
+    // History batches go to the writer; `stored` runs once the data database has the batch.
     void StoreHistoryRecords(int FacIndex, const QList<COneData>& batch) override;
+    void StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> stored) override;
 
     // The steps, in the order OnRealtimeRecord runs them: the record is kept
     // for the curve and joins the pass, which Flush stores and checks.
@@ -91,12 +97,16 @@ public:
     void RemoveStation(int FacIndex);
 
     // Hands the records of the pass to the writer and checks them now, then
-    // waits until everything handed over is stored and its failures reported.
+    // waits until everything handed over is stored (or kept) and its failures
+    // reported.
     // (When the loop gets control the pass goes the same way without waiting.)
     void Flush();
 
     // The timer whose expiry stops every alarm sound (IDT_ALARM_SOUND).
     const QTimer& AlarmSoundTimer() const { return m_alarmSound; }
+
+    // Readings kept for a database that cannot store them now (both databases).
+    qint64 WaitingRows() const { return m_local.waiting + m_web.waiting; }
 
 signals:
     // The map's real-time message: a stored record's 16 values.
@@ -108,6 +118,7 @@ private:
     {
         QString description;
         bool failing = false;
+        qint64 waiting = 0;
     };
 
     // A record of the pass, waiting for Flush.
@@ -125,8 +136,10 @@ private:
     // The writer's outcomes since the last call; the records it has stored go
     // to the map and the alarm check.
     void TakeStoreResults();
-    // A run of failures is reported once: in the log and the status line.
-    void ReportStoreResult(Target& target, bool ok, const QString& error);
+    // A run of failures is reported once in the log, and the frame's store
+    // status follows the number of readings that wait.
+    void ReportStoreResult(Target& target, const IntakeWriter::Result& result);
+    void ShowStoreStatus();
     QString ResolveSoundPath(const QString& path) const;
     // Name and unit of a catalogue (101 … 499) or user element (501 on).
     bool FindElement(int code, int FacIndex, QString& name, QString& unit) const;
@@ -141,7 +154,6 @@ private:
     SoundService* m_sound = nullptr;
     AlarmSmsSender* m_sms = nullptr;
     AlarmEpisodes* m_episodes = nullptr;
-    HistoryStore* m_history = nullptr;
     bool m_xmlOn = false;
     QString m_xmlPath;
     Target m_local;
@@ -160,6 +172,8 @@ private:
     bool m_flushQueued = false;
     // Passes handed to the writer, by hand-over number, oldest first.
     QList<std::pair<quint64, QList<Pending>>> m_handedOver;
+    // What to do when a history batch is stored, by its number.
+    QHash<quint64, std::function<void()>> m_historyWaiting;
     // A station's alarm settings, channel elements and decimals as the alarm
     // check takes them, by station number - 1, and the generations of the
     // stations and elements they were read from.

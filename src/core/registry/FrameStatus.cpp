@@ -10,6 +10,14 @@ void FrameStatus::SetStatusText(const QString& text)
     emit statusTextChanged(text);
 }
 
+void FrameStatus::SetStoreStatus(const QString& text)
+{
+    if (text == m_storeStatus)
+        return;
+    m_storeStatus = text;
+    emit storeStatusChanged(text);
+}
+
 void FrameStatus::SetStationStatusText(const QString& text, int FacIndex)
 {
     if (IsCurrent(FacIndex))

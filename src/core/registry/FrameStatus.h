@@ -28,6 +28,11 @@ public:
     // Shown only when FacIndex is the current station.
     void SetStationStatusText(const QString& text, int FacIndex);
 
+    // --- the data store: empty while it stores, else what fails and how
+    // many readings wait (a pane of its own: station texts must not hide it)
+    QString StoreStatus() const { return m_storeStatus; }
+    void SetStoreStatus(const QString& text);
+
     // --- tray balloons (off until switched on)
     bool ShowPrompt() const { return m_bShowPrompt; }
     void SetShowPrompt(bool on) { m_bShowPrompt = on; }
@@ -38,6 +43,7 @@ public:
 
 signals:
     void statusTextChanged(const QString& text);
+    void storeStatusChanged(const QString& text);
     // A tray balloon to show: title (string 158, at most 63 characters) and text
     // (at most 255 characters).
     void trayBalloonRequested(const QString& title, const QString& text);
@@ -50,5 +56,6 @@ signals:
 private:
     CStationRecord m_curStation;
     QString m_strStatus;
+    QString m_storeStatus;
     bool m_bShowPrompt = false;
 };

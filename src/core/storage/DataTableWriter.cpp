@@ -1,5 +1,6 @@
 #include "core/storage/DataTableWriter.h"
 
+#include "core/storage/CommitMark.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/DbSchema.h"
 #include "core/storage/StorageLog.h"
@@ -215,6 +216,7 @@ bool DataTableWriter::InsertStatus(const QList<StatusRecord>& rows)
 bool DataTableWriter::Store(QSqlQuery& query, const QString& table, int columns, qsizetype count,
                             const Fill& fill)
 {
+    m_commitUnknown = false;
     if (count == 0)
         return true;
     if (m_conn.Engine() == DbEngine::Sqlite) {
@@ -234,6 +236,7 @@ bool DataTableWriter::Store(QSqlQuery& query, const QString& table, int columns,
         if (StoreOnServer(query, table, columns, count, fill, &commitSent))
             return true;
     }
+    m_commitUnknown = commitSent;
     qCWarning(lcStorage) << "batch of" << count << "rows for" << table << "not stored:" << m_conn.LastError();
     return false;
 }
@@ -270,6 +273,8 @@ bool DataTableWriter::StoreOnServer(QSqlQuery& query, const QString& table, int 
         arrays.Bind(query);
         ok = m_conn.Run(query);
     }
+    if (ok && m_mark)
+        ok = m_mark->Set(m_conn);
     if (!ok) {
         const QString error = m_conn.LastError();
         m_conn.Rollback();

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class CommitMark;
 class DbConnection;
 
 // Receives the fields of one row for the statement at hand.
@@ -44,6 +45,12 @@ public:
     // The database's text of the last failure.
     QString LastError() const;
 
+    // On the server, each transaction also writes this mark (null: none).
+    void SetCommitMark(CommitMark* mark) { m_mark = mark; }
+    // Whether the last failed call's commit went out and its answer was lost:
+    // its rows may be stored (the mark tells).
+    bool CommitUnknown() const { return m_commitUnknown; }
+
     static QString TableName(Table table);
 
 private:
@@ -60,4 +67,6 @@ private:
     // Whether each table of the file has the idm column, per session.
     QHash<QString, bool> m_hasIdm;
     quint64 m_idmGeneration = 0;
+    CommitMark* m_mark = nullptr;
+    bool m_commitUnknown = false;
 };

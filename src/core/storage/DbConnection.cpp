@@ -285,9 +285,22 @@ bool DbConnection::StartPostgresSession()
     return true;
 }
 
+bool DbConnection::LastErrorRefusesRow() const
+{
+    if (m_engine == DbEngine::Sqlite) {
+        bool isNumber = false;
+        const int code = m_lastCode.toInt(&isNumber) & 0xff;
+        return isNumber
+            && (code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH || code == SQLITE_TOOBIG || code == SQLITE_RANGE);
+    }
+    // SQLSTATE classes: data exceptions, integrity constraints, a procedure's raise.
+    return m_lastCode.startsWith(u"22") || m_lastCode.startsWith(u"23") || m_lastCode.startsWith(u"P0");
+}
+
 void DbConnection::Failed(const QSqlError& error)
 {
     m_lastError = ErrorText(error);
+    m_lastCode = error.nativeErrorCode();
     if (m_engine == DbEngine::Postgres)
         m_suspect = true;
 }
@@ -388,6 +401,7 @@ bool DbConnection::SqliteExec(const char* sql)
     }
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
         m_lastError = QString::fromUtf8(sqlite3_errmsg(db));
+        m_lastCode = QString::number(sqlite3_extended_errcode(db));
         return false;
     }
     return true;

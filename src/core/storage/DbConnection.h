@@ -73,6 +73,11 @@ public:
     // The database's own text of the last failure.
     const QString& LastError() const { return m_lastError; }
     void SetLastError(const QString& text) { m_lastError = text; }
+    // Whether the last failed statement was turned away for the row it wrote
+    // (a constraint, a trigger's refusal, a value the column cannot take), as
+    // against the database failing (locked, full, unwritable, gone): the
+    // first leaves the row out, the second keeps it for later.
+    bool LastErrorRefusesRow() const;
 
     // One statement, values bound in order; rowsAffected (when given) receives the count.
     bool Exec(const QString& sql, const QVariantList& values = {}, int* rowsAffected = nullptr);
@@ -143,6 +148,7 @@ private:
     std::optional<FileStamp> m_file;   // the SQLite file opened, as the system names it
     QString m_name;
     QString m_lastError;
+    QString m_lastCode;   // the database's own code of the last failure
     DbEngine m_engine = DbEngine::Sqlite;
     quint64 m_generation = 0;
     bool m_suspect = false;       // a statement failed on the server: is the session still there?

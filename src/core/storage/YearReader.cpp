@@ -413,7 +413,9 @@ QDateTime YearReader::FromWallSeconds(qint64 seconds)
 {
     const qint64 days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
     const qint64 rest = seconds - days * 86400;
-    return QDateTime(QDate(1970, 1, 1).addDays(days), QTime(0, 0).addSecs(int(rest)));
+    // Free of a time zone: a local time would not hold the hour a
+    // daylight-saving change skips, which a station's clock still reads.
+    return QDateTime(QDate(1970, 1, 1).addDays(days), QTime(0, 0).addSecs(int(rest)), Qt::UTC);
 }
 
 bool YearReader::Read(int idfac, Table table, const QList<int>& channels, const QDateTime& from,

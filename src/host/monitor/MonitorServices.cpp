@@ -6,7 +6,6 @@
 #include "host/monitor/XmlOutDlg.h"
 
 #include "core/monitor/AlarmEpisodes.h"
-#include "core/monitor/HistoryStore.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/monitor/SmsService.h"
 #include "core/monitor/SmsSettings.h"
@@ -17,14 +16,10 @@ MonitorServices::MonitorServices(MainFrameState& state, ShellFrameState& shell, 
     : m_shell(shell), m_state(state),
       m_sound(std::make_unique<QtSoundService>()),
       m_popups(std::make_unique<AlarmPopupTable>(mainWindow)),
-      m_history(std::make_unique<HistoryStore>(state.Registry())),
       m_intake(std::make_unique<RealtimeIntake>(state.Registry(), state.Status())),
       m_sms(std::make_unique<SmsService>()),
       m_episodes(std::make_unique<AlarmEpisodes>(AlarmEpisodes::DefaultPath()))
 {
-    m_history->SetDBConn(state.GetDataDbConnectionString());
-    m_history->SetWebDBConn(RealtimeIntake::WebDataDbSettings());
-    m_intake->SetHistoryStore(m_history.get());
     // Quietly here: the settings window reports a missing library when it opens.
     m_sms->LoadLibrary();
     m_sms->LoadSettings(SmsIni::Path());
@@ -54,7 +49,6 @@ MonitorServices::~MonitorServices()
         m_state.SetRecordIntake(nullptr);
     m_intake->SetAlarmPopups(nullptr);
     m_intake->SetSoundService(nullptr);
-    m_intake->SetHistoryStore(nullptr);
     m_intake->SetSmsSender(nullptr);
     m_intake->SetAlarmEpisodes(nullptr);
     m_popups->onClosedByOperator = nullptr;

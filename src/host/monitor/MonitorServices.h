@@ -7,7 +7,6 @@
 
 class AlarmEpisodes;
 class AlarmPopupTable;
-class HistoryStore;
 class CSetSmsDlg;
 class SmsService;
 class MainFrameState;
@@ -30,7 +29,6 @@ public:
 
     RealtimeIntake& Intake() { return *m_intake; }
     AlarmPopupTable& PopUps() { return *m_popups; }
-    HistoryStore& History() { return *m_history; }
     SoundService& Sound();
     // Which alarms have had their message and which the operator acknowledged.
     AlarmEpisodes& Episodes() { return *m_episodes; }
@@ -49,7 +47,6 @@ private:
     MainFrameState& m_state;
     std::unique_ptr<QtSoundService> m_sound;
     std::unique_ptr<AlarmPopupTable> m_popups;
-    std::unique_ptr<HistoryStore> m_history;
     std::unique_ptr<RealtimeIntake> m_intake;
     std::unique_ptr<SmsService> m_sms;
     std::unique_ptr<AlarmEpisodes> m_episodes;

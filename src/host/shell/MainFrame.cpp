@@ -37,6 +37,7 @@
 #include "core/map/MapIds.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/realtime/RealtimeIds.h"
+#include "core/registry/FrameStatus.h"
 #include "core/registry/StationEqu.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/AutoRun.h"
@@ -258,11 +259,31 @@ void CMainFrame::CreateStatusBar()
     }
     m_statusPanes[1]->setText(LoadResString(kStrClock));
     connect(&m_state, &MainFrameState::statusTextChanged, m_statusPanes[0], &QLabel::setText);
+
+    // Station texts change with every poll; a failing store must stay in sight.
+    QLabel* store = m_statusPanes[2] = new QLabel;
+    store->setFrameShape(QFrame::Panel);
+    store->setFrameShadow(QFrame::Sunken);
+    store->setMinimumWidth(1);
+    store->setStyleSheet(u"QLabel { color: #b00000; }"_s);
+    bar->insertWidget(1, store, 3);
+    const auto showStore = [store](const QString& text) {
+        store->setText(text);
+        store->setToolTip(text);
+        store->setVisible(!text.isEmpty());
+    };
+    showStore(m_state.Status().StoreStatus());
+    connect(&m_state.Status(), &FrameStatus::storeStatusChanged, store, showStore);
 }
 
 QString CMainFrame::StatusPaneText(int pane) const
 {
-    return pane == 0 || pane == 1 ? m_statusPanes[pane]->text() : QString();
+    return pane >= 0 && pane <= 2 ? m_statusPanes[pane]->text() : QString();
+}
+
+bool CMainFrame::StorePaneVisible() const
+{
+    return !m_statusPanes[2]->isHidden();
 }
 
 void CMainFrame::OnTimer()

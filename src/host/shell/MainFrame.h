@@ -62,8 +62,10 @@ public:
     QSystemTrayIcon* Tray() const { return m_tray; }
     // The action of a command of the frame menu; null when the menu lacks it.
     QAction* Command(int id) const { return m_actions.value(id); }
-    // Text of status pane 0 (station or welcome text) or 1 (clock).
+    // Text of status pane 0 (station or welcome text), 1 (clock) or 2 (the
+    // data store failing; hidden while it stores).
     QString StatusPaneText(int pane) const;
+    bool StorePaneVisible() const;
 
     // The three start-up messages, in this order.
     int OnResizeTabView();
@@ -148,7 +150,7 @@ private:
     std::unique_ptr<CGoogleMapDlg> m_mapDlg;
     CMyDrawMenu* m_menu = nullptr;
     QHash<int, QAction*> m_actions;
-    QLabel* m_statusPanes[2] = {nullptr, nullptr};
+    QLabel* m_statusPanes[3] = {nullptr, nullptr, nullptr};
     QTimer m_clock;
     QSystemTrayIcon* m_tray = nullptr;
     // The language config.ini will start with; the running program keeps its own.

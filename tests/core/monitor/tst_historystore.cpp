@@ -5,6 +5,7 @@
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/HistoryStore.h"
+#include "core/registry/FrameStatus.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -77,10 +79,17 @@ bool RefuseRows(const DbConnectionSettings& settings)
         && conn.Exec(u"CREATE TRIGGER refuse BEFORE INSERT ON dHistory FOR EACH ROW EXECUTE FUNCTION refuse()"_s);
 }
 
+QString ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 } // namespace
 
 // History batches stored in the data database and its web copy, with the
-// status rows of evaporation stations, on both engines.
+// status rows of evaporation stations, on both engines, by the intake's
+// writer thread.
 class TestHistoryStore : public QObject
 {
     Q_OBJECT
@@ -90,11 +99,12 @@ private slots:
     void cleanup();
     void storesBatchPastARefusedRow_data();
     void storesBatchPastARefusedRow();
-    void missingDatabaseLeavesTheOther();
-    void intakeHandsBatchesOn();
+    void springForwardHourIsStored();
+    void lockedFileHoldsTheDownloadNotTheLoop();
 
 private:
     void AddStation(const QString& name, int type);
+    std::unique_ptr<RealtimeIntake> MakeIntake(const DbConnectionSettings& data, const DbConnectionSettings& web);
 
     std::unique_ptr<TempAppDir> m_app;
     std::unique_ptr<TempDatabases> m_dbs;
@@ -116,6 +126,7 @@ void TestHistoryStore::init()
 
 void TestHistoryStore::cleanup()
 {
+    DbConnection::SetTimeouts(10, 10000);
     m_frame.reset();
     m_dbs.reset();
     m_app.reset();
@@ -129,6 +140,19 @@ void TestHistoryStore::AddStation(const QString& name, int type)
     r.FacAddress = 1;
     r.ResCmd = CStationRecord::DefaultResCmd();
     QVERIFY(m_frame->AddStation(r, false));
+}
+
+std::unique_ptr<RealtimeIntake> TestHistoryStore::MakeIntake(const DbConnectionSettings& data,
+                                                             const DbConnectionSettings& web)
+{
+    auto intake = std::make_unique<RealtimeIntake>(m_frame->Registry(), m_frame->Status());
+    IntakeWriter::Bounds bounds;
+    bounds.retryMs = 50;
+    bounds.spoolDir = m_dbs->folder();
+    intake->SetBounds(bounds);
+    if (!intake->SetDBConn(data) || !intake->SetWebDBConn(web))
+        return nullptr;
+    return intake;
 }
 
 void TestHistoryStore::storesBatchPastARefusedRow_data()
@@ -150,19 +174,22 @@ void TestHistoryStore::storesBatchPastARefusedRow()
     AddStation(u"Plain"_s, 2);
     AddStation(u"Pan"_s, HistoryStore::kEvaporationStation);
 
-    HistoryStore store(m_frame->Registry());
-    QVERIFY(store.SetDBConn(data));
-    QVERIFY(store.SetWebDBConn(web));
-
+    auto intake = MakeIntake(data, web);
+    QVERIFY(intake);
     COneData month13 = Record(2, 5, 5);
     month13.month = 13;
     COneData april31 = Record(3, 6, 6);   // passes the record's own check, not the calendar
     april31.month = 4;
     april31.day = 31;
-    store.StoreHistoryRecords(2, {Record(1, 21.46, 32767.0000004, 1), month13, Record(4, kRefused, 1),
-                                  april31, Record(5, 22.0, 50.0)});
-    // The refused row and the impossible date are logged; the rows after them are stored.
-    QCOMPARE(store.FailedRows(), 2);
+    int stored = 0;
+    intake->StoreHistoryBatch(2, {Record(1, 21.46, 32767.0000004, 1), month13, Record(4, kRefused, 1), april31,
+                                  Record(5, 22.0, 50.0)},
+                              [&] { ++stored; });
+    intake->Flush();
+    // A refused row is the row's fault, not the store's: the batch counts as
+    // stored without it, and the download goes on.
+    QCOMPARE(stored, 1);
+    QCOMPARE(intake->WaitingRows(), 0);
     QCOMPARE(Rows(data, u"dHistory"_s, 2),
              QStringList({u"2|2024-06-03 10:01:00|21.5|32767"_s, u"2|2024-06-03 10:05:00|22|50"_s}));
     QCOMPARE(Rows(web, u"dHistory"_s, 2),
@@ -171,39 +198,80 @@ void TestHistoryStore::storesBatchPastARefusedRow()
     QCOMPARE(Rows(data, u"dHzdzfz"_s, 8),
              QStringList({u"2|2024-06-03 10:01:00|1|1|0|0|0|0|0|1"_s, u"2|2024-06-03 10:04:00|0|1|0|0|0|0|0|1"_s,
                           u"2|2024-06-03 10:05:00|0|1|0|0|0|0|0|1"_s}));
-    QVERIFY(QFile(CLogFile::Path()).size() > 0);
+    // The refused row and the impossible date are logged.
+    const QString log = ReadFile(CLogFile::Path());
+    QCOMPARE(log.count(u"History record 2024-06-03 10:04:00 of station 2"_s), 1);
+    QCOMPARE(log.count(u"History record 2024-04-31 10:03:00 of station 2"_s), 1);
 
     // A next batch and another station: row ids go on, no status rows for a
     // station of another type.
-    store.StoreHistoryRecords(1, {Record(6, 1.0, 2.0)});
+    intake->StoreHistoryRecords(1, {Record(6, 1.0, 2.0)});
+    intake->Flush();
     QCOMPARE(Rows(data, u"dHistory"_s, 2).size(), 3);
     QCOMPARE(Rows(web, u"dHistory"_s, 2).size(), 4);
     QCOMPARE(Rows(data, u"dHzdzfz"_s, 8).size(), 3);
 }
 
-void TestHistoryStore::missingDatabaseLeavesTheOther()
+void TestHistoryStore::springForwardHourIsStored()
 {
+    // 02:00 to 03:00 of 2024-03-31 does not exist in Berlin; the station's
+    // clock, which keeps no daylight saving, reads it all the same.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
     AddStation(u"Plain"_s, 2);
-    HistoryStore store(m_frame->Registry());
-    const DbConnectionSettings web = m_dbs->SqliteFile(u"web.db"_s);
-    QVERIFY(store.SetWebDBConn(web));
-    store.StoreHistoryRecords(1, {Record(1, 1.0, 2.0), Record(2, 3.0, 4.0)});
-    QCOMPARE(Rows(web, u"dHistory"_s, 1),
-             QStringList({u"1|2024-06-03 10:01:00|1"_s, u"1|2024-06-03 10:02:00|3"_s}));
-    QCOMPARE(store.FailedRows(), 0);
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s));
+    QVERIFY(intake);
+    COneData r = Record(30, 1.5, 2.5);
+    r.year = 2024;
+    r.month = 3;
+    r.day = 31;
+    r.hour = 2;
+    intake->StoreHistoryRecords(1, {r});
+    intake->Flush();
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    QCOMPARE(Rows(data, u"dHistory"_s, 2), QStringList({u"1|2024-03-31 02:30:00|1.5|2.5"_s}));
 }
 
-void TestHistoryStore::intakeHandsBatchesOn()
+void TestHistoryStore::lockedFileHoldsTheDownloadNotTheLoop()
 {
+    // Another program holds the data file's write lock: the writer waits
+    // for it, the event loop does not, and the download is not asked to go on.
+    DbConnection::SetTimeouts(10, 100);
     AddStation(u"Plain"_s, 2);
-    HistoryStore store(m_frame->Registry());
     const DbConnectionSettings data = m_dbs->SqliteFile();
-    QVERIFY(store.SetDBConn(data));
-    RealtimeIntake intake(m_frame->Registry(), m_frame->Status());
-    intake.StoreHistoryRecords(1, {Record(1, 1.0, 2.0)});   // no store set: nothing
-    intake.SetHistoryStore(&store);
-    intake.StoreHistoryRecords(1, {Record(2, 3.0, 4.0)});
-    QCOMPARE(Rows(data, u"dHistory"_s, 1), QStringList({u"1|2024-06-03 10:02:00|3"_s}));
+    const DbConnectionSettings web = m_dbs->SqliteFile(u"web.db"_s);
+    auto intake = MakeIntake(data, web);
+    QVERIFY(intake);
+    QSignalSpy storeStatus(&m_frame->Status(), &FrameStatus::storeStatusChanged);
+    DbConnection other;
+    QVERIFY(other.Open(data, u"test-lock", DbKind::Data));
+    QVERIFY(other.Begin() && other.Exec(u"DELETE FROM dHistory WHERE idfac = 99"_s));
+
+    QList<int> stored;
+    intake->StoreHistoryBatch(1, {Record(1, 1.0, 2.0), Record(2, 3.0, 4.0)}, [&] { stored.append(1); });
+    intake->StoreHistoryBatch(1, {Record(3, 5.0, 6.0)}, [&] { stored.append(2); });
+    intake->Flush();
+    QVERIFY(stored.isEmpty());
+    QCOMPARE(intake->WaitingRows(), 3);
+    QVERIFY(!storeStatus.isEmpty());
+    const QString shown = m_frame->Status().StoreStatus();
+    QVERIFY2(shown.contains(u"3 readings are waiting"_s), qPrintable(shown));
+    QCOMPARE(ReadFile(CLogFile::Path()).count(u"cannot store"_s), 1);
+    // The web copy is another file: it has the batches already.
+    QCOMPARE(Rows(web, u"dHistory"_s, 1).size(), 3);
+
+    // Let go: the writer stores the kept batches on its own, in order, once each.
+    other.Rollback();
+    QTRY_COMPARE(stored, QList<int>({1, 2}));
+    QCOMPARE(Rows(data, u"dHistory"_s, 1),
+             QStringList({u"1|2024-06-03 10:01:00|1"_s, u"1|2024-06-03 10:02:00|3"_s, u"1|2024-06-03 10:03:00|5"_s}));
+    QCOMPARE(Rows(web, u"dHistory"_s, 1).size(), 3);
+    QTRY_VERIFY(m_frame->Status().StoreStatus().isEmpty());
+    QCOMPARE(ReadFile(CLogFile::Path()).count(u"stores again: 3 waiting readings were written"_s), 1);
 }
 
 CORVANE_TEST(TestHistoryStore)

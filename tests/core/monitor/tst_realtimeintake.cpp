@@ -255,18 +255,20 @@ void TestRealtimeIntake::storingFailureIsReportedOncePerRun()
     }
     m_intake->Flush();
     QCOMPARE(status.size(), 1);
-    QVERIFY2(status[0].startsWith(u"Real-time data could not be stored in file "_s), qPrintable(status[0]));
+    QVERIFY2(status[0].startsWith(u"Database file "_s) && status[0].contains(u"cannot store"_s),
+             qPrintable(status[0]));
     const QString log = ReadFile(CLogFile::Path());
-    QCOMPARE(log.count(u"Real-time data could not be stored"_s), 1);
+    QCOMPARE(log.count(u"cannot store"_s), 1);
     // Everything after the failing step still ran.
     QCOMPARE(CurrentRows(m_web).size(), 3);
     QCOMPARE(m_popups.shown.size(), 3);
 
-    // Back in order, then failing again: a new run, reported again.
+    // Back in order, the kept rows go first; then failing again: a new run,
+    // reported again.
     other.Rollback();
     m_intake->OnRealtimeRecord(1, Record(4, 20.0, 1.0));
     m_intake->Flush();
-    QCOMPARE(CurrentRows(m_data).size(), 1);
+    QCOMPARE(CurrentRows(m_data).size(), 4);
     QCOMPARE(status.size(), 1);
     QVERIFY(lock());
     m_intake->OnRealtimeRecord(1, Record(5, 20.0, 1.0));

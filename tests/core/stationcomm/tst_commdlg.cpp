@@ -44,7 +44,7 @@ public:
 
     ICDeviceType* DeviceType(int FacType) const override { return m_types.SelectDeviceType(FacType); }
     void RealtimeRecord(int FacIndex, const COneData&) override { realtime.append(FacIndex); }
-    bool HistoryBatch(int FacIndex, const QList<COneData>&) override
+    bool HistoryBatch(int FacIndex, const QList<COneData>&, std::function<void()>) override
     {
         history.append(FacIndex);
         return false;

@@ -7,7 +7,6 @@
 #include "host/shell/CorvaneApp.h"
 #include "core/acquisition/StationComms.h"
 #include "core/common/ResStrings.h"
-#include "core/monitor/HistoryStore.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellGlobals.h"
@@ -119,11 +118,9 @@ void TestHisDataFormView::downloadListsAndStoresEveryBatch()
 
     TempDatabases dbs;
     const DbConnectionSettings data = dbs.SqliteFile();
-    HistoryStore store(f->frame->Registry());
-    QVERIFY(store.SetDBConn(data));
-    QVERIFY(store.SetWebDBConn(RealtimeIntake::WebDataDbSettings()));
     RealtimeIntake intake(f->frame->Registry(), f->frame->Status());
-    intake.SetHistoryStore(&store);
+    QVERIFY(intake.SetDBConn(data));
+    QVERIFY(intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings()));
     f->comms->SetRecordIntake(&intake);
 
     CHisDataFormView view(*f->frame);

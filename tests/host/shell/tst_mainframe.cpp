@@ -5,6 +5,7 @@
 #include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/registry/FrameStatus.h"
 #include "core/shell/MainFrameState.h"
 #include "host/shell/CorvaneApp.h"
 #include "host/shell/DevTabView.h"
@@ -88,6 +89,7 @@ private slots:
     void trayMenuAndBalloons();
     void secondInstanceRaisesTheFirst();
     void deletingTheCurrentStationMovesTitleAndStatus();
+    void failingStoreKeepsItsOwnPane();
     void emptyBalloonTextShowsNothing();
     void terminationSignalClosesWithoutQuestion();
     void signalEndsTheProgramAtTheLogin();
@@ -407,6 +409,22 @@ void TestMainFrame::deletingTheCurrentStationMovesTitleAndStatus()
     QCOMPARE(frame.State().GetStationCount(), 0);
     QCOMPARE(frame.windowTitle(), u"Corvane"_s);
     QCOMPARE(frame.StatusPaneText(0), QString());
+}
+
+void TestMainFrame::failingStoreKeepsItsOwnPane()
+{
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations().mid(0, 2)));
+    CMainFrame frame;
+    StartUp(frame);
+    QVERIFY(!frame.StorePaneVisible());
+    frame.State().Status().SetStoreStatus(u"Database file x cannot store: 12 readings are waiting"_s);
+    // Station texts come with every poll; the store's pane keeps its text.
+    frame.State().SetStationStatusText(u"[North Ridge]busy"_s, 1);
+    QVERIFY(frame.StorePaneVisible());
+    QCOMPARE(frame.StatusPaneText(2), u"Database file x cannot store: 12 readings are waiting"_s);
+    QCOMPARE(frame.StatusPaneText(0), u"[North Ridge]busy"_s);
+    frame.State().Status().SetStoreStatus(QString());
+    QVERIFY(!frame.StorePaneVisible());
 }
 
 void TestMainFrame::emptyBalloonTextShowsNothing()

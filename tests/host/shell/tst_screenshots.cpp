@@ -11,6 +11,8 @@
 #include "ui/Office2003Button.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/registry/FrameStatus.h"
+#include "core/shell/MainFrameState.h"
 #include "core/shell/ShellGlobals.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QStatusBar>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -117,6 +120,11 @@ void TestScreenshots::windows()
     const QImage main = frame.grab().toImage();
     QVERIFY(NotBlank(main));
     QVERIFY(SaveScreenshot(main, u"mainframe"_s + Suffix(language)));
+    // A data store that fails, with readings waiting: its own pane in the status bar.
+    frame.State().Status().SetStoreStatus(LoadResString(20000).arg(1234));
+    QCoreApplication::processEvents();
+    QVERIFY(SaveScreenshot(frame.statusBar()->grab().toImage(), u"statusbar_store"_s + Suffix(language)));
+    frame.State().Status().SetStoreStatus(QString());
     QVERIFY(SaveScreenshot(frame.Tree(), u"tree"_s + Suffix(language)));
     // The online station's lines are all drawn in the online colour at once.
     {
