@@ -1,8 +1,9 @@
 // Backing up and restoring 1,000,000 dHistory rows (with the station tables)
 // through a backup file of the Backup folder, with the data on a SQLite file and
 // on the PostgreSQL server named in CORVANE_TEST_PG (skipped when unset).
-// Baseline: copying the data file itself (the bytes a backup cannot avoid
-// reading and writing), on the same disk.
+// Baselines: copying the data file itself (the bytes a backup cannot avoid
+// reading and writing), and copying the backup file into the data folder (the
+// bytes a restore cannot avoid), on the same disk.
 
 #include "TempAppDir.h"
 #include "TempDatabases.h"
@@ -129,6 +130,21 @@ void BM_Restore(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// Times plain copies of a file holding kRows rows.
+void TimeFileCopies(benchmark::State& state, const QString& from, const QString& to)
+{
+    for (auto _ : state) {
+        if (!QFile::copy(from, to)) {
+            state.SkipWithError("copy failed");
+            return;
+        }
+        state.PauseTiming();
+        QFile::remove(to);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 // Baseline: a plain copy of the seeded data file.
 void BM_BackupBaselineFileCopy(benchmark::State& state)
 {
@@ -138,21 +154,26 @@ void BM_BackupBaselineFileCopy(benchmark::State& state)
         checkpoint.Open(seeded.sources.data, u"checkpoint", DbKind::None);
         checkpoint.Exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
-    const QString copy = BackupFiles::Folder() + QStringLiteral("/copy.db");
-    for (auto _ : state) {
-        if (!QFile::copy(seeded.sources.data.path, copy)) {
-            state.SkipWithError("copy failed");
-            return;
-        }
-        state.PauseTiming();
-        QFile::remove(copy);
-        state.ResumeTiming();
+    TimeFileCopies(state, seeded.sources.data.path, BackupFiles::Folder() + QStringLiteral("/copy.db"));
+}
+
+// Restore baseline: a plain copy of the backup file (1,000,000 rows) into the
+// data folder, where a restore by file would put it.
+void BM_RestoreBaselineFileCopy(benchmark::State& state)
+{
+    Seeded seeded(DbEngine::Sqlite);
+    QString error;
+    if (!seeded.ok || !DatabaseBackup::BackupThread(QStringLiteral("bench"), seeded.sources, &error)) {
+        state.SkipWithError("seeding or backup failed");
+        return;
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    TimeFileCopies(state, BackupFiles::FilePath(QStringLiteral("bench")),
+                   seeded.sources.data.path + QStringLiteral(".restored"));
 }
 
 } // namespace
 
+BENCHMARK(BM_RestoreBaselineFileCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BackupBaselineFileCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Backup)->ArgName("engine")->Arg(int(DbEngine::Sqlite))->Arg(int(DbEngine::Postgres))
     ->Unit(benchmark::kMillisecond)->Iterations(2);

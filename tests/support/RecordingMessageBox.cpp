@@ -20,7 +20,7 @@ int RecordingMessageBox::Show(const QString& text, const QString& caption, unsig
 {
     Record(text, caption, type, false);
     const std::lock_guard<std::mutex> guard(m_lock);
-    return m_answer;
+    return m_queued.isEmpty() ? m_answer : m_queued.takeFirst();
 }
 
 void RecordingMessageBox::Post(const QString& text, const QString& caption, unsigned type)
@@ -32,6 +32,12 @@ void RecordingMessageBox::setAnswer(int id)
 {
     const std::lock_guard<std::mutex> guard(m_lock);
     m_answer = id;
+}
+
+void RecordingMessageBox::queueAnswers(const QList<int>& ids)
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_queued = ids;
 }
 
 QList<RecordingMessageBox::Box> RecordingMessageBox::boxes() const

@@ -28,6 +28,8 @@ public:
     void Post(const QString& text, const QString& caption, unsigned type) override;
 
     void setAnswer(int id);
+    // The answers of the next boxes shown, in order; then the preset one again.
+    void queueAnswers(const QList<int>& ids);
     QList<Box> boxes() const;
     qsizetype count() const;
     Box last() const;          // an empty Box when none was shown
@@ -39,5 +41,6 @@ private:
     mutable std::mutex m_lock;
     QList<Box> m_boxes;
     int m_answer;
+    QList<int> m_queued;
     MessageBoxHandler* m_previous = nullptr;
 };

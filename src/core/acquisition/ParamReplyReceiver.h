@@ -3,8 +3,10 @@
 #include <QByteArray>
 
 // What a parameter page implements to get the replies to the commands it asked
-// a station's communication object to send. Calls come on the GUI thread; the
-// bytes (CRC included) are valid only during the call.
+// a station's communication object to send. Calls come on the GUI thread, from
+// inside the channel's reply handling, so they must return without waiting for
+// the operator (no modal box): the channel goes on only after them. The bytes
+// (CRC included) are valid only during the call.
 class ParamReplyReceiver
 {
 public:

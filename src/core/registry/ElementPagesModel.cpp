@@ -20,6 +20,8 @@ constexpr int kNoElement = 100;
 constexpr int kFirstBase = 101;
 constexpr int kFirstUser = 501;
 constexpr int kEvaporation = 110;
+constexpr unsigned kStrElementsPage = 107;
+constexpr unsigned kStrNoElement = 20603;
 
 } // namespace
 
@@ -140,7 +142,13 @@ void ElementPagesModel::SaveElements()
     }
     station.SetChannelElements(codes);
     m_sheet.PublishStation();
-    ShowMessage(LoadResString(213), QString(), MB_OK);
+    // Channels that carry no element store nothing but missing values: the
+    // operator must hear where to choose them.
+    const bool noElement = !m_elementRows.isEmpty()
+        && std::none_of(std::begin(codes), std::end(codes),
+                        [](int code) { return (code >= kFirstBase && code <= 499) || code >= kFirstUser; });
+    ShowMessage(noElement ? LoadResString(kStrNoElement).arg(LoadResString(kStrElementsPage)) : LoadResString(213),
+                QString(), MB_OK);
 }
 
 // ===== Custom-element dialog

@@ -8,8 +8,20 @@ bool StationLookup::ComposeStationScaling(int FacIndex, StationScaling& out) con
     station.GetChannelElements(out.codes, 16);
     MapChannelCodesToBase(out.codes, out.baseCodes, FacIndex);
     GetChannelDecimals(out.codes, out.dots, FacIndex);
-    for (int i = 0; i < 16; ++i)
-        GetElementScale(out.codes[i], FacIndex, out.ratio[i], out.offset[i]);
+    for (int i = 0; i < 16; ++i) {
+        CEleProInfo base;
+        CUserDefEle user;
+        const int code = out.codes[i];
+        if (FindBaseElement(code, base) || FindUserElement(code, FacIndex, user)) {
+            GetElementScale(code, FacIndex, out.ratio[i], out.offset[i]);
+        } else {
+            // A channel without element measures nothing the program knows how
+            // to scale: every word of it decodes to the no-value mark, rather
+            // than to a raw count that would later read as a measurement.
+            out.ratio[i] = 0.0;
+            out.offset[i] = kNoElementValue;
+        }
+    }
     return true;
 }
 

@@ -6,8 +6,8 @@
 
 #include <QString>
 
-// Everything the device drivers need of the station list, the element catalogue
-// and the frame's status line. The frame state implements it; tests use a fake.
+// Value = word × ratio + offset. A channel without element has ratio 0 and
+// offset kNoElementValue: whatever it sends is stored as missing.
 struct StationScaling
 {
     int codes[16];       // the station's own channel codes
@@ -17,6 +17,10 @@ struct StationScaling
     double offset[16];
 };
 
+inline constexpr double kNoElementValue = 32767.0;
+
+// Everything the device drivers need of the station list, the element catalogue
+// and the frame's status line. The frame state implements it; tests use a fake.
 class StationLookup
 {
 public:

@@ -84,6 +84,15 @@ int StationRegistry::GetFreeGroupId() const
 
 // --- removal
 
+bool StationRegistry::UpdateStation(int FacIndex, const CStationRecord& record, bool save)
+{
+    if (!m_equ.Update(FacIndex, record, save))
+        return false;
+    if (m_status.IsCurrent(FacIndex))
+        m_status.SetCurStation(*m_equ.Station(FacIndex));
+    return true;
+}
+
 bool StationRegistry::BeginRowRemoval(DbConnection& data, DbConnection& water, const DbConnectionSettings& dataDb,
                                       int FacIndex, int count, bool deleteOwnRows)
 {

@@ -44,6 +44,12 @@ public:
     // The smallest positive group id that no station uses.
     int GetFreeGroupId() const;
 
+    // Stores the record of station FacIndex (written to the database with save).
+    // Every store goes through here, and the frame's copy of the current station
+    // is refreshed with it, so a window that later starts from that copy never
+    // writes an older state of the station back.
+    bool UpdateStation(int FacIndex, const CStationRecord& record, bool save);
+
     enum class Removal {
         Refused,        // nothing changed
         Removed,        // the station and its rows in every database

@@ -98,6 +98,7 @@ inline constexpr unsigned kStrBkpBadName = 9211;
 inline constexpr unsigned kStrBkpExists = 9212;
 inline constexpr unsigned kStrBackupFailed = 9213;
 inline constexpr unsigned kStrRestoreFailed = 9214;
+inline constexpr unsigned kStrRestoreDone = 20602;
 inline constexpr unsigned kStrBkpUnusable = 9216;
 inline constexpr unsigned kStrButtonOk = 9001;        // 9001 … 9007: the message box's buttons
 inline constexpr unsigned kStrButtonNo = 9007;

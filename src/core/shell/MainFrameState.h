@@ -112,8 +112,14 @@ public:
     // closing and dropping the ones there were. The channels are not opened.
     void InitEquInfo();
     // Appends the station (numbered count + 1) with its communication object;
-    // with byUser it is also saved and its channel opened and started.
+    // with byUser it is also saved and its channel opened and started. A station
+    // with no element on any channel first takes the elements its device type
+    // fixes (see TakeDriverElements).
     bool AddStation(CStationRecord& record, bool byUser);
+    // Gives a record without any channel element the elements (and their
+    // ranges) that its device type's driver fixes; the types whose elements the
+    // user chooses, and records that have an element, stay as they are.
+    void TakeDriverElements(CStationRecord& record) const;
     // Stores the record (saved with save) and restarts the station's channel
     // when a communication setting changed.
     bool UpdateStation(int FacIndex, const CStationRecord& record, bool save);
@@ -123,6 +129,11 @@ public:
     // kept under number 0. False when the station stays, and also when it went
     // but a database could not store the moved rows (reported).
     bool DeleteStation(int FacIndex, bool deleteOwnRows = false);
+    // The operator's decision on deleting a station, asked in two steps: whether
+    // the station goes at all (No changes nothing), then whether its own data
+    // rows go with it.
+    enum class DeleteAnswer { Cancel, KeepRows, DeleteRows };
+    static DeleteAnswer AskDeleteStation(const CStationRecord& station);
     // The smallest positive group id that no station uses.
     int GetFreeGroupId() const { return m_registry.GetFreeGroupId(); }
     // Opens and starts every station's channel.

@@ -1,6 +1,7 @@
 #include "core/shell/ShutdownSchedule.h"
 
 #include "core/common/IniFile.h"
+#include "core/common/LogFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -12,6 +13,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr unsigned kStrShutdownFailed = 166;
+constexpr unsigned kStrShutdownSkipped = 20604;
 
 } // namespace
 
@@ -31,7 +33,9 @@ void ShutdownSchedule::Load(const QDateTime& now)
 {
     const ProgramConfig config;
     m_enabled = config.ShutDown() != 0;
-    const bool stored = IniFile(config.path()).HasKey(u"Set", u"SetTime");
+    // The shipped file holds SetTime=0, which nobody chose: the picker then
+    // starts at the time of day of now, like a missing key.
+    const bool stored = IniFile(config.path()).HasKey(u"Set", u"SetTime") && config.ShutDownSetTime() != 0;
     m_stored = stored ? QDateTime::fromSecsSinceEpoch(config.ShutDownSetTime()) : now;
     m_setTime = QTime(m_stored.time().hour(), m_stored.time().minute(), m_stored.time().second());
     m_lastTick = now;
@@ -55,26 +59,46 @@ QString ShutdownSchedule::Command()
     return command.isEmpty() ? kDefaultCommand.toString() : command;
 }
 
-bool ShutdownSchedule::IsDue(const QDateTime& last, const QDateTime& now, QTime setTime, const QDate& firedOn)
+namespace {
+
+// The latest moment at or before now with the set time of day.
+QDateTime LatestSetTime(const QDateTime& now, QTime setTime)
 {
-    if (!setTime.isValid() || !last.isValid() || !now.isValid() || now <= last)
-        return false;
-    if (firedOn.isValid() && firedOn >= now.date())
-        return false;
-    // The latest moment at or before now with the set time of day.
     QDateTime latest(now.date(), setTime);
     if (latest > now)
         latest = QDateTime(now.date().addDays(-1), setTime);
-    return latest > last;
+    return latest;
+}
+
+} // namespace
+
+ShutdownSchedule::Due ShutdownSchedule::CheckDue(const QDateTime& last, const QDateTime& now, QTime setTime,
+                                                 const QDate& firedOn)
+{
+    if (!setTime.isValid() || !last.isValid() || !now.isValid() || now <= last)
+        return Due::No;
+    const QDateTime latest = LatestSetTime(now, setTime);
+    if (latest <= last || (firedOn.isValid() && firedOn >= latest.date()))
+        return Due::No;
+    return latest.secsTo(now) <= kGraceSeconds ? Due::Now : Due::Missed;
 }
 
 void ShutdownSchedule::Tick(const QDateTime& now)
 {
     const QDateTime last = m_lastTick;
     m_lastTick = now;
-    if (!m_enabled || !IsDue(last, now, m_setTime, m_firedOn))
+    if (!m_enabled)
         return;
-    m_firedOn = now.date();
+    const Due due = CheckDue(last, now, m_setTime, m_firedOn);
+    if (due == Due::No)
+        return;
+    const QDateTime latest = LatestSetTime(now, m_setTime);
+    m_firedOn = latest.date();
+    if (due == Due::Missed) {
+        CLogFile::WriteLog(LoadResString(kStrShutdownSkipped)
+                               .arg(latest.toString(u"yyyy-MM-dd HH:mm:ss"_s), now.toString(u"yyyy-MM-dd HH:mm:ss"_s)));
+        return;
+    }
     RequestShutdown();
 }
 

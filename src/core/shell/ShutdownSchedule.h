@@ -22,7 +22,7 @@ public:
     explicit ShutdownSchedule(QObject* parent = nullptr);
     ~ShutdownSchedule() override;
 
-    // Reads ShutDown and SetTime (missing: off, the time of day of now).
+    // Reads ShutDown and SetTime (missing or 0, as shipped: off, the time of day of now).
     void Load(const QDateTime& now);
     // Writes both keys (clearing a read-only file first) and arms what was saved.
     void Save(bool enabled, const QDateTime& setTime);
@@ -34,10 +34,22 @@ public:
     // The command of config.ini [Set] ShutdownCommand, or the default.
     static QString Command();
 
+    // How late a crossed set time may still shut the machine down.
+    static constexpr int kGraceSeconds = 5 * 60;
+    enum class Due {
+        No,       // the set time did not pass since the last tick (or that day was handled)
+        Now,      // it passed at most kGraceSeconds ago
+        Missed    // it passed longer ago (a machine woken from sleep, a clock set forward): that day is skipped
+    };
     // Whether the set time of day lies in (last, now]: a tick that skipped the
-    // second, a suspended machine or a clock set forward still sees it cross.
-    // Once a day: never twice on the same date of now.
-    static bool IsDue(const QDateTime& last, const QDateTime& now, QTime setTime, const QDate& firedOn);
+    // second still sees it cross, but a machine that was asleep at the time must
+    // not power off the moment it wakes. Once a day: a day fired or skipped is
+    // done (firedOn is the date of the set time handled last).
+    static Due CheckDue(const QDateTime& last, const QDateTime& now, QTime setTime, const QDate& firedOn);
+    static bool IsDue(const QDateTime& last, const QDateTime& now, QTime setTime, const QDate& firedOn)
+    {
+        return CheckDue(last, now, setTime, firedOn) == Due::Now;
+    }
 
     // One tick of the clock: requests the shutdown when it is due.
     void Tick(const QDateTime& now);

@@ -4,6 +4,49 @@
 #include "core/shell/MainFrameState.h"
 
 #include "core/acquisition/CommDlg.h"
+#include "core/acquisition/DeviceType.h"
+#include "core/common/MessageBox.h"
+#include "core/common/ResStrings.h"
+#include "core/shell/HostIds.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned kStrDeleteStation = 20601;
+constexpr unsigned kStrDeleteStationData = 149;
+
+bool IsElementCode(int code)
+{
+    return (code >= 101 && code <= 499) || code >= 501;
+}
+
+} // namespace
+
+void MainFrameState::TakeDriverElements(CStationRecord& record) const
+{
+    int codes[16];
+    record.GetChannelElements(codes, 16);
+    if (std::any_of(std::begin(codes), std::end(codes), IsElementCode))
+        return;
+    const ICDeviceType* driver = SelectDeviceType(record.FacType);
+    QList<ElementListRow> rows;
+    if (!driver || !driver->FillElementList(nullptr, &rows))
+        return;
+    bool taken = false;
+    for (int i = 0; i < rows.size() && i < 16; ++i) {
+        CEleProInfo element;
+        // Rows the user chooses carry no element of the type's own.
+        if (rows[i].dropDown || !FindBaseElement(rows[i].code, element))
+            continue;
+        codes[i] = rows[i].code;
+        record.rangeMin[i] = element.min;
+        record.rangeMax[i] = element.max;
+        taken = true;
+    }
+    if (taken)
+        record.SetChannelElements(codes);
+}
 
 void MainFrameState::InitEquInfo()
 {
@@ -19,6 +62,7 @@ void MainFrameState::InitEquInfo()
 bool MainFrameState::AddStation(CStationRecord& record, bool byUser)
 {
     ConnectEquDb();
+    TakeDriverElements(record);
     if (!Stations().Add(record, byUser))
         return false;
     CCommDlg* dlg = m_comms.Append(record);
@@ -34,7 +78,7 @@ bool MainFrameState::UpdateStation(int FacIndex, const CStationRecord& record, b
     ConnectEquDb();
     if (FacIndex <= GetStationCount())
         m_comms.Update(FacIndex, record);
-    return Stations().Update(FacIndex, record, save);
+    return m_registry.UpdateStation(FacIndex, record, save);
 }
 
 bool MainFrameState::DeleteStation(int FacIndex, bool deleteOwnRows)
@@ -46,4 +90,15 @@ bool MainFrameState::DeleteStation(int FacIndex, bool deleteOwnRows)
     // The station is gone from the list either way; its object goes with it.
     m_comms.Remove(FacIndex);
     return removal == StationRegistry::Removal::Removed;
+}
+
+MainFrameState::DeleteAnswer MainFrameState::AskDeleteStation(const CStationRecord& station)
+{
+    const QString caption = LoadResString(HostIds::kStrPrompt);
+    if (ShowMessage(LoadResString(kStrDeleteStation).arg(station.FacName), caption, MB_YESNO | MB_ICONQUESTION)
+        != IDYES)
+        return DeleteAnswer::Cancel;
+    return ShowMessage(LoadResString(kStrDeleteStationData), caption, MB_YESNO | MB_ICONQUESTION) == IDYES
+        ? DeleteAnswer::DeleteRows
+        : DeleteAnswer::KeepRows;
 }

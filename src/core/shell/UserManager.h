@@ -27,6 +27,7 @@ class UserManager
 public:
     static constexpr QStringView kAdminName = u"admin";
     static constexpr QStringView kDefaultAdminTime = u"2014-01-06 17:06:01";
+    static constexpr int kOrdinaryPerm = 1;   // 0 is the superuser
 
     enum class Result {
         Done,
@@ -45,7 +46,7 @@ public:
         QString name;
         QString password;
         QString confirmation;
-        int perm = 0;
+        int perm = kOrdinaryPerm;
         int checkPwd = 0;
         int checkAuto = 0;
         // Both password boxes still hold the untouched placeholder.

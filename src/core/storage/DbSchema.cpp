@@ -41,7 +41,7 @@ QList<Table> TablesOf(DbKind kind)
     case DbKind::WebElement: return {Table::WebElepro};
     case DbKind::WaterAdditions: return {Table::Addw};
     case DbKind::MonthReport: return {Table::Pmonth};
-    case DbKind::Backup: return {Table::Equ, Table::Elepro, Table::Current, Table::History};
+    case DbKind::Backup: return {Table::Equ, Table::Elepro, Table::Current, Table::History, Table::Status};
     }
     return {};
 }

@@ -43,6 +43,8 @@ enum : int {
     kEnglish = 2001,
 };
 
+constexpr unsigned kStrSucceeded = 20600;
+
 // The editors take what one byte of a frame carries: 0 … 255, or nothing (0).
 QLineEdit* ByteEdit(const QString& text, QWidget* parent)
 {
@@ -245,7 +247,14 @@ void ParamPage::OnComputerTime(bool on)
 void ParamPage::Report(const QString& text)
 {
     m_state.SetStationStatusText(text, m_state.CurStation().FacIndex);
-    ShowMessage(text, LoadResString(HostIds::kStrPrompt), MB_OK);
+    // Called from the station's reply path: a box that waited for the operator
+    // would hold the channel, and every poll of the station would time out.
+    PostMessageBox(text, LoadResString(HostIds::kStrPrompt), MB_OK);
+}
+
+QString ParamPage::Succeeded(const QString& what)
+{
+    return LoadResString(kStrSucceeded).arg(what, LoadResString(212));
 }
 
 void ParamPage::OnParamReply(int type, const QByteArray& reply)
@@ -284,7 +293,7 @@ void ParamPage::OnParamReply(int type, const QByteArray& reply)
             m_alarm->setText(QString::number(values.alarm));
         if (values.address >= 0)
             m_address->setText(QString::number(values.address));
-        Report(what + LoadResString(212));
+        Report(Succeeded(what));
         return;
     }
 
@@ -302,5 +311,5 @@ void ParamPage::OnParamReply(int type, const QByteArray& reply)
                 comm->FacAddress = m_writeAddress;
         }
     }
-    Report(what + LoadResString(212));
+    Report(Succeeded(what));
 }

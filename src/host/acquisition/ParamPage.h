@@ -84,6 +84,8 @@ private:
     CCommDlg* CurrentComm(int* FacIndex) const;
     ParamFrames::WriteValues EditedValues() const;
     void Report(const QString& text);
+    // "<command><separator><result>" for a command the device confirmed.
+    static QString Succeeded(const QString& what);
 
     MainFrameState& m_state;
     ParamFrames::Family m_family;

@@ -176,7 +176,7 @@ bool CDataBkpDlg::Restore(int mode)
     if (ok && m_reloadStations)
         m_reloadStations();
     if (ok)
-        ShowMessage(LoadResString(kStrBackupDone), Prompt(), MB_OK);
+        ShowMessage(LoadResString(kStrRestoreDone), Prompt(), MB_OK);
     return ok;
 }
 

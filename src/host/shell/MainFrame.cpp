@@ -449,8 +449,10 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
         const int count = m_state.GetStationCount();
         if (copy.FacIndex < 1 || copy.FacIndex > count)
             break;
-        const bool deleteRows = ShowMessage(LoadResString(RealtimeIds::kStrDeleteStationData),
-                                            LoadResString(RealtimeIds::kStrPrompt), MB_YESNO | MB_ICONQUESTION) == IDYES;
+        const MainFrameState::DeleteAnswer answer = MainFrameState::AskDeleteStation(copy);
+        if (answer == MainFrameState::DeleteAnswer::Cancel)
+            break;
+        const bool deleteRows = answer == MainFrameState::DeleteAnswer::DeleteRows;
         // Rows still on their way to the data file must be stored under the
         // station numbers they were taken with, before the numbers move.
         m_monitor->Intake().Flush();

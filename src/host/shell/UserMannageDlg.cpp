@@ -200,6 +200,9 @@ void CUserMannageDlg::OnClickUserList(int row)
     m_editPwd->clear();
     m_editConfirm->clear();
     m_pwdTouched = true;
+    // A new user is an ordinary user until the superuser permission is chosen,
+    // whichever row was selected before.
+    m_comboPerm->setCurrentIndex(m_comboPerm->findData(UserManager::kOrdinaryPerm));
     for (QWidget* widget : std::initializer_list<QWidget*>{m_btnAdd, m_btnDelete, m_editName, m_comboPerm})
         widget->setEnabled(true);
 }
@@ -230,7 +233,7 @@ UserManager::Input CUserMannageDlg::ReadInput() const
     input.name = m_editName->text();
     input.password = m_editPwd->text();
     input.confirmation = m_editConfirm->text();
-    input.perm = m_comboPerm->currentIndex() >= 0 ? m_comboPerm->currentData().toInt() : 0;
+    input.perm = m_comboPerm->currentIndex() >= 0 ? m_comboPerm->currentData().toInt() : UserManager::kOrdinaryPerm;
     input.checkPwd = m_checkPwd->isChecked() ? 1 : 0;
     input.checkAuto = m_checkAuto->isChecked() ? 1 : 0;
     input.passwordUntouched = !m_pwdTouched && input.password == StoredPasswordPlaceholder()

@@ -27,6 +27,7 @@ private slots:
     void customRowWithoutParentStaysOpen();
     void calibrations();
     void sensorSaveBeforeFirstPublish();
+    void saveWithoutAnyElementSaysWhichPage();
 
 private:
     // Station 1: type 2, channels air temperature, humidity, evaporation,
@@ -240,6 +241,30 @@ void TestElementPages::sensorSaveBeforeFirstPublish()
     QCOMPARE(offsets[0], 0.5);
     sheet->m_station.GetCalibrations(offsets, 16);
     QCOMPARE(offsets[0], 4.0);
+}
+
+// Saved all the same, but the operator learns that the channels have no
+// element and where to choose them.
+void TestElementPages::saveWithoutAnyElementSaysWhichPage()
+{
+    CStationRecord r;
+    r.FacName = u"Bare"_s;
+    r.FacType = 2;
+    f->AddSaved(r);
+    CStationRecord stored;
+    QVERIFY(f->state.GetDeviceByIndex(1, stored));
+    sheet->BeginModify(stored);
+    QVERIFY(pages->FillElements());
+    pages->SaveElements();
+    QCOMPARE(f->published, QList<int>{STATION_MODIFY});
+    QCOMPARE(f->boxes.count(), 1);
+    const QString text = f->boxes.last().text;
+    QVERIFY2(text.contains(u"\"Elements\""_s), qPrintable(text));
+    QVERIFY(text != u"Save finished!"_s);
+
+    QVERIFY(pages->ElementEditEnd(2, 1, u"Air temperature"_s));
+    pages->SaveElements();
+    QCOMPARE(f->Texts().last(), u"Save finished!"_s);
 }
 
 CORVANE_TEST(TestElementPages)

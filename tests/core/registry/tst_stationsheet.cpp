@@ -130,7 +130,8 @@ void TestStationSheet::addThenSecondSaveModifies()
     QVERIFY(f->state.GetDeviceByIndex(2, stored));
     QCOMPARE(stored.FacName, u"Renamed"_s);
     QCOMPARE(stored.FacAddress, 7);
-    QCOMPARE(f->Texts().count(u"Save finished!"_s), 1);
+    // The element list saved without any element says where to choose them.
+    QCOMPARE(f->Texts().filter(u"\"Elements\" page"_s).size(), 1);
 }
 
 void TestStationSheet::groupsByNameOrFreeId()

@@ -33,6 +33,8 @@ private slots:
     void due_data();
     void due();
     void missingSectionStartsOff();
+    void shippedZeroTimeIsUnset();
+    void wokenLateSkipsThatDayOnly();
     void saveArmsAtOnceAndFiresOncePerDay();
     void failingCommandIsReported_data();
     void failingCommandIsReported();
@@ -76,10 +78,19 @@ void TestShutdownSchedule::due_data()
     QTest::newRow("just after") << u"2026-03-01 18:30:00"_s << u"2026-03-01 18:30:01"_s << QString() << false;
     QTest::newRow("skipped second") << u"2026-03-01 18:29:59"_s << u"2026-03-01 18:30:01"_s << QString() << true;
     QTest::newRow("busy for a minute") << u"2026-03-01 18:29:10"_s << u"2026-03-01 18:31:10"_s << QString() << true;
-    QTest::newRow("suspended overnight") << u"2026-03-01 17:00:00"_s << u"2026-03-02 09:00:00"_s << QString() << true;
+    QTest::newRow("woken five minutes late")
+        << u"2026-03-01 17:00:00"_s << u"2026-03-01 18:35:00"_s << QString() << true;
+    QTest::newRow("woken a second later") << u"2026-03-01 17:00:00"_s << u"2026-03-01 18:35:01"_s << QString() << false;
+    QTest::newRow("woken the next morning")
+        << u"2026-03-01 17:00:00"_s << u"2026-03-02 09:00:00"_s << QString() << false;
+    QTest::newRow("woken three days later")
+        << u"2026-03-01 17:00:00"_s << u"2026-03-04 18:45:00"_s << QString() << false;
     QTest::newRow("suspended over the day's time")
-        << u"2026-03-01 19:00:00"_s << u"2026-03-02 18:45:00"_s << QString() << true;
-    QTest::newRow("clock set forward") << u"2026-03-01 12:00:00"_s << u"2026-03-01 20:00:00"_s << QString() << true;
+        << u"2026-03-01 19:00:00"_s << u"2026-03-02 18:45:00"_s << QString() << false;
+    QTest::newRow("woken just after the day's time")
+        << u"2026-03-01 19:00:00"_s << u"2026-03-02 18:31:00"_s << QString() << true;
+    QTest::newRow("clock set forward") << u"2026-03-01 12:00:00"_s << u"2026-03-01 20:00:00"_s << QString() << false;
+
     QTest::newRow("clock set back") << u"2026-03-01 18:31:00"_s << u"2026-03-01 18:20:00"_s << QString() << false;
     QTest::newRow("day roll-over, not yet") << u"2026-03-01 23:59:59"_s << u"2026-03-02 00:00:00"_s << QString()
                                             << false;
@@ -109,6 +120,33 @@ void TestShutdownSchedule::missingSectionStartsOff()
     QVERIFY(!schedule.Enabled());
     QCOMPARE(schedule.SetTime(), QTime(10, 11, 12));
     QCOMPARE(ShutdownSchedule::Command(), u"systemctl poweroff"_s);
+}
+
+void TestShutdownSchedule::shippedZeroTimeIsUnset()
+{
+    QVERIFY(IniFile(ProgramConfig().path()).WriteString(u"Set", u"SetTime", u"0"_s));
+    ShutdownSchedule schedule;
+    schedule.Load(At(u"2026-03-01 10:11:12"_s));
+    QCOMPARE(schedule.SetTime(), QTime(10, 11, 12));
+    QCOMPARE(schedule.StoredTime(), At(u"2026-03-01 10:11:12"_s));
+}
+
+// A machine asleep at the set time does not power off when it wakes; the
+// next day's time still counts.
+void TestShutdownSchedule::wokenLateSkipsThatDayOnly()
+{
+    const QString trace = m_app->filePath(u"shutdown-requested");
+    WriteCommand(u"touch \""_s + trace + u'"');
+    ShutdownSchedule schedule;
+    schedule.Load(At(u"2026-03-01 17:00:00"_s));
+    schedule.Save(true, At(u"2020-06-15 18:30:00"_s));
+    schedule.Tick(At(u"2026-03-02 09:00:00"_s));
+    schedule.Tick(At(u"2026-03-02 09:00:01"_s));
+    QTest::qWait(300);
+    QVERIFY(!QFile::exists(trace));
+    schedule.Tick(At(u"2026-03-02 18:29:59"_s));
+    schedule.Tick(At(u"2026-03-02 18:31:00"_s));
+    QTRY_VERIFY(QFile::exists(trace));
 }
 
 void TestShutdownSchedule::saveArmsAtOnceAndFiresOncePerDay()

@@ -106,6 +106,9 @@ private slots:
     void deleteReportsRowsThatCouldNotMove();
     void replyForDeletedStationIsDropped();
     void freeGroupId();
+    void newStationTakesTheDriversElements_data();
+    void newStationTakesTheDriversElements();
+    void channelWithoutElementIsStoredAsMissing();
     void closeAllAtShutDown();
 
 private:
@@ -465,6 +468,66 @@ void TestStationOps::replyForDeletedStationIsDropped()
     QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 1, CommFixture::kWaitMs);
     QCOMPARE(f->intake.realtime[0].FacIndex, 1);
     QCOMPARE(f->intake.realtime[0].record.value[0], 22.2);
+}
+
+void TestStationOps::newStationTakesTheDriversElements_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QList<int>>("codes");   // channels 1 … n, the rest 100
+    QTest::newRow("rain gauge") << 6 << QList<int>{104};
+    QTest::newRow("wind sensor") << 1 << QList<int>{108, 109};
+    QTest::newRow("16-channel station: chosen by the user") << 2 << QList<int>{};
+}
+
+// A station added with no element on any channel takes the elements its
+// device type fixes; one that has elements keeps them.
+void TestStationOps::newStationTakesTheDriversElements()
+{
+    QFETCH(int, type);
+    QFETCH(QList<int>, codes);
+    CStationRecord bare = ServerStation(u"Bare"_s);
+    bare.FacType = type;
+    int none[16];
+    std::fill(std::begin(none), std::end(none), 100);
+    bare.SetChannelElements(none);
+    QVERIFY(f->frame->AddStation(bare, true));
+    CStationRecord stored;
+    QVERIFY(f->frame->GetDeviceByIndex(1, stored));
+    int got[16];
+    stored.GetChannelElements(got, 16);
+    for (int i = 0; i < 16; ++i)
+        QCOMPARE(got[i], i < codes.size() ? codes[i] : 100);
+
+    // Kept as stored: reloaded from the station database.
+    f->frame->InitEquInfo();
+    QVERIFY(f->frame->GetDeviceByIndex(1, stored));
+    stored.GetChannelElements(got, 16);
+    QCOMPARE(got[0], codes.isEmpty() ? 100 : codes[0]);
+
+    CStationRecord chosen = ServerStation(u"Chosen"_s);
+    chosen.FacType = type;
+    QVERIFY(f->frame->AddStation(chosen, true));
+    QVERIFY(f->frame->GetDeviceByIndex(2, stored));
+    stored.GetChannelElements(got, 16);
+    QCOMPARE(got[0], 101);
+    QCOMPARE(got[1], 102);
+}
+
+// A reading of a channel that carries no element is not a measurement of
+// anything: it is stored as missing, never as the raw word.
+void TestStationOps::channelWithoutElementIsStoredAsMissing()
+{
+    SimStation* station = f->sim->AddStation(2, 7);
+    station->SetWords({231, 605, 10132, 0x7FFF, 42});
+    QVERIFY(f->PutOnPort(4, {station}));
+    QVERIFY(f->AddSerial(u"North"_s, 2, 7, 4));   // channels 1, 2: temperature, humidity
+    QVERIFY(f->RequestRealtime(1));
+    QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 1, CommFixture::kWaitMs);
+    const COneData record = f->intake.realtime[0].record;
+    QCOMPARE(record.value[0], 23.1);
+    QCOMPARE(record.value[1], 60.5);
+    for (int ch = 2; ch < 16; ++ch)
+        QCOMPARE(record.value[ch], 32767.0);
 }
 
 void TestStationOps::freeGroupId()

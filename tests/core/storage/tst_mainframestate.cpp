@@ -211,7 +211,9 @@ void TestMainFrameState::scalingCacheFollowsChanges()
     QCOMPARE(s->ratio[0], 0.1);
     QCOMPARE(s->dots[0], 1);
     QCOMPARE(s->baseCodes[1], 100);   // station 1 has no user element 501
-    QCOMPARE(s->ratio[1], 1.0);
+    // A channel without element decodes every word to the no-value mark.
+    QCOMPARE(s->ratio[1], 0.0);
+    QCOMPARE(s->offset[1], 32767.0);
     QVERIFY((s = frame.GetStationScaling(2)));
     QCOMPARE(s->baseCodes[1], 102);
 
@@ -224,6 +226,7 @@ void TestMainFrameState::scalingCacheFollowsChanges()
     QVERIFY((s = frame.GetStationScaling(1)));
     QCOMPARE(s->baseCodes[1], 127);
     QCOMPARE(s->dots[1], 1);
+    QVERIFY(s->ratio[1] != 0.0);
 
     // So does a changed station: channel 1 now pressure with a calibration.
     CStationRecord station;
@@ -349,7 +352,7 @@ void TestMainFrameState::driversDecodeWithTheShippedCatalogue()
     QCOMPARE(s.value[2], -3276.8);   // rain in 0.1 mm
     QCOMPARE(s.value[3], -0.1);      // wind speed in 0.1 m/s
     QCOMPARE(s.value[4], 57.0);      // wind direction in degrees, folded into a turn
-    QCOMPARE(s.value[5], 3599.0);    // no element: the word itself
+    QCOMPARE(s.value[5], 32767.0);   // no element: missing, never the word itself
     const int dots[6] = {1, 1, 1, 1, 0, 0};
     for (int i = 0; i < 6; ++i)
         QCOMPARE(s.dots[size_t(i)], dots[i]);

@@ -13,6 +13,8 @@
 #include "core/shell/ShellGlobals.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
+#include <QTimer>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -24,10 +26,37 @@ namespace {
 
 constexpr int kPort = 4;
 
+// What a command that succeeded reports: the command, a separator, the result.
 QString Done(unsigned command)
 {
-    return LoadResString(command) + LoadResString(212);
+    return LoadResString(20600).arg(LoadResString(command), LoadResString(212));
 }
+
+// A result box the operator leaves open: Show() returns only after openMs,
+// running the event loop meanwhile as a modal box does; a posted box stays open
+// without holding its caller. Installed while it lives.
+class LingeringMessageBox : public MessageBoxHandler
+{
+public:
+    explicit LingeringMessageBox(int openMs) : m_openMs(openMs), m_previous(SetMessageBoxHandler(this)) {}
+    ~LingeringMessageBox() override { SetMessageBoxHandler(m_previous); }
+
+    int Show(const QString& text, const QString&, unsigned) override
+    {
+        QEventLoop open;
+        QTimer::singleShot(m_openMs, &open, &QEventLoop::quit);
+        open.exec();
+        texts << text;
+        return IDOK;
+    }
+    void Post(const QString& text, const QString&, unsigned) override { texts << text; }
+
+    QStringList texts;
+
+private:
+    int m_openMs;
+    MessageBoxHandler* m_previous;
+};
 
 } // namespace
 
@@ -44,8 +73,13 @@ private slots:
     void readThenWrite();
     void crcErrorAndBadClockLeaveTheFields();
     void resetAndRereadAll();
+    void successTextKeepsItsPartsApart_data();
+    void successTextKeepsItsPartsApart();
+    void openResultBoxLosesNoPoll_data();
+    void openResultBoxLosesNoPoll();
     void ordinaryUserCannotWrite();
     void editorsTakeOnlyAByte();
+    void clockPickerHoldsWhatTheFrameCarries();
     void tabShowsOnePagePerKind();
     void hiddenTabMakesItsPageWhenShown();
     void screenshots_data();
@@ -216,6 +250,72 @@ void TestParamPages::resetAndRereadAll()
     QCOMPARE(station->resets, 1);
 }
 
+void TestParamPages::successTextKeepsItsPartsApart_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("Chinese") << 0 << u"读取系统参数：设置成功"_s << u"写入系统参数：设置成功"_s;
+    QTest::newRow("English") << 1 << u"Read system parameters: Set successfully"_s
+                             << u"Write system parameters: Set successfully"_s;
+}
+
+void TestParamPages::successTextKeepsItsPartsApart()
+{
+    QFETCH(int, language);
+    QFETCH(QString, read);
+    QFETCH(QString, written);
+    g_nLanguage = language;
+    SimStation* station = StartStation(2);
+    QVERIFY(station);
+    CPrmAws16modbusDlg page(*f->frame);
+    page.OnRead();
+    QVERIFY(WaitForBoxes(1));
+    QCOMPARE(f->boxes.last().text, read);
+    page.OnWrite();
+    QVERIFY(WaitForBoxes(2));
+    QCOMPARE(f->boxes.last().text, written);
+}
+
+void TestParamPages::openResultBoxLosesNoPoll_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("read parameters") << int(CmdType::ReadParams);
+    QTest::newRow("reread all history") << int(CmdType::RereadAllHistory);
+}
+
+// The station is polled on a short cycle while the result box of a parameter
+// command stays open: every poll is still answered and handed on.
+void TestParamPages::openResultBoxLosesNoPoll()
+{
+    QFETCH(int, command);
+    SimStation* station = StartStation(2);
+    QVERIFY(station);
+    CPrmAws16modbusDlg page(*f->frame);
+    constexpr int kOpenMs = 3000;
+    LingeringMessageBox box(kOpenMs);
+    int polls = 0;
+    QTimer cycle;
+    cycle.setInterval(150);
+    connect(&cycle, &QTimer::timeout, this, [&] {
+        if (f->RequestRealtime(1))
+            ++polls;
+    });
+    cycle.start();
+    if (command == CmdType::ReadParams)
+        page.OnRead();
+    else
+        page.OnRereadAll();
+    QTest::qWait(kOpenMs + 500);
+    cycle.stop();
+    QVERIFY(polls >= 10);
+    QTRY_COMPARE_WITH_TIMEOUT(f->intake.RealtimeOf(1).size(), qsizetype(polls), CommFixture::kWaitMs);
+    QVERIFY(!box.texts.isEmpty());
+    const QString timeout = LoadResString(403).section(u"--"_s, 1);
+    for (const QString& text : f->statusTexts)
+        QVERIFY2(!text.contains(timeout), qPrintable(text));
+}
+
 void TestParamPages::ordinaryUserCannotWrite()
 {
     SimStation* station = StartStation(2);
@@ -255,6 +355,32 @@ void TestParamPages::editorsTakeOnlyAByte()
     page.ComputerTimeBox()->setChecked(true);
     QVERIFY(QTest::qWaitFor([&] { return page.ClockEdit()->date().year() > 2001; }, 3000));
     page.ComputerTimeBox()->setChecked(false);
+}
+
+// The frame carries the year as year - 2000 in one byte of which the devices
+// use 0 … 99: the picker offers nothing else, so every clock shown can be written.
+void TestParamPages::clockPickerHoldsWhatTheFrameCarries()
+{
+    SimStation* station = StartStation(3);
+    QVERIFY(station);
+    CPrmHandlerwsDlg page(*f->frame);
+    QDateTimeEdit* clock = page.ClockEdit();
+    QCOMPARE(clock->minimumDateTime(), QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+    QCOMPARE(clock->maximumDateTime(), QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59)));
+    clock->setDateTime(QDateTime(QDate(2150, 6, 1), QTime(12, 0)));
+    QVERIFY(clock->date().year() <= 2099);
+    clock->setDateTime(QDateTime(QDate(1999, 12, 31), QTime(23, 0)));
+    QVERIFY(clock->date().year() >= 2000);
+    // Typed past the last year, the picker keeps a year it can write.
+    clock->setDateTime(QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59)));
+    clock->setFocus();
+    clock->setCurrentSection(QDateTimeEdit::YearSection);
+    QTest::keyClick(clock, Qt::Key_Up);
+    QCOMPARE(clock->date().year(), 2099);
+    page.OnWrite();
+    QVERIFY(WaitForBoxes(1));
+    QCOMPARE(station->paramWrites, 1);
+    QCOMPARE(station->params.clock.date(), QDate(2099, 12, 31));
 }
 
 void TestParamPages::tabShowsOnePagePerKind()

@@ -1,15 +1,21 @@
 #include "CommFixture.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "../registry/WhenModal.h"
 
 #include "controls/map/MapComponent.h"
 #include "controls/map/MapWidget.h"
 #include "host/monitor/GoogleMapDlg.h"
 #include "host/monitor/MonitorServices.h"
+#include "host/registry/PageDevice.h"
+#include "host/registry/SheetModifyDev.h"
 #include "host/shell/CorvaneApp.h"
 #include "host/shell/MainFrame.h"
 #include "ui/GuiMessageBox.h"
 #include "core/common/ResStrings.h"
+#include "core/shell/HostIds.h"
+#include "core/shell/ShellGlobals.h"
+#include "ui/Office2003Button.h"
 #include "core/controls/ControlRegistrar.h"
 #include "core/map/MapIds.h"
 #include "core/monitor/RealtimeIntake.h"
@@ -109,6 +115,7 @@ private slots:
     void realtimeValuesRebuildTheMarker();
     void missingModuleIsReportedAndRegistered();
     void menuCommandOpensTheMapFedByTheIntake();
+    void storedPositionSurvivesTheNextSheetSave();
     void screenshots_data();
     void screenshots();
 };
@@ -317,6 +324,54 @@ void TestGoogleMapDlg::menuCommandOpensTheMapFedByTheIntake()
     QCOMPARE(frame.MapWindow(), map);
     QVERIFY(map->isVisible());
     QCOMPARE(MarkerCount(*map), 1);
+}
+
+// The frame opens the station sheet on its copy of the current station: a
+// position and a mode the map stored must be in that copy.
+void TestGoogleMapDlg::storedPositionSurvivesTheNextSheetSave()
+{
+    g_nUserPerm = 0;   // the station sheet is the superuser's
+    ShellFixture fixture;
+    QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
+    QVERIFY(RegisterMap());
+    CMainFrame frame;
+    frame.resize(900, 600);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.OnResizeTabView();
+    QCOMPARE(frame.State().CurStation().FacIndex, 1);
+    CStationRecord station = *frame.State().Registry().Stations().Station(1);
+    int codes[16];
+    std::fill(std::begin(codes), std::end(codes), 100);
+    codes[0] = 101;
+    station.SetChannelElements(codes);
+    QVERIFY(frame.State().UpdateStation(1, station, true));
+
+    frame.Command(kCmdOpenMap)->trigger();
+    CGoogleMapDlg* map = frame.MapWindow();
+    QVERIFY(map && map->MapView());
+    map->StationCombo()->setCurrentIndex(map->StationCombo()->findData(1));
+    map->OnStationSelected();
+    map->LatitudeEdit()->setText(u"31.25"_s);
+    map->LongitudeEdit()->setText(u"121.5"_s);
+    map->OnShowDevice();
+    map->ModeCombo()->setCurrentIndex(1);
+    map->OnModeChanged();
+    QCOMPARE(frame.State().Registry().Stations().Station(1)->WeleT, u"31.250000,121.500000"_s);
+
+    bool saved = false;
+    WhenModal<CSheetModifyDev>([&saved](CSheetModifyDev* sheet) {
+        QTest::mouseClick(sheet->DevicePage()->SaveButton(), Qt::LeftButton);
+        QTest::mouseClick(sheet->DevicePage()->CloseButton(), Qt::LeftButton);
+        saved = true;
+    });
+    frame.OnCommand(HostIds::kCmdDeviceConfig);
+    QVERIFY(saved);
+    const CStationRecord* stored = frame.State().Registry().Stations().Station(1);
+    QCOMPARE(stored->WeleT, u"31.250000,121.500000"_s);
+    QCOMPARE(stored->Expand, -1);
+    stored->GetChannelElements(codes);
+    QCOMPARE(codes[0], 101);
 }
 
 void TestGoogleMapDlg::screenshots_data()

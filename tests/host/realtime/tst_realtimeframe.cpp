@@ -64,9 +64,10 @@ void TestRealtimeFrame::deleteAsksAboutTheData()
     tree->setCurrentIndex(TreeIndex(tree, {1, 0}));
     QCOMPARE(frame.State().CurStation().FacIndex, 2);
     fixture.boxes().clear();
+    fixture.boxes().queueAnswers({IDYES});
     frame.OnCommand(HostIds::kCmdDeleteDevice);
     QCOMPARE(frame.State().GetStationCount(), 3);
-    QCOMPARE(fixture.boxes().count(), 1);
+    QCOMPARE(fixture.boxes().count(), 2);
     QCOMPARE(fixture.boxes().last().text, LoadResString(149));
     QCOMPARE(fixture.boxes().last().type, MB_YESNO | MB_ICONQUESTION);
 

@@ -4,14 +4,17 @@
 #include "sim/SimStation.h"
 #include "sim/StationSimulator.h"
 
+#include "host/acquisition/PrmPages.h"
 #include "host/registry/NetWorkDlg.h"
 #include "host/registry/PageDevice.h"
 #include "host/registry/PageIOSet.h"
+#include "host/registry/SerialSetDlg.h"
 #include "host/registry/SheetModifyDev.h"
 #include "host/shell/DevTreeView.h"
 #include "host/shell/MainFrame.h"
 #include "ui/Office2003Button.h"
 
+#include "core/acquisition/CommDlg.h"
 #include "core/common/ResStrings.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
@@ -41,6 +44,10 @@ private slots:
     void cleanup();
     void addChangeDeleteTcpStation();
     void ordinaryUserOpensNothing();
+    void settingDialogSurvivesTheNextSheetSave_data();
+    void settingDialogSurvivesTheNextSheetSave();
+    void addressWriteSurvivesTheNextSheetSave();
+    void deleteAsksForTheStationFirst();
 
 private:
     ShellFixture* m_fixture = nullptr;
@@ -121,6 +128,7 @@ void TestFrameSheet::addChangeDeleteTcpStation()
     QTRY_COMPARE_WITH_TIMEOUT(TreeIndex(frame.Tree(), {0, 0, 2}).data().toString(),
                               u"Communication state: Connected"_s, kWaitMs);
 
+    m_fixture->boxes().queueAnswers({IDYES});
     frame.OnCommand(HostIds::kCmdDeleteDevice);
     QCOMPARE(frame.State().GetStationCount(), 0);
     QCOMPARE(frame.Tree()->model()->rowCount(), 0);
@@ -149,6 +157,138 @@ void TestFrameSheet::ordinaryUserOpensNothing()
     g_nUserPerm = 0;
     QTest::mouseDClick(frame.Tree()->viewport(), Qt::LeftButton, {}, first.center());
     QTRY_VERIFY(opened);
+}
+
+void TestFrameSheet::settingDialogSurvivesTheNextSheetSave_data()
+{
+    QTest::addColumn<int>("comm");
+    QTest::newRow("network settings") << 2;
+    QTest::newRow("serial settings") << 1;
+}
+
+// The Device page's setting dialogs store the station at once; a sheet closed
+// without Save and opened again must start from what they stored.
+void TestFrameSheet::settingDialogSurvivesTheNextSheetSave()
+{
+    QFETCH(int, comm);
+    QVERIFY(m_fixture->WriteStations({{u"Field"_s, 1, u"Plain"_s, 2, comm, 40001}}));
+    CMainFrame frame;
+    frame.resize(900, 600);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.OnResizeTabView();
+    QCOMPARE(frame.State().CurStation().FacIndex, 1);
+
+    WhenModal<CSheetModifyDev>([comm](CSheetModifyDev* sheet) {
+        if (comm == 2) {
+            WhenModal<CNetWorkDlg>([](CNetWorkDlg* dlg) {
+                dlg->PortEdit()->setText(u"40002"_s);
+                dlg->OnOK();
+            });
+        } else {
+            WhenModal<CSerialSetDlg>([](CSerialSetDlg* dlg) {
+                dlg->List(1)->setCurrentIndex(dlg->List(1)->findText(u"19200"_s));
+                dlg->OnOK();
+            });
+        }
+        sheet->DevicePage()->OnSetting();
+        QTest::mouseClick(sheet->DevicePage()->CloseButton(), Qt::LeftButton);
+    });
+    frame.OnCommand(HostIds::kCmdDeviceConfig);
+    const auto changed = [comm](const CStationRecord& r) {
+        return comm == 2 ? r.NetRPort == 40002 : r.GetBaudRate() == 19200;
+    };
+    CStationRecord stored;
+    QVERIFY(frame.State().GetDeviceByIndex(1, stored));
+    QVERIFY(changed(stored));
+    QVERIFY(changed(frame.State().CurStation()));
+
+    // The next sheet's Save writes the station as it is stored now.
+    WhenModal<CSheetModifyDev>([](CSheetModifyDev* sheet) {
+        sheet->DevicePage()->AddressEdit()->setText(u"9"_s);
+        QTest::mouseClick(sheet->DevicePage()->SaveButton(), Qt::LeftButton);
+        QTest::mouseClick(sheet->DevicePage()->CloseButton(), Qt::LeftButton);
+    });
+    frame.OnCommand(HostIds::kCmdDeviceConfig);
+    QVERIFY(frame.State().GetDeviceByIndex(1, stored));
+    QCOMPARE(stored.FacAddress, 9);
+    QVERIFY(changed(stored));
+}
+
+// A confirmed address write of a handheld station moves the station to the new
+// address; the next sheet's Save must not move it back.
+void TestFrameSheet::addressWriteSurvivesTheNextSheetSave()
+{
+    SimStation* unit = m_sim->AddStation(3, 5);
+    const quint16 port = m_sim->ListenTcp(0, {unit});
+    QVERIFY(port != 0);
+    QVERIFY(m_fixture->WriteStations({{u"Hand"_s, 1, u"Plain"_s, 3, 2, port, 5}}));
+    CMainFrame frame;
+    frame.resize(900, 600);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.OnResizeTabView();
+    frame.OnStartAllComm();
+    QCOMPARE(frame.State().CurStation().FacIndex, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(TreeIndex(frame.Tree(), {0, 0, 2}).data().toString(),
+                              u"Communication state:Connected"_s, kWaitMs);
+
+    const QString written = u"Write system parameters: Set successfully"_s;
+    const QString read = u"Read system parameters: Set successfully"_s;
+    const auto lastBox = [this] {
+        return m_fixture->boxes().count() ? m_fixture->boxes().last().text : QString();
+    };
+    CPrmHandlerwsDlg page(frame.State());
+    page.AddressEdit()->setText(u"7"_s);
+    page.OnWrite();
+    QTRY_COMPARE_WITH_TIMEOUT(lastBox(), written, kWaitMs);
+    QCOMPARE(unit->Address(), 7);
+
+    WhenModal<CSheetModifyDev>([](CSheetModifyDev* sheet) {
+        QTest::mouseClick(sheet->DevicePage()->SaveButton(), Qt::LeftButton);
+        QTest::mouseClick(sheet->DevicePage()->CloseButton(), Qt::LeftButton);
+    });
+    frame.OnCommand(HostIds::kCmdDeviceConfig);
+    CStationRecord stored;
+    QVERIFY(frame.State().GetDeviceByIndex(1, stored));
+    QCOMPARE(stored.FacAddress, 7);
+    QCOMPARE(frame.State().GetCommDlg(1)->FacAddress, 7);
+    // The station still answers.
+    m_fixture->boxes().clear();
+    page.OnRead();
+    QTRY_COMPARE_WITH_TIMEOUT(lastBox(), read, kWaitMs);
+}
+
+// No to the first question keeps the station and asks nothing more; Yes goes
+// on to the question about its data.
+void TestFrameSheet::deleteAsksForTheStationFirst()
+{
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
+    CMainFrame frame;
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.OnResizeTabView();
+    const CStationRecord current = frame.State().CurStation();
+    QVERIFY(current.FacIndex >= 1);
+    RecordingMessageBox& boxes = m_fixture->boxes();
+    boxes.clear();
+    boxes.queueAnswers({IDNO});
+    frame.OnCommand(HostIds::kCmdDeleteDevice);
+    QCOMPARE(frame.State().GetStationCount(), 4);
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(boxes.last().text.contains(current.FacName));
+    QCOMPARE(boxes.last().type, MB_YESNO | MB_ICONQUESTION);
+
+    boxes.queueAnswers({IDYES, IDNO});
+    frame.OnCommand(HostIds::kCmdDeleteDevice);
+    QCOMPARE(frame.State().GetStationCount(), 3);
+    QCOMPARE(boxes.count(), 3);
+    QCOMPARE(boxes.last().text, LoadResString(149));
+    for (int n = 1; n <= 3; ++n) {
+        CStationRecord left;
+        QVERIFY(frame.State().GetDeviceByIndex(n, left));
+        QVERIFY(left.FacName != current.FacName);
+    }
 }
 
 CORVANE_TEST(TestFrameSheet)

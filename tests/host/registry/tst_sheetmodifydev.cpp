@@ -77,7 +77,9 @@ void TestSheetModifyDev::addStationThroughThePages()
     QTest::mouseClick(device->SaveButton(), Qt::LeftButton);
     QCOMPARE(f.published, (QList<int>{STATION_ADD, STATION_MODIFY}));
     QCOMPARE(f.state.GetStationCount(), 1);
-    QCOMPARE(f.Texts(), QStringList{u"Save finished!"_s});
+    // Saved, and told where the channels get their elements.
+    QCOMPARE(f.Texts().size(), 1);
+    QVERIFY(f.Texts().first().contains(u"\"Elements\" page"_s));
     QCOMPARE(f.state.CurStation().Wele, u"North"_s);
 
     // Elements: choose air temperature on channel 1 in the list and save.

@@ -90,7 +90,8 @@ void TestBackupDialogs::backupRestoreDelete()
     QVERIFY(dialog.m_btnRestore->isEnabled());
     QVERIFY(dialog.Restore(1));
     QCOMPARE(reloads, 1);
-    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrBackupDone));
+    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrRestoreDone));
+    QVERIFY(boxes.last().text != LoadResString(HostIds::kStrBackupDone));
 
     dialog.OnDelete();
     QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrConfirmDelete));

@@ -60,6 +60,7 @@ void TestFrameWiring::pageStationChangeIsCarriedOut()
     QCOMPARE(state.CurStation().FacName, u"Renamed by a page"_s);
     QCOMPARE(state.StationSnapshot().at(2).FacName, u"Renamed by a page"_s);
 
+    m_fixture->boxes().queueAnswers({IDYES});
     emit state.Status().stationChanged(stored, STATION_DELETE);
     QCOMPARE(state.GetStationCount(), 3);
     QCOMPARE(state.CommDlgs().size(), size_t(3));

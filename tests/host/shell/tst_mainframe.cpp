@@ -240,6 +240,7 @@ void TestMainFrame::deleteDeviceRemovesTheCurrentStation()
     QCOMPARE(frame.State().CurStation().FacIndex, 2);
     page->changes.clear();
 
+    m_fixture->boxes().queueAnswers({IDYES});
     frame.Command(32776)->trigger();
     QCOMPARE(frame.State().GetStationCount(), 3);
     QCOMPARE(page->changes.first(), (QPair<QString, int>{u"Harbour"_s, STATION_DELETE}));
@@ -400,11 +401,13 @@ void TestMainFrame::deletingTheCurrentStationMovesTitleAndStatus()
     frame.State().SetStationStatusText(u"[Harbour]busy"_s, 2);
     QCOMPARE(frame.StatusPaneText(0), u"[Harbour]busy"_s);
 
+    m_fixture->boxes().queueAnswers({IDYES});
     frame.OnCommand(32776);
     QCOMPARE(frame.windowTitle(), u"[VOX]-North Ridge"_s);
     QCOMPARE(frame.StatusPaneText(0), QString());
     // The only station left goes: the program's own title, an empty status pane.
     frame.State().SetStationStatusText(u"[North Ridge]busy"_s, 1);
+    m_fixture->boxes().queueAnswers({IDYES});
     frame.OnCommand(32776);
     QCOMPARE(frame.State().GetStationCount(), 0);
     QCOMPARE(frame.windowTitle(), u"Corvane"_s);

@@ -73,6 +73,7 @@ private slots:
     void cleanup();
     void userManagerOnEmptyTable();
     void userManagerWorksOnTheRowSelectedLast();
+    void newUserStartsAsOrdinaryUser();
     void reportListsDrawTheirGrid();
     void workModeShowsTheModeInForce();
     void databaseDialogCancelAndEmptyField();
@@ -188,6 +189,38 @@ void TestSettingsDialogs::userManagerWorksOnTheRowSelectedLast()
     for (const QString& row : m_fixture->UserRows())
         names << row.section(u'|', 0, 0);
     QCOMPARE(names, (QStringList{u"admin"_s, u"carol"_s}));
+}
+
+// With the admin row selected, a user added without choosing a permission is
+// an ordinary user.
+void TestSettingsDialogs::newUserStartsAsOrdinaryUser()
+{
+    QVERIFY(m_fixture->WriteUsers({{u"admin"_s, QVariant(), 0, 0, 0, u"2014-01-06 17:06:01"_s}}));
+    CUserMannageDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QCOMPARE(dlg.SelectionMark(), 0);
+    QCOMPARE(dlg.m_comboPerm->currentData().toInt(), 0);
+    const QPoint empty(10, dlg.m_listUser->viewport()->height() - 5);
+    QTest::mouseClick(dlg.m_listUser->viewport(), Qt::LeftButton, {}, empty);
+    QCOMPARE(dlg.m_comboPerm->currentData().toInt(), 1);
+    QTest::keyClicks(dlg.m_editName, u"dave"_s);
+    QTest::keyClicks(dlg.m_editPwd, u"pw"_s);
+    QTest::keyClicks(dlg.m_editConfirm, u"pw"_s);
+    QTest::mouseClick(dlg.m_btnAdd, Qt::LeftButton);
+    QCOMPARE(dlg.m_listUser->topLevelItemCount(), 2);
+    QCOMPARE(dlg.m_listUser->topLevelItem(1)->text(1), u"Average user"_s);
+    QVERIFY(m_fixture->UserRows().last().startsWith(u"dave|"_s));
+    QCOMPARE(m_fixture->UserRows().last().section(u'|', 2, 2), u"1"_s);
+
+    // Choosing the superuser permission still gives it.
+    QTest::mouseClick(dlg.m_listUser->viewport(), Qt::LeftButton, {}, empty);
+    QTest::keyClicks(dlg.m_editName, u"erin"_s);
+    QTest::keyClicks(dlg.m_editPwd, u"pw"_s);
+    QTest::keyClicks(dlg.m_editConfirm, u"pw"_s);
+    dlg.m_comboPerm->setCurrentIndex(dlg.m_comboPerm->findData(0));
+    QTest::mouseClick(dlg.m_btnAdd, Qt::LeftButton);
+    QCOMPARE(m_fixture->UserRows().last().section(u'|', 2, 2), u"0"_s);
 }
 
 void TestSettingsDialogs::workModeShowsTheModeInForce()

@@ -32,14 +32,28 @@ constexpr unsigned kStrUnusable = 9216;
 // Rows per round trip to the server, both ways.
 constexpr int kServerBatch = 10000;
 
-const char* const kDataTables[] = {"dCurrent", "dHistory"};
+// The measured-data tables: readings, and the evaporation stations' status
+// flags (whole numbers). Each is keyed by station and time.
+struct DataTable
+{
+    const char* name;
+    int values;
+    bool whole;
+    // Backups made before the status flags were backed up lack the table.
+    bool optional;
+};
+constexpr DataTable kDataTables[] = {
+    {"dCurrent", DbSchema::kValueColumns, false, false},
+    {"dHistory", DbSchema::kValueColumns, false, false},
+    {"dHzdzfz", DbSchema::kStatusColumns, true, true},
+};
 
 // The columns a backup carries, as the program writes them (idm is never
 // copied: each side numbers its rows itself).
-QString DataColumns()
+QString DataColumns(const DataTable& table)
 {
     QString out = u"idfac, \"time\""_s;
-    for (int i = 1; i <= DbSchema::kValueColumns; ++i)
+    for (int i = 1; i <= table.values; ++i)
         out += u", e"_s + QString::number(i);
     return out;
 }
@@ -196,26 +210,42 @@ QStringList ColumnOrder(sqlite3* db, const QString& schema, const char* table)
     return names;
 }
 
+bool HasTable(sqlite3* db, const QString& schema, const char* table)
+{
+    Stmt find = Prepare(db, u"SELECT 1 FROM "_s + schema + u".sqlite_master WHERE type = 'table' AND name = ?"_s);
+    if (!find)
+        return false;
+    sqlite3_bind_text(find.get(), 1, table, -1, SQLITE_STATIC);
+    return sqlite3_step(find.get()) == SQLITE_ROW;
+}
+
 // INSERT … SELECT between two schemas of one handle. The rows keep their order
 // and take new numbers above base: the source's own numbers (unique there)
-// shifted by base, which costs no sorting pass.
-bool CopyDataRows(sqlite3* db, const QString& from, const QString& to, const char* table, qint64 base,
+// shifted by base, which costs no sorting pass. Into a table that holds rows
+// (base above 0) a source row whose station and time are stored already is
+// skipped: adding a backup twice, or one that overlaps the data, doubles nothing.
+bool CopyDataRows(sqlite3* db, const QString& from, const QString& to, const DataTable& table, qint64 base,
                   QString* error)
 {
-    const QString source = from + u'.' + QLatin1StringView(table);
-    const QString target = to + u'.' + QLatin1StringView(table);
+    const QString source = from + u'.' + QLatin1StringView(table.name);
+    const QString target = to + u'.' + QLatin1StringView(table.name);
     // Rows that keep their numbers, between tables of one layout: the plain form
     // lets SQLite copy the stored records and index entries as they are, in their
     // order, rather than decode and insert them one by one (it does so into an
     // empty table, and falls back to the row-wise copy by itself otherwise).
     if (base == 0) {
-        const QStringList columns = ColumnOrder(db, from, table);
-        if (!columns.isEmpty() && columns == ColumnOrder(db, to, table))
+        const QStringList columns = ColumnOrder(db, from, table.name);
+        if (!columns.isEmpty() && columns == ColumnOrder(db, to, table.name))
             return Exec(db, u"INSERT INTO "_s + target + u" SELECT * FROM "_s + source, error);
     }
-    const QString cols = DataColumns();
-    Stmt copy = Prepare(db, u"INSERT INTO "_s + target + u" (idm, "_s + cols + u") SELECT ? + idm, "_s + cols
-                                 + u" FROM "_s + source);
+    const QString cols = DataColumns(table);
+    QString sql = u"INSERT INTO "_s + target + u" (idm, "_s + cols + u") SELECT ? + s.idm, s."_s
+        + QString(cols).replace(u", "_s, u", s."_s) + u" FROM "_s + source + u" AS s"_s;
+    if (base > 0) {
+        sql += u" WHERE NOT EXISTS (SELECT 1 FROM "_s + target
+            + u" AS d WHERE d.idfac = s.idfac AND d.\"time\" = s.\"time\")"_s;
+    }
+    Stmt copy = Prepare(db, sql);
     if (!copy)
         return Fail(error, SqliteError(db));
     sqlite3_bind_int64(copy.get(), 1, base);
@@ -233,10 +263,11 @@ bool NextIdm(sqlite3* db, const char* table, qint64* base, QString* error)
     return true;
 }
 
-QString InsertRowSql(const char* table)
+QString InsertRowSql(const DataTable& table)
 {
-    QString sql = u"INSERT INTO "_s + QLatin1StringView(table) + u" (idm, "_s + DataColumns() + u") VALUES (?"_s;
-    for (int i = 0; i < 2 + DbSchema::kValueColumns; ++i)
+    QString sql = u"INSERT INTO "_s + QLatin1StringView(table.name) + u" (idm, "_s + DataColumns(table)
+        + u") VALUES (?"_s;
+    for (int i = 0; i < 2 + table.values; ++i)
         sql += u", ?"_s;
     return sql + u')';
 }
@@ -245,11 +276,11 @@ QString InsertRowSql(const char* table)
 // so that memory stays flat however large the table. Each row comes as one text
 // ("idfac|time|e1|…|e16", an empty field for no value): the driver then makes one
 // QVariant a row rather than one a value.
-bool CopyServerTable(DbConnection& src, sqlite3* bk, const char* table, QString* error)
+bool CopyServerTable(DbConnection& src, sqlite3* bk, const DataTable& table, QString* error)
 {
-    const QString name = QLatin1StringView(table);
+    const QString name = QLatin1StringView(table.name);
     QString select = u"DECLARE backup_rows NO SCROLL CURSOR FOR SELECT idfac || '|' || to_char(\"time\", 'YYYY-MM-DD HH24:MI:SS')"_s;
-    for (int i = 1; i <= DbSchema::kValueColumns; ++i)
+    for (int i = 1; i <= table.values; ++i)
         select += u" || '|' || coalesce(CAST(e"_s + QString::number(i) + u" AS text), '')"_s;
     select += u" FROM "_s + name + u" ORDER BY idfac, \"time\""_s;
     if (!src.Exec(select))
@@ -274,7 +305,7 @@ bool CopyServerTable(DbConnection& src, sqlite3* bk, const char* table, QString*
             sqlite3_stmt* s = insert.get();
             sqlite3_reset(s);
             sqlite3_bind_int64(s, 1, ++idm);
-            for (int c = 0; c < 2 + DbSchema::kValueColumns; ++c) {
+            for (int c = 0; c < 2 + table.values; ++c) {
                 const char* stop = static_cast<const char*>(memchr(p, '|', size_t(end - p)));
                 if (!stop)
                     stop = end;
@@ -332,25 +363,35 @@ void AppendArrayValue(QByteArray& out, sqlite3_stmt* s, int column, bool quoted)
     out.append('"');
 }
 
-QString ServerInsertSql(const char* table)
+// With skipStored, a row whose station and time the table holds already is
+// left out (the rows of one statement are checked against the table as it was
+// before the statement).
+QString ServerInsertSql(const DataTable& table, bool skipStored)
 {
-    QString sql = u"INSERT INTO "_s + QLatin1StringView(table) + u" ("_s + DataColumns()
-        + u") SELECT * FROM unnest(CAST(? AS integer[]), CAST(? AS timestamp[])"_s;
-    for (int i = 1; i <= DbSchema::kValueColumns; ++i)
-        sql += u", CAST(? AS double precision[])"_s;
-    return sql + u')';
+    const QString cols = DataColumns(table);
+    QString sql = u"INSERT INTO "_s + QLatin1StringView(table.name) + u" ("_s + cols + u") SELECT "_s
+        + QString(u"s."_s + cols).replace(u", "_s, u", s."_s)
+        + u" FROM unnest(CAST(? AS integer[]), CAST(? AS timestamp[])"_s;
+    for (int i = 1; i <= table.values; ++i)
+        sql += table.whole ? u", CAST(? AS integer[])"_s : u", CAST(? AS double precision[])"_s;
+    sql += u") AS s("_s + cols + u')';
+    if (skipStored) {
+        sql += u" WHERE NOT EXISTS (SELECT 1 FROM "_s + QLatin1StringView(table.name)
+            + u" AS d WHERE d.idfac = s.idfac AND d.\"time\" = s.\"time\")"_s;
+    }
+    return sql;
 }
 
 // Backup rows onto the server, whole columns per statement.
-bool CopyTableToServer(sqlite3* bk, DbConnection& dst, const char* table, QString* error)
+bool CopyTableToServer(sqlite3* bk, DbConnection& dst, const DataTable& table, bool skipStored, QString* error)
 {
-    Stmt read = Prepare(bk, u"SELECT "_s + DataColumns() + u" FROM "_s + QLatin1StringView(table));
+    Stmt read = Prepare(bk, u"SELECT "_s + DataColumns(table) + u" FROM "_s + QLatin1StringView(table.name));
     if (!read)
         return Fail(error, SqliteError(bk));
     QSqlQuery insert(dst.Db());
-    if (!dst.Prepare(insert, ServerInsertSql(table)))
+    if (!dst.Prepare(insert, ServerInsertSql(table, skipStored)))
         return Fail(error, dst.LastError());
-    constexpr int columns = 2 + DbSchema::kValueColumns;
+    const int columns = 2 + table.values;
     bool more = true;
     while (more) {
         QList<QByteArray> arrays(columns, QByteArray("{"));
@@ -425,7 +466,7 @@ bool CopyDataTablesToBackup(DbConnection& backup, const DbConnectionSettings& da
         SqliteTransaction txn(bk);
         if (!txn.Begin(error))
             return false;
-        for (const char* table : kDataTables) {
+        for (const DataTable& table : kDataTables) {
             if (!CopyDataRows(bk, u"src"_s, u"main"_s, table, 0, error))
                 return false;
         }
@@ -439,7 +480,7 @@ bool CopyDataTablesToBackup(DbConnection& backup, const DbConnectionSettings& da
         return Fail(error, src.LastError());
     SqliteTransaction txn(bk);
     bool ok = txn.Begin(error);
-    for (const char* table : kDataTables)
+    for (const DataTable& table : kDataTables)
         ok = ok && CopyServerTable(src, bk, table, error);
     ok = ok && txn.Commit(error);
     src.Rollback();
@@ -514,10 +555,14 @@ bool CheckBackupFile(const QString& path, QString* error)
     if (!check || sqlite3_step(check.get()) != SQLITE_ROW
         || qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
         return Fail(error, QString(unusable).replace(u"%s"_s, path + u": "_s + SqliteError(file.db)));
-    QStringList data = DataColumns().remove(u'"').split(u", "_s);
-    data.prepend(u"idm"_s);
-    const QList<QPair<QString, QStringList>> required = {
-        {u"equ"_s, EquColumns()}, {u"elepro"_s, EleproColumns()}, {u"dCurrent"_s, data}, {u"dHistory"_s, data}};
+    QList<QPair<QString, QStringList>> required = {{u"equ"_s, EquColumns()}, {u"elepro"_s, EleproColumns()}};
+    for (const DataTable& table : kDataTables) {
+        if (table.optional && !HasTable(file.db, u"main"_s, table.name))
+            continue;
+        QStringList data = DataColumns(table).remove(u'"').split(u", "_s);
+        data.prepend(u"idm"_s);
+        required.append({QLatin1StringView(table.name), data});
+    }
     for (const auto& [table, columns] : required) {
         const QSet<QString> present = ColumnNames(file.db, table, error);
         for (const QString& column : columns) {
@@ -571,10 +616,13 @@ bool RestoreThread(const QString& name, int mode, const Sources& sources, QStrin
         SqliteTransaction dataTxn(db);
         if (!dataSource.Attach(path, error) || !dataTxn.Begin(error))
             return false;
-        for (const char* table : kDataTables) {
+        for (const DataTable& table : kDataTables) {
+            if (!HasTable(db, u"bk"_s, table.name))
+                continue;   // an older backup: the table stays as it is
             qint64 base = 0;
-            if ((mode == Overwrite && !Exec(db, u"DELETE FROM main."_s + QLatin1StringView(table), error))
-                || !NextIdm(db, table, &base, error) || !CopyDataRows(db, u"bk"_s, u"main"_s, table, base, error))
+            if ((mode == Overwrite && !Exec(db, u"DELETE FROM main."_s + QLatin1StringView(table.name), error))
+                || !NextIdm(db, table.name, &base, error)
+                || !CopyDataRows(db, u"bk"_s, u"main"_s, table, base, error))
                 return false;
         }
         return dataTxn.Commit(error) && stationTxn.Commit(error);
@@ -585,9 +633,11 @@ bool RestoreThread(const QString& name, int mode, const Sources& sources, QStrin
         return Fail(error, SqliteError(file.db));
     if (!data.Begin())
         return Fail(error, data.LastError());
-    for (const char* table : kDataTables) {
-        if ((mode == Overwrite && !data.Exec(u"DELETE FROM "_s + QLatin1StringView(table)))
-            || !CopyTableToServer(file.db, data, table, error)) {
+    for (const DataTable& table : kDataTables) {
+        if (!HasTable(file.db, u"main"_s, table.name))
+            continue;
+        if ((mode == Overwrite && !data.Exec(u"DELETE FROM "_s + QLatin1StringView(table.name)))
+            || !CopyTableToServer(file.db, data, table, mode != Overwrite, error)) {
             if (error && error->isEmpty())
                 *error = data.LastError();
             data.Rollback();

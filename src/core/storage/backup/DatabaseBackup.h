@@ -7,7 +7,7 @@
 class DbConnection;
 
 // Backup and restore of the station database (equ, elepro) and the measured
-// data (dCurrent, dHistory) through one SQLite file per backup, whichever engine
+// data (dCurrent, dHistory, dHzdzfz) through one SQLite file per backup, whichever engine
 // holds the data. Every function runs on the calling thread with connections
 // of its own, so a worker calls them while acquisition goes on storing (the
 // backup reads one consistent state of each database).
@@ -21,7 +21,7 @@ struct Sources
 
 enum RestoreMode { AddToDatabase = 0, Overwrite = 1 };
 
-// Copies dCurrent and dHistory of the data database into the open backup file
+// Copies dCurrent, dHistory and dHzdzfz of the data database into the open backup file
 // (tables there, empty). The rows are numbered anew. False with error.
 bool CopyDataTablesToBackup(DbConnection& backup, const DbConnectionSettings& data, QString* error);
 
@@ -34,11 +34,13 @@ bool CopyStationTablesToBackup(DbConnection& backup, const DbConnectionSettings&
 bool BackupThread(const QString& name, const Sources& sources, QString* error);
 
 // Checks the backup file (opened read-only): it is a database holding the four
-// tables with every column a restore reads. False with error otherwise.
+// tables with every column a restore reads (dHzdzfz only where a backup has it:
+// older ones lack it). False with error otherwise.
 bool CheckBackupFile(const QString& path, QString* error);
 
 // Puts the backup's stations and user elements in place of the present ones and
-// adds its measured rows to the present ones or, with Overwrite, replaces them.
+// adds its measured rows to the present ones (skipping a row whose station and
+// time are stored already) or, with Overwrite, replaces them.
 // Each database changes in one transaction, committed only when both are
 // complete: on any failure (false with error) nothing has changed.
 bool RestoreThread(const QString& name, int mode, const Sources& sources, QString* error);

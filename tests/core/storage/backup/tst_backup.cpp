@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -30,10 +31,13 @@ class TestDatabaseBackup : public QObject
     Q_OBJECT
 
 private slots:
-    void emptyBackupHasTheFourTables_data() { engines(); }
-    void emptyBackupHasTheFourTables();
+    void emptyBackupHasTheDataTables_data() { engines(); }
+    void emptyBackupHasTheDataTables();
     void restoreAddsOrOverwrites_data() { engines(); }
     void restoreAddsOrOverwrites();
+    void addingSkipsRowsAlreadyStored_data() { engines(); }
+    void addingSkipsRowsAlreadyStored();
+    void backupWithoutStatusTableRestores();
     void refusedNames_data();
     void refusedNames();
     void existingBackupIsNotReplaced();
@@ -53,7 +57,9 @@ private:
         bool Init(DbEngine engine);
     };
     static bool SeedStations(const DbConnectionSettings& station, int count);
-    static bool SeedData(const DbConnectionSettings& data, DataTableWriter::Table table, int idfac, int rows);
+    static bool SeedData(const DbConnectionSettings& data, DataTableWriter::Table table, int idfac, int rows,
+                         int firstMinute = 0);
+    static bool SeedStatus(const DbConnectionSettings& data, int idfac, int rows);
     static QStringList Rows(const DbConnectionSettings& settings, const QString& table);
     static QStringList Tables(const QString& path);
 };
@@ -93,13 +99,14 @@ bool TestDatabaseBackup::SeedStations(const DbConnectionSettings& station, int c
     return true;
 }
 
-bool TestDatabaseBackup::SeedData(const DbConnectionSettings& data, DataTableWriter::Table table, int idfac, int rows)
+bool TestDatabaseBackup::SeedData(const DbConnectionSettings& data, DataTableWriter::Table table, int idfac, int rows,
+                                  int firstMinute)
 {
     DbConnection conn;
     if (!conn.Open(data, u"seed", DbKind::Data))
         return false;
     QList<DataRecord> records;
-    const QDateTime start(QDate(2024, 3, 1), QTime(0, 0));
+    const QDateTime start = QDateTime(QDate(2024, 3, 1), QTime(0, 0)).addSecs(60LL * firstMinute);
     for (int i = 0; i < rows; ++i) {
         DataRecord r;
         r.idfac = idfac;
@@ -110,6 +117,25 @@ bool TestDatabaseBackup::SeedData(const DbConnectionSettings& data, DataTableWri
     }
     DataTableWriter writer(conn);
     return writer.Insert(table, records);
+}
+
+bool TestDatabaseBackup::SeedStatus(const DbConnectionSettings& data, int idfac, int rows)
+{
+    DbConnection conn;
+    if (!conn.Open(data, u"seed", DbKind::Data))
+        return false;
+    QList<StatusRecord> records;
+    const QDateTime start(QDate(2024, 3, 1), QTime(0, 0));
+    for (int i = 0; i < rows; ++i) {
+        StatusRecord r;
+        r.idfac = idfac;
+        r.time = start.addSecs(600LL * i);
+        for (int c = 0; c < 8; ++c)
+            r.status[c] = (i + c) % 2;
+        records.append(r);
+    }
+    DataTableWriter writer(conn);
+    return writer.InsertStatus(records);
 }
 
 // Every row of the table but its row number, as text, in a fixed order.
@@ -156,15 +182,15 @@ QStringList TestDatabaseBackup::Tables(const QString& path)
     Fixture f;                                                                                     \
     QVERIFY(f.Init(engine))
 
-void TestDatabaseBackup::emptyBackupHasTheFourTables()
+void TestDatabaseBackup::emptyBackupHasTheDataTables()
 {
     FIXTURE(f);
     QString error;
     QVERIFY2(DatabaseBackup::BackupThread(u"empty"_s, f.sources, &error), qPrintable(error));
     const QString path = BackupFiles::FilePath(u"empty");
-    QCOMPARE(Tables(path), (QStringList{u"dCurrent"_s, u"dHistory"_s, u"elepro"_s, u"equ"_s}));
+    QCOMPARE(Tables(path), (QStringList{u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s, u"elepro"_s, u"equ"_s}));
     const DbConnectionSettings backup = DbConnectionSettings::SqliteFile(path);
-    for (const QString& table : {u"dCurrent"_s, u"dHistory"_s, u"elepro"_s, u"equ"_s})
+    for (const QString& table : {u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s, u"elepro"_s, u"equ"_s})
         QCOMPARE(Rows(backup, table), QStringList());
     // Nothing but the backup itself is left in the folder.
     QCOMPARE(QDir(BackupFiles::Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{u"empty.db"_s});
@@ -176,24 +202,31 @@ void TestDatabaseBackup::restoreAddsOrOverwrites()
     QVERIFY(SeedStations(f.sources.station, 2));
     QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::Current, 1, 3));
     QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 2, 5));
+    QVERIFY(SeedStatus(f.sources.data, 2, 4));
     QString error;
     QVERIFY2(DatabaseBackup::BackupThread(u"b1"_s, f.sources, &error), qPrintable(error));
     const QStringList current = Rows(f.sources.data, u"dCurrent"_s);
     const QStringList history = Rows(f.sources.data, u"dHistory"_s);
+    const QStringList status = Rows(f.sources.data, u"dHzdzfz"_s);
     const QStringList equ = Rows(f.sources.station, u"equ"_s);
     QCOMPARE(history.size(), 5);
-    QCOMPARE(Rows(DbConnectionSettings::SqliteFile(BackupFiles::FilePath(u"b1")), u"dHistory"_s), history);
+    QCOMPARE(status.size(), 4);
+    const DbConnectionSettings backup = DbConnectionSettings::SqliteFile(BackupFiles::FilePath(u"b1"));
+    QCOMPARE(Rows(backup, u"dHistory"_s), history);
+    QCOMPARE(Rows(backup, u"dHzdzfz"_s), status);
 
     // Later changes: one more station, more rows.
     QVERIFY(SeedStations(f.sources.station, 1));
     QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 3, 2));
 
+    // Added twice, the backup's rows are there once each.
     for (int round = 1; round <= 2; ++round) {
         QVERIFY2(DatabaseBackup::RestoreThread(u"b1"_s, DatabaseBackup::AddToDatabase, f.sources, &error),
                  qPrintable(error));
         QCOMPARE(Rows(f.sources.station, u"equ"_s), equ);
-        QCOMPARE(Rows(f.sources.data, u"dHistory"_s).size(), 2 + 5 * (round + 1));
-        QCOMPARE(Rows(f.sources.data, u"dCurrent"_s).size(), 3 * (round + 1));
+        QCOMPARE(Rows(f.sources.data, u"dHistory"_s).size(), 2 + 5);
+        QCOMPARE(Rows(f.sources.data, u"dCurrent"_s), current);
+        QCOMPARE(Rows(f.sources.data, u"dHzdzfz"_s), status);
     }
     // The user elements come back with a whole adjustment value.
     const QStringList elepro = Rows(f.sources.station, u"elepro"_s);
@@ -201,10 +234,72 @@ void TestDatabaseBackup::restoreAddsOrOverwrites()
     const double adjust = elepro[0].split(u'|')[4].toDouble();
     QCOMPARE(adjust, std::round(adjust));
 
+    QVERIFY(SeedStatus(f.sources.data, 3, 2));
     QVERIFY2(DatabaseBackup::RestoreThread(u"b1"_s, DatabaseBackup::Overwrite, f.sources, &error), qPrintable(error));
     QCOMPARE(Rows(f.sources.data, u"dHistory"_s), history);
     QCOMPARE(Rows(f.sources.data, u"dCurrent"_s), current);
+    QCOMPARE(Rows(f.sources.data, u"dHzdzfz"_s), status);
     QCOMPARE(Rows(f.sources.station, u"equ"_s), equ);
+}
+
+// Rows of the backup whose station and time are stored already are skipped;
+// the others are added, however the two overlap.
+void TestDatabaseBackup::addingSkipsRowsAlreadyStored()
+{
+    FIXTURE(f);
+    QVERIFY(SeedStations(f.sources.station, 2));
+    QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 1, 50));
+    QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 2, 10));
+    QString error;
+    QVERIFY2(DatabaseBackup::BackupThread(u"b2"_s, f.sources, &error), qPrintable(error));
+    // Station 2 only in the backup; station 1: minutes 0 … 39 only in the
+    // backup, 40 … 69 stored with other values (40 … 49 in both).
+    DbConnection data;
+    QVERIFY(data.Open(f.sources.data, u"test", DbKind::Data));
+    QVERIFY(data.Exec(u"DELETE FROM dHistory"_s));
+    data.Close();
+    QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 1, 30, 40));
+
+    QVERIFY2(DatabaseBackup::RestoreThread(u"b2"_s, DatabaseBackup::AddToDatabase, f.sources, &error),
+             qPrintable(error));
+    const QStringList rows = Rows(f.sources.data, u"dHistory"_s);
+    QCOMPARE(rows.size(), 70 + 10);
+    QSet<QString> keys;
+    for (const QString& row : rows)
+        keys.insert(row.section(u'|', 0, 1));
+    QCOMPARE(keys.size(), rows.size());
+    // A stored row keeps its values (channel 1 of minute 40: 0 stored, 20 in the
+    // backup); a row only in the backup comes back (minute 39: 19.5).
+    const QStringList minute40 = rows.filter(u"1|2024-03-01 00:40:00|"_s);
+    QCOMPARE(minute40.size(), 1);
+    QCOMPARE(minute40[0].section(u'|', 2, 2).toDouble(), 0.0);
+    const QStringList minute39 = rows.filter(u"1|2024-03-01 00:39:00|"_s);
+    QCOMPARE(minute39.size(), 1);
+    QCOMPARE(minute39[0].section(u'|', 2, 2).toDouble(), 19.5);
+}
+
+// A backup made before the status table was backed up restores all the same.
+void TestDatabaseBackup::backupWithoutStatusTableRestores()
+{
+    Fixture f;
+    QVERIFY(f.Init(DbEngine::Sqlite));
+    QVERIFY(SeedStations(f.sources.station, 1));
+    QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 1, 3));
+    QVERIFY(SeedStatus(f.sources.data, 1, 2));
+    QString error;
+    QVERIFY2(DatabaseBackup::BackupThread(u"old"_s, f.sources, &error), qPrintable(error));
+    {
+        DbConnection bk;
+        QVERIFY(bk.Open(DbConnectionSettings::SqliteFile(BackupFiles::FilePath(u"old")), u"old", DbKind::None,
+                        DbConnection::MustExist));
+        QVERIFY(bk.Exec(u"DROP TABLE dHzdzfz"_s));
+    }
+    for (const int mode : {DatabaseBackup::AddToDatabase, DatabaseBackup::Overwrite}) {
+        QVERIFY2(DatabaseBackup::RestoreThread(u"old"_s, mode, f.sources, &error), qPrintable(error));
+        QCOMPARE(Rows(f.sources.data, u"dHistory"_s).size(), 3);
+    }
+    // Overwrite replaces the tables the backup holds; the status rows stay.
+    QCOMPARE(Rows(f.sources.data, u"dHzdzfz"_s).size(), 2);
 }
 
 void TestDatabaseBackup::refusedNames_data()
