@@ -118,19 +118,17 @@ void MapWidget::paintEvent(QPaintEvent*)
     DrawGraticule(p);
     // Every dot stays visible over the boxes of its neighbours; only the
     // hovered marker's box lies over everything.
-    QList<QRectF> taken;
-    const double r = m_state.markerRadius + 2;
-    for (const MapMarker& m : m_state.markers)
-        taken << QRectF(ToView(m.latitude, m.longitude) - QPointF(r, r), QSizeF(2 * r, 2 * r));
-    for (const MapMarker& m : m_state.markers) {
-        if (m.mode == kMarkerAlways && m.id != m_hovered) {
-            const QRectF box = PlaceBox(m, taken);
-            DrawDataBox(p, m, box);
-            taken << box;
-        }
+    const QList<Placement> places = PlaceTexts();
+    for (const Placement& place : places) {
+        if (place.box)
+            DrawDataBox(p, *place.marker, place.rect);
     }
     for (const MapMarker& m : m_state.markers)
         DrawMarker(p, m);
+    for (const Placement& place : places) {
+        if (!place.box)
+            DrawLabel(p, *place.marker, place.rect);
+    }
     if (const MapMarker* m = m_state.Find(m_hovered))
         DrawDataBox(p, *m, PlaceBox(*m, {}));
     DrawZoomButtons(p);
@@ -200,14 +198,67 @@ void MapWidget::DrawMarker(QPainter& p, const MapMarker& marker)
     p.setPen(QPen(Qt::white, 1.5));
     p.setBrush(kMarker);
     p.drawEllipse(at, r, r);
-    const bool named = m_state.labelMode == 2 || (m_state.labelMode == 1 && marker.id == m_hovered);
-    const bool boxed = marker.mode == kMarkerAlways || marker.id == m_hovered;
-    if (!named || boxed)
-        return;
+}
+
+QList<MapWidget::Placement> MapWidget::PlaceTexts() const
+{
+    QList<QRectF> taken;
+    const double r = m_state.markerRadius + 2;
+    for (const MapMarker& m : m_state.markers)
+        taken << QRectF(ToView(m.latitude, m.longitude) - QPointF(r, r), QSizeF(2 * r, 2 * r));
+    QList<Placement> places;
+    for (const MapMarker& m : m_state.markers) {
+        if (m.mode == kMarkerAlways && m.id != m_hovered) {
+            const QRectF box = PlaceBox(m, taken);
+            places.append({&m, box, true});
+            taken << box;
+        }
+    }
+    // Names of stations at one place (or close by) stack downwards instead of
+    // printing over each other.
+    for (const MapMarker& m : m_state.markers) {
+        const bool named = m_state.labelMode == 2 || (m_state.labelMode == 1 && m.id == m_hovered);
+        const bool boxed = m.mode == kMarkerAlways || m.id == m_hovered;
+        if (!named || boxed)
+            continue;
+        QRectF label = LabelRect(m);
+        for (int tries = 0; tries < 32; ++tries) {
+            const bool clear = std::none_of(taken.begin(), taken.end(),
+                                            [&label](const QRectF& other) { return label.intersects(other); });
+            if (clear)
+                break;
+            label.translate(0, label.height());
+        }
+        places.append({&m, label, false});
+        taken << label;
+    }
+    return places;
+}
+
+QList<QRectF> MapWidget::TextPlaces() const
+{
+    QList<QRectF> rects;
+    for (const Placement& place : PlaceTexts())
+        rects << place.rect;
+    return rects;
+}
+
+QRectF MapWidget::LabelRect(const MapMarker& marker) const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetricsF fm(bold);
+    const QPointF at = ToView(marker.latitude, marker.longitude);
+    const double r = std::max(2, m_state.markerRadius);
+    return QRectF(at.x() + r + 4, at.y() - fm.height() / 2, fm.horizontalAdvance(marker.name) + 2, fm.height());
+}
+
+void MapWidget::DrawLabel(QPainter& p, const MapMarker& marker, const QRectF& rect)
+{
     QFont bold = font();
     bold.setBold(true);
     p.setFont(bold);
-    const QPointF textAt = at + QPointF(r + 4, fontMetrics().ascent() / 2.0 - 1);
+    const QPointF textAt(rect.left(), rect.top() + QFontMetricsF(bold).ascent());
     // A light halo keeps the name readable over any base.
     QPainterPath path;
     path.addText(textAt, bold, marker.name);
@@ -274,6 +325,18 @@ QRectF MapWidget::PlaceBox(const MapMarker& marker, const QList<QRectF>& taken) 
         }
         if (cover == 0)
             break;
+    }
+    // Many stations at one place: below the dot, one box under the other.
+    for (int row = 1; bestCover > 0 && row <= 16; ++row) {
+        QPointF topLeft = at + QPointF(gap, gap + row * (box.height() + 2));
+        topLeft.setX(std::clamp(topLeft.x(), 2.0, std::max(2.0, width() - box.width() - 2)));
+        const QRectF rect(topLeft, box);
+        const bool clear = std::none_of(taken.begin(), taken.end(),
+                                        [&rect](const QRectF& other) { return rect.intersects(other); });
+        if (clear) {
+            best = rect;
+            bestCover = 0;
+        }
     }
     return best;
 }

@@ -47,6 +47,8 @@ public:
     // The widget point of a position at the present centre and zoom.
     QPointF ToView(double latitude, double longitude) const;
     int Hovered() const { return m_hovered; }
+    // Where the data boxes and name labels go at the present view, as painted.
+    QList<QRectF> TextPlaces() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,7 +66,16 @@ private:
     QRect ZoomButton(bool in) const;
     void DrawBase(QPainter& p);
     void DrawGraticule(QPainter& p);
+    struct Placement {
+        const MapMarker* marker;
+        QRectF rect;
+        bool box;   // a data box, else a name label
+    };
+    // Boxes and labels clear of each other and of every dot, where they can be.
+    QList<Placement> PlaceTexts() const;
+    QRectF LabelRect(const MapMarker& marker) const;
     void DrawMarker(QPainter& p, const MapMarker& marker);
+    void DrawLabel(QPainter& p, const MapMarker& marker, const QRectF& rect);
     static QStringList BoxLines(const MapMarker& marker);
     QSizeF BoxSize(const MapMarker& marker) const;
     // Where a marker's data box goes, clear of the rectangles taken where it can be.

@@ -79,6 +79,8 @@ inline constexpr unsigned kStrTitle = 57344;
 // Frame commands
 inline constexpr unsigned kStrDeviceSheet = 106;
 inline constexpr unsigned kStrCannotOpen = 153;
+inline constexpr unsigned kStrToolNotSet = 20910;     // %1: the [Tools] key
+inline constexpr unsigned kStrToolNotFound = 20911;   // %1: the command, %2: the [Tools] key
 inline constexpr unsigned kStrChangeDb = 156;
 inline constexpr unsigned kStrAfterRestart = 157;
 inline constexpr unsigned kStrCancelAutoRun = 163;

@@ -79,7 +79,11 @@ QStringList Command(Target target)
     }
     const IniFile ini(ConfigIniPath());
     if (target == Target::Help) {
-        QString document = ini.ReadString(u"Tools"_s, ToolsKey(target), u"help.doc"_s);
+        QString document = ini.ReadString(u"Tools"_s, ToolsKey(target), QString());
+        // Without a document of the installation's own, the guide that comes
+        // with the program, in the running language.
+        if (document.isEmpty())
+            document = g_nLanguage == 0 ? u"Help/guide_zh.html"_s : u"Help/guide_en.html"_s;
         if (QFileInfo(document).isRelative())
             document = AppPath(document);
         const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);
@@ -106,8 +110,19 @@ bool Start(Target target)
 void OnLaunchCommand(Target target)
 {
     using namespace HostIds;
-    if (!Start(target))
+    if (Start(target))
+        return;
+    // An outside program is the installation's choice: say which key names it.
+    const QString key = ToolsKey(target);
+    if (target == Target::Help || key.isEmpty()) {
         ShowMessage(LoadResString(kStrCannotOpen), LoadResString(kStrPrompt), MB_OK);
+        return;
+    }
+    const QString configured = IniFile(ConfigIniPath()).ReadString(u"Tools"_s, key, QString()).trimmed();
+    const QString text = configured.isEmpty()
+        ? LoadResString(kStrToolNotSet).arg(key)
+        : LoadResString(kStrToolNotFound).arg(configured, key);
+    ShowMessage(text, LoadResString(kStrPrompt), MB_OK);
 }
 
 } // namespace ProgramLauncher

@@ -16,7 +16,7 @@ enum class Target {
     SerialTerminal,  // [Tools] SerialTerminal
     PortMonitor,     // [Tools] PortMonitor
     DiskFormat,      // the logger-disk format tool, next to this program
-    Help             // [Tools] Help: the help document, default help.doc
+    Help             // [Tools] Help: the help document, default the guide in Help/
 };
 
 // Program and arguments that the target starts; an empty list when nothing is

@@ -185,6 +185,7 @@ void CGoogleMapDlg::OnShown()
     const QList<CStationRecord> stations = m_state.StationSnapshot();
     for (const CStationRecord& s : stations)
         m_station->addItem(s.FacName, s.FacIndex);
+    ShowEveryStation(stations);
     if (stations.isEmpty())
         return;
     m_station->setCurrentIndex(0);
@@ -194,6 +195,29 @@ void CGoogleMapDlg::OnShown()
     m_latitude->setText(MapPosition::EditText(latitude));
     m_longitude->setText(MapPosition::EditText(longitude));
     m_mode->setCurrentIndex(stations.first().Expand != 0 ? 1 : 0);
+}
+
+void CGoogleMapDlg::ShowEveryStation(const QList<CStationRecord>& stations)
+{
+    if (!m_view)
+        return;
+    // The map opens with every station that has something to show, before its
+    // first reading; one already there keeps its values.
+    for (const CStationRecord& station : stations) {
+        short exists = 0;
+        m_view->HasMarker(station.FacIndex, &exists);
+        if (exists)
+            continue;
+        const MarkerContent content = Content(station, nullptr);
+        if (content.Count() == 0)
+            continue;
+        double latitude = 0;
+        double longitude = 0;
+        station.GetLocation(latitude, longitude);
+        m_view->AddMarker(station.FacIndex, station.FacName, latitude, longitude, QString(), content.codes,
+                          content.names, content.values, content.units, content.Count());
+        m_view->SetMarkerMode(station.FacIndex, ModeOf(station.Expand));
+    }
 }
 
 int CGoogleMapDlg::SelectedStation() const

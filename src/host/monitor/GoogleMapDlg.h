@@ -62,6 +62,7 @@ protected:
 private:
     void OnInitDialog(const ControlFactory& factory, const Registrar& registrar);
     void OnShown();
+    void ShowEveryStation(const QList<CStationRecord>& stations);
     int SelectedStation() const;
     void FollowExpand(int expand);
     // Message 297 when there is no component (the step then ends).

@@ -311,8 +311,36 @@ void CMainFrame::CreateMenus()
         if (QAction* action = m_actions.value(id))
             action->setCheckable(true);
     }
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        AddTrayCommandsToWindowMenu();
     m_menu = new CMyDrawMenu;
     m_menu->ChangeMenuItem(menuBar(), this);
+}
+
+void CMainFrame::AddTrayCommandsToWindowMenu()
+{
+    // A desktop without a notification area would leave the tray's commands
+    // (the monitoring panel among them) out of reach: the Window menu has them.
+    QMenu* window = nullptr;
+    if (QAction* map = m_actions.value(kCmdOpenMap))
+        window = qobject_cast<QMenu*>(map->parent());
+    const QList<UiTexts::MenuItem> popups = UiTexts::MenuItems(kMenuPopups);
+    if (!window || popups.size() < 2)
+        return;
+    window->addSeparator();
+    for (const UiTexts::MenuItem& item : popups[1].items) {
+        if (item.id != kCmdShowMain && item.id != kCmdBalloons && item.id != kCmdMonitorPanel)
+            continue;
+        QAction* action = window->addAction(item.text);
+        action->setData(item.id);
+        m_actions.insert(item.id, action);
+        action->setEnabled(CommandEnabled(item.id));
+        connect(action, &QAction::triggered, this, [this, id = item.id] { OnCommand(id); });
+        if (item.id == kCmdBalloons) {
+            action->setCheckable(true);
+            action->setChecked(m_state.ShowPrompt());
+        }
+    }
 }
 
 void CMainFrame::ApplyMenuMarks(const ShellFrameState::MenuMarks& marks)

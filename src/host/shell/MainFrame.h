@@ -115,6 +115,7 @@ private:
     void AddRealtimePage();
     void CreateStatusBar();
     void CreateMenus();
+    void AddTrayCommandsToWindowMenu();
     void ApplyMenuMarks(const ShellFrameState::MenuMarks& marks);
     void AddTrayIcon();
     void OnLanguageSwitch();

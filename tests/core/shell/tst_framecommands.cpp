@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -36,6 +38,7 @@ private slots:
     void launcherCommands();
     void missingProgramShowsTheMessage_data();
     void missingProgramShowsTheMessage();
+    void helpOpensTheShippedGuide();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -215,30 +218,53 @@ void TestFrameCommands::missingProgramShowsTheMessage_data()
 {
     QTest::addColumn<int>("target");
     QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("message");
     using T = ProgramLauncher::Target;
-    QTest::newRow("report program not configured") << int(T::ReportProgram) << QString();
-    QTest::newRow("serial terminal missing") << int(T::SerialTerminal) << u"/no/such/sscom"_s;
-    QTest::newRow("port monitor not executable") << int(T::PortMonitor) << u"Lang/config.ini"_s;
-    QTest::newRow("no help document") << int(T::Help) << QString();
-    QTest::newRow("web setup missing") << int(T::WebSetup) << QString();
-    QTest::newRow("disk format missing") << int(T::DiskFormat) << QString();
+    const QString cannotOpen = LoadResString(HostIds::kStrCannotOpen);
+    // An outside program names the key that sets it.
+    QTest::newRow("report program not configured")
+        << int(T::ReportProgram) << QString() << LoadResString(HostIds::kStrToolNotSet).arg(u"Report"_s);
+    QTest::newRow("serial terminal missing") << int(T::SerialTerminal) << u"/no/such/sscom"_s
+        << LoadResString(HostIds::kStrToolNotFound).arg(u"/no/such/sscom"_s, u"SerialTerminal"_s);
+    QTest::newRow("port monitor not executable") << int(T::PortMonitor) << u"Lang/config.ini"_s
+        << LoadResString(HostIds::kStrToolNotFound).arg(u"Lang/config.ini"_s, u"PortMonitor"_s);
+    QTest::newRow("no help document") << int(T::Help) << u"no/such/help.html"_s << cannotOpen;
+    QTest::newRow("web setup missing") << int(T::WebSetup) << QString() << cannotOpen;
+    QTest::newRow("disk format missing") << int(T::DiskFormat) << QString() << cannotOpen;
 }
 
 void TestFrameCommands::missingProgramShowsTheMessage()
 {
     QFETCH(int, target);
     QFETCH(QString, configured);
+    QFETCH(QString, message);
     TempAppDir app;
     QTemporaryDir empty;
     ProgramLauncher::SetCompanionFolder(empty.path());
     IniFile ini(ConfigIniPath());
-    for (const QString& key : {u"Report"_s, u"SerialTerminal"_s, u"PortMonitor"_s})
+    for (const QString& key : {u"Report"_s, u"SerialTerminal"_s, u"PortMonitor"_s, u"Help"_s})
         ini.WriteString(u"Tools", key, configured);
     RecordingMessageBox boxes;
     ProgramLauncher::OnLaunchCommand(ProgramLauncher::Target(target));
     QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrCannotOpen));
+    QCOMPARE(boxes.last().text, message);
     QCOMPARE(boxes.last().caption, LoadResString(HostIds::kStrPrompt));
+}
+
+void TestFrameCommands::helpOpensTheShippedGuide()
+{
+    TempAppDir app;
+    // The folder comes with the guide in both languages and no [Tools] Help of its own.
+    QCOMPARE(IniFile(ConfigIniPath()).ReadString(u"Tools", u"Help", u"unset"_s), QString());
+    for (const int language : {0, 1}) {
+        g_nLanguage = language;
+        const QString guide = AppPath(language == 0 ? u"Help/guide_zh.html" : u"Help/guide_en.html");
+        QVERIFY2(QFileInfo(guide).size() > 1000, qPrintable(guide));
+        const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);
+        QCOMPARE(ProgramLauncher::Command(ProgramLauncher::Target::Help),
+                 opener.isEmpty() ? QStringList() : QStringList({opener, guide}));
+    }
+    g_nLanguage = 1;
 }
 
 CORVANE_TEST(TestFrameCommands)

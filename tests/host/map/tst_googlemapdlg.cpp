@@ -111,6 +111,7 @@ private slots:
     void showDeviceChecksAndStores_data();
     void showDeviceChecksAndStores();
     void stationWithoutKnownElementsGetsNoMarker();
+    void openingShowsEveryStation();
     void modeIsStoredAndFollowed();
     void realtimeValuesRebuildTheMarker();
     void missingModuleIsReportedAndRegistered();
@@ -192,6 +193,28 @@ void TestGoogleMapDlg::stationWithoutKnownElementsGetsNoMarker()
     QCOMPARE(MarkerCount(dlg), 0);
     QCOMPARE(f.frame->Registry().Stations().Station(1)->WeleT, u"30.000000,100.000000"_s);
     QCOMPARE(f.boxes.count(), 0);
+}
+
+void TestGoogleMapDlg::openingShowsEveryStation()
+{
+    CommFixture f(CommFixture::Setup::Frame);
+    QVERIFY(RegisterMap());
+    QVERIFY(f.Add(MapStation(u"Hill"_s, u"39.9,116.4"_s, 0)));
+    QVERIFY(f.Add(MapStation(u"Coast"_s, u"22.3,114.2"_s, 5)));
+    QVERIFY(f.Add(NoElementStation(u"Bare"_s)));
+    CGoogleMapDlg dlg(*f.frame);
+    dlg.show();
+    // Every station with something to show, before any reading came in.
+    QCOMPARE(MarkerCount(dlg), 2);
+    QCOMPARE(MarkerOf(dlg, 2).latitude, 22.3);
+    QCOMPARE(MarkerOf(dlg, 2).mode, kMarkerHover);
+    QCOMPARE(MarkerOf(dlg, 1).mode, kMarkerAlways);
+    // A reading fills the marker in; showing again keeps it.
+    dlg.OnRealtimeData(1, Values(21.5, 60));
+    dlg.hide();
+    dlg.show();
+    QCOMPARE(MarkerCount(dlg), 2);
+    QCOMPARE(MarkerOf(dlg, 1).values.first(), u"21.5"_s);
 }
 
 void TestGoogleMapDlg::modeIsStoredAndFollowed()

@@ -88,6 +88,7 @@ private slots:
     void mapDrawsCachedTilesAndPicture();
     void worldOutline();
     void componentRefusesUnfitCalls();
+    void stationsAtOnePlaceDoNotOverprint();
 };
 
 void TestMapBase::tilesAreFetchedOnceAndCached()
@@ -245,4 +246,30 @@ void TestMapBase::componentRefusesUnfitCalls()
 }
 
 CORVANE_TEST(TestMapBase)
+void TestMapBase::stationsAtOnePlaceDoNotOverprint()
+{
+    QWidget host;
+    host.resize(1000, 700);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    CMapComponent map;
+    int attached = -1;
+    QCOMPARE(map.AttachWindow(reinterpret_cast<quintptr>(&host), &attached), ComResult::S_OK);
+    map.SetZoom(6);
+    map.SetCenter(30, 110);
+    // Six data boxes and six names at one place (a site with several units).
+    for (int id = 1; id <= 12; ++id) {
+        QCOMPARE(map.AddMarker(id, u"Unit %1"_s.arg(id), 30, 110, u"2024-05-17 08:00:00"_s, {u"101"_s},
+                               {u"Air temperature"_s}, {u"21.5"_s}, {u"℃"_s}, 1),
+                 ComResult::S_OK);
+        map.SetMarkerMode(id, id <= 6 ? kMarkerAlways : kMarkerHover);
+    }
+    const QList<QRectF> places = map.Widget()->TextPlaces();
+    QCOMPARE(places.size(), 12);
+    for (qsizetype a = 0; a < places.size(); ++a) {
+        for (qsizetype b = a + 1; b < places.size(); ++b)
+            QVERIFY2(!places[a].intersects(places[b]), qPrintable(u"%1 and %2"_s.arg(a).arg(b)));
+    }
+}
+
 #include "tst_mapbase.moc"

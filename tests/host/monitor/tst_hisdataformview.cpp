@@ -274,6 +274,8 @@ void TestHisDataFormView::countTextKeepsClearOfTheControls()
     if (width == 1400)
         QCOMPARE(count->y(), view.Control(CHisDataFormView::IDC_TIMED)->y());
     CCorvaneApp::ApplyLanguage(1);
+}
+
 void TestHisDataFormView::onlyTheCurrentStationsTickEmptiesTheList()
 {
     AddStation(u"One"_s, 1, 600);

@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <csignal>
@@ -87,6 +88,7 @@ private slots:
     void clientModeKeepsOnlyTheRealtimePage();
     void emptyStationList();
     void trayMenuAndBalloons();
+    void trayCommandsInTheWindowMenuWithoutATray();
     void secondInstanceRaisesTheFirst();
     void deletingTheCurrentStationMovesTitleAndStatus();
     void failingStoreKeepsItsOwnPane();
@@ -355,6 +357,27 @@ void TestMainFrame::trayMenuAndBalloons()
     frame.showMinimized();
     frame.OnCommand(32835);
     QVERIFY(frame.windowState() & Qt::WindowMaximized);
+    QVERIFY(!(frame.windowState() & Qt::WindowMinimized));
+}
+
+void TestMainFrame::trayCommandsInTheWindowMenuWithoutATray()
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        QSKIP("this desktop has a notification area: the commands stay in the tray's menu");
+    CMainFrame frame;
+    QAction* panel = frame.Command(32839);
+    QVERIFY(panel);
+    auto* window = qobject_cast<QMenu*>(panel->parent());
+    QVERIFY(window);
+    QCOMPARE(window, qobject_cast<QMenu*>(frame.Command(32821)->parent()));
+    QCOMPARE(panel->text(), u"Display monitor panel"_s);
+    QVERIFY(panel->isEnabled());
+    QAction* prompt = frame.Command(32837);
+    QVERIFY(prompt && prompt->isCheckable() && !prompt->isChecked());
+    prompt->trigger();
+    QVERIFY(frame.State().ShowPrompt());
+    frame.showMinimized();
+    frame.Command(32835)->trigger();
     QVERIFY(!(frame.windowState() & Qt::WindowMinimized));
 }
 
