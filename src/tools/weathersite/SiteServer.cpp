@@ -208,7 +208,9 @@ void SiteServer::OnReadyRead(quint64 id)
     c->state = Connection::State::Working;
 
     const bool download = (method == "GET" || method == "HEAD") && SitePages::IsDownload(target);
-    if (download && m_csvStreams >= m_limits.maxCsvStreams) {
+    if (download
+        && (m_csvStreams >= m_limits.maxCsvStreams
+            || m_csvPerAddress.value(c->address) >= m_limits.maxCsvPerAddress)) {
         SiteResponse busy = Plain(503);
         busy.headers.emplaceBack("Retry-After", "10");
         Reply(*c, busy);
@@ -217,6 +219,7 @@ void SiteServer::OnReadyRead(quint64 id)
     if (download) {
         c->csvSlot = true;
         ++m_csvStreams;
+        ++m_csvPerAddress[c->address];
     }
     (download ? m_csvWorkers : m_pageWorkers)->Post([this, id, method, target](SitePages& pages) {
         const SiteResponse response = pages.Handle(method, target);
@@ -235,7 +238,10 @@ void SiteServer::Reply(Connection& c, const SiteResponse& response)
     c.state = Connection::State::Sending;
     c.timer->start(m_limits.idleMilliseconds);
     if (!response.csv) {
-        c.socket->write(Serialize(response, c.withBody));
+        // Head and body apart: a large page is not copied once more to be joined.
+        c.socket->write(Head(response, "Content-Length: " + QByteArray::number(response.body.size())));
+        if (c.withBody)
+            c.socket->write(response.body);
         Finish(c);
         return;
     }
@@ -322,12 +328,19 @@ void SiteServer::Finish(Connection& c)
     if (c.finishing)
         return;
     c.finishing = true;
-    if (c.csvSlot) {
-        c.csvSlot = false;
-        --m_csvStreams;
-    }
+    ReleaseCsvSlot(c);
     // Closes once everything is sent; may drop the connection at once.
     c.socket->disconnectFromHost();
+}
+
+void SiteServer::ReleaseCsvSlot(Connection& c)
+{
+    if (!c.csvSlot)
+        return;
+    c.csvSlot = false;
+    --m_csvStreams;
+    if (--m_csvPerAddress[c.address] <= 0)
+        m_csvPerAddress.remove(c.address);
 }
 
 void SiteServer::Drop(quint64 id)
@@ -339,8 +352,7 @@ void SiteServer::Drop(quint64 id)
     m_connections.erase(it);
     if (--m_perAddress[c->address] <= 0)
         m_perAddress.remove(c->address);
-    if (c->csvSlot)
-        --m_csvStreams;
+    ReleaseCsvSlot(*c);
     c->socket->disconnect(this);
     c->timer->disconnect(this);
     c->socket->abort();

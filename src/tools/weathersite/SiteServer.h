@@ -31,7 +31,10 @@ public:
         int idleMilliseconds = 10000;   // after the head: time in which nothing moves
         int maxConnections = 512;
         int maxPerAddress = 8;
-        int maxCsvStreams = 8;          // downloads at once; more are told to come back
+        // Downloads at once, in all and from one address; more are told to come
+        // back. Each holds at most some hundreds of KiB however slowly it is taken.
+        int maxCsvStreams = 32;
+        int maxCsvPerAddress = 2;
         int pageThreads = 2;
         int csvThreads = 2;
     };
@@ -62,6 +65,7 @@ private:
     void WriteBody(Connection& c, const QByteArray& bytes);
     void Pump(Connection& c);
     void Finish(Connection& c);
+    void ReleaseCsvSlot(Connection& c);
     void Drop(quint64 id);
     Connection* Find(quint64 id);
 
@@ -71,6 +75,7 @@ private:
     Limits m_limits;
     std::unordered_map<quint64, std::unique_ptr<Connection>> m_connections;
     QHash<QString, int> m_perAddress;
+    QHash<QString, int> m_csvPerAddress;
     int m_csvStreams = 0;
     quint64 m_nextId = 1;
     std::unique_ptr<SiteWorkers> m_pageWorkers;

@@ -129,6 +129,7 @@ private slots:
     void slowlorisFromOneAddress();
     void slowMovingReaderGetsWholeCsv();
     void unreadCsvsStayBounded();
+    void downloadsPerAddressCapped();
     void infoPageFollowsTheCopies();
 
 private:
@@ -232,6 +233,7 @@ void TestSiteLoad::unreadCsvsStayBounded()
     SiteServer::Limits limits;
     limits.idleMilliseconds = 30000;
     limits.maxCsvStreams = 24;
+    limits.maxCsvPerAddress = 8;
     ServerThread server(m_fixture->home(), 1, limits);
     const quint16 port = server.Start();
     QVERIFY(port != 0);
@@ -258,6 +260,31 @@ void TestSiteLoad::unreadCsvsStayBounded()
     }
     const qint64 grown = peak - before;
     QVERIFY2(grown < kClients * 1024 * 1024, qPrintable(QString::number(grown)));
+}
+
+void TestSiteLoad::downloadsPerAddressCapped()
+{
+    SiteServer::Limits limits;
+    ServerThread server(m_fixture->home(), 1, limits);
+    const quint16 port = server.Start();
+    QVERIFY(port != 0);
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < limits.maxCsvPerAddress; ++i) {
+        held.push_back(std::make_unique<RawClient>("127.0.0.10", port, 4096));
+        QVERIFY(held.back()->Send(BigCsvRequest()));
+    }
+    QTest::qWait(300);
+    // One more download from that address is told to come back; pages are not.
+    const HttpReply busy = HttpExchange(port, BigCsvRequest(), u"127.0.0.10"_s);
+    QCOMPARE(busy.status, 503);
+    QVERIFY(busy.head.contains("\r\nRetry-After: "));
+    QCOMPARE(HttpGet(port, "/weather/info.asp", u"127.0.0.10"_s).status, 200);
+    // Another address downloads as usual.
+    const HttpReply other =
+        HttpGet(port, "/weather/history.csv?fac=1&from=2024-03-01&to=2024-03-02", u"127.0.0.11"_s);
+    QCOMPARE(other.status, 200);
+    QVERIFY(other.complete);
+    QCOMPARE(other.body.count("\r\n"), 1 + 1441);
 }
 
 void TestSiteLoad::infoPageFollowsTheCopies()
