@@ -128,16 +128,10 @@ void Catalogue399KeyByKey(benchmark::State& state)
     LoadCatalogueKeyByKey(state, file.path(), 399);
 }
 
+// The one application object of the run, made by main before any benchmark.
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "corvane_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 // Shown at the program's size; painted when the event loop next runs.
@@ -360,6 +354,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    // One widget application for every benchmark, whichever runs first: a
+    // benchmark that made a lesser one of its own would leave the windows of
+    // those after it without a platform to be shown on.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
