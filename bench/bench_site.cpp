@@ -23,8 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -155,26 +153,6 @@ void SiteInfoStaticFileBaseline(benchmark::State& state)
     FetchLoop(state, server.Start(), page.size());
 }
 
-int Connect(const char* from, quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &local.sin_addr);
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
-        || (::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Hostile clients on their own thread until stopped: slowloris holds `count`
 // connections from one address, each sending a head a byte a second and
 // coming back when cut; a downloader asks for a month of rows from `count`
@@ -206,7 +184,7 @@ private:
             std::snprintf(from, sizeof from, "127.0.0.3");
         else
             std::snprintf(from, sizeof from, "127.0.1.%d", int(i % 8) + 1);
-        m_fds[i] = Connect(from, m_port);
+        m_fds[i] = RawLoopbackSocket(from, m_port, 0, false);
         if (m_fds[i] < 0)
             return;
         const QByteArray first = m_kind == Kind::Slowloris

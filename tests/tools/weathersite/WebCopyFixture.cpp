@@ -9,6 +9,13 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <cerrno>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 const QString WebCopyFixture::kHistoryStart = u"2024-03-01 00:00:00"_s;
@@ -183,6 +190,29 @@ HttpReply HttpExchange(quint16 port, const QByteArray& request, const QString& f
 HttpReply HttpGet(quint16 port, const QByteArray& target, const QString& from)
 {
     return HttpExchange(port, "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n", from);
+}
+
+int RawLoopbackSocket(const char* from, quint16 port, int receiveBuffer, bool blocking)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
+    if (fd < 0)
+        return -1;
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+        || (::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0
+            && (blocking || errno != EINPROGRESS))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 ServerThread::ServerThread(QString home, int language, SiteServer::Limits limits)

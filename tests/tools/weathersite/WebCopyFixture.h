@@ -55,6 +55,11 @@ HttpReply HttpGet(quint16 port, const QByteArray& target, const QString& from = 
 // Splits the bytes of a whole response as HttpExchange does.
 HttpReply ParseHttpReply(const QByteArray& all);
 
+// A plain socket from the loopback address `from` ("127.0.0.2" …) to 127.0.0.1:port,
+// for clients that decide their receive window (receiveBuffer > 0) and how fast
+// they read; blocking until connected, or not blocking at all. -1 on failure.
+int RawLoopbackSocket(const char* from, quint16 port, int receiveBuffer, bool blocking);
+
 // The server on its own thread, on a free loopback port, so that a blocking
 // client cannot stall it.
 class ServerThread : public QThread

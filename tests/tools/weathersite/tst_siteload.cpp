@@ -9,8 +9,6 @@
 
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,24 +23,8 @@ class RawClient
 {
 public:
     RawClient(const char* from, quint16 port, int receiveBuffer = 0)
+        : m_fd(RawLoopbackSocket(from, port, receiveBuffer, true))
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (m_fd < 0)
-            return;
-        if (receiveBuffer > 0)
-            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from, &local.sin_addr);
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_port = htons(port);
-        ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
-            || ::connect(m_fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
     }
     ~RawClient()
     {
