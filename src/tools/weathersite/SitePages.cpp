@@ -187,6 +187,15 @@ bool SitePages::IsDownload(const QByteArray& target)
     return TargetPath(target) == u"/weather/history.csv"_s;
 }
 
+SiteResponse SitePages::DownloadsBusy(int language)
+{
+    WebCopies none({}, language);   // reads nothing: the page is text only
+    SitePages pages(none, language);
+    SiteResponse r = pages.ErrorPage(503, pages.Text(20200));
+    r.headers.emplaceBack("Retry-After", "10");
+    return r;
+}
+
 bool SitePages::Refresh()
 {
     WebCopies::Version version;

@@ -87,6 +87,8 @@ public:
 
     // Whether the target asks for a download (which the server runs apart from pages).
     static bool IsDownload(const QByteArray& target);
+    // The answer to a download asked for while all places for downloads are taken.
+    static SiteResponse DownloadsBusy(int language);
 
 private:
     // The copies opened and the station list current; false when they cannot be read.

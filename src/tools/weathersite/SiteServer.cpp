@@ -211,9 +211,7 @@ void SiteServer::OnReadyRead(quint64 id)
     if (download
         && (m_csvStreams >= m_limits.maxCsvStreams
             || m_csvPerAddress.value(c->address) >= m_limits.maxCsvPerAddress)) {
-        SiteResponse busy = Plain(503);
-        busy.headers.emplaceBack("Retry-After", "10");
-        Reply(*c, busy);
+        Reply(*c, SitePages::DownloadsBusy(m_language));
         return;
     }
     if (download) {

@@ -260,6 +260,7 @@ void TestSiteLoad::downloadsPerAddressCapped()
     const HttpReply busy = HttpExchange(port, BigCsvRequest(), u"127.0.0.10"_s);
     QCOMPARE(busy.status, 503);
     QVERIFY(busy.head.contains("\r\nRetry-After: "));
+    QVERIFY(busy.text().contains(u"Too many downloads at once"_s));
     QCOMPARE(HttpGet(port, "/weather/info.asp", u"127.0.0.10"_s).status, 200);
     // Another address downloads as usual.
     const HttpReply other =
