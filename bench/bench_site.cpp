@@ -1,12 +1,14 @@
 // The weather site as a browser meets it, over loopback.
 // - The info page of 254 stations against the same bytes served from a file by
-//   a minimal server in this binary (same head, same client, same loopback).
+//   a minimal server in this binary (same head, same client, same loopback);
+//   beside them the same page when the host has stored a row before each request.
 // - Genuine visitors while one address holds 80 slowloris connections, and
 //   while 60 month-long downloads are asked for at once: the share of requests
 //   answered within 1 s.
 
 #include "WebCopyFixture.h"
 
+#include "core/storage/DbConnection.h"
 #include "tools/weathersite/SiteServer.h"
 
 #include <QApplication>
@@ -133,6 +135,32 @@ void SiteInfoPage(benchmark::State& state)
         return;
     }
     FetchLoop(state, port, first.body.size());
+}
+
+// The same page when the host has stored a row since the last request: the
+// page is built anew (254 stations' newest rows read, the page written).
+void SiteInfoPageAfterEachChange(benchmark::State& state)
+{
+    ServerThread server(Fixture().home(), 1, SiteServer::Limits{});
+    const quint16 port = server.Start();
+    DbConnection host;
+    if (port == 0 || HttpGet(port, "/weather/info.asp").status != 200
+        || !host.Open(DbConnectionSettings::SqliteFile(Fixture().dataPath()), u"bench-host", DbKind::WebData)) {
+        state.SkipWithError("the site did not answer");
+        return;
+    }
+    qint64 n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool stored = host.Exec(u"UPDATE dCurrent SET e1 = ? WHERE idfac = 4"_s, {double(++n % 500) / 10.0});
+        state.ResumeTiming();
+        const HttpReply r = HttpGet(port, "/weather/info.asp");
+        if (!stored || r.status != 200) {
+            state.SkipWithError("wrong answer");
+            return;
+        }
+    }
+    state.counters["requests_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Baseline: the same bytes from a file.
@@ -307,6 +335,7 @@ void SiteBesideDownloads(benchmark::State& state)
 } // namespace
 
 BENCHMARK(SiteInfoPage)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(SiteInfoPageAfterEachChange)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(SiteInfoStaticFileBaseline)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(SiteBesideSlowloris)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(SiteBesideDownloads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

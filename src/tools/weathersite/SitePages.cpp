@@ -187,6 +187,11 @@ bool SitePages::IsDownload(const QByteArray& target)
     return TargetPath(target) == u"/weather/history.csv"_s;
 }
 
+bool SitePages::IsInfo(const QByteArray& target)
+{
+    return TargetPath(target) == u"/weather/info.asp"_s;
+}
+
 SiteResponse SitePages::DownloadsBusy(int language)
 {
     WebCopies none({}, language);   // reads nothing: the page is text only

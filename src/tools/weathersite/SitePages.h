@@ -87,6 +87,8 @@ public:
 
     // Whether the target asks for a download (which the server runs apart from pages).
     static bool IsDownload(const QByteArray& target);
+    // Whether it asks for the info page, which stays the same while the copies do.
+    static bool IsInfo(const QByteArray& target);
     // The answer to a download asked for while all places for downloads are taken.
     static SiteResponse DownloadsBusy(int language);
 

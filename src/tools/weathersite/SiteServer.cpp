@@ -219,14 +219,42 @@ void SiteServer::OnReadyRead(quint64 id)
         ++m_csvStreams;
         ++m_csvPerAddress[c->address];
     }
-    (download ? m_csvWorkers : m_pageWorkers)->Post([this, id, method, target](SitePages& pages) {
+    const bool info = (method == "GET" || method == "HEAD") && SitePages::IsInfo(target);
+    std::optional<WebCopies::Version> asked;
+    if (info && InfoUnchanged(asked)) {
+        Reply(*c, m_info);
+        return;
+    }
+    (download ? m_csvWorkers : m_pageWorkers)->Post([this, id, method, target, info, asked](SitePages& pages) {
         const SiteResponse response = pages.Handle(method, target);
-        QMetaObject::invokeMethod(this, [this, id, response] { OnAnswer(id, response); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id, response, info, asked] { OnAnswer(id, response, info, asked); }, Qt::QueuedConnection);
     });
 }
 
-void SiteServer::OnAnswer(quint64 id, const SiteResponse& response)
+bool SiteServer::InfoUnchanged(std::optional<WebCopies::Version>& now)
 {
+    if (!m_probe)
+        m_probe = std::make_unique<WebCopies>(m_folder, m_language, false);
+    WebCopies::Version version;
+    if (!m_probe->Open() || !m_probe->ReadVersion(version))
+        return false;
+    now = version;
+    return m_infoVersion && *m_infoVersion == version;
+}
+
+void SiteServer::OnAnswer(quint64 id, const SiteResponse& response, bool info,
+                          const std::optional<WebCopies::Version>& asked)
+{
+    // The worker read the copies after they stood at `asked`: its page is no
+    // older than that. A change since then shows as another version next time.
+    if (info) {
+        m_infoVersion.reset();
+        if (response.status == 200 && asked) {
+            m_infoVersion = asked;
+            m_info = response;
+        }
+    }
     if (Connection* c = Find(id))
         Reply(*c, response);
 }

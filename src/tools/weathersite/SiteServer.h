@@ -8,6 +8,7 @@
 #include <QTcpServer>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 class QTcpSocket;
@@ -59,7 +60,8 @@ private:
     void OnNewConnection();
     void OnReadyRead(quint64 id);
     void OnBytesWritten(quint64 id);
-    void OnAnswer(quint64 id, const SiteResponse& response);
+    void OnAnswer(quint64 id, const SiteResponse& response, bool info, const std::optional<WebCopies::Version>& asked);
+    bool InfoUnchanged(std::optional<WebCopies::Version>& now);
     void OnPiece(quint64 id, const QByteArray& bytes, const CsvCursor& cursor, bool ok);
     void Reply(Connection& c, const SiteResponse& response);
     void WriteBody(Connection& c, const QByteArray& bytes);
@@ -78,6 +80,12 @@ private:
     QHash<QString, int> m_csvPerAddress;
     int m_csvStreams = 0;
     quint64 m_nextId = 1;
+    // The last info page and where the copies stood, as this thread's own
+    // connections saw them, when it was asked for: while they stand there, the
+    // page is sent again without a worker.
+    std::unique_ptr<WebCopies> m_probe;
+    std::optional<WebCopies::Version> m_infoVersion;
+    SiteResponse m_info;
     std::unique_ptr<SiteWorkers> m_pageWorkers;
     std::unique_ptr<SiteWorkers> m_csvWorkers;
 };

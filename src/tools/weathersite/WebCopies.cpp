@@ -37,9 +37,10 @@ QString TimeText(const QDateTime& t)
 
 } // namespace
 
-WebCopies::WebCopies(QString programFolder, int language)
+WebCopies::WebCopies(QString programFolder, int language, bool names)
     : m_folder(std::move(programFolder))
     , m_language(language)
+    , m_loadNames(names)
 {
 }
 
@@ -124,7 +125,8 @@ bool WebCopies::Open()
         return true;
     Close();
     m_error.clear();
-    LoadBaseElements();
+    if (m_loadNames)
+        LoadBaseElements();
     if (!OpenFile(m_data, u"data"_s, u"Web/data/dat.db"_s)
         || !OpenFile(m_elements, u"elements"_s, u"Web/data/ele.db"_s))
         return false;

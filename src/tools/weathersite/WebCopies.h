@@ -48,7 +48,8 @@ public:
     // Upper bounds of what one page reads.
     static constexpr int kMaxStations = 1024;
 
-    explicit WebCopies(QString programFolder, int language);
+    // names false: only ReadVersion is asked for, the element names are not loaded.
+    explicit WebCopies(QString programFolder, int language, bool names = true);
     ~WebCopies();
     WebCopies(const WebCopies&) = delete;
     WebCopies& operator=(const WebCopies&) = delete;
@@ -101,6 +102,7 @@ private:
 
     QString m_folder;
     int m_language = 0;
+    bool m_loadNames = true;
     QSqlDatabase m_data;
     QSqlDatabase m_elements;
     bool m_open = false;
