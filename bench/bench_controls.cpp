@@ -24,18 +24,18 @@ namespace {
 
 constexpr QSize kSize(200, 200);
 
+// The run's application object is made by main; a lone run of this file's
+// benchmarks without it still gets one.
 void EnsureGui()
 {
-    // Kept to the end of the process: fonts and the platform outlive every benchmark.
-    static QGuiApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "corvane_bench";
-        static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    benchmark::DoNotOptimize(app);
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "corvane_bench";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
 }
 
 ControlModule& Module(const char* name)

@@ -3,7 +3,7 @@
 // named in CORVANE_TEST_PG (skipped when unset). Targets: the first screen of the
 // query within 200 ms, the export of every row within 2 s.
 //   QueryFirstScreen       count, first portion read, first screen's cells formatted
-//   Baseline_FirstRowsRaw  the same first rows through a bare statement, no model
+//   Baseline_FirstRowsRaw  the same count and first rows through bare statements, no model
 //   QueryWholeYear         the whole year read into the list
 //   Baseline_YearReaderWholeYear  the year through the read path alone, nothing kept
 //   ExportYear             the listed year written as the tab-separated export
@@ -67,24 +67,44 @@ void QueryFirstScreen(benchmark::State& state)
     }
 }
 
+// The same first screen's data through bare statements on the same connection:
+// the count and the first portion's rows, no model.
 void Baseline_FirstRowsRaw(benchmark::State& state)
 {
     AnalysisDb db;
     if (!OpenYear(state, db))
         return;
     DbConnection& conn = db.Connection();
+    const QVariant from = conn.TimeValue(YearFixture::YearStart());
+    const QVariant to = conn.TimeValue(YearEnd());
     for (auto _ : state) {
+        QSqlQuery count(conn.Db());
+        count.setForwardOnly(true);
+        count.prepare(u"SELECT COUNT(*) FROM dHistory WHERE idfac = ? AND \"time\" BETWEEN ? AND ?"_s);
+        count.addBindValue(1);
+        count.addBindValue(from);
+        count.addBindValue(to);
+        if (!count.exec() || !count.next() || count.value(0).toLongLong() != YearFixture::kYearRows) {
+            state.SkipWithError("the count failed");
+            return;
+        }
         QSqlQuery q(conn.Db());
         q.setForwardOnly(true);
         q.prepare(u"SELECT \"time\", e1, e2, e3, e4, e5, e6 FROM dHistory WHERE idfac = ? AND \"time\" BETWEEN ? AND ? "
-                  "ORDER BY \"time\""_s);
+                  "ORDER BY \"time\" LIMIT ?"_s);
         q.addBindValue(1);
-        q.addBindValue(conn.TimeValue(YearFixture::YearStart()));
-        q.addBindValue(conn.TimeValue(YearEnd()));
+        q.addBindValue(from);
+        q.addBindValue(to);
+        q.addBindValue(qint64(DataQueryModel::kPortion));
         q.exec();
         double sum = 0;
-        for (std::size_t r = 0; r < DataQueryModel::kPortion && q.next(); ++r)
+        std::size_t rows = 0;
+        for (; q.next(); ++rows)
             sum += q.value(1).toDouble();
+        if (rows != DataQueryModel::kPortion) {
+            state.SkipWithError("the first rows failed");
+            return;
+        }
         benchmark::DoNotOptimize(sum);
     }
 }

@@ -1,6 +1,6 @@
 // Start-up costs: the element catalogue read from its files, and the main
-// window built and shown. Each has its baseline in this binary: the catalogue
-// read key by key through the file readers (one file read per key), and an
+// window built and shown. Each has its baseline in this binary: one cold plain
+// parse of the same catalogue files with the same values taken from it, and an
 // empty main window shown on the same platform, both in this process and as a
 // fresh process each time (the start a user waits for: the program loaded,
 // the application object, the program folder, the window shown).
@@ -67,37 +67,71 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The catalogue as a start loads it: a fresh catalogue, no parse of the files
+// kept from before.
 void LoadCatalogue(benchmark::State& state, const QString& elementFile, int expected)
 {
-    COperateEqu stations;
-    ElementCatalogue catalogue(stations);
+    qsizetype loaded = 0;
     for (auto _ : state) {
+        IniSnapshot::ForgetKept();
+        COperateEqu stations;
+        ElementCatalogue catalogue(stations);
         catalogue.LoadFiles(ShippedFile("fac.ini"), elementFile);
+        loaded = catalogue.BaseElements().size();
         benchmark::DoNotOptimize(catalogue.BaseElements().constData());
     }
-    if (catalogue.BaseElements().size() != expected)
+    if (loaded != expected)
         state.SkipWithError("the catalogue did not load");
-    state.counters["elements"] = static_cast<double>(catalogue.BaseElements().size());
+    state.counters["elements"] = static_cast<double>(loaded);
 }
 
-// The baseline: every key of every element read through IniFile, which reads
-// the file for each key.
-void LoadCatalogueKeyByKey(benchmark::State& state, const QString& elementFile, int expected)
+// A plain parse of a whole file, once: every key of every section into a table.
+QHash<QString, QHash<QString, QString>> ParseOnce(const QString& path)
 {
-    static const char16_t* const kKeys[] = {u"name", u"unit",  u"min",    u"max",     u"prec",
-                                            u"dots", u"ratio", u"offset", u"wndtype", u"colorType"};
-    const IniFile types(ShippedFile("fac.ini"));
-    const IniFile elements(elementFile);
+    QHash<QString, QHash<QString, QString>> out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    const QString text = IniFile::DecodeText(file.readAll());
+    QHash<QString, QString>* section = nullptr;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = &out[line.mid(1, line.size() - 2).toString()];
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (section && eq > 0 && !section->contains(line.left(eq).trimmed().toString()))
+            section->insert(line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString());
+    }
+    return out;
+}
+
+// The baseline: one cold parse of the same two files, and the same keys taken
+// from it as values, without the catalogue's own work.
+void LoadCatalogueParsedOnce(benchmark::State& state, const QString& elementFile, int expected)
+{
+    static const char* const kKeys[] = {"name", "unit", "min", "max", "prec",
+                                        "dots", "ratio", "offset", "wndtype", "colorType"};
+    QStringList keys;
+    for (const char* key : kKeys)
+        keys << QString::fromLatin1(key);
     int read = 0;
     for (auto _ : state) {
+        const auto types = ParseOnce(ShippedFile("fac.ini"));
+        const auto elements = ParseOnce(elementFile);
         QStringList values;
-        const int typeCount = types.ReadInt(u"EquType", u"TypeCount");
+        const QHash<QString, QString> equTypes = types.value(u"EquType"_s);
+        const int typeCount = equTypes.value(u"TypeCount"_s).toInt();
         for (int i = 1; i <= typeCount; ++i)
-            values.append(types.ReadString(u"EquType", FormatInt(i)));
-        const int count = elements.ReadInt(u"BaseEle", u"count");
+            values.append(equTypes.value(FormatInt(i)));
+        const int count = elements.value(u"BaseEle"_s).value(u"count"_s).toInt();
         for (int code = 101; code < 101 + count; ++code) {
-            for (const char16_t* key : kKeys)
-                values.append(elements.ReadString(FormatInt(code), key));
+            const QHash<QString, QString> element = elements.value(FormatInt(code));
+            for (const QString& key : keys)
+                values.append(element.value(key));
         }
         read = count;
         benchmark::DoNotOptimize(values.constData());
@@ -111,9 +145,9 @@ void CatalogueShipped(benchmark::State& state)
     LoadCatalogue(state, ShippedFile("elepro.ini"), 71);
 }
 
-void CatalogueShippedKeyByKey(benchmark::State& state)
+void CatalogueShippedParsedOnce(benchmark::State& state)
 {
-    LoadCatalogueKeyByKey(state, ShippedFile("elepro.ini"), 71);
+    LoadCatalogueParsedOnce(state, ShippedFile("elepro.ini"), 71);
 }
 
 void Catalogue399(benchmark::State& state)
@@ -122,22 +156,16 @@ void Catalogue399(benchmark::State& state)
     LoadCatalogue(state, file.path(), 399);
 }
 
-void Catalogue399KeyByKey(benchmark::State& state)
+void Catalogue399ParsedOnce(benchmark::State& state)
 {
     const GeneratedCatalogue file;
-    LoadCatalogueKeyByKey(state, file.path(), 399);
+    LoadCatalogueParsedOnce(state, file.path(), 399);
 }
 
+// The one application object of the run, made by main before any benchmark.
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "corvane_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 // Shown at the program's size; painted when the event loop next runs.
@@ -340,9 +368,9 @@ int RunStartChild(int argc, char** argv, const QByteArray& what)
 
 } // namespace
 
-BENCHMARK(CatalogueShippedKeyByKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(CatalogueShippedParsedOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(CatalogueShipped)->Unit(benchmark::kMillisecond);
-BENCHMARK(Catalogue399KeyByKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(Catalogue399ParsedOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(Catalogue399)->Unit(benchmark::kMillisecond);
 BENCHMARK(EmptyMainWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(MainFrameShown)->Unit(benchmark::kMillisecond);
@@ -360,6 +388,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    // One widget application for every benchmark, whichever runs first: a
+    // benchmark that made a lesser one of its own would leave the windows of
+    // those after it without a platform to be shown on.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

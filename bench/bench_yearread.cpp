@@ -6,6 +6,9 @@
 // Beside it, the floor: a bare sqlite3 loop stepping through the same rows and
 // columns of the same file (a statement prepared once, the columns fetched, nothing
 // decoded), so that the read path's own cost shows as the ratio of the two.
+// Both measure the CPU time of the whole process: the read path's extra threads
+// count, and its CPU column is set beside the bare loop's (the wall time beside
+// it shows what the threads buy).
 // The fixtures are built once, through the program's own writer, and kept: the
 // files under <build>/bench-cache, the server database corvane_bench_year16 on the
 // server named in CORVANE_TEST_PG (skipped when unset).
@@ -24,6 +27,7 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -148,6 +152,7 @@ void ReadYear(benchmark::State& state, const DbConnectionSettings& settings)
         benchmark::DoNotOptimize(sum);
     }
     state.counters["rows"] = double(rows);
+    state.counters["extra_threads"] = YearReader::ExtraThreads(std::thread::hardware_concurrency());
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
@@ -262,7 +267,7 @@ void BM_YearReadPostgres16Stations(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_YearReadSqlite16Stations)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_YearReadSqlite16StationsRawLoopBaseline)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearReadSqlite16Stations)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearReadSqlite16StationsRawLoopBaseline)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YearReadSqliteOneStationBaseline)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YearReadPostgres16Stations)->UseRealTime()->Unit(benchmark::kMillisecond);

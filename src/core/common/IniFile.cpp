@@ -161,6 +161,12 @@ IniSnapshot IniSnapshot::Load(const QString& path)
     return snapshot;
 }
 
+void IniSnapshot::ForgetKept()
+{
+    const std::lock_guard lock(g_keptLock);
+    Kept().clear();
+}
+
 IniSnapshot IniSnapshot::Parse(const QByteArray& bytes)
 {
     IniSnapshot snapshot;

@@ -20,6 +20,8 @@ public:
     static IniSnapshot Load(const QString& path);
     // File bytes, decoded as IniFile::DecodeText does.
     static IniSnapshot Parse(const QByteArray& bytes);
+    // Drops every parse kept for later loads, as a fresh process has none.
+    static void ForgetKept();
 
     QString ReadString(QStringView section, QStringView key, const QString& def = QString()) const;
     int ReadInt(QStringView section, QStringView key, int def = 0) const;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -51,14 +52,26 @@ int Digits(const unsigned char* p, int n)
     return v;
 }
 
-// "yyyy-MM-dd HH:mm:ss" as the file stores it.
-qint64 TextSeconds(const unsigned char* t, int size)
+// "yyyy-MM-dd HH:mm:ss" as the file stores it. Rows come in time order, so the
+// date of the row before is kept: a day's rows reckon their date once.
+class TextSeconds
 {
-    if (size < 19)
-        return 0;
-    const qint64 days = DaysFromCivil(Digits(t, 4), unsigned(Digits(t + 5, 2)), unsigned(Digits(t + 8, 2)));
-    return days * 86400 + Digits(t + 11, 2) * 3600 + Digits(t + 14, 2) * 60 + Digits(t + 17, 2);
-}
+public:
+    qint64 operator()(const unsigned char* t, int size)
+    {
+        if (size < 19)
+            return 0;
+        if (std::memcmp(t, m_date, sizeof m_date) != 0) {
+            std::memcpy(m_date, t, sizeof m_date);
+            m_days = DaysFromCivil(Digits(t, 4), unsigned(Digits(t + 5, 2)), unsigned(Digits(t + 8, 2)));
+        }
+        return m_days * 86400 + Digits(t + 11, 2) * 3600 + Digits(t + 14, 2) * 60 + Digits(t + 17, 2);
+    }
+
+private:
+    unsigned char m_date[10] = {};   // never a date: the first row reckons its own
+    qint64 m_days = 0;
+};
 
 // The inverse of DaysFromCivil.
 void CivilFromDays(qint64 z, int& y, unsigned& m, unsigned& d)
@@ -109,13 +122,16 @@ constexpr qint64 kDay = 86400;
 constexpr qint64 kMinPieceSeconds = kDay;
 constexpr qint64 kMaxPieceSeconds = 14 * kDay;
 constexpr int kMaxWorkers = 4;
+// One worker buys nothing over the calling thread's own loop but the hand-over.
+constexpr int kMinWorkers = 2;
 // A server session takes far longer to open than a file: only spans this long
 // are read on sessions of their own.
 constexpr qint64 kServerPiecesFrom = 28 * kDay;
 
 int MaxWorkers()
 {
-    return std::min(kMaxWorkers, int(std::max(1U, std::thread::hardware_concurrency())));
+    const int workers = YearReader::ExtraThreads(std::thread::hardware_concurrency());
+    return workers >= kMinWorkers ? workers : 0;
 }
 
 // Two pieces for each worker, within the bounds.
@@ -137,11 +153,14 @@ bool StepSpan(sqlite3_stmt* stmt, int idfac, qint64 from, qint64 to, int channel
     sqlite3_bind_text(stmt, 2, first, sizeof first, SQLITE_STATIC);
     sqlite3_bind_text(stmt, 3, last, sizeof last, SQLITE_STATIC);
     double values[DbSchema::kValueColumns];
+    TextSeconds toSeconds;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const qint64 seconds = TextSeconds(sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
-        for (int i = 0; i < channels; ++i)
-            values[i] = sqlite3_column_double(stmt, i + 1);
+        const qint64 seconds = toSeconds(sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
+        for (int i = 0; i < channels; ++i) {
+            values[i] = sqlite3_column_type(stmt, i + 1) == SQLITE_NULL ? kMissing
+                                                                        : sqlite3_column_double(stmt, i + 1);
+        }
         sink(seconds, static_cast<const double*>(values));
     }
     const bool ok = rc == SQLITE_DONE;
@@ -153,18 +172,91 @@ bool StepSpan(sqlite3_stmt* stmt, int idfac, qint64 from, qint64 to, int channel
     return ok;
 }
 
+// Storage for the rows of the pieces, in blocks of a fixed size: a growing
+// array would copy its rows again at each doubling. Blocks handed out go back
+// here and serve the next pieces, so that no piece waits on fresh memory from
+// the system; a bounded number is kept between reads.
+class BlockPool
+{
+public:
+    struct Block
+    {
+        std::unique_ptr<qint64[]> seconds;
+        std::unique_ptr<double[]> values;
+        size_t rows = 0;
+    };
+
+    static constexpr size_t kDoubles = 8192;   // 64 KiB of values a block
+    static constexpr size_t kKept = 64;
+
+    static size_t Rows(int channels) { return std::max<size_t>(256, kDoubles / size_t(channels)); }
+
+    Block Get(int channels)
+    {
+        const size_t rows = Rows(channels);
+        {
+            const std::lock_guard guard(m_lock);
+            if (m_channels == channels && !m_free.empty()) {
+                Block b = std::move(m_free.back());
+                m_free.pop_back();
+                b.rows = 0;
+                return b;
+            }
+        }
+        Block b;
+        b.seconds.reset(new qint64[rows]);
+        b.values.reset(new double[rows * size_t(channels)]);
+        return b;
+    }
+
+    void Put(std::vector<Block>& blocks, int channels)
+    {
+        const std::lock_guard guard(m_lock);
+        if (m_channels != channels) {
+            m_free.clear();
+            m_channels = channels;
+        }
+        for (Block& b : blocks) {
+            if (m_free.size() < kKept)
+                m_free.push_back(std::move(b));
+        }
+        blocks.clear();
+    }
+
+private:
+    std::mutex m_lock;
+    int m_channels = 0;   // the blocks' width
+    std::vector<Block> m_free;
+};
+
 struct Piece
 {
-    std::vector<qint64> seconds;
-    std::vector<double> values;
+    BlockPool* pool = nullptr;
+    std::vector<BlockPool::Block> blocks;
     QString error;
     bool ok = false;
     bool done = false;
 
     void Take(qint64 s, const double* v, int channels)
     {
-        seconds.push_back(s);
-        values.insert(values.end(), v, v + channels);
+        if (blocks.empty() || blocks.back().rows == BlockPool::Rows(channels))
+            blocks.push_back(pool->Get(channels));
+        BlockPool::Block& b = blocks.back();
+        b.seconds[b.rows] = s;
+        double* out = b.values.get() + b.rows * size_t(channels);
+        for (int i = 0; i < channels; ++i)
+            out[i] = v[i];
+        ++b.rows;
+    }
+
+    void HandOut(const YearReader::Row& row, int channels)
+    {
+        for (const BlockPool::Block& b : blocks) {
+            const double* values = b.values.get();
+            for (size_t i = 0; i < b.rows; ++i, values += channels)
+                row(b.seconds[i], values);
+        }
+        pool->Put(blocks, channels);
     }
 };
 
@@ -289,12 +381,15 @@ private:
 // the sources, one thread each. The sources take the pieces in order, at most a
 // window of them ahead of the caller; pieces left when no source could open (or
 // all have gone) are read by ownRead on the calling thread.
-bool ReadInPieces(std::vector<std::unique_ptr<PieceSource>>& sources, bool keepOpen, qint64 pieceSeconds, int idfac,
-                  qint64 from, qint64 to, int channels, const std::function<bool(qint64, qint64, Piece&)>& ownRead,
-                  const YearReader::Row& row, QString* error)
+bool ReadInPieces(std::vector<std::unique_ptr<PieceSource>>& sources, BlockPool& pool, bool keepOpen,
+                  qint64 pieceSeconds, int idfac, qint64 from, qint64 to, int channels,
+                  const std::function<bool(qint64, qint64, Piece&)>& ownRead, const YearReader::Row& row,
+                  QString* error)
 {
     const int pieces = int((to - from + pieceSeconds - 1) / pieceSeconds);
     std::vector<Piece> parts(static_cast<size_t>(pieces));
+    for (Piece& p : parts)
+        p.pool = &pool;
     std::mutex lock;
     std::condition_variable changed;
     int next = 0;
@@ -353,13 +448,7 @@ bool ReadInPieces(std::vector<std::unique_ptr<PieceSource>>& sources, bool keepO
             *error = piece.error;
             break;
         }
-        const double* values = piece.values.data();
-        for (qint64 seconds : piece.seconds) {
-            row(seconds, values);
-            values += channels;
-        }
-        std::vector<qint64>().swap(piece.seconds);   // gives the memory back
-        std::vector<double>().swap(piece.values);
+        piece.HandOut(row, channels);
         {
             std::lock_guard guard(lock);
             consumed = k + 1;
@@ -392,6 +481,7 @@ struct YearReader::FileReaders
     QByteArray path;
     QByteArray sql;
     std::vector<std::unique_ptr<PieceSource>> sources;
+    BlockPool pool;
 };
 
 YearReader::YearReader(DbConnection& conn)
@@ -400,6 +490,12 @@ YearReader::YearReader(DbConnection& conn)
 }
 
 YearReader::~YearReader() = default;
+
+int YearReader::ExtraThreads(unsigned cores)
+{
+    // The calling thread keeps one core busy; the others may be idle.
+    return std::clamp(int(cores) - 1, 0, kMaxWorkers);
+}
 
 qint64 YearReader::WallSeconds(const QDateTime& wallClock)
 {
@@ -444,11 +540,11 @@ bool YearReader::Read(int idfac, Table table, const QList<int>& channels, const 
             sql += u", coalesce(e"_s + QString::number(c) + u", 32767)"_s;
         sql += u')';
     } else {
-        // The "no value" default replaces a NULL in the statement, so that each value
-        // is one column call.
+        // A NULL is told by its type as the row is read: a function in the
+        // statement would cost more for every value.
         sql = u"SELECT \"time\""_s;
         for (int c : channels)
-            sql += u", coalesce(e"_s + QString::number(c) + u", 32767)"_s;
+            sql += u", e"_s + QString::number(c);
     }
     sql += u" FROM "_s + TableName(table) + u" WHERE idfac = ? AND \"time\" >= ? AND \"time\" < ? ORDER BY \"time\""_s;
     const qint64 first = WallSeconds(from);
@@ -477,7 +573,7 @@ bool YearReader::ReadFile(const QByteArray& sql, int idfac, qint64 from, qint64 
     // transaction is open, its connection reads alone.
     const char* path = sqlite3_db_filename(db, "main");
     const int workers = MaxWorkers();
-    if (workers > 1 && to - from >= 2 * kMinPieceSeconds && sqlite3_get_autocommit(db) && path && *path) {
+    if (workers > 0 && to - from >= 2 * kMinPieceSeconds && sqlite3_get_autocommit(db) && path && *path) {
         if (!m_fileReaders || m_fileReaders->path != path || m_fileReaders->sql != sql) {
             m_fileReaders = std::make_unique<FileReaders>();
             m_fileReaders->path = path;
@@ -485,7 +581,7 @@ bool YearReader::ReadFile(const QByteArray& sql, int idfac, qint64 from, qint64 
             for (int i = 0; i < workers; ++i)
                 m_fileReaders->sources.push_back(std::make_unique<FileSource>(QByteArray(path), sql));
         }
-        return ReadInPieces(m_fileReaders->sources, true, PieceSeconds(to - from, workers), idfac, from, to,
+        return ReadInPieces(m_fileReaders->sources, m_fileReaders->pool, true, PieceSeconds(to - from, workers), idfac, from, to,
                             channels, own, row, &m_lastError);
     }
     return StepSpan(stmt, idfac, from, to, channels, row, &m_lastError);
@@ -512,7 +608,7 @@ bool YearReader::ReadServer(const QString& sql, int idfac, qint64 from, qint64 t
         return false;
     }
     const int workers = MaxWorkers();
-    if (workers > 1 && to - from >= kServerPiecesFrom && !HasUncommittedWrites(m_conn)) {
+    if (workers > 0 && to - from >= kServerPiecesFrom && !HasUncommittedWrites(m_conn)) {
         const QSqlDatabase& db = m_conn.Db();
         DbConnectionSettings settings;
         settings.engine = DbEngine::Postgres;
@@ -528,7 +624,8 @@ bool YearReader::ReadServer(const QString& sql, int idfac, qint64 from, qint64 t
             return StepServer(m_conn, q, idfac, start, end, channels,
                               [&](qint64 s, const double* v) { piece.Take(s, v, channels); }, &piece.error);
         };
-        return ReadInPieces(sources, false, PieceSeconds(to - from, workers), idfac, from, to, channels, own, row,
+        BlockPool pool;
+        return ReadInPieces(sources, pool, false, PieceSeconds(to - from, workers), idfac, from, to, channels, own, row,
                             &m_lastError);
     }
     return StepServer(m_conn, q, idfac, from, to, channels, row, &m_lastError);

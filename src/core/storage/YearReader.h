@@ -48,6 +48,11 @@ public:
 
     QString LastError() const { return m_lastError; }
 
+    // How many threads besides the caller's may read pieces of a long span on a
+    // machine with that many cores: the cores the caller leaves idle, four at most.
+    // (Fewer than two are not used: the span is then read on the calling thread.)
+    static int ExtraThreads(unsigned cores);
+
     // Seconds of a record time as Row hands them out, and back.
     static qint64 WallSeconds(const QDateTime& wallClock);
     static QDateTime FromWallSeconds(qint64 seconds);

@@ -63,6 +63,14 @@ QString Caption(const SiteChannel& c)
     return c.unit.isEmpty() ? c.name : c.name + u" ("_s + c.unit + u')';
 }
 
+// Matched whole against the site's own few names: nothing of the path ever
+// reaches the file system.
+QString TargetPath(const QByteArray& target)
+{
+    const qsizetype mark = target.indexOf('?');
+    return QUrl::fromPercentEncoding(mark < 0 ? target : target.left(mark));
+}
+
 } // namespace
 
 QString HtmlEscape(QStringView text)
@@ -152,14 +160,11 @@ SiteResponse SitePages::Handle(const QByteArray& method, const QByteArray& targe
     if (!target.startsWith('/'))
         return ErrorPage(400, Text(16));
     const qsizetype mark = target.indexOf('?');
-    const QByteArray rawPath = mark < 0 ? target : target.left(mark);
     // A form sends its blanks as "+", which QUrlQuery leaves as it is.
     QByteArray rawQuery = mark < 0 ? QByteArray() : target.mid(mark + 1);
     rawQuery.replace('+', "%20");
     const QUrlQuery query(QString::fromUtf8(rawQuery));
-    // Matched whole against the site's own few names: nothing of the path ever
-    // reaches the file system.
-    const QString path = QUrl::fromPercentEncoding(rawPath);
+    const QString path = TargetPath(target);
     if (path == u"/"_s || path == u"/weather"_s || path == u"/weather/"_s) {
         SiteResponse r;
         r.status = 302;
@@ -175,6 +180,43 @@ SiteResponse SitePages::Handle(const QByteArray& method, const QByteArray& targe
     if (path == u"/weather/history.csv"_s)
         return HistoryPage(query, true);
     return ErrorPage(404, Text(16));
+}
+
+bool SitePages::IsDownload(const QByteArray& target)
+{
+    return TargetPath(target) == u"/weather/history.csv"_s;
+}
+
+bool SitePages::IsInfo(const QByteArray& target)
+{
+    return TargetPath(target) == u"/weather/info.asp"_s;
+}
+
+SiteResponse SitePages::DownloadsBusy(int language)
+{
+    WebCopies none({}, language);   // reads nothing: the page is text only
+    SitePages pages(none, language);
+    SiteResponse r = pages.ErrorPage(503, pages.Text(20200));
+    r.headers.emplaceBack("Retry-After", "10");
+    return r;
+}
+
+bool SitePages::Refresh()
+{
+    WebCopies::Version version;
+    if (!m_copies.Open() || !m_copies.ReadVersion(version)) {
+        m_version.reset();
+        m_info.reset();
+        return false;
+    }
+    if (m_version && *m_version == version)
+        return true;
+    m_info.reset();
+    m_version.reset();
+    if (!m_copies.Stations(m_stations))
+        return false;
+    m_version = version;
+    return true;
 }
 
 SiteResponse SitePages::Html(int status, const QString& title, const QString& body)
@@ -201,9 +243,11 @@ SiteResponse SitePages::ErrorPage(int status, const QString& text)
 
 SiteResponse SitePages::InfoPage()
 {
-    QList<SiteStation> stations;
-    if (!m_copies.Open() || !m_copies.Stations(stations))
+    if (!Refresh())
         return ErrorPage(503, Text(15));
+    if (m_info)
+        return *m_info;
+    const QList<SiteStation>& stations = m_stations;
     QString body = u"<header><h1>"_s + HtmlEscape(Text(1)) + u"</h1><p>"_s
         + HtmlEscape(Text(23).arg(kRefreshSeconds)) + u" · <a href=\"history.asp\">"_s
         + HtmlEscape(Text(7)) + u"</a></p></header><main>"_s;
@@ -230,6 +274,7 @@ SiteResponse SitePages::InfoPage()
     body += u"</main>"_s;
     SiteResponse r = Html(200, Text(1), body);
     r.headers.emplaceBack("Refresh", QByteArray::number(kRefreshSeconds));
+    m_info = r;
     return r;
 }
 
@@ -246,22 +291,15 @@ QString SitePages::StationOptions(const QList<SiteStation>& stations, int chosen
 
 SiteResponse SitePages::HistoryPage(const QUrlQuery& query, bool csv)
 {
-    QList<SiteStation> stations;
-    if (!m_copies.Open() || !m_copies.Stations(stations))
+    if (!Refresh())
         return ErrorPage(503, Text(15));
+    const QList<SiteStation>& stations = m_stations;
     const HistoryQuery q = HistoryQuery::Parse(query, m_now());
     const SiteStation* station = nullptr;
     for (const SiteStation& s : stations) {
         if (s.FacIndex == q.FacIndex)
             station = &s;
     }
-    const int limit = csv ? HistoryQuery::kMaxCsvRows : HistoryQuery::kMaxPageRows;
-    QList<SiteRow> rows;
-    if (station && !m_copies.Rows(q.table, station->FacIndex, q.from, q.to, limit + 1, rows))
-        return ErrorPage(503, Text(15));
-    const bool cut = rows.size() > limit;
-    if (cut)
-        rows.resize(limit);
 
     if (csv) {
         if (!station)
@@ -270,19 +308,29 @@ SiteResponse SitePages::HistoryPage(const QUrlQuery& query, bool csv)
         for (const SiteChannel& c : station->channels)
             text += u',' + CsvField(Caption(c));
         text += u"\r\n"_s;
-        for (const SiteRow& row : rows) {
-            text += row.time;
-            for (const SiteChannel& c : station->channels)
-                text += u',' + SiteValueText(row.values[size_t(c.column - 1)], c.dots);
-            text += u"\r\n"_s;
-        }
         SiteResponse r;
         r.contentType = "text/csv; charset=utf-8";
         r.headers.emplaceBack("Content-Disposition",
                           "attachment; filename=\"station-" + QByteArray::number(station->FacIndex) + ".csv\"");
         r.body = text.toUtf8();
+        CsvCursor cursor;
+        cursor.FacIndex = station->FacIndex;
+        cursor.table = q.table;
+        cursor.channels = station->channels;
+        cursor.afterTime = TimeText(q.from);
+        cursor.toTime = TimeText(q.to);
+        cursor.rowsLeft = HistoryQuery::kMaxCsvRows;
+        r.csv = std::move(cursor);
         return r;
     }
+
+    const int limit = HistoryQuery::kMaxPageRows;
+    QList<SiteRow> rows;
+    if (station && !m_copies.Rows(q.table, station->FacIndex, q.from, q.to, limit + 1, rows))
+        return ErrorPage(503, Text(15));
+    const bool cut = rows.size() > limit;
+    if (cut)
+        rows.resize(limit);
 
     const bool current = q.table == WebCopies::Table::Current;
     QString body = u"<header><h1>"_s + HtmlEscape(Text(7)) + u"</h1><p><a href=\"info.asp\">"_s
@@ -334,4 +382,33 @@ SiteResponse SitePages::HistoryPage(const QUrlQuery& query, bool csv)
     }
     body += u"</section></main>"_s;
     return Html(200, Text(7), body);
+}
+
+bool SitePages::CsvPiece(CsvCursor& cursor, QByteArray& out)
+{
+    out.clear();
+    if (cursor.done)
+        return true;
+    const int want = std::min(HistoryQuery::kCsvPieceRows, cursor.rowsLeft);
+    QList<SiteRow> rows;
+    if (!m_copies.Open()
+        || !m_copies.RowsAfter(cursor.table, cursor.FacIndex, cursor.afterTime, cursor.afterIdm, cursor.toTime,
+                               want, rows))
+        return false;
+    QString text;
+    text.reserve(rows.size() * (21 + 8 * cursor.channels.size()));
+    for (const SiteRow& row : rows) {
+        text += row.time;
+        for (const SiteChannel& c : cursor.channels)
+            text += u',' + SiteValueText(row.values[size_t(c.column - 1)], c.dots);
+        text += u"\r\n"_s;
+    }
+    out = text.toUtf8();
+    cursor.rowsLeft -= int(rows.size());
+    if (!rows.isEmpty()) {
+        cursor.afterTime = rows.last().storedTime;
+        cursor.afterIdm = rows.last().idm;
+    }
+    cursor.done = rows.size() < want || cursor.rowsLeft <= 0;
+    return true;
 }

@@ -10,6 +10,22 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <limits>
+#include <optional>
+
+// Where a CSV download stands between two of its pieces. Only this travels
+// between pieces: no statement stays open and no rows are kept.
+struct CsvCursor
+{
+    int FacIndex = 0;
+    WebCopies::Table table = WebCopies::Table::History;
+    QList<SiteChannel> channels;
+    QString afterTime;                                   // stored time and idm of the last row sent
+    qint64 afterIdm = std::numeric_limits<qint64>::min();
+    QString toTime;
+    int rowsLeft = 0;
+    bool done = false;
+};
 
 struct SiteResponse
 {
@@ -17,6 +33,8 @@ struct SiteResponse
     QByteArray contentType;
     QList<QPair<QByteArray, QByteArray>> headers;   // beyond the fixed ones
     QByteArray body;
+    // Set for a download whose body goes on beyond body, piece by piece.
+    std::optional<CsvCursor> csv;
 };
 
 // What the history page and its CSV read, after every parameter is checked:
@@ -26,6 +44,7 @@ struct HistoryQuery
     static constexpr int kMaxSpanDays = 31;
     static constexpr int kMaxPageRows = 2000;
     static constexpr int kMaxCsvRows = 50000;
+    static constexpr int kCsvPieceRows = 1000;   // some 100 KiB of text with 16 channels
 
     int FacIndex = 0;          // 0: no station chosen
     WebCopies::Table table = WebCopies::Table::History;
@@ -59,10 +78,23 @@ public:
     // for the default span.
     SitePages(WebCopies& copies, int language, std::function<QDateTime()> now = {});
 
-    // method and target as they stand in the request line.
+    // method and target as they stand in the request line. A download comes with
+    // its first line; the server asks for the rest with CsvPiece.
     SiteResponse Handle(const QByteArray& method, const QByteArray& target);
+    // The next lines of a download, at most kCsvPieceRows; false when the copy
+    // cannot be read.
+    bool CsvPiece(CsvCursor& cursor, QByteArray& out);
+
+    // Whether the target asks for a download (which the server runs apart from pages).
+    static bool IsDownload(const QByteArray& target);
+    // Whether it asks for the info page, which stays the same while the copies do.
+    static bool IsInfo(const QByteArray& target);
+    // The answer to a download asked for while all places for downloads are taken.
+    static SiteResponse DownloadsBusy(int language);
 
 private:
+    // The copies opened and the station list current; false when they cannot be read.
+    bool Refresh();
     SiteResponse InfoPage();
     SiteResponse HistoryPage(const QUrlQuery& query, bool csv);
     SiteResponse ErrorPage(int status, const QString& text);
@@ -73,4 +105,9 @@ private:
     WebCopies& m_copies;
     int m_language;
     std::function<QDateTime()> m_now;
+    // What was read at m_version: the info page is built again only when the
+    // copies have changed since.
+    std::optional<WebCopies::Version> m_version;
+    QList<SiteStation> m_stations;
+    std::optional<SiteResponse> m_info;
 };

@@ -1,20 +1,26 @@
 #pragma once
 
 #include "tools/weathersite/SitePages.h"
-#include "tools/weathersite/WebCopies.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
 
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
 class QTcpSocket;
+class SiteWorkers;
 
 // A small read-only HTTP/1.1 server for the site's pages: GET and HEAD, one
-// request per connection. A request head larger than the limit, a client that
-// stays silent past the idle time and connections beyond the cap are cut off,
-// so a browser or a scanner can hold no more than a bounded share of the host.
-// GUI-thread (event-loop) object.
+// request per connection. No client can hold a bounded share of the host for
+// long: a few connections per address, a deadline for the whole request head,
+// and after it a limit on the time in which the client takes nothing. Pages are
+// built by worker threads, downloads by others, piece by piece as the client
+// takes them, so a cheap page never waits behind a download and a download
+// holds little memory. GUI-thread (event-loop) object.
 class SiteServer : public QObject
 {
     Q_OBJECT
@@ -22,15 +28,25 @@ class SiteServer : public QObject
 public:
     struct Limits {
         int maxHeadBytes = 8192;
-        int idleMilliseconds = 10000;
-        int maxConnections = 64;
+        int headMilliseconds = 5000;    // from the connection to the end of the request head
+        int idleMilliseconds = 10000;   // after the head: time in which nothing moves
+        int maxConnections = 512;
+        int maxPerAddress = 8;
+        // Downloads at once, in all and from one address; more are told to come
+        // back. Each holds at most some hundreds of KiB however slowly it is taken.
+        int maxCsvStreams = 32;
+        int maxCsvPerAddress = 2;
+        int pageThreads = 2;
+        int csvThreads = 2;
     };
 
     SiteServer(const QString& programFolder, int language, QObject* parent = nullptr);
+    ~SiteServer() override;
 
     bool Listen(const QHostAddress& address, quint16 port);
     QString ErrorString() const { return m_server.errorString(); }
     quint16 Port() const { return m_server.serverPort(); }
+    // Before Listen.
     void SetLimits(const Limits& limits) { m_limits = limits; }
 
     // The head of one request: its method and target, or false when it is no request.
@@ -39,13 +55,37 @@ public:
     static QByteArray Serialize(const SiteResponse& response, bool withBody);
 
 private:
-    void OnNewConnection();
-    void OnReadyRead(QTcpSocket* socket);
-    void Send(QTcpSocket* socket, const SiteResponse& response, bool withBody);
+    struct Connection;
 
+    void OnNewConnection();
+    void OnReadyRead(quint64 id);
+    void OnBytesWritten(quint64 id);
+    void OnAnswer(quint64 id, const SiteResponse& response, bool info, const std::optional<WebCopies::Version>& asked);
+    bool InfoUnchanged(std::optional<WebCopies::Version>& now);
+    void OnPiece(quint64 id, const QByteArray& bytes, const CsvCursor& cursor, bool ok);
+    void Reply(Connection& c, const SiteResponse& response);
+    void WriteBody(Connection& c, const QByteArray& bytes);
+    void Pump(Connection& c);
+    void Finish(Connection& c);
+    void ReleaseCsvSlot(Connection& c);
+    void Drop(quint64 id);
+    Connection* Find(quint64 id);
+
+    QString m_folder;
+    int m_language;
     QTcpServer m_server;
-    WebCopies m_copies;
-    SitePages m_pages;
     Limits m_limits;
-    QHash<QTcpSocket*, QByteArray> m_pending;
+    std::unordered_map<quint64, std::unique_ptr<Connection>> m_connections;
+    QHash<QString, int> m_perAddress;
+    QHash<QString, int> m_csvPerAddress;
+    int m_csvStreams = 0;
+    quint64 m_nextId = 1;
+    // The last info page and where the copies stood, as this thread's own
+    // connections saw them, when it was asked for: while they stand there, the
+    // page is sent again without a worker.
+    std::unique_ptr<WebCopies> m_probe;
+    std::optional<WebCopies::Version> m_infoVersion;
+    SiteResponse m_info;
+    std::unique_ptr<SiteWorkers> m_pageWorkers;
+    std::unique_ptr<SiteWorkers> m_csvWorkers;
 };

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <atomic>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -36,14 +37,16 @@ QString TimeText(const QDateTime& t)
 
 } // namespace
 
-WebCopies::WebCopies(QString programFolder, int language)
+WebCopies::WebCopies(QString programFolder, int language, bool names)
     : m_folder(std::move(programFolder))
     , m_language(language)
+    , m_loadNames(names)
 {
 }
 
 WebCopies::~WebCopies()
 {
+    Close();
     m_data = QSqlDatabase();
     m_elements = QSqlDatabase();
     for (const QString& name : m_names)
@@ -56,10 +59,22 @@ bool WebCopies::Fail(const QString& text)
     return false;
 }
 
+void WebCopies::Close()
+{
+    m_open = false;
+    m_newest.reset();
+    for (auto& q : m_span)
+        q.reset();
+    for (auto& q : m_after)
+        q.reset();
+    if (m_data.isOpen())
+        m_data.close();
+    if (m_elements.isOpen())
+        m_elements.close();
+}
+
 bool WebCopies::OpenFile(QSqlDatabase& db, const QString& role, const QString& relative)
 {
-    if (db.isOpen())
-        db.close();
     const QString path = m_folder + u'/' + relative;
     if (!QFileInfo(path).isFile())
         return Fail(relative);
@@ -79,21 +94,81 @@ bool WebCopies::OpenFile(QSqlDatabase& db, const QString& role, const QString& r
     return true;
 }
 
+bool WebCopies::Prepare(QSqlQuery& query, const QString& sql)
+{
+    query.setForwardOnly(true);
+    return query.prepare(sql) || Fail(DbConnection::ErrorText(query.lastError()));
+}
+
+QString WebCopies::CatalogueFile(int which) const
+{
+    return m_folder + u'/' + LoadModuleString(u"corvane"_s, which == 0 ? 461 : 462, m_language);
+}
+
+QString WebCopies::FileStamps() const
+{
+    QString out;
+    const QString paths[] = {m_folder + u"/Web/data/dat.db"_s, m_folder + u"/Web/data/ele.db"_s, CatalogueFile(0),
+                             CatalogueFile(1)};
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        out += QString::number(info.size()) + u':'
+            + QString::number(info.lastModified().toMSecsSinceEpoch()) + u';';
+    }
+    return out;
+}
+
 bool WebCopies::Open()
 {
+    const QString stamps = FileStamps();
+    if (m_open && stamps == m_stamps)
+        return true;
+    Close();
     m_error.clear();
-    LoadBaseElements();
-    return OpenFile(m_data, u"data"_s, u"Web/data/dat.db"_s)
-        && OpenFile(m_elements, u"elements"_s, u"Web/data/ele.db"_s);
+    if (m_loadNames)
+        LoadBaseElements();
+    if (!OpenFile(m_data, u"data"_s, u"Web/data/dat.db"_s)
+        || !OpenFile(m_elements, u"elements"_s, u"Web/data/ele.db"_s))
+        return false;
+    const QString columns = u"SELECT \"time\", idm"_s + ValueColumns();
+    m_newest = std::make_unique<QSqlQuery>(m_data);
+    if (!Prepare(*m_newest, columns + u" FROM dCurrent WHERE idfac = ? ORDER BY \"time\" DESC LIMIT 1"_s))
+        return false;
+    for (size_t i = 0; i < 2; ++i) {
+        const QString name = i == size_t(Table::Current) ? u"dCurrent"_s : u"dHistory"_s;
+        m_span[i] = std::make_unique<QSqlQuery>(m_data);
+        m_after[i] = std::make_unique<QSqlQuery>(m_data);
+        if (!Prepare(*m_span[i], columns + u" FROM "_s + name
+                         + u" WHERE idfac = ? AND \"time\" >= ? AND \"time\" <= ? ORDER BY \"time\" LIMIT ?"_s)
+            || !Prepare(*m_after[i], columns + u" FROM "_s + name
+                            + u" WHERE idfac = ? AND (\"time\", idm) > (?, ?) AND \"time\" <= ?"
+                              " ORDER BY \"time\", idm LIMIT ?"_s))
+            return false;
+    }
+    m_stamps = stamps;
+    m_open = true;
+    return true;
+}
+
+bool WebCopies::ReadVersion(Version& out)
+{
+    if (!m_open)
+        return Fail(m_error);
+    out.files = m_stamps;
+    for (auto [db, target] : {std::pair{&m_data, &out.dataCommits}, std::pair{&m_elements, &out.elementCommits}}) {
+        QSqlQuery q(*db);
+        if (!q.exec(u"PRAGMA data_version"_s) || !q.next())
+            return Fail(DbConnection::ErrorText(q.lastError()));
+        *target = q.value(0).toLongLong();
+    }
+    return true;
 }
 
 void WebCopies::LoadBaseElements()
 {
     COperateEqu none;
     ElementCatalogue catalogue(none);
-    const QString corvane = u"corvane"_s;
-    catalogue.LoadFiles(m_folder + u'/' + LoadModuleString(corvane, 461, m_language),
-                        m_folder + u'/' + LoadModuleString(corvane, 462, m_language));
+    catalogue.LoadFiles(CatalogueFile(0), CatalogueFile(1));
     m_base.clear();
     for (const CEleProInfo& e : catalogue.BaseElements())
         m_base.insert(e.code, Element{e.name, e.unit, e.dots});
@@ -102,6 +177,8 @@ void WebCopies::LoadBaseElements()
 bool WebCopies::Stations(QList<SiteStation>& out)
 {
     out.clear();
+    if (!m_open)
+        return Fail(m_error);
     // The stations' own elements: (station, code) -> name and parent.
     QHash<QPair<int, int>, QPair<QString, int>> user;
     QSqlQuery e(m_elements);
@@ -110,6 +187,7 @@ bool WebCopies::Stations(QList<SiteStation>& out)
         return Fail(DbConnection::ErrorText(e.lastError()));
     while (e.next())
         user.insert({e.value(0).toInt(), e.value(1).toInt()}, {e.value(3).toString(), e.value(2).toInt()});
+    e.finish();
 
     QSqlQuery q(m_data);
     q.setForwardOnly(true);
@@ -150,37 +228,39 @@ bool WebCopies::Stations(QList<SiteStation>& out)
         }
         out.append(s);
     }
+    q.finish();
     return true;
 }
 
-bool WebCopies::ReadRows(const QString& sql, const QList<QVariant>& values, int limit, QList<SiteRow>& out)
+bool WebCopies::ReadRows(QSqlQuery& q, const QList<QVariant>& values, int limit, QList<SiteRow>& out)
 {
     out.clear();
-    QSqlQuery q(m_data);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        return Fail(DbConnection::ErrorText(q.lastError()));
-    for (const QVariant& v : values)
-        q.addBindValue(v);
+    if (!m_open)
+        return Fail(m_error);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
     if (!q.exec())
         return Fail(DbConnection::ErrorText(q.lastError()));
-    while (q.next() && out.size() < limit) {
+    while (out.size() < limit && q.next()) {
         SiteRow row;
-        row.time = DbTimeText(q.value(0));
+        const QVariant time = q.value(0);
+        row.storedTime = time.toString();
+        row.time = DbTimeText(time);
+        row.idm = q.value(1).toLongLong();
         for (int i = 0; i < 16; ++i)
-            row.values[size_t(i)] = q.isNull(i + 1) ? 32767.0 : q.value(i + 1).toDouble();
+            row.values[size_t(i)] = q.isNull(i + 2) ? 32767.0 : q.value(i + 2).toDouble();
         out.append(row);
     }
+    // Reset at once: a statement left stepping would hold its snapshot, and the
+    // next query on this connection would not see the host's newer rows.
+    q.finish();
     return true;
 }
 
 bool WebCopies::Newest(int FacIndex, SiteRow& out)
 {
     QList<SiteRow> rows;
-    if (!ReadRows(u"SELECT \"time\""_s + ValueColumns()
-                      + u" FROM dCurrent WHERE idfac = ? ORDER BY \"time\" DESC LIMIT 1"_s,
-                  {FacIndex}, 1, rows)
-        || rows.isEmpty())
+    if (!m_newest || !ReadRows(*m_newest, {FacIndex}, 1, rows) || rows.isEmpty())
         return false;
     out = rows.first();
     return true;
@@ -189,8 +269,13 @@ bool WebCopies::Newest(int FacIndex, SiteRow& out)
 bool WebCopies::Rows(Table table, int FacIndex, const QDateTime& from, const QDateTime& to, int limit,
                      QList<SiteRow>& out)
 {
-    const QString name = table == Table::Current ? u"dCurrent"_s : u"dHistory"_s;
-    return ReadRows(u"SELECT \"time\""_s + ValueColumns() + u" FROM "_s + name
-                        + u" WHERE idfac = ? AND \"time\" >= ? AND \"time\" <= ? ORDER BY \"time\" LIMIT ?"_s,
-                    {FacIndex, TimeText(from), TimeText(to), limit}, limit, out);
+    const auto& q = m_span[size_t(table)];
+    return q ? ReadRows(*q, {FacIndex, TimeText(from), TimeText(to), limit}, limit, out) : Fail(m_error);
+}
+
+bool WebCopies::RowsAfter(Table table, int FacIndex, const QString& afterTime, qint64 afterIdm,
+                          const QString& toTime, int limit, QList<SiteRow>& out)
+{
+    const auto& q = m_after[size_t(table)];
+    return q ? ReadRows(*q, {FacIndex, afterTime, afterIdm, toTime, limit}, limit, out) : Fail(m_error);
 }

@@ -20,6 +20,8 @@ private slots:
     void channelsOutOfRange_data();
     void channelsOutOfRange();
     void wallSecondsRoundTrip();
+    void extraThreads_data();
+    void extraThreads();
     void longSpan_data();
     void longSpan();
     void longSpanSeesCallersOpenTransaction_data();
@@ -95,6 +97,12 @@ void TestYearReader::spanOfOneStation()
     QVERIFY(reader.Read(1, YearReader::Table::History, {5}, t0.addSecs(240), t0.addSecs(300),
                         [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0]}}; }));
     QCOMPARE(read, (QList<ReadRow>{{base + 240, {32767}}}));
+    // A value another program left NULL reads as no value too.
+    QVERIFY(conn.Exec(u"UPDATE dHistory SET e5 = NULL WHERE idfac = 1 AND e5 <> 32767"_s));
+    read.clear();
+    QVERIFY(reader.Read(1, YearReader::Table::History, {5, 1}, t0.addSecs(180), t0.addSecs(300),
+                        [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0], v[1]}}; }));
+    QCOMPARE(read, (QList<ReadRow>{{base + 180, {32767, 1003}}, {base + 240, {32767, 1004}}}));
 
     // A station without rows in the span reads nothing, without failing.
     read.clear();
@@ -159,6 +167,26 @@ void TestYearReader::wallSecondsRoundTrip()
     QCOMPARE(back, QStringList({u"2024-02-29 23:59:59"_s, u"2000-03-01 00:00:00"_s, u"1969-12-31 12:00:00"_s,
                                 u"2100-01-01 06:30:15"_s, u"2024-03-31 02:30:00"_s}));
     QCOMPARE(YearReader::WallSeconds(QDateTime(QDate(1970, 1, 2), QTime(0, 0, 1))), 86401);
+}
+
+void TestYearReader::extraThreads_data()
+{
+    QTest::addColumn<unsigned>("cores");
+    QTest::addColumn<int>("threads");
+    // The caller's own core is never counted as idle; four at most.
+    QTest::newRow("unknown") << 0U << 0;
+    QTest::newRow("one core") << 1U << 0;
+    QTest::newRow("office PC") << 2U << 1;
+    QTest::newRow("three") << 3U << 2;
+    QTest::newRow("five") << 5U << 4;
+    QTest::newRow("many") << 64U << 4;
+}
+
+void TestYearReader::extraThreads()
+{
+    QFETCH(unsigned, cores);
+    QFETCH(int, threads);
+    QCOMPARE(YearReader::ExtraThreads(cores), threads);
 }
 
 void TestYearReader::longSpan_data()

@@ -4,51 +4,19 @@
 #include "tools/weathersite/SiteServer.h"
 
 #include <QFile>
-#include <QSemaphore>
 #include <QTest>
-#include <QThread>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The server on its own thread, on a free loopback port, so that the test's
-// blocking client cannot stall it.
-class ServerThread : public QThread
+SiteServer::Limits TestLimits()
 {
-public:
-    ServerThread(QString home, int language) : m_home(std::move(home)), m_language(language) {}
-    ~ServerThread() override
-    {
-        quit();
-        wait();
-    }
-    quint16 Start()
-    {
-        start();
-        m_ready.acquire();
-        return m_port;
-    }
-
-protected:
-    void run() override
-    {
-        SiteServer server(m_home, m_language);
-        SiteServer::Limits limits;
-        limits.maxHeadBytes = 2048;
-        limits.idleMilliseconds = 1500;
-        server.SetLimits(limits);
-        m_port = server.Listen(QHostAddress::LocalHost, 0) ? server.Port() : 0;
-        m_ready.release();
-        exec();
-    }
-
-private:
-    QString m_home;
-    int m_language;
-    quint16 m_port = 0;
-    QSemaphore m_ready;
-};
+    SiteServer::Limits limits;
+    limits.maxHeadBytes = 2048;
+    limits.idleMilliseconds = 1500;
+    return limits;
+}
 
 int Count(const QString& text, const QString& part)
 {
@@ -91,7 +59,7 @@ void TestSiteServer::initTestCase()
     QVERIFY(m_fixture->isValid());
     m_digest = m_fixture->Digest();
     QVERIFY(!m_digest.isEmpty());
-    m_server = std::make_unique<ServerThread>(m_fixture->home(), 0);
+    m_server = std::make_unique<ServerThread>(m_fixture->home(), 0, TestLimits());
     m_port = m_server->Start();
     QVERIFY(m_port != 0);
 }
@@ -132,7 +100,7 @@ void TestSiteServer::infoPage()
 
 void TestSiteServer::englishNames()
 {
-    ServerThread english(m_fixture->home(), 1);
+    ServerThread english(m_fixture->home(), 1, TestLimits());
     const quint16 port = english.Start();
     QVERIFY(port != 0);
     const QString page = HttpGet(port, "/weather/info.asp").text();
@@ -232,6 +200,13 @@ void TestSiteServer::historyCsv()
                                 "2024-03-01 00:00:00,0.0,50.0\r\n"
                                 "2024-03-01 00:01:00,0.1,50.0\r\n"
                                 "2024-03-01 00:02:00,0.2,50.0\r\n"));
+    QVERIFY(r.complete);
+    // A client of the older protocol version gets the same bytes, closed at the end.
+    const HttpReply older = HttpExchange(
+        m_port, "GET /weather/history.csv?fac=1&from=2024-03-01&to=2024-03-01+00:02 HTTP/1.0\r\n\r\n");
+    QCOMPARE(older.status, 200);
+    QCOMPARE(older.body, r.body);
+    QVERIFY(!older.head.toLower().contains("chunked"));
     // The whole fixture fits under the CSV cap; a span is still at most 31 days.
     const HttpReply all = HttpGet(m_port, "/weather/history.csv?fac=1&from=2024-02-01&to=2024-04-01");
     QCOMPARE(all.status, 200);
@@ -269,7 +244,7 @@ void TestSiteServer::missingCopies()
 {
     TempAppDir empty;
     QVERIFY(empty.isValid());
-    ServerThread server(empty.path(), 0);
+    ServerThread server(empty.path(), 0, TestLimits());
     const quint16 port = server.Start();
     QCOMPARE(HttpGet(port, "/weather/info.asp").status, 503);
     // Reading never creates the files it lacks.
