@@ -1,0 +1,140 @@
+// The heartbeat filter against a plain memcpy of the same bytes: 64 MiB of a
+// peer's junk mixed with heartbeats, whole ones back to back, broken ones, and
+// ones split around another. Both copy from the same input into a destination
+// of the same size made once; the filter's output is checked against a
+// reference before it is timed. HeartbeatAgainstMemcpy times both in turns
+// and reports filter time / memcpy time as "ratio".
+
+#include "core/acquisition/channels/HeartbeatFilter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+
+namespace {
+
+constexpr qsizetype kBytes = 64 * 1024 * 1024;
+const QByteArray kText = QByteArrayLiteral("heartbeat!");
+
+// Junk of random length and random bytes, then one to eight heartbeats, now and
+// then a broken one or one that closes up when a heartbeat inside it goes.
+// About half the bytes are heartbeats: the flood of a hostile peer mixed with
+// a line's noise.
+const QByteArray& Input()
+{
+    static const QByteArray input = [] {
+        std::mt19937 random(20100);
+        QByteArray bytes;
+        bytes.reserve(kBytes + 1024);
+        while (bytes.size() < kBytes) {
+            const int junk = int(random() % 160);
+            for (int i = 0; i < junk; ++i)
+                bytes.append(char(random()));
+            const int beats = 1 + int(random() % 8);
+            for (int i = 0; i < beats; ++i)
+                bytes.append(kText);
+            switch (random() % 8) {
+            case 0: bytes.append("heartbe"); break;
+            case 1: bytes.append("hearheartbeat!tbeat!"); break;
+            default: break;
+            }
+        }
+        bytes.truncate(kBytes);
+        return bytes;
+    }();
+    return input;
+}
+
+// What the filter must leave: removal repeated until no heartbeat is left.
+QByteArray Reference(QByteArray bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char c : std::as_const(bytes)) {
+        out.append(c);
+        if (out.endsWith(kText))
+            out.chop(kText.size());
+    }
+    return out;
+}
+
+struct Buffers
+{
+    Buffers() : out(kBytes, Qt::Uninitialized) {}
+    QByteArray out;
+};
+
+qsizetype FilterOnce(const HeartbeatFilter& filter, const QByteArray& in, QByteArray& out)
+{
+    qsizetype taken = 0;
+    return filter.Filter(in.constData(), in.size(), out.data(), 0, out.size(), taken);
+}
+
+void MemcpyOnce(const QByteArray& in, QByteArray& out)
+{
+    std::memcpy(out.data(), in.constData(), size_t(in.size()));
+}
+
+bool Checked(benchmark::State& state, const HeartbeatFilter& filter, Buffers& buffers)
+{
+    const qsizetype size = FilterOnce(filter, Input(), buffers.out);
+    if (QByteArray(buffers.out.constData(), size) != Reference(Input())) {
+        state.SkipWithError("the filter's output differs from the reference");
+        return false;
+    }
+    return true;
+}
+
+void BM_HeartbeatFilter(benchmark::State& state)
+{
+    const HeartbeatFilter filter(kText);
+    Buffers buffers;
+    if (!Checked(state, filter, buffers))
+        return;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FilterOnce(filter, Input(), buffers.out));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kBytes);
+}
+BENCHMARK(BM_HeartbeatFilter)->Unit(benchmark::kMillisecond);
+
+void BM_HeartbeatMemcpyBaseline(benchmark::State& state)
+{
+    Buffers buffers;
+    for (auto _ : state) {
+        MemcpyOnce(Input(), buffers.out);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kBytes);
+}
+BENCHMARK(BM_HeartbeatMemcpyBaseline)->Unit(benchmark::kMillisecond);
+
+// Both in turns within each iteration, so that a busy machine weighs on both alike.
+void BM_HeartbeatAgainstMemcpy(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const HeartbeatFilter filter(kText);
+    Buffers buffers;
+    if (!Checked(state, filter, buffers))
+        return;
+    Clock::duration filterTime {};
+    Clock::duration copyTime {};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(FilterOnce(filter, Input(), buffers.out));
+        benchmark::ClobberMemory();
+        const auto t1 = Clock::now();
+        MemcpyOnce(Input(), buffers.out);
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        filterTime += t1 - t0;
+        copyTime += t2 - t1;
+    }
+    state.counters["ratio"] = double(filterTime.count()) / double(std::max<Clock::rep>(1, copyTime.count()));
+}
+BENCHMARK(BM_HeartbeatAgainstMemcpy)->Unit(benchmark::kMillisecond);
+
+} // namespace
