@@ -357,10 +357,13 @@ void CCommTcpSvrDlg::WriteCommand(const CCmdHeaderData& command)
 
 void CCommTcpSvrDlg::ReplyTimedOut(const CCmdHeaderData& command)
 {
-    if (std::exchange(m_probing, false)) {
-        // Unanswered, the probe fails the link it was meant to prove.
+    if (m_probing) {
+        // Unanswered, the probe fails the link it was meant to prove; as a
+        // real-time request it goes to the newcomer, like any command in flight.
         if (m_candidate)
-            Promote();
+            Promote(&command);
+        else
+            m_probing = false;
         return;
     }
     if (m_candidate) {
