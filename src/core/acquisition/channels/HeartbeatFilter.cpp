@@ -18,6 +18,24 @@ void HeartbeatFilter::SetText(const QByteArray& text)
             ++k;
         m_fallback[size_t(i)] = k;
     }
+    m_run = m > 0 ? m_text.repeated(std::max<qsizetype>(1, 512 / m)) : QByteArray();
+    m_twoWords = m >= 8 && m <= 16;
+    if (m_twoWords) {
+        std::memcpy(&m_head, m_text.constData(), 8);
+        std::memcpy(&m_tail, m_text.constData() + m - 8, 8);
+    }
+}
+
+bool HeartbeatFilter::TextAt(const char* p) const
+{
+    if (m_twoWords) {
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, p, 8);
+        std::memcpy(&tail, p + m_text.size() - 8, 8);
+        return head == m_head && tail == m_tail;
+    }
+    return std::memcmp(p, m_text.constData(), size_t(m_text.size())) == 0;
 }
 
 int HeartbeatFilter::Step(int state, char c) const
@@ -69,9 +87,16 @@ qsizetype HeartbeatFilter::Filter(const char* in, qsizetype n, char* out, qsizet
             r += run;
             if (full || r == n)
                 break;
-            // Whole heartbeats with nothing pending vanish without a trace.
-            while (n - r >= m && std::memcmp(in + r, text, size_t(m)) == 0)
+            // Whole heartbeats with nothing pending vanish without a trace; a
+            // long run of them is passed over a block at a time.
+            for (int single = 0; n - r >= m && TextAt(in + r);) {
                 r += m;
+                if (++single == 4) {
+                    const qsizetype block = m_run.size();
+                    while (n - r >= block && std::memcmp(in + r, m_run.constData(), size_t(block)) == 0)
+                        r += block;
+                }
+            }
             if (r == n)
                 break;
             if (in[r] != first)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <cstdint>
 #include <vector>
 
 // A data unit may send a fixed text (its heartbeat, "heartbeat!" by default)
@@ -51,7 +52,17 @@ private:
     int TailState(const char* out, qsizetype held) const;
     // The state after `state` matched bytes were followed by `c`.
     int Step(int state, char c) const;
+    // Whether the whole text starts at `p` (m bytes readable there).
+    bool TextAt(const char* p) const;
 
     QByteArray m_text;
     std::vector<int> m_fallback;  // for each matched length, the shorter match it falls back to
+    // A text of 8 to 16 bytes (the usual heartbeat) compares as its first and
+    // its last eight bytes: two loads instead of a call.
+    bool m_twoWords = false;
+    std::uint64_t m_head = 0;
+    std::uint64_t m_tail = 0;
+    // The text back to back, some hundred bytes of it: a run of heartbeats is
+    // passed over in blocks of this, one comparison each.
+    QByteArray m_run;
 };
