@@ -92,6 +92,10 @@ public:
     void Stop()
     {
         m_stop = true;
+        // A send blocked on a full window (the receiver is this very thread,
+        // now waiting here) is woken by the shutdown.
+        if (m_fd >= 0)
+            ::shutdown(m_fd, SHUT_RDWR);
         if (m_thread.joinable())
             m_thread.join();
     }
