@@ -1,9 +1,11 @@
 // Decoding speed of the device drivers: a complete reply per iteration, CRC
-// check, parse and scaling included. Each decode has its baseline next to it:
-// a bare CRC-16 pass over the same reply bytes (CrcRealtime/CrcHistory with
-// the same type), so the ratio CRC time / decode time reads off per type.
-// RealtimeAgainstCrc and HistoryAgainstCrc measure both in turns and report
-// that ratio themselves.
+// check, parse and scaling included, decoded as the station's communication
+// object does it: a fresh sample (or list of samples) and a fresh handle on
+// the reply bytes for every reply. Each decode has its baseline next to it:
+// the program's own CRC-16 routine over the same reply bytes
+// (CrcRealtime/CrcHistory with the same type). RealtimeAgainstCrc and
+// HistoryAgainstCrc measure both in turns and report decode time / CRC time
+// as "ratio".
 
 #include "FakeStationLookup.h"
 #include "sim/SimStation.h"
@@ -39,41 +41,22 @@ FakeStationLookup& Lookup()
     return lookup;
 }
 
-// The textbook CRC-16 loop, one table look-up per byte.
-std::uint16_t BytewiseCrc16(const char* data, qsizetype length)
-{
-    unsigned crc = 0xFFFF;
-    for (qsizetype i = 0; i < length; ++i)
-        crc = (crc >> 8) ^ ModbusCrcDetail::kTables[0][(crc ^ static_cast<unsigned char>(data[i])) & 0xFFu];
-    return static_cast<std::uint16_t>(crc);
-}
-
 // The bytes a CRC check reads of a whole reply: all but the CRC itself.
-template <std::uint16_t (*Crc)(const char*, qsizetype)>
 void CrcPass(benchmark::State& state, const QByteArray& reply)
 {
-    if (Crc(reply.constData(), reply.size() - 2) != ModbusCrc16(reply.constData(), reply.size() - 2)) {
-        state.SkipWithError("the CRC loops disagree");
-        return;
-    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(reply.constData());
-        const std::uint16_t crc = Crc(reply.constData(), reply.size() - 2);
+        const std::uint16_t crc = ModbusCrc16(reply.constData(), reply.size() - 2);
         benchmark::DoNotOptimize(crc);
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["bytes"] = static_cast<double>(reply.size());
 }
 
-// Baselines: the program's CRC, and the textbook loop.
+// The baseline: the program's own CRC routine.
 void CrcRealtime(benchmark::State& state)
 {
-    CrcPass<ModbusCrc16>(state, SimStation(static_cast<int>(state.range(0)), 1).RealtimeReply());
-}
-
-void CrcBytewiseRealtime(benchmark::State& state)
-{
-    CrcPass<BytewiseCrc16>(state, SimStation(static_cast<int>(state.range(0)), 1).RealtimeReply());
+    CrcPass(state, SimStation(static_cast<int>(state.range(0)), 1).RealtimeReply());
 }
 
 // A full history reply: as many records as the type's frame holds.
@@ -94,7 +77,7 @@ QByteArray FullHistoryReply(int type, qsizetype& records)
 }
 
 // One decode of a type's real-time reply, as the receiving side calls it:
-// one sample per reply.
+// a sample made for the reply, and the reply's own handle on its bytes.
 class RealtimeDecode
 {
 public:
@@ -107,8 +90,10 @@ public:
     const QByteArray& Reply() const { return m_reply; }
     bool operator()()
     {
-        const bool ok = m_device->DecodeRealtime(m_reply, m_sample, kStation);
-        benchmark::DoNotOptimize(&m_sample);
+        QByteArray reply = m_reply;
+        COneData sample;
+        const bool ok = m_device->DecodeRealtime(reply, sample, kStation);
+        benchmark::DoNotOptimize(&sample);
         return ok;
     }
 
@@ -116,7 +101,6 @@ private:
     DeviceTypeSet m_set;
     const ICDeviceType* m_device;
     QByteArray m_reply;
-    COneData m_sample;
 };
 
 // One decode of a type's full history reply, every record of it.
@@ -133,8 +117,10 @@ public:
     qsizetype Records() const { return m_records; }
     bool operator()()
     {
-        const bool ok = m_device->ParseHistory(m_reply, m_out, kStation) && m_out.size() == m_records;
-        benchmark::DoNotOptimize(m_out.constData());
+        QByteArray reply = m_reply;
+        QList<COneData> out;
+        const bool ok = m_device->ParseHistory(reply, out, kStation) && out.size() == m_records;
+        benchmark::DoNotOptimize(out.constData());
         return ok;
     }
 
@@ -143,7 +129,6 @@ private:
     const ICDeviceType* m_device;
     qsizetype m_records = 0;
     QByteArray m_reply;
-    QList<COneData> m_out;
 };
 
 template <typename Decode>
@@ -170,13 +155,7 @@ void DecodeRealtime(benchmark::State& state)
 void CrcHistory(benchmark::State& state)
 {
     qsizetype records = 0;
-    CrcPass<ModbusCrc16>(state, FullHistoryReply(static_cast<int>(state.range(0)), records));
-}
-
-void CrcBytewiseHistory(benchmark::State& state)
-{
-    qsizetype records = 0;
-    CrcPass<BytewiseCrc16>(state, FullHistoryReply(static_cast<int>(state.range(0)), records));
+    CrcPass(state, FullHistoryReply(static_cast<int>(state.range(0)), records));
 }
 
 void DecodeHistory(benchmark::State& state)
@@ -190,8 +169,8 @@ void DecodeHistory(benchmark::State& state)
 // round of decodes of the same reply, alternating. Run seconds apart, as the
 // benchmarks above are, the two drift apart by up to twice on a shared machine
 // (the processor's clock and its neighbours' load change in between);
-// alternated every few microseconds, both see the same machine. `percent` is
-// the CRC pass's time as a share of the decode's, the figure the target names.
+// alternated every few microseconds, both see the same machine. `ratio` is
+// the decode's time over the CRC pass's, the figure the target names.
 template <typename Decode>
 void AgainstCrc(benchmark::State& state, Decode& decode)
 {
@@ -208,7 +187,7 @@ void AgainstCrc(benchmark::State& state, Decode& decode)
         const auto start = Clock::now();
         for (int i = 0; i < kRound; ++i) {
             benchmark::DoNotOptimize(reply.constData());
-            const std::uint16_t crc = BytewiseCrc16(reply.constData(), reply.size() - 2);
+            const std::uint16_t crc = ModbusCrc16(reply.constData(), reply.size() - 2);
             benchmark::DoNotOptimize(crc);
         }
         const auto middle = Clock::now();
@@ -227,7 +206,7 @@ void AgainstCrc(benchmark::State& state, Decode& decode)
     state.counters["bytes"] = static_cast<double>(reply.size());
     state.counters["crc_ns"] = crcNs / passes;
     state.counters["decode_ns"] = decodeNs / passes;
-    state.counters["percent"] = decodeNs > 0 ? 100.0 * crcNs / decodeNs : 0.0;
+    state.counters["ratio"] = crcNs > 0 ? decodeNs / crcNs : 0.0;
 }
 
 void RealtimeAgainstCrc(benchmark::State& state)
@@ -245,10 +224,8 @@ void HistoryAgainstCrc(benchmark::State& state)
 } // namespace
 
 BENCHMARK(CrcRealtime)->ArgName("type")->DenseRange(1, 9);
-BENCHMARK(CrcBytewiseRealtime)->ArgName("type")->DenseRange(1, 9);
 BENCHMARK(DecodeRealtime)->ArgName("type")->DenseRange(1, 9);
 BENCHMARK(RealtimeAgainstCrc)->ArgName("type")->DenseRange(1, 9);
 BENCHMARK(CrcHistory)->ArgName("type")->DenseRange(1, 9);
-BENCHMARK(CrcBytewiseHistory)->ArgName("type")->DenseRange(1, 9);
 BENCHMARK(DecodeHistory)->ArgName("type")->DenseRange(1, 9);
 BENCHMARK(HistoryAgainstCrc)->ArgName("type")->DenseRange(1, 9);

@@ -6,7 +6,11 @@
 #    from the core;
 #  - ui/ including anything of the core but common, or host/;
 #  - a Qt Gui or Widgets header included from the core;
-#  - the old global frame pointer mentioned in core/acquisition or core/shell.
+#  - the old global frame pointer mentioned in core/acquisition or core/shell;
+#  - anywhere in src/: processor intrinsics (an *intrin.h or arm_neon.h
+#    include, target attributes, vector extensions, __builtin_ia32_ and
+#    __builtin_cpu_ calls) or inline assembly. The program runs on x86-64 and
+#    ARM64 station hosts alike from one plain C++ source.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT ROOT)
@@ -42,8 +46,17 @@ foreach(_file IN LISTS _files)
         string(REGEX MATCH "^core/([^/]+)/" _m "${_file}")
         set(_sub "${CMAKE_MATCH_1}")
     endif()
-    file(STRINGS ${ROOT}/src/${_file} _lines REGEX "^[ \t]*#[ \t]*include|g_pMainFrame")
+    file(STRINGS ${ROOT}/src/${_file} _lines REGEX "^[ \t]*#[ \t]*include|g_pMainFrame|asm|target|vector_size|__builtin_")
     foreach(_line IN LISTS _lines)
+        if(_line MATCHES "#[ \t]*include[ \t]*<([a-z0-9_]*intrin|arm_neon|arm_sve|arm_acle|cpuid)\\.h>")
+            list(APPEND _violations "${_file}: processor intrinsics <${CMAKE_MATCH_1}.h>")
+        endif()
+        if(_line MATCHES "gnu::target|__attribute__[ \t]*\\(\\([ \t]*(target|vector_size)|__builtin_ia32_|__builtin_cpu_")
+            list(APPEND _violations "${_file}: processor intrinsics (target attributes, vector types or builtins)")
+        endif()
+        if(_line MATCHES "(^|[^A-Za-z0-9_])(asm|__asm__|__asm)[ \t]*(volatile|__volatile__|goto)?[ \t]*\\(")
+            list(APPEND _violations "${_file}: inline assembly")
+        endif()
         if(_line MATCHES "g_pMainFrame" AND _sub MATCHES "^(acquisition|shell)$")
             list(APPEND _violations "${_file}: mentions the global frame pointer")
         endif()

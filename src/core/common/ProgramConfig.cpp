@@ -90,6 +90,15 @@ int ProgramConfig::WorkModeMaxClients() const
     return std::max(1, m_ini.ReadInt(kWorkMode, u"maxclients", kDefaultWorkModeMaxClients));
 }
 bool ProgramConfig::SetWorkModeMaxClients(int count) { return m_ini.WriteInt(kWorkMode, u"maxclients", count); }
+int ProgramConfig::WorkModeMaxPerAddress() const
+{
+    return std::max(1, m_ini.ReadInt(kWorkMode, u"maxperaddress", kDefaultWorkModeMaxPerAddress));
+}
+bool ProgramConfig::SetWorkModeMaxPerAddress(int count) { return m_ini.WriteInt(kWorkMode, u"maxperaddress", count); }
+QString ProgramConfig::WorkModeBind() const { return m_ini.ReadString(kWorkMode, u"bind"); }
+bool ProgramConfig::SetWorkModeBind(const QString& address) { return m_ini.WriteString(kWorkMode, u"bind", address); }
+QString ProgramConfig::WorkModeAllow() const { return m_ini.ReadString(kWorkMode, u"allow"); }
+bool ProgramConfig::SetWorkModeAllow(const QString& list) { return m_ini.WriteString(kWorkMode, u"allow", list); }
 
 QString ProgramConfig::LoginUser() const { return m_ini.ReadString(kLogin, u"user", u"admin"_s); }
 bool ProgramConfig::SetLoginUser(const QString& user) { return m_ini.WriteString(kLogin, u"user", user); }

@@ -16,6 +16,8 @@ public:
     static constexpr int kDefaultWorkModePort = 60000;
     // How many clients a host serves at once unless [WorkMode] maxclients says otherwise.
     static constexpr int kDefaultWorkModeMaxClients = 64;
+    // How many of them may come from one address unless [WorkMode] maxperaddress says otherwise.
+    static constexpr int kDefaultWorkModeMaxPerAddress = 4;
     // The installation's default of [Login] DefaultPwd.
     static constexpr QStringView kDefaultLoginPwd = u"580794";
     // [Serial] COMn exists for these port numbers.
@@ -79,6 +81,16 @@ public:
     // maxclients: a host refuses further clients while this many are served; at least 1.
     int WorkModeMaxClients() const;
     bool SetWorkModeMaxClients(int count);
+    // maxperaddress: clients a host serves from one address; at least 1.
+    int WorkModeMaxPerAddress() const;
+    bool SetWorkModeMaxPerAddress(int count);
+    // bind: the local address the host listens on; empty for every interface.
+    QString WorkModeBind() const;
+    bool SetWorkModeBind(const QString& address);
+    // allow: the addresses and networks (a.b.c.d/n) a host serves, separated
+    // by commas or blanks; empty for everyone.
+    QString WorkModeAllow() const;
+    bool SetWorkModeAllow(const QString& list);
 
     // [Login] user
     QString LoginUser() const;

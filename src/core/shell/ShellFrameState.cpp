@@ -9,6 +9,8 @@
 #include "core/common/ResStrings.h"
 #include "core/shell/MainFrameState.h"
 
+#include <algorithm>
+
 using namespace HostIds;
 
 ShellFrameState::ShellFrameState(MainFrameState& hub)
@@ -119,4 +121,13 @@ void ShellFrameState::ShowRealtimeRecord(int FacIndex, const COneData& record)
 RecordIntake* ShellFrameState::GetRecordIntake()
 {
     return m_hub.GetRecordIntake();
+}
+
+bool ShellFrameState::GetStationDecimals(int FacIndex, int out[16]) const
+{
+    const StationScaling* scaling = m_hub.GetStationScaling(FacIndex);
+    if (!scaling)
+        return false;
+    std::copy_n(scaling->dots, 16, out);
+    return true;
 }

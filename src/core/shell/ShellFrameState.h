@@ -68,6 +68,7 @@ public:
     void SetStationStatusText(const QString& text, int FacIndex) override;
     void ShowRealtimeRecord(int FacIndex, const COneData& record) override;
     RecordIntake* GetRecordIntake() override;
+    bool GetStationDecimals(int FacIndex, int out[16]) const override;
 
 private:
     MainFrameState& m_hub;

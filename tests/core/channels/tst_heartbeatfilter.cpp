@@ -4,6 +4,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <random>
+
 using namespace Qt::StringLiterals;
 
 class TestHeartbeatFilter : public QObject
@@ -15,6 +18,8 @@ private slots:
     void filter();
     void emptyTextFiltersNothing();
     void piecewiseEqualsWhole();
+    void matchesRepeatedRemoval();
+    void appendStopsAtTheLimit();
 };
 
 void TestHeartbeatFilter::filter_data()
@@ -77,13 +82,60 @@ void TestHeartbeatFilter::piecewiseEqualsWhole()
     QCOMPARE(whole, "\x01\x03hearthe\x02\x04heartbeathe\x05!h\x06"_ba);
     for (int piece = 1; piece <= 12; ++piece) {
         QByteArray buffer;
-        for (qsizetype at = 0; at < stream.size(); at += piece) {
-            const qsizetype from = filter.ScanStart(buffer);
-            buffer += stream.mid(at, piece);
-            filter.RemoveAll(buffer, from);
-        }
+        for (qsizetype at = 0; at < stream.size(); at += piece)
+            QCOMPARE(filter.Append(buffer, QByteArrayView(stream).sliced(at, std::min<qsizetype>(piece, stream.size() - at)),
+                                   1024),
+                     std::min<qsizetype>(piece, stream.size() - at));
         QCOMPARE(buffer, whole);
     }
+}
+
+void TestHeartbeatFilter::matchesRepeatedRemoval()
+{
+    // Random streams over the text's own letters, where heartbeats overlap,
+    // nest and break off at every point, against the plain rule: remove an
+    // occurrence, look again, until there is none. Texts with a repeated
+    // beginning ("abab!", "hhb") exercise the fall-back after a near match.
+    std::mt19937 random(7);
+    for (const QByteArray& text : {"heartbeat!"_ba, "abab!"_ba, "hhb"_ba}) {
+        const HeartbeatFilter filter(text);
+        QByteArray alphabet = text + "x";
+        for (int round = 0; round < 300; ++round) {
+            QByteArray stream;
+            const int length = int(random() % 200);
+            for (int i = 0; i < length; ++i)
+                stream.append(random() % 3 == 0 ? text : QByteArray(1, alphabet[int(random() % alphabet.size())]));
+            QByteArray expected = stream;
+            for (qsizetype at; (at = expected.indexOf(text)) >= 0;)
+                expected.remove(at, text.size());
+
+            QByteArray inPlace = stream;
+            filter.RemoveAll(inPlace);
+            QCOMPARE(inPlace, expected);
+            const qsizetype piece = 1 + qsizetype(random() % 23);
+            QByteArray pieces;
+            for (qsizetype at = 0; at < stream.size(); at += piece)
+                filter.Append(pieces, QByteArrayView(stream).sliced(at, std::min(piece, stream.size() - at)), 1 << 20);
+            QCOMPARE(pieces, expected);
+        }
+    }
+}
+
+void TestHeartbeatFilter::appendStopsAtTheLimit()
+{
+    const HeartbeatFilter filter("heartbeat!"_ba);
+    // Heartbeats on the way cost no room; the bytes past the limit are not taken.
+    QByteArray buffer = "\x01"_ba;
+    QCOMPARE(filter.Append(buffer, "heartbeat!\x02\x03heartbeat!\x04\x05\x06"_ba, 4), 23);
+    QCOMPARE(buffer, "\x01\x02\x03\x04"_ba);
+    // A heartbeat that the last bytes complete frees its room again.
+    buffer = "\x01heartbea"_ba;
+    QCOMPARE(filter.Append(buffer, "t!\x02\x03"_ba, 11), 4);
+    QCOMPARE(buffer, "\x01\x02\x03"_ba);
+    // Without a text, bytes are only cut.
+    QByteArray plain = "ab"_ba;
+    QCOMPARE(HeartbeatFilter().Append(plain, "heartbeat!"_ba, 5), 3);
+    QCOMPARE(plain, "abhea"_ba);
 }
 
 CORVANE_TEST(TestHeartbeatFilter)

@@ -188,6 +188,7 @@ void TestSerialEngine::completion_data()
     // The 16-channel station's real-time reply is 70 bytes.
     QTest::newRow("whole") << 1 << 70 << 0 << true;
     QTest::newRow("in pieces") << 1 << 70 << 9 << true;
+    // What lies past the expected length belongs to no reply and is cut off.
     QTest::newRow("more than expected") << 3 << 40 << 0 << true;
     QTest::newRow("real-time: 70 of 80") << 1 << 80 << 30 << true;
     QTest::newRow("history: 70 of 80 is short") << 2 << 80 << 0 << false;
@@ -213,7 +214,7 @@ void TestSerialEngine::completion()
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
     QTest::qWait(500);  // past the time-out: nothing more comes
     QCOMPARE(m_station->Replies().size(), 1);
-    QCOMPARE(m_station->Replies()[0].reply, m_sixteen->RealtimeReply());
+    QCOMPARE(m_station->Replies()[0].reply, m_sixteen->RealtimeReply().left(expected));
     QCOMPARE(m_station->Statuses().size(), 1);
 }
 

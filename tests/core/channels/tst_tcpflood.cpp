@@ -45,12 +45,14 @@ double ThreadCpuSeconds()
          + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// A peer on a thread of its own that dials in and then sends nothing but the
-// beginnings of heartbeats ("heartbeat" without its "!"), as fast as the pace allows.
+// A peer on a thread of its own that dials in, sends `first`, and then
+// nothing but `unit` over and over, as fast as the pace allows (no pause at
+// all when `gap` is zero).
 class HeartbeatFlood
 {
 public:
-    explicit HeartbeatFlood(quint16 port)
+    HeartbeatFlood(quint16 port, QByteArray first, QByteArray unit, std::chrono::milliseconds gap)
+        : m_first(std::move(first)), m_unit(std::move(unit)), m_gap(gap)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr {};
@@ -75,24 +77,34 @@ public:
         m_thread = std::thread([this] {
             QByteArray chunk;
             while (chunk.size() < kChunkBytes)
-                chunk += "heartbeat";
+                chunk += m_unit;
+            if (!m_first.isEmpty() && ::send(m_fd, m_first.constData(), size_t(m_first.size()), MSG_NOSIGNAL) < 0)
+                return;
             while (!m_stop.load()) {
                 if (::send(m_fd, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL) < 0)
                     return;
                 m_sent += chunk.size();
-                std::this_thread::sleep_for(kChunkGap);
+                if (m_gap.count() > 0)
+                    std::this_thread::sleep_for(m_gap);
             }
         });
     }
     void Stop()
     {
         m_stop = true;
+        // A send blocked on a full window (the receiver is this very thread,
+        // now waiting here) is woken by the shutdown.
+        if (m_fd >= 0)
+            ::shutdown(m_fd, SHUT_RDWR);
         if (m_thread.joinable())
             m_thread.join();
     }
     qint64 Sent() const { return m_sent.load(); }
 
 private:
+    QByteArray m_first;
+    QByteArray m_unit;
+    std::chrono::milliseconds m_gap;
     int m_fd = -1;
     bool m_connected = false;
     std::thread m_thread;
@@ -110,11 +122,27 @@ class TestTcpFlood : public QObject
     Q_OBJECT
 
 private slots:
+    void floodIsBoundedAndNeighbourKeepsRhythm_data();
     void floodIsBoundedAndNeighbourKeepsRhythm();
 };
 
+void TestTcpFlood::floodIsBoundedAndNeighbourKeepsRhythm_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<bool>("paced");
+    // Heartbeat beginnings that never end fill the reply to its cap.
+    QTest::newRow("beginnings, paced") << QByteArray() << "heartbeat"_ba << true;
+    // One byte, then whole heartbeats back to back as fast as loopback takes
+    // them: each must vanish at the cost of its bytes, not of the buffer behind it.
+    QTest::newRow("one byte, then whole ones unpaced") << "\x01"_ba << "heartbeat!"_ba << false;
+}
+
 void TestTcpFlood::floodIsBoundedAndNeighbourKeepsRhythm()
 {
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, unit);
+    QFETCH(bool, paced);
     g_nLanguage = 1;
     StationSimulator sim;
     SimStation* neighbourUnit = sim.AddStation(2, 1);
@@ -148,7 +176,7 @@ void TestTcpFlood::floodIsBoundedAndNeighbourKeepsRhythm()
     };
 
     SimSocketLink* neighbourLink = sim.ConnectTcp(QHostAddress::LocalHost, neighbourPort, {neighbourUnit}, -1);
-    HeartbeatFlood flood(floodedPort);
+    HeartbeatFlood flood(floodedPort, first, unit, paced ? kChunkGap : std::chrono::milliseconds(0));
     QVERIFY(flood.IsConnected());
     QTRY_VERIFY_WITH_TIMEOUT(floodedChannel.IsConnected() && neighbourChannel.IsConnected()
                                  && neighbourLink->IsConnected(),
@@ -170,15 +198,24 @@ void TestTcpFlood::floodIsBoundedAndNeighbourKeepsRhythm()
     polling = false;
 
     QVERIFY2(flood.Sent() > 10 * 1024 * 1024, qPrintable(QString::number(flood.Sent())));
+    // The socket never held more than its bound unread.
+    QCOMPARE(floodedChannel.ReadBufferSize(), CommandCycle::kReadBufferBytes);
     // The flooded station's buffer held at most a reply and one heartbeat.
     QVERIFY2(floodedChannel.PeakReceived() <= 70 + 10, qPrintable(QString::number(floodedChannel.PeakReceived())));
-    // Its replies were cut at the cap and delivered: garbage, refused later by the driver.
-    QVERIFY(!flooded.Replies().isEmpty());
-    for (const auto& reply : flooded.Replies())
-        QVERIFY(reply.reply.size() <= 80);
-    // This thread (channels, simulator, event loop) spent well under its time on it.
-    QVERIFY2(cpu < 0.5 * double(elapsedMs) / 1000.0,
-             qPrintable(QStringLiteral("%1 s CPU in %2 ms").arg(cpu).arg(elapsedMs)));
+    if (paced) {
+        // Its replies were cut at the cap and delivered: garbage, refused later by the driver.
+        QVERIFY(!flooded.Replies().isEmpty());
+        for (const auto& reply : flooded.Replies())
+            QVERIFY(reply.reply.size() <= 80);
+        // This thread (channels, simulator, event loop) spent well under its time on it.
+        QVERIFY2(cpu < 0.5 * double(elapsedMs) / 1000.0,
+                 qPrintable(QStringLiteral("%1 s CPU in %2 ms").arg(cpu).arg(elapsedMs)));
+    } else {
+        // Whole heartbeats leave nothing: the lone byte waits and times out,
+        // beside at most the beginning of a heartbeat that a read cut in two.
+        QVERIFY(flooded.Replies().isEmpty());
+        QVERIFY2(floodedChannel.PeakReceived() <= 1 + 9, qPrintable(QString::number(floodedChannel.PeakReceived())));
+    }
 
     // The neighbour kept polling: about one exchange per pause, none of them late.
     const QList<ChannelRecorder::Event> replies = neighbour.Replies().mid(neighbourBefore);

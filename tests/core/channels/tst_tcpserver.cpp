@@ -56,7 +56,8 @@ private slots:
     void portScanKeepsLiveUnit();
     void redialTakesOverDeadLink_data();
     void redialTakesOverDeadLink();
-    void newcomerThatSpeaksFirstTakesOver();
+    void newcomerThatSpeaksFirstIsChallenged();
+    void portScanBurstLosesNoReading();
     void servedLinkEndingLetsNewcomerIn();
     void unitLeavesAndComesBack();
     void sendWithoutConnectionFails();
@@ -250,11 +251,13 @@ void TestTcpServer::portScanKeepsLiveUnit()
         QTRY_COMPARE_WITH_TIMEOUT(scanner.state(), QAbstractSocket::UnconnectedState, kWaitMs);
     QTest::qWait(2 * kTimeoutMs);
     QCOMPARE(Joined(m_link->Requests()), "01030000f1d8"_ba);
-    // Only the poll's reply is delivered; the probe's answer stays inside.
-    QCOMPARE(m_station->Replies().size(), inFlight ? 1 : 0);
+    // The poll's reply, or the probe's: either is a reading of the station.
+    QCOMPARE(m_station->Replies().size(), 1);
+    QCOMPARE(m_station->Replies()[0].reply, m_unit->RealtimeReply());
+    QCOMPARE(m_station->Replies()[0].command.type, 1);
 
     QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), inFlight ? 2 : 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 2, kWaitMs);
     QVERIFY(m_link->IsConnected());
     QCOMPARE(m_station->Replies().last().reply, m_unit->RealtimeReply());
     const QStringList statuses = After(before);
@@ -305,22 +308,85 @@ void TestTcpServer::redialTakesOverDeadLink()
         QVERIFY2(!line.startsWith(u"4:"_s), qPrintable(line));
 }
 
-void TestTcpServer::newcomerThatSpeaksFirstTakesOver()
+void TestTcpServer::newcomerThatSpeaksFirstIsChallenged()
 {
     StartAndConnect();
-    // The served unit is alive but slow; the newcomer announces itself at once.
+    // The served unit is alive but slow; the newcomer announces itself at
+    // once and answers the probe before the unit could, with forged readings.
     m_unit->behaviour.delayMs = kTimeoutMs / 2;
-    SimSocketLink* again = m_sim->ConnectTcp(QHostAddress::LocalHost, m_port, {m_unit}, -1);
-    connect(again, &SimSocketLink::connected, again, [again] { again->SendRaw("heartbeat!"_ba); });
-    QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 4, kWaitMs);
-    QCOMPARE(After(2), QStringList({u"3:The server is disconnected from the client"_s + Where(),
-                                    u"2:TCP server connection successful"_s + Where()}));
-    QVERIFY(!m_channel->HasNewcomer());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_link->IsConnected(), kWaitMs);
+    QTcpSocket intruder;
+    intruder.connectToHost(QHostAddress::LocalHost, m_port);
+    QVERIFY(intruder.waitForConnected(kWaitMs));
+    const QByteArray forged = QByteArray::fromHex("010344") + QByteArray(67, '\x11');
+    intruder.write("heartbeat!"_ba + forged);
+    intruder.flush();
+    // The served link answers the probe in time and keeps the station.
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_channel->HasNewcomer(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(intruder.state(), QAbstractSocket::UnconnectedState, kWaitMs);
+    QVERIFY(m_link->IsConnected());
+    QCOMPARE(m_station->Replies()[0].reply, m_unit->RealtimeReply());
+    QCOMPARE(After(2), QStringList());
 
     QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);
-    QCOMPARE(Joined(again->Requests()), "01030000f1d8"_ba);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 2, kWaitMs);
+    QCOMPARE(m_station->Replies()[1].reply, m_unit->RealtimeReply());
+    QCOMPARE(Joined(m_link->Requests()), "01030000f1d8" "01030000f1d8"_ba);
+    QCOMPARE(intruder.readAll(), QByteArray());
+}
+
+void TestTcpServer::portScanBurstLosesNoReading()
+{
+    // A scanner knocks again and again while the station is polled: every
+    // request the unit answered is a stored reading, none is dropped or lost
+    // to the probes, and the log tells the newcomers once per interval.
+    QList<QString> lines;
+    static QList<QString>* s_lines = nullptr;
+    s_lines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context,
+                                                                const QString& text) {
+        if (s_lines && QByteArray(context.category) == "corvane.tcp" && text.contains(u"newcomer"_s))
+            s_lines->append(text);
+    });
+    ChannelTimings timings;
+    timings.pauseMs = kPauseMs;
+    timings.newcomerLogMs = 1000;
+    m_channel->SetTimings(timings);
+    StartAndConnect();
+    m_unit->behaviour.delayMs = kTimeoutMs / 4;
+    m_station->onReply = [this](const QByteArray&, const CCmdHeaderData&) { Send(u"Poll"_s, kRealtime, 70, 1); };
+    QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
+
+    QElapsedTimer clock;
+    clock.start();
+    int scans = 0;
+    while (clock.elapsed() < 1500) {
+        QTcpSocket scanner;
+        scanner.connectToHost(QHostAddress::LocalHost, m_port);
+        QVERIFY(scanner.waitForConnected(kWaitMs));
+        ++scans;
+        QTest::qWait(kTimeoutMs / 3);
+    }
+    m_station->onReply = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(!m_channel->HasNewcomer(), kWaitMs);
+    QTest::qWait(kTimeoutMs + 1000);  // the last count is told when the interval is over
+    qInstallMessageHandler(previous);
+    s_lines = nullptr;
+
+    QVERIFY(m_link->IsConnected());
+    QCOMPARE(m_station->Replies().size(), m_link->Requests().size());
+    for (const auto& reply : m_station->Replies())
+        QCOMPARE(reply.reply, m_unit->RealtimeReply());
+    for (const QString& line : After(2))
+        QVERIFY2(line.startsWith(u"5:Poll--"_s), qPrintable(line));  // no take-over, no time-out
+    // One line at the first newcomer, then one per interval with the count.
+    QVERIFY2(scans >= 5, qPrintable(QString::number(scans)));
+    QVERIFY2(lines.size() >= 2 && lines.size() <= 3, qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines[0].contains(u" 1 newcomer "_s), qPrintable(lines[0]));
+    int told = 0;
+    for (const QString& line : std::as_const(lines))
+        told += line.section(u' ', 2, 2).toInt();
+    QCOMPARE(told, scans);
 }
 
 void TestTcpServer::servedLinkEndingLetsNewcomerIn()

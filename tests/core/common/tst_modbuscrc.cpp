@@ -1,7 +1,6 @@
 #include "TestRegistry.h"
 
 #include "core/common/ModbusCrc.h"
-#include "core/common/ModbusCrcClmul.h"
 
 #include <QRandomGenerator>
 
@@ -20,7 +19,6 @@ private slots:
     void receiverCheck_data();
     void receiverCheck();
     void everyTailLength();
-    void carrylessShortFrames();
 };
 
 void TestModbusCrc::appends_data()
@@ -67,26 +65,6 @@ void TestModbusCrc::everyTailLength()
         }
         QCOMPARE(ModbusCrc16(data.constData(), data.size()), static_cast<std::uint16_t>(expected));
     }
-}
-
-void TestModbusCrc::carrylessShortFrames()
-{
-    if (!SupportsModbusCrc16Clmul())
-        QSKIP("this processor has no carry-less multiply");
-    // Every short length, the start value's own bytes and bytes that cancel
-    // it, then random frames; the eight bytes read past the frame are noise.
-    QRandomGenerator random(16);
-    for (int round = 0; round < 20000; ++round) {
-        const int length = 2 + round % 7;
-        char bytes[8];
-        for (char& b : bytes)
-            b = static_cast<char>(random.bounded(256));
-        if (round < 7)
-            std::memset(bytes, round % 2 ? 0xFF : 0x00, sizeof bytes);
-        const std::uint16_t expected = ModbusCrc16(bytes, length);
-        QCOMPARE(ModbusCrc16Clmul(bytes, length), expected);
-    }
-    QCOMPARE(ModbusCrc16Clmul("\x01\x03\x00\x00\x00\x04\x44\x09", 6), std::uint16_t{0x0944});
 }
 
 void TestModbusCrc::emptyArray()

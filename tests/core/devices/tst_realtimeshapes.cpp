@@ -108,27 +108,13 @@ private slots:
 void TestRealtimeShapes::sameAsLayout_data()
 {
     QTest::addColumn<int>("FacType");
-    QTest::addColumn<bool>("wide");
-    for (int type = 1; type <= 9; ++type) {
-        QTest::addRow("type %d, 16-byte stores", type) << type << false;
-        QTest::addRow("type %d, wide stores", type) << type << true;
-    }
+    for (int type = 1; type <= 9; ++type)
+        QTest::addRow("type %d", type) << type;
 }
 
 void TestRealtimeShapes::sameAsLayout()
 {
     QFETCH(int, FacType);
-    QFETCH(bool, wide);
-
-    // Processors without AVX2 take the 16-byte stores; this one may have both.
-    struct WideStores
-    {
-        explicit WideStores(bool wide) : used(DeviceTypeBase::UseWideStores(wide)) {}
-        ~WideStores() { DeviceTypeBase::UseWideStores(true); }
-        bool used;
-    } stores(wide);
-    if (wide && !stores.used)
-        QSKIP("this processor has no wide stores");
 
     FakeStationLookup lookup;
     lookup.AddStation(kStation, Scaling());

@@ -289,19 +289,21 @@ void TestTcpStation::secondUnitReplacesDeadLink()
     QVERIFY(first);
 
     // The unit lost its link without the host noticing and dials in again;
-    // the old link does not answer the probe.
+    // the old link does not answer the probe, which then goes to the newcomer
+    // and brings a reading.
     first->SetDead(true);
     SimSocketLink* second = Dial(port);
     QTRY_COMPARE_WITH_TIMEOUT(f->commStates.size(), 3, CommFixture::kWaitMs);
     QCOMPARE(f->commStates, (QList<QPair<int, bool>>{{1, true}, {1, false}, {1, true}}));
     const QString where = u"["_s + QString::number(port) + u",127.0.0.1]"_s;
     QVERIFY(f->statusTexts.contains(u"[S1]The server is disconnected from the client"_s + where));
-    QCOMPARE(f->LastStatus(), u"[S1]TCP server connection successful"_s + where);
+    QVERIFY(f->statusTexts.contains(u"[S1]TCP server connection successful"_s + where));
+    QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 1, CommFixture::kWaitMs);
 
     QVERIFY(f->RequestRealtime(1));
-    QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 1, CommFixture::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 2, CommFixture::kWaitMs);
     QCOMPARE(first->Requests().size(), 0);
-    QCOMPARE(second->Requests().size(), 1);
+    QCOMPARE(second->Requests().size(), 2);
 }
 
 void TestTcpStation::portScanKeepsUnitOnline()
@@ -320,12 +322,12 @@ void TestTcpStation::portScanKeepsUnitOnline()
     QCOMPARE(unit->Requests(), QList<QByteArray>{m_unit->RealtimeRequest()});
     QTest::qWait(2 * CommFixture::kTimeoutMs);
     QCOMPARE(f->commStates, (QList<QPair<int, bool>>{{1, true}}));
-    QCOMPARE(f->statusTexts.size(), statuses);
-    // The probe's answer is no record.
-    QVERIFY(f->intake.realtime.isEmpty());
+    // The probe's answer is a reading like any other, and the only news.
+    QCOMPARE(f->intake.realtime.size(), 1);
+    QCOMPARE(f->statusTexts.mid(statuses), QStringList{u"[S1]Download real-time data:Download finished!"_s});
 
     QVERIFY(f->RequestRealtime(1));
-    QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 1, CommFixture::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 2, CommFixture::kWaitMs);
     QCOMPARE(unit->Requests().size(), 2);
 }
 

@@ -8,6 +8,7 @@
 #include "TempAppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
+#include "core/monitor/IntakeText.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -29,6 +30,7 @@ private slots:
     void deliveryAndStatus();
     void withoutIntake();
     void randomBytesGiveNoRecord();
+    void valuesKeepTheirElementsDecimals();
 
 private:
     ScopedTimeZone m_zone{"UTC0"};
@@ -123,8 +125,34 @@ void TestParseHostFrame::frames()
     QCOMPARE(got, expected);
     for (const auto& d : std::as_const(frame.stored)) {
         for (int ch = 0; ch < 16; ++ch)
-            QCOMPARE(d.record.dots[ch], 0);
+            QCOMPARE(d.record.dots[ch], frame.decimals[size_t(ch)]);
     }
+}
+
+void TestParseHostFrame::valuesKeepTheirElementsDecimals()
+{
+    // What the intake stores of a relayed record is what the frame carries
+    // at the element's decimals, as on the host; never whole numbers.
+    FakeWorkModeFrame frame;
+    frame.decimals = {1, 1, 2, 0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    ClientModeThread client(frame);
+    client.ParseHostFrame("C|3,1700000000,-0.700,12.340,12.340,5.600,0.125|C");
+    QCOMPARE(frame.stored.size(), 1);
+    const COneData& record = frame.stored[0].record;
+    QStringList stored;
+    for (int ch = 0; ch < 6; ++ch)
+        stored << IntakeText::StoredValueText(record.value[size_t(ch)], record.dots[size_t(ch)]);
+    QCOMPARE(stored, (QStringList{u"-0.7"_s, u"12.3"_s, u"12.34"_s, u"6"_s, u"0.125"_s, u"32767"_s}));
+
+    // A station whose elements are unknown keeps the three decimals of the frame.
+    FakeWorkModeFrame unknown;
+    unknown.stations = 10;
+    unknown.decimalsKnown = false;
+    ClientModeThread other(unknown);
+    other.ParseHostFrame("C|3,1700000000,-0.700,12.345|C");
+    QCOMPARE(unknown.stored.size(), 1);
+    QCOMPARE(IntakeText::StoredValueText(unknown.stored[0].record.value[1], unknown.stored[0].record.dots[1]),
+             u"12.345"_s);
 }
 
 void TestParseHostFrame::everyByteAlone()

@@ -49,6 +49,10 @@ private slots:
     void nothingSentOutsideHostMode();
     void hostServesAtMostItsClients();
     void hostOutOfDescriptorsDoesNotSpin();
+    void hostLimitsClientsPerAddress();
+    void fullHostDropsTheQuietestClient();
+    void hostBindAndAllow_data();
+    void hostBindAndAllow();
 
 private:
     ScopedTimeZone m_zone{"CET-1CEST,M3.5.0,M10.5.0/3"};
@@ -490,6 +494,141 @@ void TestWorkModeChannels::hostOutOfDescriptorsDoesNotSpin()
     QVERIFY(!hs.host->IsRunning());
     QCOMPARE(BoxTexts(boxes).size(), 2);
     QVERIFY(BoxTexts(boxes).last().startsWith(Head(382)));
+}
+
+namespace {
+
+// A raw connection from `source` (any 127.x.y.z is this machine); answers
+// whether the host kept it, that is, still holds it open after a moment.
+std::unique_ptr<QTcpSocket> ConnectFrom(const QString& source, int port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    if (!socket->bind(QHostAddress(source)))
+        return nullptr;
+    socket->connectToHost(QHostAddress::LocalHost, quint16(port));
+    if (!socket->waitForConnected(5000))
+        return nullptr;
+    return socket;
+}
+
+} // namespace
+
+void TestWorkModeChannels::hostLimitsClientsPerAddress()
+{
+    TempAppDir app;
+    QVERIFY(app.isValid());
+    QVERIFY(ProgramConfig().SetWorkModeMaxPerAddress(2));
+    RecordingMessageBox boxes;
+    HostSide hs;
+    HostModeThread& host = *hs.host;
+    QVERIFY(hs.started);
+    QCOMPARE(host.MaxClients(), 64);
+    QCOMPARE(host.MaxPerAddress(), 2);
+    ClientSide a, b;
+    QVERIFY(ConnectClient(a, host, hs.port));
+    QVERIFY(ConnectClient(b, host, hs.port));
+
+    // A third from the same address is closed at once; another address still gets in.
+    const auto third = ConnectFrom(kLoopback, hs.port);
+    QVERIFY(third);
+    QTRY_COMPARE(third->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(host.RefusedClients(), 1);
+    const auto elsewhere = ConnectFrom(u"127.0.0.2"_s, hs.port);
+    QVERIFY(elsewhere);
+    QTRY_COMPARE(ActiveClients(host), 3);
+    host.ForwardRecordFrame(Sample(1), 2);
+    QTRY_VERIFY(elsewhere->bytesAvailable() > 0);
+    QTRY_COMPARE(a.frame.stored.size(), 1);
+    QCOMPARE(elsewhere->state(), QAbstractSocket::ConnectedState);
+}
+
+void TestWorkModeChannels::fullHostDropsTheQuietestClient()
+{
+    TempAppDir app;
+    QVERIFY(app.isValid());
+    QVERIFY(ProgramConfig().SetWorkModeMaxClients(2));
+    RecordingMessageBox boxes;
+    HostSide hs;
+    HostModeThread& host = *hs.host;
+    QVERIFY(hs.started);
+    constexpr int kIdleMs = 400;
+    host.SetIdleMs(kIdleMs);
+    // An idle connection that holds a place and says nothing, and a genuine
+    // client that tells the host now and then that it is there.
+    const auto idle = ConnectFrom(kLoopback, hs.port);
+    QVERIFY(idle);
+    QTRY_COMPARE(ActiveClients(host), 1);
+    ClientSide genuine;
+    genuine.client.SetKeepAliveMs(kIdleMs / 4);
+    QVERIFY(ConnectClient(genuine, host, hs.port));
+
+    // While both spoke within the idle time, a newcomer finds no place.
+    ClientSide early;
+    QVERIFY(early.client.Start(kLoopback, hs.port));
+    QTRY_COMPARE(host.RefusedClients(), 1);
+    QTRY_VERIFY(!early.client.IsRunning());
+
+    // Once the idle one has been quiet long enough, the next newcomer takes its place.
+    QTest::qWait(kIdleMs + 100);
+    ClientSide late;
+    QVERIFY(late.client.Start(kLoopback, hs.port));
+    QTRY_COMPARE(host.DroppedIdleClients(), 1);
+    QTRY_VERIFY(late.client.IsConnected());
+    QTRY_COMPARE(idle->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(host.RefusedClients(), 1);
+    QCOMPARE(ActiveClients(host), 2);
+    QVERIFY(genuine.client.IsConnected());
+    host.ForwardRecordFrame(Sample(2), 3);
+    QTRY_COMPARE(genuine.frame.stored.size(), 1);
+    QTRY_COMPARE(late.frame.stored.size(), 1);
+}
+
+void TestWorkModeChannels::hostBindAndAllow_data()
+{
+    QTest::addColumn<QString>("bind");
+    QTest::addColumn<QString>("allow");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("listens");
+    QTest::addColumn<bool>("served");
+    QTest::newRow("defaults: everyone") << u""_s << u""_s << u"127.0.0.1"_s << true << true;
+    QTest::newRow("address not listed") << u""_s << u"127.0.0.2"_s << u"127.0.0.1"_s << true << false;
+    QTest::newRow("address listed") << u""_s << u"127.0.0.2"_s << u"127.0.0.2"_s << true << true;
+    QTest::newRow("in a listed network") << u""_s << u"10.0.0.0/8, 127.0.0.0/30"_s << u"127.0.0.3"_s << true << true;
+    QTest::newRow("outside the network") << u""_s << u"127.0.0.0/31"_s << u"127.0.0.3"_s << true << false;
+    QTest::newRow("nothing valid lets nobody in") << u""_s << u"nonsense"_s << u"127.0.0.1"_s << true << false;
+    QTest::newRow("bound to loopback") << u"127.0.0.1"_s << u""_s << u"127.0.0.1"_s << true << true;
+    QTest::newRow("bind address that is none") << u"not-an-address"_s << u""_s << u"127.0.0.1"_s << false << false;
+}
+
+void TestWorkModeChannels::hostBindAndAllow()
+{
+    QFETCH(QString, bind);
+    QFETCH(QString, allow);
+    QFETCH(QString, source);
+    QFETCH(bool, listens);
+    QFETCH(bool, served);
+    TempAppDir app;
+    QVERIFY(app.isValid());
+    QVERIFY(ProgramConfig().SetWorkModeBind(bind));
+    QVERIFY(ProgramConfig().SetWorkModeAllow(allow));
+    RecordingMessageBox boxes;
+    HostSide hs;
+    QCOMPARE(hs.started, listens);
+    if (!listens) {
+        QVERIFY(BoxTexts(boxes).last().startsWith(Head(379)));
+        return;
+    }
+    QCOMPARE(hs.host->ListeningAddress(), bind.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(bind));
+    const auto client = ConnectFrom(source, hs.port);
+    QVERIFY(client);
+    if (served) {
+        QTRY_COMPARE(ActiveClients(*hs.host), 1);
+        QCOMPARE(hs.host->RefusedClients(), 0);
+    } else {
+        QTRY_COMPARE(client->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(hs.host->RefusedClients(), 1);
+        QCOMPARE(ActiveClients(*hs.host), 0);
+    }
 }
 
 CORVANE_TEST(TestWorkModeChannels)

@@ -8,4 +8,5 @@ struct ChannelTimings
     int reconnectMs = 3000;       // TCP client: before the next connection attempt
     int rereadPeriodMs = 10000;   // TCP server: between two history re-read requests
     int rereadWaitMs = 10000;     // TCP server: how long the answer to one re-read may take
+    int newcomerLogMs = 60000;    // TCP server: at most one log line about newcomers per station this often
 };

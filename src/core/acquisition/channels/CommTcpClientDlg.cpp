@@ -63,6 +63,7 @@ void CCommTcpClientDlg::Connect()
     if (!m_connectRunning)
         return;
     m_socket = new QTcpSocket(this);
+    m_socket->setReadBufferSize(CommandCycle::kReadBufferBytes);
     connect(m_socket, &QTcpSocket::connected, this, &CCommTcpClientDlg::OnConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &CCommTcpClientDlg::OnReadyRead);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &CCommTcpClientDlg::OnError);

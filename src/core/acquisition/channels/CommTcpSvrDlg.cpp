@@ -37,6 +37,7 @@ CCommTcpSvrDlg::CCommTcpSvrDlg(CommReceiver* owner, QObject* parent)
     m_listen.setSingleShot(true);
     m_rereadWait.setSingleShot(true);
     m_challenge.setSingleShot(true);
+    m_newcomerLog.SetIntervalMs(m_timings.newcomerLogMs);
     connect(&m_challenge, &QTimer::timeout, this, [this] {
         qCInfo(lcTcp).noquote() << LinkName() << "served link" << PeerText()
                                 << "did not prove itself in time; the newcomer takes over";
@@ -58,12 +59,19 @@ void CCommTcpSvrDlg::SetParams(int tcpPort, int timeoutMs)
     m_tcpPort = tcpPort;
     m_timeoutMs = timeoutMs;
     m_cycle.SetLinkName(LinkName(), lcTcp);
+    m_newcomerLog.SetLinkName(LinkName());
 }
 
 void CCommTcpSvrDlg::SetProbe(const QByteArray& frame, int expectedLength)
 {
     m_probeFrame = frame;
     m_probeLength = expectedLength;
+}
+
+void CCommTcpSvrDlg::SetTimings(const ChannelTimings& timings)
+{
+    TcpChannel::SetTimings(timings);
+    m_newcomerLog.SetIntervalMs(timings.newcomerLogMs);
 }
 
 QString CCommTcpSvrDlg::LinkName() const
@@ -117,6 +125,11 @@ bool CCommTcpSvrDlg::HasKeepAlive() const
     return m_connection && m_connection->socketOption(QAbstractSocket::KeepAliveOption).toInt() != 0;
 }
 
+qint64 CCommTcpSvrDlg::ReadBufferSize() const
+{
+    return m_connection ? m_connection->readBufferSize() : 0;
+}
+
 QString CCommTcpSvrDlg::PeerText(const QTcpSocket* socket)
 {
     return socket ? socket->peerAddress().toString() : QString();
@@ -140,6 +153,7 @@ void CCommTcpSvrDlg::Adopt(QTcpSocket* socket)
 {
     m_connection = socket;
     m_connection->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    m_connection->setReadBufferSize(CommandCycle::kReadBufferBytes);
     connect(m_connection, &QTcpSocket::readyRead, this, &CCommTcpSvrDlg::OnReadyRead);
     connect(m_connection, &QTcpSocket::errorOccurred, this, &CCommTcpSvrDlg::OnError);
     connect(m_connection, &QTcpSocket::disconnected, this, &CCommTcpSvrDlg::OnDisconnected);
@@ -150,17 +164,17 @@ void CCommTcpSvrDlg::TakeNewcomer(QTcpSocket* socket)
 {
     // One newcomer waits at a time; a later one is likelier the unit's latest attempt.
     if (m_candidate)
-        qCInfo(lcTcp).noquote() << LinkName() << "newcomer" << PeerText(m_candidate) << "replaced by a later one";
+        qCDebug(lcTcp).noquote() << LinkName() << "newcomer" << PeerText(m_candidate) << "replaced by a later one";
     CloseNewcomer();
     m_candidate = socket;
     m_candidate->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    m_candidate->setReadBufferSize(CommandCycle::kReadBufferBytes);
     connect(m_candidate, &QTcpSocket::readyRead, this, &CCommTcpSvrDlg::OnNewcomerReadyRead);
     connect(m_candidate, &QTcpSocket::errorOccurred, this, [this] {
         qCDebug(lcTcp).noquote() << LinkName() << "newcomer left:" << m_candidate->errorString();
         DropNewcomer();
     });
-    qCInfo(lcTcp).noquote() << LinkName() << "newcomer" << PeerText(m_candidate) << "while serving"
-                            << PeerText() << "- the served link must prove itself";
+    m_newcomerLog.Note(PeerText(m_candidate), PeerText());
     if (!m_challenge.isActive())
         StartChallenge();
 }
@@ -168,10 +182,12 @@ void CCommTcpSvrDlg::TakeNewcomer(QTcpSocket* socket)
 void CCommTcpSvrDlg::StartChallenge()
 {
     m_challenge.start(std::max(0, m_timeoutMs));
-    // A command in flight is the proof asked for; otherwise the probe goes out now.
+    // A command in flight is the proof asked for; otherwise the probe goes out
+    // now. Its answer is a reading of the station like any other.
     if (m_cycle.IsBusy() || m_probeFrame.isEmpty() || m_probeLength < 1)
         return;
-    const CCmdHeaderData probe(QString(), CmdType::RealtimeData, m_probeFrame, m_probeLength, nullptr, nullptr);
+    const CCmdHeaderData probe(QString(), CmdType::RealtimeData, m_probeFrame, m_probeLength, nullptr,
+                               dynamic_cast<QObject*>(m_owner));
     if (!m_cycle.Resume(probe, m_timeoutMs))
         return;
     m_probing = true;
@@ -182,19 +198,18 @@ void CCommTcpSvrDlg::StartChallenge()
 void CCommTcpSvrDlg::LinkProved()
 {
     m_challenge.stop();
-    qCInfo(lcTcp).noquote() << LinkName() << "served link" << PeerText() << "answered; newcomer"
-                            << PeerText(m_candidate) << "closed";
+    qCDebug(lcTcp).noquote() << LinkName() << "served link" << PeerText() << "answered; newcomer"
+                             << PeerText(m_candidate) << "closed";
     DropNewcomer();
 }
 
 void CCommTcpSvrDlg::OnNewcomerReadyRead()
 {
-    // The old link may still be waiting for its proof, but a peer that speaks
-    // on its own is a unit announcing itself. What it said is no reply to
-    // anything written to the old link.
+    // Speaking first wins nothing: whoever answers for the served link decides.
+    // What the newcomer said is no reply to anything written, so it is dropped.
     ChannelLog::Raw("rx", LinkName(), m_candidate->readAll());
-    qCInfo(lcTcp).noquote() << LinkName() << "newcomer" << PeerText(m_candidate) << "spoke first and takes over";
-    Promote();
+    if (!m_challenge.isActive())
+        StartChallenge();
 }
 
 void CCommTcpSvrDlg::Promote(const CCmdHeaderData* pending)
@@ -210,13 +225,10 @@ void CCommTcpSvrDlg::Promote(const CCmdHeaderData* pending)
     Adopt(next);
 
     // The command that the old link left unanswered goes to the newcomer, with
-    // a full time-out; a probe meant for the old link is simply over.
-    const bool probing = std::exchange(m_probing, false) && m_cycle.Current().channel.isNull();
+    // a full time-out; so does a probe, whose answer is a reading as well.
     if (pending) {
         if (m_cycle.Resume(*pending, m_timeoutMs))
             WriteFrame(pending->frame);
-    } else if (m_cycle.IsBusy() && probing) {
-        m_cycle.Finish();
     } else if (m_cycle.IsBusy()) {
         m_cycle.ClearReceived();
         WriteFrame(m_cycle.Current().frame);
@@ -345,10 +357,13 @@ void CCommTcpSvrDlg::WriteCommand(const CCmdHeaderData& command)
 
 void CCommTcpSvrDlg::ReplyTimedOut(const CCmdHeaderData& command)
 {
-    if (std::exchange(m_probing, false) && command.channel.isNull()) {
-        // Unanswered, the probe fails the link it was meant to prove.
+    if (m_probing) {
+        // Unanswered, the probe fails the link it was meant to prove; as a
+        // real-time request it goes to the newcomer, like any command in flight.
         if (m_candidate)
-            Promote();
+            Promote(&command);
+        else
+            m_probing = false;
         return;
     }
     if (m_candidate) {
@@ -365,10 +380,10 @@ void CCommTcpSvrDlg::ReplyTimedOut(const CCmdHeaderData& command)
     m_reread.start(m_timings.rereadPeriodMs);
 }
 
-void CCommTcpSvrDlg::ReplyCompleted(const CCmdHeaderData& command)
+void CCommTcpSvrDlg::ReplyCompleted(const CCmdHeaderData&)
 {
     // The probe's answer is no history.
-    if (std::exchange(m_probing, false) && command.channel.isNull())
+    if (std::exchange(m_probing, false))
         return;
     StopRereading();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/acquisition/channels/NewcomerLog.h"
 #include "core/acquisition/channels/TcpChannel.h"
 
 #include <QAbstractSocket>
@@ -14,13 +15,15 @@ class QTcpSocket;
 // answer still counts as the history reply.
 //
 // A newcomer on the port may be the unit dialling in again after its old link
-// died without the host noticing, or a port scan or a stray tool. So the link
-// being served must prove itself within the station's time-out: by answering
-// the command in flight, or the probe (a real-time request) sent at once when
-// none is; any bytes from it count. If it does, the newcomer is closed; if it
-// stays silent, ends or fails, the newcomer takes its place and the command in
-// flight is written again to it. A newcomer that speaks first (a unit's
-// heartbeat or registration) takes the place at once.
+// died without the host noticing, or a port scan, a stray tool or an intruder.
+// Liveness alone decides: when a newcomer arrives or speaks, the link being
+// served must prove itself within the station's time-out, by answering the
+// command in flight, or the probe (a real-time request) sent at once when none
+// is; any bytes from it count. If it does, the newcomer is closed; only if it
+// stays silent, ends or fails does the newcomer take its place, and the command
+// in flight is written again to it. What a newcomer says before that is no
+// answer to anything and is dropped. The probe's answer is a reading like any
+// other and goes to the station.
 class CCommTcpSvrDlg : public TcpChannel
 {
     Q_OBJECT
@@ -34,10 +37,12 @@ public:
     ~CCommTcpSvrDlg() override;
 
     void SetParams(int tcpPort, int timeoutMs);
-    // The request that makes the served link prove itself when a newcomer
-    // arrives while no command is in flight. Without one the link can prove
-    // itself only by bytes it sends of its own accord.
+    // The real-time request that makes the served link prove itself when a
+    // newcomer arrives while no command is in flight; its answer is delivered
+    // to the owner as a real-time reply. Without one the link can prove itself
+    // only by bytes it sends of its own accord.
     void SetProbe(const QByteArray& frame, int expectedLength);
+    void SetTimings(const ChannelTimings& timings);
 
     // Starts listening (from the event loop, so the first status comes after
     // the call). Always true: there is no thread that could fail to start.
@@ -57,6 +62,9 @@ public:
     qsizetype PeakReceived() const { return m_cycle.PeakReceived(); }
     // Whether the served connection has TCP keep-alive on (read from the socket).
     bool HasKeepAlive() const;
+    // The most bytes a connection holds unread (0 = unbounded).
+    qint64 ReadBufferSize() const;
+    const NewcomerLog& Newcomers() const { return m_newcomerLog; }
     bool HistoryPending() const { return m_historyPending; }
     bool RereadState() const { return m_rereadState; }
     int RereadCount() const { return m_rereadCount; }
@@ -105,6 +113,7 @@ private:
     QByteArray m_probeFrame;
     int m_probeLength = 0;
     bool m_probing = false;  // the probe is the command in flight
+    NewcomerLog m_newcomerLog;
     QTimer m_listen;      // starts listening from the event loop
     QTimer m_reread;      // the next re-read request
     QTimer m_rereadWait;  // how long the answer to the last one may take

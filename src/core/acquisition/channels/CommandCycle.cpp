@@ -100,25 +100,20 @@ void CommandCycle::OnReplyTimeout()
     m_hooks.ReplyTimedOut(command);
 }
 
-bool CommandCycle::Receive(const QByteArray& bytes)
+bool CommandCycle::Receive(QByteArrayView bytes)
 {
     if (!m_busy || !m_current.awaitsReply())
         return false;
-    const qsizetype scanFrom = m_heartbeat.ScanStart(m_buffer);
-    m_buffer += bytes;
-    m_heartbeat.RemoveAll(m_buffer, scanFrom);
-    // Where heartbeats are filtered, the reply can need its own length plus one
-    // heartbeat that a later byte may still complete; whatever lies beyond
-    // belongs to no reply. Without the cap a peer sending endless heartbeat
-    // beginnings grows the buffer for the whole time-out. Without a heartbeat
-    // a reply completes at its length, and what one read brought beyond it is
-    // delivered with it.
+    // The reply can need its own length plus one heartbeat that a later byte
+    // may still complete; whatever lies beyond belongs to no reply. The bytes
+    // are taken only up to that cap as they are filtered, so a peer sending an
+    // endless stream costs its length once and never grows the buffer.
     const qsizetype cap = qsizetype(m_current.expectedLength) + m_heartbeat.Text().size();
-    if (!m_heartbeat.Text().isEmpty() && m_buffer.size() > cap) {
+    const qsizetype taken = m_heartbeat.Append(m_buffer, bytes, cap);
+    if (taken < bytes.size()) {
         ++m_overflows;
         qCDebug(m_log ? m_log : lcTcp).noquote() << m_linkName << "reply buffer capped at" << cap << "bytes, dropped"
-                                 << m_buffer.size() - cap;
-        m_buffer.truncate(cap);
+                                 << bytes.size() - taken;
     }
     m_peak = std::max(m_peak, m_buffer.size());
     const qsizetype received = m_buffer.size();

@@ -30,6 +30,11 @@ public:
         virtual void ReplyCompleted(const CCmdHeaderData& command) { Q_UNUSED(command); }
     };
 
+    // The most bytes a channel's socket or port holds unread. A peer that
+    // floods the line is then read, filtered and dropped in pieces of this
+    // size, with the other stations' events in between.
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
+
     explicit CommandCycle(Hooks& hooks, QObject* parent = nullptr);
 
     void SetPauseMs(int ms) { m_pauseMs = ms; }
@@ -54,8 +59,9 @@ public:
 
     // Received bytes. False when nothing awaits them (they are dropped).
     // Completes and delivers the reply when it is whole. The bytes kept for a
-    // reply never exceed its expected length plus one heartbeat.
-    bool Receive(const QByteArray& bytes);
+    // reply never exceed its expected length plus one heartbeat; what lies
+    // beyond is dropped before it is filtered.
+    bool Receive(QByteArrayView bytes);
     // Makes `command` current again for an answer that comes after its time-out;
     // only when no command is in flight. False when one is.
     bool Resume(const CCmdHeaderData& command, int timeoutMs);

@@ -56,6 +56,7 @@ void SerialPortChannel::SetUp()
     if (m_serial)
         return;
     m_serial = new QSerialPort(this);
+    m_serial->setReadBufferSize(CommandCycle::kReadBufferBytes);
     connect(m_serial, &QSerialPort::readyRead, this, &SerialPortChannel::OnReadyRead);
     connect(m_serial, &QSerialPort::bytesWritten, this, &SerialPortChannel::OnBytesWritten);
     connect(m_serial, &QSerialPort::errorOccurred, this, &SerialPortChannel::OnError);

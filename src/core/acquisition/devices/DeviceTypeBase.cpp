@@ -2,7 +2,6 @@
 
 #include "core/registry/StationLookup.h"
 #include "core/common/ModbusCrc.h"
-#include "core/common/ModbusCrcClmul.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
 
@@ -11,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -67,193 +65,51 @@ inline double FoldBearing(double v)
     }
 }
 
-// Sixteen bytes, stored in one instruction wherever they land.
-using Lanes = int __attribute__((vector_size(16)));
-using DoubleLanes = double __attribute__((vector_size(16)));
-
-template <typename V>
-[[gnu::always_inline]] inline void Store16(void* to, V v)
+// The fields after the arrays of a fresh real-time sample: no status bits,
+// valid, 2000-01-01 00:00:00.
+inline void FreshTail(COneData& s)
 {
-    static_assert(sizeof v == 16);
-    __builtin_memcpy(to, &v, 16);
-}
-
-// The fields after the arrays, in two 16-byte stores and one of 4: no status
-// bits, valid, 2000-01-01 00:00:00. The padding bytes between them are written
-// as zero; nothing reads them.
-[[gnu::always_inline]] inline void FreshTail(COneData& s)
-{
-    static_assert(std::is_standard_layout_v<COneData>);
-    static_assert(offsetof(COneData, status) % 16 == 0 && sizeof s.status == 8);
-    static_assert(offsetof(COneData, valid) == offsetof(COneData, status) + 8);
-    static_assert(offsetof(COneData, year) == offsetof(COneData, status) + 12);
-    static_assert(offsetof(COneData, month) == offsetof(COneData, year) + 4
-                  && offsetof(COneData, day) == offsetof(COneData, year) + 8
-                  && offsetof(COneData, hour) == offsetof(COneData, year) + 12
-                  && offsetof(COneData, minute) == offsetof(COneData, year) + 16
-                  && offsetof(COneData, second) == offsetof(COneData, year) + 20);
-    auto* tail = reinterpret_cast<char*>(&s) + offsetof(COneData, status);
-    // Little-endian lanes: the valid byte is the low byte of the third.
-    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
-    Store16(tail, Lanes{0, 0, 1, 2000});
-    Store16(tail + 16, Lanes{1, 1, 0, 0});
+    s.status.fill(0);
+    s.valid = 1;
+    s.year = 2000;
+    s.month = 1;
+    s.day = 1;
+    s.hour = 0;
+    s.minute = 0;
     s.second = 0;
 }
 
-// The station's decimals and no extras or flags: what every real-time sample
-// holds. Array by array: the processor commits two stores a cycle only while
-// they fall in one cache line.
-[[gnu::always_inline]] inline void FreshDecimals(COneData& s, const int (&dots)[16])
+// The station's decimals and no extras or flags: what every real-time sample holds.
+inline void FreshDecimals(COneData& s, const int (&dots)[16])
 {
-    const Lanes zero = {0, 0, 0, 0};
-#pragma GCC unroll 4
-    for (int i = 0; i < 16; i += 4) {
-        Lanes d;
-        __builtin_memcpy(&d, &dots[i], 16);
-        Store16(&s.dots[i], d);
-    }
-#pragma GCC unroll 4
-    for (int i = 0; i < 16; i += 4)
-        Store16(&s.extra[i], zero);
-#pragma GCC unroll 4
-    for (int i = 0; i < 16; i += 4)
-        Store16(&s.flags[i], zero);
+    std::memcpy(s.dots.data(), dots, sizeof dots);
+    s.extra.fill(0);
+    s.flags.fill(0);
 }
 
-// What Reset and then copying the station's decimals leave, each field
-// written once in 16-byte stores: Reset's loops of small stores (and the
-// library's call for the status bytes) cost a short reply half its decode.
-// Comparing first and writing only what differs was slower still: the loads
-// wait for the stores of the decode before.
-[[gnu::always_inline]] inline void FreshSample(COneData& s, const int (&dots)[16])
+// What Reset and then copying the station's decimals leave, each field written once.
+inline void FreshSample(COneData& s, const int (&dots)[16])
 {
-    static_assert(std::is_trivially_copyable_v<COneData>);
-    const Lanes none = {kNoValueWord, kNoValueWord, kNoValueWord, kNoValueWord};
-    const DoubleLanes noValue = {32767.0, 32767.0};
-#pragma GCC unroll 4
-    for (int i = 0; i < 16; i += 4)
-        Store16(&s.raw[i], none);
-#pragma GCC unroll 8
-    for (int i = 0; i < 16; i += 2)
-        Store16(&s.value[i], noValue);
+    s.raw.fill(kNoValueWord);
+    s.value.fill(32767.0);
     FreshDecimals(s, dots);
     FreshTail(s);
 }
 
-// A whole real-time sample from the first Words words and their values: the
-// words' lanes are built in registers, so nothing is stored twice or read back.
+// A whole real-time sample from the first Words words and their values. With
+// Words known when compiling, the loops unfold into plain stores that the
+// compiler merges as wide as the processor allows.
 template <int Words>
-[[gnu::always_inline]] inline void ShapedSample(COneData& s, const int (&words)[16], const double (&values)[16],
-                                                const int (&dots)[16])
+inline void ShapedSample(COneData& s, const int (&words)[16], const double (&values)[16], const int (&dots)[16])
 {
     static_assert(Words >= 1 && Words <= 16);
-    auto word = [&words](int i) { return i < Words ? words[i] : kNoValueWord; };
-    auto value = [&values](int i) { return i < Words ? values[i] : 32767.0; };
-#pragma GCC unroll 8
-    for (int i = 0; i < 16; i += 2)
-        Store16(&s.value[i], DoubleLanes{value(i), value(i + 1)});
-#pragma GCC unroll 4
-    for (int i = 0; i < 16; i += 4)
-        Store16(&s.raw[i], Lanes{word(i), word(i + 1), word(i + 2), word(i + 3)});
+    for (int i = 0; i < 16; ++i)
+        s.value[i] = i < Words ? values[i] : 32767.0;
+    for (int i = 0; i < 16; ++i)
+        s.raw[i] = i < Words ? words[i] : kNoValueWord;
     FreshDecimals(s, dots);
     FreshTail(s);
 }
-
-// One 32-byte piece built whole in a register and stored in one instruction.
-// Left to itself the compiler stores received lanes apart from constant ones:
-// more stores, and one across two cache lines. For AVX2 code only (a register
-// of 32 bytes); not forced inline, which would need every caller on the way
-// compiled for AVX2: the AVX2 decode takes it in once the calls between are.
-template <typename V>
-[[gnu::target("avx2")]] inline void StoreWhole32(void* to, const V& lanes)
-{
-    static_assert(sizeof lanes == 32);
-    V v = lanes;
-    asm("" : "+x"(v));
-    __builtin_memcpy(to, &v, 32);
-}
-
-// The same sample in 32-byte pieces (the caller is compiled for AVX2): with
-// half the stores, a short reply's decode waits less on them when the core is
-// busy.
-template <int Words>
-[[gnu::always_inline]] inline void WideSample(COneData& s, const int (&words)[16], const double (&values)[16],
-                                              const int (&dots)[16])
-{
-    static_assert(Words >= 1 && Words <= 16);
-    using WideLanes = int __attribute__((vector_size(32)));
-    using WideDoubles = double __attribute__((vector_size(32)));
-    auto store = [](void* to, const auto& lanes) { StoreWhole32(to, lanes); };
-    // The received lanes go into a constant piece one by one: built lane by
-    // lane, the constant lanes cost an instruction each.
-#pragma GCC unroll 4
-    for (int i = 0; i < 16; i += 4) {
-        WideDoubles v = {32767.0, 32767.0, 32767.0, 32767.0};
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            if (i + k < Words)
-                v[k] = values[i + k];
-        }
-        store(&s.value[i], v);
-    }
-#pragma GCC unroll 2
-    for (int i = 0; i < 16; i += 8) {
-        WideLanes r = {kNoValueWord, kNoValueWord, kNoValueWord, kNoValueWord,
-                       kNoValueWord, kNoValueWord, kNoValueWord, kNoValueWord};
-#pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k) {
-            if (i + k < Words)
-                r[k] = words[i + k];
-        }
-        store(&s.raw[i], r);
-    }
-    const WideLanes zero = {};
-#pragma GCC unroll 2
-    for (int i = 0; i < 16; i += 8) {
-        WideLanes d;
-        __builtin_memcpy(&d, &dots[i], 32);
-        __builtin_memcpy(&s.dots[i], &d, 32);
-    }
-#pragma GCC unroll 2
-    for (int i = 0; i < 16; i += 8)
-        __builtin_memcpy(&s.extra[i], &zero, 32);
-#pragma GCC unroll 2
-    for (int i = 0; i < 16; i += 8)
-        __builtin_memcpy(&s.flags[i], &zero, 32);
-    // The fields after the arrays as FreshTail writes them, to the end of the
-    // sample: the second piece holds the second and the padding.
-    static_assert(offsetof(COneData, second) == offsetof(COneData, status) + 32
-                  && sizeof s == offsetof(COneData, second) + 32);
-    auto* tail = reinterpret_cast<char*>(&s) + offsetof(COneData, status);
-    store(tail, WideLanes{0, 0, 1, 2000, 1, 1, 0, 0});
-    store(tail + 32, zero);
-}
-
-// Whether a whole reply of Length bytes carries its CRC. Wide, the short
-// replies take the carry-less CRC (a reply is at least eight bytes long).
-template <int Length, bool Wide>
-[[gnu::always_inline]] inline bool CheckReplyCrc(const char* bytes)
-{
-    if constexpr (Wide && Length - 2 <= 8) {
-        static_assert(Length >= 8);
-        std::uint16_t sent;
-        std::memcpy(&sent, bytes + Length - 2, sizeof sent);
-        static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
-        return ModbusCrc16Clmul(bytes, Length - 2) == sent;
-    } else {
-        return CheckModbusCrc(bytes, Length);
-    }
-}
-
-// Whether shaped decodes take the wide path (32-byte stores, the carry-less
-// CRC): where the processor and the system support AVX2 and PCLMUL, unless a
-// test asks for the narrow one.
-bool SupportsWideStores()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0 && SupportsModbusCrc16Clmul();
-}
-bool g_wideStores = SupportsWideStores();
 
 // A fresh sample at the end of the list, built in place.
 inline COneData& AppendSample(QList<COneData>& out)
@@ -437,7 +293,7 @@ bool DeviceTypeBase::DecodeRealtime(QByteArray& reply, COneData& sample, int Fac
     return DecodeRealtimeByLayout(reply, sample, FacIndex, status);
 }
 
-template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, bool Wide>
+template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
 [[gnu::always_inline]] inline void DeviceTypeBase::DecodeShaped(const char* reply, const StationScaling& scaling,
                                                                 COneData& sample)
 {
@@ -445,7 +301,6 @@ template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRul
     int words[16];
     double values[16];
     unsigned large = 0;
-#pragma GCC unroll 16
     for (int w = 0; w < Words; ++w, p += 2) {
         const int raw = LowByteFirst ? p[0] | (p[1] << 8) : (p[0] << 8) | p[1];
         double v = ScaledWord(raw, scaling.ratio[w], scaling.offset[w]);
@@ -463,10 +318,7 @@ template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRul
         words[w] = raw;
         values[w] = v;
     }
-    if constexpr (Wide)
-        WideSample<Words>(sample, words, values, scaling.dots);
-    else
-        ShapedSample<Words>(sample, words, values, scaling.dots);
+    ShapedSample<Words>(sample, words, values, scaling.dots);
     if (large != 0) [[unlikely]]
         FoldLargeBearings(sample, large);
 }
@@ -484,29 +336,20 @@ bool DeviceTypeBase::DecodeRealtimeAs(QByteArray& reply, COneData& sample, int F
                                       ParseStatus* status) const
 {
     static_assert(Length >= Header + 2 * Words + 2);
-    return g_wideStores
-        ? DecodeRealtimeWide<Length, Words, Header, LowByteFirst, Direction>(reply, sample, FacIndex, status)
-        : DecodeRealtimeFast<Length, Words, Header, LowByteFirst, Direction, false>(reply, sample, FacIndex, status);
-}
-
-template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
-[[gnu::target("avx2,pclmul")]] bool DeviceTypeBase::DecodeRealtimeWide(QByteArray& reply, COneData& sample, int FacIndex,
-                                                                ParseStatus* status) const
-{
-    return DecodeRealtimeFast<Length, Words, Header, LowByteFirst, Direction, true>(reply, sample, FacIndex, status);
+    return DecodeRealtimeFast<Length, Words, Header, LowByteFirst, Direction>(reply, sample, FacIndex, status);
 }
 
 // The usual reply: the exact length, a station seen before, an intact CRC.
 // This path makes no call, so it keeps everything in registers.
-template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, bool Wide>
+template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
 [[gnu::always_inline]] inline bool DeviceTypeBase::DecodeRealtimeFast(QByteArray& reply, COneData& sample,
                                                                       int FacIndex, ParseStatus* status) const
 {
     if (reply.size() == Length && m_lookup) {
         const char* bytes = reply.constData();
         const StationScaling* scaling = KeptScaling(FacIndex);
-        if (scaling && CheckReplyCrc<Length, Wide>(bytes)) {
-            DecodeShaped<Words, Header, LowByteFirst, Direction, Wide>(bytes, *scaling, sample);
+        if (scaling && CheckModbusCrc(bytes, Length)) {
+            DecodeShaped<Words, Header, LowByteFirst, Direction>(bytes, *scaling, sample);
             if (status)
                 *status = ParseStatus::Decoded;
             return true;
@@ -536,17 +379,10 @@ template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::
     }
     KeepScaling(FacIndex, scaling);
     // The length test leaves room for every word before the CRC.
-    DecodeShaped<Words, Header, LowByteFirst, Direction, false>(bytes, *scaling, sample);
+    DecodeShaped<Words, Header, LowByteFirst, Direction>(bytes, *scaling, sample);
     if (status)
         *status = ParseStatus::Decoded;
     return true;
-}
-
-bool DeviceTypeBase::UseWideStores(bool wide)
-{
-    static const bool supported = SupportsWideStores();
-    g_wideStores = wide && supported;
-    return g_wideStores;
 }
 
 void DeviceTypeBase::KeepScaling(int FacIndex, const StationScaling* scaling) const

@@ -25,10 +25,6 @@ public:
     // does unless a type decodes its fixed reply shape with DecodeRealtimeAs.
     bool DecodeRealtimeByLayout(QByteArray& reply, COneData& sample, int FacIndex,
                                 ParseStatus* status = nullptr) const;
-    // Whether the compiled-in shapes write the sample with AVX2's wide stores
-    // (the default where the processor has them) or with 16-byte ones; answers
-    // what is used from now on. For tests, which check both.
-    static bool UseWideStores(bool wide);
     void BuildHistoryRequest(QByteArray& out, int address) const override;
     int HistoryReplyLength() const override;
     bool ParseHistory(QByteArray& reply, QList<COneData>& out, int FacIndex,
@@ -133,10 +129,8 @@ private:
     template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction>
     bool DecodeRealtimeAsChecked(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const;
     template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction>
-    bool DecodeRealtimeWide(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const;
-    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction, bool Wide>
     bool DecodeRealtimeFast(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const;
-    template <int Words, int Header, bool LowByteFirst, DirectionRule Direction, bool Wide>
+    template <int Words, int Header, bool LowByteFirst, DirectionRule Direction>
     static void DecodeShaped(const char* reply, const StationScaling& scaling, COneData& sample);
 
     // The table of a station kept from an earlier reply, or null.

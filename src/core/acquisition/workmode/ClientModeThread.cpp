@@ -27,6 +27,13 @@ ClientModeThread::ClientModeThread(WorkModeFrame& frame, QObject* parent)
     : QObject(parent)
     , m_frame(frame)
 {
+    // A host that is full drops the client that has been quiet longest for a
+    // newcomer; a line end now and then shows this one is still there. A host
+    // that never reads takes no harm from a byte a minute.
+    connect(&m_keepAlive, &QTimer::timeout, this, [this] {
+        if (m_socket && m_connected)
+            m_socket->write("\n", 1);
+    });
 }
 
 ClientModeThread::~ClientModeThread() = default;
@@ -44,6 +51,7 @@ bool ClientModeThread::Start(const QString& ip, int port)
     }
     m_bClientRunning = true;
     m_connected = false;
+    m_keepAlive.stop();
     m_accum.clear();
     m_socket = new QTcpSocket(this);
     connect(m_socket, &QTcpSocket::connected, this, &ClientModeThread::OnConnected);
@@ -70,6 +78,7 @@ void ClientModeThread::Stop()
 void ClientModeThread::OnConnected()
 {
     m_connected = true;
+    m_keepAlive.start(m_keepAliveMs);
     const QString text = WorkModeText(373);
     m_frame.SetStationStatusText(text, kStatusStation);
     PostWorkModeMessage(text);
@@ -124,6 +133,7 @@ void ClientModeThread::End(const QString& statusText, const QString& message, bo
 {
     QTcpSocket* socket = m_socket;
     m_socket = nullptr;
+    m_keepAlive.stop();
     m_bClientRunning = false;
     m_connected = false;
     if (socket) {
@@ -197,6 +207,10 @@ void ClientModeThread::Deliver(QByteArrayView body)
     // Station numbers are the host's; one this instance does not have is dropped.
     if (FacIndex < 1 || FacIndex > m_frame.GetStationCount())
         return;
+    // The values are kept at their elements' decimals, as the host keeps its
+    // own; where those are unknown, at the three the frame carries.
+    if (!m_frame.GetStationDecimals(FacIndex, record.dots.data()))
+        record.dots.fill(RelayFrame::kDecimals);
     m_frame.SetStationStatusText(WorkModeText(384), FacIndex);
     if (FacIndex == m_frame.GetCurrentStation())
         m_frame.ShowRealtimeRecord(FacIndex, record);

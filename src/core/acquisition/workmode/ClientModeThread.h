@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QObject>
+#include <QTimer>
 
 class QTcpSocket;
 class WorkModeFrame;
@@ -41,6 +42,9 @@ public:
     qsizetype PendingBytes() const { return m_accum.size(); }
     // Frames dropped because a field was not a well-formed number.
     qint64 DroppedFrames() const { return m_droppedFrames; }
+    // How often a connected client tells the host it is still there.
+    static constexpr int kKeepAliveMs = 20 * 1000;
+    void SetKeepAliveMs(int ms) { m_keepAliveMs = ms; }
 
 private:
     void OnConnected();
@@ -55,6 +59,8 @@ private:
     QTcpSocket* m_socket = nullptr;
     QByteArray m_accum;
     qint64 m_droppedFrames = 0;
+    QTimer m_keepAlive;
+    int m_keepAliveMs = kKeepAliveMs;
     bool m_bClientRunning = false;
     bool m_connected = false;
 };

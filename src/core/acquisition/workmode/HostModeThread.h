@@ -4,8 +4,11 @@
 #include "core/common/ProgramConfig.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPair>
 
 class QTcpServer;
 class QTcpSocket;
@@ -13,7 +16,15 @@ class WorkModeFrame;
 
 // The host side of the work modes: listens on the [WorkMode] port and sends
 // every real-time record, as a relay frame, to every connected client. It runs
-// on the GUI thread's event loop; the host never reads from its clients.
+// on the GUI thread's event loop. Clients have nothing to say; what they send
+// is dropped, and only tells that they are still there.
+//
+// The relay port has no login. Who may connect is limited at start by
+// [WorkMode] bind (the local address listened on), allow (the addresses and
+// networks served) and maxperaddress; when every place is taken, a newcomer
+// takes the place of the client that has been quiet longest, once that one
+// has said nothing for a minute, so idle connections cannot shut genuine
+// clients out for good.
 class HostModeThread : public QObject
 {
     Q_OBJECT
@@ -25,7 +36,12 @@ public:
     {
         QTcpSocket* socket = nullptr;
         quint8 active = 0;
+        QHostAddress peer;      // the client's address
+        qint64 lastReadMs = 0;  // when it was accepted or last sent bytes, on the host's clock
     };
+
+    // How long a client must have said nothing before a newcomer may take its place.
+    static constexpr int kDefaultIdleMs = 60 * 1000;
 
     // Unsent bytes a client may hold before it counts as gone.
     static constexpr qint64 kDefaultUnsentCap = 1024 * 1024;
@@ -33,9 +49,10 @@ public:
     explicit HostModeThread(WorkModeFrame& frame, QObject* parent = nullptr);
     ~HostModeThread() override;
 
-    // Listens on every local IPv4 address; says how it went in the status of
-    // station 1 and a message box. True while listening (also when it already was).
-    // The number of clients served at once is read from [WorkMode] maxclients here.
+    // Listens on [WorkMode] bind (every local IPv4 address when empty); says
+    // how it went in the status of station 1 and a message box. True while
+    // listening (also when it already was). maxclients, maxperaddress and
+    // allow are read here too.
     bool Start(int port);
     // Closes the listening socket, as a changed port asks: listening ends with
     // the prompt to start server mode again. Connected clients keep receiving.
@@ -46,6 +63,8 @@ public:
 
     // Takes an accepted connection into the first inactive entry, or a new one.
     void AddClientSocket(QTcpSocket* socket);
+    // Whether [WorkMode] allow lets `peer` in.
+    bool IsAllowed(const QHostAddress& peer) const;
     // Only in host mode: queues the text to every active client; a client whose
     // connection is gone or that holds more than the unsent cap is marked
     // inactive and its connection closed.
@@ -57,20 +76,40 @@ public:
     const QList<tagClientSocketPrm>& Clients() const { return m_clients; }
     int ActiveClients() const;
     int MaxClients() const { return m_maxClients; }
-    // Connections closed at once because the host served its most clients.
+    int MaxPerAddress() const { return m_maxPerAddress; }
+    QHostAddress ListeningAddress() const;
+    // Connections closed at once: not allowed, too many from one address, or
+    // every place taken by a client that spoke within the idle time.
     int RefusedClients() const { return m_refused; }
+    // Quiet clients dropped to make room for a newcomer.
+    int DroppedIdleClients() const { return m_droppedIdle; }
     void SetUnsentCap(qint64 bytes) { m_unsentCap = bytes; }
+    void SetIdleMs(int ms) { m_idleMs = ms; }
 
 private:
     void OnNewConnection();
+    // Why `peer` is not served, or null when it may be (after a quiet client
+    // made room when the table is full).
+    const char* Admit(const QHostAddress& peer);
+    int ClientsFrom(const QHostAddress& peer) const;
     void EndListening(const QString& reason);
     void MarkInactive(QTcpSocket* socket);
+    void ClientSpoke(QTcpSocket* socket);
+    // Reads [WorkMode] allow. An entry that is no address or network is left
+    // out (and logged); a list of nothing but such entries lets nobody in.
+    void ReadAllowList(const QString& text);
 
     WorkModeFrame& m_frame;
     QTcpServer* m_server;
     QList<tagClientSocketPrm> m_clients;
     qint64 m_unsentCap = kDefaultUnsentCap;
     int m_maxClients = ProgramConfig::kDefaultWorkModeMaxClients;
+    int m_maxPerAddress = ProgramConfig::kDefaultWorkModeMaxPerAddress;
+    bool m_allowAll = true;
+    QList<QPair<QHostAddress, int>> m_allow;
+    QElapsedTimer m_clock;
+    int m_idleMs = kDefaultIdleMs;
     int m_refused = 0;
+    int m_droppedIdle = 0;
     bool m_bHostRunning = false;
 };

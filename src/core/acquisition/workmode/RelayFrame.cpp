@@ -97,7 +97,7 @@ QByteArray RelayFrame::Build(const COneData& record, int FacIndex)
     text.reserve(32 + kChannels * 12);
     text += u"C|"_s + FormatInt(FacIndex) + u',' + FormatInt(WireTime(seconds));
     for (int ch = 0; ch < kChannels; ++ch)
-        text += u',' + FormatFixed(record.value[ch], 3);
+        text += u',' + FormatFixed(record.value[ch], kDecimals);
     text += u"|C"_s;
     return text.toLatin1();
 }
@@ -138,6 +138,7 @@ bool RelayFrame::ParseBody(QByteArrayView body, int& FacIndex, COneData& record)
     }
     if (!EpochToLocalTime(TimeFromWire(wireTime), out))
         return false;
+    out.dots.fill(kDecimals);
     FacIndex = station;
     record = out;
     return true;

@@ -15,6 +15,8 @@ class RelayFrame
 {
 public:
     static constexpr int kChannels = 16;
+    // The decimals every value is written with.
+    static constexpr int kDecimals = 3;
 
     // Seconds since the epoch of the record's date and time taken as local time,
     // the system deciding daylight saving. False for a date that does not exist
@@ -35,7 +37,7 @@ public:
 
     // Reads the text between the markers into FacIndex and a record (the time
     // as local date and time, the values read, 32767 for channels the frame does
-    // not carry, decimals 0). False, and nothing read, unless every field is a
+    // not carry, decimals kDecimals). False, and nothing read, unless every field is a
     // well-formed number (integers for the station and the time, decimals with
     // an optional fraction for the values), when the text carries no time
     // field, or when its time cannot be represented.

@@ -25,4 +25,7 @@ public:
     virtual void ShowRealtimeRecord(int FacIndex, const COneData& record) = 0;
     // The record intake; null while the real-time view does not exist.
     virtual RecordIntake* GetRecordIntake() = 0;
+    // The decimals of the station's sixteen channels, as its elements give
+    // them; false when the station is unknown.
+    virtual bool GetStationDecimals(int FacIndex, int out[16]) const = 0;
 };
