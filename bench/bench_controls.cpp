@@ -27,7 +27,9 @@ constexpr QSize kSize(200, 200);
 void EnsureGui()
 {
     // Kept to the end of the process: fonts and the platform outlive every benchmark.
-    static QGuiApplication* app = [] {
+    static QCoreApplication* app = [] () -> QCoreApplication* {
+        if (QCoreApplication::instance())
+            return QCoreApplication::instance();
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
