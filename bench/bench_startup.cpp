@@ -1,11 +1,13 @@
 // Start-up costs: the element catalogue read from its files, and the main
 // window built and shown. Each has its baseline in this binary: one cold plain
 // parse of the same catalogue files with the same values taken from it, and an
-// empty main window shown on the same platform, both in this process and as a
-// fresh process each time (the start a user waits for: the program loaded,
-// the application object, the program folder, the window shown).
+// empty main window shown on the same platform, in this process and as a
+// fresh process on an X display (the start a user waits for: the program
+// loaded, the login, the splash, the main window mapped).
 
 #include "ShellFixture.h"
+#include "XStart.h"
+#include "channels/UnusedTcpPort.h"
 
 #include "core/common/IniFile.h"
 #include "core/common/NumberText.h"
@@ -14,26 +16,20 @@
 #include "core/registry/OperateEqu.h"
 #include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
-#include "core/shell/ProgramFolder.h"
 #include "core/shell/ShellGlobals.h"
-#include "host/shell/CorvaneApp.h"
+#include "core/storage/DbConnection.h"
 #include "host/shell/MainFrame.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QMainWindow>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <clocale>
-#include <cstdlib>
-#include <memory>
+#include <map>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -184,22 +180,20 @@ bool WaitPainted(QWidget& window)
     return true;
 }
 
-void ShowWindow(QWidget& window)
+bool ShowWindow(QWidget& window)
 {
     Show(window);
-    WaitPainted(window);
+    return WaitPainted(window);
 }
 
 // The main window's start as the program takes it: shown, the tab view laid
 // out and the first station current, and only then back to the event loop,
 // which paints it once.
-bool ShowFrame(CMainFrame& frame, bool releaseDatabases)
+bool ShowFrame(CMainFrame& frame)
 {
     Show(frame);
     frame.OnResizeTabView();
     frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
-    if (releaseDatabases)
-        ReleaseProgramDatabases();
     return WaitPainted(frame);
 }
 
@@ -208,7 +202,10 @@ void EmptyMainWindow(benchmark::State& state)
     App();
     for (auto _ : state) {
         QMainWindow window;
-        ShowWindow(window);
+        if (!ShowWindow(window)) {
+            state.SkipWithError("the window was not exposed");
+            return;
+        }
         benchmark::DoNotOptimize(window.winId());
     }
 }
@@ -227,44 +224,52 @@ void MainFrameShown(benchmark::State& state)
     }
     for (auto _ : state) {
         CMainFrame frame;
-        ShowFrame(frame, false);
+        if (!ShowFrame(frame)) {
+            state.SkipWithError("the window was not exposed");
+            break;
+        }
         benchmark::DoNotOptimize(frame.winId());
     }
     g_nLanguage = 0;
 }
 
-constexpr char kChildVariable[] = "CORVANE_BENCH_STARTUP";
-
-// One start in a fresh process: this binary again, told what to start. The
-// first start on a program folder does first-start work (the display controls
-// registered, the databases' logs made) and is left out: every start but the
-// first is what is measured, once the files the first start wrote have aged.
-class ChildStart
+// The network of a large installation: 254 stations in 16 groups, reached in
+// each of the three ways (serial ports that are not there, TCP servers that
+// nobody dials, clients that find no peer), of the shipped station types.
+QList<FixtureStation> LargeNetwork()
 {
-public:
-    ChildStart(const char* what, const QString& home)
-        : m_program(QFileInfo(u"/proc/self/exe"_s).canonicalFilePath()), m_env(QProcessEnvironment::systemEnvironment())
-    {
-        m_env.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(what));
-        m_env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        if (!home.isEmpty())
-            m_env.insert(u"CORVANE_HOME"_s, home);
+    static const int kTypes[] = {1, 2, 6, 9};
+    QList<FixtureStation> stations;
+    for (int i = 0; i < 254; ++i) {
+        const int comm = 1 + i % 3;
+        stations.append({u"Station %1"_s.arg(i + 1, 3, 10, QChar(u'0')), i + 1,
+                         u"Group %1"_s.arg(i % 16 + 1, 2, 10, QChar(u'0')), kTypes[i % 4], comm,
+                         comm == 1 ? 5000 : UnusedTcpPort(), i % 32 + 1});
     }
+    return stations;
+}
 
-    // One start to its end; false when it failed.
-    bool Run() const
-    {
-        QProcess child;
-        child.setProcessEnvironment(m_env);
-        child.setProgram(m_program);
-        child.start();
-        return child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    }
-
-private:
-    QString m_program;
-    QProcessEnvironment m_env;
-};
+// A program folder as a user's start finds it: the large network, its data
+// database in place, and the user that logged in last set to log in
+// automatically.
+bool PrepareAutoLogin(ShellFixture& fixture)
+{
+    if (!fixture.isValid() || !fixture.WriteStations(LargeNetwork()))
+        return false;
+    const ProgramConfig config;
+    DbConnection data;
+    if (!data.Open(DbConnectionSettings::DataDb(config.DbType(), config.DbServer(), config.DbDatabase(),
+                                                config.DbUid(), config.DbPwd()),
+                   u"bench", DbKind::Data))
+        return false;
+    data.Close();
+    UserRow admin;
+    admin.name = u"admin"_s;
+    admin.perm = 0;
+    admin.checkPwd = 1;
+    admin.checkAuto = 1;
+    return fixture.WriteUsers({admin}) && ProgramConfig().SetLoginUser(u"admin"_s);
+}
 
 // A program folder as a day's use leaves it: files written seconds ago are
 // read afresh by every start, as a file system with coarse times requires.
@@ -273,97 +278,61 @@ void LetFilesAge()
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 }
 
-void StartProcess(benchmark::State& state, const char* what, const QString& home)
+QString BesideBenchmark(const QString& name)
 {
-    const ChildStart child(what, home);
-    if (!child.Run()) {
-        state.SkipWithError("the first start failed");
-        return;
-    }
-    if (!home.isEmpty())
-        LetFilesAge();
-    for (auto _ : state) {
-        if (!child.Run()) {
-            state.SkipWithError("the start failed");
-            return;
-        }
-    }
+    return QCoreApplication::applicationDirPath() + u'/' + name;
 }
 
-void StartEmptyMainWindow(benchmark::State& state)
-{
-    StartProcess(state, "empty", QString());
-}
-
-void StartCorvaneMainFrame(benchmark::State& state)
-{
-    ShellFixture fixture;
-    if (!fixture.isValid() || !fixture.WriteStations(ShellFixture::Stations())) {
-        state.SkipWithError("no program folder");
-        return;
-    }
-    StartProcess(state, "frame", fixture.app().path());
-}
-
-// Both starts in turn, one of each per iteration, so that a change of the
-// shared machine's load falls on both alike; the counters give each one's
-// mean and the ratio of the main window's start to the empty window's.
+// The program's start as a user waits for it, against an empty Qt main window
+// started the same way: each a fresh process on the same X display, timed from
+// the process's start to the server mapping its main window, one of each per
+// iteration so that a change of the shared machine's load falls on both alike.
+// The program folder has 254 stations; the login is automatic and the splash
+// stays up while the data database is tried, as for a user. The first start on
+// the folder does first-start work (the display controls registered, the
+// databases' logs made) and is left out.
 void StartCorvaneAgainstEmpty(benchmark::State& state)
 {
     ShellFixture fixture;
-    if (!fixture.isValid() || !fixture.WriteStations(ShellFixture::Stations())) {
+    if (!PrepareAutoLogin(fixture)) {
         state.SkipWithError("no program folder");
         return;
     }
-    const ChildStart empty("empty", QString());
-    const ChildStart frame("frame", fixture.app().path());
-    if (!empty.Run() || !frame.Run()) {
-        state.SkipWithError("the first start failed");
+    // The single-instance lock and socket go to a runtime folder of their own.
+    const QTemporaryDir runtime;
+    const std::map<QString, QString> environment{
+        {u"QT_QPA_PLATFORM"_s, u"xcb"_s},
+        {u"WAYLAND_DISPLAY"_s, QString()},
+        {u"XDG_RUNTIME_DIR"_s, runtime.path()},
+        {u"CORVANE_HOME"_s, fixture.app().path()},
+    };
+    XStart empty(BesideBenchmark(u"corvane_bench_emptywindow"_s), environment);
+    XStart corvane(BesideBenchmark(u"corvane"_s), environment);
+    if (!empty.Run() || !corvane.Run()) {
+        state.SkipWithError(qPrintable(u"the first start failed: "_s + empty.error() + corvane.error()));
         return;
     }
     LetFilesAge();
-    qint64 emptyNs = 0;
-    qint64 frameNs = 0;
-    QElapsedTimer clock;
+    XStart::Clock::duration emptyTime{};
+    XStart::Clock::duration corvaneTime{};
     for (auto _ : state) {
-        clock.start();
-        const bool emptyRan = empty.Run();
-        emptyNs += clock.nsecsElapsed();
-        clock.start();
-        const bool frameRan = frame.Run();
-        frameNs += clock.nsecsElapsed();
-        if (!emptyRan || !frameRan) {
-            state.SkipWithError("the start failed");
+        const auto emptyMapped = empty.Run();
+        const auto corvaneMapped = corvane.Run();
+        if (!emptyMapped || !corvaneMapped) {
+            state.SkipWithError(qPrintable(u"a start failed: "_s + empty.error() + corvane.error()));
             return;
         }
+        emptyTime += *emptyMapped;
+        corvaneTime += *corvaneMapped;
+        state.SetIterationTime(std::chrono::duration<double>(*corvaneMapped).count());
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["empty_ms"] = static_cast<double>(emptyNs) / n / 1e6;
-    state.counters["frame_ms"] = static_cast<double>(frameNs) / n / 1e6;
-    state.counters["ratio"] = emptyNs > 0 ? static_cast<double>(frameNs) / static_cast<double>(emptyNs) : 0.0;
-}
-
-// The child's side: builds and shows the window, then ends at once, as the
-// measure is the time to a shown window.
-int RunStartChild(int argc, char** argv, const QByteArray& what)
-{
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    if (what == "empty") {
-        QMainWindow window;
-        ShowWindow(window);
-        std::_Exit(window.isVisible() ? 0 : 1);
-    }
-    // As the program starts, less the login and the splash, which wait for the user.
-    const ProgramStart::Preparation prepared = CCorvaneApp::PrepareInBackground();
-    if (!PrepareProgramFolder(nullptr, true))
-        return 1;
-    CCorvaneApp::RegisterControls();
-    g_nLanguage = ProgramConfig().LanguageType();
-    CCorvaneApp::ApplyLanguage(g_nLanguage);
-    CMainFrame frame;
-    const bool painted = ShowFrame(frame, true);
-    std::_Exit(painted && frame.isVisible() ? 0 : 1);
+    const auto ms = [n](XStart::Clock::duration total) {
+        return std::chrono::duration<double, std::milli>(total).count() / n;
+    };
+    state.counters["empty_ms"] = ms(emptyTime);
+    state.counters["corvane_ms"] = ms(corvaneTime);
+    state.counters["ratio"] = emptyTime.count() > 0 ? ms(corvaneTime) / ms(emptyTime) : 0.0;
 }
 
 } // namespace
@@ -374,17 +343,15 @@ BENCHMARK(Catalogue399ParsedOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(Catalogue399)->Unit(benchmark::kMillisecond);
 BENCHMARK(EmptyMainWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(MainFrameShown)->Unit(benchmark::kMillisecond);
-BENCHMARK(StartEmptyMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(StartCorvaneMainFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(StartCorvaneAgainstEmpty)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The time of an iteration is the program's start; the counters give both.
+BENCHMARK(StartCorvaneAgainstEmpty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
-// The benchmark program's entry: a child of the start-up benchmark starts its
-// window; otherwise the benchmarks run.
+// The benchmark program's entry. One application object serves every benchmark
+// whatever runs first: a widget benchmark after one that made a bare
+// QCoreApplication would find no widget platform.
 int main(int argc, char** argv)
 {
-    const QByteArray child = qgetenv(kChildVariable);
-    if (!child.isEmpty())
-        return RunStartChild(argc, argv, child);
+    App();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -104,8 +104,12 @@ QVariant DevTreeModel::data(const QModelIndex& index, int role) const
             return node->parent->data != 0;
         return false;
     }
-    case SelectedRole:
-        return item == m_nodes.SelectedStation();
+    case SelectedRole: {
+        const bool selected = item == m_nodes.SelectedStation();
+        if (selected && std::find(m_drawnSelected.begin(), m_drawnSelected.end(), item) == m_drawnSelected.end())
+            m_drawnSelected.push_back(item);
+        return selected;
+    }
     default:
         return {};
     }
@@ -144,6 +148,7 @@ void DevTreeModel::DeleteItem(Item item)
     QScopedValueRollback guard(m_removing, true);
     if (Contains(node, m_caret))
         m_caret = 0;
+    std::erase_if(m_drawnSelected, [this, node](Item drawn) { return Contains(node, drawn); });
     beginRemoveRows(IndexOf(HandleOf(node->parent)), row, row);
     auto& siblings = ChildrenOf(node->parent);
     siblings.erase(siblings.begin() + row);
@@ -156,6 +161,7 @@ void DevTreeModel::DeleteAllItems()
     beginResetModel();
     m_roots.clear();
     m_caret = 0;
+    m_drawnSelected.clear();
     endResetModel();
 }
 
@@ -231,11 +237,16 @@ void DevTreeModel::EnsureVisible(Item item)
 
 void DevTreeModel::Redraw()
 {
-    // The selected station's look follows hSelStation.
-    for (size_t g = 0; g < m_roots.size(); ++g) {
-        const QModelIndex group = index(int(g), 0);
-        const int stations = rowCount(group);
-        if (stations > 0)
-            emit dataChanged(index(0, 0, group), index(stations - 1, 0, group), {SelectedRole});
+    // The selected station's look follows hSelStation: the stations drawn
+    // selected so far lose it and the new one gains it. The rest keep their
+    // look, and a view would measure every row it is told of again.
+    std::vector<Item> changed;
+    changed.swap(m_drawnSelected);
+    if (const Item selected = m_nodes.SelectedStation();
+        selected != 0 && std::find(changed.begin(), changed.end(), selected) == changed.end())
+        changed.push_back(selected);
+    for (const Item item : changed) {
+        const QModelIndex at = IndexOf(item);
+        emit dataChanged(at, at, {SelectedRole});
     }
 }

@@ -83,5 +83,8 @@ private:
     std::vector<std::unique_ptr<Node>> m_roots;
     Item m_caret = 0;
     bool m_removing = false;
+    // The stations a view was told are drawn selected since the last Redraw:
+    // the ones a selection change must repaint besides the new one.
+    mutable std::vector<Item> m_drawnSelected;
     DevTreeNodes m_nodes;
 };

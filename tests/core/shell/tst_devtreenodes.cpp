@@ -67,6 +67,7 @@ private slots:
     void popupEntries();
 
     void commStateRepaintsEveryLine();
+    void selectionRepaintsTheStationsWhoseLookChanged();
     void modelSignalsStayConsistent();
     void fillShowsTheStoredTimedDownloads();
 
@@ -425,6 +426,58 @@ void TestDevTreeNodes::commStateRepaintsEveryLine()
     // The other station's lines stay offline.
     const QModelIndex other = m_tree->IndexOf(m_nodes->NodeOf(1)->hDevItem);
     QVERIFY(!m_tree->index(3, 0, other).data(DevTreeModel::OnlineRole).toBool());
+}
+
+void TestDevTreeNodes::selectionRepaintsTheStationsWhoseLookChanged()
+{
+    // A network of stations in two groups: moving the selection must repaint
+    // every station a view may show with the wrong look, and no more than
+    // those (each repainted row makes the view measure it again).
+    QList<Station> stations;
+    for (int i = 1; i <= 8; ++i)
+        stations.append({u"S%1"_s.arg(i), 1 + i % 2});
+    Build(stations);
+    m_nodes->SelectFirstStation();
+    const auto itemOf = [this](int FacIndex) { return m_nodes->NodeOf(FacIndex)->hDevItem; };
+    const auto selectedLooks = [this] {
+        QSet<Item> selected;
+        for (int group = 0; group < m_tree->rowCount(); ++group) {
+            const QModelIndex parent = m_tree->index(group, 0);
+            for (int row = 0; row < m_tree->rowCount(parent); ++row) {
+                const QModelIndex station = m_tree->index(row, 0, parent);
+                if (station.data(DevTreeModel::SelectedRole).toBool())
+                    selected.insert(DevTreeModel::ItemOf(station));
+            }
+        }
+        return selected;
+    };
+    struct Move
+    {
+        int to;
+        QSet<int> repainted;   // FacIndex
+    };
+    // The first station is selected; each move repaints the one drawn selected
+    // before and the new one; a move to the selected station repaints it alone.
+    const QList<Move> moves{{5, {1, 5}}, {2, {5, 2}}, {2, {2}}, {8, {2, 8}}};
+    for (const Move& move : moves) {
+        QCOMPARE(selectedLooks().size(), 1);
+        QSignalSpy changed(m_tree, &QAbstractItemModel::dataChanged);
+        m_nodes->SelectStation(itemOf(move.to));
+        QSet<Item> repainted;
+        for (const QList<QVariant>& signal : changed) {
+            const QModelIndex from = signal.at(0).value<QModelIndex>();
+            const QModelIndex to = signal.at(1).value<QModelIndex>();
+            if (!signal.at(2).value<QList<int>>().contains(DevTreeModel::SelectedRole))
+                continue;
+            for (int row = from.row(); row <= to.row(); ++row)
+                repainted.insert(DevTreeModel::ItemOf(m_tree->index(row, 0, from.parent())));
+        }
+        QSet<Item> expected;
+        for (const int FacIndex : move.repainted)
+            expected.insert(itemOf(FacIndex));
+        QCOMPARE(repainted, expected);
+        QCOMPARE(selectedLooks(), QSet<Item>{itemOf(move.to)});
+    }
 }
 
 void TestDevTreeNodes::modelSignalsStayConsistent()
