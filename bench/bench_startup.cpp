@@ -351,7 +351,6 @@ BENCHMARK(StartCorvaneAgainstEmpty)->Unit(benchmark::kMillisecond)->UseManualTim
 // QCoreApplication would find no widget platform.
 int main(int argc, char** argv)
 {
-    App();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
