@@ -157,7 +157,9 @@ void TestGoogleMapDlg::showDeviceChecksAndStores()
         QCOMPARE(f.boxes.last().text, LoadResString(message));
         QCOMPARE(f.boxes.last().caption, LoadResString(kStrMapPrompt));
         QCOMPARE(station->WeleT, u"39.904200,116.407400"_s);
-        QCOMPARE(MarkerCount(dlg), 0);
+        // The marker the map opened with stays where the station is stored.
+        QCOMPARE(MarkerCount(dlg), 1);
+        QCOMPARE(MarkerOf(dlg, 1).latitude, 39.9042);
         return;
     }
     QCOMPARE(f.boxes.count(), 0);

@@ -231,7 +231,7 @@ void TestFrameSheet::addressWriteSurvivesTheNextSheetSave()
     frame.OnStartAllComm();
     QCOMPARE(frame.State().CurStation().FacIndex, 1);
     QTRY_COMPARE_WITH_TIMEOUT(TreeIndex(frame.Tree(), {0, 0, 2}).data().toString(),
-                              u"Communication state:Connected"_s, kWaitMs);
+                              u"Communication state: Connected"_s, kWaitMs);
 
     const QString written = u"Write system parameters: Set successfully"_s;
     const QString read = u"Read system parameters: Set successfully"_s;
