@@ -34,6 +34,7 @@ private slots:
     void cleanup() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void englishWindTexts();
     void longTitlesShrinkBeforeTheyAreCut();
+    void twoLineTitlesTakeTwoLines();
     void forceClass_data();
     void forceClass();
     void compassText_data();
@@ -136,6 +137,43 @@ void TestMeters::longTitlesShrinkBeforeTheyAreCut()
     // Past the smallest face the title is left to its caller to cut.
     const QString endless(60, u'W');
     QCOMPARE(MeterPaint::TitleFont(endless, 118).pixelSize(), MeterPaint::kMinTitlePixels);
+}
+
+void TestMeters::twoLineTitlesTakeTwoLines()
+{
+    // A name its host put on two lines is measured by its wider line, and the
+    // band takes both lines of that face.
+    const QString title = u"10-minute mean\nwind speed"_s;
+    const QFont font = MeterPaint::TitleFont(title, 118);
+    QVERIFY(font.pixelSize() > MeterPaint::kMinTitlePixels);
+    QVERIFY(QFontMetrics(font).horizontalAdvance(u"10-minute mean"_s) <= 118 - 6);
+    const int oneLine = MeterPaint::TitleBandHeight(u"Rainfall"_s, 118);
+    QCOMPARE(oneLine, MeterPaint::BandHeight(u"Rainfall"_s));
+    QVERIFY(MeterPaint::TitleBandHeight(title, 118) >= 2 * QFontMetrics(font).height() + 5);
+    QVERIFY(MeterPaint::TitleBandHeight(title, 118) > oneLine);
+
+    // Drawn: title ink on both lines of the band, none of it below the band.
+    QImage image(118, 70, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setFont(font);
+        const QRect band(0, 0, 118, MeterPaint::TitleBandHeight(title, 118));
+        MeterPaint::CenteredText(p, band, title, Qt::black);
+    }
+    const auto inkInRows = [&image](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 128)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const int band = MeterPaint::TitleBandHeight(title, 118);
+    QVERIFY(inkInRows(0, band / 2));
+    QVERIFY(inkInRows(band / 2, band));
+    QVERIFY(!inkInRows(band, image.height()));
 }
 
 void TestMeters::roundMeterLines()
