@@ -123,16 +123,24 @@ void TestRealtimeShots::stations()
         QCOMPARE(view.Chart()->CallCount(15), points + records);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-        // Every text of the page fits its control.
-        for (QLabel* label : view.findChildren<QLabel*>()) {
-            if (label->isVisible() && !label->text().isEmpty())
-                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        // The page as the main window gives it at 1100×820, at 1024×700 and
+        // maximised on a 1920×1080 screen (tree, tabs, menu and status bar off).
+        const QList<std::pair<QSize, QString>> sizes{
+            {QSize(1100, 820), QString()}, {QSize(730, 600), u"_1024"_s}, {QSize(1626, 975), u"_1920"_s}};
+        for (const auto& [size, tag] : sizes) {
+            fx.ShowAt(size);
+            QCoreApplication::processEvents();
+            // Every text of the page fits its control.
+            for (QLabel* label : view.findChildren<QLabel*>()) {
+                if (label->isVisible() && !label->text().isEmpty())
+                    QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+            }
+            for (QCheckBox* box : view.findChildren<QCheckBox*>()) {
+                if (box->isVisible())
+                    QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
+            }
+            QVERIFY(SaveScreenshot(&view, u"realtime_"_s + QString::fromLatin1(s.name) + tag + suffix));
         }
-        for (QCheckBox* box : view.findChildren<QCheckBox*>()) {
-            if (box->isVisible())
-                QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
-        }
-        QVERIFY(SaveScreenshot(&view, u"realtime_"_s + QString::fromLatin1(s.name) + suffix));
     }
 }
 
