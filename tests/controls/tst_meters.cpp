@@ -35,6 +35,7 @@ private slots:
     void englishWindTexts();
     void longTitlesShrinkBeforeTheyAreCut();
     void twoLineTitlesTakeTwoLines();
+    void twoLineTitleLeavesTheScaleWhole();
     void forceClass_data();
     void forceClass();
     void compassText_data();
@@ -174,6 +175,29 @@ void TestMeters::twoLineTitlesTakeTwoLines()
     QVERIFY(inkInRows(0, band / 2));
     QVERIFY(inkInRows(band / 2, band));
     QVERIFY(!inkInRows(band, image.height()));
+}
+
+void TestMeters::twoLineTitleLeavesTheScaleWhole()
+{
+    // A scale meter made taller by its two-line title shows, below the title
+    // band, the very same scale and value band as a one-line meter.
+    const auto render = [](const QString& title, int height) {
+        CKeswynCtrl ctrl(TestModule(u"keswyn"_s));
+        ctrl.SetTile(title);
+        ctrl.SetColorType(5);
+        ctrl.SetValue(21.5, QString());
+        return RenderControl(ctrl, QSize(118, height));
+    };
+    const QString twoLines = u"Ground surface\ntemperature"_s;
+    const int one = MeterPaint::BandHeight(u"Ground"_s);
+    const int growth = MeterPaint::TitleBandHeight(twoLines, 118) - one;
+    QVERIFY(growth > 0);
+    const QImage plain = render(u"Ground"_s, 272);
+    const QImage tall = render(twoLines, 272 + growth);
+    for (int y = one + 1; y < 272; ++y) {
+        for (int x = 0; x < 118; ++x)
+            QVERIFY2(plain.pixel(x, y) == tall.pixel(x, y + growth), qPrintable(u"%1,%2"_s.arg(x).arg(y)));
+    }
 }
 
 void TestMeters::roundMeterLines()

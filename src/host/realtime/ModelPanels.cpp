@@ -162,7 +162,10 @@ CModelMarkValue::CModelMarkValue(QWidget* parent, const ControlFactory& factory)
 bool CModelMarkValue::SetTitle(const QString& text)
 {
     setToolTip(text);
-    return m_ctrl->Control() && m_ctrl->SetTile(FitPanelTitle(text, width()));
+    // The tube needs all of its height: a name on two lines makes the meter taller.
+    const QString fitted = FitPanelTitle(text, kSize.width());
+    Host(m_ctrl, kSize + QSize(0, TitleBandGrowth(fitted, kSize.width())));
+    return m_ctrl->Control() && m_ctrl->SetTile(fitted);
 }
 
 bool CModelMarkValue::SetUnit(const QString& text)
