@@ -52,7 +52,7 @@ QList<ShotStation> Stations()
          [](int n) {
              // Channels 8 and 9 carry degrees and minutes and a fraction word each.
              return QList<quint16>{Wave(268, 12, n), Wave(712, 30, n), Wave(10012, 4, n), Wave(28, 9, n, 7),
-                                   Wave(135, 20, n), 3, 1248, 11315, 8460 << 1, 2232, 5430 << 1, 0, 1};
+                                   Wave(135, 20, n), 3, 1248, 2232, 5430 << 1, 11315, 8460 << 1, 0, 1};
          }},
         {"evaporation", 9, RealtimeFixture::EvaporationCodes(),
          [](int n) {
