@@ -98,6 +98,14 @@ void TestRealtimeShots::stations()
     QVERIFY(fx.isValid());
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
 
+    // No station yet: the page says how to add one.
+    fx.ShowAt(QSize(730, 600));
+    fx.view->OnInitialUpdate();
+    QVERIFY(fx.view->EmptyHint()->isVisible());
+    QVERIFY(fx.view->EmptyHint()->width() >= fx.view->EmptyHint()->sizeHint().width());
+    QVERIFY(SaveScreenshot(fx.view.get(), u"realtime_empty"_s + suffix));
+
+    bool first = true;
     for (const ShotStation& s : Stations()) {
         SimStation* unit = fx.f.sim->AddStation(s.type, 1);
         const quint16 port = fx.f.sim->ListenTcp(0, {unit});
@@ -107,6 +115,11 @@ void TestRealtimeShots::stations()
         fx.ShowAt(QSize(1100, 820));
         fx.Select(f);
         QTRY_VERIFY_WITH_TIMEOUT(fx.f.commStates.contains(qMakePair(f, true)), CommFixture::kWaitMs);
+        if (first) {
+            // Before the station's first reading no meter shows a value.
+            first = false;
+            QVERIFY(SaveScreenshot(fx.view.get(), u"realtime_noreading"_s + suffix));
+        }
         const int records = 40;
         const int points = fx.view->Chart()->CallCount(15);
         for (int n = 0; n < records; ++n) {
