@@ -34,6 +34,8 @@ private slots:
     void cleanup() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void englishWindTexts();
     void longTitlesShrinkBeforeTheyAreCut();
+    void twoLineTitlesTakeTwoLines();
+    void twoLineTitleLeavesTheScaleWhole();
     void forceClass_data();
     void forceClass();
     void compassText_data();
@@ -136,6 +138,66 @@ void TestMeters::longTitlesShrinkBeforeTheyAreCut()
     // Past the smallest face the title is left to its caller to cut.
     const QString endless(60, u'W');
     QCOMPARE(MeterPaint::TitleFont(endless, 118).pixelSize(), MeterPaint::kMinTitlePixels);
+}
+
+void TestMeters::twoLineTitlesTakeTwoLines()
+{
+    // A name its host put on two lines is measured by its wider line, and the
+    // band takes both lines of that face.
+    const QString title = u"10-minute mean\nwind speed"_s;
+    const QFont font = MeterPaint::TitleFont(title, 118);
+    QVERIFY(font.pixelSize() > MeterPaint::kMinTitlePixels);
+    QVERIFY(QFontMetrics(font).horizontalAdvance(u"10-minute mean"_s) <= 118 - 6);
+    const int oneLine = MeterPaint::TitleBandHeight(u"Rainfall"_s, 118);
+    QCOMPARE(oneLine, MeterPaint::BandHeight(u"Rainfall"_s));
+    QVERIFY(MeterPaint::TitleBandHeight(title, 118) >= 2 * QFontMetrics(font).height() + 5);
+    QVERIFY(MeterPaint::TitleBandHeight(title, 118) > oneLine);
+
+    // Drawn: title ink on both lines of the band, none of it below the band.
+    QImage image(118, 70, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setFont(font);
+        const QRect band(0, 0, 118, MeterPaint::TitleBandHeight(title, 118));
+        MeterPaint::CenteredText(p, band, title, Qt::black);
+    }
+    const auto inkInRows = [&image](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 128)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const int band = MeterPaint::TitleBandHeight(title, 118);
+    QVERIFY(inkInRows(0, band / 2));
+    QVERIFY(inkInRows(band / 2, band));
+    QVERIFY(!inkInRows(band, image.height()));
+}
+
+void TestMeters::twoLineTitleLeavesTheScaleWhole()
+{
+    // A scale meter made taller by its two-line title shows, below the title
+    // band, the very same scale and value band as a one-line meter.
+    const auto render = [](const QString& title, int height) {
+        CKeswynCtrl ctrl(TestModule(u"keswyn"_s));
+        ctrl.SetTile(title);
+        ctrl.SetColorType(5);
+        ctrl.SetValue(21.5, QString());
+        return RenderControl(ctrl, QSize(118, height));
+    };
+    const QString twoLines = u"Ground surface\ntemperature"_s;
+    const int one = MeterPaint::BandHeight(u"Ground"_s);
+    const int growth = MeterPaint::TitleBandHeight(twoLines, 118) - one;
+    QVERIFY(growth > 0);
+    const QImage plain = render(u"Ground"_s, 272);
+    const QImage tall = render(twoLines, 272 + growth);
+    for (int y = one + 1; y < 272; ++y) {
+        for (int x = 0; x < 118; ++x)
+            QVERIFY2(plain.pixel(x, y) == tall.pixel(x, y + growth), qPrintable(u"%1,%2"_s.arg(x).arg(y)));
+    }
 }
 
 void TestMeters::roundMeterLines()

@@ -33,7 +33,7 @@ QString CIMeterStc::ValueText() const
 int CIMeterStc::DrawTitleBand(QPainter& p, const QRect& bounds)
 {
     using namespace MeterPaint;
-    const int H = BandHeight(m_title);
+    const int H = TitleBandHeight(m_title, bounds.width());
     const QRect band(bounds.left(), bounds.top(), bounds.width(), H);
     FillAndFrame(p, bounds);
     FrameLine(p, band.left(), band.left() + band.width(), band.top() + H);

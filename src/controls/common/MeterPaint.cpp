@@ -1,8 +1,10 @@
 #include "controls/common/MeterPaint.h"
 
 #include <QFontMetrics>
+#include <QStringList>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -49,12 +51,28 @@ const QFont& TextFont()
 QFont TitleFont(const QString& title, int bandWidth)
 {
     QFont font = TextFont();
+    const QStringList lines = title.split(u'\n');
+    const auto widest = [&lines](const QFontMetrics& metrics) {
+        int w = 0;
+        for (const QString& line : lines)
+            w = std::max(w, metrics.horizontalAdvance(line));
+        return w;
+    };
     for (int pixels = font.pixelSize(); pixels > kMinTitlePixels; --pixels) {
-        if (QFontMetrics(font).horizontalAdvance(title) <= bandWidth - 6)
+        if (widest(QFontMetrics(font)) <= bandWidth - 6)
             break;
         font.setPixelSize(pixels - 1);
     }
     return font;
+}
+
+int TitleBandHeight(const QString& title, int bandWidth)
+{
+    const qsizetype lines = title.count(u'\n') + 1;
+    if (lines == 1)
+        return BandHeight(title);
+    const QFontMetrics metrics(TitleFont(title, bandWidth));
+    return std::max(BandHeight(QString()), int(lines) * metrics.height() + 5);
 }
 
 const QFont& ScaleFont()
@@ -120,9 +138,15 @@ QPoint CenteredOrigin(const QFontMetrics& metrics, const QRect& band, const QStr
 
 void CenteredText(QPainter& p, const QRect& band, const QString& text, const QColor& color)
 {
-    const QPoint at = CenteredOrigin(QFontMetrics(p.font()), band, text);
     p.setPen(color);
-    p.drawText(at, text);
+    const QFontMetrics metrics(p.font());
+    const QStringList lines = text.split(u'\n');
+    // Each line centred in its share of the band, the lines as a block in the middle.
+    const int blockTop = band.top() + (band.height() - int(lines.size()) * metrics.height()) / 2;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRect share(band.left(), blockTop + int(i) * metrics.height(), band.width(), metrics.height());
+        p.drawText(CenteredOrigin(metrics, share, lines[i]), lines[i]);
+    }
 }
 
 QRect CenteredTextInk(const QFont& font, const QRect& band, const QString& text)

@@ -41,6 +41,9 @@ const QFont& ScaleFont();
 const QFont& HeavyFont();
 // Band height of a panel: one line of the surface's default font plus 5.
 int BandHeight(const QString& title);
+// The title band of a meter of that width: a title with line breaks (a long
+// element name its host wrapped) takes a line of its title face per line.
+int TitleBandHeight(const QString& title, int bandWidth);
 
 // White fill, then the frame rectangle on the bounds.
 void FillAndFrame(QPainter& p, const QRect& bounds);
@@ -48,7 +51,7 @@ void FillAndFrame(QPainter& p, const QRect& bounds);
 void FrameLine(QPainter& p, int l, int r, int y);
 // A translucent fill of (x, y, w, h) in an alpha colour.
 void FillArgb(QPainter& p, const QRect& rect, quint32 argb);
-// Text drawn with its top-left corner at x = l + (r - l - w) / 2,
+// Text (each line of it) drawn with its top-left corner at x = l + (r - l - w) / 2,
 // y = t + (b - t - h) / 2 in the current font.
 void CenteredText(QPainter& p, const QRect& band, const QString& text, const QColor& color);
 // The pixels that CenteredText in font may touch (glyph outlines plus a

@@ -46,9 +46,17 @@ QStringList CScaleMeterStc::ScaleLabels(double min, double max)
     return labels;
 }
 
-QRect CScaleMeterStc::ScaleArea(const QRect& bounds, int H)
+QRect CScaleMeterStc::ScaleArea(const QRect& bounds, int titleHeight, int valueHeight)
 {
-    return QRect(bounds.left(), bounds.top() + H, bounds.width(), bounds.height() - 2 * H);
+    return QRect(bounds.left(), bounds.top() + titleHeight, bounds.width(),
+                 bounds.height() - titleHeight - valueHeight);
+}
+
+int CScaleMeterStc::ValueBandHeight() const
+{
+    // As high as a one-line title band: a title on two lines takes its room
+    // from the scale, not from the value.
+    return BandHeight(m_title.section(u'\n', 0, 0));
 }
 
 QRect CScaleMeterStc::ValueBand(const QRect& bounds, int H)
@@ -67,11 +75,12 @@ bool CScaleMeterStc::OnDraw(QPainter* painter, const QRect& bounds, const QRect&
     }
     m_surface.KeepBackground(bounds, key, [&](QPainter& memory) {
         m_backgroundBand = DrawBands(memory, bounds);
-        m_backgroundInk = DrawScaleMarks(memory, ScaleArea(bounds, m_backgroundBand), m_backgroundTube);
+        m_backgroundInk =
+            DrawScaleMarks(memory, ScaleArea(bounds, m_backgroundBand, ValueBandHeight()), m_backgroundTube);
     });
     // The value text is drawn before the scale; where the scale could cover
     // part of it, only the whole panel drawn in order shows the same.
-    const QRect valueBand = ValueBand(bounds, m_backgroundBand);
+    const QRect valueBand = ValueBand(bounds, ValueBandHeight());
     const QRect textInk = CenteredTextInk(TextFont(), valueBand, ValueText());
     if (m_backgroundInk.intersects(textInk))
         return CIMeterStc::OnDraw(painter, bounds, invalid);
@@ -90,8 +99,9 @@ int CScaleMeterStc::DrawBands(QPainter& p, const QRect& bounds)
     const int R = L + bounds.width();
     const int B = bounds.top() + bounds.height();
     const int H = DrawTitleBand(p, bounds);
-    FrameLine(p, L, R, B - H);
-    FillArgb(p, QRect(L, B - H, R - L, H), m_titleBkgColor);
+    const int V = ValueBandHeight();
+    FrameLine(p, L, R, B - V);
+    FillArgb(p, QRect(L, B - V, R - L, V), m_titleBkgColor);
     return H;
 }
 
@@ -107,8 +117,8 @@ void CScaleMeterStc::DrawValue(QPainter& p, const QRect& band)
 void CScaleMeterStc::Draw(QPainter& p, const QRect& bounds)
 {
     const int H = DrawBands(p, bounds);
-    DrawValue(p, ValueBand(bounds, H));
-    DrawScale(p, ScaleArea(bounds, H));
+    DrawValue(p, ValueBand(bounds, ValueBandHeight()));
+    DrawScale(p, ScaleArea(bounds, H, ValueBandHeight()));
 }
 
 void CScaleMeterStc::DrawScale(QPainter& p, const QRect& area)

@@ -42,7 +42,8 @@ private:
     // and the tube's top-left corner (where the fill is placed).
     QRect DrawScaleMarks(QPainter& painter, const QRect& area, QPoint& tubeAt);
     void DrawFill(QPainter& painter, const QPoint& tubeAt);
-    static QRect ScaleArea(const QRect& bounds, int bandHeight);
+    static QRect ScaleArea(const QRect& bounds, int titleHeight, int valueHeight);
+    int ValueBandHeight() const;
     static QRect ValueBand(const QRect& bounds, int bandHeight);
 
     int m_backgroundBand = 0;

@@ -82,7 +82,9 @@ Layout LayoutPanels(const Slots& cells, const std::array<QSize, 16>& sizes, int 
     for (size_t i = 0; i < cells.size(); ++i) {
         if (cells[i].kind != PanelKind::ReadOut)
             continue;
-        if (inRow == kPerRow) {
+        // A row ends after kPerRow read-outs or where the next would run past
+        // the page's width: a narrow window never hides a read-out.
+        if (inRow == kPerRow || (inRow > 0 && gridX + sizes[i].width() > left + scrollBarWidth)) {
             rowTop = rowBottom + kRowGap;
             gridX = left;
             inRow = 0;

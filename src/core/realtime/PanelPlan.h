@@ -49,7 +49,8 @@ struct Layout
 };
 
 // left, bottom: the update-time box's left edge and bottom; sizes: each
-// slot's panel size; scrollBarWidth/Height: the scroll bar's size;
+// slot's panel size; scrollBarWidth/Height: the scroll bar's size (its width
+// is the page's width for panels, which the read-outs' rows keep within);
 // arrowWidth: a scroll arrow's width.
 Layout LayoutPanels(const Slots& cells, const std::array<QSize, 16>& sizes, int left, int bottom,
                     int scrollBarWidth, int scrollBarHeight, int arrowWidth);

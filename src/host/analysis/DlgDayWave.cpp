@@ -240,7 +240,12 @@ void CDlgDayWaveMy::DrawCurve(QPainter& p, const DayWaveGeometry& g) const
     QPainterPath path(bezier.first());
     for (qsizetype i = 1; i + 2 < bezier.size(); i += 3)
         path.cubicTo(bezier[i], bezier[i + 1], bezier[i + 2]);
+    // The spline swings past a value at a limit; it stays inside the axes
+    // instead of running over the day numbers and the titles.
+    p.save();
+    p.setClipRect(QRect(QPoint(o.x(), o.y() - 340), QPoint(m + 258, o.y())));
     p.drawPath(path);
+    p.restore();
 }
 
 void CDlgDayWaveMy::mousePressEvent(QMouseEvent* event)

@@ -4,24 +4,84 @@
 #include "core/realtime/RealtimeTexts.h"
 
 #include <QFontMetrics>
+#include <QStringList>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 // Shown until the station's first reading, so that no meter reads as 0 or calm.
 const QString kNoValueText = u"\u2500"_s;
 
+namespace {
+
+QFont TitleFace(int pixels)
+{
+    QFont font;
+    font.setFamilies({u"Noto Sans CJK SC"_s, u"Noto Sans"_s, u"DejaVu Sans"_s});
+    font.setPixelSize(pixels);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+// The meters' title faces: 13 pixels down to 10 (the display controls' own rule).
+constexpr int kLargestTitlePixels = 13;
+constexpr int kSmallestTitlePixels = 10;
+
+int Widest(const QFontMetrics& metrics, const QStringList& lines)
+{
+    int w = 0;
+    for (const QString& line : lines)
+        w = std::max(w, metrics.horizontalAdvance(line));
+    return w;
+}
+
+// The face the meter draws those lines in within a band of that width.
+QFont FaceFor(const QStringList& lines, int width)
+{
+    for (int pixels = kLargestTitlePixels; pixels > kSmallestTitlePixels; --pixels) {
+        const QFont face = TitleFace(pixels);
+        if (Widest(QFontMetrics(face), lines) <= width - 6)
+            return face;
+    }
+    return TitleFace(kSmallestTitlePixels);
+}
+
+} // namespace
+
 QString FitPanelTitle(const QString& title, int width)
 {
-    // The meters shrink a long title down to their smallest title face (10
-    // pixels, the display controls' own rule); only what does not fit even
-    // then is cut here.
-    static const QFont face = [] {
-        QFont font;
-        font.setFamilies({u"Noto Sans CJK SC"_s, u"Noto Sans"_s, u"DejaVu Sans"_s});
-        font.setPixelSize(10);
-        return font;
-    }();
-    return QFontMetrics(face).elidedText(title, Qt::ElideRight, width - 6);
+    // The meters shrink a long title down to their smallest title face; what
+    // does not fit even then goes onto a second line at a blank, and only
+    // what does not fit on two lines is cut.
+    const QFontMetrics smallest(TitleFace(kSmallestTitlePixels));
+    const int room = width - 6;
+    if (smallest.horizontalAdvance(title) <= room)
+        return title;
+    QString best;
+    int bestWidth = 0;
+    for (qsizetype at = title.indexOf(u' '); at > 0; at = title.indexOf(u' ', at + 1)) {
+        const QStringList lines{title.left(at), title.mid(at + 1)};
+        const int w = Widest(smallest, lines);
+        if (w <= room && (best.isEmpty() || w < bestWidth)) {
+            best = lines.join(u'\n');
+            bestWidth = w;
+        }
+    }
+    if (!best.isEmpty())
+        return best;
+    return smallest.elidedText(title, Qt::ElideRight, room);
+}
+
+int TitleBandGrowth(const QString& fitted, int width)
+{
+    const qsizetype lines = fitted.count(u'\n') + 1;
+    if (lines == 1)
+        return 0;
+    // One line of the meter's 12-pixel surface face plus 5, as the meter draws a plain title.
+    const int single = QFontMetrics(TitleFace(12)).height() + 5;
+    const int wrapped = int(lines) * QFontMetrics(FaceFor(fitted.split(u'\n'), width)).height() + 5;
+    return std::max(0, wrapped - single);
 }
 
 const QSize CModelSimple::kSize(118, 46);
@@ -59,7 +119,10 @@ bool CModelSimple::SetTitle(const QString& text)
 {
     title = text;
     setToolTip(text);
-    return m_ctrl->Control() && m_ctrl->SetTile(FitPanelTitle(text, width()));
+    // A name on two lines makes the read-out taller, so its value keeps its room.
+    const QString fitted = FitPanelTitle(text, kSize.width());
+    Host(m_ctrl, kSize + QSize(0, TitleBandGrowth(fitted, kSize.width())));
+    return m_ctrl->Control() && m_ctrl->SetTile(fitted);
 }
 
 bool CModelSimple::SetUnit(const QString& text)
@@ -99,7 +162,10 @@ CModelMarkValue::CModelMarkValue(QWidget* parent, const ControlFactory& factory)
 bool CModelMarkValue::SetTitle(const QString& text)
 {
     setToolTip(text);
-    return m_ctrl->Control() && m_ctrl->SetTile(FitPanelTitle(text, width()));
+    // The tube needs all of its height: a name on two lines makes the meter taller.
+    const QString fitted = FitPanelTitle(text, kSize.width());
+    Host(m_ctrl, kSize + QSize(0, TitleBandGrowth(fitted, kSize.width())));
+    return m_ctrl->Control() && m_ctrl->SetTile(fitted);
 }
 
 bool CModelMarkValue::SetUnit(const QString& text)

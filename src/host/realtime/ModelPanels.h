@@ -39,11 +39,14 @@ private:
     std::array<Shown, 2> m_shown;
 };
 
-// The title as a meter's title band of that width shows it whole, or cut
-// with an ellipsis when it is longer.
 // What a panel shows until the station's first reading.
 extern const QString kNoValueText;
+// The title as a meter's title band of that width shows it: whole, on two
+// lines split at a blank when one line is too long even in the smallest
+// title face, or cut with an ellipsis when two lines are too short.
 QString FitPanelTitle(const QString& title, int width);
+// How much taller a meter's title band is for that fitted title than for one line.
+int TitleBandGrowth(const QString& fitted, int width);
 
 // A digital read-out.
 class CModelSimple : public CModelPanel

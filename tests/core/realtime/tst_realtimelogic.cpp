@@ -103,7 +103,7 @@ void TestRealtimeLogic::layoutGrid()
     }
     cells[9] = Slot(PanelKind::ScaleMeter, 101, 10);
     sizes[9] = QSize(100, 200);
-    const PanelPlan::Layout layout = PanelPlan::LayoutPanels(cells, sizes, 20, 36, 700, 16, 16);
+    const PanelPlan::Layout layout = PanelPlan::LayoutPanels(cells, sizes, 20, 36, 820, 16, 16);
     QCOMPARE(layout.panels[9], QRect(20, 51, 100, 200));
     // Read-outs: shifted down by the large row (200) + 30.
     QCOMPARE(layout.panels[0], QRect(20, 51 + 230, 100, 40));
@@ -115,6 +115,19 @@ void TestRealtimeLogic::layoutGrid()
     QCOMPARE(layout.chartTop, 36 + 55 + 85 + 200);
     for (int i = 10; i < 16; ++i)
         QVERIFY(layout.panels[static_cast<size_t>(i)].isNull());
+
+    // A page too narrow for eight: the rows end at its width, nothing is hidden.
+    const PanelPlan::Layout narrow = PanelPlan::LayoutPanels(cells, sizes, 20, 36, 500, 16, 16);
+    QCOMPARE(narrow.panels[3].topLeft(), QPoint(20 + 3 * 102, 281));   // ends at 426 + 100 ≤ 520
+    QCOMPARE(narrow.panels[4].topLeft(), QPoint(20, 281 + 45));
+    QCOMPARE(narrow.panels[8].topLeft(), QPoint(20, 281 + 2 * 45));
+    QCOMPARE(narrow.gridHeight, 3 * 40 + 2 * 5);
+    QCOMPARE(narrow.chartTop, 36 + 55 + 130 + 200);
+    for (const QRect& panel : narrow.panels)
+        QVERIFY(panel.isNull() || panel.right() < 20 + 500);
+    // Read-outs wider than the page still get a row each.
+    const PanelPlan::Layout tiny = PanelPlan::LayoutPanels(cells, sizes, 20, 36, 50, 16, 16);
+    QCOMPARE(tiny.panels[1].topLeft(), QPoint(20, 281 + 45));
 
     // Read-outs alone start right below the box (no large row).
     PanelPlan::Slots one;

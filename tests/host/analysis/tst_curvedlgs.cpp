@@ -188,6 +188,15 @@ void TestDayWaveDlg::renderedSheet()
         const QPoint p = *chart.DayPoint(day, day % 7);
         QVERIFY2(RedNear(image, p), qPrintable(QString::number(day)));
     }
+    // The curve between days at the lower limit swings past it, but is never
+    // drawn over the axis and its day numbers.
+    for (int y = chart.Origin().y() + 1; y < g.chart.bottom; ++y) {
+        for (int x = g.chart.left; x < g.chart.right; ++x) {
+            const QColor c = QColor::fromRgb(image.pixel(x, y));
+            QVERIFY2(!(c.red() > 200 && c.green() < 80 && c.blue() < 80),
+                     qPrintable(u"red at %1,%2"_s.arg(x).arg(y)));
+        }
+    }
     // Day 4 has no value: 29 points, none at 0 for it.
     QCOMPARE(dlg.m_sheet->CurvePoints().size(), 29);
     // Equal limits draw instead of dividing by zero.
@@ -636,6 +645,14 @@ void TestWaveChartDlg::screenshots()
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     QVERIFY(SaveScreenshot(&sheet, u"daywave"_s + suffix));
+    const QSize natural = sheet.size();
+    for (const QSize size : {QSize(1024, 700), QSize(1920, 1080)}) {
+        sheet.resize(size);
+        QCoreApplication::processEvents();
+        QVERIFY(SaveScreenshot(&sheet, u"daywave_%1"_s.arg(size.width()) + suffix));
+    }
+    sheet.resize(natural);
+    QCoreApplication::processEvents();
     // A day's value and a title being edited in place.
     sheet.m_sheet->repaint();
     sheet.m_sheet->ClickAt(Centre(sheet.m_sheet->TitleRects()[3]));

@@ -636,14 +636,14 @@ void TestDataQueryDlg::screenshots()
     // The print preview of a few hundred rows of it.
     ListPrinter::Sheet sheet = dlg.PrintSheet();
     sheet.rows = 300;
-    const auto showPreview = [](const ListPrinter::Sheet& printed, const QString& name) {
+    const auto showPreview = [](const ListPrinter::Sheet& printed, const QString& name, QSize size = QSize(1400, 1000)) {
         const ListPrinter printer(printed);
         QPrinter device(QPrinter::HighResolution);
         printer.SetUpPage(device);
         QPrintPreviewDialog preview(&device);
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                          [&printer](QPrinter* target) { printer.Print(*target); });
-        preview.resize(1400, 1000);
+        preview.resize(size);
         preview.show();
         if (!QTest::qWaitForWindowExposed(&preview))
             return false;
@@ -660,6 +660,8 @@ void TestDataQueryDlg::screenshots()
         return dlg.Model().ListCell(row, column == 0 ? 0 : (column - 1) % 6 + 1);
     };
     QVERIFY(showPreview(wide, u"dataquery_preview16"_s + suffix));
+    QVERIFY(showPreview(wide, u"dataquery_preview16_1024"_s + suffix, QSize(1024, 700)));
+    QVERIFY(showPreview(wide, u"dataquery_preview16_1920"_s + suffix, QSize(1920, 1080)));
     QVERIFY(boxes.count() == 0);
 }
 

@@ -52,7 +52,7 @@ QList<int> RealtimeFixture::WindCodes()
 
 QList<int> RealtimeFixture::PortableCodes()
 {
-    return {101, 102, 127, 108, 109, 104, 125, 132, 131, 117};
+    return {101, 102, 127, 108, 109, 104, 125, 131, 132, 117};
 }
 
 QList<int> RealtimeFixture::EvaporationCodes()

@@ -24,7 +24,7 @@ public:
     // Channel elements of the fixture stations, channel 1 first.
     static QList<int> WeatherCodes();    // 16 channels: meters, read-outs, a wind pair
     static QList<int> WindCodes();       // two wind pairs and two mean speeds
-    static QList<int> PortableCodes();   // channel 8 longitude, 9 latitude
+    static QList<int> PortableCodes();   // channel 8 latitude, 9 longitude
     static QList<int> EvaporationCodes();
 
     // Adds a station with those elements (its channel opened and started with

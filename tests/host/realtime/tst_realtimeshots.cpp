@@ -52,7 +52,7 @@ QList<ShotStation> Stations()
          [](int n) {
              // Channels 8 and 9 carry degrees and minutes and a fraction word each.
              return QList<quint16>{Wave(268, 12, n), Wave(712, 30, n), Wave(10012, 4, n), Wave(28, 9, n, 7),
-                                   Wave(135, 20, n), 3, 1248, 11315, 8460 << 1, 2232, 5430 << 1, 0, 1};
+                                   Wave(135, 20, n), 3, 1248, 2232, 5430 << 1, 11315, 8460 << 1, 0, 1};
          }},
         {"evaporation", 9, RealtimeFixture::EvaporationCodes(),
          [](int n) {
@@ -98,6 +98,14 @@ void TestRealtimeShots::stations()
     QVERIFY(fx.isValid());
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
 
+    // No station yet: the page says how to add one.
+    fx.ShowAt(QSize(730, 600));
+    fx.view->OnInitialUpdate();
+    QVERIFY(fx.view->EmptyHint()->isVisible());
+    QVERIFY(fx.view->EmptyHint()->width() >= fx.view->EmptyHint()->sizeHint().width());
+    QVERIFY(SaveScreenshot(fx.view.get(), u"realtime_empty"_s + suffix));
+
+    bool first = true;
     for (const ShotStation& s : Stations()) {
         SimStation* unit = fx.f.sim->AddStation(s.type, 1);
         const quint16 port = fx.f.sim->ListenTcp(0, {unit});
@@ -107,6 +115,11 @@ void TestRealtimeShots::stations()
         fx.ShowAt(QSize(1100, 820));
         fx.Select(f);
         QTRY_VERIFY_WITH_TIMEOUT(fx.f.commStates.contains(qMakePair(f, true)), CommFixture::kWaitMs);
+        if (first) {
+            // Before the station's first reading no meter shows a value.
+            first = false;
+            QVERIFY(SaveScreenshot(fx.view.get(), u"realtime_noreading"_s + suffix));
+        }
         const int records = 40;
         const int points = fx.view->Chart()->CallCount(15);
         for (int n = 0; n < records; ++n) {
@@ -123,16 +136,24 @@ void TestRealtimeShots::stations()
         QCOMPARE(view.Chart()->CallCount(15), points + records);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-        // Every text of the page fits its control.
-        for (QLabel* label : view.findChildren<QLabel*>()) {
-            if (label->isVisible() && !label->text().isEmpty())
-                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        // The page as the main window gives it at 1100×820, at 1024×700 and
+        // maximised on a 1920×1080 screen (tree, tabs, menu and status bar off).
+        const QList<std::pair<QSize, QString>> sizes{
+            {QSize(1100, 820), QString()}, {QSize(730, 600), u"_1024"_s}, {QSize(1626, 975), u"_1920"_s}};
+        for (const auto& [size, tag] : sizes) {
+            fx.ShowAt(size);
+            QCoreApplication::processEvents();
+            // Every text of the page fits its control.
+            for (QLabel* label : view.findChildren<QLabel*>()) {
+                if (label->isVisible() && !label->text().isEmpty())
+                    QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+            }
+            for (QCheckBox* box : view.findChildren<QCheckBox*>()) {
+                if (box->isVisible())
+                    QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
+            }
+            QVERIFY(SaveScreenshot(&view, u"realtime_"_s + QString::fromLatin1(s.name) + tag + suffix));
         }
-        for (QCheckBox* box : view.findChildren<QCheckBox*>()) {
-            if (box->isVisible())
-                QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
-        }
-        QVERIFY(SaveScreenshot(&view, u"realtime_"_s + QString::fromLatin1(s.name) + suffix));
     }
 }
 

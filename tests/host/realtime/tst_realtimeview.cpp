@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,6 +69,7 @@ private slots:
     void emptyPageSaysHowToAddAStation();
     void layoutFollowsEveryResize_data();
     void layoutFollowsEveryResize();
+    void longNamesGoOntoTwoLines();
 };
 
 void TestRealtimeView::panelsFollowDisplayKinds()
@@ -424,6 +426,47 @@ void TestRealtimeView::clientModeSendsNothing()
     // Records from the host still reach the page.
     fx.Feed(weather, Values({18.5}), 7);
     QCOMPARE(view.UpdateTimeBox()->text(), u"Update time:2024-05-17 08:30:07"_s);
+}
+
+void TestRealtimeView::longNamesGoOntoTwoLines()
+{
+    RealtimeFixture fx;   // English: the element names that are longest
+    QVERIFY(fx.isValid());
+    const int wind = fx.AddStation(u"Wind"_s, 2, RealtimeFixture::WindCodes());
+    const int portable = fx.AddStation(u"Portable"_s, 4, RealtimeFixture::PortableCodes());
+    fx.ShowAt(QSize(1024, 600));
+    QFont smallest;
+    smallest.setFamilies({u"Noto Sans CJK SC"_s, u"Noto Sans"_s, u"DejaVu Sans"_s});
+    smallest.setPixelSize(10);
+    const QFontMetrics metrics(smallest);
+    int wrapped = 0;
+    for (const int station : {wind, portable}) {
+        fx.Select(station);
+        CCurDataFormView& view = *fx.view;
+        QList<QRect> places;
+        for (int slot = 0; slot < 16; ++slot) {
+            auto* panel = qobject_cast<CModelSimple*>(view.Panel(slot));
+            if (!panel)
+                continue;
+            const QString shown = panel->Control()->LastCall(4).value(0).toString();
+            // The whole name, on as many lines as it takes, never cut.
+            QCOMPARE(QString(shown).replace(u'\n', u' '), panel->title);
+            for (const QString& line : shown.split(u'\n'))
+                QVERIFY2(metrics.horizontalAdvance(line) <= panel->width() - 6, qPrintable(line));
+            if (shown.contains(u'\n')) {
+                ++wrapped;
+                // The value keeps the room it has under a one-line name.
+                QVERIFY(panel->height() > CModelSimple::kSize.height());
+                QCOMPARE(panel->Control()->geometry(), panel->rect());
+            }
+            for (const QRect& other : places)
+                QVERIFY2(!other.intersects(panel->geometry()), qPrintable(panel->title));
+            places << panel->geometry();
+            QVERIFY(panel->mapTo(&view, panel->rect().bottomLeft()).y() < view.Chart()->mapTo(&view, QPoint()).y());
+        }
+    }
+    QVERIFY(wrapped >= 2);   // "10-minute mean wind speed", "Precipitation presence"
+    QCOMPARE(FitPanelTitle(u"Air pressure"_s, CModelSimple::kSize.width()), u"Air pressure"_s);
 }
 
 CORVANE_TEST(TestRealtimeView)

@@ -3,7 +3,9 @@
 
 #include "host/shell/AboutDlg.h"
 #include "host/shell/CorvaneApp.h"
+#include "host/shell/DevTabView.h"
 #include "host/shell/DevTreeView.h"
+#include "ui/MyTabCtrl.h"
 #include "host/shell/DlgStart.h"
 #include "host/shell/LoginDlg.h"
 #include "host/shell/MainFrame.h"
@@ -120,6 +122,21 @@ void TestScreenshots::windows()
     const QImage main = frame.grab().toImage();
     QVERIFY(NotBlank(main));
     QVERIFY(SaveScreenshot(main, u"mainframe"_s + Suffix(language)));
+    // The window at 1024×700 and maximised on a 1920×1080 screen, each page.
+    for (const QSize size : {QSize(1024, 700), QSize(1920, 1080)}) {
+        frame.resize(size);
+        QCoreApplication::processEvents();
+        const QString tag = u"_%1"_s.arg(size.width());
+        for (int page = 0; page < 2; ++page) {
+            frame.TabView()->TabCtrl()->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            QVERIFY(SaveScreenshot(frame.grab().toImage(),
+                                   (page == 0 ? u"mainframe"_s : u"mainframe_history"_s) + tag + Suffix(language)));
+        }
+        frame.TabView()->TabCtrl()->setCurrentIndex(0);
+    }
+    frame.resize(1100, 680);
+    QCoreApplication::processEvents();
     // A data store that fails, with readings waiting: its own pane in the status bar.
     frame.State().Status().SetStoreStatus(LoadResString(20000).arg(1234));
     QCoreApplication::processEvents();
