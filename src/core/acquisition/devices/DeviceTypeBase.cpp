@@ -475,17 +475,15 @@ bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int F
     const qsizetype fit = startEnd > first ? (startEnd - first + recordSize - 1) / recordSize : 0;
     const qsizetype records = std::min<qsizetype>(count, fit);
 
-    // Every record's sample made at once as a copy of what it holds before
-    // its own bytes are decoded: one fixed-size copy each, where appending
-    // fresh samples one by one cost as much as decoding them.
-    COneData fresh;
-    fresh.valid = 1;
-    std::copy_n(std::begin(scaling->dots), dotsChannels, fresh.dots.begin());
-    out.fill(fresh, records);
+    // Every record's fresh sample made at once (stores of constants only),
+    // where appending them one by one cost as much as decoding them.
+    out.resize(records);
     COneData* sample = out.data();
 
     qsizetype pos = first;
     for (qsizetype n = 0; n < records; ++n, pos += recordSize, ++sample) {
+        sample->valid = 1;
+        std::copy_n(std::begin(scaling->dots), dotsChannels, sample->dots.begin());
         DecodeRecordTime(data + pos, *sample);
         const int read = ReadWords(data, size - 2, pos + kRecordTimeBytes, words, m_layout.lowByteFirst, sample->raw);
         ValueChannels(*sample, *scaling, read);
