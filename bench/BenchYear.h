@@ -87,12 +87,9 @@ inline DbEngine EngineOf(const benchmark::State& state)
     return state.range(0) == 0 ? DbEngine::Sqlite : DbEngine::Postgres;
 }
 
-// The year of the state's engine opened on db; false (the state skipped) when it cannot be.
-inline bool OpenYear(benchmark::State& state, AnalysisDb& db)
+// A filled year (or null with why) opened on db; false (the state skipped) when it cannot be.
+inline bool OpenOn(benchmark::State& state, AnalysisDb& db, const Year* year, const QString& why)
 {
-    App();
-    QString why;
-    const Year* year = YearOn(EngineOf(state), &why);
     if (!year) {
         state.SkipWithError(qPrintable(why));
         return false;
@@ -102,6 +99,15 @@ inline bool OpenYear(benchmark::State& state, AnalysisDb& db)
         return false;
     }
     return true;
+}
+
+// The year of the state's engine opened on db; false (the state skipped) when it cannot be.
+inline bool OpenYear(benchmark::State& state, AnalysisDb& db)
+{
+    App();
+    QString why;
+    const Year* year = YearOn(EngineOf(state), &why);
+    return OpenOn(state, db, year, why);
 }
 
 inline constexpr int kNetworkStations = 16;
@@ -149,15 +155,7 @@ inline bool OpenNetworkYear(benchmark::State& state, AnalysisDb& db)
     App();
     QString why;
     const Year* year = NetworkYear(&why);
-    if (!year) {
-        state.SkipWithError(qPrintable(why));
-        return false;
-    }
-    if (!db.Open(year->settings, u"bench")) {
-        state.SkipWithError(qPrintable(db.LastError()));
-        return false;
-    }
-    return true;
+    return OpenOn(state, db, year, why);
 }
 
 // The baseline of the benchmarks that aggregate one station out of the
