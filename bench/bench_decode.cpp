@@ -1,7 +1,8 @@
 // Decoding speed of the device drivers: a complete reply per iteration, CRC
 // check, parse and scaling included, decoded as the station's communication
-// object does it: a fresh sample (or list of samples) and a fresh handle on
-// the reply bytes for every reply. Each decode has its baseline next to it:
+// object does it: a new sample (made as the station object makes it, for the
+// decode to fill) or list of samples and a fresh handle on the reply bytes for
+// every reply. Each decode has its baseline next to it:
 // the program's own CRC-16 routine over the same reply bytes
 // (CrcRealtime/CrcHistory with the same type). RealtimeAgainstCrc and
 // HistoryAgainstCrc measure both in turns and report decode time / CRC time
@@ -91,7 +92,7 @@ public:
     bool operator()()
     {
         QByteArray reply = m_reply;
-        COneData sample;
+        COneData sample{COneData::ForDecode{}};
         const bool ok = m_device->DecodeRealtime(reply, sample, kStation);
         benchmark::DoNotOptimize(&sample);
         return ok;

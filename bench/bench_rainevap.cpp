@@ -1,11 +1,14 @@
 // Daily rainfall over a year of one-minute samples (the fixture's rain on e4):
-// 365 observation days at 20 o'clock, each summed by the database. The baseline
-// reads the same channel over the same year through the program's year-scale read
-// path (YearReader) and does nothing with it: summing in the database must beat
-// handing the rows over. The pan evaporation sheet of the same year
-// (levels and water by observation hour) is measured beside it.
+// 365 observation days at 20 o'clock, each summed by the database. On SQLite
+// the station is one of 16 in a file whose stations' rows were stored
+// interleaved, and the baseline is SQLite's own aggregate of the same rows
+// (BM_RainfallYearBaselineSql). The program's read of the same channel over the
+// same year with nothing done per row is kept beside it. The pan evaporation
+// sheet of the same year (levels and water by observation hour) is measured
+// beside it.
 // Engine 0 SQLite, 1 PostgreSQL (skipped when CORVANE_TEST_PG is unset).
 
+#include "BenchYear.h"
 #include "TempDatabases.h"
 #include "YearFixture.h"
 
@@ -67,13 +70,19 @@ const Year* YearOn(benchmark::State& state)
         if (engine == 1 && !TempDatabases::HasPostgres()) {
             slot->error = QString::fromUtf8(TempDatabases::PostgresSkipReason());
         } else {
-            slot->settings = slot->dbs.Fresh(engine == 0 ? DbEngine::Sqlite : DbEngine::Postgres, &slot->error);
             slot->water = slot->dbs.SqliteFile(u"zfl.db"_s);
-            DbConnection conn;
-            if (slot->error.isEmpty() && conn.Open(slot->settings, u"bench-fill", DbKind::Data))
-                YearFixture::FillYear(conn, DataTableWriter::Table::History, 1, &slot->error);
-            else if (slot->error.isEmpty())
-                slot->error = conn.LastError();
+            if (engine == 0) {
+                const BenchYear::Year* network = BenchYear::NetworkYear(&slot->error);
+                if (network)
+                    slot->settings = network->settings;
+            } else {
+                slot->settings = slot->dbs.Fresh(DbEngine::Postgres, &slot->error);
+                DbConnection conn;
+                if (slot->error.isEmpty() && conn.Open(slot->settings, u"bench-fill", DbKind::Data))
+                    YearFixture::FillYear(conn, DataTableWriter::Table::History, 1, &slot->error);
+                else if (slot->error.isEmpty())
+                    slot->error = conn.LastError();
+            }
         }
         static const bool released = std::atexit(Release) == 0;
         Q_UNUSED(released);
@@ -142,8 +151,20 @@ void BM_EvaporationYear(benchmark::State& state)
     }
 }
 
+// Each observation day is (20 o'clock the day before, 20 o'clock]: moved by
+// four hours less a second, its samples share one calendar date.
+void BM_RainfallYearBaselineSql(benchmark::State& state)
+{
+    BenchYear::SqliteAggregate(state,
+                               "SELECT date(\"time\", '-1 second', '+4 hours') AS d, SUM(e4), COUNT(*) "
+                               "FROM dHistory WHERE idfac = 1 AND \"time\" > '2023-01-01 20:00:00' "
+                               "AND \"time\" <= '2024-01-01 20:00:00' AND e4 <> 32767 GROUP BY d",
+                               365);
+}
+
 } // namespace
 
+BENCHMARK(BM_RainfallYearBaselineSql)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RainfallYearBaselineRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RainfallYear)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaporationYear)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

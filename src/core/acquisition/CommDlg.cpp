@@ -265,7 +265,8 @@ void CCommDlg::OnCommReply(const QByteArray& reply, const CCmdHeaderData& comman
 void CCommDlg::OnRealtimeReply(CommHost& host, const QByteArray& bytes)
 {
     realtimeBuffer += bytes;
-    COneData record;
+    // Read only once the decode has written it in full.
+    COneData record{COneData::ForDecode{}};
     const bool parsed = host.DeviceType(FacType)->DecodeRealtime(realtimeBuffer, record, FacIndex);
     // Channels deliver whole replies only, so nothing left here can belong to
     // the next one: an odd reply kept would make every later parse fail.

@@ -103,6 +103,8 @@ class TestRealtimeShapes : public QObject
 private slots:
     void sameAsLayout_data();
     void sameAsLayout();
+    void historyOverUsedList_data();
+    void historyOverUsedList();
 };
 
 void TestRealtimeShapes::sameAsLayout_data()
@@ -171,6 +173,54 @@ void TestRealtimeShapes::sameAsLayout()
     }
     // The table reached the decoding path often, not only the refusals.
     QVERIFY(decoded > 50);
+}
+
+void TestRealtimeShapes::historyOverUsedList_data()
+{
+    sameAsLayout_data();
+}
+
+// History samples are made in the list's own storage: a list that held other
+// samples before must come out as a new one does, and every field a record
+// does not carry must be that of a fresh sample.
+void TestRealtimeShapes::historyOverUsedList()
+{
+    QFETCH(int, FacType);
+
+    FakeStationLookup lookup;
+    lookup.AddStation(kStation, Scaling());
+    DeviceTypeSet set(&lookup);
+    const ICDeviceType* device = set.SelectDeviceType(FacType);
+    QRandomGenerator random(static_cast<quint32>(100 + FacType));
+    const COneData fresh;
+
+    for (int round = 0; round < 20; ++round) {
+        QByteArray reply = Reply(random, device->HistoryReplyLength(), true);
+        reply.chop(2);
+        // A count byte (or two) that always asks for records, some past the reply's end.
+        const bool wideCount = FacType == 2 || FacType == 9;
+        reply[wideCount ? 5 : 4] = static_cast<char>(1 + round * 7);
+        if (wideCount)
+            reply[4] = 0;
+        AppendModbusCrc(reply);
+
+        QByteArray replyA = reply;
+        QByteArray replyB = reply;
+        QList<COneData> a;
+        QList<COneData> used(64, Junk());
+        QVERIFY(device->ParseHistory(replyA, a, kStation));
+        QVERIFY(device->ParseHistory(replyB, used, kStation));
+        QCOMPARE(used.size(), a.size());
+        QVERIFY(!a.isEmpty());
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            const QString difference = Difference(a[i], used[i]);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            QCOMPARE(a[i].valid, quint8(1));
+            QVERIFY(a[i].extra == fresh.extra && a[i].flags == fresh.flags);
+            if (FacType != 9)
+                QVERIFY(a[i].status == fresh.status);
+        }
+    }
 }
 
 CORVANE_TEST(TestRealtimeShapes)

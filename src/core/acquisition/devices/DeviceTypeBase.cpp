@@ -111,13 +111,6 @@ inline void ShapedSample(COneData& s, const int (&words)[16], const double (&val
     FreshTail(s);
 }
 
-// A fresh sample at the end of the list, built in place.
-inline COneData& AppendSample(QList<COneData>& out)
-{
-    out.resize(out.size() + 1);
-    return out.back();
-}
-
 } // namespace
 
 DeviceTypeBase::DeviceTypeBase(StationLookup* lookup, const Layout& layout)
@@ -476,17 +469,24 @@ bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int F
     const qsizetype startLimit = size - m_layout.historyTail;
     const int words = std::min(m_layout.wordsDecoded, m_layout.recordWords);
     const int dotsChannels = std::min(m_layout.historyDotsChannels, 16);
-    out.reserve(std::min<qsizetype>(count, (size - first) / recordSize + 1));
+    // A record starts before the last historyTail bytes, and one whose time
+    // bytes would run past the reply is not a record.
+    const qsizetype startEnd = std::min(startLimit, size - kRecordTimeBytes + 1);
+    const qsizetype fit = startEnd > first ? (startEnd - first + recordSize - 1) / recordSize : 0;
+    const qsizetype records = std::min<qsizetype>(count, fit);
+
+    // Every record's fresh sample made at once (stores of constants only),
+    // where appending them one by one cost as much as decoding them.
+    out.resize(records);
+    COneData* sample = out.data();
 
     qsizetype pos = first;
-    // A record whose time bytes would run past the reply is not a record.
-    for (int n = 0; n < count && pos < startLimit && pos + kRecordTimeBytes <= size; ++n, pos += recordSize) {
-        COneData& sample = AppendSample(out);
-        sample.valid = 1;
-        DecodeRecordTime(data + pos, sample);
-        const int read = ReadWords(data, size - 2, pos + kRecordTimeBytes, words, m_layout.lowByteFirst, sample.raw);
-        std::copy_n(std::begin(scaling->dots), dotsChannels, sample.dots.begin());
-        ValueChannels(sample, *scaling, read);
+    for (qsizetype n = 0; n < records; ++n, pos += recordSize, ++sample) {
+        sample->valid = 1;
+        std::copy_n(std::begin(scaling->dots), dotsChannels, sample->dots.begin());
+        DecodeRecordTime(data + pos, *sample);
+        const int read = ReadWords(data, size - 2, pos + kRecordTimeBytes, words, m_layout.lowByteFirst, sample->raw);
+        ValueChannels(*sample, *scaling, read);
     }
     if (status)
         *status = ParseStatus::Decoded;
