@@ -31,6 +31,18 @@ bool Ensure(DbConnection& conn, DbKind kind);
 // The names of the kind's tables, as the program writes them.
 QStringList Tables(DbKind kind);
 
+// Whether in-place moves of data tables of the earlier form run when a data
+// file (DbKind::Data) is opened (on by default). The program turns them off: its data file is rewritten
+// at start-up beside the old one (DataFileRewrite), with its progress shown,
+// and until then the earlier form is read as it is.
+void SetMigrateInPlace(bool on);
+
+// For a SQLite data table ("dCurrent", "dHistory", "dHzdzfz", any case): the
+// statements that make it in station and time order under its own name, and its
+// number of value columns. Empty and 0 for any other name.
+QStringList ClusteredTableSql(const QString& table);
+int ValueCountOf(const QString& table);
+
 // The value columns of the data tables: "e1" … "e16" (dCurrent, dHistory).
 inline constexpr int kValueColumns = 16;
 // "e1" … "e8" (dHzdzfz).
