@@ -431,8 +431,11 @@ bool Needed(const QString& path)
 
 qint64 BytesNeeded(const QString& path)
 {
+    // Keyed tables fill their pages less tightly than tables appended by row id,
+    // and carry an index of row ids besides: the new file comes out up to about a
+    // fifth larger than the old one.
     const qint64 size = FileSize(path) + FileSize(path + u"-wal"_s);
-    return size + std::max<qint64>(size / 10, qint64(16) << 20);
+    return size + size / 4 + (qint64(16) << 20);
 }
 
 Result Run(const QString& path, const Options& options)

@@ -55,7 +55,8 @@ void Recover(const QString& path);
 // a station and a time (a table with rows lacking either keeps its form).
 bool Needed(const QString& path);
 
-// The free space the rewrite of the file asks for: the file, its journal and a margin.
+// The free space the rewrite of the file asks for: the file and its journal,
+// a quarter more and a margin.
 qint64 BytesNeeded(const QString& path);
 
 // Rewrites the file when Needed; nothing may have it open. Recover() runs first.
