@@ -124,8 +124,8 @@ bool HasColumn(const QStringList& columns, const QString& name)
 }
 
 // A data table of the earlier form that can be keyed: every row names its
-// station and time. The same test the in-place move makes.
-bool CanCluster(const Db& db, TablePlan& plan)
+// station and time (checked when checkRows). The same test the in-place move makes.
+bool CanCluster(const Db& db, TablePlan& plan, bool checkRows)
 {
     const int values = DbSchema::ValueCountOf(plan.name);
     if (values == 0 || plan.sql.contains(u"WITHOUT ROWID"_s, Qt::CaseInsensitive))
@@ -137,11 +137,11 @@ bool CanCluster(const Db& db, TablePlan& plan)
         if (!HasColumn(plan.columns, c))
             return false;
     }
-    Statement nulls(db, u"SELECT 1 FROM "_s + Quoted(plan.name) + u" WHERE idfac IS NULL OR \"time\" IS NULL LIMIT 1"_s);
-    if (!nulls.handle || nulls.Row())
-        return false;
     plan.hasIdm = HasColumn(plan.columns, u"idm"_s);
-    return true;
+    if (!checkRows)
+        return true;
+    Statement nulls(db, u"SELECT 1 FROM "_s + Quoted(plan.name) + u" WHERE idfac IS NULL OR \"time\" IS NULL LIMIT 1"_s);
+    return nulls.handle && !nulls.Row();
 }
 
 struct Catalogue
@@ -151,6 +151,8 @@ struct Catalogue
     bool hasSequence = false;
 };
 
+// countRows: the rows of each table are counted and those of the data tables
+// checked for a station and a time; otherwise only the tables' shapes are read.
 bool ReadCatalogue(const Db& db, Catalogue& out, bool countRows)
 {
     Statement q(db, u"SELECT type, name, tbl_name, sql FROM sqlite_master WHERE sql IS NOT NULL "
@@ -177,7 +179,7 @@ bool ReadCatalogue(const Db& db, Catalogue& out, bool countRows)
     }
     for (TablePlan& plan : out.tables) {
         plan.columns = Columns(db, plan.name);
-        plan.clustered = CanCluster(db, plan);
+        plan.clustered = CanCluster(db, plan, countRows);
         if (plan.clustered)
             clusteredNames << plan.name.toLower();
         if (countRows) {
@@ -418,7 +420,7 @@ void Recover(const QString& path)
         RenameWithJournals(aside, path);
 }
 
-bool Needed(const QString& path)
+bool Needed(const QString& path, Check check)
 {
     if (!QFileInfo(path).isFile())
         return false;
@@ -426,7 +428,7 @@ bool Needed(const QString& path)
     if (!OpenFile(db, path, SQLITE_OPEN_READONLY))
         return false;
     Catalogue catalogue;
-    return ReadCatalogue(db, catalogue, false) && AnyToCluster(catalogue);
+    return ReadCatalogue(db, catalogue, check == Check::Rows) && AnyToCluster(catalogue);
 }
 
 qint64 BytesNeeded(const QString& path)

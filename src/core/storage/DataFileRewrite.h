@@ -52,8 +52,11 @@ QString AsidePath(const QString& path);
 void Recover(const QString& path);
 
 // Whether the file holds a data table of the earlier form whose every row has
-// a station and a time (a table with rows lacking either keeps its form).
-bool Needed(const QString& path);
+// a station and a time (a table with rows lacking either keeps its form). Shape
+// reads only the tables' shapes, in a moment: a table with rows lacking a
+// station or a time still counts then.
+enum class Check { Rows, Shape };
+bool Needed(const QString& path, Check check = Check::Rows);
 
 // The free space the rewrite of the file asks for: the file and its journal,
 // a quarter more and a margin.

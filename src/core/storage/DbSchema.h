@@ -22,7 +22,8 @@ namespace DbSchema {
 // Creates the tables of the kind that the database lacks. The data tables are read
 // by station and time: in a SQLite file they are stored in (idfac, time, idm) order,
 // so every row needs its station, time and row id (DataTableWriter hands out idm;
-// a file of the earlier form is moved into that order once, rows and row ids kept);
+// a file of the earlier form is moved into that order once, rows and row ids kept,
+// here in place or, for the program's data file, by DataFileRewrite at start);
 // on the server the (idfac, time) index carries the values. Other tables that
 // exist are left as they are, rows and all. False (with the connection's
 // LastError) when a missing table cannot be created.

@@ -61,7 +61,9 @@ bool DataFileRewriteDue()
     if (path.isEmpty())
         return false;
     DataFileRewrite::Recover(path);
-    return DataFileRewrite::Needed(path);
+    // Run on the GUI thread before the splash is painted: the rows are checked
+    // by the rewrite itself, on the worker.
+    return DataFileRewrite::Needed(path, DataFileRewrite::Check::Shape);
 }
 
 void RewriteOldDataFile(const std::function<void(qint64 done, qint64 total)>& progress,

@@ -15,8 +15,9 @@ bool TestDataDbConnection();
 
 class QString;
 
-// Whether the local data file that config.ini [DB] chooses is of the earlier
-// form and is to be rewritten before the start-up test. What an interrupted
+// Whether the local data file that config.ini [DB] chooses has tables of the
+// earlier form (by their shape only) and is to be rewritten before the start-up
+// test. What an interrupted
 // rewrite left is put right first. The caller closes its own connections to the
 // file before RewriteOldDataFile runs: the file is replaced under its name.
 bool DataFileRewriteDue();

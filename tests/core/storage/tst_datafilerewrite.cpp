@@ -253,8 +253,10 @@ void TestDataFileRewrite::tableWithUnkeyedRowsIsCopiedAsItIs()
     QVERIFY(IsClustered(path, u"dHistory"_s));
     QCOMPARE(Read(path, false).tables, before.tables);
     QCOMPARE(calls.done.last(), 3 * 200 + 2 + 1 + 1);
-    // The table that stayed is not a reason to rewrite again at every start.
+    // The table that stayed is not a reason to rewrite again at every start,
+    // though its shape alone still looks like one.
     QVERIFY(!DataFileRewrite::Needed(path));
+    QVERIFY(DataFileRewrite::Needed(path, DataFileRewrite::Check::Shape));
 }
 
 void TestDataFileRewrite::interruptedRewriteLeavesTheOldFile_data()
