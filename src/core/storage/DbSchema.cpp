@@ -8,6 +8,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <atomic>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -260,14 +263,16 @@ bool MigrateToClustered(DbConnection& conn, Table t)
     return ok;
 }
 
-void EnsureClustered(DbConnection& conn, Table t, const SqliteCatalogue& catalogue)
+std::atomic<bool> g_migrateInPlace{true};
+
+void EnsureClustered(DbConnection& conn, Table t, const SqliteCatalogue& catalogue, bool migrateInPlace)
 {
     if (catalogue.tableSql.value(TableName(t).toLower()).contains(u"WITHOUT ROWID"_s, Qt::CaseInsensitive)) {
         if (!catalogue.indexes.contains(IdmIndexName(t)))
             conn.Exec(CreateIdmIndex(t));
         return;
     }
-    if (MigrateToClustered(conn, t))
+    if (migrateInPlace && MigrateToClustered(conn, t))
         return;
     if (!catalogue.indexes.contains(IndexName(t)))
         conn.Exec(u"CREATE INDEX "_s + IndexName(t) + u" ON "_s + TableName(t) + u" (idfac, \"time\")"_s);
@@ -291,6 +296,38 @@ void EnsureServerIndex(DbConnection& conn, Table t)
 } // namespace
 
 namespace DbSchema {
+
+void SetMigrateInPlace(bool on)
+{
+    g_migrateInPlace = on;
+}
+
+namespace {
+
+std::optional<Table> DataTableNamed(const QString& name)
+{
+    for (Table t : {Table::Current, Table::History, Table::Status}) {
+        if (TableName(t).compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QStringList ClusteredTableSql(const QString& table)
+{
+    const std::optional<Table> t = DataTableNamed(table);
+    if (!t)
+        return {};
+    return {CreateClusteredTable(*t, TableName(*t)), CreateIdmIndex(*t)};
+}
+
+int ValueCountOf(const QString& table)
+{
+    const std::optional<Table> t = DataTableNamed(table);
+    return t ? ValueCount(*t) : 0;
+}
 
 QStringList Tables(DbKind kind)
 {
@@ -333,7 +370,7 @@ bool Ensure(DbConnection& conn, DbKind kind)
         if (conn.Engine() == DbEngine::Postgres)
             EnsureServerIndex(conn, t);
         else
-            EnsureClustered(conn, t, catalogue);
+            EnsureClustered(conn, t, catalogue, g_migrateInPlace || kind != DbKind::Data);
         conn.SetLastError(error);
     }
     return true;

@@ -1,5 +1,6 @@
 #include "core/storage/StartupDbTest.h"
 
+#include "core/storage/DataFileRewrite.h"
 #include "core/storage/DbConnection.h"
 
 #include "core/common/MessageBox.h"
@@ -7,6 +8,7 @@
 #include "core/common/ResStrings.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -39,6 +41,54 @@ bool TestDataDbConnection()
     config.SetDbType(0);
     config.SetDbMenuID(32805);
     return false;
+}
+
+namespace {
+
+// The local data file, when config.ini chooses it.
+QString LocalDataFile()
+{
+    const ProgramConfig config;
+    const DbConnectionSettings settings = DbConnectionSettings::DataDb(config.DbType(), {}, {}, {}, {});
+    return settings.engine == DbEngine::Sqlite ? settings.path : QString();
+}
+
+} // namespace
+
+bool DataFileRewriteDue()
+{
+    const QString path = LocalDataFile();
+    if (path.isEmpty())
+        return false;
+    DataFileRewrite::Recover(path);
+    // Run on the GUI thread before the splash is painted: the rows are checked
+    // by the rewrite itself, on the worker.
+    return DataFileRewrite::Needed(path, DataFileRewrite::Check::Shape);
+}
+
+void RewriteOldDataFile(const std::function<void(qint64 done, qint64 total)>& progress,
+                        std::optional<qint64> freeBytes)
+{
+    const QString path = LocalDataFile();
+    if (path.isEmpty())
+        return;
+    DataFileRewrite::Options options;
+    options.freeBytes = freeBytes;
+    options.progress = [&progress](qint64 done, qint64 total) {
+        if (progress)
+            progress(done, total);
+        return true;
+    };
+    const DataFileRewrite::Result result = DataFileRewrite::Run(path, options);
+    if (result.outcome == DataFileRewrite::Outcome::NoSpace) {
+        ShowMessage(LoadResString(21401).arg(QDir::toNativeSeparators(path), QString::number(result.bytesNeeded),
+                                             QDir::toNativeSeparators(result.folder),
+                                             QString::number(result.bytesFree)),
+                    QString(), MB_ICONWARNING);
+    } else if (result.outcome == DataFileRewrite::Outcome::Failed) {
+        ShowMessage(LoadResString(21402).arg(QDir::toNativeSeparators(path), result.error), QString(),
+                    MB_ICONWARNING);
+    }
 }
 
 bool IsUnreadableDatabase(const QString& path)

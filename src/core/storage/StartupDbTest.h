@@ -8,7 +8,26 @@
 // Returns whether the database opened.
 bool TestDataDbConnection();
 
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
 class QString;
+
+// Whether the local data file that config.ini [DB] chooses has tables of the
+// earlier form (by their shape only) and is to be rewritten before the start-up
+// test. What an interrupted
+// rewrite left is put right first. The caller closes its own connections to the
+// file before RewriteOldDataFile runs: the file is replaced under its name.
+bool DataFileRewriteDue();
+
+// Rewrites that file, telling progress the rows done of rows. A refusal for want
+// of free space (string 21401: the bytes needed and the folder) or a failure
+// (21402) is reported, and the file is then used in its present form until the
+// next start. freeBytes replaces the file system's figure (for tests).
+void RewriteOldDataFile(const std::function<void(qint64 done, qint64 total)>& progress,
+                        std::optional<qint64> freeBytes = std::nullopt);
 
 // Whether an existing file is not a database SQLite can read: random bytes, a
 // damaged header or schema, as a power loss on a cheap disk leaves behind. A

@@ -23,6 +23,7 @@
 #include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/shell/TerminationSignals.h"
+#include "core/storage/DbSchema.h"
 #include "core/storage/StartupDbTest.h"
 
 #include <QApplication>
@@ -102,6 +103,9 @@ bool CCorvaneApp::InitInstance()
         m_startExitCode = kExitAlreadyRunning;
         return false;
     }
+    // The data file is moved into station and time order by the splash, with
+    // its progress shown, not while the folder's databases are checked.
+    DbSchema::SetMigrateInPlace(false);
     if (!PrepareFolder()) {
         m_startExitCode = kExitFolderFailed;
         return false;

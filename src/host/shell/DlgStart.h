@@ -23,6 +23,12 @@ public:
 
     const QImage& Picture() const { return m_picture; }
     bool TestRunning() const { return m_running; }
+    // The rows done of rows of a data file rewrite, shown under the picture;
+    // empty while none runs.
+    const QString& ProgressText() const { return m_progressText; }
+
+    // Callable from the test's thread: the figures reach the splash queued.
+    void ReportProgress(qint64 done, qint64 total);
 
     // Escape does not end the splash while the test runs.
     void reject() override;
@@ -34,7 +40,12 @@ protected:
 private:
     void StartTest();
 
+    void ShowProgress(qint64 done, qint64 total);
+
     std::function<bool()> m_test;
+    bool m_defaultTest = false;
+    bool m_rewriteDue = false;
+    QString m_progressText;
     QImage m_picture;
     bool m_started = false;
     bool m_running = false;

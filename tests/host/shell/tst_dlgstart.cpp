@@ -7,17 +7,21 @@
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "host/shell/DlgStart.h"
+#include "core/storage/DbConnection.h"
 #include "core/storage/StartupDbTest.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLocale>
+#include <QSqlQuery>
 #include <QMessageBox>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +35,8 @@ private slots:
     void cleanup();
     void closesWhenTheTestEnds();
     void failureIsShownOnTheGuiThread();
+    void oldDataFileIsRewrittenWithItsProgressShown();
+    void progressFitsInBothLanguages();
 
 private:
     ShellFixture* m_fixture = nullptr;
@@ -112,6 +118,52 @@ void TestDlgStart::failureIsShownOnTheGuiThread()
     QVERIFY(shownText.endsWith(u" will use the local default access database"_s));
     QCOMPARE(ProgramConfig().DbMenuID(), 32805);
     QCOMPARE(ProgramConfig().DbType(), 0);
+}
+
+void TestDlgStart::oldDataFileIsRewrittenWithItsProgressShown()
+{
+    // A data file of the earlier form, held open as the start keeps it.
+    const QString path = AppPath(u"Data/Access/dat.db"_s);
+    QFile::remove(path);
+    {
+        auto raw = std::make_unique<DbConnection>();
+        QVERIFY(raw->Open(DbConnectionSettings::SqliteFile(path), u"test-old", DbKind::None));
+        QString values;
+        for (int i = 1; i <= 16; ++i)
+            values += u", e"_s + QString::number(i) + u" REAL"_s;
+        QVERIFY(raw->Exec(u"CREATE TABLE dHistory (idm INTEGER PRIMARY KEY, idfac INTEGER, \"time\" TEXT"_s + values
+                          + u')'));
+        QVERIFY(raw->Exec(u"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1499) "
+                          "INSERT INTO dHistory (idfac, \"time\", e1) SELECT 3 - i % 3, "
+                          "strftime('%Y-%m-%d %H:%M:%S', '2024-03-01', '+' || i || ' minutes'), i FROM n"_s));
+        DbConnection::Keep(std::move(raw));
+    }
+    CDlgStart splash;
+    splash.exec();
+    QCOMPARE(splash.ProgressText(), u"Rewriting the data file in station and time order:\n%1 of %1 rows"_s.arg(
+                                        QLocale().toString(1500)));
+    QVERIFY(!DataFileRewriteDue());
+    QVERIFY(!QFile::exists(path + u".old"_s));
+    DbConnection conn;
+    QVERIFY(conn.Open(DbConnectionSettings::SqliteFile(path), u"test-new", DbKind::Data));
+    QSqlQuery q(conn.Db());
+    QVERIFY(q.exec(u"SELECT count(*), sum(e1) FROM dHistory"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1500);
+    QCOMPARE(q.value(1).toLongLong(), 1499LL * 1500 / 2);
+}
+
+void TestDlgStart::progressFitsInBothLanguages()
+{
+    for (int language : {0, 1}) {
+        g_nLanguage = language;
+        CDlgStart splash([] { return true; });
+        splash.ReportProgress(8312345, 8312345);
+        QTRY_VERIFY(!splash.ProgressText().isEmpty());
+        QVERIFY(splash.ProgressText().contains(QLocale().toString(8312345)));
+        const QString out = qEnvironmentVariable("CORVANE_SHOTS");
+        if (!out.isEmpty())
+            splash.grab().save(out + u"/splash-progress-"_s + QString::number(language) + u".png"_s);
+    }
 }
 
 CORVANE_TEST(TestDlgStart)
