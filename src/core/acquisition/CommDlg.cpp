@@ -8,8 +8,10 @@
 #include "core/acquisition/channels/CommBkpDlg.h"
 #include "core/acquisition/channels/CommTcpClientDlg.h"
 #include "core/acquisition/channels/CommTcpSvrDlg.h"
+#include "core/acquisition/params/ParamFrames.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
+#include "core/registry/ChannelKind.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -22,8 +24,6 @@ namespace {
 const QString kHeartbeat = u"heartbeat!"_s;
 // A raw reply goes to its requester in blocks of at least this many bytes.
 constexpr qsizetype kRawBlock = 8;
-// The device's answer to a re-read-all command.
-constexpr qsizetype kRereadAllReplyLength = 4;
 
 constexpr unsigned int kRealtimeCaption = 146;
 constexpr unsigned int kHistoryCaption = 147;
@@ -99,12 +99,12 @@ void CCommDlg::SetTimings(const ChannelTimings& timings)
 bool CCommDlg::OpenChannel()
 {
     CloseChannel();
-    switch (mode) {
-    case 2:
+    switch (static_cast<ChannelKind>(mode)) {
+    case ChannelKind::TcpClient:
         m_client->SetParams(tcpPort, ipAddress, timeoutMs);
         m_client->SetHeartbeat(kHeartbeat);
         return true;
-    case 3: {
+    case ChannelKind::TcpServer: {
         m_server->SetParams(tcpPort, timeoutMs);
         m_server->SetHeartbeat(kHeartbeat);
         // The real-time request lets the served link prove itself when another
@@ -126,12 +126,12 @@ bool CCommDlg::OpenChannel()
 
 bool CCommDlg::StartChannel()
 {
-    switch (mode) {
-    case 1:
+    switch (static_cast<ChannelKind>(mode)) {
+    case ChannelKind::Serial:
         return true;
-    case 2:
+    case ChannelKind::TcpClient:
         return m_client->StartSendThread() && m_client->StartConnectThread();
-    case 3:
+    case ChannelKind::TcpServer:
         return m_server->StartSendThread() && m_server->StartAcceptThread();
     default:
         return false;
@@ -140,13 +140,13 @@ bool CCommDlg::StartChannel()
 
 bool CCommDlg::CloseChannel()
 {
-    switch (mode) {
-    case 1:
+    switch (static_cast<ChannelKind>(mode)) {
+    case ChannelKind::Serial:
         m_serial->ClosePort(comPort);
         return true;
-    case 2:
+    case ChannelKind::TcpClient:
         return m_client->Stop();
-    case 3:
+    case ChannelKind::TcpServer:
         return m_server->Stop();
     default:
         return false;
@@ -203,14 +203,14 @@ bool CCommDlg::SendCommand(QObject* requester, const QString& caption, const QBy
 {
     if (m_retired)
         return false;
-    switch (mode) {
-    case 1:
+    switch (static_cast<ChannelKind>(mode)) {
+    case ChannelKind::Serial:
         // Written with this station's settings, whoever else shares the port.
         return m_serial->SendCommand(caption, frame, expectedLength, type, requester, this, comPort,
                                      SerialLineSettings{baudRate, parity, dataBits, stopBits, timeoutMs});
-    case 2:
+    case ChannelKind::TcpClient:
         return m_client->SendCommand(caption, frame, expectedLength, type, requester, this);
-    case 3:
+    case ChannelKind::TcpServer:
         return m_server->SendCommand(caption, frame, expectedLength, type, requester, this);
     default:
         return false;
@@ -342,7 +342,7 @@ void CCommDlg::OnParamReply(CommHost& host, const QByteArray& bytes, const CCmdH
 {
     paramBuffer += bytes;
     const ICDeviceType* driver = host.DeviceType(FacType);
-    qsizetype wanted = kRereadAllReplyLength;
+    qsizetype wanted = ParamFrames::kRereadAllReplyLength;
     if (command.type == CmdType::ReadParams)
         wanted = driver->ReadParamReplyLength();
     else if (command.type == CmdType::WriteParams)

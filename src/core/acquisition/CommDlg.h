@@ -43,7 +43,7 @@ public:
     int tcpPort = 5001;
     QString ipAddress;
     int timeoutMs = 3000;
-    int mode = 1;           // 1 serial, 2 TCP client, 3 TCP server, else the COM port only
+    int mode = 1;           // a ChannelKind; any other value: the COM port only
     // Reply bytes collected until they parse.
     QByteArray realtimeBuffer;
     QByteArray historyBuffer;

@@ -1,6 +1,7 @@
 #include "core/analysis/AnalysisDb.h"
 
 #include "core/analysis/AnalysisIds.h"
+#include "core/analysis/AnalysisLog.h"
 #include "core/common/ResStrings.h"
 #include "core/storage/DbSchema.h"
 #include "core/storage/YearReader.h"
@@ -111,6 +112,7 @@ bool DataRowCursor::Open(AnalysisDb& db, const QString& table, int idfac, const 
     m_columns = int(columns.size());
     if (!db.m_conn.Prepare(m_query, Statement(table, columns))) {
         m_error = db.LastError();
+        qCWarning(lcAnalysis).noquote() << "reading" << table << "of station" << idfac << "cannot start:" << m_error;
         return false;
     }
     m_db = &db;
@@ -178,6 +180,8 @@ bool DataRowCursor::Next(std::size_t maxRows, DataRows& out)
     if (m_firstDone) {
         const bool ok = ReadRest(out);
         Close();
+        if (!ok)
+            qCWarning(lcAnalysis).noquote() << "reading" << m_table << "of station" << m_idfac << "failed:" << m_error;
         return ok;
     }
     m_firstDone = true;
@@ -188,6 +192,7 @@ bool DataRowCursor::Next(std::size_t maxRows, DataRows& out)
         bool more = false;
         if (!ReadPage(m_to, limit, maxRows, out, added, more)) {
             Close();
+            qCWarning(lcAnalysis).noquote() << "reading" << m_table << "of station" << m_idfac << "failed:" << m_error;
             return false;
         }
         if (!more)

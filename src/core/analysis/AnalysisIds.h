@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/common/CommonIds.h"
+
 // The numbered strings (module "corvane") of the analysis dialogs and the lists
 // they export, print and back up.
 namespace AnalysisIds {
 
 inline constexpr int kDlgDataQuery = 371;
 
-inline constexpr unsigned kStrPrompt = 120;
+using CommonIds::kStrPrompt;
 inline constexpr unsigned kStrExporting = 235;
 inline constexpr unsigned kStrQueryTitle = 236;
 inline constexpr unsigned kStrStatistically = 237;

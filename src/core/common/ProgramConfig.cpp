@@ -111,7 +111,6 @@ QString ProgramConfig::LoginDefaultPwd() const
 bool ProgramConfig::SetLoginDefaultPwd(const QString& pwd) { return m_ini.WriteString(kLogin, u"DefaultPwd", pwd); }
 
 int ProgramConfig::Dbg() const { return m_ini.ReadInt(kDbg, u"dbg", 0); }
-bool ProgramConfig::SetDbg(int dbg) { return m_ini.WriteInt(kDbg, u"dbg", dbg); }
 
 QString ProgramConfig::SerialDevice(int port) const
 {

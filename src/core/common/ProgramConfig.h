@@ -101,7 +101,6 @@ public:
 
     // [Dbg] dbg
     int Dbg() const;
-    bool SetDbg(int dbg);
 
     // [Serial] COMn: the device of port n (1 ... 32), default /dev/ttyS(n-1);
     // empty for a port number outside that range.

@@ -157,13 +157,6 @@ QString LoadResString(unsigned int id)
     return LoadResString(id, g_nLanguage);
 }
 
-QList<unsigned int> ModuleStringIds(const QString& module)
-{
-    QList<unsigned int> ids = Tables(module).entries.keys();
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
 QList<unsigned int> DuplicateResStringIds(const QString& module)
 {
     return Tables(module).duplicates;

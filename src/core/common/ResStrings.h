@@ -16,8 +16,6 @@ QString ResStringModule();
 
 // Text of a string of a named module's table (0 Chinese, else English).
 QString LoadModuleString(const QString& module, unsigned int id, int language);
-// Every id of a module's table, ascending.
-QList<unsigned int> ModuleStringIds(const QString& module);
 QList<unsigned int> DuplicateResStringIds(const QString& module);
 
 // Text of a numbered string of the program's table in the current language. An id with no English text

@@ -61,27 +61,6 @@ HRESULT ToInteger(const QVariant& value, double low, double high, double* out)
 
 namespace DispatchInvoker {
 
-QMetaType MetaTypeOf(const QString& type)
-{
-    if (type == u"BYTE")
-        return QMetaType::fromType<quint8>();
-    if (type == u"LONG")
-        return QMetaType::fromType<qint32>();
-    if (type == u"ULONG")
-        return QMetaType::fromType<quint32>();
-    if (type == u"DOUBLE")
-        return QMetaType::fromType<double>();
-    if (type == u"BSTR")
-        return QMetaType::fromType<QString>();
-    if (type == u"VARIANT_BOOL")
-        return QMetaType::fromType<bool>();
-    if (type == u"DOUBLE*")
-        return QMetaType::fromType<QList<double>>();
-    if (type == u"BSTR*")
-        return QMetaType::fromType<QStringList>();
-    return QMetaType();
-}
-
 HRESULT ConvertArgument(const QVariant& value, const QString& type, QVariant* out)
 {
     double number = 0;

@@ -28,7 +28,4 @@ HRESULT Invoke(QObject* object, const TypeInterface& itf, int dispid, int kind,
 // Converts one value to a type-library type (see TypeLibrary.h).
 HRESULT ConvertArgument(const QVariant& value, const QString& type, QVariant* out);
 
-// The C++ type that a member parameter of that type has on the control.
-QMetaType MetaTypeOf(const QString& type);
-
 } // namespace DispatchInvoker

@@ -1,6 +1,7 @@
 #include "core/monitor/AlarmEpisodes.h"
 
 #include "core/common/AppDir.h"
+#include "core/monitor/MonitorLog.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -129,8 +130,12 @@ void AlarmEpisodes::Load()
     if (m_path.isEmpty())
         return;
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // None yet is the usual case; one that cannot be read repeats every message it kept back.
+        if (file.exists())
+            qCWarning(lcAlarm) << "alarm episodes" << m_path << "cannot be read:" << file.errorString();
         return;
+    }
     // One line per channel: station number, channel 1 … 16, "above" or
     // "below", the UTC time of the last message, the station's name.
     while (!file.atEnd()) {
@@ -168,6 +173,6 @@ void AlarmEpisodes::Save() const
     }
     // Lost on a full disk at worst: the next alarm then sends once more.
     QSaveFile file(m_path);
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
-        file.commit();
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        qCWarning(lcAlarm) << "alarm episodes" << m_path << "not saved:" << file.errorString();
 }

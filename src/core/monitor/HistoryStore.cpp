@@ -7,7 +7,7 @@
 #include "core/storage/CommitMark.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/DbSchema.h"
-#include "core/storage/StorageLog.h"
+#include "core/monitor/MonitorLog.h"
 
 #include <QDataStream>
 #include <QDate>
@@ -196,7 +196,7 @@ HistoryStore::Outcome HistoryStore::Store(const HistoryBatch& batch, bool withSt
             m_conn.SqliteExec("ROLLBACK");
         else
             m_conn.Rollback();
-        qCWarning(lcStorage) << "history batch of station" << batch.FacIndex << "not stored in" << m_description
+        qCWarning(lcIntake) << "history batch of station" << batch.FacIndex << "not stored in" << m_description
                              << ":" << m_error;
         return Outcome::Failing;
     }
@@ -262,7 +262,7 @@ void HistoryStore::LogRefused(Table table, int FacIndex, const QDateTime& time)
     ++m_refusedRows;
     const QString where = m_description + u' ' + TableName(table);
     const QString timeText = TimeText(time);
-    qCWarning(lcStorage) << "history row of station" << FacIndex << "at" << timeText << "refused by" << where
+    qCWarning(lcIntake) << "history row of station" << FacIndex << "at" << timeText << "refused by" << where
                          << ":" << m_error;
     CLogFile::WriteLog(LoadResString(MonitorIds::kStrHistoryRowFailed)
                            .arg(timeText, QString::number(FacIndex), where, m_error));

@@ -1,6 +1,6 @@
 #include "core/monitor/IntakeBacklog.h"
 
-#include "core/storage/StorageLog.h"
+#include "core/monitor/MonitorLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,7 +55,7 @@ bool IntakeBacklog::Spool(const QByteArray& item, int rows)
         QDir().mkpath(QFileInfo(m_path).absolutePath());
         m_spool.setFileName(m_path);
         if (!m_spool.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
-            qCWarning(lcStorage) << "spool file" << m_path << "cannot be opened:" << m_spool.errorString();
+            qCWarning(lcIntake) << "spool file" << m_path << "cannot be opened:" << m_spool.errorString();
             return false;
         }
         m_readAt = 0;
@@ -64,7 +64,7 @@ bool IntakeBacklog::Spool(const QByteArray& item, int rows)
     SpoolHeader header{rows, qint32(item.size())};
     if (!m_spool.seek(end) || m_spool.write(reinterpret_cast<const char*>(&header), sizeof header) != sizeof header
         || m_spool.write(item) != item.size() || !m_spool.flush()) {
-        qCWarning(lcStorage) << "spool file" << m_path << "cannot be written:" << m_spool.errorString();
+        qCWarning(lcIntake) << "spool file" << m_path << "cannot be written:" << m_spool.errorString();
         // A part written is cut off again, so that the file stays readable.
         m_spool.resize(end);
         return false;
@@ -86,7 +86,7 @@ void IntakeBacklog::Refill()
             ok = bytes.size() == header.size;
         }
         if (!ok) {
-            qCWarning(lcStorage) << "spool file" << m_path << "cannot be read back:" << m_spool.errorString()
+            qCWarning(lcIntake) << "spool file" << m_path << "cannot be read back:" << m_spool.errorString()
                                  << "-" << m_spoolRows << "rows lost";
             m_lostRows += m_spoolRows;
             ResetSpool();

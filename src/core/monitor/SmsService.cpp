@@ -3,6 +3,7 @@
 #include "core/common/LogFile.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/monitor/MonitorLog.h"
 #include "core/monitor/SmsIds.h"
 #include "sms/SmsApi.h"
 
@@ -116,8 +117,10 @@ bool SmsService::SendAlarmSms(int FacIndex, const QString& text)
         return false;
     Job job;
     job.send = reinterpret_cast<void*>(m_library.resolve("Sms_Send"));
-    if (!job.send)
+    if (!job.send) {
+        qCWarning(lcSms) << m_library.fileName() << "has no Sms_Send: no alarm message sent";
         return false;
+    }
     job.connect = reinterpret_cast<void*>(m_library.resolve("Sms_Connection"));
     job.mapPort = reinterpret_cast<void*>(m_library.resolve("Sms_SetPortDevice"));
     job.text = text.toUtf8();
@@ -175,6 +178,10 @@ void SmsService::Run()
         m_busy = true;
         guard.unlock();
         const bool ok = SendOne(job);
+        if (ok)
+            qCDebug(lcSms) << "alarm of station" << job.station << "sent to" << job.number;
+        else
+            qCWarning(lcSms) << "alarm of station" << job.station << "not sent to" << job.number;
         CLogFile::WriteLog(LoadResString(ok ? SmsIds::kStrSmsSent : SmsIds::kStrSmsFailed).replace(u"%s"_s, job.number));
         emit Sent(job.number, ok);
         guard.lock();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/common/CommonIds.h"
+
 // Numbered texts and pictures of the real-time page and its panels.
 namespace RealtimeIds {
 
-constexpr unsigned kStrPrompt = 120;
+using CommonIds::kStrPrompt;
 constexpr unsigned kStrUpdateTime = 133;
 constexpr unsigned kStrWave = 134;
 constexpr unsigned kStrDownloadRealtime = 146;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/CommonIds.h"
+
 // The ids of the Corvane program's resources that its code names: menus,
 // dialogs, commands and numbered strings (res/corvane). The program's own
 // logic below the windows uses them too, so they live beside it.
@@ -58,7 +60,7 @@ inline constexpr int kCmdWeatherChart = 32856;
 // Numbered strings
 inline constexpr unsigned kStrWelcome = 101;
 inline constexpr unsigned kStrClock = 102;
-inline constexpr unsigned kStrPrompt = 120;
+using CommonIds::kStrPrompt;
 inline constexpr unsigned kStrRealtimeTab = 132;
 inline constexpr unsigned kStrClose = 135;
 inline constexpr unsigned kStrFirstLineLabel = 136;   // 136 … 142: the seven status lines

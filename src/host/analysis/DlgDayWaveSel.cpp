@@ -1,5 +1,6 @@
 #include "host/analysis/DlgDayWaveSel.h"
 
+#include "core/analysis/AnalysisIds.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 #include "host/analysis/DlgDayWave.h"
@@ -22,7 +23,6 @@ constexpr int kComboElement = 1199;
 constexpr int kComboTable = 1223;
 constexpr int kMonth = 1102;
 
-constexpr unsigned kStrPrompt = 120;
 constexpr unsigned kStrMonthFormat = 224;
 
 QString Text(int control)
@@ -97,12 +97,12 @@ void CDlgDayWaveSel::OnInitDialog()
     connect(m_comboStation, &QComboBox::currentIndexChanged, this, &CDlgDayWaveSel::OnStationChange);
     connect(m_comboElement, &QComboBox::currentIndexChanged, this, &CDlgDayWaveSel::OnElementChange);
     if (!m_data.Open(m_settings, u"daywave", DbKind::Data)) {
-        ShowMessage(m_data.LastError(), LoadResString(kStrPrompt), MB_OK);
+        ShowMessage(m_data.LastError(), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
         return;
     }
     // No water additions database: no water was ever added.
     if (!OpenWaterAdditions(m_water) && !m_water.LastError().isEmpty())
-        ShowMessage(m_water.LastError(), LoadResString(kStrPrompt), MB_OK);
+        ShowMessage(m_water.LastError(), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
 }
 
 int CDlgDayWaveSel::exec()
@@ -186,7 +186,7 @@ bool CDlgDayWaveSel::OnOk()
                                                       {table.tableName, m_curStation.FacIndex, m_eleColumn, year, month},
                                                       values);
     if (!ok)
-        ShowMessage(m_data.IsOpen() ? reader.LastError() : m_data.LastError(), LoadResString(kStrPrompt), MB_OK);
+        ShowMessage(m_data.IsOpen() ? reader.LastError() : m_data.LastError(), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
     if (m_target) {
         m_target->m_month = MakeDayWaveMonth(year, month, values, m_eleDots, m_eleName, m_curStation.FacName);
         m_target->m_stationNumber = QString::number(m_curStation.FacIndex).rightJustified(5, u'0');

@@ -2,6 +2,7 @@
 
 #include "core/analysis/BmpFile.h"
 #include "core/analysis/TextFormat.h"
+#include "core/analysis/AnalysisIds.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 
@@ -15,7 +16,6 @@ namespace PictureExport {
 
 namespace {
 
-constexpr unsigned kStrPrompt = 120;
 constexpr unsigned kStrNoFileName = 270;
 constexpr unsigned kStrSaveFailed = 10151;
 
@@ -46,7 +46,7 @@ bool Run(const QImage& picture, unsigned successText, const PathChooser& choose)
     if (path.isNull())
         return false;
     if (path.trimmed().isEmpty()) {
-        ShowMessage(LoadResString(kStrNoFileName), LoadResString(kStrPrompt), MB_OK);
+        ShowMessage(LoadResString(kStrNoFileName), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
         return false;
     }
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
@@ -54,10 +54,10 @@ bool Run(const QImage& picture, unsigned successText, const PathChooser& choose)
                                              image.bytesPerLine(), DisplayDepth());
     QString error;
     if (bytes.isEmpty() || !BmpFile::Save(path, bytes, &error)) {
-        ShowMessage(FormatText(LoadResString(kStrSaveFailed), {error}), LoadResString(kStrPrompt), MB_OK | MB_ICONWARNING);
+        ShowMessage(FormatText(LoadResString(kStrSaveFailed), {error}), LoadResString(AnalysisIds::kStrPrompt), MB_OK | MB_ICONWARNING);
         return false;
     }
-    ShowMessage(LoadResString(successText), LoadResString(kStrPrompt), MB_OK);
+    ShowMessage(LoadResString(successText), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/analysis/DayWave.h"
 #include "core/analysis/WaveLoad.h"
+#include "core/analysis/AnalysisIds.h"
 #include "core/common/MessageBox.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
@@ -51,7 +52,6 @@ constexpr int kBtnExport = 1160;
 constexpr int kChart = 1040;
 constexpr int kScroll = 1161;
 
-constexpr unsigned kStrPrompt = 120;
 constexpr unsigned kStrStartAfterEnd = 259;
 constexpr unsigned kStrLoadFailed = 328;
 constexpr unsigned kStrSaved = 329;
@@ -308,7 +308,7 @@ void CWaveChartDlg::LoadWave()
     const QString start = PickerText(m_timeStart);
     const QString end = PickerText(m_timeEnd);
     if (start > end) {
-        ShowMessage(LoadResString(kStrStartAfterEnd), LoadResString(kStrPrompt), MB_OK);
+        ShowMessage(LoadResString(kStrStartAfterEnd), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
         return;
     }
     if (!m_gate.Take(start, end))

@@ -110,11 +110,6 @@ QString CMainFrame::MessageText() const
     return m_message->text();
 }
 
-QString CMainFrame::IndicatorText(int pane) const
-{
-    return pane >= 0 && pane < 3 ? m_indicators[pane]->text() : QString();
-}
-
 void CMainFrame::PrintTo(QPrinter* printer)
 {
     m_view->PrintPage(printer ? printer : m_printer.get());

@@ -41,9 +41,8 @@ public:
     // Prints the one page on the frame's printer, or on the one given.
     void PrintTo(QPrinter* printer);
 
-    // Texts of the message pane and of the lock-key panes (empty when off).
+    // Text of the message pane.
     QString MessageText() const;
-    QString IndicatorText(int pane) const;
     void UpdateIndicators();
 
 protected:

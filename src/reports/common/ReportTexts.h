@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/common/CommonIds.h"
+
 // Ids of the texts that both report programs' tables carry for their shared
 // window, menu and About box (res/talvik, res/osmera).
 namespace reports {
 
-inline constexpr unsigned kStrPrompt = 120;
+using CommonIds::kStrPrompt;
 inline constexpr unsigned kStrDocument = 128;        // program and window title
 inline constexpr unsigned kStrIdle = 57345;          // "Ready" of the message pane
 inline constexpr unsigned kStrIndicatorCaps = 59137;

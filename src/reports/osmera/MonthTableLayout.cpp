@@ -41,11 +41,6 @@ QLine Horizontal(int y, int left, int right)
 
 namespace MonthTableLayout {
 
-QRect TableRect()
-{
-    return Edges(kLeft, kTop, kRight, kBottom);
-}
-
 int HourField(int column)
 {
     return 3 + (21 + column) % 24;

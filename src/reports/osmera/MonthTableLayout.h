@@ -19,9 +19,6 @@ inline constexpr int kPageHeight = 920;
 inline constexpr int kHourColumns = 24;
 inline constexpr int kStatColumns = 6;
 
-// The table's frame (40, 40, 1600, 880).
-QRect TableRect();
-
 // The field of the cells shown in hour column k (0 ... 23): the station day runs
 // from 21 o'clock to 20 o'clock.
 int HourField(int column);

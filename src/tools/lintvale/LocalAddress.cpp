@@ -36,11 +36,6 @@ QString ChooseLocalIp(const QList<NetInterfaceInfo>& interfaces)
     return u"127.0.0.1"_s;
 }
 
-QString GetLocalIp()
-{
-    return ChooseLocalIp(SystemInterfaces());
-}
-
 QString BrowseHost(const QString& bind, const QList<NetInterfaceInfo>& interfaces)
 {
     const QHostAddress address(bind);

@@ -19,7 +19,6 @@ QList<NetInterfaceInfo> SystemInterfaces();
 // The first IPv4 address of the first interface that is up and not loopback;
 // "127.0.0.1" when there is none.
 QString ChooseLocalIp(const QList<NetInterfaceInfo>& interfaces);
-QString GetLocalIp();
 
 // The host a browser uses for a server bound to bind: the local address for
 // "any", the bound address otherwise.

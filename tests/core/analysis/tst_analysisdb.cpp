@@ -1,3 +1,4 @@
+#include "CategoryMessages.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 #include "YearFixture.h"
@@ -100,6 +101,7 @@ private slots:
     void deleteRemovesExactlyStationTableAndSpan_data() { engines(); }
     void deleteRemovesExactlyStationTableAndSpan();
     void foreignNamesAreRefused();
+    void failedReadIsLogged();
     void spanReadUsesTheIndex();
     void exportBytes_data() { engines(); }
     void exportBytes();
@@ -241,6 +243,26 @@ void TestAnalysisDb::foreignNamesAreRefused()
     QVERIFY(!cursor.Open(db, u"dHzdzfz"_s, 1, {u"e9"_s}, At(0, 0, 0), At(1, 0, 0)));
     QVERIFY(cursor.Open(db, u"dCurrent"_s, 1, {u"e16"_s}, At(0, 0, 0), At(1, 0, 0)));
     QVERIFY(db.Connection().Db().tables().contains(u"dHistory"_s));
+}
+
+void TestAnalysisDb::failedReadIsLogged()
+{
+    // The dialog shows the short form; the log keeps station, table and cause.
+    TempDatabases dbs;
+    AnalysisDb db;
+    QVERIFY(db.Open(dbs.SqliteFile(), u"test-failed-read"));
+    DataRowCursor cursor;
+    QVERIFY(cursor.Open(db, u"dHistory"_s, 7, {u"e1"_s}, At(0, 0, 0), At(1, 0, 0)));
+    QVERIFY(db.Connection().Exec(u"DROP TABLE dHistory"_s, {}));
+    CategoryMessages log("corvane.analysis");
+    DataRows rows;
+    rows.columns = 1;
+    QVERIFY(!cursor.Next(10, rows));
+    QVERIFY(!cursor.LastError().isEmpty());
+    QCOMPARE(log.Lines().size(), 1);
+    const QString line = log.Lines().constFirst();
+    QVERIFY2(line.contains(u"dHistory"_s) && line.contains(u"station 7"_s) && line.contains(cursor.LastError()),
+             qPrintable(line));
 }
 
 void TestAnalysisDb::spanReadUsesTheIndex()

@@ -1,3 +1,4 @@
+#include "CategoryMessages.h"
 #include "TestRegistry.h"
 
 #include "core/common/ResStrings.h"
@@ -113,6 +114,7 @@ private slots:
     void episodes_data();
     void episodes();
     void episodesSurviveARestart();
+    void unsavedEpisodesAreLogged();
     void valueTexts_data();
     void valueTexts();
     void curveBuffer_data();
@@ -306,6 +308,19 @@ void TestAlarmCheck::episodesSurviveARestart()
     garbage.close();
     AlarmEpisodes fifth(file, clock);
     QCOMPARE(Through(fifth, 35), u"MPS"_s);
+}
+
+void TestAlarmCheck::unsavedEpisodesAreLogged()
+{
+    // The alarm still goes out; that a restart would send it again is told.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"gone/AlarmSent.txt"_s);
+    const QDateTime now(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC);
+    CategoryMessages log("corvane.alarm");
+    AlarmEpisodes episodes(file, [&now] { return now; });
+    QCOMPARE(Through(episodes, 35), u"MPS"_s);
+    QCOMPARE(log.Lines().size(), 1);
+    QVERIFY2(log.Lines().constFirst().contains(file), qPrintable(log.Lines().constFirst()));
 }
 
 void TestAlarmCheck::valueTexts_data()

@@ -1,3 +1,4 @@
+#include "CategoryMessages.h"
 #include "GsmSimProcess.h"
 #include "FakeAlarmOutputs.h"
 #include "TempAppDir.h"
@@ -236,11 +237,14 @@ void TestSmsService::refusedSendIsLoggedAsFailure()
     QVERIFY(sim.isValid());
     auto service = Service(sim, {u"13900000004"_s});
     QSignalSpy sent(service.get(), &SmsService::Sent);
+    CategoryMessages warnings("corvane.sms");
     QCOMPARE(service->Connect(), std::optional<int>(1));
     QVERIFY(service->SendAlarmSms(1, u"北山站:温度超上限"_s));
     service->WaitIdle();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.at(0), (QVariantList{u"13900000004"_s, false}));
+    QCOMPARE(warnings.Lines().size(), 1);
+    QVERIFY(warnings.Lines().constFirst().contains(u"13900000004"_s));
     const QString log = ReadLog();
     QVERIFY(log.contains(LoadResString(10002).replace(u"%s"_s, u"13900000004"_s)));
     QVERIFY(!log.contains(LoadResString(10001).replace(u"%s"_s, u"13900000004"_s)));

@@ -68,24 +68,6 @@ std::optional<Family> FamilyOf(int facType)
     }
 }
 
-int ReadReplyLength(Family family)
-{
-    return LayoutOf(family).length;
-}
-
-int WriteReplyLength(Family family)
-{
-    switch (family) {
-    case Family::A:
-        return 6;
-    case Family::B:
-        return 8;
-    case Family::C:
-        break;
-    }
-    return 9;
-}
-
 QByteArray ReadFrame(Family family, quint8 address)
 {
     switch (family) {

@@ -16,9 +16,7 @@ enum class Family { A, B, C };
 // The family of a device type; none for type 0 and types above 9.
 std::optional<Family> FamilyOf(int facType);
 
-// Reply lengths (CRC included) the channel waits for.
-int ReadReplyLength(Family family);
-int WriteReplyLength(Family family);
+// The device's answer to a re-read-all command (CRC included).
 inline constexpr int kRereadAllReplyLength = 4;
 
 // What a write sets. Every field is one byte on the wire, so callers only

@@ -1,0 +1,3 @@
+#include "core/analysis/AnalysisLog.h"
+
+Q_LOGGING_CATEGORY(lcAnalysis, "corvane.analysis", QtInfoMsg)
