@@ -309,12 +309,20 @@ void CCurDataFormView::LayoutControls(int cx, int cy)
     m_scroll->setGeometry(kLeft, m_scroll->y(), std::max(usable - 2 * kLeft, 10), m_scroll->sizeHint().height());
 
     if (m_evaporation)
-        LayoutChartArea(m_editTime->x(), m_evaporation->geometry().bottom() + 1 + kPanelGap);
+        PlaceEvaporationPanel();
     else if (std::any_of(m_panels.begin(), m_panels.end(), [](CModelPanel* p) { return p != nullptr; }))
         LayoutPanels();
     else
         LayoutChartArea(m_editTime->x(), m_editTime->geometry().bottom() + 1 + 15);
     ShowEmptyHint();
+}
+
+void CCurDataFormView::PlaceEvaporationPanel()
+{
+    const int usable = m_client.width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_evaporation->ArrangeFor(usable - kLeft - m_editTime->x());
+    m_evaporation->move(m_editTime->x(), m_editTime->geometry().bottom() + 1 + 15);
+    LayoutChartArea(m_editTime->x(), m_evaporation->geometry().bottom() + 1 + kPanelGap);
 }
 
 void CCurDataFormView::LayoutChartArea(int x, int y)
@@ -327,6 +335,9 @@ void CCurDataFormView::LayoutChartArea(int x, int y)
         const int usable = client.width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         page = QSize(std::max(usable, right + 10), y + extra);
     }
+    // A panel wider than the narrowest page makes it scroll rather than cut.
+    if (m_evaporation)
+        page.setWidth(std::max(page.width(), m_evaporation->geometry().right() + 1 + kLeft));
     m_page->resize(page);
 
     m_combo->setGeometry(x, y, kComboWidth, kRowHeight);
@@ -402,9 +413,8 @@ void CCurDataFormView::OnStationChanged(const CStationRecord& record, int code)
     if (record.FacType == 9) {
         m_scroll->hide();
         m_evaporation = new CZDZFZDlg(m_page, m_factory);
-        m_evaporation->move(m_editTime->x(), m_editTime->geometry().bottom() + 1 + 15);
         m_evaporation->show();
-        LayoutChartArea(m_editTime->x(), m_evaporation->geometry().bottom() + 1 + kPanelGap);
+        PlaceEvaporationPanel();
         const CurveBuffer* curve = IsCurrent(f) ? Curve(f) : nullptr;
         if (curve && curve->valid) {
             double values[16];

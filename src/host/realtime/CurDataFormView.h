@@ -112,6 +112,8 @@ protected:
 
 private:
     void DestroyPanels();
+    // Beside the chart's row or, on a narrow page, in its narrow form.
+    void PlaceEvaporationPanel();
     void SetTimer(int id, int periodMs);
     void KillTimer(int id);
     bool IsCurrent(int FacIndex) const;

@@ -27,9 +27,14 @@ constexpr int kTextPump = 2005;
 constexpr int kTextInitialState = 1242;
 
 const QColor kBackground(250, 250, 240);
-const QSize kReadOutSize(140, 60);
-const QSize kLevelSize(150, 272);
+constexpr QSize kReadOutSize(140, 60);
+constexpr QSize kLevelSize(150, 272);
 constexpr int kGap = 6;
+constexpr int kReadLeft = 2 * (kLevelSize.width() + kGap) + kGap;
+constexpr int kGroupLeft = kReadLeft + 2 * (kReadOutSize.width() + kGap) + kGap;
+constexpr int kGroupWidth = 250;
+constexpr int kRelayHeight = 112;
+constexpr int kDeviceHeight = 148;
 
 QString Text(int control)
 {
@@ -83,11 +88,10 @@ CZDZFZDlg::CZDZFZDlg(QWidget* parent, const ControlFactory& factory) : QWidget(p
     // Read-outs: today's and yesterday's in two columns, the rest hidden.
     static const char16_t* const kHiddenTitles[] = {u"昨日蒸发", u"今日溢流", u"今日雨量", u"前时蒸发", u"前时溢流",
                                                     u"前时雨量", u"上时蒸发", u"上时溢流", u"上时雨量"};
-    const int readLeft = 2 * (kLevelSize.width() + kGap) + kGap;
     for (int i = 0; i < 15; ++i) {
         auto* readOut = new CFerrow(this);
         if (i < 6) {
-            const QPoint at(readLeft + (i % 2) * (kReadOutSize.width() + kGap),
+            const QPoint at(kReadLeft + (i % 2) * (kReadOutSize.width() + kGap),
                             (i / 2) * (kReadOutSize.height() + kGap) + 24);
             readOut->setGeometry(QRect(at, kReadOutSize));
         } else {
@@ -103,12 +107,9 @@ CZDZFZDlg::CZDZFZDlg(QWidget* parent, const ControlFactory& factory) : QWidget(p
         m_readOuts[static_cast<size_t>(i)] = readOut;
     }
 
-    const int groupLeft = readLeft + 2 * (kReadOutSize.width() + kGap) + kGap;
-    const int groupWidth = 250;
-
     // Relay lamps: the name above, the lamp with its relay number below.
     auto* relays = new QGroupBox(Text(kTextRelayGroup), this);
-    relays->setGeometry(groupLeft, 0, groupWidth, 112);
+    m_relays = relays;
     auto* relayGrid = new QGridLayout(relays);
     const int relayNames[] = {kTextValve, kTextReplenish, kTextPump};
     for (int i = 0; i < 3; ++i) {
@@ -131,7 +132,7 @@ CZDZFZDlg::CZDZFZDlg(QWidget* parent, const ControlFactory& factory) : QWidget(p
 
     // Actuators: name, state picture and state text in a row each.
     auto* devices = new QGroupBox(Text(kTextDeviceGroup), this);
-    devices->setGeometry(groupLeft, 124, groupWidth, 148);
+    m_devices = devices;
     auto* deviceGrid = new QGridLayout(devices);
     deviceGrid->setColumnStretch(2, 1);
     const int deviceNames[] = {kTextReplenish, kTextPump, kTextValve};
@@ -147,7 +148,26 @@ CZDZFZDlg::CZDZFZDlg(QWidget* parent, const ControlFactory& factory) : QWidget(p
         m_actuatorTexts[static_cast<size_t>(i)] = text;
     }
 
-    setFixedSize(groupLeft + groupWidth + 2, kLevelSize.height());
+    ArrangeFor(WideWidth());
+}
+
+int CZDZFZDlg::WideWidth()
+{
+    return kGroupLeft + kGroupWidth + 2;
+}
+
+void CZDZFZDlg::ArrangeFor(int width)
+{
+    if (width >= WideWidth()) {
+        m_relays->setGeometry(kGroupLeft, 0, kGroupWidth, kRelayHeight);
+        m_devices->setGeometry(kGroupLeft, kRelayHeight + 12, kGroupWidth, kDeviceHeight);
+        setFixedSize(WideWidth(), kLevelSize.height());
+        return;
+    }
+    const int top = kLevelSize.height() + 2 * kGap;
+    m_relays->setGeometry(0, top, kGroupWidth, kDeviceHeight);
+    m_devices->setGeometry(kGroupWidth + 2 * kGap, top, kGroupWidth, kDeviceHeight);
+    setFixedSize(kGroupLeft, top + kDeviceHeight);
 }
 
 void CZDZFZDlg::SetLamp(QLabel* label, int id)

@@ -6,6 +6,7 @@
 
 #include <array>
 
+class QGroupBox;
 class QLabel;
 
 // The panel of an evaporation station on the real-time page: two water-level
@@ -18,6 +19,11 @@ class CZDZFZDlg : public QWidget
 
 public:
     explicit CZDZFZDlg(QWidget* parent = nullptr, const ControlFactory& factory = ControlFactory());
+
+    // Width with the relay and device groups beside the read-outs; narrower
+    // pages take the groups below the water levels, side by side.
+    static int WideWidth();
+    void ArrangeFor(int width);
 
     // Feeds a record of the current station: values to the meters; with both
     // extra and flags also the lamps and the actuator states (a state outside
@@ -42,6 +48,8 @@ protected:
 private:
     void SetLamp(QLabel* label, int id);
 
+    QGroupBox* m_relays = nullptr;
+    QGroupBox* m_devices = nullptr;
     std::array<CKeswyn*, 2> m_levels{};
     std::array<CFerrow*, 15> m_readOuts{};
     std::array<QLabel*, 3> m_relayPictures{};

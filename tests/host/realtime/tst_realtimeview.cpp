@@ -69,6 +69,8 @@ private slots:
     void emptyPageSaysHowToAddAStation();
     void layoutFollowsEveryResize_data();
     void layoutFollowsEveryResize();
+    void evaporationPanelStaysInView_data();
+    void evaporationPanelStaysInView();
     void longNamesGoOntoTwoLines();
 };
 
@@ -408,6 +410,50 @@ void TestRealtimeView::layoutFollowsEveryResize()
         QVERIFY(fx.view->CycleLabel()->geometry().right() < fx.view->MinutesEdit()->x());
         QVERIFY(fx.view->TimedBox()->geometry().right() < button.left());
     }
+}
+
+void TestRealtimeView::evaporationPanelStaysInView_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("sideways");   // the page may scroll sideways
+    for (const int language : {0, 1}) {
+        const char* name = language == 0 ? "Chinese" : "English";
+        // The page beside the tree on a maximised 1920, 1280 and 1024 screen, and narrower.
+        QTest::addRow("%s 1420", name) << language << 1420 << false;
+        QTest::addRow("%s 950", name) << language << 950 << false;
+        QTest::addRow("%s 760", name) << language << 760 << (language == 1);
+        QTest::addRow("%s 500", name) << language << 500 << true;
+    }
+}
+
+void TestRealtimeView::evaporationPanelStaysInView()
+{
+    QFETCH(int, language);
+    QFETCH(int, width);
+    QFETCH(bool, sideways);
+    RealtimeFixture fx(1, language);
+    QVERIFY(fx.isValid());
+    const int pan = fx.AddStation(u"Pan"_s, 9, RealtimeFixture::EvaporationCodes());
+    fx.ShowAt(QSize(1100, 600));
+    fx.Select(pan);
+    fx.view->resize(width, 600);
+    QCoreApplication::processEvents();
+    const CZDZFZDlg* panel = fx.view->EvaporationPanel();
+    QVERIFY(panel);
+    const QWidget* page = fx.view->widget();
+    // Every lamp and state text is on the page: seen, or reached by scrolling.
+    const QList<QLabel*> labels = panel->findChildren<QLabel*>();
+    QVERIFY(labels.size() >= 12);
+    for (const QLabel* label : labels) {
+        const QRect onPage(label->mapTo(page, QPoint(0, 0)), label->size());
+        QVERIFY2(page->rect().contains(onPage), qPrintable(label->text() + u" at "_s + QString::number(onPage.right())));
+    }
+    QVERIFY(panel->geometry().bottom() < fx.view->Chart()->y());
+    const QScrollBar* bar = fx.view->horizontalScrollBar();
+    QCOMPARE(bar->maximum() > 0, page->width() > fx.view->viewport()->width());
+    if (!sideways)
+        QCOMPARE(bar->maximum(), 0);
 }
 
 void TestRealtimeView::clientModeSendsNothing()
