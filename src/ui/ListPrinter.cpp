@@ -8,11 +8,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QScreen>
 
 #include <algorithm>
 #include <atomic>
@@ -455,6 +457,14 @@ void ListPrinter::Preview(QWidget* parent, const QString& caption, const QString
     preview.setWindowTitle(caption);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [this](QPrinter* target) { Print(*target); });
-    preview.resize(900, 700);
+    // Its usual size where the desktop has room for it and a title bar, else
+    // the whole desktop, so that its buttons and page are never off the screen.
+    const QSize wanted(900, 700);
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), wanted);
+    if (room.width() >= wanted.width() + 16 && room.height() >= wanted.height() + 48)
+        preview.resize(wanted);
+    else
+        preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
 }

@@ -16,10 +16,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QScreen>
 #include <QFile>
 #include <QLabel>
 #include <QPrintPreviewDialog>
@@ -135,6 +137,7 @@ private slots:
     void pdfPagesFollowTheRows_data();
     void pdfPagesFollowTheRows();
     void printingIsCappedWithAWayToPdf();
+    void previewFitsTheScreen();
     void screenshots_data();
     void screenshots();
 
@@ -589,6 +592,31 @@ void TestDataQueryDlg::printingIsCappedWithAWayToPdf()
     QVERIFY(boxes.last().text.contains(QString::number(ListPrinter::kPreviewPageLimit)));
     QVERIFY(!boxes.last().text.contains(u"%d"_s));
     QCOMPARE(boxes.last().type & 0xF, MB_YESNO);
+}
+
+void TestDataQueryDlg::previewFitsTheScreen()
+{
+    ListPrinter::Sheet sheet;
+    sheet.title = u"T"_s;
+    sheet.headings = {u"Recording time"_s, u"v"_s};
+    sheet.rows = 10;
+    sheet.cell = [](qsizetype, int) { return u"1.0"_s; };
+    // The offscreen screen (800 x 600) is smaller than the preview's usual
+    // size, as a 1024 x 700 desktop is once the title bar is counted.
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect seen;
+    QTimer::singleShot(0, [&seen] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        QCoreApplication::processEvents();
+        seen = preview->frameGeometry();
+        preview->reject();
+    });
+    ListPrinter(sheet).Preview(nullptr, u"Print"_s, LoadResString(kStrTooManyPages), LoadResString(kStrPrintedPdf));
+    QVERIFY(!seen.isNull());
+    QVERIFY2(room.contains(seen), qPrintable(u"%1 x %2 at %3, %4"_s.arg(seen.width()).arg(seen.height())
+                                                   .arg(seen.x()).arg(seen.y())));
 }
 
 void TestDataQueryDlg::screenshots_data()
