@@ -182,8 +182,8 @@ void CDlgDayWaveMy::DrawSheet(QPainter& p, const DayWaveGeometry& g, std::array<
         p.drawLine(tableLeft, cell.bottom, g.inner.right, cell.bottom);
         const QString date = k == 0 ? LoadResString(kStrDate) : m_labels[k - 1];
         const QString value = k == 0 ? LoadResString(kStrData) : m_texts[k - 1];
-        p.drawText(ToQRect(g.DateCell(k)), Qt::AlignCenter | Qt::TextSingleLine, date);
-        p.drawText(ToQRect(cell), Qt::AlignCenter | Qt::TextSingleLine, value);
+        DrawCellText(p, ToQRect(g.DateCell(k)), date);
+        DrawCellText(p, ToQRect(cell), value);
     }
     p.drawRect(ToQRect(g.chart));
     p.setFont(font);
@@ -197,6 +197,31 @@ void CDlgDayWaveMy::DrawSheet(QPainter& p, const DayWaveGeometry& g, std::array<
     place(2, titleRects[1].right + 30, titleRects[1].top);
     place(3, titleRects[1].left, titleRects[1].bottom + 20);
     DrawCurve(p, g);
+}
+
+void CDlgDayWaveMy::DrawCellText(QPainter& p, const QRect& cell, const QString& text)
+{
+    // The CJK fonts' line box is taller than a row, so the text is centred on
+    // its ink instead, clear of the lines above, left and below; one height of
+    // ink for every cell keeps a row's texts on one baseline.
+    static const QString kTallest = u"日期数据月0123456789-."_s;
+    const QRect room = cell.adjusted(1, 1, 0, -1);
+    QFont font = p.font();
+    QRect ink;
+    int width = 0;
+    for (double points = font.pointSizeF();; points -= 0.5) {
+        font.setPointSizeF(points);
+        const QFontMetrics fm(font);
+        ink = fm.tightBoundingRect(kTallest);
+        width = fm.horizontalAdvance(text);
+        if ((ink.height() <= room.height() && width <= room.width()) || points <= 6.0)
+            break;
+    }
+    const int baseline = room.top() + (room.height() - ink.height()) / 2 - ink.top();
+    p.save();
+    p.setFont(font);
+    p.drawText(QPoint(room.left() + (room.width() - width) / 2, baseline), text);
+    p.restore();
 }
 
 void CDlgDayWaveMy::DrawCurve(QPainter& p, const DayWaveGeometry& g) const

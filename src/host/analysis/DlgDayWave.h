@@ -33,6 +33,10 @@ public:
 
     // The whole sheet with its box at (2, 2), 4 pixels larger than the box.
     QImage RenderBitmap() const;
+    // A text of the day table in its cell (the cell's top and left edges are
+    // the table's lines), in the painter's font or, where that is too large
+    // for the cell, a smaller one.
+    static void DrawCellText(class QPainter& p, const QRect& cell, const QString& text);
 
     const DayWaveGeometry& Geometry() const { return m_geometry; }
     const std::array<QString, 4>& Titles() const { return m_titles; }

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSlider>
@@ -130,6 +131,8 @@ private slots:
     void cleanup() { g_nLanguage = 0; }
     void openingShowsTheCurrentMonth();
     void renderedSheet();
+    void tableTextKeepsOffTheLines_data();
+    void tableTextKeepsOffTheLines();
     void editingValuesAndTitles();
     void enterCommitsAndSetClosesTheEditor();
     void singleDayAndCloseLimits();
@@ -203,6 +206,52 @@ void TestDayWaveDlg::renderedSheet()
     dlg.m_editUpper->setText(u"0"_s);
     dlg.OnSet();
     QCOMPARE(dlg.m_sheet->RenderBitmap().size(), QSize(744, 492));
+}
+
+void TestDayWaveDlg::tableTextKeepsOffTheLines_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("Chinese") << 0;
+    QTest::newRow("English") << 1;
+}
+
+void TestDayWaveDlg::tableTextKeepsOffTheLines()
+{
+    QFETCH(int, language);
+    g_nLanguage = language;
+    CDlgDayWave dlg;
+    dlg.OnInitDialog();
+    const DayWaveGeometry& g = dlg.m_sheet->Geometry();
+    const QRect cell(0, 0, g.rows[1].Width(), g.rows[1].Height());
+    QFont font = dlg.m_sheet->font();
+    font.setPointSize(10);
+    // The table's own texts: its headings, the widest day and value texts.
+    const QStringList texts = {LoadResString(452), LoadResString(453),
+                               LoadResString(287).replace(u"%02d"_s, u"12"_s), u"-1888.8"_s};
+    for (const QString& text : texts) {
+        QImage image(cell.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setFont(font);
+            CDlgDayWaveMy::DrawCellText(p, cell, text);
+        }
+        // The top row and left column are where the table's lines run.
+        bool inked = false;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (QColor::fromRgb(image.pixel(x, y)).lightness() > 200)
+                    continue;
+                inked = true;
+                QVERIFY2(x >= 1 && y >= 1, qPrintable(u"%1 on a line at %2,%3"_s.arg(text).arg(x).arg(y)));
+            }
+        }
+        QVERIFY2(inked, qPrintable(text));
+        // The next row's line is the cell's bottom edge, outside it: nothing at the very bottom either.
+        for (int x = 0; x < image.width(); ++x)
+            QVERIFY2(QColor::fromRgb(image.pixel(x, image.height() - 1)).lightness() > 200,
+                     qPrintable(u"%1 touches the line below at %2"_s.arg(text).arg(x)));
+    }
 }
 
 void TestDayWaveDlg::editingValuesAndTitles()
