@@ -1,6 +1,5 @@
 #include "host/realtime/CurDataFormView.h"
 
-#include "host/realtime/ModelPanels.h"
 #include "host/realtime/ShowEdit.h"
 #include "host/realtime/ZDZFZDlg.h"
 #include "host/shell/DevTreeView.h"
@@ -16,7 +15,6 @@
 #include "core/realtime/ChartCalls.h"
 #include "core/realtime/DownloadSchedule.h"
 #include "core/realtime/RealtimeIds.h"
-#include "core/realtime/RealtimeTexts.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellGlobals.h"
 
@@ -147,6 +145,7 @@ CCurDataFormView::CCurDataFormView(MainFrameState& state, RealtimeIntake* intake
     m_scroll->setSingleStep(1);
     m_scroll->setPageStep(10);
     m_scroll->hide();
+    m_channels = std::make_unique<ChannelPanels>(m_page, m_scroll, m_factory);
     setWidget(m_page);
 
     connect(m_btnDownload, &QPushButton::clicked, this, &CCurDataFormView::OnDownloadNow);
@@ -209,33 +208,22 @@ void CCurDataFormView::ShowEmptyHint()
 
 void CCurDataFormView::SetTimer(int id, int periodMs)
 {
-    auto& timer = m_timers[id];
-    if (!timer) {
-        timer = std::make_unique<QTimer>();
-        connect(timer.get(), &QTimer::timeout, this, [this, id] { OnTimer(id); });
-    }
-    timer->start(periodMs);
+    m_timers.Set(id, periodMs);
 }
 
 void CCurDataFormView::KillTimer(int id)
 {
-    m_timers.erase(id);
+    m_timers.Kill(id);
 }
 
 int CCurDataFormView::TimerInterval(int id) const
 {
-    const auto it = m_timers.find(id);
-    return it != m_timers.end() && it->second->isActive() ? it->second->interval() : -1;
+    return m_timers.Interval(id);
 }
 
 QList<int> CCurDataFormView::RunningTimers() const
 {
-    QList<int> ids;
-    for (const auto& [id, timer] : m_timers) {
-        if (timer->isActive())
-            ids.append(id);
-    }
-    return ids;
+    return m_timers.Running();
 }
 
 void CCurDataFormView::ArmRealtimeTimers()
@@ -310,7 +298,7 @@ void CCurDataFormView::LayoutControls(int cx, int cy)
 
     if (m_evaporation)
         PlaceEvaporationPanel();
-    else if (std::any_of(m_panels.begin(), m_panels.end(), [](CModelPanel* p) { return p != nullptr; }))
+    else if (m_channels->Any())
         LayoutPanels();
     else
         LayoutChartArea(m_editTime->x(), m_editTime->geometry().bottom() + 1 + 15);
@@ -408,7 +396,7 @@ void CCurDataFormView::OnStationChanged(const CStationRecord& record, int code)
 
     delete m_evaporation;
     m_evaporation = nullptr;
-    m_scrollPos = 0;
+    m_channels->ResetScroll();
 
     if (record.FacType == 9) {
         m_scroll->hide();
@@ -633,163 +621,43 @@ void CCurDataFormView::OnResetLimits()
 
 void CCurDataFormView::DestroyPanels()
 {
-    for (CModelPanel*& panel : m_panels) {
-        delete panel;
-        panel = nullptr;
-    }
+    m_channels->Destroy();
 }
 
 QString CCurDataFormView::CreateChannelPanel(int code, int channel, int FacIndex)
 {
     if (channel < 1 || channel > 16)
         return {};
-    CModelPanel*& slot = m_panels[static_cast<size_t>(channel - 1)];
-    delete slot;
-    slot = nullptr;
+    m_channels->Remove(channel);
     CEleProInfo element;
     QString name;
     if (!FindElement(m_state, code, FacIndex, element, name))
         return {};
-    // A new panel of the element's display kind, on the page, for this channel.
-    const auto make = [&](auto* panel) {
-        panel->code = code;
-        panel->channel = channel;
-        slot = panel;
-        return panel;
-    };
-    switch (PanelPlan::KindOfDisplay(element.wndtype)) {
-    case PanelPlan::PanelKind::ReadOut: {
-        auto* panel = make(new CModelSimple(m_page, m_factory));
-        panel->SetTitle(name);
-        panel->SetUnit(element.unit);
-        panel->SetPrecision(element.dots);
-        panel->SetValue(kNoValueText, 0.0);
-        break;
-    }
-    case PanelPlan::PanelKind::ScaleMeter: {
-        auto* panel = make(new CModelMarkValue(m_page, m_factory));
-        panel->SetTitle(name);
-        panel->SetUnit(element.unit);
-        panel->SetPrecision(element.dots);
-        panel->SetRange(element.min, element.max);
-        panel->SetColorType(element.colorType);
-        break;
-    }
-    case PanelPlan::PanelKind::WindMeter: {
-        auto* panel = make(new CModelWinDir(m_page, m_factory));
-        panel->SetDirTitle(name);
-        panel->SetDirUnit(element.unit);
-        panel->SetDirPrecision(element.dots);
-        break;
-    }
-    case PanelPlan::PanelKind::None:
-        return {};
-    }
-    slot->hide();
-    return name;
+    return m_channels->Create(code, channel, element, name) ? name : QString();
 }
 
 void CCurDataFormView::PairWindPanels()
 {
-    PanelPlan::Slots cells;
-    for (size_t i = 0; i < cells.size(); ++i) {
-        if (CModelPanel* panel = m_panels[i]) {
-            cells[i].kind = panel->Kind();
-            cells[i].code = panel->code;
-            cells[i].channel = panel->channel;
-            if (auto* wind = qobject_cast<CModelWinDir*>(panel))
-                cells[i].speedChannel = wind->speedChannel;
-        }
-    }
-    for (const PanelPlan::WindPair& pair : PanelPlan::PairWindPanels(cells)) {
-        auto* readOut = static_cast<CModelSimple*>(m_panels[static_cast<size_t>(pair.readOutSlot)]);
-        auto* meter = static_cast<CModelWinDir*>(m_panels[static_cast<size_t>(pair.meterSlot)]);
-        meter->speedChannel = readOut->channel;
-        meter->SetSpeedTitle(readOut->title);
-        meter->SetSpeedUnit(readOut->unit);
-        meter->SetSpeedPrecision(readOut->decimals);
-        delete readOut;
-        m_panels[static_cast<size_t>(pair.readOutSlot)] = nullptr;
-    }
+    m_channels->PairWind();
 }
 
 void CCurDataFormView::LayoutPanels()
 {
-    PanelPlan::Slots cells;
-    std::array<QSize, 16> sizes{};
-    for (size_t i = 0; i < cells.size(); ++i) {
-        if (CModelPanel* panel = m_panels[i]) {
-            cells[i].kind = panel->Kind();
-            sizes[i] = panel->size();
-        }
-    }
     const QRect box = m_editTime->geometry();
     const int arrow = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const PanelPlan::Layout layout = PanelPlan::LayoutPanels(cells, sizes, box.left(), box.bottom() + 1,
-                                                             m_scroll->width(), m_scroll->sizeHint().height(), arrow);
-    m_scrollPos = 0;
-    {
-        const QSignalBlocker block(m_scroll);
-        if (layout.scrollVisible) {
-            m_scroll->setRange(0, layout.scrollMax);
-            m_scroll->setValue(0);
-            m_scroll->setGeometry(layout.scrollBar);
-            m_scroll->show();
-        } else {
-            m_scroll->hide();
-        }
-    }
-    for (size_t i = 0; i < cells.size(); ++i) {
-        if (CModelPanel* panel = m_panels[i]) {
-            panel->move(layout.panels[i].topLeft());
-            panel->show();
-        }
-    }
-    LayoutChartArea(box.left(), layout.chartTop);
+    LayoutChartArea(box.left(), m_channels->Layout(box, arrow));
     m_page->update();
 }
 
 void CCurDataFormView::OnHScroll(int position)
 {
-    const int dx = m_scrollPos - position;
-    m_scrollPos = position;
-    if (dx == 0)
-        return;
-    for (CModelPanel* panel : m_panels) {
-        if (panel && panel->Kind() != PanelPlan::PanelKind::ReadOut)
-            panel->move(panel->x() + dx, panel->y());
-    }
+    m_channels->OnHScroll(position);
 }
 
 void CCurDataFormView::Feed(const double values[16], int FacIndex, bool portable)
 {
-    if (!IsCurrent(FacIndex))
-        return;
-    const auto textOf = [](double v) {
-        return IntakeText::IsMissing(v) ? LoadResString(kStrMissed) : QString();
-    };
-    for (CModelPanel* panel : m_panels) {
-        if (!panel)
-            continue;
-        const int channel = panel->channel;
-        if (channel < 1 || channel > 16)
-            continue;
-        const double v = values[channel - 1];
-        if (auto* wind = qobject_cast<CModelWinDir*>(panel)) {
-            wind->SetDirValue(textOf(v), v);
-            if (wind->speedChannel >= 1 && wind->speedChannel <= 16) {
-                const double speed = values[wind->speedChannel - 1];
-                wind->SetSpeedValue(textOf(speed), speed);
-            }
-        } else if (auto* mark = qobject_cast<CModelMarkValue*>(panel)) {
-            mark->SetValue(textOf(v), v);
-        } else if (auto* simple = qobject_cast<CModelSimple*>(panel)) {
-            QString text = textOf(v);
-            if (portable && text.isEmpty() && (channel == 8 || channel == 9))
-                text = RealtimeTexts::DegreesMinutesSeconds(channel, v);
-            simple->SetValue(text, v);
-        }
-    }
+    if (IsCurrent(FacIndex))
+        m_channels->Feed(values, portable);
 }
 
 void CCurDataFormView::UpdatePanels(const double values[16], int FacIndex)

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "host/realtime/ChannelPanels.h"
 #include "host/realtime/ControlWrappers.h"
+#include "host/realtime/StationTimers.h"
 #include "host/shell/StationPage.h"
 #include "core/realtime/PanelPlan.h"
 #include "core/registry/StationRecord.h"
 
 #include <QScrollArea>
-#include <QTimer>
 
-#include <array>
 #include <functional>
-#include <map>
 #include <memory>
 
 class CDevTreeView;
@@ -87,7 +86,7 @@ public:
     // Period of the station's timer in ms; -1 when none runs.
     int TimerInterval(int id) const;
     QList<int> RunningTimers() const;
-    CModelPanel* Panel(int slot) const { return m_panels[static_cast<size_t>(slot)]; }
+    CModelPanel* Panel(int slot) const { return m_channels->Panel(slot); }
     CGrelmot* Chart() const { return m_chart; }
     QComboBox* ChannelCombo() const { return m_combo; }
     CShowEdit* UpdateTimeBox() const { return m_editTime; }
@@ -151,8 +150,7 @@ private:
     QScrollBar* m_scroll;
     CZDZFZDlg* m_evaporation = nullptr;
 
-    std::array<CModelPanel*, 16> m_panels{};
-    std::map<int, std::unique_ptr<QTimer>> m_timers;
-    int m_scrollPos = 0;
+    std::unique_ptr<ChannelPanels> m_channels;   // on the page, once it is made
+    StationTimers m_timers{[this](int id) { OnTimer(id); }};
     QSize m_client{800, 600};   // the page's area as the tab view gave it
 };
