@@ -40,6 +40,17 @@ using namespace AnalysisIds;
 
 namespace {
 
+// A list of one channel whose every value is 1.0.
+ListPrinter::Sheet OneValueList(qsizetype rows)
+{
+    ListPrinter::Sheet sheet;
+    sheet.title = u"T"_s;
+    sheet.headings = {u"Recording time"_s, u"v"_s};
+    sheet.rows = rows;
+    sheet.cell = [](qsizetype, int) { return u"1.0"_s; };
+    return sheet;
+}
+
 QDateTime Minute(int minutes)
 {
     return YearFixture::YearStart().addSecs(qint64(minutes) * 60);
@@ -578,12 +589,7 @@ void TestDataQueryDlg::pdfPagesFollowTheRows()
 
 void TestDataQueryDlg::printingIsCappedWithAWayToPdf()
 {
-    ListPrinter::Sheet sheet;
-    sheet.title = u"T"_s;
-    sheet.headings = {u"Recording time"_s, u"v"_s};
-    sheet.rows = 40000;
-    sheet.cell = [](qsizetype, int) { return u"1.0"_s; };
-    const ListPrinter printer(sheet);
+    const ListPrinter printer(OneValueList(40000));
     QVERIFY(printer.PdfPageCount() > ListPrinter::kPreviewPageLimit);
     // Too long for the preview: the operator is asked for a PDF instead; No ends it.
     RecordingMessageBox boxes(IDNO);
@@ -596,11 +602,6 @@ void TestDataQueryDlg::printingIsCappedWithAWayToPdf()
 
 void TestDataQueryDlg::previewFitsTheScreen()
 {
-    ListPrinter::Sheet sheet;
-    sheet.title = u"T"_s;
-    sheet.headings = {u"Recording time"_s, u"v"_s};
-    sheet.rows = 10;
-    sheet.cell = [](qsizetype, int) { return u"1.0"_s; };
     // The offscreen screen (800 x 600) is smaller than the preview's usual
     // size, as a 1024 x 700 desktop is once the title bar is counted.
     const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
@@ -613,7 +614,7 @@ void TestDataQueryDlg::previewFitsTheScreen()
         seen = preview->frameGeometry();
         preview->reject();
     });
-    ListPrinter(sheet).Preview(nullptr, u"Print"_s, LoadResString(kStrTooManyPages), LoadResString(kStrPrintedPdf));
+    ListPrinter(OneValueList(10)).Preview(nullptr, u"Print"_s, LoadResString(kStrTooManyPages), LoadResString(kStrPrintedPdf));
     QVERIFY(!seen.isNull());
     QVERIFY2(room.contains(seen), qPrintable(u"%1 x %2 at %3, %4"_s.arg(seen.width()).arg(seen.height())
                                                    .arg(seen.x()).arg(seen.y())));
