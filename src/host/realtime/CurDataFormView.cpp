@@ -277,22 +277,28 @@ void CCurDataFormView::LayoutControls(int cx, int cy)
         chainWidth += gap + w->width();
     }
     // The update-time box gives up width before anything overlaps it; below
-    // its narrowest the row runs past the page's right edge and scrolls.
+    // its narrowest it goes onto a row of its own under the download controls,
+    // and only where those do not fit either the row runs past the page's
+    // right edge and scrolls.
     const bool downloads = m_workMode != 3;
     const int narrowest = kLeft + kMinTimeBoxWidth + 10 + chainWidth;
-    if (downloads && narrowest + m_btnDownload->width() + 20 > usable) {
-        m_client.setWidth(m_client.width() + narrowest + m_btnDownload->width() + 20 - usable);
+    const int rowEnd = m_btnDownload->width() + 20;
+    const bool ownRow = downloads && narrowest + rowEnd > usable;
+    const int chainLeft = ownRow ? kLeft - 10 + chainWidth : narrowest;
+    if (downloads && chainLeft + rowEnd > usable) {
+        m_client.setWidth(m_client.width() + chainLeft + rowEnd - usable);
         m_page->resize(m_client);
     }
-    m_btnDownload->move(std::max(usable - 20 - m_btnDownload->width(), downloads ? narrowest : 0), y);
+    m_btnDownload->move(std::max(usable - rowEnd, downloads ? chainLeft : 0), y);
     int x = m_btnDownload->x();
     for (const auto& [w, gap] : chain) {
         x -= gap + w->width();
         w->move(x, y);
     }
-    const int timeWidth = downloads ? std::clamp(m_lblCycle->x() - 10 - kLeft, kMinTimeBoxWidth, kTimeBoxWidth)
-                                    : kTimeBoxWidth;
-    m_editTime->setGeometry(kLeft, kTop, timeWidth, kRowHeight);
+    const int timeWidth = downloads && !ownRow
+                            ? std::clamp(m_lblCycle->x() - 10 - kLeft, kMinTimeBoxWidth, kTimeBoxWidth)
+                            : kTimeBoxWidth;
+    m_editTime->setGeometry(kLeft, ownRow ? kTop + kRowHeight + 10 : kTop, timeWidth, kRowHeight);
     m_chkWholePoint->setGeometry(m_chkTimed->geometry());
     m_scroll->setGeometry(kLeft, m_scroll->y(), std::max(usable - 2 * kLeft, 10), m_scroll->sizeHint().height());
 
@@ -329,14 +335,22 @@ void CCurDataFormView::LayoutChartArea(int x, int y)
     m_page->resize(page);
 
     m_combo->setGeometry(x, y, kComboWidth, kRowHeight);
-    int cx = x + kComboWidth;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_lblBounds, m_editLower, m_lblTilde, m_editUpper, m_btnReset}) {
+    const std::initializer_list<QWidget*> bounds{m_lblBounds, m_editLower, m_lblTilde, m_editUpper, m_btnReset};
+    int boundsWidth = 0;
+    for (QWidget* w : bounds) {
         if (w != m_editLower && w != m_editUpper)
             SizeToText(w, w == m_btnReset ? 120 : 0);
-        w->move(cx + 10, y + (kRowHeight - w->height()) / 2);
+        boundsWidth += 10 + w->width();
+    }
+    // The bounds go under the channel's box where the row is wider than the chart.
+    const bool wrap = x + kComboWidth + boundsWidth > right && x + boundsWidth - 10 <= right;
+    int cx = wrap ? x - 10 : x + kComboWidth;
+    const int by = wrap ? y + kRowHeight + 10 : y;
+    for (QWidget* w : bounds) {
+        w->move(cx + 10, by + (kRowHeight - w->height()) / 2);
         cx = w->geometry().right() + 1;
     }
-    const int chartTop = y + kRowHeight + 10;
+    const int chartTop = by + kRowHeight + 10;
     m_chart->setGeometry(x, chartTop, std::max(right - x, 50), std::max(page.height() - 20 - chartTop, 50));
 }
 

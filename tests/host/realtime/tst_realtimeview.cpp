@@ -406,7 +406,9 @@ void TestRealtimeView::layoutFollowsEveryResize()
             QCOMPARE(button.right() + 1, size.width() - extent - 20);
         // Nothing in the row of controls overlaps the update time, however narrow.
         const QRect time = fx.view->UpdateTimeBox()->geometry();
-        QVERIFY2(time.right() < fx.view->CycleLabel()->x(), qPrintable(u"%1 wide"_s.arg(size.width())));
+        // (beside them, or on a row of its own below them).
+        const QRect cycle = fx.view->CycleLabel()->geometry();
+        QVERIFY2(time.right() < cycle.x() || time.top() > cycle.bottom(), qPrintable(u"%1 wide"_s.arg(size.width())));
         QVERIFY(fx.view->CycleLabel()->geometry().right() < fx.view->MinutesEdit()->x());
         QVERIFY(fx.view->TimedBox()->geometry().right() < button.left());
     }
@@ -422,7 +424,7 @@ void TestRealtimeView::evaporationPanelStaysInView_data()
         // The page beside the tree on a maximised 1920, 1280 and 1024 screen, and narrower.
         QTest::addRow("%s 1420", name) << language << 1420 << false;
         QTest::addRow("%s 950", name) << language << 950 << false;
-        QTest::addRow("%s 760", name) << language << 760 << (language == 1);
+        QTest::addRow("%s 760", name) << language << 760 << false;
         QTest::addRow("%s 500", name) << language << 500 << true;
     }
 }
@@ -450,6 +452,13 @@ void TestRealtimeView::evaporationPanelStaysInView()
         QVERIFY2(page->rect().contains(onPage), qPrintable(label->text() + u" at "_s + QString::number(onPage.right())));
     }
     QVERIFY(panel->geometry().bottom() < fx.view->Chart()->y());
+    // So is every control of the page: none is cut by its edge.
+    for (const QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->isVisible())
+            QVERIFY2(page->rect().contains(control->geometry()),
+                     qPrintable(QString::fromLatin1(control->metaObject()->className()) + u" at "_s
+                                 + QString::number(control->x())));
+    }
     const QScrollBar* bar = fx.view->horizontalScrollBar();
     QCOMPARE(bar->maximum() > 0, page->width() > fx.view->viewport()->width());
     if (!sideways)
