@@ -1,6 +1,7 @@
 #include "host/monitor/SetSmsDlg.h"
 
 #include "ui/Office2003Button.h"
+#include "ui/SettingsGrid.h"
 #include "ui/UiTexts.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
@@ -83,37 +84,22 @@ CSetSmsDlg::CSetSmsDlg(SmsService& service, QWidget* parent)
     auto* exit = makeButton(kButtonExit);
 
     auto* device = new QGroupBox(Text(kGroupDevice));
-    auto* grid = new QGridLayout(device);
-    grid->addWidget(m_on, 0, 0, 1, 2);
-    grid->addWidget(new QLabel(Text(kLabelPort)), 1, 0);
-    grid->addWidget(m_port, 1, 1);
-    grid->addWidget(new QLabel(Text(kLabelBaud)), 2, 0);
-    grid->addWidget(m_baud, 2, 1);
+    SettingsGrid grid(new QGridLayout(device), kDialogId);
+    grid.AddRow(m_on);
+    grid.AddField(kLabelPort, m_port);
+    grid.AddField(kLabelBaud, m_baud);
     auto* connectRow = new QHBoxLayout;
     connectRow->addStretch(1);
     connectRow->addWidget(connect);
     connectRow->addWidget(disconnect);
-    grid->addLayout(connectRow, 3, 0, 1, 2);
+    grid.AddRow(connectRow);
     m_notice = new QLabel(LoadResString(SmsIds::kStrNotSentUntilConnect));
     m_notice->setObjectName(u"labelNotSent"_s);
     m_notice->setWordWrap(true);
     m_notice->setStyleSheet(u"color: rgb(200,0,0)"_s);
-    grid->addWidget(m_notice, 4, 0, 1, 2);
-    grid->setColumnStretch(1, 1);
+    grid.AddRow(m_notice);
 
-    m_list = new CComboListCtrl;
-    m_list->setObjectName(u"list%1"_s.arg(kList));
-    m_list->SetOwner(this);
-    m_list->SetColumns({LoadResString(kStrUser), LoadResString(kStrPhoneNumber)}, {});
-    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_list->verticalHeader()->hide();
-    m_list->setShowGrid(true);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setIconSize(QSize(16, 16));
-    m_list->setMinimumHeight(150);
-    m_list->viewport()->installEventFilter(this);
+    BuildPhoneList();
 
     auto* phones = new QGroupBox(Text(kGroupPhones));
     auto* phoneLayout = new QVBoxLayout(phones);
@@ -147,6 +133,24 @@ CSetSmsDlg::CSetSmsDlg(SmsService& service, QWidget* parent)
     m_service.LoadSettings(m_iniPath);
     FillFromSettings();
     m_port->setFocus();
+}
+
+// The numbers, each with its user's name and the handset beside it.
+void CSetSmsDlg::BuildPhoneList()
+{
+    m_list = new CComboListCtrl;
+    m_list->setObjectName(u"list%1"_s.arg(kList));
+    m_list->SetOwner(this);
+    m_list->SetColumns({LoadResString(kStrUser), LoadResString(kStrPhoneNumber)}, {});
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_list->verticalHeader()->hide();
+    m_list->setShowGrid(true);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setIconSize(QSize(16, 16));
+    m_list->setMinimumHeight(150);
+    m_list->viewport()->installEventFilter(this);
 }
 
 COffice2003Button* CSetSmsDlg::Button(int id) const

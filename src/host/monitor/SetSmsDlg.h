@@ -61,6 +61,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void BuildPhoneList();
     void AppendPhoneRow(const QString& number);
     void FillFromSettings();
     void ShowModemNotice();
