@@ -65,8 +65,19 @@ QPixmap CZDZFZDlg::LampPicture(int id)
 CZDZFZDlg::CZDZFZDlg(QWidget* parent, const ControlFactory& factory) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    BuildLevels(factory);
+    const int readLeft = 2 * (kLevelSize.width() + kGap) + kGap;
+    BuildReadOuts(factory, readLeft);
+    const int groupLeft = readLeft + 2 * (kReadOutSize.width() + kGap) + kGap;
+    const QRect groups(groupLeft, 0, 250, kLevelSize.height());
+    BuildRelays(groups);
+    BuildActuators(groups);
+    setFixedSize(groupLeft + groups.width() + 2, kLevelSize.height());
+}
 
-    // Water levels.
+// The water levels now and yesterday.
+void CZDZFZDlg::BuildLevels(const ControlFactory& factory)
+{
     for (int i = 0; i < 2; ++i) {
         auto* level = new CKeswyn(this);
         level->setGeometry(QRect(QPoint(i * (kLevelSize.width() + kGap), 0), kLevelSize));
@@ -79,11 +90,13 @@ CZDZFZDlg::CZDZFZDlg(QWidget* parent, const ControlFactory& factory) : QWidget(p
         }
         m_levels[static_cast<size_t>(i)] = level;
     }
+}
 
-    // Read-outs: today's and yesterday's in two columns, the rest hidden.
+// Read-outs: today's and yesterday's in two columns, the rest hidden.
+void CZDZFZDlg::BuildReadOuts(const ControlFactory& factory, int readLeft)
+{
     static const char16_t* const kHiddenTitles[] = {u"昨日蒸发", u"今日溢流", u"今日雨量", u"前时蒸发", u"前时溢流",
                                                     u"前时雨量", u"上时蒸发", u"上时溢流", u"上时雨量"};
-    const int readLeft = 2 * (kLevelSize.width() + kGap) + kGap;
     for (int i = 0; i < 15; ++i) {
         auto* readOut = new CFerrow(this);
         if (i < 6) {
@@ -102,13 +115,13 @@ CZDZFZDlg::CZDZFZDlg(QWidget* parent, const ControlFactory& factory) : QWidget(p
         }
         m_readOuts[static_cast<size_t>(i)] = readOut;
     }
+}
 
-    const int groupLeft = readLeft + 2 * (kReadOutSize.width() + kGap) + kGap;
-    const int groupWidth = 250;
-
-    // Relay lamps: the name above, the lamp with its relay number below.
+// Relay lamps: the name above, the lamp with its relay number below.
+void CZDZFZDlg::BuildRelays(const QRect& groups)
+{
     auto* relays = new QGroupBox(Text(kTextRelayGroup), this);
-    relays->setGeometry(groupLeft, 0, groupWidth, 112);
+    relays->setGeometry(groups.left(), 0, groups.width(), 112);
     auto* relayGrid = new QGridLayout(relays);
     const int relayNames[] = {kTextValve, kTextReplenish, kTextPump};
     for (int i = 0; i < 3; ++i) {
@@ -128,10 +141,13 @@ CZDZFZDlg::CZDZFZDlg(QWidget* parent, const ControlFactory& factory) : QWidget(p
         row->addStretch();
         relayGrid->addWidget(lampRow, 1, i);
     }
+}
 
-    // Actuators: name, state picture and state text in a row each.
+// Actuators: name, state picture and state text in a row each.
+void CZDZFZDlg::BuildActuators(const QRect& groups)
+{
     auto* devices = new QGroupBox(Text(kTextDeviceGroup), this);
-    devices->setGeometry(groupLeft, 124, groupWidth, 148);
+    devices->setGeometry(groups.left(), 124, groups.width(), 148);
     auto* deviceGrid = new QGridLayout(devices);
     deviceGrid->setColumnStretch(2, 1);
     const int deviceNames[] = {kTextReplenish, kTextPump, kTextValve};
@@ -146,8 +162,6 @@ CZDZFZDlg::CZDZFZDlg(QWidget* parent, const ControlFactory& factory) : QWidget(p
         m_actuatorPictures[static_cast<size_t>(i)] = picture;
         m_actuatorTexts[static_cast<size_t>(i)] = text;
     }
-
-    setFixedSize(groupLeft + groupWidth + 2, kLevelSize.height());
 }
 
 void CZDZFZDlg::SetLamp(QLabel* label, int id)

@@ -40,6 +40,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void BuildLevels(const ControlFactory& factory);
+    void BuildReadOuts(const ControlFactory& factory, int readLeft);
+    void BuildRelays(const QRect& groups);
+    void BuildActuators(const QRect& groups);
     void SetLamp(QLabel* label, int id);
 
     std::array<CKeswyn*, 2> m_levels{};
