@@ -84,17 +84,7 @@ CUserMannageDlg::CUserMannageDlg(QWidget* parent) : QDialog(parent)
         button->setAutoDefault(false);
     }
 
-    auto* group = new QGroupBox(Text(kGroup));
-    SettingsGrid grid(new QGridLayout(group), kDialogId, 2);
-    grid.AddField(kEditName, m_editName);
-    grid.AddField(kComboPerm, m_comboPerm);
-    grid.AddField(kEditPwd, m_editPwd);
-    grid.AddField(kEditConfirm, m_editConfirm);
-    auto* checks = new QHBoxLayout;
-    checks->addWidget(m_checkPwd);
-    checks->addWidget(m_checkAuto);
-    checks->addStretch();
-    grid.AddRow(checks);
+    QGroupBox* group = BuildUserGroup();
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -116,6 +106,23 @@ CUserMannageDlg::CUserMannageDlg(QWidget* parent) : QDialog(parent)
             OnUserItemChanged(m_listUser->indexOfTopLevelItem(current));
     });
     OnInitDialog();
+}
+
+// The chosen user's name, rights, password twice and login choices.
+QGroupBox* CUserMannageDlg::BuildUserGroup()
+{
+    auto* group = new QGroupBox(Text(kGroup));
+    SettingsGrid grid(new QGridLayout(group), kDialogId, 2);
+    grid.AddField(kEditName, m_editName);
+    grid.AddField(kComboPerm, m_comboPerm);
+    grid.AddField(kEditPwd, m_editPwd);
+    grid.AddField(kEditConfirm, m_editConfirm);
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(m_checkPwd);
+    checks->addWidget(m_checkAuto);
+    checks->addStretch();
+    grid.AddRow(checks);
+    return group;
 }
 
 void CUserMannageDlg::OnInitDialog()
