@@ -135,6 +135,37 @@ bool IsNoAnswer(GSM_Error error)
         || error == ERR_NOTCONNECTED || error == ERR_DEVICENOTEXIST;
 }
 
+// The port's device at the baud rate, with the library's built-in defaults
+// (no rc file is read).
+void Configure(Modem& m, int port, int baud)
+{
+    GSM_Config* config = GSM_GetConfig(m.machine, 0);
+    GSM_ReadConfig(nullptr, config, 0);
+    std::free(config->Device);
+    config->Device = strdup(DeviceOf(m, port).c_str());
+    std::free(config->Connection);
+    config->Connection = strdup(("at" + std::to_string(baud)).c_str());
+    config->LockDevice = FALSE;
+    config->SyncTime = FALSE;
+    config->StartInfo = FALSE;
+    GSM_SetConfigNum(m.machine, 1);
+}
+
+// Opens the connection and asks for the SIM's state and the modem's model;
+// null when all answered, else why not.
+const char* Connect(Modem& m, char* model)
+{
+    GSM_Error error = GSM_InitConnection(m.machine, 1);
+    if (error != ERR_NONE)
+        return GSM_ErrorString(error);
+    GSM_SecurityCodeType security = SEC_None;
+    error = GSM_GetSecurityStatus(m.machine, &security);
+    if (error != ERR_NONE || security != SEC_None)
+        return error != ERR_NONE ? GSM_ErrorString(error) : "the SIM card waits for a code";
+    error = GSM_GetModel(m.machine, model);
+    return error != ERR_NONE ? GSM_ErrorString(error) : nullptr;
+}
+
 } // namespace
 
 extern "C" {
@@ -170,34 +201,11 @@ int Sms_Connection(const char* identification, int port, int baud, SmsOutputText
         Say(output, "out of memory");
         return 0;
     }
-    GSM_Config* config = GSM_GetConfig(m.machine, 0);
-    GSM_ReadConfig(nullptr, config, 0);   // the built-in defaults; no rc file is read
-    std::free(config->Device);
-    config->Device = strdup(DeviceOf(m, port).c_str());
-    std::free(config->Connection);
-    config->Connection = strdup(("at" + std::to_string(baud)).c_str());
-    config->LockDevice = FALSE;
-    config->SyncTime = FALSE;
-    config->StartInfo = FALSE;
-    GSM_SetConfigNum(m.machine, 1);
-
-    GSM_Error error = GSM_InitConnection(m.machine, 1);
-    if (error != ERR_NONE) {
-        Say(output, GSM_ErrorString(error));
-        CloseLocked(m);
-        return 0;
-    }
-    GSM_SecurityCodeType security = SEC_None;
-    error = GSM_GetSecurityStatus(m.machine, &security);
-    if (error != ERR_NONE || security != SEC_None) {
-        Say(output, error != ERR_NONE ? GSM_ErrorString(error) : "the SIM card waits for a code");
-        CloseLocked(m);
-        return 0;
-    }
+    Configure(m, port, baud);
     char model[GSM_MAX_MODEL_LENGTH + 1] = {};
-    error = GSM_GetModel(m.machine, model);
-    if (error != ERR_NONE) {
-        Say(output, GSM_ErrorString(error));
+    const char* why = Connect(m, model);
+    if (why) {
+        Say(output, why);
         CloseLocked(m);
         return 0;
     }
@@ -207,7 +215,7 @@ int Sms_Connection(const char* identification, int port, int baud, SmsOutputText
     // the SIM check: a modem that falls silent there cannot send either.
     m.smsc = GSM_SMSC{};
     m.smsc.Location = 1;
-    error = GSM_GetSMSC(m.machine, &m.smsc);
+    const GSM_Error error = GSM_GetSMSC(m.machine, &m.smsc);
     if (IsNoAnswer(error)) {
         Say(output, GSM_ErrorString(error));
         CloseLocked(m);

@@ -169,6 +169,50 @@ QFont CellFont(const QFont& base, double points)
     return font;
 }
 
+// The columns at the largest size that fits the width, in half-point steps down
+// to what reads well; points is set to that size.
+ColumnWidths FitColumns(const ListPrinter::Sheet& sheet, const QFont& base, QPaintDevice* device, double width,
+                        double& points)
+{
+    ColumnWidths widths = MeasureColumns(sheet, CellFont(base, kCellPoints), device);
+    const double needed = Sum(widths.need);
+    if (needed <= width)
+        return widths;
+    // Text widths follow the size closely but not exactly: step down from the estimate.
+    points = std::max(ListPrinter::kMinCellPoints, std::floor(kCellPoints * width / needed * 2) / 2);
+    widths = MeasureColumns(sheet, CellFont(base, points), device);
+    while (Sum(widths.need) > width && points > ListPrinter::kMinCellPoints) {
+        points = std::max(ListPrinter::kMinCellPoints, points - 0.5);
+        widths = MeasureColumns(sheet, CellFont(base, points), device);
+    }
+    return widths;
+}
+
+// The columns of each page across: all of them when they fit, else groups that
+// fit the width, each led by the time column.
+std::vector<std::vector<int>> ColumnGroups(const std::vector<double>& need, double width)
+{
+    const int n = int(need.size());
+    std::vector<std::vector<int>> groups;
+    if (Sum(need) <= width || n <= 1) {
+        groups.emplace_back();
+        for (int c = 0; c < n; ++c)
+            groups.back().push_back(c);
+        return groups;
+    }
+    double used = 0;
+    for (int c = 1; c < n; ++c) {
+        const double w = need[std::size_t(c)];
+        if (groups.empty() || (groups.back().size() > 1 && used + w > width)) {
+            groups.push_back({0});
+            used = need[0];
+        }
+        groups.back().push_back(c);
+        used += w;
+    }
+    return groups;
+}
+
 } // namespace
 
 ListPrinter::Layout ListPrinter::Measure(QPagedPaintDevice& device, QPainter* painter) const
@@ -181,17 +225,7 @@ ListPrinter::Layout ListPrinter::Measure(QPagedPaintDevice& device, QPainter* pa
     const QFont base(painter ? painter->font() : QFont(), &device);
 
     // The font shrinks until the columns fit the page, but not below what reads well.
-    ColumnWidths widths = MeasureColumns(m_sheet, CellFont(base, kCellPoints), &device);
-    const double needed = Sum(widths.need);
-    if (needed > l.width) {
-        // Text widths follow the size closely but not exactly: step down from the estimate.
-        l.points = std::max(kMinCellPoints, std::floor(kCellPoints * l.width / needed * 2) / 2);
-        widths = MeasureColumns(m_sheet, CellFont(base, l.points), &device);
-        while (Sum(widths.need) > l.width && l.points > kMinCellPoints) {
-            l.points = std::max(kMinCellPoints, l.points - 0.5);
-            widths = MeasureColumns(m_sheet, CellFont(base, l.points), &device);
-        }
-    }
+    const ColumnWidths widths = FitColumns(m_sheet, base, &device, l.width, l.points);
     l.cellFont = CellFont(base, l.points);
     l.headFont = l.cellFont;
     l.headFont.setBold(true);
@@ -209,24 +243,7 @@ ListPrinter::Layout ListPrinter::Measure(QPagedPaintDevice& device, QPainter* pa
 
     // Columns that still do not fit continue on further pages, each group led by
     // the time column.
-    const int n = int(m_sheet.headings.size());
-    std::vector<std::vector<int>> groups;
-    if (Sum(widths.need) <= l.width || n <= 1) {
-        groups.emplace_back();
-        for (int c = 0; c < n; ++c)
-            groups.back().push_back(c);
-    } else {
-        double used = 0;
-        for (int c = 1; c < n; ++c) {
-            const double w = widths.need[std::size_t(c)];
-            if (groups.empty() || (groups.back().size() > 1 && used + w > l.width)) {
-                groups.push_back({0});
-                used = widths.need[0];
-            }
-            groups.back().push_back(c);
-            used += w;
-        }
-    }
+    const std::vector<std::vector<int>> groups = ColumnGroups(widths.need, l.width);
     l.headHeight = l.rowHeight;
     for (const std::vector<int>& columns : groups) {
         Layout::Group g;
@@ -269,6 +286,27 @@ bool ListPrinter::Print(QPagedPaintDevice& device, const std::function<bool(int 
     return painter.end() && done;
 }
 
+// The page header on every page and the title on the first; returns where the
+// list begins.
+double ListPrinter::PaintPageTop(QPainter& painter, QPagedPaintDevice& device, const Layout& l, bool first) const
+{
+    double y = 0;
+    if (!m_sheet.pageHeader.isEmpty()) {
+        painter.setPen(Qt::black);
+        painter.setFont(l.pageHeadFont);
+        const QString text = QFontMetricsF(l.pageHeadFont, &device).elidedText(m_sheet.pageHeader, Qt::ElideRight, l.width);
+        painter.drawText(QRectF(0, 0, l.width, l.pageHeadHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+        y = l.pageHeadHeight;
+    }
+    if (first) {
+        painter.setPen(Qt::black);
+        painter.setFont(l.titleFont);
+        painter.drawText(QRectF(0, y, l.width, l.titleHeight), Qt::AlignCenter, m_sheet.title);
+        y += l.titleHeight;
+    }
+    return y;
+}
+
 bool ListPrinter::PaintPages(QPainter& painter, QPagedPaintDevice& device, const Layout& l,
                              const std::function<bool(int pages)>& progress) const
 {
@@ -282,20 +320,7 @@ bool ListPrinter::PaintPages(QPainter& painter, QPagedPaintDevice& device, const
             device.newPage();
         const Layout::Page page = pages[p];
         const Layout::Group& group = l.groups[page.group];
-        double y = 0;
-        if (!m_sheet.pageHeader.isEmpty()) {
-            painter.setPen(Qt::black);
-            painter.setFont(l.pageHeadFont);
-            const QString text = QFontMetricsF(l.pageHeadFont, &device).elidedText(m_sheet.pageHeader, Qt::ElideRight, l.width);
-            painter.drawText(QRectF(0, 0, l.width, l.pageHeadHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
-            y = l.pageHeadHeight;
-        }
-        if (p == 0) {
-            painter.setPen(Qt::black);
-            painter.setFont(l.titleFont);
-            painter.drawText(QRectF(0, y, l.width, l.titleHeight), Qt::AlignCenter, m_sheet.title);
-            y += l.titleHeight;
-        }
+        double y = PaintPageTop(painter, device, l, p == 0);
         if (page.count > 0 || page.first < m_sheet.rows || p == 0) {
             painter.setFont(l.headFont);
             double x = group.left;

@@ -89,6 +89,7 @@ private:
     Layout Measure(QPagedPaintDevice& device, QPainter* painter) const;
     bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const Layout& layout,
                     const std::function<bool(int pages)>& progress) const;
+    double PaintPageTop(QPainter& painter, QPagedPaintDevice& device, const Layout& layout, bool first) const;
 
     Sheet m_sheet;
 };

@@ -15,28 +15,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QImage DrawDial(int language)
+// Ticks, long at the 16 compass points and short between them, and the points' names.
+void DrawTicksAndPoints(QPainter& p, const QPointF& c)
 {
-    // Outside the face the panel colour shows through.
-    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const QPointF c(100, 100);
-
-    QRadialGradient face(c, 96);
-    face.setColorAt(0.0, QColor(255, 255, 255));
-    face.setColorAt(0.85, QColor(236, 242, 248));
-    face.setColorAt(1.0, QColor(200, 214, 228));
-    p.setPen(QPen(QColor(100, 130, 160), 1.5));
-    p.setBrush(face);
-    p.drawEllipse(c, 96, 96);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(160, 180, 200), 1));
-    p.drawEllipse(c, 56, 56);
-
-    // Ticks: long at the 16 points, short between them.
     for (int i = 0; i < 64; ++i) {
         const double a = i * std::numbers::pi / 32;
         const double inner = i % 4 == 0 ? 66 : 70;
@@ -61,6 +42,30 @@ QImage DrawDial(int language)
         const QFontMetricsF m(p.font());
         p.drawText(QPointF(at.x() - m.horizontalAdvance(name) / 2, at.y() + m.ascent() / 2 - 1), name);
     }
+}
+
+QImage DrawDial(int language)
+{
+    // Outside the face the panel colour shows through.
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QPointF c(100, 100);
+
+    QRadialGradient face(c, 96);
+    face.setColorAt(0.0, QColor(255, 255, 255));
+    face.setColorAt(0.85, QColor(236, 242, 248));
+    face.setColorAt(1.0, QColor(200, 214, 228));
+    p.setPen(QPen(QColor(100, 130, 160), 1.5));
+    p.setBrush(face);
+    p.drawEllipse(c, 96, 96);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(160, 180, 200), 1));
+    p.drawEllipse(c, 56, 56);
+
+    DrawTicksAndPoints(p, c);
 
     QFont cjk = MeterPaint::TextFont();
     cjk.setPixelSize(13);

@@ -205,20 +205,28 @@ void CCurvePlot::Paint(QPainter& p, const QRect& bounds) const
     p.restore();
 }
 
+namespace {
+
+// The picture is copied pixel for pixel: only a plain raster target at
+// whole-pixel offsets shows it as drawing there would. The reach of the
+// texts is measured as left-to-right text is laid out.
+bool PlainTarget(const QPainter& p, const QRect& bounds)
+{
+    const QTransform& t = p.deviceTransform();
+    return p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster &&
+           t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+           t.dy() == std::floor(t.dy()) && p.opacity() == 1.0 &&
+           p.device()->devicePixelRatio() == 1.0 &&
+           p.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           p.layoutDirection() != Qt::RightToLeft && !bounds.isEmpty();
+}
+
+} // namespace
+
 void CCurvePlot::PaintKept(QPainter& p, const QRect& bounds)
 {
     m_paintedOverPicture = false;
-    // The picture is copied pixel for pixel: only a plain raster target at
-    // whole-pixel offsets shows it as drawing there would. The reach of the
-    // texts is measured as left-to-right text is laid out.
-    const QTransform& t = p.deviceTransform();
-    const bool plainTarget = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster &&
-                             t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
-                             t.dy() == std::floor(t.dy()) && p.opacity() == 1.0 &&
-                             p.device()->devicePixelRatio() == 1.0 &&
-                             p.compositionMode() == QPainter::CompositionMode_SourceOver &&
-                             p.layoutDirection() != Qt::RightToLeft && !bounds.isEmpty();
-    if (!plainTarget) {
+    if (!PlainTarget(p, bounds)) {
         Paint(p, bounds);
         return;
     }

@@ -38,6 +38,32 @@ Result Fail(const QString& path, const QString& text, QString* error)
     return Result::Failed;
 }
 
+// The list is in time order, so repeats are neighbours.
+bool HasRepeatedTimes(const ListSource& list)
+{
+    for (qsizetype r = 1; r < list.ListRowCount(); ++r) {
+        if (list.ListCell(r, 0) == list.ListCell(r - 1, 0))
+            return true;
+    }
+    return false;
+}
+
+// The backup table (the time and the first valueColumns columns, as text) and
+// the statement that fills it.
+void BackupStatements(const QStringList& dataColumns, int valueColumns, QString& create, QString& insert)
+{
+    create = u"CREATE TABLE backup (save_time varchar(30) NOT NULL PRIMARY KEY"_s;
+    insert = u"INSERT INTO backup (save_time"_s;
+    QString marks = u"?"_s;
+    for (int i = 0; i < valueColumns; ++i) {
+        create += u", "_s + dataColumns[i] + u" varchar(20)"_s;
+        insert += u", "_s + dataColumns[i];
+        marks += u", ?"_s;
+    }
+    create += u')';
+    insert += u") VALUES ("_s + marks + u')';
+}
+
 } // namespace
 
 Result Write(const QString& path, const ListSource& list, const QStringList& dataColumns, QString* error)
@@ -53,28 +79,19 @@ Result Write(const QString& path, const ListSource& list, const QStringList& dat
     }
     const int valueColumns = qMin(list.ListColumnCount() - 1, int(dataColumns.size()));
     // The time is the table's key: a repeat would fail half-way with the
-    // database's words. The list is in time order, so repeats are neighbours.
-    for (qsizetype r = 1; r < list.ListRowCount(); ++r) {
-        if (list.ListCell(r, 0) == list.ListCell(r - 1, 0)) {
-            if (error)
-                error->clear();
-            return Result::DuplicateTimes;
-        }
+    // database's words.
+    if (HasRepeatedTimes(list)) {
+        if (error)
+            error->clear();
+        return Result::DuplicateTimes;
     }
     {
         DbConnection conn;
         if (!conn.Open(DbConnectionSettings::SqliteFile(path), u"backup", DbKind::None, DbConnection::CreateIfMissing))
             return Fail(path, conn.LastError(), error);
-        QString create = u"CREATE TABLE backup (save_time varchar(30) NOT NULL PRIMARY KEY"_s;
-        QString insert = u"INSERT INTO backup (save_time"_s;
-        QString marks = u"?"_s;
-        for (int i = 0; i < valueColumns; ++i) {
-            create += u", "_s + dataColumns[i] + u" varchar(20)"_s;
-            insert += u", "_s + dataColumns[i];
-            marks += u", ?"_s;
-        }
-        create += u')';
-        insert += u") VALUES ("_s + marks + u')';
+        QString create;
+        QString insert;
+        BackupStatements(dataColumns, valueColumns, create, insert);
         if (!conn.Exec(create) || !conn.Begin())
             return Fail(path, conn.LastError(), error);
         QSqlQuery query(conn.Db());

@@ -14,6 +14,29 @@ namespace {
 // portion is long enough for the reader to split it over its connections.
 constexpr std::int64_t kPortionSeconds = 183 * 86400;
 
+bool SampleTable(const QString& name, YearReader::Table& table)
+{
+    if (name == u"dCurrent"_s)
+        table = YearReader::Table::Current;
+    else if (name == u"dHistory"_s)
+        table = YearReader::Table::History;
+    else
+        return false;
+    return true;
+}
+
+// The periods that hold a reading, with their labels; the empty ones are left out.
+void KeepCountedPeriods(const PeriodList& periods, const PeriodAggregator& aggregator, Result& result)
+{
+    const std::vector<PeriodStat>& stats = aggregator.Stats();
+    for (std::size_t i = 0; i < stats.size(); ++i) {
+        if (stats[i].count == 0)
+            continue;
+        result.labels.append(periods.labels[qsizetype(i)]);
+        result.stats.push_back(stats[i]);
+    }
+}
+
 } // namespace
 
 int ChannelOfColumn(const QString& column)
@@ -38,11 +61,7 @@ Result Run(DbConnection& conn, const Request& request, const std::atomic<bool>& 
     result.kind = request.kind;
     result.summed = request.summed;
     YearReader::Table table;
-    if (request.table == u"dCurrent"_s) {
-        table = YearReader::Table::Current;
-    } else if (request.table == u"dHistory"_s) {
-        table = YearReader::Table::History;
-    } else {
+    if (!SampleTable(request.table, table)) {
         result.ok = false;
         result.error = u"not a sample table: "_s + request.table;
         return result;
@@ -85,15 +104,8 @@ Result Run(DbConnection& conn, const Request& request, const std::atomic<bool>& 
             break;
         }
     }
-    if (!raw) {
-        const std::vector<PeriodStat>& stats = aggregator.Stats();
-        for (std::size_t i = 0; i < stats.size(); ++i) {
-            if (stats[i].count == 0)
-                continue;
-            result.labels.append(periods.labels[qsizetype(i)]);
-            result.stats.push_back(stats[i]);
-        }
-    }
+    if (!raw)
+        KeepCountedPeriods(periods, aggregator, result);
     return result;
 }
 

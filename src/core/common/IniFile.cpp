@@ -289,6 +289,50 @@ QStringList IniFile::Keys(QStringView section) const
     return Snapshot().Keys(section);
 }
 
+namespace {
+
+// The key's line set to the value: the key's own line when the section has it,
+// else a new line after the section's last key (ahead of the blank lines that
+// part it from the next), else a new section at the end.
+void SetKeyLine(QStringList& lines, QStringView section, QStringView key, const QString& value)
+{
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    if (!FindSection(lines, section, begin, end)) {
+        if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
+            lines.append(QString());
+        lines.append(u'[' + section.toString() + u']');
+        lines.append(key.toString() + u'=' + value);
+        return;
+    }
+    KeyLine found;
+    const qsizetype at = FindKey(lines, begin, end, key, found);
+    if (at >= 0) {
+        lines[at] = found.key.toString() + u'=' + value;
+        return;
+    }
+    qsizetype insertAt = begin;
+    for (qsizetype i = begin; i < end; ++i) {
+        if (ParseKeyLine(lines[i], found))
+            insertAt = i + 1;
+    }
+    lines.insert(insertAt, key.toString() + u'=' + value);
+}
+
+// The lines with CRLF ends, in GBK (false when a character has no GBK form) or UTF-8.
+bool EncodeLines(const QStringList& lines, bool gbk, QByteArray& bytes)
+{
+    if (gbk)
+        return EncodeGbkExact(lines.join(u"\r\n"_s) + u"\r\n"_s, bytes);
+    for (const QString& line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    return true;
+}
+
+} // namespace
+
 bool IniFile::WriteString(QStringView section, QStringView key, const QString& value)
 {
     // A line break would end the line early and could smuggle in other keys.
@@ -309,39 +353,10 @@ bool IniFile::WriteString(QStringView section, QStringView key, const QString& v
         lines = SplitLines(DecodeText(file.readAll()));
     }
 
-    qsizetype begin = 0;
-    qsizetype end = 0;
-    if (FindSection(lines, section, begin, end)) {
-        KeyLine found;
-        const qsizetype at = FindKey(lines, begin, end, key, found);
-        if (at >= 0) {
-            lines[at] = found.key.toString() + u'=' + value;
-        } else {
-            // After the section's last key, ahead of the blank lines that part it from the next.
-            qsizetype insertAt = begin;
-            for (qsizetype i = begin; i < end; ++i) {
-                if (ParseKeyLine(lines[i], found))
-                    insertAt = i + 1;
-            }
-            lines.insert(insertAt, key.toString() + u'=' + value);
-        }
-    } else {
-        if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
-            lines.append(QString());
-        lines.append(u'[' + section.toString() + u']');
-        lines.append(key.toString() + u'=' + value);
-    }
-
+    SetKeyLine(lines, section, key, value);
     QByteArray bytes;
-    if (m_writeEncoding == Encoding::Gbk) {
-        if (!EncodeGbkExact(lines.join(u"\r\n"_s) + u"\r\n"_s, bytes))
-            return false;
-    } else {
-        for (const QString& line : lines) {
-            bytes += line.toUtf8();
-            bytes += "\r\n";
-        }
-    }
+    if (!EncodeLines(lines, m_writeEncoding == Encoding::Gbk, bytes))
+        return false;
     QSaveFile out(m_path);
     // A folder the program may not create files in still lets it rewrite the file in place.
     out.setDirectWriteFallback(true);

@@ -57,6 +57,89 @@ HRESULT ToInteger(const QVariant& value, double low, double high, double* out)
     return ComResult::S_OK;
 }
 
+// A list of numbers (DOUBLE*): a list, or one number as a list of one.
+HRESULT ToNumberList(const QVariant& value, QVariant* out)
+{
+    double number = 0;
+    QList<double> list;
+    if (value.metaType() == QMetaType::fromType<QList<double>>()) {
+        list = value.value<QList<double>>();
+    } else if (value.metaType().id() == QMetaType::QVariantList) {
+        for (const QVariant& item : value.toList()) {
+            if (!ToNumber(item, &number))
+                return ComResult::DISP_E_TYPEMISMATCH;
+            list.append(number);
+        }
+    } else if (ToNumber(value, &number)) {
+        list.append(number);
+    } else {
+        return ComResult::DISP_E_TYPEMISMATCH;
+    }
+    *out = QVariant::fromValue(list);
+    return ComResult::S_OK;
+}
+
+// A list of texts (BSTR*): texts, or numbers taken as their text.
+HRESULT ToTextList(const QVariant& value, QVariant* out)
+{
+    double number = 0;
+    QStringList list;
+    if (value.metaType().id() == QMetaType::QStringList || value.metaType().id() == QMetaType::QString) {
+        list = value.toStringList();
+    } else if (value.metaType().id() == QMetaType::QVariantList) {
+        for (const QVariant& item : value.toList()) {
+            if (item.metaType().id() != QMetaType::QString && !ToNumber(item, &number))
+                return ComResult::DISP_E_TYPEMISMATCH;
+            list.append(item.toString());
+        }
+    } else {
+        return ComResult::DISP_E_TYPEMISMATCH;
+    }
+    *out = QVariant::fromValue(list);
+    return ComResult::S_OK;
+}
+
+// A property read or written through its dispatch member.
+HRESULT InvokeProperty(QObject* object, const TypeMember& member, int kind, const QVariantList& args,
+                       QVariant* result)
+{
+    const QMetaObject* meta = object->metaObject();
+    const int index = meta->indexOfProperty(member.name.toLatin1().constData());
+    if (index < 0)
+        return ComResult::E_FAIL;
+    QMetaProperty property = meta->property(index);
+    if (kind & DISPATCH_PROPERTYPUT) {
+        if (args.size() != 1)
+            return ComResult::DISP_E_BADPARAMCOUNT;
+        QVariant value;
+        const HRESULT hr = DispatchInvoker::ConvertArgument(args.first(), member.type, &value);
+        if (hr != ComResult::S_OK)
+            return hr;
+        return property.write(object, value) ? ComResult::S_OK : ComResult::E_FAIL;
+    }
+    if (kind & DISPATCH_PROPERTYGET) {
+        if (!args.isEmpty())
+            return ComResult::DISP_E_BADPARAMCOUNT;
+        if (result)
+            *result = property.read(object);
+        return ComResult::S_OK;
+    }
+    return ComResult::DISP_E_MEMBERNOTFOUND;
+}
+
+// The object's method of the member's name and number of parameters.
+QMetaMethod MethodOf(const QObject* object, const TypeMember& member)
+{
+    const QMetaObject* meta = object->metaObject();
+    const QByteArray name = member.name.toLatin1();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod candidate = meta->method(i);
+        if (candidate.name() == name && candidate.parameterCount() == member.params.size())
+            return candidate;
+    }
+    return {};
+}
+
 } // namespace
 
 namespace DispatchInvoker {
@@ -91,35 +174,9 @@ HRESULT ConvertArgument(const QVariant& value, const QString& type, QVariant* ou
             return ComResult::DISP_E_TYPEMISMATCH;
         }
     } else if (type == u"DOUBLE*") {
-        QList<double> list;
-        if (value.metaType() == QMetaType::fromType<QList<double>>()) {
-            list = value.value<QList<double>>();
-        } else if (value.metaType().id() == QMetaType::QVariantList) {
-            for (const QVariant& item : value.toList()) {
-                if (!ToNumber(item, &number))
-                    return ComResult::DISP_E_TYPEMISMATCH;
-                list.append(number);
-            }
-        } else if (ToNumber(value, &number)) {
-            list.append(number);
-        } else {
-            return ComResult::DISP_E_TYPEMISMATCH;
-        }
-        *out = QVariant::fromValue(list);
+        return ToNumberList(value, out);
     } else if (type == u"BSTR*") {
-        QStringList list;
-        if (value.metaType().id() == QMetaType::QStringList || value.metaType().id() == QMetaType::QString) {
-            list = value.toStringList();
-        } else if (value.metaType().id() == QMetaType::QVariantList) {
-            for (const QVariant& item : value.toList()) {
-                if (item.metaType().id() != QMetaType::QString && !ToNumber(item, &number))
-                    return ComResult::DISP_E_TYPEMISMATCH;
-                list.append(item.toString());
-            }
-        } else {
-            return ComResult::DISP_E_TYPEMISMATCH;
-        }
-        *out = QVariant::fromValue(list);
+        return ToTextList(value, out);
     } else {
         return ComResult::DISP_E_TYPEMISMATCH;
     }
@@ -143,31 +200,8 @@ HRESULT Invoke(QObject* object, const TypeInterface& itf, int dispid, int kind,
     const TypeMember* member = itf.FindById(dispid);
     if (!member)
         return ComResult::DISP_E_MEMBERNOTFOUND;
-    const QMetaObject* meta = object->metaObject();
-
-    if (member->kind == TypeMember::Property) {
-        const int index = meta->indexOfProperty(member->name.toLatin1().constData());
-        if (index < 0)
-            return ComResult::E_FAIL;
-        QMetaProperty property = meta->property(index);
-        if (kind & DISPATCH_PROPERTYPUT) {
-            if (args.size() != 1)
-                return ComResult::DISP_E_BADPARAMCOUNT;
-            QVariant value;
-            const HRESULT hr = ConvertArgument(args.first(), member->type, &value);
-            if (hr != ComResult::S_OK)
-                return hr;
-            return property.write(object, value) ? ComResult::S_OK : ComResult::E_FAIL;
-        }
-        if (kind & DISPATCH_PROPERTYGET) {
-            if (!args.isEmpty())
-                return ComResult::DISP_E_BADPARAMCOUNT;
-            if (result)
-                *result = property.read(object);
-            return ComResult::S_OK;
-        }
-        return ComResult::DISP_E_MEMBERNOTFOUND;
-    }
+    if (member->kind == TypeMember::Property)
+        return InvokeProperty(object, *member, kind, args, result);
 
     if (!(kind & DISPATCH_METHOD))
         return ComResult::DISP_E_MEMBERNOTFOUND;
@@ -177,15 +211,7 @@ HRESULT Invoke(QObject* object, const TypeInterface& itf, int dispid, int kind,
     if (args.size() > kMaxArgs)
         return ComResult::DISP_E_BADPARAMCOUNT;
 
-    QMetaMethod method;
-    const QByteArray name = member->name.toLatin1();
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        const QMetaMethod candidate = meta->method(i);
-        if (candidate.name() == name && candidate.parameterCount() == member->params.size()) {
-            method = candidate;
-            break;
-        }
-    }
+    const QMetaMethod method = MethodOf(object, *member);
     if (!method.isValid())
         return ComResult::E_FAIL;
 

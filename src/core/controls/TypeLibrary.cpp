@@ -63,6 +63,26 @@ bool TypeLibrary::IsComplete(QString* why) const
     return reason.isEmpty();
 }
 
+namespace {
+
+TypeMember MemberFromJson(const QJsonObject& m)
+{
+    TypeMember member;
+    member.dispid = m.value(u"dispid").toInt();
+    member.name = m.value(u"name").toString();
+    member.kind = m.value(u"kind").toString() == u"property" ? TypeMember::Property : TypeMember::Method;
+    member.type = m.value(u"type").toString(u"void"_s);
+    member.helpString = m.value(u"helpstring").toString();
+    const QJsonArray params = m.value(u"params").toArray();
+    for (const QJsonValue& pv : params) {
+        const QJsonObject p = pv.toObject();
+        member.params.append({p.value(u"name").toString(), p.value(u"type").toString()});
+    }
+    return member;
+}
+
+} // namespace
+
 TypeLibrary TypeLibrary::FromJson(const QJsonObject& object)
 {
     TypeLibrary lib;
@@ -83,21 +103,8 @@ TypeLibrary TypeLibrary::FromJson(const QJsonObject& object)
         itf.helpString = o.value(u"helpstring").toString();
         itf.dispatch = o.value(u"kind").toString() != u"events";
         const QJsonArray members = o.value(u"members").toArray();
-        for (const QJsonValue& mv : members) {
-            const QJsonObject m = mv.toObject();
-            TypeMember member;
-            member.dispid = m.value(u"dispid").toInt();
-            member.name = m.value(u"name").toString();
-            member.kind = m.value(u"kind").toString() == u"property" ? TypeMember::Property : TypeMember::Method;
-            member.type = m.value(u"type").toString(u"void"_s);
-            member.helpString = m.value(u"helpstring").toString();
-            const QJsonArray params = m.value(u"params").toArray();
-            for (const QJsonValue& pv : params) {
-                const QJsonObject p = pv.toObject();
-                member.params.append({p.value(u"name").toString(), p.value(u"type").toString()});
-            }
-            itf.members.append(member);
-        }
+        for (const QJsonValue& mv : members)
+            itf.members.append(MemberFromJson(mv.toObject()));
         lib.interfaces.append(itf);
     }
 

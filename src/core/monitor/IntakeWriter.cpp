@@ -227,6 +227,19 @@ private:
         return slot.writer && slot.writer->Insert(DataTableWriter::Table::Current, rows);
     }
 
+    // How a pass over one database goes: once a store fails, the rest waits.
+    struct Attempt
+    {
+        bool failing = false;
+        QString error;
+
+        void Fail(const QString& why)
+        {
+            failing = true;
+            error = why;
+        }
+    };
+
     // Stores what the slot keeps and what came now, in order, as far as the
     // database takes it.
     Result StoreInto(Target target, const QList<DataRecord>& rows, const QList<HistoryBatch>& batches)
@@ -238,37 +251,57 @@ private:
         if (!slot.writer)
             OpenSlot(target);
         const bool wasFailing = slot.failing;
-        bool failing = false;
-        QString error;
-        // An attempt of unknown outcome is settled first; until the server
-        // can say, everything waits behind it.
-        if (slot.unknown) {
-            const std::optional<bool> landed =
-                slot.writer ? slot.mark.Landed(slot.conn, slot.unknown->seq) : std::nullopt;
-            if (!landed) {
-                failing = true;
-                error = slot.conn.LastError();
-            } else {
-                IntakeBacklog& backlog = slot.unknown->history ? *slot.batches : *slot.rows;
-                // The items of the attempt, one by one: some may be back in the spool file.
-                for (qsizetype i = 0; *landed && i < slot.unknown->items && !backlog.IsEmpty(); ++i) {
-                    qint64 count = 0;
-                    const QList<QByteArray> front = backlog.Front(1, &count);
-                    HistoryBatch batch;
-                    if (slot.unknown->history && target == Local && !front.isEmpty()
-                        && HistoryBatch::Deserialize(front.constFirst(), batch))
-                        m_historyDone.append(batch.ticket);
-                    backlog.PopFront(1);
-                    r.recovered += count;
-                }
-                slot.unknown.reset();
-            }
-        }
-
+        Attempt attempt;
+        SettleUnknown(target, attempt, r);
         // History first: a station's download waits for it.
+        StoreBatches(target, batches, wasFailing, attempt, r);
+        StoreRows(target, rows, attempt, r);
+        const qint64 lost = slot.rows->LostRows() + slot.batches->LostRows();
+        r.dropped += lost - slot.lost;
+        slot.lost = lost;
+        slot.failing = attempt.failing;
+        r.ok = !attempt.failing;
+        r.connected = slot.writer != nullptr;
+        r.error = attempt.error;
+        r.waiting = slot.rows->Rows() + slot.batches->Rows();
+        return r;
+    }
+
+    // An attempt of unknown outcome is settled first; until the server can say,
+    // everything waits behind it.
+    void SettleUnknown(Target target, Attempt& attempt, Result& r)
+    {
+        Slot& slot = m_slots[target];
+        if (!slot.unknown)
+            return;
+        const std::optional<bool> landed =
+            slot.writer ? slot.mark.Landed(slot.conn, slot.unknown->seq) : std::nullopt;
+        if (!landed) {
+            attempt.Fail(slot.conn.LastError());
+            return;
+        }
+        IntakeBacklog& backlog = slot.unknown->history ? *slot.batches : *slot.rows;
+        // The items of the attempt, one by one: some may be back in the spool file.
+        for (qsizetype i = 0; *landed && i < slot.unknown->items && !backlog.IsEmpty(); ++i) {
+            qint64 count = 0;
+            const QList<QByteArray> front = backlog.Front(1, &count);
+            HistoryBatch batch;
+            if (slot.unknown->history && target == Local && !front.isEmpty()
+                && HistoryBatch::Deserialize(front.constFirst(), batch))
+                m_historyDone.append(batch.ticket);
+            backlog.PopFront(1);
+            r.recovered += count;
+        }
+        slot.unknown.reset();
+    }
+
+    void StoreBatches(Target target, const QList<HistoryBatch>& batches, bool wasFailing, Attempt& attempt,
+                      Result& r)
+    {
+        Slot& slot = m_slots[target];
         for (const HistoryBatch& batch : batches)
             slot.batches->Push(batch.Serialize(), int(batch.rows.size()));
-        while (!failing && !slot.batches->IsEmpty()) {
+        while (!attempt.failing && !slot.batches->IsEmpty()) {
             qint64 count = 0;
             const QList<QByteArray> front = slot.batches->Front(1, &count);
             if (front.isEmpty())
@@ -279,8 +312,7 @@ private:
                 continue;
             }
             if (!slot.history || slot.history->Store(batch, target == Local) != HistoryStore::Outcome::Stored) {
-                failing = true;
-                error = slot.history ? slot.history->LastError() : slot.conn.LastError();
+                attempt.Fail(slot.history ? slot.history->LastError() : slot.conn.LastError());
                 if (slot.history && slot.history->CommitUnknown())
                     slot.unknown = Slot::Unknown{slot.mark.Current(), 1, true};
                 break;
@@ -291,112 +323,112 @@ private:
             if (target == Local)
                 m_historyDone.append(batch.ticket);
         }
+    }
 
-        // Then the real-time rows: the kept ones before those of now.
+    // The real-time rows: the kept ones before those of now.
+    void StoreRows(Target target, const QList<DataRecord>& rows, Attempt& attempt, Result& r)
+    {
+        Slot& slot = m_slots[target];
         bool direct = false;
-        if (!rows.isEmpty() && slot.rows->IsEmpty() && !failing) {
+        if (!rows.isEmpty() && slot.rows->IsEmpty() && !attempt.failing) {
             direct = InsertRows(slot, rows);
             if (direct && target == Local && slot.xml)
                 slot.xml->Remember(rows);
             if (!direct) {
-                failing = true;
-                error = slot.conn.LastError();
+                attempt.Fail(slot.conn.LastError());
                 // The rows go to the empty backlog below: they are its front.
                 if (slot.writer && slot.writer->CommitUnknown())
                     slot.unknown = Slot::Unknown{slot.mark.Current(), rows.size(), false};
             }
         }
-        if (!direct) {
-            for (const DataRecord& row : rows)
-                r.dropped += slot.rows->Push(SerializeRow(row), 1);
-            while (!failing && !slot.rows->IsEmpty()) {
-                qint64 count = 0;
-                const QList<QByteArray> front = slot.rows->Front(kRowsPerRetry, &count);
-                if (front.isEmpty())
-                    break;
-                QList<DataRecord> kept;
-                kept.reserve(front.size());
-                for (const QByteArray& bytes : front) {
-                    DataRecord row;
-                    if (DeserializeRow(bytes, row))
-                        kept.append(row);
-                }
-                if (!InsertRows(slot, kept)) {
-                    failing = true;
-                    error = slot.conn.LastError();
-                    if (slot.writer && slot.writer->CommitUnknown())
-                        slot.unknown = Slot::Unknown{slot.mark.Current(), front.size(), false};
-                    break;
-                }
-                slot.rows->PopFront(int(front.size()));
-                r.recovered += count;
-                // The snapshot's newest rows are read from the table again.
-                if (target == Local && slot.xml)
-                    slot.xml->Forget();
-            }
-        }
-        const qint64 lost = slot.rows->LostRows() + slot.batches->LostRows();
-        r.dropped += lost - slot.lost;
-        slot.lost = lost;
-        slot.failing = failing;
-        r.ok = !failing;
-        r.connected = slot.writer != nullptr;
-        r.error = error;
-        r.waiting = slot.rows->Rows() + slot.batches->Rows();
-        return r;
+        if (direct)
+            return;
+        for (const DataRecord& row : rows)
+            r.dropped += slot.rows->Push(SerializeRow(row), 1);
+        StoreKeptRows(target, attempt, r);
     }
 
-    void Pass()
+    void StoreKeptRows(Target target, Attempt& attempt, Result& r)
     {
-        QList<Reading> readings;
+        Slot& slot = m_slots[target];
+        while (!attempt.failing && !slot.rows->IsEmpty()) {
+            qint64 count = 0;
+            const QList<QByteArray> front = slot.rows->Front(kRowsPerRetry, &count);
+            if (front.isEmpty())
+                break;
+            QList<DataRecord> kept;
+            kept.reserve(front.size());
+            for (const QByteArray& bytes : front) {
+                DataRecord row;
+                if (DeserializeRow(bytes, row))
+                    kept.append(row);
+            }
+            if (!InsertRows(slot, kept)) {
+                attempt.Fail(slot.conn.LastError());
+                if (slot.writer && slot.writer->CommitUnknown())
+                    slot.unknown = Slot::Unknown{slot.mark.Current(), front.size(), false};
+                break;
+            }
+            slot.rows->PopFront(int(front.size()));
+            r.recovered += count;
+            // The snapshot's newest rows are read from the table again.
+            if (target == Local && slot.xml)
+                slot.xml->Forget();
+        }
+    }
+
+    // What the GUI thread handed over since the last pass.
+    struct Handed
+    {
+        QList<DataRecord> rows;
         QList<HistoryBatch> batches;
         std::shared_ptr<const XmlView> xml;
         QString xmlPath;
         quint64 ticket = 0;
+    };
+
+    Handed TakeHanded()
+    {
+        Handed h;
+        QList<Reading> readings;
         {
             const QMutexLocker lock(&m_lock);
-            ticket = m_handed;
+            h.ticket = m_handed;
             readings = std::exchange(m_rows, {});
-            batches = std::exchange(m_batches, {});
-            xml = std::move(m_xml);
+            h.batches = std::exchange(m_batches, {});
+            h.xml = std::move(m_xml);
             m_xml.reset();
-            xmlPath = m_xmlPath;
+            h.xmlPath = m_xmlPath;
             m_passPosted = false;
         }
-        QList<DataRecord> rows;
-        rows.reserve(readings.size());
+        h.rows.reserve(readings.size());
         for (Reading& r : readings) {
             for (int c = 0; c < 16; ++c)
                 r.row.values[size_t(c)] = IntakeText::StoredValue(r.row.values[size_t(c)], r.decimals[size_t(c)]);
-            rows.append(std::move(r.row));
+            h.rows.append(std::move(r.row));
         }
+        return h;
+    }
+
+    void Pass()
+    {
+        const Handed h = TakeHanded();
         QList<Result> results;
         bool waiting = false;
         for (Target target : {Local, Web}) {
             Slot& slot = m_slots[target];
             if (!slot.configured) {
-                // Nowhere to keep them for: as before any database was named.
-                if (!rows.isEmpty()) {
-                    Result r;
-                    r.target = target;
-                    r.ok = false;
-                    r.connected = false;
-                    results.append(r);
-                }
-                if (target == Local) {
-                    for (const HistoryBatch& batch : batches)
-                        m_historyDone.append(batch.ticket);
-                }
+                Unconfigured(target, h, results);
                 continue;
             }
-            if (rows.isEmpty() && batches.isEmpty() && slot.rows->IsEmpty() && slot.batches->IsEmpty())
+            if (h.rows.isEmpty() && h.batches.isEmpty() && slot.rows->IsEmpty() && slot.batches->IsEmpty())
                 continue;
-            const Result r = StoreInto(target, rows, batches);
+            const Result r = StoreInto(target, h.rows, h.batches);
             waiting = waiting || r.waiting > 0;
             results.append(r);
         }
-        if (xml)
-            WriteXml(*xml, xmlPath);
+        if (h.xml)
+            WriteXml(*h.xml, h.xmlPath);
         if (waiting)
             m_retry.start(m_bounds.retryMs);
         else
@@ -405,9 +437,25 @@ private:
             const QMutexLocker lock(&m_lock);
             m_results.append(results);
             m_historyStored.append(std::exchange(m_historyDone, {}));
-            m_stored = ticket;
+            m_stored = h.ticket;
         }
         emit m_owner.passDone();
+    }
+
+    // Nowhere to keep them for: as before any database was named.
+    void Unconfigured(Target target, const Handed& h, QList<Result>& results)
+    {
+        if (!h.rows.isEmpty()) {
+            Result r;
+            r.target = target;
+            r.ok = false;
+            r.connected = false;
+            results.append(r);
+        }
+        if (target == Local) {
+            for (const HistoryBatch& batch : h.batches)
+                m_historyDone.append(batch.ticket);
+        }
     }
 
     IntakeWriter& m_owner;

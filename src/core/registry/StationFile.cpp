@@ -140,18 +140,12 @@ bool StationFile::Encode(const CStationRecord& r, const ElementCatalogue& catalo
     return false;
 }
 
-bool StationFile::Parse(const QString& path, const ElementCatalogue& catalogue, Contents& out, QString& error)
+namespace {
+
+// Section 1: the station's settings, each checked against its range.
+bool ReadStation(const IniFile& file, CStationRecord& r, QString& error)
 {
-    error.clear();
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
-        error = probe.errorString();
-        return false;
-    }
-    probe.close();
-    const IniFile file(path);
     SectionReader s(file, u"1"_s, error);
-    CStationRecord& r = out.record;
     r = CStationRecord();
     s.Int(u"FacIndex"_s, 0, INT_MIN, INT_MAX);   // never taken from a file
     r.FacIndex = 0;
@@ -185,12 +179,18 @@ bool StationFile::Parse(const QString& path, const ElementCatalogue& catalogue, 
             return false;
         }
     }
+    return true;
+}
 
+// The user elements: those whose base element the catalogue knows.
+bool ReadUserElements(const IniFile& file, const ElementCatalogue& catalogue, QList<CUserDefEle>& elements,
+                      QString& error)
+{
     SectionReader users(file, u"UserDefine"_s, error);
     const int count = users.Int(u"count"_s, 0, 0, kMaxUserCount);
     if (!users.Ok())
         return false;
-    out.elements.clear();
+    elements.clear();
     for (int c = kFirstUser; c < kFirstUser + count; ++c) {
         SectionReader e(file, FormatInt(c), error);
         const int parent = e.Int(u"ParentEle"_s, 100, INT_MIN, INT_MAX);
@@ -206,9 +206,24 @@ bool StationFile::Parse(const QString& path, const ElementCatalogue& catalogue, 
         element.UserEle = c;
         element.UserDefName = name;
         element.AdjustValue = adjust;
-        out.elements.append(element);
+        elements.append(element);
     }
     return true;
+}
+
+} // namespace
+
+bool StationFile::Parse(const QString& path, const ElementCatalogue& catalogue, Contents& out, QString& error)
+{
+    error.clear();
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly)) {
+        error = probe.errorString();
+        return false;
+    }
+    probe.close();
+    const IniFile file(path);
+    return ReadStation(file, out.record, error) && ReadUserElements(file, catalogue, out.elements, error);
 }
 
 bool StationFile::Save(StationSheetModel& sheet, const QString& path)

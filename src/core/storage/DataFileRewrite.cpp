@@ -208,6 +208,38 @@ bool AnyToCluster(const Catalogue& catalogue)
                        [](const TablePlan& t) { return t.clustered; });
 }
 
+// The statements that read a table of the old file in the new file's order and
+// write its rows into the new one; returns the number of columns they carry.
+int CopyStatements(const TablePlan& plan, QString& select, QString& insert)
+{
+    int count = 0;
+    if (plan.clustered) {
+        const int values = DbSchema::ValueCountOf(plan.name);
+        QString names = u"idfac, \"time\""_s;
+        for (int i = 1; i <= values; ++i)
+            names += u", e"_s + QString::number(i);
+        const QString idm = plan.hasIdm ? u"idm"_s : u"rowid"_s;
+        select = u"SELECT "_s + idm + u", "_s + names + u" FROM "_s + Quoted(plan.name)
+            + u" ORDER BY idfac, \"time\", "_s + idm;
+        insert = u"INSERT INTO "_s + Quoted(plan.name) + u" (idm, "_s + names + u") VALUES (?"_s;
+        count = values + 3;
+    } else {
+        QStringList quoted;
+        for (const QString& c : plan.columns)
+            quoted << Quoted(c);
+        const QString names = quoted.join(u", "_s);
+        // A plain table keeps its row ids too: writers may count on them.
+        const QString rowid = plan.rowidTable ? u"rowid, "_s : QString();
+        select = u"SELECT "_s + rowid + names + u" FROM "_s + Quoted(plan.name);
+        insert = u"INSERT INTO "_s + Quoted(plan.name) + u" ("_s + rowid + names + u") VALUES (?"_s;
+        count = int(plan.columns.size()) + (plan.rowidTable ? 1 : 0);
+    }
+    for (int i = 1; i < count; ++i)
+        insert += u", ?"_s;
+    insert += u')';
+    return count;
+}
+
 class Copier
 {
 public:
@@ -220,32 +252,7 @@ public:
     {
         QString select;
         QString insert;
-        int count = 0;
-        if (plan.clustered) {
-            const int values = DbSchema::ValueCountOf(plan.name);
-            QString names = u"idfac, \"time\""_s;
-            for (int i = 1; i <= values; ++i)
-                names += u", e"_s + QString::number(i);
-            const QString idm = plan.hasIdm ? u"idm"_s : u"rowid"_s;
-            select = u"SELECT "_s + idm + u", "_s + names + u" FROM "_s + Quoted(plan.name)
-                + u" ORDER BY idfac, \"time\", "_s + idm;
-            insert = u"INSERT INTO "_s + Quoted(plan.name) + u" (idm, "_s + names + u") VALUES (?"_s;
-            count = values + 3;
-        } else {
-            QStringList quoted;
-            for (const QString& c : plan.columns)
-                quoted << Quoted(c);
-            const QString names = quoted.join(u", "_s);
-            // A plain table keeps its row ids too: writers may count on them.
-            const QString rowid = plan.rowidTable ? u"rowid, "_s : QString();
-            select = u"SELECT "_s + rowid + names + u" FROM "_s + Quoted(plan.name);
-            insert = u"INSERT INTO "_s + Quoted(plan.name) + u" ("_s + rowid + names + u") VALUES (?"_s;
-            count = int(plan.columns.size()) + (plan.rowidTable ? 1 : 0);
-        }
-        for (int i = 1; i < count; ++i)
-            insert += u", ?"_s;
-        insert += u')';
-
+        const int count = CopyStatements(plan, select, insert);
         Statement from(m_src, select);
         Statement to(m_dst, insert);
         if (!from.handle)
@@ -304,31 +311,11 @@ qint64 FileSize(const QString& path)
     return info.exists() ? info.size() : 0;
 }
 
-// Writes every table of the old file into the new one; Done once the new file
-// is complete and on the disk.
-DataFileRewrite::Outcome WriteNewFile(const QString& path, const QString& work,
-                                      const DataFileRewrite::Options& options, QString& error)
+// The tables of the catalogue in the new file, empty, with no journal and no
+// syncing: the new file counts only once complete, and a start finding it
+// unfinished removes it.
+bool CreateTables(Db& dst, const Catalogue& catalogue)
 {
-    using DataFileRewrite::Outcome;
-    Db src;
-    Db dst;
-    if (!OpenFile(src, path, SQLITE_OPEN_READWRITE)) {
-        error = src.Error();
-        return Outcome::Failed;
-    }
-    Catalogue catalogue;
-    if (!ReadCatalogue(src, catalogue, true)) {
-        error = src.Error();
-        return Outcome::Failed;
-    }
-    if (!AnyToCluster(catalogue))
-        return Outcome::NotNeeded;
-    if (!OpenFile(dst, work, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
-        error = dst.Error();
-        return Outcome::Failed;
-    }
-    // The new file counts only once complete, and a start finding it unfinished
-    // removes it: no journal and no syncing while the rows go in.
     dst.Exec(u"PRAGMA page_size=16384"_s);
     dst.Exec(u"PRAGMA journal_mode=OFF"_s);
     dst.Exec(u"PRAGMA synchronous=OFF"_s);
@@ -336,27 +323,17 @@ DataFileRewrite::Outcome WriteNewFile(const QString& path, const QString& work,
         const QStringList create = plan.clustered ? QStringList{DbSchema::ClusteredTableSql(plan.name).first()}
                                                   : QStringList{plan.sql};
         for (const QString& sql : create) {
-            if (!dst.Exec(sql)) {
-                error = dst.Error();
-                return Outcome::Failed;
-            }
+            if (!dst.Exec(sql))
+                return false;
         }
     }
-    qint64 total = 0;
-    for (const TablePlan& plan : catalogue.tables)
-        total += plan.rows;
-    Copier copier(src, dst, options, total);
-    if (!copier.Report())
-        return Outcome::Stopped;
-    for (const TablePlan& plan : catalogue.tables) {
-        const Outcome copied = copier.Table(plan);
-        if (copied != Outcome::Done) {
-            error = copier.Error();
-            return copied;
-        }
-    }
-    // Indexes are built over the rows in one pass each; the last transaction is
-    // synced, which puts every page of the file on the disk.
+    return true;
+}
+
+// Indexes are built over the rows in one pass each; the last transaction is
+// synced, which puts every page of the file on the disk.
+bool FinishNewFile(Db& src, Db& dst, const QString& path, const Catalogue& catalogue)
+{
     QStringList last;
     for (const TablePlan& plan : catalogue.tables) {
         if (plan.clustered)
@@ -378,8 +355,46 @@ DataFileRewrite::Outcome WriteNewFile(const QString& path, const QString& work,
         ok = dst.Exec(u"DELETE FROM main.sqlite_sequence"_s)
             && dst.Exec(u"INSERT INTO main.sqlite_sequence SELECT * FROM old.sqlite_sequence"_s);
     }
-    ok = ok && dst.Exec(u"COMMIT"_s) && (!catalogue.hasSequence || dst.Exec(u"DETACH DATABASE old"_s));
-    if (!ok) {
+    return ok && dst.Exec(u"COMMIT"_s) && (!catalogue.hasSequence || dst.Exec(u"DETACH DATABASE old"_s));
+}
+
+// Writes every table of the old file into the new one; Done once the new file
+// is complete and on the disk.
+DataFileRewrite::Outcome WriteNewFile(const QString& path, const QString& work,
+                                      const DataFileRewrite::Options& options, QString& error)
+{
+    using DataFileRewrite::Outcome;
+    Db src;
+    Db dst;
+    if (!OpenFile(src, path, SQLITE_OPEN_READWRITE)) {
+        error = src.Error();
+        return Outcome::Failed;
+    }
+    Catalogue catalogue;
+    if (!ReadCatalogue(src, catalogue, true)) {
+        error = src.Error();
+        return Outcome::Failed;
+    }
+    if (!AnyToCluster(catalogue))
+        return Outcome::NotNeeded;
+    if (!OpenFile(dst, work, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) || !CreateTables(dst, catalogue)) {
+        error = dst.Error();
+        return Outcome::Failed;
+    }
+    qint64 total = 0;
+    for (const TablePlan& plan : catalogue.tables)
+        total += plan.rows;
+    Copier copier(src, dst, options, total);
+    if (!copier.Report())
+        return Outcome::Stopped;
+    for (const TablePlan& plan : catalogue.tables) {
+        const Outcome copied = copier.Table(plan);
+        if (copied != Outcome::Done) {
+            error = copier.Error();
+            return copied;
+        }
+    }
+    if (!FinishNewFile(src, dst, path, catalogue)) {
         error = dst.Error();
         return Outcome::Failed;
     }

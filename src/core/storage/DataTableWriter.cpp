@@ -171,6 +171,38 @@ private:
     sqlite3_int64 m_nextIdm;
 };
 
+// The row id after the table's highest.
+bool ReadNextIdm(sqlite3_stmt* lastIdm, sqlite3_int64& next)
+{
+    sqlite3_reset(lastIdm);
+    const bool ok = sqlite3_step(lastIdm) == SQLITE_ROW;
+    if (ok)
+        next = sqlite3_column_int64(lastIdm, 0) + 1;
+    sqlite3_reset(lastIdm);
+    return ok;
+}
+
+// The rows, as many at a time as the long statement takes, the rest one by one.
+bool InsertAll(RowBinder& binder, sqlite3_stmt* insert, sqlite3_stmt* insertMany, qsizetype count,
+               const std::function<void(qsizetype, ColumnSink&)>& fill)
+{
+    qsizetype r = 0;
+    for (; count - r >= kFileRowsPerStatement; r += kFileRowsPerStatement) {
+        binder.Use(insertMany);
+        for (qsizetype k = r; k < r + kFileRowsPerStatement; ++k)
+            fill(k, binder);
+        if (sqlite3_step(insertMany) != SQLITE_DONE)
+            return false;
+    }
+    for (; r < count; ++r) {
+        binder.Use(insert);
+        fill(r, binder);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 DataTableWriter::DataTableWriter(DbConnection& conn)
@@ -285,15 +317,8 @@ bool DataTableWriter::StoreOnServer(QSqlQuery& query, const QString& table, int 
     return m_conn.Commit();
 }
 
-bool DataTableWriter::StoreInFile(const QString& table, int columns, qsizetype count,
-                                  const Fill& fill)
+bool DataTableWriter::KnowsIdm(const QString& table, bool& withIdm)
 {
-    sqlite3* db = m_conn.SqliteHandle();
-    if (!db) {
-        m_conn.EnsureOpen();
-        return false;
-    }
-    const QByteArray name = table.toUtf8();
     if (m_idmGeneration != m_conn.Generation()) {
         m_hasIdm.clear();
         m_idmGeneration = m_conn.Generation();
@@ -304,13 +329,29 @@ bool DataTableWriter::StoreInFile(const QString& table, int columns, qsizetype c
             "SELECT count(*) FROM pragma_table_info(?) WHERE name = 'idm' COLLATE NOCASE");
         if (!hasIdm)
             return false;
+        const QByteArray name = table.toUtf8();
         sqlite3_reset(hasIdm);
         sqlite3_bind_text(hasIdm, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         const bool found = sqlite3_step(hasIdm) == SQLITE_ROW && sqlite3_column_int(hasIdm, 0) > 0;
         sqlite3_reset(hasIdm);
         known = m_hasIdm.insert(table, found);
     }
-    const bool withIdm = *known;
+    withIdm = *known;
+    return true;
+}
+
+bool DataTableWriter::StoreInFile(const QString& table, int columns, qsizetype count,
+                                  const Fill& fill)
+{
+    sqlite3* db = m_conn.SqliteHandle();
+    if (!db) {
+        m_conn.EnsureOpen();
+        return false;
+    }
+    const QByteArray name = table.toUtf8();
+    bool withIdm = false;
+    if (!KnowsIdm(table, withIdm))
+        return false;
     sqlite3_stmt* insert = m_conn.SqliteStatement(FileInsert(table, columns, withIdm, 1));
     sqlite3_stmt* insertMany = count >= kFileRowsPerStatement
         ? m_conn.SqliteStatement(FileInsert(table, columns, withIdm, kFileRowsPerStatement))
@@ -324,28 +365,9 @@ bool DataTableWriter::StoreInFile(const QString& table, int columns, qsizetype c
     if (!m_conn.SqliteExec("BEGIN IMMEDIATE"))
         return false;
     sqlite3_int64 nextIdm = 1;
-    bool ok = true;
-    if (withIdm) {
-        sqlite3_reset(lastIdm);
-        const int rc = sqlite3_step(lastIdm);
-        ok = rc == SQLITE_ROW;
-        if (ok)
-            nextIdm = sqlite3_column_int64(lastIdm, 0) + 1;
-        sqlite3_reset(lastIdm);
-    }
+    bool ok = !withIdm || ReadNextIdm(lastIdm, nextIdm);
     RowBinder binder(columns, withIdm, nextIdm);
-    qsizetype r = 0;
-    for (; ok && count - r >= kFileRowsPerStatement; r += kFileRowsPerStatement) {
-        binder.Use(insertMany);
-        for (qsizetype k = r; k < r + kFileRowsPerStatement; ++k)
-            fill(k, binder);
-        ok = sqlite3_step(insertMany) == SQLITE_DONE;
-    }
-    for (; ok && r < count; ++r) {
-        binder.Use(insert);
-        fill(r, binder);
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-    }
+    ok = ok && InsertAll(binder, insert, insertMany, count, fill);
     if (ok) {
         sqlite3_reset(insert);
         if (insertMany)
@@ -355,11 +377,11 @@ bool DataTableWriter::StoreInFile(const QString& table, int columns, qsizetype c
         m_conn.SetLastError(QString::fromUtf8(sqlite3_errmsg(db)));
     }
     // The statements outlive the binder, whose time texts they point to.
-    sqlite3_reset(insert);
-    sqlite3_clear_bindings(insert);
-    if (insertMany) {
-        sqlite3_reset(insertMany);
-        sqlite3_clear_bindings(insertMany);
+    for (sqlite3_stmt* statement : {insert, insertMany}) {
+        if (statement) {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
     }
     if (!ok) {
         const QString error = m_conn.LastError();

@@ -59,6 +59,9 @@ private:
     bool StoreOnServer(QSqlQuery& query, const QString& table, int columns, qsizetype count, const Fill& fill,
                        bool* commitSent);
     bool StoreInFile(const QString& table, int columns, qsizetype count, const Fill& fill);
+    // Whether the file's table has an idm column (asked once per connection);
+    // false when the file cannot be asked.
+    bool KnowsIdm(const QString& table, bool& withIdm);
 
     DbConnection& m_conn;
     QSqlQuery m_insert[2];

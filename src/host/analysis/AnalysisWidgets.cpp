@@ -11,10 +11,42 @@
 #include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableView>
 
 namespace AnalysisWidgets {
+
+namespace {
+
+// The ids the analysis dialog templates share for their span row.
+constexpr int kComboStation = 1063;
+constexpr int kComboTable = 1100;
+constexpr int kTimeStart = 1102;
+constexpr int kTimeEnd = 1103;
+constexpr int kTo = 1003;
+
+QComboBox* MakeCombo(int id, int width, bool fitContents)
+{
+    auto* combo = new QComboBox;
+    combo->setObjectName(Named(id, "combo"));
+    combo->setMinimumWidth(width);
+    if (fitContents) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        combo->setMaxVisibleItems(30);
+    }
+    return combo;
+}
+
+QLabel* MakeLabel(int dialog, int id)
+{
+    auto* label = new QLabel(UiTexts::DialogText(dialog, id));
+    label->setObjectName(Named(id, "static"));
+    return label;
+}
+
+} // namespace
 
 QString Named(int id, const char* prefix)
 {
@@ -36,6 +68,43 @@ QDateTimeEdit* MakePicker(int id)
     picker->setObjectName(Named(id, "picker"));
     picker->setCalendarPopup(true);
     return picker;
+}
+
+SpanRow MakeSpanRow(const SpanRowSpec& spec)
+{
+    SpanRow row;
+    row.station = MakeCombo(kComboStation, spec.stationWidth, spec.fitContents);
+    row.station->setMaxVisibleItems(30);
+    row.table = MakeCombo(kComboTable, 110, spec.fitContents);
+    row.layout = new QHBoxLayout;
+    row.layout->addWidget(row.station);
+    row.layout->addWidget(row.table);
+    if (spec.elementId != 0) {
+        row.element = MakeCombo(spec.elementId, 130, spec.fitContents);
+        if (!spec.fitContents)
+            row.element->setMaxVisibleItems(20);
+        row.layout->addWidget(row.element);
+    }
+    row.start = MakePicker(kTimeStart);
+    row.end = MakePicker(kTimeEnd);
+    for (QDateTimeEdit* picker : {row.start, row.end}) {
+        if (spec.format.isEmpty())
+            continue;
+        picker->setDisplayFormat(spec.format);
+        picker->setMinimumWidth(picker->fontMetrics().horizontalAdvance(spec.widest) + 48);
+    }
+    row.layout->addSpacing(8);
+    if (spec.startLabel != 0)
+        row.layout->addWidget(MakeLabel(spec.dialog, spec.startLabel));
+    row.layout->addWidget(row.start);
+    row.layout->addWidget(MakeLabel(spec.dialog, kTo));
+    row.layout->addWidget(row.end);
+    if (spec.action) {
+        row.layout->addSpacing(8);
+        row.layout->addWidget(spec.action);
+    }
+    row.layout->addStretch(1);
+    return row;
 }
 
 void SetUpList(QTableView* list, int id)

@@ -10,6 +10,7 @@ class COffice2003Button;
 class ListSource;
 class QComboBox;
 class QDateTimeEdit;
+class QHBoxLayout;
 class QTableView;
 class QWidget;
 
@@ -22,6 +23,32 @@ QString Named(int id, const char* prefix);
 COffice2003Button* MakeButton(int dialog, int id);
 // A date-time picker with a calendar.
 QDateTimeEdit* MakePicker(int id);
+// The row that heads the analysis dialogs: station, table, perhaps an element,
+// the span's two pickers, and the dialog's action button. The dialog templates
+// share the ids of these controls (and of the "to" label between the pickers).
+struct SpanRow
+{
+    QComboBox* station = nullptr;
+    QComboBox* table = nullptr;
+    QComboBox* element = nullptr;   // only when the spec names one
+    QDateTimeEdit* start = nullptr;
+    QDateTimeEdit* end = nullptr;
+    QHBoxLayout* layout = nullptr;
+};
+
+struct SpanRowSpec
+{
+    int dialog = 0;              // whose template texts the labels show
+    int elementId = 0;           // the element combo's id; 0: the row has none
+    int startLabel = 0;          // a label before the start picker; 0: none
+    int stationWidth = 160;
+    bool fitContents = false;    // combos grow to their longest entry and list 30
+    QString format;              // the pickers' display format; empty: their own
+    QString widest;              // a time at its widest in that format
+    QWidget* action = nullptr;   // the button that ends the row; may be null
+};
+
+SpanRow MakeSpanRow(const SpanRowSpec& spec);
 // A results list: whole rows selected, no row numbers, fixed row height.
 void SetUpList(QTableView* list, int id);
 // Lists the tables, selects the first and keeps *current following the

@@ -24,12 +24,7 @@ using namespace AnalysisWidgets;
 
 namespace {
 
-constexpr int kComboStation = 1063;
-constexpr int kComboTable = 1100;
 constexpr int kComboElement = 1199;
-constexpr int kTimeStart = 1102;
-constexpr int kTo = 1003;
-constexpr int kTimeEnd = 1103;
 constexpr int kBtnView = 1200;
 constexpr int kBtnExport = 1180;
 constexpr int kBtnPrint = 1202;
@@ -55,25 +50,49 @@ CDataCountDlg::CDataCountDlg(QWidget* parent) : QDialog(parent)
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     m_tables = QueryTables();
 
-    m_comboStation = new QComboBox;
-    m_comboStation->setObjectName(Named(kComboStation, "combo"));
-    m_comboStation->setMinimumWidth(160);
-    m_comboStation->setMaxVisibleItems(30);
-    m_comboTable = new QComboBox;
-    m_comboTable->setObjectName(Named(kComboTable, "combo"));
-    m_comboTable->setMinimumWidth(110);
-    m_comboElement = new QComboBox;
-    m_comboElement->setObjectName(Named(kComboElement, "combo"));
-    m_comboElement->setMinimumWidth(130);
-    m_comboElement->setMaxVisibleItems(20);
-    m_timeStart = MakePicker(kTimeStart);
-    m_timeEnd = MakePicker(kTimeEnd);
-    auto* to = new QLabel(Text(kTo));
-    to->setObjectName(Named(kTo, "static"));
+    SpanRowSpec spec;
+    spec.dialog = kDialogId;
+    spec.elementId = kComboElement;
+    const SpanRow row = MakeSpanRow(spec);
+    m_comboStation = row.station;
+    m_comboTable = row.table;
+    m_comboElement = row.element;
+    m_timeStart = row.start;
+    m_timeEnd = row.end;
     m_btnView = MakeButton(kBtnView);
     m_btnExport = MakeButton(kBtnExport);
     m_btnPrint = MakeButton(kBtnPrint);
 
+    BuildKinds();
+    m_list = new QTableView;
+    SetUpList(m_list, kList);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setModel(&m_model);
+    m_status = new QLabel(Text(kStatic));
+    m_status->setObjectName(Named(kStatic, "static"));
+
+    auto* buttons = new QHBoxLayout;
+    for (COffice2003Button* button : {m_btnView, m_btnExport, m_btnPrint})
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(m_kinds);
+    middle->addWidget(m_list, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row.layout);
+    layout->addLayout(buttons);
+    layout->addLayout(middle, 1);
+    layout->addWidget(m_status);
+    resize(1000, 600);
+
+    connect(m_btnView, &QPushButton::clicked, this, &CDataCountDlg::OnViewResults);
+    connect(m_btnExport, &QPushButton::clicked, this, &CDataCountDlg::ExportList);
+    connect(m_btnPrint, &QPushButton::clicked, this, &CDataCountDlg::PrintList);
+}
+
+// The kinds of statistics, as wide as the longest name.
+void CDataCountDlg::BuildKinds()
+{
     m_kinds = new QTableWidget(Statistics::kKindCount, 1);
     m_kinds->setObjectName(Named(kKinds, "list"));
     m_kinds->setHorizontalHeaderLabels({LoadResString(kStrStatMode)});
@@ -90,40 +109,6 @@ CDataCountDlg::CDataCountDlg(QWidget* parent) : QDialog(parent)
         kindWidth = qMax(kindWidth, m_kinds->fontMetrics().horizontalAdvance(text) + 24);
     }
     m_kinds->setFixedWidth(kindWidth);
-
-    m_list = new QTableView;
-    SetUpList(m_list, kList);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setModel(&m_model);
-    m_status = new QLabel(Text(kStatic));
-    m_status->setObjectName(Named(kStatic, "static"));
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(m_comboStation);
-    top->addWidget(m_comboTable);
-    top->addWidget(m_comboElement);
-    top->addSpacing(8);
-    top->addWidget(m_timeStart);
-    top->addWidget(to);
-    top->addWidget(m_timeEnd);
-    top->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    for (COffice2003Button* button : {m_btnView, m_btnExport, m_btnPrint})
-        buttons->addWidget(button);
-    buttons->addStretch(1);
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(m_kinds);
-    middle->addWidget(m_list, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(buttons);
-    layout->addLayout(middle, 1);
-    layout->addWidget(m_status);
-    resize(1000, 600);
-
-    connect(m_btnView, &QPushButton::clicked, this, &CDataCountDlg::OnViewResults);
-    connect(m_btnExport, &QPushButton::clicked, this, &CDataCountDlg::ExportList);
-    connect(m_btnPrint, &QPushButton::clicked, this, &CDataCountDlg::PrintList);
 }
 
 CDataCountDlg::~CDataCountDlg()

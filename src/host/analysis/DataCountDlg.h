@@ -78,6 +78,7 @@ public:
     COffice2003Button* m_btnPrint;
 
 private:
+    void BuildKinds();
     // The list's headings for the current kind and element.
     QStringList Headings() const;
     void SetupColumns();

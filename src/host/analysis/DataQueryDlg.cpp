@@ -23,11 +23,6 @@ using namespace AnalysisWidgets;
 
 namespace {
 
-constexpr int kComboStation = 1063;
-constexpr int kComboTable = 1100;
-constexpr int kTimeStart = 1102;
-constexpr int kTo = 1003;
-constexpr int kTimeEnd = 1103;
 constexpr int kBtnQuery = 1200;
 constexpr int kBtnExport = 1180;
 constexpr int kBtnPrint = 1202;
@@ -50,14 +45,6 @@ QString WithNumber(unsigned id, qint64 n)
     return LoadResString(id).replace(u"%d"_s, QString::number(n));
 }
 
-QDateTimeEdit* MakeQueryPicker(int id)
-{
-    QDateTimeEdit* picker = MakePicker(id);
-    picker->setDisplayFormat(u"yyyy-MM-dd HH:mm:ss"_s);
-    picker->setMinimumWidth(picker->fontMetrics().horizontalAdvance(u"0000-00-00 00:00:00"_s) + 48);
-    return picker;
-}
-
 COffice2003Button* MakeButton(int id)
 {
     return AnalysisWidgets::MakeButton(CDataQueryDlg::kDialogId, id);
@@ -76,18 +63,16 @@ CDataQueryDlg::CDataQueryDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(Text(0));
     m_tables = QueryTables();
 
-    m_comboStation = new QComboBox;
-    m_comboStation->setObjectName(Named(kComboStation, "combo"));
-    m_comboStation->setMinimumWidth(160);
-    m_comboStation->setMaxVisibleItems(30);
-    m_comboTable = new QComboBox;
-    m_comboTable->setObjectName(Named(kComboTable, "combo"));
-    m_comboTable->setMinimumWidth(110);
-    m_timeStart = MakeQueryPicker(kTimeStart);
-    m_timeEnd = MakeQueryPicker(kTimeEnd);
-    auto* to = new QLabel(Text(kTo));
-    to->setObjectName(Named(kTo, "static"));
-    m_btnQuery = MakeButton(kBtnQuery);
+    SpanRowSpec spec;
+    spec.dialog = kDialogId;
+    spec.format = u"yyyy-MM-dd HH:mm:ss"_s;
+    spec.widest = u"0000-00-00 00:00:00"_s;
+    spec.action = m_btnQuery = MakeButton(kBtnQuery);
+    const SpanRow row = MakeSpanRow(spec);
+    m_comboStation = row.station;
+    m_comboTable = row.table;
+    m_timeStart = row.start;
+    m_timeEnd = row.end;
     m_btnExport = MakeButton(kBtnExport);
     m_btnPrint = MakeButton(kBtnPrint);
     m_btnDelete = MakeButton(kBtnDelete);
@@ -99,22 +84,12 @@ CDataQueryDlg::CDataQueryDlg(QWidget* parent) : QDialog(parent)
     m_status = new QLabel(Text(kStatic));
     m_status->setObjectName(Named(kStatic, "static"));
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(m_comboStation);
-    top->addWidget(m_comboTable);
-    top->addSpacing(8);
-    top->addWidget(m_timeStart);
-    top->addWidget(to);
-    top->addWidget(m_timeEnd);
-    top->addSpacing(8);
-    top->addWidget(m_btnQuery);
-    top->addStretch(1);
     auto* buttons = new QHBoxLayout;
     for (COffice2003Button* button : {m_btnExport, m_btnPrint, m_btnDelete, m_btnBackup, m_btnClear})
         buttons->addWidget(button);
     buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->addLayout(row.layout);
     layout->addLayout(buttons);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_status);

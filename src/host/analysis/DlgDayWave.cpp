@@ -363,6 +363,28 @@ CDlgDayWave::CDlgDayWave(QWidget* parent) : QDialog(parent)
     top->addWidget(m_btnGenerate);
     top->addWidget(m_btnExport);
     top->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(3, 6, 3, 5);
+    layout->addLayout(top);
+    layout->addWidget(m_sheet, 1);
+    layout->addLayout(LimitRow());
+
+    // Enter belongs to the box it is typed in (a day's value, a title, a limit),
+    // never to a button of the dialog.
+    for (COffice2003Button* button : {m_btnGenerate, m_btnExport, m_btnSet}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    connect(m_btnGenerate, &QPushButton::clicked, this, &CDlgDayWave::OnGenerate);
+    connect(m_btnExport, &QPushButton::clicked, this, &CDlgDayWave::ExportPicture);
+    connect(m_btnSet, &QPushButton::clicked, this, &CDlgDayWave::OnSet);
+    for (QLineEdit* edit : {m_editLower, m_editUpper})
+        connect(edit, &QLineEdit::returnPressed, this, &CDlgDayWave::OnSet);
+}
+
+// The limits of the curve's scale, the month and its number of days, and Set.
+QHBoxLayout* CDlgDayWave::LimitRow()
+{
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(Text(kLabelLower)));
     bottom->addWidget(m_editLower);
@@ -378,23 +400,7 @@ CDlgDayWave::CDlgDayWave(QWidget* parent) : QDialog(parent)
     bottom->addSpacing(8);
     bottom->addWidget(m_btnSet);
     bottom->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(3, 6, 3, 5);
-    layout->addLayout(top);
-    layout->addWidget(m_sheet, 1);
-    layout->addLayout(bottom);
-
-    // Enter belongs to the box it is typed in (a day's value, a title, a limit),
-    // never to a button of the dialog.
-    for (COffice2003Button* button : {m_btnGenerate, m_btnExport, m_btnSet}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-    connect(m_btnGenerate, &QPushButton::clicked, this, &CDlgDayWave::OnGenerate);
-    connect(m_btnExport, &QPushButton::clicked, this, &CDlgDayWave::ExportPicture);
-    connect(m_btnSet, &QPushButton::clicked, this, &CDlgDayWave::OnSet);
-    for (QLineEdit* edit : {m_editLower, m_editUpper})
-        connect(edit, &QLineEdit::returnPressed, this, &CDlgDayWave::OnSet);
+    return bottom;
 }
 
 void CDlgDayWave::OnInitDialog()

@@ -13,6 +13,7 @@
 
 class COffice2003Button;
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 
 // The month sheet: a titled box with the table of the 31 days (date, value) at
@@ -121,6 +122,8 @@ public:
     COffice2003Button* m_btnSet;
 
 private:
+    QHBoxLayout* LimitRow();
+
     DbConnectionSettings m_settings;
     QList<CStationEqu> m_stations;
     PictureExport::PathChooser m_choosePath;

@@ -25,12 +25,7 @@ using namespace AnalysisWidgets;
 
 namespace {
 
-constexpr int kComboStation = 1063;
-constexpr int kComboTable = 1100;
 constexpr int kStartLabel = 1000;
-constexpr int kTimeStart = 1102;
-constexpr int kEndLabel = 1003;
-constexpr int kTimeEnd = 1103;
 constexpr int kBtnView = 1104;
 constexpr int kList = 1007;
 constexpr int kTab = 1106;
@@ -117,21 +112,50 @@ CRoseDlg::CRoseDlg(QWidget* parent) : QDialog(parent)
     setPalette(background);
     setAutoFillBackground(true);
 
-    m_comboStation = new QComboBox;
-    m_comboStation->setObjectName(Named(kComboStation, "combo"));
-    m_comboStation->setMinimumWidth(160);
-    m_comboStation->setMaxVisibleItems(30);
-    m_comboTable = new QComboBox;
-    m_comboTable->setObjectName(Named(kComboTable, "combo"));
-    m_comboTable->setMinimumWidth(110);
-    m_timeStart = MakePicker(kTimeStart);
-    m_timeEnd = MakePicker(kTimeEnd);
-    for (QDateTimeEdit* picker : {m_timeStart, m_timeEnd}) {
-        picker->setDisplayFormat(LoadResString(kStrRosePickerFormat));
-        picker->setMinimumWidth(picker->fontMetrics().horizontalAdvance(u"0000年00月00日 00:00:00"_s) + 48);
-    }
-    m_btnView = MakeButton(kDialogId, kBtnView);
+    SpanRowSpec spec;
+    spec.dialog = kDialogId;
+    spec.startLabel = kStartLabel;
+    spec.format = LoadResString(kStrRosePickerFormat);
+    spec.widest = u"0000年00月00日 00:00:00"_s;
+    spec.action = m_btnView = MakeButton(kDialogId, kBtnView);
+    const SpanRow row = MakeSpanRow(spec);
+    m_comboStation = row.station;
+    m_comboTable = row.table;
+    m_timeStart = row.start;
+    m_timeEnd = row.end;
 
+    BuildList();
+    m_tab = new CMyTabCtrl;
+    m_tab->setObjectName(Named(kTab, "tab"));
+    m_tab->addTab(LoadResString(kStrRoseSpeedTab));
+    m_tab->addTab(LoadResString(kStrRoseFrequencyTab));
+    m_tab->SetColors(kBackground, QColor(0xC8, 0xBB, 0xFF), QColor(0, 0, 0));
+    m_page = new CRoseFsDlg;
+    m_status = new QLabel(Text(kStatic));
+    m_status->setObjectName(Named(kStatic, "static"));
+
+    auto* roses = new QVBoxLayout;
+    roses->setSpacing(0);
+    roses->addWidget(m_tab);
+    roses->addWidget(m_page, 1);
+    auto* middle = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_list, 1);
+    left->addWidget(m_status);
+    middle->addLayout(left);
+    middle->addLayout(roses, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row.layout);
+    layout->addLayout(middle, 1);
+    resize(1060, 640);
+
+    connect(m_btnView, &QPushButton::clicked, this, &CRoseDlg::OnViewResults);
+    connect(m_tab, &QTabBar::currentChanged, this, &CRoseDlg::OnSelchangeTab);
+}
+
+// The sixteen points and the total, with room for the longest name.
+void CRoseDlg::BuildList()
+{
     m_list = new QTableWidget(Rose::kRows + 1, 4);
     m_list->setObjectName(Named(kList, "list"));
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -162,44 +186,6 @@ CRoseDlg::CRoseDlg(QWidget* parent) : QDialog(parent)
         listWidth += w;
     }
     m_list->setFixedWidth(listWidth + 2 * m_list->frameWidth() + 2);
-
-    m_tab = new CMyTabCtrl;
-    m_tab->setObjectName(Named(kTab, "tab"));
-    m_tab->addTab(LoadResString(kStrRoseSpeedTab));
-    m_tab->addTab(LoadResString(kStrRoseFrequencyTab));
-    m_tab->SetColors(kBackground, QColor(0xC8, 0xBB, 0xFF), QColor(0, 0, 0));
-    m_page = new CRoseFsDlg;
-    m_status = new QLabel(Text(kStatic));
-    m_status->setObjectName(Named(kStatic, "static"));
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(m_comboStation);
-    top->addWidget(m_comboTable);
-    top->addSpacing(8);
-    top->addWidget(new QLabel(Text(kStartLabel)));
-    top->addWidget(m_timeStart);
-    top->addWidget(new QLabel(Text(kEndLabel)));
-    top->addWidget(m_timeEnd);
-    top->addSpacing(8);
-    top->addWidget(m_btnView);
-    top->addStretch(1);
-    auto* roses = new QVBoxLayout;
-    roses->setSpacing(0);
-    roses->addWidget(m_tab);
-    roses->addWidget(m_page, 1);
-    auto* middle = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    left->addWidget(m_list, 1);
-    left->addWidget(m_status);
-    middle->addLayout(left);
-    middle->addLayout(roses, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(middle, 1);
-    resize(1060, 640);
-
-    connect(m_btnView, &QPushButton::clicked, this, &CRoseDlg::OnViewResults);
-    connect(m_tab, &QTabBar::currentChanged, this, &CRoseDlg::OnSelchangeTab);
 }
 
 CRoseDlg::~CRoseDlg() = default;

@@ -85,6 +85,7 @@ public:
     QLabel* m_status;
 
 private:
+    void BuildList();
     void SetCell(int row, int column, const QString& text);
     void PlotSelected();
 

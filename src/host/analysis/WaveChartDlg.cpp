@@ -23,8 +23,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
-using AnalysisWidgets::MakePicker;
+using AnalysisWidgets::MakeSpanRow;
 using AnalysisWidgets::Named;
+using AnalysisWidgets::SpanRow;
+using AnalysisWidgets::SpanRowSpec;
 
 namespace {
 
@@ -34,11 +36,7 @@ double EditNumber(const QLineEdit* edit)
     return DayTextValue(edit->text()).value_or(0);
 }
 
-constexpr int kComboStation = 1063;
-constexpr int kComboTable = 1100;
 constexpr int kComboElement = 1101;
-constexpr int kTimeStart = 1102;
-constexpr int kTimeEnd = 1103;
 constexpr int kTo = 1003;
 constexpr int kCheckValue = 1154;
 constexpr int kCheckTime = 1153;
@@ -69,16 +67,6 @@ COffice2003Button* MakeButton(int id)
     return AnalysisWidgets::MakeButton(CWaveChartDlg::kDialogId, id);
 }
 
-QComboBox* MakeCombo(int id, int width)
-{
-    auto* combo = new QComboBox;
-    combo->setObjectName(Named(id, "combo"));
-    combo->setMinimumWidth(width);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    combo->setMaxVisibleItems(30);
-    return combo;
-}
-
 QString PickerText(const QDateTimeEdit* picker)
 {
     return picker->dateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
@@ -107,16 +95,49 @@ CWaveChartDlg::CWaveChartDlg(QWidget* parent) : QDialog(parent)
     setMinimumSize(500, 300);
     m_tables = QueryTables();
 
-    m_comboStation = MakeCombo(kComboStation, 150);
-    m_comboTable = MakeCombo(kComboTable, 110);
-    m_comboElement = MakeCombo(kComboElement, 130);
-    m_timeStart = MakePicker(kTimeStart);
-    m_timeEnd = MakePicker(kTimeEnd);
-    for (QDateTimeEdit* picker : {m_timeStart, m_timeEnd}) {
-        picker->setDisplayFormat(u"yyyy-MM-dd HH:mm:ss"_s);
-        picker->setMinimumWidth(picker->fontMetrics().horizontalAdvance(u"0000-00-00 00:00:00"_s) + 48);
-    }
-    auto* to = new QLabel(Text(kTo));
+    SpanRowSpec spec;
+    spec.dialog = kDialogId;
+    spec.elementId = kComboElement;
+    spec.stationWidth = 150;
+    spec.fitContents = true;
+    spec.format = u"yyyy-MM-dd HH:mm:ss"_s;
+    spec.widest = u"0000-00-00 00:00:00"_s;
+    spec.action = m_btnShow = MakeButton(kBtnShow);
+    const SpanRow row = MakeSpanRow(spec);
+    m_comboStation = row.station;
+    m_comboTable = row.table;
+    m_comboElement = row.element;
+    m_timeStart = row.start;
+    m_timeEnd = row.end;
+    m_chart = new CGraphicStatic;
+    m_chart->setObjectName(Named(kChart, "chart"));
+    m_scroll = new QScrollBar(Qt::Horizontal);
+    m_scroll->setObjectName(Named(kScroll, "scroll"));
+    m_scroll->setRange(0, 0);
+    m_scroll->setPageStep(1);
+
+    QHBoxLayout* second = BuildViewRow();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row.layout);
+    layout->addLayout(second);
+    layout->addWidget(m_chart, 1);
+    layout->addWidget(m_scroll);
+    resize(1000, 620);
+
+    connect(m_btnShow, &QPushButton::clicked, this, &CWaveChartDlg::LoadWave);
+    connect(m_btnExport, &QPushButton::clicked, this, &CWaveChartDlg::ExportPicture);
+    connect(m_btnReset, &QPushButton::clicked, this, &CWaveChartDlg::OnResetLimit);
+    connect(m_checkValue, &QCheckBox::clicked, this, &CWaveChartDlg::OnShowValue);
+    connect(m_checkTime, &QCheckBox::clicked, this, &CWaveChartDlg::OnShowTime);
+    connect(m_slider, &QSlider::sliderReleased, this, &CWaveChartDlg::ApplySpacing);
+    connect(m_scroll, &QScrollBar::actionTriggered, this, &CWaveChartDlg::OnScroll);
+    connect(&m_watcher, &QFutureWatcher<std::shared_ptr<LoadResult>>::finished, this, &CWaveChartDlg::OnLoaded);
+}
+
+// The second row: the value limits, the point spacing, what the curve shows,
+// and the picture's export.
+QHBoxLayout* CWaveChartDlg::BuildViewRow()
+{
     m_checkValue = new QCheckBox(Text(kCheckValue));
     m_checkValue->setObjectName(Named(kCheckValue, "check"));
     m_checkTime = new QCheckBox(Text(kCheckTime));
@@ -136,26 +157,8 @@ CWaveChartDlg::CWaveChartDlg(QWidget* parent) : QDialog(parent)
     m_spacingText = new QLabel(u"0"_s);
     m_spacingText->setObjectName(Named(kSpacingText, "static"));
     m_spacingText->setMinimumWidth(m_spacingText->fontMetrics().horizontalAdvance(u"0000"_s));
-    m_btnShow = MakeButton(kBtnShow);
     m_btnExport = MakeButton(kBtnExport);
-    m_chart = new CGraphicStatic;
-    m_chart->setObjectName(Named(kChart, "chart"));
-    m_scroll = new QScrollBar(Qt::Horizontal);
-    m_scroll->setObjectName(Named(kScroll, "scroll"));
-    m_scroll->setRange(0, 0);
-    m_scroll->setPageStep(1);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(m_comboStation);
-    top->addWidget(m_comboTable);
-    top->addWidget(m_comboElement);
-    top->addSpacing(8);
-    top->addWidget(m_timeStart);
-    top->addWidget(to);
-    top->addWidget(m_timeEnd);
-    top->addSpacing(8);
-    top->addWidget(m_btnShow);
-    top->addStretch(1);
     auto* second = new QHBoxLayout;
     second->addWidget(m_editLower);
     second->addWidget(between);
@@ -170,21 +173,7 @@ CWaveChartDlg::CWaveChartDlg(QWidget* parent) : QDialog(parent)
     second->addSpacing(12);
     second->addWidget(m_btnExport);
     second->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(second);
-    layout->addWidget(m_chart, 1);
-    layout->addWidget(m_scroll);
-    resize(1000, 620);
-
-    connect(m_btnShow, &QPushButton::clicked, this, &CWaveChartDlg::LoadWave);
-    connect(m_btnExport, &QPushButton::clicked, this, &CWaveChartDlg::ExportPicture);
-    connect(m_btnReset, &QPushButton::clicked, this, &CWaveChartDlg::OnResetLimit);
-    connect(m_checkValue, &QCheckBox::clicked, this, &CWaveChartDlg::OnShowValue);
-    connect(m_checkTime, &QCheckBox::clicked, this, &CWaveChartDlg::OnShowTime);
-    connect(m_slider, &QSlider::sliderReleased, this, &CWaveChartDlg::ApplySpacing);
-    connect(m_scroll, &QScrollBar::actionTriggered, this, &CWaveChartDlg::OnScroll);
-    connect(&m_watcher, &QFutureWatcher<std::shared_ptr<LoadResult>>::finished, this, &CWaveChartDlg::OnLoaded);
+    return second;
 }
 
 CWaveChartDlg::~CWaveChartDlg()

@@ -18,6 +18,7 @@ class COffice2003Button;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QScrollBar;
@@ -83,6 +84,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QHBoxLayout* BuildViewRow();
     struct LoadResult
     {
         bool ok = false;

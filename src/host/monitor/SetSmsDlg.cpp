@@ -1,6 +1,7 @@
 #include "host/monitor/SetSmsDlg.h"
 
 #include "ui/Office2003Button.h"
+#include "ui/SettingsGrid.h"
 #include "ui/UiTexts.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
@@ -35,6 +36,14 @@ QString Text(int control)
     return UiTexts::DialogText(CSetSmsDlg::kDialogId, control);
 }
 
+COffice2003Button* MakeButton(int id)
+{
+    auto* b = new COffice2003Button(Text(id));
+    b->setObjectName(u"button%1"_s.arg(id));
+    b->setMinimumSize(96, 26);
+    return b;
+}
+
 // The handset beside every number.
 QIcon PhoneIcon()
 {
@@ -60,6 +69,33 @@ CSetSmsDlg::CSetSmsDlg(SmsService& service, QWidget* parent)
 {
     setWindowTitle(Text(0));
 
+    QGroupBox* device = BuildDeviceGroup();
+    QGroupBox* phones = BuildPhoneGroup();
+    auto* save = MakeButton(kButtonSave);
+    auto* exit = MakeButton(kButtonExit);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(save);
+    bottom->addWidget(exit);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(device);
+    layout->addWidget(phones, 1);
+    layout->addLayout(bottom);
+    resize(std::max(sizeHint().width(), 360), 420);
+    connect(save, &QPushButton::clicked, this, &CSetSmsDlg::OnSave);
+    connect(exit, &QPushButton::clicked, this, &CSetSmsDlg::OnExit);
+
+    if (!m_service.LoadLibrary())
+        ShowMessage(LoadResString(kStrMissingLibrary), QString(), MB_OK);
+    m_service.LoadSettings(m_iniPath);
+    FillFromSettings();
+    m_port->setFocus();
+}
+
+// The modem: on or off, its port and speed, connecting and what that means.
+QGroupBox* CSetSmsDlg::BuildDeviceGroup()
+{
     m_on = new QCheckBox(Text(kCheckOn));
     m_on->setObjectName(u"check%1"_s.arg(kCheckOn));
     m_port = new QComboBox;
@@ -68,39 +104,52 @@ CSetSmsDlg::CSetSmsDlg(SmsService& service, QWidget* parent)
     m_baud = new QComboBox;
     m_baud->setObjectName(u"combo%1"_s.arg(kComboBaud));
     m_baud->setMaxVisibleItems(13);
-
-    auto makeButton = [this](int id) {
-        auto* b = new COffice2003Button(Text(id));
-        b->setObjectName(u"button%1"_s.arg(id));
-        b->setMinimumSize(96, 26);
-        return b;
-    };
-    auto* connect = makeButton(kButtonConnect);
-    auto* disconnect = makeButton(kButtonDisconnect);
-    auto* add = makeButton(kButtonAdd);
-    auto* remove = makeButton(kButtonDelete);
-    auto* save = makeButton(kButtonSave);
-    auto* exit = makeButton(kButtonExit);
+    auto* connectButton = MakeButton(kButtonConnect);
+    auto* disconnectButton = MakeButton(kButtonDisconnect);
 
     auto* device = new QGroupBox(Text(kGroupDevice));
-    auto* grid = new QGridLayout(device);
-    grid->addWidget(m_on, 0, 0, 1, 2);
-    grid->addWidget(new QLabel(Text(kLabelPort)), 1, 0);
-    grid->addWidget(m_port, 1, 1);
-    grid->addWidget(new QLabel(Text(kLabelBaud)), 2, 0);
-    grid->addWidget(m_baud, 2, 1);
+    SettingsGrid grid(new QGridLayout(device), kDialogId);
+    grid.AddRow(m_on);
+    grid.AddField(kLabelPort, m_port);
+    grid.AddField(kLabelBaud, m_baud);
     auto* connectRow = new QHBoxLayout;
     connectRow->addStretch(1);
-    connectRow->addWidget(connect);
-    connectRow->addWidget(disconnect);
-    grid->addLayout(connectRow, 3, 0, 1, 2);
+    connectRow->addWidget(connectButton);
+    connectRow->addWidget(disconnectButton);
+    grid.AddRow(connectRow);
     m_notice = new QLabel(LoadResString(SmsIds::kStrNotSentUntilConnect));
     m_notice->setObjectName(u"labelNotSent"_s);
     m_notice->setWordWrap(true);
     m_notice->setStyleSheet(u"color: rgb(200,0,0)"_s);
-    grid->addWidget(m_notice, 4, 0, 1, 2);
-    grid->setColumnStretch(1, 1);
+    grid.AddRow(m_notice);
 
+    connect(connectButton, &QPushButton::clicked, this, &CSetSmsDlg::OnConnect);
+    connect(disconnectButton, &QPushButton::clicked, this, &CSetSmsDlg::OnDisconnect);
+    return device;
+}
+
+// The numbers the alarms go to, with Add and Delete.
+QGroupBox* CSetSmsDlg::BuildPhoneGroup()
+{
+    BuildPhoneList();
+    auto* add = MakeButton(kButtonAdd);
+    auto* remove = MakeButton(kButtonDelete);
+    auto* phones = new QGroupBox(Text(kGroupPhones));
+    auto* phoneLayout = new QVBoxLayout(phones);
+    phoneLayout->addWidget(m_list);
+    auto* phoneButtons = new QHBoxLayout;
+    phoneButtons->addStretch(1);
+    phoneButtons->addWidget(add);
+    phoneButtons->addWidget(remove);
+    phoneLayout->addLayout(phoneButtons);
+    connect(add, &QPushButton::clicked, this, &CSetSmsDlg::OnAddUser);
+    connect(remove, &QPushButton::clicked, this, &CSetSmsDlg::OnDeleteUser);
+    return phones;
+}
+
+// The numbers, each with its user's name and the handset beside it.
+void CSetSmsDlg::BuildPhoneList()
+{
     m_list = new CComboListCtrl;
     m_list->setObjectName(u"list%1"_s.arg(kList));
     m_list->SetOwner(this);
@@ -114,39 +163,6 @@ CSetSmsDlg::CSetSmsDlg(SmsService& service, QWidget* parent)
     m_list->setIconSize(QSize(16, 16));
     m_list->setMinimumHeight(150);
     m_list->viewport()->installEventFilter(this);
-
-    auto* phones = new QGroupBox(Text(kGroupPhones));
-    auto* phoneLayout = new QVBoxLayout(phones);
-    phoneLayout->addWidget(m_list);
-    auto* phoneButtons = new QHBoxLayout;
-    phoneButtons->addStretch(1);
-    phoneButtons->addWidget(add);
-    phoneButtons->addWidget(remove);
-    phoneLayout->addLayout(phoneButtons);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(save);
-    bottom->addWidget(exit);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(device);
-    layout->addWidget(phones, 1);
-    layout->addLayout(bottom);
-    resize(std::max(sizeHint().width(), 360), 420);
-
-    QObject::connect(connect, &QPushButton::clicked, this, &CSetSmsDlg::OnConnect);
-    QObject::connect(disconnect, &QPushButton::clicked, this, &CSetSmsDlg::OnDisconnect);
-    QObject::connect(add, &QPushButton::clicked, this, &CSetSmsDlg::OnAddUser);
-    QObject::connect(remove, &QPushButton::clicked, this, &CSetSmsDlg::OnDeleteUser);
-    QObject::connect(save, &QPushButton::clicked, this, &CSetSmsDlg::OnSave);
-    QObject::connect(exit, &QPushButton::clicked, this, &CSetSmsDlg::OnExit);
-
-    if (!m_service.LoadLibrary())
-        ShowMessage(LoadResString(kStrMissingLibrary), QString(), MB_OK);
-    m_service.LoadSettings(m_iniPath);
-    FillFromSettings();
-    m_port->setFocus();
 }
 
 COffice2003Button* CSetSmsDlg::Button(int id) const

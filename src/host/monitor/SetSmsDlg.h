@@ -9,6 +9,7 @@
 class COffice2003Button;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class SmsService;
 
@@ -61,6 +62,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QGroupBox* BuildDeviceGroup();
+    QGroupBox* BuildPhoneGroup();
+    void BuildPhoneList();
     void AppendPhoneRow(const QString& number);
     void FillFromSettings();
     void ShowModemNotice();

@@ -70,8 +70,16 @@ QPixmap CZDZFZDlg::LampPicture(int id)
 CZDZFZDlg::CZDZFZDlg(QWidget* parent, const ControlFactory& factory) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    BuildLevels(factory);
+    BuildReadOuts(factory);
+    BuildRelays();
+    BuildActuators();
+    ArrangeFor(WideWidth());
+}
 
-    // Water levels.
+// The water levels now and yesterday.
+void CZDZFZDlg::BuildLevels(const ControlFactory& factory)
+{
     for (int i = 0; i < 2; ++i) {
         auto* level = new CKeswyn(this);
         level->setGeometry(QRect(QPoint(i * (kLevelSize.width() + kGap), 0), kLevelSize));
@@ -84,8 +92,11 @@ CZDZFZDlg::CZDZFZDlg(QWidget* parent, const ControlFactory& factory) : QWidget(p
         }
         m_levels[static_cast<size_t>(i)] = level;
     }
+}
 
-    // Read-outs: today's and yesterday's in two columns, the rest hidden.
+// Read-outs: today's and yesterday's in two columns, the rest hidden.
+void CZDZFZDlg::BuildReadOuts(const ControlFactory& factory)
+{
     static const char16_t* const kHiddenTitles[] = {u"昨日蒸发", u"今日溢流", u"今日雨量", u"前时蒸发", u"前时溢流",
                                                     u"前时雨量", u"上时蒸发", u"上时溢流", u"上时雨量"};
     for (int i = 0; i < 15; ++i) {
@@ -106,8 +117,11 @@ CZDZFZDlg::CZDZFZDlg(QWidget* parent, const ControlFactory& factory) : QWidget(p
         }
         m_readOuts[static_cast<size_t>(i)] = readOut;
     }
+}
 
-    // Relay lamps: the name above, the lamp with its relay number below.
+// Relay lamps: the name above, the lamp with its relay number below.
+void CZDZFZDlg::BuildRelays()
+{
     auto* relays = new QGroupBox(Text(kTextRelayGroup), this);
     m_relays = relays;
     auto* relayGrid = new QGridLayout(relays);
@@ -129,8 +143,11 @@ CZDZFZDlg::CZDZFZDlg(QWidget* parent, const ControlFactory& factory) : QWidget(p
         row->addStretch();
         relayGrid->addWidget(lampRow, 1, i);
     }
+}
 
-    // Actuators: name, state picture and state text in a row each.
+// Actuators: name, state picture and state text in a row each.
+void CZDZFZDlg::BuildActuators()
+{
     auto* devices = new QGroupBox(Text(kTextDeviceGroup), this);
     m_devices = devices;
     auto* deviceGrid = new QGridLayout(devices);
@@ -147,8 +164,6 @@ CZDZFZDlg::CZDZFZDlg(QWidget* parent, const ControlFactory& factory) : QWidget(p
         m_actuatorPictures[static_cast<size_t>(i)] = picture;
         m_actuatorTexts[static_cast<size_t>(i)] = text;
     }
-
-    ArrangeFor(WideWidth());
 }
 
 int CZDZFZDlg::WideWidth()

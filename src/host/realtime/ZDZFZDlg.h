@@ -46,6 +46,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void BuildLevels(const ControlFactory& factory);
+    void BuildReadOuts(const ControlFactory& factory);
+    void BuildRelays();
+    void BuildActuators();
     void SetLamp(QLabel* label, int id);
 
     QGroupBox* m_relays = nullptr;

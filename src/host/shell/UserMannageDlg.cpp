@@ -4,6 +4,7 @@
 #include "host/shell/ShellPictures.h"
 
 #include "ui/Office2003Button.h"
+#include "ui/SettingsGrid.h"
 #include "ui/UiTexts.h"
 #include "core/common/ResStrings.h"
 #include "core/shell/ClockText.h"
@@ -83,23 +84,7 @@ CUserMannageDlg::CUserMannageDlg(QWidget* parent) : QDialog(parent)
         button->setAutoDefault(false);
     }
 
-    auto* group = new QGroupBox(Text(kGroup));
-    auto* grid = new QGridLayout(group);
-    grid->addWidget(new QLabel(Text(kEditName)), 0, 0);
-    grid->addWidget(m_editName, 0, 1);
-    grid->addWidget(new QLabel(Text(kComboPerm)), 0, 2);
-    grid->addWidget(m_comboPerm, 0, 3);
-    grid->addWidget(new QLabel(Text(kEditPwd)), 1, 0);
-    grid->addWidget(m_editPwd, 1, 1);
-    grid->addWidget(new QLabel(Text(kEditConfirm)), 1, 2);
-    grid->addWidget(m_editConfirm, 1, 3);
-    auto* checks = new QHBoxLayout;
-    checks->addWidget(m_checkPwd);
-    checks->addWidget(m_checkAuto);
-    checks->addStretch();
-    grid->addLayout(checks, 2, 0, 1, 4);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+    QGroupBox* group = BuildUserGroup();
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -121,6 +106,23 @@ CUserMannageDlg::CUserMannageDlg(QWidget* parent) : QDialog(parent)
             OnUserItemChanged(m_listUser->indexOfTopLevelItem(current));
     });
     OnInitDialog();
+}
+
+// The chosen user's name, rights, password twice and login choices.
+QGroupBox* CUserMannageDlg::BuildUserGroup()
+{
+    auto* group = new QGroupBox(Text(kGroup));
+    SettingsGrid grid(new QGridLayout(group), kDialogId, 2);
+    grid.AddField(kEditName, m_editName);
+    grid.AddField(kComboPerm, m_comboPerm);
+    grid.AddField(kEditPwd, m_editPwd);
+    grid.AddField(kEditConfirm, m_editConfirm);
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(m_checkPwd);
+    checks->addWidget(m_checkAuto);
+    checks->addStretch();
+    grid.AddRow(checks);
+    return group;
 }
 
 void CUserMannageDlg::OnInitDialog()

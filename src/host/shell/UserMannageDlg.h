@@ -8,6 +8,7 @@
 class COffice2003Button;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QTreeWidget;
 
@@ -47,6 +48,7 @@ public:
     COffice2003Button* m_btnDelete;
 
 private:
+    QGroupBox* BuildUserGroup();
     void OnInitDialog();
     void FillUserList();
     void AppendRow(const tagUserInfo& user);

@@ -49,9 +49,22 @@ Hovrand::Hovrand(QWidget* parent)
     auto* root = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     root->addLayout(top, 1);
+    top->addLayout(BuildTextBoxes(), 1);
+    top->addLayout(BuildSettings());
+    root->addWidget(BuildStatusBar());
+    resize(720, 520);
 
+    m_timer1 = new QTimer(this);
+    m_clock = new QTimer(this);
+    m_clock->start(1000);
+    UpdateClock();
+    ConnectSignals();
+}
+
+// What is sent and what came.
+QVBoxLayout* Hovrand::BuildTextBoxes()
+{
     auto* left = new QVBoxLayout;
-    top->addLayout(left, 1);
     Text1 = new QPlainTextEdit(this);
     auto* sendInner = new QVBoxLayout;
     sendInner->addWidget(Text1);
@@ -63,8 +76,13 @@ Hovrand::Hovrand(QWidget* parent)
     recvInner->addWidget(Text2);
     left->addWidget(Frame(this, 5, recvInner), 2);
 
+    return left;
+}
+
+// The display and transport choices, the peer and port, timed sending and the commands.
+QVBoxLayout* Hovrand::BuildSettings()
+{
     auto* right = new QVBoxLayout;
-    top->addLayout(right);
     Option1 = new QRadioButton(T(2), this);
     Option2 = new QRadioButton(T(3), this);
     Option1->setChecked(true);
@@ -117,7 +135,11 @@ Hovrand::Hovrand(QWidget* parent)
     right->addWidget(Command3);
     right->addWidget(Command4);
     right->addStretch();
+    return right;
+}
 
+QStatusBar* Hovrand::BuildStatusBar()
+{
     auto* bar = new QStatusBar(this);
     bar->setSizeGripEnabled(false);
     for (size_t i = 0; i < Panels.size(); ++i) {
@@ -128,14 +150,11 @@ Hovrand::Hovrand(QWidget* parent)
     }
     Panels[0]->setText(Text(IDS_TITLE));
     Panels[1]->setText(m_terminal.StatusText());
-    root->addWidget(bar);
-    resize(720, 520);
+    return bar;
+}
 
-    m_timer1 = new QTimer(this);
-    m_clock = new QTimer(this);
-    m_clock->start(1000);
-    UpdateClock();
-
+void Hovrand::ConnectSignals()
+{
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) { m_terminal.SetHexMode(on); });
     connect(Option3, &QRadioButton::clicked, this, &Hovrand::OnTransportChosen);
     connect(Option4, &QRadioButton::clicked, this, &Hovrand::OnTransportChosen);

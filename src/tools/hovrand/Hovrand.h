@@ -12,6 +12,7 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class QTimer;
+class QVBoxLayout;
 
 // The terminal's one form: transport, display mode, peer and local port,
 // the send box with timed sending, the receive log and four status panels.
@@ -52,6 +53,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QVBoxLayout* BuildTextBoxes();
+    QVBoxLayout* BuildSettings();
+    QStatusBar* BuildStatusBar();
+    void ConnectSignals();
     void OnSend();
     void OnCheck1(bool on);
     void OnText5Changed();

@@ -301,49 +301,16 @@ SiteResponse SitePages::HistoryPage(const QUrlQuery& query, bool csv)
             station = &s;
     }
 
-    if (csv) {
-        if (!station)
-            return ErrorPage(404, Text(20));
-        QString text = QChar(0xFEFF) + CsvField(Text(22));
-        for (const SiteChannel& c : station->channels)
-            text += u',' + CsvField(Caption(c));
-        text += u"\r\n"_s;
-        SiteResponse r;
-        r.contentType = "text/csv; charset=utf-8";
-        r.headers.emplaceBack("Content-Disposition",
-                          "attachment; filename=\"station-" + QByteArray::number(station->FacIndex) + ".csv\"");
-        r.body = text.toUtf8();
-        CsvCursor cursor;
-        cursor.FacIndex = station->FacIndex;
-        cursor.table = q.table;
-        cursor.channels = station->channels;
-        cursor.afterTime = TimeText(q.from);
-        cursor.toTime = TimeText(q.to);
-        cursor.rowsLeft = HistoryQuery::kMaxCsvRows;
-        r.csv = std::move(cursor);
-        return r;
-    }
+    if (csv)
+        return station ? CsvDownload(*station, q) : ErrorPage(404, Text(20));
 
     const int limit = HistoryQuery::kMaxPageRows;
     QList<SiteRow> rows;
     if (station && !m_copies.Rows(q.table, station->FacIndex, q.from, q.to, limit + 1, rows))
         return ErrorPage(503, Text(15));
-    const bool cut = rows.size() > limit;
-    if (cut)
-        rows.resize(limit);
 
-    const bool current = q.table == WebCopies::Table::Current;
     QString body = u"<header><h1>"_s + HtmlEscape(Text(7)) + u"</h1><p><a href=\"info.asp\">"_s
-        + HtmlEscape(Text(1)) + u"</a></p></header><main><section>"_s
-        + u"<form method=\"get\" action=\"history.asp\"><label>"_s + HtmlEscape(Text(2))
-        + u" <select name=\"fac\">"_s + StationOptions(stations, q.FacIndex) + u"</select></label><label>"_s
-        + HtmlEscape(Text(21)) + u" <select name=\"kind\"><option value=\"his\""_s
-        + (current ? QString() : u" selected"_s) + u'>' + HtmlEscape(Text(13))
-        + u"</option><option value=\"cur\""_s + (current ? u" selected"_s : QString()) + u'>'
-        + HtmlEscape(Text(12)) + u"</option></select></label><label>"_s + HtmlEscape(Text(9))
-        + u" <input name=\"from\" size=\"19\" value=\""_s + Attr(TimeText(q.from)) + u"\"></label><label>"_s
-        + HtmlEscape(Text(10)) + u" <input name=\"to\" size=\"19\" value=\""_s + Attr(TimeText(q.to))
-        + u"\"></label><button type=\"submit\">"_s + HtmlEscape(Text(11)) + u"</button></form>"_s;
+        + HtmlEscape(Text(1)) + u"</a></p></header><main><section>"_s + HistoryForm(q);
     if (q.spanCut)
         body += u"<p class=\"note\">"_s + HtmlEscape(Text(18).arg(HistoryQuery::kMaxSpanDays)) + u"</p>"_s;
     if (!station) {
@@ -352,36 +319,84 @@ SiteResponse SitePages::HistoryPage(const QUrlQuery& query, bool csv)
         body += u"</section></main>"_s;
         return Html(q.FacIndex != 0 ? 404 : 200, Text(7), body);
     }
+    body += HistoryHeading(*station, q);
+    if (rows.size() > limit) {
+        rows.resize(limit);
+        body += u"<p class=\"note\">"_s + HtmlEscape(Text(17).arg(limit)) + u"</p>"_s;
+    }
+    if (rows.isEmpty())
+        body += u"<p>"_s + HtmlEscape(Text(8)) + u"</p>"_s;
+    else
+        body += HistoryTable(*station, rows);
+    body += u"</section></main>"_s;
+    return Html(200, Text(7), body);
+}
+
+SiteResponse SitePages::CsvDownload(const SiteStation& station, const HistoryQuery& q)
+{
+    QString text = QChar(0xFEFF) + CsvField(Text(22));
+    for (const SiteChannel& c : station.channels)
+        text += u',' + CsvField(Caption(c));
+    text += u"\r\n"_s;
+    SiteResponse r;
+    r.contentType = "text/csv; charset=utf-8";
+    r.headers.emplaceBack("Content-Disposition",
+                          "attachment; filename=\"station-" + QByteArray::number(station.FacIndex) + ".csv\"");
+    r.body = text.toUtf8();
+    CsvCursor cursor;
+    cursor.FacIndex = station.FacIndex;
+    cursor.table = q.table;
+    cursor.channels = station.channels;
+    cursor.afterTime = TimeText(q.from);
+    cursor.toTime = TimeText(q.to);
+    cursor.rowsLeft = HistoryQuery::kMaxCsvRows;
+    r.csv = std::move(cursor);
+    return r;
+}
+
+QString SitePages::HistoryForm(const HistoryQuery& q) const
+{
+    const bool current = q.table == WebCopies::Table::Current;
+    return u"<form method=\"get\" action=\"history.asp\"><label>"_s + HtmlEscape(Text(2))
+        + u" <select name=\"fac\">"_s + StationOptions(m_stations, q.FacIndex) + u"</select></label><label>"_s
+        + HtmlEscape(Text(21)) + u" <select name=\"kind\"><option value=\"his\""_s
+        + (current ? QString() : u" selected"_s) + u'>' + HtmlEscape(Text(13))
+        + u"</option><option value=\"cur\""_s + (current ? u" selected"_s : QString()) + u'>'
+        + HtmlEscape(Text(12)) + u"</option></select></label><label>"_s + HtmlEscape(Text(9))
+        + u" <input name=\"from\" size=\"19\" value=\""_s + Attr(TimeText(q.from)) + u"\"></label><label>"_s
+        + HtmlEscape(Text(10)) + u" <input name=\"to\" size=\"19\" value=\""_s + Attr(TimeText(q.to))
+        + u"\"></label><button type=\"submit\">"_s + HtmlEscape(Text(11)) + u"</button></form>"_s;
+}
+
+QString SitePages::HistoryHeading(const SiteStation& station, const HistoryQuery& q) const
+{
     QUrlQuery again;
-    again.addQueryItem(u"fac"_s, QString::number(station->FacIndex));
-    again.addQueryItem(u"kind"_s, current ? u"cur"_s : u"his"_s);
+    again.addQueryItem(u"fac"_s, QString::number(station.FacIndex));
+    again.addQueryItem(u"kind"_s, q.table == WebCopies::Table::Current ? u"cur"_s : u"his"_s);
     again.addQueryItem(u"from"_s, TimeText(q.from));
     again.addQueryItem(u"to"_s, TimeText(q.to));
-    body += u"<h2>"_s + QString::number(station->FacIndex) + u" · "_s + HtmlEscape(station->name)
+    return u"<h2>"_s + QString::number(station.FacIndex) + u" · "_s + HtmlEscape(station.name)
         + u"</h2><p class=\"time\">"_s + HtmlEscape(TimeText(q.from)) + u" — "_s + HtmlEscape(TimeText(q.to))
         + u" · <a href=\"history.csv?"_s
         + Attr(again.toString(QUrl::FullyEncoded)) + u"\">"_s
         + HtmlEscape(Text(14)) + u"</a></p>"_s;
-    if (cut)
-        body += u"<p class=\"note\">"_s + HtmlEscape(Text(17).arg(limit)) + u"</p>"_s;
-    if (rows.isEmpty()) {
-        body += u"<p>"_s + HtmlEscape(Text(8)) + u"</p>"_s;
-    } else {
-        body += u"<table><tr><th>"_s + HtmlEscape(Text(22)) + u"</th>"_s;
-        for (const SiteChannel& c : station->channels)
-            body += u"<th>"_s + HtmlEscape(Caption(c)) + u"</th>"_s;
+}
+
+QString SitePages::HistoryTable(const SiteStation& station, const QList<SiteRow>& rows) const
+{
+    QString body = u"<table><tr><th>"_s + HtmlEscape(Text(22)) + u"</th>"_s;
+    for (const SiteChannel& c : station.channels)
+        body += u"<th>"_s + HtmlEscape(Caption(c)) + u"</th>"_s;
+    body += u"</tr>"_s;
+    for (const SiteRow& row : rows) {
+        body += u"<tr><td>"_s + HtmlEscape(row.time) + u"</td>"_s;
+        for (const SiteChannel& c : station.channels)
+            body += u"<td>"_s + HtmlEscape(SiteValueText(row.values[size_t(c.column - 1)], c.dots))
+                + u"</td>"_s;
         body += u"</tr>"_s;
-        for (const SiteRow& row : rows) {
-            body += u"<tr><td>"_s + HtmlEscape(row.time) + u"</td>"_s;
-            for (const SiteChannel& c : station->channels)
-                body += u"<td>"_s + HtmlEscape(SiteValueText(row.values[size_t(c.column - 1)], c.dots))
-                    + u"</td>"_s;
-            body += u"</tr>"_s;
-        }
-        body += u"</table>"_s;
     }
-    body += u"</section></main>"_s;
-    return Html(200, Text(7), body);
+    body += u"</table>"_s;
+    return body;
 }
 
 bool SitePages::CsvPiece(CsvCursor& cursor, QByteArray& out)

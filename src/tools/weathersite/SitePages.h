@@ -97,6 +97,13 @@ private:
     bool Refresh();
     SiteResponse InfoPage();
     SiteResponse HistoryPage(const QUrlQuery& query, bool csv);
+    // The head of a station's CSV download; its rows follow piece by piece.
+    SiteResponse CsvDownload(const SiteStation& station, const HistoryQuery& q);
+    // The history page's parts: the form that asks again, the station's heading
+    // with its download link, and the table of rows.
+    QString HistoryForm(const HistoryQuery& q) const;
+    QString HistoryHeading(const SiteStation& station, const HistoryQuery& q) const;
+    QString HistoryTable(const SiteStation& station, const QList<SiteRow>& rows) const;
     SiteResponse ErrorPage(int status, const QString& text);
     SiteResponse Html(int status, const QString& title, const QString& body);
     QString Text(unsigned id) const;

@@ -63,6 +63,120 @@ double HistoryImporter::StoredValue(double value, int decimals)
     return Stored(value, DecimalScale(decimals));
 }
 
+namespace {
+
+// The records of one data file in hand, with their time keys, until the file
+// ends and the new ones among them are stored.
+class FileRecords
+{
+public:
+    FileRecords(DbConnection& conn, const HistoryImportRequest& request) : m_conn(conn), m_request(request)
+    {
+        m_pending.reserve(kRecordsPerFile);
+        for (size_t k = 0; k < 16; ++k)
+            m_scale[k] = DecimalScale(request.scaling.dots[k]);
+    }
+
+    bool IsEmpty() const { return m_pending.isEmpty(); }
+
+    void Add(const LoggerDisk::LoggerRecord& r)
+    {
+        const StationScaling& s = m_request.scaling;
+        DataRecord row;
+        row.idfac = m_request.facIndex;
+        row.time = RecordTime(r);
+        for (size_t k = 0; k < 16; ++k) {
+            const double calibrated = LoggerDisk::Calibrate(r.value[k], s.ratio[k], s.offset[k]);
+            row.values[k] = Stored(calibrated, m_scale[k]);
+        }
+        const qint64 key = TimeKey(r.year, r.month, r.day, r.hour, r.minute, 0);
+        if (m_pending.isEmpty()) {
+            m_firstAt = m_lastAt = 0;
+        } else if (key < m_keys[size_t(m_firstAt)]) {
+            m_firstAt = m_pending.size();
+        } else if (key > m_keys[size_t(m_lastAt)]) {
+            m_lastAt = m_pending.size();
+        }
+        m_keys.push_back(key);
+        m_pending.append(row);
+    }
+
+    // Stores the records whose time the station does not have yet and empties the
+    // list; false (with result.dbError) when the database fails.
+    bool Store(DataTableWriter& writer, HistoryImportResult& result)
+    {
+        if (!m_conn.EnsureOpen() || !LoadStored()) {
+            result.dbError = m_conn.LastError();
+            return false;
+        }
+        QList<DataRecord> fresh;
+        const bool allFresh = TakeFresh(fresh, result.duplicates);
+        const QList<DataRecord>& rows = allFresh ? m_pending : fresh;
+        if (!writer.Insert(DataTableWriter::Table::History, rows)) {
+            result.dbError = writer.LastError();
+            return false;
+        }
+        result.stored += static_cast<int>(rows.size());
+        m_pending.clear();
+        m_keys.clear();
+        // The next file is as long: the list keeps its room rather than grow again.
+        m_pending.reserve(kRecordsPerFile);
+        return true;
+    }
+
+private:
+    // The stored times of the station within the span of the records in hand.
+    bool LoadStored()
+    {
+        m_seen.clear();
+        m_seen.reserve(m_pending.size());
+        QSqlQuery query(m_conn.Db());
+        if (!m_conn.Prepare(query, u"SELECT \"time\" FROM dHistory WHERE idfac = ? AND \"time\" >= ? AND \"time\" <= ?"_s))
+            return false;
+        query.addBindValue(m_request.facIndex);
+        query.addBindValue(m_conn.TimeValue(m_pending[m_firstAt].time));
+        query.addBindValue(m_conn.TimeValue(m_pending[m_lastAt].time));
+        if (!m_conn.Run(query))
+            return false;
+        while (query.next())
+            m_seen.insert(TimeKey(DbTimeText(query.value(0))));
+        return true;
+    }
+
+    // Only the records whose time is new: true when all are (the usual case), and
+    // the file's rows are then stored as they are, without a copy into fresh.
+    bool TakeFresh(QList<DataRecord>& fresh, int& duplicates)
+    {
+        bool allFresh = true;
+        for (qsizetype i = 0; i < m_pending.size(); ++i) {
+            const qsizetype before = m_seen.size();
+            m_seen.insert(m_keys[size_t(i)]);
+            const bool isNew = m_seen.size() != before;
+            if (allFresh && !isNew) {
+                allFresh = false;
+                fresh.reserve(m_pending.size());
+                fresh.append(m_pending.mid(0, i));
+            }
+            if (!isNew)
+                ++duplicates;
+            else if (!allFresh)
+                fresh.append(m_pending[i]);
+        }
+        return allFresh;
+    }
+
+    DbConnection& m_conn;
+    const HistoryImportRequest& m_request;
+    std::array<double, 16> m_scale{};
+    QList<DataRecord> m_pending;
+    std::vector<qint64> m_keys;   // TimeKey of each pending record
+    qsizetype m_firstAt = 0;      // the pending records with the earliest and latest time
+    qsizetype m_lastAt = 0;
+    QSet<qint64> m_seen;          // times of this station already stored, of the span in hand
+};
+
+} // namespace
+
 HistoryImportResult HistoryImporter::Run(const HistoryImportRequest& request, const Progress& progress,
                                          const std::atomic_bool* cancel)
 {
@@ -73,90 +187,14 @@ HistoryImportResult HistoryImporter::Run(const HistoryImportRequest& request, co
     }
 
     DataTableWriter writer(m_conn);
-    QList<DataRecord> pending;
-    pending.reserve(kRecordsPerFile);
-    std::vector<qint64> keys;   // TimeKey of each pending record
-    qsizetype firstAt = 0;      // the pending records with the earliest and latest time
-    qsizetype lastAt = 0;
-    QSet<qint64> seen; // times of this station already stored, of the span in hand
-    const StationScaling& s = request.scaling;
-    std::array<double, 16> scale{};
-    for (size_t k = 0; k < 16; ++k)
-        scale[k] = DecimalScale(s.dots[k]);
-
-    // The stored times of the station within the span of one file's records.
-    const auto loadStored = [&]() {
-        seen.clear();
-        seen.reserve(pending.size());
-        QSqlQuery query(m_conn.Db());
-        if (!m_conn.Prepare(query, u"SELECT \"time\" FROM dHistory WHERE idfac = ? AND \"time\" >= ? AND \"time\" <= ?"_s))
-            return false;
-        query.addBindValue(request.facIndex);
-        query.addBindValue(m_conn.TimeValue(pending[firstAt].time));
-        query.addBindValue(m_conn.TimeValue(pending[lastAt].time));
-        if (!m_conn.Run(query))
-            return false;
-        while (query.next())
-            seen.insert(TimeKey(DbTimeText(query.value(0))));
-        return true;
-    };
-
+    FileRecords records(m_conn, request);
     const auto onRecord = [&](const LoggerDisk::LoggerRecord& r) {
-        DataRecord row;
-        row.idfac = request.facIndex;
-        row.time = RecordTime(r);
-        for (size_t k = 0; k < 16; ++k) {
-            const double calibrated = LoggerDisk::Calibrate(r.value[k], s.ratio[k], s.offset[k]);
-            row.values[k] = Stored(calibrated, scale[k]);
-        }
-        const qint64 key = TimeKey(r.year, r.month, r.day, r.hour, r.minute, 0);
-        if (pending.isEmpty()) {
-            firstAt = lastAt = 0;
-        } else if (key < keys[size_t(firstAt)]) {
-            firstAt = pending.size();
-        } else if (key > keys[size_t(lastAt)]) {
-            lastAt = pending.size();
-        }
-        keys.push_back(key);
-        pending.append(row);
+        records.Add(r);
         return true;
     };
-
     const auto onFileEnd = [&](int file, int slotsRead) {
-        if (!pending.isEmpty()) {
-            if (!m_conn.EnsureOpen() || !loadStored()) {
-                result.dbError = m_conn.LastError();
-                return false;
-            }
-            // Only the records whose time is new; the file's rows as they are when
-            // all are (the usual case), without a copy.
-            QList<DataRecord> fresh;
-            bool allFresh = true;
-            for (qsizetype i = 0; i < pending.size(); ++i) {
-                const qsizetype before = seen.size();
-                seen.insert(keys[size_t(i)]);
-                const bool isNew = seen.size() != before;
-                if (allFresh && !isNew) {
-                    allFresh = false;
-                    fresh.reserve(pending.size());
-                    fresh.append(pending.mid(0, i));
-                }
-                if (!isNew)
-                    ++result.duplicates;
-                else if (!allFresh)
-                    fresh.append(pending[i]);
-            }
-            const QList<DataRecord>& rows = allFresh ? pending : fresh;
-            if (!writer.Insert(DataTableWriter::Table::History, rows)) {
-                result.dbError = writer.LastError();
-                return false;
-            }
-            result.stored += static_cast<int>(rows.size());
-            pending.clear();
-            keys.clear();
-            // The next file is as long: the list keeps its room rather than grow again.
-            pending.reserve(kRecordsPerFile);
-        }
+        if (!records.IsEmpty() && !records.Store(writer, result))
+            return false;
         if (progress)
             progress(file, result.filesInUse, result.stored, slotsRead);
         if (cancel && cancel->load()) {
