@@ -4,6 +4,7 @@
 #include "core/storage/DbConnection.h"
 #include "core/storage/DbSchema.h"
 #include "core/storage/backup/BackupFiles.h"
+#include "core/storage/backup/BackupSeal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -451,6 +452,44 @@ QSet<QString> ColumnNames(sqlite3* db, const QString& table, QString* error)
     return names;
 }
 
+bool CheckBackupShape(const QString& path, QString* error)
+{
+    const QString unusable = LoadResString(kStrUnusable);
+    SqliteFile file;
+    if (!QFileInfo(path).isFile()
+        || sqlite3_open_v2(path.toUtf8().constData(), &file.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return Fail(error, QString(unusable).replace(u"%s"_s, path));
+    QList<QPair<QString, QStringList>> required = {{u"equ"_s, EquColumns()}, {u"elepro"_s, EleproColumns()}};
+    for (const DataTable& table : kDataTables) {
+        if (table.optional && !HasTable(file.db, u"main"_s, table.name))
+            continue;
+        QStringList data = DataColumns(table).remove(u'"').split(u", "_s);
+        data.prepend(u"idm"_s);
+        required.append({QLatin1StringView(table.name), data});
+    }
+    for (const auto& [table, columns] : required) {
+        const QSet<QString> present = ColumnNames(file.db, table, error);
+        for (const QString& column : columns) {
+            if (!present.contains(column.toLower()))
+                return Fail(error, QString(unusable).replace(u"%s"_s, path + u": "_s + table + u'.' + column));
+        }
+    }
+    return true;
+}
+
+// Every page of the file is sound; what the row-wise restore relies on (a
+// restore by file checks the backup's digest instead).
+bool CheckBackupPages(const QString& path, QString* error)
+{
+    SqliteFile file;
+    const bool opened = sqlite3_open_v2(path.toUtf8().constData(), &file.db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    Stmt check = opened ? Prepare(file.db, u"PRAGMA quick_check"_s) : Stmt();
+    if (!check || sqlite3_step(check.get()) != SQLITE_ROW
+        || qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
+        return Fail(error, LoadResString(kStrUnusable).replace(u"%s"_s, path + u": "_s + SqliteError(file.db)));
+    return true;
+}
+
 } // namespace
 
 bool CopyDataTablesToBackup(DbConnection& backup, const DbConnectionSettings& data, QString* error)
@@ -530,6 +569,8 @@ bool BackupThread(const QString& name, const Sources& sources, QString* error)
             ok = CopyDataTablesToBackup(bk, sources.data, error) && CopyStationTablesToBackup(bk, sources.station, error);
         }
     }
+    if (ok && !BackupSeal::Seal(temp, error))
+        ok = false;
     if (ok && !FlushToDisk(temp)) {
         ok = false;
         Fail(error, u"cannot write "_s + temp);
@@ -546,39 +587,16 @@ bool BackupThread(const QString& name, const Sources& sources, QString* error)
 
 bool CheckBackupFile(const QString& path, QString* error)
 {
-    const QString unusable = LoadResString(kStrUnusable);
-    SqliteFile file;
-    if (!QFileInfo(path).isFile()
-        || sqlite3_open_v2(path.toUtf8().constData(), &file.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return Fail(error, QString(unusable).replace(u"%s"_s, path));
-    Stmt check = Prepare(file.db, u"PRAGMA quick_check"_s);
-    if (!check || sqlite3_step(check.get()) != SQLITE_ROW
-        || qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
-        return Fail(error, QString(unusable).replace(u"%s"_s, path + u": "_s + SqliteError(file.db)));
-    QList<QPair<QString, QStringList>> required = {{u"equ"_s, EquColumns()}, {u"elepro"_s, EleproColumns()}};
-    for (const DataTable& table : kDataTables) {
-        if (table.optional && !HasTable(file.db, u"main"_s, table.name))
-            continue;
-        QStringList data = DataColumns(table).remove(u'"').split(u", "_s);
-        data.prepend(u"idm"_s);
-        required.append({QLatin1StringView(table.name), data});
-    }
-    for (const auto& [table, columns] : required) {
-        const QSet<QString> present = ColumnNames(file.db, table, error);
-        for (const QString& column : columns) {
-            if (!present.contains(column.toLower()))
-                return Fail(error, QString(unusable).replace(u"%s"_s, path + u": "_s + table + u'.' + column));
-        }
-    }
-    return true;
+    return CheckBackupShape(path, error) && CheckBackupPages(path, error);
 }
 
-bool RestoreThread(const QString& name, int mode, const Sources& sources, QString* error)
+bool RestoreThread(const QString& name, int mode, const Sources& sources, QString* error,
+                   const RestoreByFile::BeforeSwap& beforeSwap)
 {
     const QString path = BackupFiles::FilePath(name);
     if (path.isEmpty())
         return Fail(error, LoadResString(kStrBadName).replace(u"%s"_s, name));
-    if (!CheckBackupFile(path, error))
+    if (!CheckBackupShape(path, error))
         return false;
 
     DbConnection station;
@@ -587,10 +605,6 @@ bool RestoreThread(const QString& name, int mode, const Sources& sources, QStrin
     sqlite3* st = HandleOf(station, error);
     if (!st)
         return false;
-    DbConnection data;
-    if (!data.Open(sources.data, u"restore-data", DbKind::Data))
-        return Fail(error, data.LastError());
-
     // Stations and user elements: always those of the backup.
     Attachment stationSource(st, u"bk"_s);
     SqliteTransaction stationTxn(st);
@@ -604,7 +618,21 @@ bool RestoreThread(const QString& name, int mode, const Sources& sources, QStrin
                  error))
         return false;
 
-    // Measured rows: added, or in place of the present ones.
+    // Measured rows: in place of the present ones, by file where that gives the same.
+    if (mode == Overwrite && sources.data.engine == DbEngine::Sqlite) {
+        switch (RestoreByFile::Run(path, sources.data.path, beforeSwap, error)) {
+        case RestoreByFile::Outcome::Done: return stationTxn.Commit(error);
+        case RestoreByFile::Outcome::NotApplicable: break;
+        case RestoreByFile::Outcome::Stopped:
+        case RestoreByFile::Outcome::Failed: return false;
+        }
+    }
+    // Otherwise row by row: added, or in place of the present ones.
+    if (!CheckBackupPages(path, error))
+        return false;
+    DbConnection data;
+    if (!data.Open(sources.data, u"restore-data", DbKind::Data))
+        return Fail(error, data.LastError());
     if (data.Engine() == DbEngine::Sqlite) {
         sqlite3* db = HandleOf(data, error);
         if (!db)
