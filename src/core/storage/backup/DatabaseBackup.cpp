@@ -109,6 +109,64 @@ bool CheckBackupPages(const QString& path, QString* error)
     return true;
 }
 
+// The station tables of the attached backup "bk" in place of those of main.
+bool ReplaceStationRows(sqlite3* st, QString* error)
+{
+    const QString equ = EquColumns().join(u", "_s);
+    const QString elepro = EleproColumns().join(u", "_s);
+    return Exec(st, u"DELETE FROM main.equ"_s, error) && Exec(st, u"DELETE FROM main.elepro"_s, error)
+        && Exec(st, u"INSERT INTO main.equ ("_s + equ + u") SELECT "_s + equ + u" FROM bk.equ ORDER BY FacIndex"_s,
+                error)
+        && Exec(st, u"INSERT INTO main.elepro ("_s + elepro + u") SELECT "_s + elepro + u" FROM bk.elepro ORDER BY FacIndex"_s,
+                error);
+}
+
+// The backup's measured rows into a SQLite data file, in one transaction.
+bool RestoreFileRows(DbConnection& data, const QString& path, int mode, QString* error)
+{
+    sqlite3* db = HandleOf(data, error);
+    if (!db)
+        return false;
+    // Rows added to a filled table go into its row-number index all over it: a
+    // cache that holds the index spares rewriting its pages again and again.
+    Exec(db, u"PRAGMA cache_size=-131072"_s, nullptr);
+    Attachment dataSource(db, u"bk"_s);
+    SqliteTransaction dataTxn(db);
+    if (!dataSource.Attach(path, error) || !dataTxn.Begin(error))
+        return false;
+    for (const DataTable& table : kDataTables) {
+        if (!HasTable(db, u"bk"_s, table.name))
+            continue;   // an older backup: the table stays as it is
+        qint64 base = 0;
+        if ((mode == Overwrite && !Exec(db, u"DELETE FROM main."_s + QLatin1StringView(table.name), error))
+            || !NextIdm(db, table.name, &base, error) || !CopyDataRows(db, u"bk"_s, u"main"_s, table, base, error))
+            return false;
+    }
+    return dataTxn.Commit(error);
+}
+
+// The backup's measured rows onto the server, in one transaction.
+bool RestoreServerRows(DbConnection& data, const QString& path, int mode, QString* error)
+{
+    SqliteFile file;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &file.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return Fail(error, SqliteError(file.db));
+    if (!data.Begin())
+        return Fail(error, data.LastError());
+    for (const DataTable& table : kDataTables) {
+        if (!HasTable(file.db, u"main"_s, table.name))
+            continue;
+        if ((mode == Overwrite && !data.Exec(u"DELETE FROM "_s + QLatin1StringView(table.name)))
+            || !CopyTableToServer(file.db, data, table, mode != Overwrite, error)) {
+            if (error && error->isEmpty())
+                *error = data.LastError();
+            data.Rollback();
+            return false;
+        }
+    }
+    return data.Commit() || Fail(error, data.LastError());
+}
+
 } // namespace
 
 bool CopyDataTablesToBackup(DbConnection& backup, const DbConnectionSettings& data, QString* error)
@@ -227,14 +285,7 @@ bool RestoreThread(const QString& name, int mode, const Sources& sources, QStrin
     // Stations and user elements: always those of the backup.
     Attachment stationSource(st, u"bk"_s);
     SqliteTransaction stationTxn(st);
-    const QString equ = EquColumns().join(u", "_s);
-    const QString elepro = EleproColumns().join(u", "_s);
-    if (!stationSource.Attach(path, error) || !stationTxn.Begin(error)
-        || !Exec(st, u"DELETE FROM main.equ"_s, error) || !Exec(st, u"DELETE FROM main.elepro"_s, error)
-        || !Exec(st, u"INSERT INTO main.equ ("_s + equ + u") SELECT "_s + equ + u" FROM bk.equ ORDER BY FacIndex"_s,
-                 error)
-        || !Exec(st, u"INSERT INTO main.elepro ("_s + elepro + u") SELECT "_s + elepro + u" FROM bk.elepro ORDER BY FacIndex"_s,
-                 error))
+    if (!stationSource.Attach(path, error) || !stationTxn.Begin(error) || !ReplaceStationRows(st, error))
         return false;
 
     // Measured rows: in place of the present ones, by file where that gives the same.
@@ -252,48 +303,9 @@ bool RestoreThread(const QString& name, int mode, const Sources& sources, QStrin
     DbConnection data;
     if (!data.Open(sources.data, u"restore-data", DbKind::Data))
         return Fail(error, data.LastError());
-    if (data.Engine() == DbEngine::Sqlite) {
-        sqlite3* db = HandleOf(data, error);
-        if (!db)
-            return false;
-        // Rows added to a filled table go into its row-number index all over it: a
-        // cache that holds the index spares rewriting its pages again and again.
-        Exec(db, u"PRAGMA cache_size=-131072"_s, nullptr);
-        Attachment dataSource(db, u"bk"_s);
-        SqliteTransaction dataTxn(db);
-        if (!dataSource.Attach(path, error) || !dataTxn.Begin(error))
-            return false;
-        for (const DataTable& table : kDataTables) {
-            if (!HasTable(db, u"bk"_s, table.name))
-                continue;   // an older backup: the table stays as it is
-            qint64 base = 0;
-            if ((mode == Overwrite && !Exec(db, u"DELETE FROM main."_s + QLatin1StringView(table.name), error))
-                || !NextIdm(db, table.name, &base, error)
-                || !CopyDataRows(db, u"bk"_s, u"main"_s, table, base, error))
-                return false;
-        }
-        return dataTxn.Commit(error) && stationTxn.Commit(error);
-    }
-
-    SqliteFile file;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &file.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return Fail(error, SqliteError(file.db));
-    if (!data.Begin())
-        return Fail(error, data.LastError());
-    for (const DataTable& table : kDataTables) {
-        if (!HasTable(file.db, u"main"_s, table.name))
-            continue;
-        if ((mode == Overwrite && !data.Exec(u"DELETE FROM "_s + QLatin1StringView(table.name)))
-            || !CopyTableToServer(file.db, data, table, mode != Overwrite, error)) {
-            if (error && error->isEmpty())
-                *error = data.LastError();
-            data.Rollback();
-            return false;
-        }
-    }
-    if (!data.Commit())
-        return Fail(error, data.LastError());
-    return stationTxn.Commit(error);
+    const bool rows = data.Engine() == DbEngine::Sqlite ? RestoreFileRows(data, path, mode, error)
+                                                        : RestoreServerRows(data, path, mode, error);
+    return rows && stationTxn.Commit(error);
 }
 
 } // namespace DatabaseBackup

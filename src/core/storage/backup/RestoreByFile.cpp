@@ -3,6 +3,7 @@
 #include "core/common/ResStrings.h"
 #include "core/storage/DataFileRewrite.h"
 #include "core/storage/backup/BackupSeal.h"
+#include "core/storage/backup/BackupSql.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,12 +97,6 @@ bool SameLayout(const Handle& data, const QString& backupPath)
     return !layout.isEmpty() && layout == Schema(backup, true);
 }
 
-bool FlushToDisk(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
-}
-
 // The rename itself on the disk.
 void FlushFolder(const QString& path)
 {
@@ -112,22 +107,16 @@ void FlushFolder(const QString& path)
     }
 }
 
-void RemoveWithJournals(const QString& path)
-{
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(path + QLatin1StringView(suffix));
-}
-
 // Copies the backup to work, flushing the copy while its digest is taken.
 Outcome CopyChecked(const QString& backupPath, const QString& work, quint64 sealed, QString* error)
 {
-    RemoveWithJournals(work);
+    BackupSql::RemoveFileSet(work);
     if (!QFile::copy(backupPath, work)) {
         *error = u"cannot write "_s + work;
         return Outcome::Failed;
     }
     bool flushed = false;
-    std::thread flusher([&flushed, &work] { flushed = FlushToDisk(work); });
+    std::thread flusher([&flushed, &work] { flushed = BackupSql::FlushToDisk(work); });
     const std::optional<quint64> digest = BackupSeal::Compute(work);
     flusher.join();
     if (!flushed || !digest) {
@@ -198,7 +187,7 @@ Outcome Run(const QString& backupPath, const QString& dataPath, const BeforeSwap
             FlushFolder(dataPath);
         }
     }
-    RemoveWithJournals(work);
+    BackupSql::RemoveFileSet(work);
     return outcome;
 }
 
