@@ -63,16 +63,17 @@ private:
 };
 
 // The data file held for the swap: in rollback mode and locked against every
-// other connection until it is closed. Taking it fails while any other
-// connection has the file open (the change out of WAL needs the file alone).
+// other connection until it is closed, with no journal beside it that the
+// copy could inherit. Taking it fails while any other connection has the file
+// open (the change out of WAL needs the file alone).
 bool HoldAlone(Handle& data, const QString& path)
 {
     if (!data.Open(path, SQLITE_OPEN_READWRITE))
         return false;
     sqlite3_busy_timeout(data.get(), 200);
-    return data.Column("PRAGMA journal_mode") == QStringList{u"wal"_s} && data.Exec("PRAGMA locking_mode=EXCLUSIVE")
+    return data.Column("PRAGMA journal_mode") == QStringList{u"wal"_s}
         && data.Column("PRAGMA journal_mode=DELETE") == QStringList{u"delete"_s} && data.Exec("BEGIN EXCLUSIVE")
-        && !QFile::exists(path + u"-wal"_s);
+        && !QFile::exists(path + u"-wal"_s) && !QFile::exists(path + u"-journal"_s);
 }
 
 // Tables, indexes, views and triggers with their statements, one line each.

@@ -510,9 +510,11 @@ void TestDatabaseBackup::interruptedOverwriteKeepsTheData()
                                   Rows(f.sources.data, u"dHzdzfz"_s), Rows(f.sources.station, u"equ"_s)};
     bool reachedSwap = false;
     const auto stop = [&] {
-        reachedSwap = true;
+        // The data file is held with no journal that the copy would take over.
+        reachedSwap = !QFile::exists(path + u"-journal"_s) && !QFile::exists(path + u"-wal"_s)
+            && QFile::exists(DataFileRewrite::WorkPath(path));
         if (killed)
-            ::_exit(0);
+            ::_exit(reachedSwap ? 0 : 2);
         return false;
     };
     QString error;
