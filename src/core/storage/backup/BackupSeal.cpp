@@ -162,7 +162,8 @@ bool Seal(const QString& path, QString* error)
     const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     // The pragmas take signed numbers; the fields hold the bits as they are.
     // In the journal mode the file has: a change of mode would rewrite the header.
-    const QByteArray sql = "BEGIN; PRAGMA user_version="
+    // Not synced here: the caller puts the whole file on the disk once.
+    const QByteArray sql = "PRAGMA synchronous=OFF; BEGIN; PRAGMA user_version="
         + QByteArray::number(qint32(quint32(*digest >> 32))) + "; PRAGMA application_id="
         + QByteArray::number(qint32(quint32(*digest))) + "; COMMIT;";
     const bool ok = opened == SQLITE_OK && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;

@@ -24,7 +24,7 @@ std::optional<quint64> Compute(const QString& path);
 std::optional<quint64> Stored(const QString& path);
 
 // Computes the digest and writes it into the file, which nothing else may have
-// open. False with error.
+// open; the file is not flushed to the disk. False with error.
 bool Seal(const QString& path, QString* error);
 
 } // namespace BackupSeal

@@ -15,6 +15,8 @@
 
 #include <sqlite3.h>
 
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
 namespace DatabaseBackup {
@@ -246,11 +248,17 @@ bool BackupThread(const QString& name, const Sources& sources, QString* error)
             ok = CopyDataTablesToBackup(bk, sources.data, error) && CopyStationTablesToBackup(bk, sources.station, error);
         }
     }
-    if (ok && !BackupSeal::Seal(temp, error))
-        ok = false;
-    if (ok && !FlushToDisk(temp)) {
-        ok = false;
-        Fail(error, u"cannot write "_s + temp);
+    if (ok) {
+        // The rows go to the disk while the digest is taken; the sealed first
+        // page follows with a second, short flush.
+        bool flushed = false;
+        std::thread flusher([&flushed, &temp] { flushed = FlushToDisk(temp); });
+        ok = BackupSeal::Seal(temp, error);
+        flusher.join();
+        if (ok && !(flushed && FlushToDisk(temp))) {
+            ok = false;
+            Fail(error, u"cannot write "_s + temp);
+        }
     }
     if (ok && !QFile::rename(temp, path)) {
         ok = false;
