@@ -111,6 +111,26 @@ public:
         m_retry.stop();
     }
 
+    void Hold(Target target)
+    {
+        Slot& slot = m_slots[target];
+        slot.held = true;
+        slot.history.reset();
+        slot.xml.reset();
+        slot.writer.reset();
+        slot.conn.Close();
+    }
+
+    void Release(Target target)
+    {
+        Slot& slot = m_slots[target];
+        if (!std::exchange(slot.held, false) || !slot.configured)
+            return;
+        OpenSlot(target);
+        const QMutexLocker lock(&m_lock);
+        PostPass();
+    }
+
     quint64 Hand(QList<Reading>&& rows, std::shared_ptr<const XmlView>&& xml, const QString& xmlPath)
     {
         const QMutexLocker lock(&m_lock);
@@ -177,6 +197,7 @@ private:
         std::unique_ptr<RealtimeXml::Writer> xml;
         std::unique_ptr<HistoryStore> history;
         bool configured = false;   // Open was asked for: what it cannot take is kept
+        bool held = false;         // closed on purpose: everything is kept
         DbConnectionSettings settings;
         DbKind kind = DbKind::Data;
         QString description;
@@ -247,6 +268,15 @@ private:
         Slot& slot = m_slots[target];
         Result r;
         r.target = target;
+        if (slot.held) {
+            for (const HistoryBatch& batch : batches)
+                slot.batches->Push(batch.Serialize(), int(batch.rows.size()));
+            for (const DataRecord& row : rows)
+                r.dropped += slot.rows->Push(SerializeRow(row), 1);
+            r.connected = false;
+            r.waiting = slot.rows->Rows() + slot.batches->Rows();
+            return r;
+        }
         // A database that could not be opened is tried again with every pass.
         if (!slot.writer)
             OpenSlot(target);
@@ -500,6 +530,16 @@ bool IntakeWriter::Open(Target target, const DbConnectionSettings& settings, DbK
     QMetaObject::invokeMethod(
         m_worker, [&] { ok = m_worker->Open(target, settings, kind, error); }, Qt::BlockingQueuedConnection);
     return ok;
+}
+
+void IntakeWriter::Hold(Target target)
+{
+    QMetaObject::invokeMethod(m_worker, [&] { m_worker->Hold(target); }, Qt::BlockingQueuedConnection);
+}
+
+void IntakeWriter::Release(Target target)
+{
+    QMetaObject::invokeMethod(m_worker, [&] { m_worker->Release(target); }, Qt::BlockingQueuedConnection);
 }
 
 void IntakeWriter::SetBounds(const Bounds& bounds)

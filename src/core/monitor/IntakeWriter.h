@@ -111,6 +111,14 @@ public:
     // Returns when everything handed over so far was stored.
     void Wait();
 
+    // For a while in which the target's file is replaced (a restore): Hold
+    // closes the target's connection, and returns once it is closed; what
+    // comes meanwhile is kept, in order, and does not count as a failure.
+    // Release opens the connection again, on the file then in place, and
+    // stores what was kept.
+    void Hold(Target target);
+    void Release(Target target);
+
     // The outcomes collected since the last call, in order, the number of
     // the last hand-over whose rows were stored (or kept), and the history
     // batches stored since the last call, in the order they were handed over.

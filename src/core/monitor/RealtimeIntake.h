@@ -108,6 +108,11 @@ public:
     // Readings kept for a database that cannot store them now (both databases).
     qint64 WaitingRows() const { return m_local.waiting + m_web.waiting; }
 
+    // While the data file is replaced (a restore): the writer closes it and
+    // keeps the rows until ReleaseDataDb opens the file in its place again.
+    void HoldDataDb() { m_writer.Hold(IntakeWriter::Local); }
+    void ReleaseDataDb() { m_writer.Release(IntakeWriter::Local); }
+
 signals:
     // The map's real-time message: a stored record's 16 values.
     void realtimeValues(int FacIndex, const std::array<double, 16>& values);

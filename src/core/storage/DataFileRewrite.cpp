@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -305,6 +307,12 @@ private:
     QString m_error;
 };
 
+bool FlushToDisk(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+}
+
 qint64 FileSize(const QString& path)
 {
     const QFileInfo info(path);
@@ -330,8 +338,8 @@ bool CreateTables(Db& dst, const Catalogue& catalogue)
     return true;
 }
 
-// Indexes are built over the rows in one pass each; the last transaction is
-// synced, which puts every page of the file on the disk.
+// Indexes are built over the rows in one pass each; the file goes to the
+// disk as its packed copy (Pack).
 bool FinishNewFile(Db& src, Db& dst, const QString& path, const Catalogue& catalogue)
 {
     QStringList last;
@@ -344,8 +352,6 @@ bool FinishNewFile(Db& src, Db& dst, const QString& path, const Catalogue& catal
     const qint64 userVersion = version.Row() ? version.Int(0) : 0;
     sqlite3_finalize(std::exchange(version.handle, nullptr));
     last << u"PRAGMA user_version="_s + QString::number(userVersion);
-    dst.Exec(u"PRAGMA journal_mode=DELETE"_s);
-    dst.Exec(u"PRAGMA synchronous=FULL"_s);
     bool ok = !catalogue.hasSequence
         || dst.Exec(u"ATTACH DATABASE '"_s + QString(path).replace(u'\'', u"''"_s) + u"' AS old"_s);
     ok = ok && dst.Exec(u"BEGIN"_s);
@@ -407,6 +413,27 @@ DataFileRewrite::Outcome WriteNewFile(const QString& path, const QString& work,
     return Outcome::Done;
 }
 
+// Rows appended in key order leave a keyed table's pages about seven eighths
+// full; the copy VACUUM makes of the file packs them. The packed copy takes the
+// work file's place once it is on the disk.
+bool Pack(const QString& work, const QString& packed, QString& error)
+{
+    RemoveWithJournals(packed);
+    Db db;
+    const bool ok = OpenFile(db, work, SQLITE_OPEN_READWRITE)
+        && db.Exec(u"VACUUM INTO '"_s + QString(packed).replace(u'\'', u"''"_s) + u'\'');
+    if (!ok)
+        error = db.Error();
+    if (!db.Close() || !ok)
+        return false;
+    RemoveWithJournals(work);
+    if (!FlushToDisk(packed) || !QFile::rename(packed, work)) {
+        error = u"cannot write "_s + packed;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace DataFileRewrite {
@@ -421,9 +448,15 @@ QString AsidePath(const QString& path)
     return path + u".old"_s;
 }
 
+QString PackedPath(const QString& path)
+{
+    return WorkPath(path) + u".packed"_s;
+}
+
 void Recover(const QString& path)
 {
     RemoveWithJournals(WorkPath(path));
+    RemoveWithJournals(PackedPath(path));
     const QString aside = AsidePath(path);
     if (!QFile::exists(aside))
         return;
@@ -450,9 +483,9 @@ qint64 BytesNeeded(const QString& path)
 {
     // Keyed tables fill their pages less tightly than tables appended by row id,
     // and carry an index of row ids besides: the new file comes out up to about a
-    // fifth larger than the old one.
+    // fifth larger than the old one, and its packed copy is made beside it.
     const qint64 size = FileSize(path) + FileSize(path + u"-wal"_s);
-    return size + size / 4 + (qint64(16) << 20);
+    return 2 * (size + size / 4) + (qint64(16) << 20);
 }
 
 Result Run(const QString& path, const Options& options)
@@ -475,8 +508,11 @@ Result Run(const QString& path, const Options& options)
     }
     const QString work = WorkPath(path);
     result.outcome = WriteNewFile(path, work, options, result.error);
+    if (result.outcome == Outcome::Done && !Pack(work, PackedPath(path), result.error))
+        result.outcome = Outcome::Failed;
     if (result.outcome != Outcome::Done) {
         RemoveWithJournals(work);
+        RemoveWithJournals(PackedPath(path));
         if (result.outcome == Outcome::Stopped)
             qCInfo(lcStorage) << path << "keeps its old form: the rewrite was stopped";
         else if (result.outcome == Outcome::Failed)

@@ -9,8 +9,8 @@
 // idm as the row id) into station and time order by writing a new file beside
 // it and putting that in its place. The old file is not touched until the new
 // one is complete, so an interruption at any point leaves either the old or the
-// new file, never a mix; and the new file is written in key order, so it is no
-// larger than a file that took the same rows as they came.
+// new file, never a mix; and the new file is written in key order and packed,
+// so it is no larger than a file that took the same rows as they came.
 namespace DataFileRewrite {
 
 // Rows done of rows; false stops the rewrite (the old file stays as it is).
@@ -45,6 +45,8 @@ struct Result
 // for the moment between the two renames.
 QString WorkPath(const QString& path);
 QString AsidePath(const QString& path);
+// The packed copy of the work file, made before it is complete.
+QString PackedPath(const QString& path);
 
 // Puts right what an interrupted rewrite left: a partly written new file is
 // removed; an old file set aside goes back in place when the new one never got
@@ -58,8 +60,8 @@ void Recover(const QString& path);
 enum class Check { Rows, Shape };
 bool Needed(const QString& path, Check check = Check::Rows);
 
-// The free space the rewrite of the file asks for: the file and its journal,
-// a quarter more and a margin.
+// The free space the rewrite of the file asks for: twice the file and its
+// journal with a quarter more (the new file and its packed copy), and a margin.
 qint64 BytesNeeded(const QString& path);
 
 // Rewrites the file when Needed; nothing may have it open. Recover() runs first.

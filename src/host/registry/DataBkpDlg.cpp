@@ -148,6 +148,12 @@ bool CDataBkpDlg::Backup(const QString& name)
     return true;
 }
 
+void CDataBkpDlg::SetDataHold(std::function<void()> hold, std::function<void()> release)
+{
+    m_holdData = std::move(hold);
+    m_releaseData = std::move(release);
+}
+
 void CDataBkpDlg::OnRestore()
 {
     if (!Permitted())
@@ -171,7 +177,12 @@ bool CDataBkpDlg::Restore(int mode)
         return false;
     m_strBkpName = selected.first()->text(0);
     m_strBkpPath = BackupFiles::FilePath(m_strBkpName);
+    const bool replacesFile = mode == DatabaseBackup::Overwrite && m_sources.data.engine == DbEngine::Sqlite;
+    if (replacesFile && m_holdData)
+        m_holdData();
     const bool ok = RunWorker(1, mode);
+    if (replacesFile && m_releaseData)
+        m_releaseData();
     // Whatever a failed restore left is what there was: nothing to reload then.
     if (ok && m_reloadStations)
         m_reloadStations();

@@ -25,6 +25,11 @@ public:
 
     const DatabaseBackup::Sources& BackupSources() const { return m_sources; }
 
+    // Around a restore that replaces a SQLite data file: hold closes whatever
+    // the owner keeps open on it (acquisition goes on, keeping its readings),
+    // release opens it again on the file then in place.
+    void SetDataHold(std::function<void()> hold, std::function<void()> release);
+
     QTreeWidget* m_list;
     QString m_strBkpPath;
     QString m_strBkpName;
@@ -55,4 +60,6 @@ private:
 
     DatabaseBackup::Sources m_sources;
     std::function<void()> m_reloadStations;
+    std::function<void()> m_holdData;
+    std::function<void()> m_releaseData;
 };

@@ -633,6 +633,8 @@ void CMainFrame::OnCommand(int id)
     case kCmdDataBackup: {
         const DatabaseBackup::Sources sources{m_state.GetDataDbConnectionString(), MainFrameState::StationDbSettings()};
         CDataBkpDlg dialog(sources, [this] { OnReloadStations(); }, this);
+        dialog.SetDataHold([this] { m_monitor->Intake().HoldDataDb(); },
+                           [this] { m_monitor->Intake().ReleaseDataDb(); });
         dialog.exec();
         break;
     }

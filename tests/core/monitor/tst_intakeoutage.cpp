@@ -11,7 +11,10 @@
 #include "core/registry/FrameStatus.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
+#include "core/common/AppDir.h"
+#include "core/common/FileStamp.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/backup/DatabaseBackup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -188,6 +191,7 @@ private slots:
     void postgresRestartLosesNothing();
     void lostCommitAnswerStoresOnce();
     void fullDiskKeepsEverything();
+    void heldDataFileIsReplacedByARestore();
 
 private:
     std::unique_ptr<RealtimeIntake> MakeIntake(const DbConnectionSettings& data, IntakeWriter::Bounds bounds = {});
@@ -459,6 +463,47 @@ void TestIntakeOutage::fullDiskKeepsEverything()
     QCOMPARE(CurrentTimes(data), MinuteTimes(1, 22));
     QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
     intake.reset();
+}
+
+// A restore that replaces the data file while the intake holds it: the
+// readings of that while are kept, not counted as a failure, and stored in the
+// restored file once the intake lets go. Without the hold the file is in use
+// and the restore copies the rows into it instead.
+void TestIntakeOutage::heldDataFileIsReplacedByARestore()
+{
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    auto intake = MakeIntake(data);
+    QVERIFY(intake);
+    QVERIFY(QDir().mkpath(AppPath(u"Backup")));
+    const DatabaseBackup::Sources sources{data, DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/ele.db"))};
+    Feed(*intake, 1, 2);
+    intake->Flush();
+    QString error;
+    QVERIFY2(DatabaseBackup::BackupThread(u"b"_s, sources, &error), qPrintable(error));
+    Feed(*intake, 3, 2);
+    intake->Flush();
+    QCOMPARE(CurrentTimes(data), MinuteTimes(1, 4));
+
+    const std::optional<FileStamp> before = FileStamp::Of(data.path);
+    QVERIFY2(DatabaseBackup::RestoreThread(u"b"_s, DatabaseBackup::Overwrite, sources, &error), qPrintable(error));
+    QVERIFY(FileStamp::Of(data.path)->SameFile(*before));
+    QCOMPARE(CurrentTimes(data), MinuteTimes(1, 2));
+
+    Feed(*intake, 7, 2);
+    intake->Flush();
+    intake->HoldDataDb();
+    Feed(*intake, 9, 2);
+    intake->Flush();
+    QVERIFY2(DatabaseBackup::RestoreThread(u"b"_s, DatabaseBackup::Overwrite, sources, &error), qPrintable(error));
+    QVERIFY(!FileStamp::Of(data.path)->SameFile(*before));
+    QCOMPARE(CurrentTimes(data), MinuteTimes(1, 2));
+    QCOMPARE(intake->WaitingRows(), 2);
+    QVERIFY(!ReadFile(CLogFile::Path()).contains(u"cannot store"_s));
+    intake->ReleaseDataDb();
+    QTRY_COMPARE(CurrentTimes(data), MinuteTimes(1, 2) + MinuteTimes(9, 10));
+    QTRY_COMPARE(intake->WaitingRows(), 0);
+    // The web copy stored on throughout.
+    QCOMPARE(CurrentTimes(m_dbs->SqliteFile(u"web.db"_s)), MinuteTimes(1, 4) + MinuteTimes(7, 10));
 }
 
 CORVANE_TEST(TestIntakeOutage)

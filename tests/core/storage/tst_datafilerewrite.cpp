@@ -173,7 +173,7 @@ DataFileRewrite::Options Recording(Calls& calls, qint64 stopAt = -1)
 bool NoLeftovers(const QString& path)
 {
     return !QFile::exists(DataFileRewrite::WorkPath(path)) && !QFile::exists(DataFileRewrite::AsidePath(path))
-        && !QFile::exists(path + u"-journal"_s);
+        && !QFile::exists(DataFileRewrite::PackedPath(path)) && !QFile::exists(path + u"-journal"_s);
 }
 
 } // namespace
@@ -265,6 +265,7 @@ void TestDataFileRewrite::interruptedRewriteLeavesTheOldFile_data()
     QTest::addColumn<QString>("leftover");
     QTest::newRow("stopped from the progress") << u""_s;
     QTest::newRow("unfinished new file") << u"work"_s;
+    QTest::newRow("new file and its unfinished packed copy") << u"packed"_s;
     QTest::newRow("old file set aside, new one not yet in place") << u"aside"_s;
     QTest::newRow("new file in place, old one not yet removed") << u"both"_s;
 }
@@ -286,10 +287,14 @@ void TestDataFileRewrite::interruptedRewriteLeavesTheOldFile()
 
     const QString work = DataFileRewrite::WorkPath(path);
     const QString aside = DataFileRewrite::AsidePath(path);
-    if (leftover == u"work"_s) {
-        QFile f(work);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(oldBytes.left(40000));
+    if (leftover == u"work"_s || leftover == u"packed"_s) {
+        for (const QString& file : {work, DataFileRewrite::PackedPath(path)}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(oldBytes.left(40000));
+            if (leftover == u"work"_s)
+                break;
+        }
     } else if (leftover == u"aside"_s) {
         QVERIFY(QFile::rename(path, aside));
     } else if (leftover == u"both"_s) {

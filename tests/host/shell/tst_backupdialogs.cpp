@@ -10,6 +10,7 @@
 #include "host/shell/CorvaneApp.h"
 #include "ui/Office2003Button.h"
 #include "core/common/AppDir.h"
+#include "core/common/FileStamp.h"
 #include "core/common/ResStrings.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
@@ -36,6 +37,7 @@ private slots:
     void init() { g_nUserPerm = 0; }
     void cleanup();
     void backupRestoreDelete();
+    void overwriteHoldsTheDataFile();
     void ordinaryUserIsRefused();
     void screenshots_data();
     void screenshots();
@@ -99,6 +101,39 @@ void TestBackupDialogs::backupRestoreDelete()
     QVERIFY(!QFile::exists(BackupFiles::FilePath(u"b1")));
     dialog.OnDelete();
     QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrSelectDelete));
+}
+
+// The owner's hold lets go of the data file for an overwrite, so that the
+// backup's copy can take its place, and opens it again afterwards; adding rows
+// needs no hold.
+void TestBackupDialogs::overwriteHoldsTheDataFile()
+{
+    TempAppDir app;
+    QVERIFY(app.isValid());
+    RecordingMessageBox boxes(IDYES);
+    const DatabaseBackup::Sources sources = Sources();
+    CDataBkpDlg dialog(sources, [] {});
+    QVERIFY(dialog.Backup(u"b1"_s));
+    dialog.m_list->setCurrentItem(dialog.m_list->topLevelItem(0));
+    DbConnection acquisition;
+    QVERIFY(acquisition.Open(sources.data, u"acquisition", DbKind::Data));
+    QStringList calls;
+    dialog.SetDataHold(
+        [&] {
+            calls << u"hold"_s;
+            acquisition.Close();
+        },
+        [&] {
+            calls << u"release"_s;
+            QVERIFY(acquisition.Open(sources.data, u"acquisition", DbKind::Data));
+        });
+    const std::optional<FileStamp> before = FileStamp::Of(sources.data.path);
+    QVERIFY(dialog.Restore(0));
+    QCOMPARE(calls, QStringList());
+    QVERIFY(dialog.Restore(1));
+    QCOMPARE(calls, (QStringList{u"hold"_s, u"release"_s}));
+    QVERIFY(!FileStamp::Of(sources.data.path)->SameFile(*before));
+    QVERIFY(acquisition.IsOpenOn(sources.data));
 }
 
 void TestBackupDialogs::ordinaryUserIsRefused()

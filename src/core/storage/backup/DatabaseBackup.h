@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/DbConnectionSettings.h"
+#include "core/storage/backup/RestoreByFile.h"
 
 #include <QString>
 
@@ -28,9 +29,10 @@ bool CopyDataTablesToBackup(DbConnection& backup, const DbConnectionSettings& da
 // Copies equ and elepro of the station database into the open backup file.
 bool CopyStationTablesToBackup(DbConnection& backup, const DbConnectionSettings& station, QString* error);
 
-// Makes Backup/NAME.db. The file appears only when every table was copied; a
-// refused name, an existing backup of that name (left untouched) or any failure
-// gives false with error and leaves no file behind.
+// Makes Backup/NAME.db, sealed with the digest of its bytes (BackupSeal). The
+// file appears only when every table was copied; a refused name, an existing
+// backup of that name (left untouched) or any failure gives false with error
+// and leaves no file behind.
 bool BackupThread(const QString& name, const Sources& sources, QString* error);
 
 // Checks the backup file (opened read-only): it is a database holding the four
@@ -42,7 +44,11 @@ bool CheckBackupFile(const QString& path, QString* error);
 // adds its measured rows to the present ones (skipping a row whose station and
 // time are stored already) or, with Overwrite, replaces them.
 // Each database changes in one transaction, committed only when both are
-// complete: on any failure (false with error) nothing has changed.
-bool RestoreThread(const QString& name, int mode, const Sources& sources, QString* error);
+// complete: on any failure (false with error) nothing has changed. Overwriting
+// a SQLite data file that nothing else has open puts a copy of the backup in
+// its place (RestoreByFile; beforeSwap is called before it does, and false
+// stops the restore there), which needs acquisition paused for its while.
+bool RestoreThread(const QString& name, int mode, const Sources& sources, QString* error,
+                   const RestoreByFile::BeforeSwap& beforeSwap = {});
 
 } // namespace DatabaseBackup

@@ -3,6 +3,8 @@
 #include "TestRegistry.h"
 
 #include "core/common/AppDir.h"
+#include "core/common/FileStamp.h"
+#include "core/storage/DataFileRewrite.h"
 #include "core/storage/DataTableWriter.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/backup/BackupFiles.h"
@@ -19,6 +21,9 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +48,10 @@ private slots:
     void existingBackupIsNotReplaced();
     void failedRestoreChangesNothing_data();
     void failedRestoreChangesNothing();
+    void overwriteGivesTheBackupsRows_data();
+    void overwriteGivesTheBackupsRows();
+    void interruptedOverwriteKeepsTheData_data();
+    void interruptedOverwriteKeepsTheData();
     void acquisitionStoresDuringBackup();
     void listAndRemove();
 
@@ -62,6 +71,9 @@ private:
     static bool SeedStatus(const DbConnectionSettings& data, int idfac, int rows);
     static QStringList Rows(const DbConnectionSettings& settings, const QString& table);
     static QStringList Tables(const QString& path);
+    static QString Pragma(const QString& path, const QString& pragma);
+    // A data file that differs from the backup "b" made of it.
+    static bool SeedAndBackUp(Fixture& f);
 };
 
 void TestDatabaseBackup::engines()
@@ -173,6 +185,30 @@ QStringList TestDatabaseBackup::Tables(const QString& path)
     while (q.next())
         out << q.value(0).toString();
     return out;
+}
+
+QString TestDatabaseBackup::Pragma(const QString& path, const QString& pragma)
+{
+    DbConnection conn;
+    if (!conn.Open(DbConnectionSettings::SqliteFile(path), u"pragma", DbKind::None, DbConnection::MustExist))
+        return {};
+    QSqlQuery q(conn.Db());
+    return q.exec(u"PRAGMA "_s + pragma) && q.next() ? q.value(0).toString() : QString();
+}
+
+bool TestDatabaseBackup::SeedAndBackUp(Fixture& f)
+{
+    QString error;
+    if (!f.Init(DbEngine::Sqlite) || !SeedStations(f.sources.station, 2)
+        || !SeedData(f.sources.data, DataTableWriter::Table::Current, 1, 30)
+        || !SeedData(f.sources.data, DataTableWriter::Table::History, 2, 500) || !SeedStatus(f.sources.data, 2, 20)
+        || !DatabaseBackup::BackupThread(u"b"_s, f.sources, &error))
+        return false;
+    DbConnection data;
+    return SeedStations(f.sources.station, 1) && SeedData(f.sources.data, DataTableWriter::Table::History, 3, 40)
+        && SeedData(f.sources.data, DataTableWriter::Table::History, 2, 10, 1000)
+        && data.Open(f.sources.data, u"seed", DbKind::Data) && data.Exec(u"PRAGMA user_version=7"_s)
+        && data.Exec(u"DELETE FROM dHzdzfz WHERE \"time\" > '2024-03-01 01:00:00'"_s);
 }
 
 #define FIXTURE(f)                                                                                 \
@@ -398,6 +434,117 @@ void TestDatabaseBackup::failedRestoreChangesNothing()
         QCOMPARE(Rows(f.sources.data, u"dCurrent"_s), before[2]);
         QCOMPARE(Rows(f.sources.data, u"dHistory"_s), before[3]);
     }
+}
+
+// Overwriting gives exactly the backup's rows in a data file of the program's
+// layout, whether the backup's copy took the data file's place (a sealed backup,
+// the file not open elsewhere) or the rows were copied into it.
+void TestDatabaseBackup::overwriteGivesTheBackupsRows_data()
+{
+    QTest::addColumn<bool>("sealed");
+    QTest::addColumn<bool>("openElsewhere");
+    QTest::addColumn<bool>("byFile");
+    QTest::newRow("sealed backup") << true << false << true;
+    QTest::newRow("backup made before sealing") << false << false << false;
+    QTest::newRow("data file open elsewhere") << true << true << false;
+}
+
+void TestDatabaseBackup::overwriteGivesTheBackupsRows()
+{
+    QFETCH(bool, sealed);
+    QFETCH(bool, openElsewhere);
+    QFETCH(bool, byFile);
+    Fixture f;
+    QVERIFY(SeedAndBackUp(f));
+    const QString path = f.sources.data.path;
+    const DbConnectionSettings backup = DbConnectionSettings::SqliteFile(BackupFiles::FilePath(u"b"));
+    if (!sealed) {
+        DbConnection bk;
+        QVERIFY(bk.Open(backup, u"unseal", DbKind::None, DbConnection::MustExist));
+        QVERIFY(bk.Exec(u"PRAGMA user_version=0"_s) && bk.Exec(u"PRAGMA application_id=0"_s));
+    }
+    const QStringList tables = Tables(path);
+    const std::optional<FileStamp> before = FileStamp::Of(path);
+    DbConnection other;
+    if (openElsewhere)
+        QVERIFY(other.Open(f.sources.data, u"elsewhere", DbKind::Data));
+
+    QString error;
+    QVERIFY2(DatabaseBackup::RestoreThread(u"b"_s, DatabaseBackup::Overwrite, f.sources, &error), qPrintable(error));
+    QCOMPARE(!FileStamp::Of(path)->SameFile(*before), byFile);
+    for (const QString& table : {u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s})
+        QCOMPARE(Rows(f.sources.data, table), Rows(backup, table));
+    QCOMPARE(Rows(f.sources.station, u"equ"_s), Rows(backup, u"equ"_s));
+    if (openElsewhere) {
+        QSqlQuery q(other.Db());
+        QVERIFY(q.exec(u"SELECT count(*) FROM dHistory"_s) && q.next());
+        QCOMPARE(q.value(0).toInt(), 500);
+        other.Close();
+    }
+    // The data file's own tables and header fields, in WAL mode, sound, and
+    // nothing left beside it.
+    QCOMPARE(Tables(path), tables);
+    QCOMPARE(Pragma(path, u"user_version"_s), u"7"_s);
+    QCOMPARE(Pragma(path, u"journal_mode"_s), u"wal"_s);
+    QCOMPARE(Pragma(path, u"integrity_check"_s), u"ok"_s);
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({u"dat.db*"_s}, QDir::Files), QStringList{u"dat.db"_s});
+}
+
+// A restore that ends before the backup's copy took the data file's place
+// leaves the data and the stations as they were: stopped (the copy is
+// removed), or the process killed (the copy stays until the next start).
+void TestDatabaseBackup::interruptedOverwriteKeepsTheData_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("stopped") << false;
+    QTest::newRow("process killed") << true;
+}
+
+void TestDatabaseBackup::interruptedOverwriteKeepsTheData()
+{
+    QFETCH(bool, killed);
+    Fixture f;
+    QVERIFY(SeedAndBackUp(f));
+    const QString path = f.sources.data.path;
+    const QStringList before[] = {Rows(f.sources.data, u"dCurrent"_s), Rows(f.sources.data, u"dHistory"_s),
+                                  Rows(f.sources.data, u"dHzdzfz"_s), Rows(f.sources.station, u"equ"_s)};
+    bool reachedSwap = false;
+    const auto stop = [&] {
+        // The data file is held with no journal that the copy would take over.
+        reachedSwap = !QFile::exists(path + u"-journal"_s) && !QFile::exists(path + u"-wal"_s)
+            && QFile::exists(DataFileRewrite::WorkPath(path));
+        if (killed)
+            ::_exit(reachedSwap ? 0 : 2);
+        return false;
+    };
+    QString error;
+    if (killed) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            DatabaseBackup::RestoreThread(u"b"_s, DatabaseBackup::Overwrite, f.sources, &error, stop);
+            ::_exit(1);   // the swap was never reached
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        // The complete copy lies beside the data file; the next start removes it.
+        QVERIFY(QFile::exists(DataFileRewrite::WorkPath(path)));
+        DataFileRewrite::Recover(path);
+    } else {
+        QVERIFY(!DatabaseBackup::RestoreThread(u"b"_s, DatabaseBackup::Overwrite, f.sources, &error, stop));
+        QVERIFY(reachedSwap);
+    }
+    QVERIFY(!QFile::exists(DataFileRewrite::WorkPath(path)));
+    const QStringList after[] = {Rows(f.sources.data, u"dCurrent"_s), Rows(f.sources.data, u"dHistory"_s),
+                                 Rows(f.sources.data, u"dHzdzfz"_s), Rows(f.sources.station, u"equ"_s)};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(after[i], before[i]);
+    QCOMPARE(Pragma(path, u"user_version"_s), u"7"_s);
+    // The next restore goes through.
+    QVERIFY2(DatabaseBackup::RestoreThread(u"b"_s, DatabaseBackup::Overwrite, f.sources, &error), qPrintable(error));
+    QCOMPARE(Rows(f.sources.data, u"dHistory"_s).size(), 500);
 }
 
 void TestDatabaseBackup::acquisitionStoresDuringBackup()
