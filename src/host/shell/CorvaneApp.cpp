@@ -118,12 +118,8 @@ bool CCorvaneApp::InitInstance()
     ApplyLanguage(g_nLanguage);
     QApplication::setWindowIcon(ShellPictures::AppIcon());
 
-    {
-        CLoginDlg login;
-        if (m_terminating || login.exec() != QDialog::Accepted || m_terminating)
-            return false;
-        g_nUserPerm = login.UserPerm();
-    }
+    if (!LogIn())
+        return false;
     {
         CDlgStart splash;
         splash.exec();
@@ -143,6 +139,23 @@ bool CCorvaneApp::InitInstance()
     connect(&m_instance, &SingleInstance::raiseRequested, m_frame.get(), [this] { m_frame->RaiseMainWindow(false); });
     // From here on a later start is handed over to this one.
     m_instance.Listen();
+    return true;
+}
+
+bool CCorvaneApp::LogIn()
+{
+    LoginModel users;
+    const bool loaded = users.Load();
+    // A user who logs in by himself never sees the dialog, so it is not built
+    // either: its fonts, picture and edit boxes were a good part of the start.
+    if (const std::optional<int> perm = loaded ? CLoginDlg::AutomaticLogin(users) : std::nullopt) {
+        g_nUserPerm = *perm;
+        return !m_terminating;
+    }
+    CLoginDlg login(std::move(users), loaded);
+    if (m_terminating || login.exec() != QDialog::Accepted || m_terminating)
+        return false;
+    g_nUserPerm = login.UserPerm();
     return true;
 }
 

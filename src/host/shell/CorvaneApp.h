@@ -68,6 +68,9 @@ public:
     static void PreferXcb();
 
 private:
+    // The login: the dialog, unless the preselected user logs in
+    // automatically. False when it was cancelled or a signal came.
+    bool LogIn();
     // Another instance holds the program folder: tells so, in the folder's language.
     void ReportAlreadyRunning();
     // Ends every event loop, the modal ones included, for good.
