@@ -5,6 +5,8 @@
 #include "core/storage/StorageLog.h"
 
 #include <QSqlQuery>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
 
@@ -426,10 +428,14 @@ bool ReadInPieces(std::vector<std::unique_ptr<PieceSource>>& sources, BlockPool&
         }
         changed.notify_all();
     };
-    std::vector<std::thread> threads;
-    threads.reserve(sources.size());
+    // A pool of their own, one thread per source: each runs until the pieces
+    // are gone, so on a shared pool a read could wait behind other work.
+    QThreadPool threads;
+    threads.setMaxThreadCount(int(sources.size()));
+    std::vector<QFuture<void>> running;
+    running.reserve(sources.size());
     for (auto& source : sources)
-        threads.emplace_back(work, std::ref(*source));
+        running.push_back(QtConcurrent::run(&threads, work, std::ref(*source)));
 
     bool ok = true;
     for (int k = 0; k < pieces && ok; ++k) {
@@ -460,8 +466,7 @@ bool ReadInPieces(std::vector<std::unique_ptr<PieceSource>>& sources, BlockPool&
         stop = true;
     }
     changed.notify_all();
-    for (std::thread& t : threads)
-        t.join();
+    threads.waitForDone();
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "host/monitor/QtSoundService.h"
 
 #include "core/common/LogFile.h"
+#include "core/common/GuiThread.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/MonitorIds.h"
 
@@ -149,6 +150,7 @@ void QtSoundService::PlayBuiltInLooped()
 
 void QtSoundService::Play(const QUrl& source)
 {
+    GuiThread::Assert(Q_FUNC_INFO);
     SoundOutput* output = Output();
     if (!output)
         return;
