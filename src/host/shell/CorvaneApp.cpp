@@ -32,12 +32,21 @@
 #include <QDir>
 #include <QFont>
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QLocale>
 #include <QSqlDatabase>
 
 using namespace Qt::StringLiterals;
 
 using namespace HostIds;
+
+namespace {
+
+// The start's steps with their times, for whoever looks for what a start waits
+// on (debug lines, off by default).
+Q_LOGGING_CATEGORY(lcStart, "corvane.start", QtInfoMsg)
+
+} // namespace
 
 CCorvaneApp::CCorvaneApp() = default;
 
@@ -88,8 +97,14 @@ bool CCorvaneApp::RegisterControls()
         ControlRegistrar::DisplayControlModules(QCoreApplication::applicationDirPath()));
 }
 
+void CCorvaneApp::StartStep(const char* step) const
+{
+    qCDebug(lcStart, "%s after %lld ms", step, static_cast<long long>(m_startClock.elapsed()));
+}
+
 bool CCorvaneApp::InitInstance()
 {
+    m_startClock.start();
     m_boxes = std::make_unique<GuiMessageBox>();
     QApplication::setQuitOnLastWindowClosed(false);
     // Before anything that can wait for the user: a signal ends any step.
@@ -112,6 +127,7 @@ bool CCorvaneApp::InitInstance()
     }
     RegisterControls();
     DbSettings::ProtectTypedPassword();
+    StartStep("program folder ready");
 
     g_nLanguage = ProgramConfig().LanguageType();
     m_wLangId = g_nLanguage == 0 ? 2052 : 1033;
@@ -120,12 +136,14 @@ bool CCorvaneApp::InitInstance()
 
     if (!LogIn())
         return false;
+    StartStep("logged in");
     {
         CDlgStart splash;
         splash.exec();
     }
     if (m_terminating)
         return false;
+    StartStep("data database tried");
     // The debugging console of [Dbg] dbg needs nothing here: standard output
     // stays where the program was started from.
 
@@ -135,6 +153,7 @@ bool CCorvaneApp::InitInstance()
     m_frame->OnResizeTabView();
     m_frame->OnStationChanged(m_frame->State().CurStation(), STATION_MODIFY);
     m_frame->OnStartAllComm();
+    StartStep("main window shown");
     ReleaseProgramDatabases();
     connect(&m_instance, &SingleInstance::raiseRequested, m_frame.get(), [this] { m_frame->RaiseMainWindow(false); });
     // From here on a later start is handed over to this one.
