@@ -10,6 +10,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -48,16 +49,26 @@ void ApplyLanguage(int language)
     QApplication::setFont(font);
 }
 
+Preparation::Preparation(QFuture<void> fontsRun, QFuture<void> filesRun)
+    : fonts(std::move(fontsRun)), files(std::move(filesRun))
+{
+}
+
+Preparation::~Preparation()
+{
+    fonts.waitForFinished();
+    files.waitForFinished();
+}
+
 Preparation PrepareInBackground(std::function<void()> more)
 {
-    Preparation workers;
-    workers.fonts = std::jthread([] {
+    const auto fonts = [] {
         // Only the configuration and the list: faces loaded here would stay in
         // this thread's font cache, and loading them holds the database's lock
         // the GUI thread wants.
         QFontDatabase::families();
-    });
-    workers.files = std::jthread([module = ResStringModule(), more = std::move(more)] {
+    };
+    const auto files = [module = ResStringModule(), more = std::move(more)] {
         LoadModuleString(module, 0, 0);
         UiTexts::DialogText(module, 0, 0, 0);
         // A picture's format is found by asking every plug-in; Qt gives the
@@ -67,8 +78,8 @@ Preparation PrepareInBackground(std::function<void()> more)
         QImageReader(&bytes).format();
         if (more)
             more();
-    });
-    return workers;
+    };
+    return Preparation(QtConcurrent::run(fonts), QtConcurrent::run(files));
 }
 
 } // namespace ProgramStart

@@ -1,8 +1,9 @@
 #pragma once
 
 
+#include <QFuture>
+
 #include <functional>
-#include <thread>
 
 // Start-up steps that every program of the system takes alike.
 namespace ProgramStart {
@@ -17,11 +18,17 @@ void PreferXcb();
 // follow as well, and Qt's own translations for it.
 void ApplyLanguage(int language);
 
-// The workers of PrepareInBackground; each is joined when this goes.
+// The workers of PrepareInBackground; each is waited for when this goes.
+// Made only as PrepareInBackground's result, never copied or moved.
 struct Preparation
 {
-    std::jthread fonts;
-    std::jthread files;
+    Preparation(QFuture<void> fontsRun, QFuture<void> filesRun);
+    Preparation(const Preparation&) = delete;
+    Preparation& operator=(const Preparation&) = delete;
+    ~Preparation();
+
+    QFuture<void> fonts;
+    QFuture<void> files;
 };
 
 // Loads on worker threads, after the QApplication is built, what the first

@@ -6,7 +6,10 @@ bool CCmdQueue::Push(const CCmdHeaderData& command)
 {
     if (IsFull())
         return false;
-    m_slots[m_tail] = command;
+    if (size_t(m_tail) == m_slots.size())
+        m_slots.push_back(command);
+    else
+        m_slots[size_t(m_tail)] = command;
     ++m_count;
     m_tail = (m_tail + 1) % kSlots;
     return true;
@@ -18,8 +21,8 @@ bool CCmdQueue::Pop(CCmdHeaderData& out)
         return false;
     --m_count;
     // Moving out leaves the slot holding nothing that keeps bytes alive.
-    out = std::move(m_slots[m_head]);
-    m_slots[m_head] = CCmdHeaderData();
+    out = std::move(m_slots[size_t(m_head)]);
+    m_slots[size_t(m_head)] = CCmdHeaderData();
     m_head = (m_head + 1) % kSlots;
     return true;
 }

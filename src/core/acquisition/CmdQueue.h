@@ -2,10 +2,13 @@
 
 #include "core/acquisition/CmdHeaderData.h"
 
-#include <array>
+#include <vector>
 
 // The bounded first-in-first-out queue of one channel: 50 slots of which 49
 // can wait at once (one slot always stays free, so head == tail means empty).
+// A slot is made when the tail first reaches it: every station has channel
+// objects whose queues mostly hold one or two commands, and making all their
+// slots up front was a noticeable part of a large network's start.
 // It carries no lock: its channel runs on the event loop of one thread.
 class CCmdQueue
 {
@@ -25,7 +28,7 @@ public:
     bool HasWaiting(Match match) const
     {
         for (int i = m_head; i != m_tail; i = (i + 1) % kSlots) {
-            if (match(m_slots[i]))
+            if (match(m_slots[size_t(i)]))
                 return true;
         }
         return false;
@@ -38,7 +41,7 @@ public:
     bool IsFull() const { return (m_tail + 1) % kSlots == m_head; }
 
 private:
-    std::array<CCmdHeaderData, kSlots> m_slots;
+    std::vector<CCmdHeaderData> m_slots;   // grows to kSlots, one slot at a time
     int m_head = 0;
     int m_tail = 0;
     int m_count = 0;

@@ -3,6 +3,7 @@
 #include "core/acquisition/CommDlg.h"
 #include "core/acquisition/RecordIntake.h"
 #include "core/acquisition/channels/CommBkpDlg.h"
+#include "core/common/GuiThread.h"
 #include "core/registry/FrameStatus.h"
 #include "core/registry/StationLookup.h"
 #include "core/registry/StationRecord.h"
@@ -144,6 +145,7 @@ void StationComms::CloseAll()
 
 void StationComms::RealtimeRecord(int FacIndex, const COneData& record)
 {
+    GuiThread::Assert(Q_FUNC_INFO);
     if (m_status.IsCurrent(FacIndex))
         emit realtimeData(FacIndex, record);
     if (m_intake)

@@ -1,6 +1,7 @@
 #include "core/monitor/RealtimeIntake.h"
 
 #include "core/common/AppDir.h"
+#include "core/common/GuiThread.h"
 #include "core/common/LogFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
@@ -118,6 +119,7 @@ void RealtimeIntake::SetXmlOutput(bool on, const QString& path)
 
 void RealtimeIntake::OnRealtimeRecord(int FacIndex, const COneData& record)
 {
+    GuiThread::Assert(Q_FUNC_INFO);
     const QString timeText = IntakeText::RecordTimeText(record);
     if (m_forward)
         m_forward(record, FacIndex);

@@ -6,8 +6,7 @@
 
 #include <QFile>
 #include <QList>
-
-#include <thread>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -67,11 +66,11 @@ bool Init(QString* errors, bool newFolder, std::vector<std::unique_ptr<DbConnect
     std::vector<std::unique_ptr<DbConnection>> opened(size_t(list.size()));
     {
         // When the open connections are kept, the files the start does not open
-        // again are checked beside the others, on a thread of their own whose
-        // connections close there.
-        std::jthread aside;
+        // again are checked beside the others, on a worker whose connections
+        // close there.
+        QFuture<void> aside;
         if (kept) {
-            aside = std::jthread([&] {
+            aside = QtConcurrent::run([&] {
                 for (qsizetype i = 0; i < list.size(); ++i) {
                     if (!list[i].openedAtStart) {
                         std::unique_ptr<DbConnection> conn;
@@ -84,6 +83,7 @@ bool Init(QString* errors, bool newFolder, std::vector<std::unique_ptr<DbConnect
             if (!kept || list[i].openedAtStart)
                 failures[size_t(i)] = Check(list[i], newFolder, opened[size_t(i)]);
         }
+        aside.waitForFinished();
     }
     bool ok = true;
     for (qsizetype i = 0; i < list.size(); ++i) {

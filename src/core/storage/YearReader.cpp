@@ -5,6 +5,8 @@
 #include "core/storage/StorageLog.h"
 
 #include <QSqlQuery>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
 
@@ -486,14 +488,15 @@ bool ReadInPieces(std::vector<std::unique_ptr<PieceSource>>& sources, BlockPool&
                   QString* error)
 {
     PieceRun run(pool, int(sources.size()), pieceSeconds, idfac, from, to, channels);
-    std::vector<std::thread> threads;
-    threads.reserve(sources.size());
+    // A pool of their own, one thread per source: each runs until the pieces
+    // are gone, so on a shared pool a read could wait behind other work.
+    QThreadPool threads;
+    threads.setMaxThreadCount(int(sources.size()));
     for (auto& source : sources)
-        threads.emplace_back([&run, &source, keepOpen] { run.Work(*source, keepOpen); });
+        QtConcurrent::run(&threads, [&run, &source, keepOpen] { run.Work(*source, keepOpen); });
     const bool ok = run.HandOut(ownRead, row, error);
     run.Stop();
-    for (std::thread& t : threads)
-        t.join();
+    threads.waitForDone();
     return ok;
 }
 

@@ -10,6 +10,7 @@
 #include "ui/UiTexts.h"
 
 #include <QComboBox>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -88,6 +89,7 @@ CDataCountDlg::CDataCountDlg(QWidget* parent) : QDialog(parent)
     connect(m_btnView, &QPushButton::clicked, this, &CDataCountDlg::OnViewResults);
     connect(m_btnExport, &QPushButton::clicked, this, &CDataCountDlg::ExportList);
     connect(m_btnPrint, &QPushButton::clicked, this, &CDataCountDlg::PrintList);
+    connect(&m_watcher, &QFutureWatcherBase::finished, this, &CDataCountDlg::Collect);
 }
 
 // The kinds of statistics, as wide as the longest name.
@@ -283,35 +285,35 @@ bool CDataCountDlg::OnViewResults()
     // The list is headed by what this run computes, whatever happens meanwhile.
     m_runHeadings = Headings();
     m_runDecimals = m_element.decimals;
-    m_cancel = false;
-    m_worker = std::thread([this, request, settings = m_settings] {
-        m_pending = Statistics::Run(settings, request, m_cancel);
-        QMetaObject::invokeMethod(this, [this] { Collect(); }, Qt::QueuedConnection);
-    });
+    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    m_running = true;
+    m_watcher.setFuture(QtConcurrent::run([request, settings = m_settings, cancel = m_cancel] {
+        return Statistics::Run(settings, request, *cancel);
+    }));
     return true;
 }
 
 void CDataCountDlg::Collect()
 {
-    if (!m_worker.joinable())
+    if (!m_running)
         return;
-    m_worker.join();
-    OnFinished(std::move(m_pending));
-    m_pending = Statistics::Result();
+    m_running = false;
+    OnFinished(m_watcher.future().takeResult());
 }
 
 void CDataCountDlg::WaitForResults()
 {
+    m_watcher.waitForFinished();
     Collect();
 }
 
 void CDataCountDlg::StopWorker()
 {
-    if (!m_worker.joinable())
+    if (!m_running)
         return;
-    m_cancel = true;
-    m_worker.join();
-    m_pending = Statistics::Result();
+    m_cancel->store(true);
+    m_watcher.waitForFinished();
+    m_running = false;
     EnableControls(true);
 }
 

@@ -7,11 +7,12 @@
 #include "ui/ListPrinter.h"
 
 #include <QDialog>
+#include <QFutureWatcher>
 #include <QList>
 
 #include <atomic>
 #include <functional>
-#include <thread>
+#include <memory>
 
 class COffice2003Button;
 class QComboBox;
@@ -53,7 +54,7 @@ public:
     bool OnViewResults();
     // Waits for a running worker and shows its rows (tests and closing).
     void WaitForResults();
-    bool IsRunning() const { return m_worker.joinable(); }
+    bool IsRunning() const { return m_running; }
     bool ExportList();
     void PrintList();
     ListPrinter::Sheet PrintSheet() const;
@@ -103,11 +104,12 @@ private:
     int m_kind = Statistics::kRawValues;
     Statistics::ResultModel m_model;
     PathChooser m_choosePath;
-    std::thread m_worker;
-    std::atomic<bool> m_cancel{false};
-    // The worker's finished result, handed over when it is joined, and the
-    // headings and decimals of what it computes.
-    Statistics::Result m_pending;
+    // The run on a worker: its result comes back through the watcher; the
+    // flag it polls is shared, so that a run left behind never reads freed memory.
+    QFutureWatcher<Statistics::Result> m_watcher;
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+    bool m_running = false;
+    // The headings and decimals of what the run computes.
     QStringList m_runHeadings;
     int m_runDecimals = 0;
     bool m_initDone = false;

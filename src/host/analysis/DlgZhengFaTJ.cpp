@@ -8,7 +8,7 @@
 #include "ui/Office2003Button.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QRadioButton>
@@ -42,6 +42,7 @@ CDlgZhengFaTJ::CDlgZhengFaTJ(QWidget* parent) : SpecialSheetDlg(kDialogId, paren
     resize(1080, 560);
     connect(m_radioDaily, &QRadioButton::clicked, this, [this] { SetMonthly(false); });
     connect(m_radioMonthly, &QRadioButton::clicked, this, [this] { SetMonthly(true); });
+    connect(&m_watcher, &QFutureWatcherBase::finished, this, &CDlgZhengFaTJ::OnFinished);
 }
 
 CDlgZhengFaTJ::~CDlgZhengFaTJ()
@@ -51,14 +52,15 @@ CDlgZhengFaTJ::~CDlgZhengFaTJ()
 
 void CDlgZhengFaTJ::done(int result)
 {
-    Join();
+    // A run still active is waited for and taken, so that none is left behind
+    // for the event loop to deliver to a closed dialog.
+    WaitForRun();
     SpecialSheetDlg::done(result);
 }
 
 void CDlgZhengFaTJ::Join()
 {
-    if (m_worker.joinable())
-        m_worker.join();
+    m_watcher.waitForFinished();
 }
 
 bool CDlgZhengFaTJ::IsMonthly() const
@@ -146,12 +148,18 @@ void CDlgZhengFaTJ::RunStatistics()
     EnableInputs(false);
     SetStatus(LoadResString(kStrCounting));
     Join();
-    m_worker = std::thread([this, runId, monthly, windows, settings = m_settings, table = TableName(),
-                            fac = m_facIndex, channel = m_channel, decimals = m_decimals] {
-        SpecialSheets::Run run = monthly ? DataMonthCount(settings, table, fac, channel, windows, decimals)
-                                         : DataDayCount(settings, table, fac, channel, windows, decimals);
-        QMetaObject::invokeMethod(this, [this, runId, run] { OnRunDone(runId, run); }, Qt::QueuedConnection);
-    });
+    m_watchedRunId = runId;
+    m_watcher.setFuture(QtConcurrent::run([monthly, windows, settings = m_settings, table = TableName(),
+                                           fac = m_facIndex, channel = m_channel, decimals = m_decimals] {
+        return monthly ? DataMonthCount(settings, table, fac, channel, windows, decimals)
+                       : DataDayCount(settings, table, fac, channel, windows, decimals);
+    }));
+}
+
+void CDlgZhengFaTJ::OnFinished()
+{
+    if (m_running)
+        OnRunDone(m_watchedRunId, m_watcher.result());
 }
 
 SpecialSheets::Run CDlgZhengFaTJ::DataDayCount(const DbConnectionSettings& settings, const QString& table,
@@ -207,5 +215,5 @@ void CDlgZhengFaTJ::OnRunDone(quint64 runId, const SpecialSheets::Run& run)
 void CDlgZhengFaTJ::WaitForRun()
 {
     Join();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    OnFinished();
 }

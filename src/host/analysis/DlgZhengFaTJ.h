@@ -3,7 +3,7 @@
 #include "core/analysis/RainEvapSheets.h"
 #include "host/analysis/RainEvapSheetDlg.h"
 
-#include <thread>
+#include <QFutureWatcher>
 
 class QRadioButton;
 
@@ -55,10 +55,12 @@ private:
                                     int channel, const QList<ObservationWindow>& windows, bool monthly,
                                     int decimals);
     void OnRunDone(quint64 runId, const SpecialSheets::Run& run);
+    void OnFinished();
     void EnableInputs(bool on);
     void Join();
 
-    std::thread m_worker;
+    QFutureWatcher<SpecialSheets::Run> m_watcher;
+    quint64 m_watchedRunId = 0;   // the run the watcher watches
     quint64 m_runId = 0;
     bool m_running = false;
 };

@@ -1,13 +1,15 @@
 #include "host/monitor/QtSoundService.h"
 
 #include "core/common/LogFile.h"
+#include "core/common/GuiThread.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/MonitorIds.h"
 
+#include "host/monitor/SoundOutput.h"
+
+#include <QCoreApplication>
 #include <QFile>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QSoundEffect>
+#include <QLibrary>
 #include <QtEndian>
 
 using namespace Qt::StringLiterals;
@@ -67,30 +69,50 @@ bool QtSoundService::IsPlayableWave(const QString& path)
     }
 }
 
-QtSoundService::QtSoundService(QObject* parent)
-    : QObject(parent)
+QString QtSoundService::ModulePath()
 {
-    hasAudioOutput = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
+    return QCoreApplication::applicationDirPath() + u"/libcorvane_sound.so"_s;
 }
 
-QSoundEffect* QtSoundService::Effect()
+QtSoundService::QtSoundService(QObject* parent, QString module)
+    : QObject(parent), m_modulePath(std::move(module))
 {
-    if (m_effect)
-        return m_effect;
-    m_effect = new QSoundEffect(this);
-    m_effect->setLoopCount(QSoundEffect::Infinite);
-    connect(m_effect, &QSoundEffect::statusChanged, this, [this] {
-        if (m_effect->status() != QSoundEffect::Error)
-            return;
-        if (m_effect->source() != BuiltInSound())
-            PlayBuiltInLooped();
-        else
-            ReportUnplayable(m_effect->source().toString());
-    });
-    return m_effect;
+    hasAudioOutput = [this] {
+        const SoundOutput* output = Output();
+        return output && output->HasAudioOutput();
+    };
 }
 
-QtSoundService::~QtSoundService() = default;
+QtSoundService::~QtSoundService()
+{
+    // The output's code lives in the module: it goes first; the module stays
+    // loaded, as Qt's own plug-ins do, for what the audio back end left running.
+    m_output.reset();
+}
+
+SoundOutput* QtSoundService::Output()
+{
+    if (m_output || m_moduleFailed)
+        return m_output.get();
+    m_module = std::make_unique<QLibrary>(m_modulePath);
+    const auto create = reinterpret_cast<SoundOutput::Create>(m_module->resolve(SoundOutput::kCreateSymbol));
+    if (!create) {
+        m_moduleFailed = true;
+        ReportUnplayable(m_module->errorString());
+        return nullptr;
+    }
+    m_output.reset(create());
+    m_output->onError = [this] { OnUnplayable(); };
+    return m_output.get();
+}
+
+void QtSoundService::OnUnplayable()
+{
+    if (m_output->Source() != BuiltInSound())
+        PlayBuiltInLooped();
+    else
+        ReportUnplayable(m_output->Source().toString());
+}
 
 bool QtSoundService::HasAudioOutput() const
 {
@@ -128,28 +150,31 @@ void QtSoundService::PlayBuiltInLooped()
 
 void QtSoundService::Play(const QUrl& source)
 {
-    QSoundEffect* effect = Effect();
-    // An alarm that lasts asks again at every record: the loop goes on.
-    if (effect->source() == source && effect->isPlaying())
+    GuiThread::Assert(Q_FUNC_INFO);
+    SoundOutput* output = Output();
+    if (!output)
         return;
-    effect->stop();
-    if (effect->source() != source)
-        effect->setSource(source);
-    effect->play();
+    // An alarm that lasts asks again at every record: the loop goes on.
+    if (output->Source() == source && output->IsPlaying())
+        return;
+    output->Stop();
+    if (output->Source() != source)
+        output->SetSource(source);
+    output->Play();
 }
 
 void QtSoundService::StopAll()
 {
-    if (m_effect)
-        m_effect->stop();
+    if (m_output)
+        m_output->Stop();
 }
 
 QUrl QtSoundService::Source() const
 {
-    return m_effect ? m_effect->source() : QUrl();
+    return m_output ? m_output->Source() : QUrl();
 }
 
 bool QtSoundService::IsPlaying() const
 {
-    return m_effect && m_effect->isPlaying();
+    return m_output && m_output->IsPlaying();
 }

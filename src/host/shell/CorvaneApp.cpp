@@ -32,12 +32,21 @@
 #include <QDir>
 #include <QFont>
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QLocale>
 #include <QSqlDatabase>
 
 using namespace Qt::StringLiterals;
 
 using namespace HostIds;
+
+namespace {
+
+// The start's steps with their times, for whoever looks for what a start waits
+// on (debug lines, off by default).
+Q_LOGGING_CATEGORY(lcStart, "corvane.start", QtInfoMsg)
+
+} // namespace
 
 CCorvaneApp::CCorvaneApp() = default;
 
@@ -88,8 +97,14 @@ bool CCorvaneApp::RegisterControls()
         ControlRegistrar::DisplayControlModules(QCoreApplication::applicationDirPath()));
 }
 
+void CCorvaneApp::StartStep(const char* step) const
+{
+    qCDebug(lcStart, "%s after %lld ms", step, static_cast<long long>(m_startClock.elapsed()));
+}
+
 bool CCorvaneApp::InitInstance()
 {
+    m_startClock.start();
     m_boxes = std::make_unique<GuiMessageBox>();
     QApplication::setQuitOnLastWindowClosed(false);
     // Before anything that can wait for the user: a signal ends any step.
@@ -112,24 +127,23 @@ bool CCorvaneApp::InitInstance()
     }
     RegisterControls();
     DbSettings::ProtectTypedPassword();
+    StartStep("program folder ready");
 
     g_nLanguage = ProgramConfig().LanguageType();
     m_wLangId = g_nLanguage == 0 ? 2052 : 1033;
     ApplyLanguage(g_nLanguage);
     QApplication::setWindowIcon(ShellPictures::AppIcon());
 
-    {
-        CLoginDlg login;
-        if (m_terminating || login.exec() != QDialog::Accepted || m_terminating)
-            return false;
-        g_nUserPerm = login.UserPerm();
-    }
+    if (!LogIn())
+        return false;
+    StartStep("logged in");
     {
         CDlgStart splash;
         splash.exec();
     }
     if (m_terminating)
         return false;
+    StartStep("data database tried");
     // The debugging console of [Dbg] dbg needs nothing here: standard output
     // stays where the program was started from.
 
@@ -139,10 +153,28 @@ bool CCorvaneApp::InitInstance()
     m_frame->OnResizeTabView();
     m_frame->OnStationChanged(m_frame->State().CurStation(), STATION_MODIFY);
     m_frame->OnStartAllComm();
+    StartStep("main window shown");
     ReleaseProgramDatabases();
     connect(&m_instance, &SingleInstance::raiseRequested, m_frame.get(), [this] { m_frame->RaiseMainWindow(false); });
     // From here on a later start is handed over to this one.
     m_instance.Listen();
+    return true;
+}
+
+bool CCorvaneApp::LogIn()
+{
+    LoginModel users;
+    const bool loaded = users.Load();
+    // A user who logs in by himself never sees the dialog, so it is not built
+    // either: its fonts, picture and edit boxes were a good part of the start.
+    if (const std::optional<int> perm = loaded ? CLoginDlg::AutomaticLogin(users) : std::nullopt) {
+        g_nUserPerm = *perm;
+        return !m_terminating;
+    }
+    CLoginDlg login(std::move(users), loaded);
+    if (m_terminating || login.exec() != QDialog::Accepted || m_terminating)
+        return false;
+    g_nUserPerm = login.UserPerm();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "core/shell/SingleInstance.h"
 #include "ui/ProgramStart.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QtGlobal>
 
@@ -68,10 +69,15 @@ public:
     static void PreferXcb();
 
 private:
+    // The login: the dialog, unless the preselected user logs in
+    // automatically. False when it was cancelled or a signal came.
+    bool LogIn();
     // Another instance holds the program folder: tells so, in the folder's language.
     void ReportAlreadyRunning();
     // Ends every event loop, the modal ones included, for good.
     void EndEventLoops();
+    // A debug line of corvane.start: the step and the time since InitInstance began.
+    void StartStep(const char* step) const;
 
     SingleInstance m_instance;
     std::unique_ptr<GuiMessageBox> m_boxes;
@@ -79,4 +85,5 @@ private:
     TerminationSignals* m_signals = nullptr;
     bool m_terminating = false;
     int m_startExitCode = kExitCancelled;
+    QElapsedTimer m_startClock;
 };

@@ -46,6 +46,28 @@ QString CLoginDlg::RememberedPlaceholder()
 
 CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent)
 {
+    Build();
+    if (m_model.Load())
+        FillUserCombo();
+}
+
+CLoginDlg::CLoginDlg(LoginModel users, bool loaded, QWidget* parent) : QDialog(parent), m_model(std::move(users))
+{
+    Build();
+    if (loaded)
+        FillUserCombo();
+}
+
+std::optional<int> CLoginDlg::AutomaticLogin(const LoginModel& users)
+{
+    const int index = users.PreselectedIndex();
+    if (index < 0 || users.Users()[index].CheckAuto == 0)
+        return std::nullopt;
+    return users.Users()[index].UserPerm;
+}
+
+void CLoginDlg::Build()
+{
     setWindowTitle(Text(0));
     setWindowIcon(ShellPictures::AppIcon());
 
@@ -90,14 +112,6 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent)
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_comboUser, &QComboBox::activated, this, &CLoginDlg::OnSelchangeUser);
     connect(m_editPwd, &QLineEdit::textEdited, this, [this] { m_placeholder = false; });
-    OnInitDialog();
-}
-
-void CLoginDlg::OnInitDialog()
-{
-    if (!m_model.Load())
-        return;
-    FillUserCombo();
 }
 
 int CLoginDlg::exec()

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class COffice2003Button;
 class QCheckBox;
 class QComboBox;
@@ -22,6 +24,13 @@ public:
     static constexpr int kDialogId = HostIds::kDlgLogin;
 
     explicit CLoginDlg(QWidget* parent = nullptr);
+    // With the users read already; loaded tells whether that succeeded (a
+    // failure was reported then and leaves the list empty).
+    CLoginDlg(LoginModel users, bool loaded, QWidget* parent = nullptr);
+
+    // The permission of the preselected user when that user logs in
+    // automatically, so that the dialog need not be built; else nullopt.
+    static std::optional<int> AutomaticLogin(const LoginModel& users);
 
     int UserPerm() const { return m_userPerm; }
     bool AutoLogon() const { return m_auto != 0; }
@@ -41,7 +50,7 @@ public:
     COffice2003Button* m_btnCancel;
 
 private:
-    void OnInitDialog();
+    void Build();
     void FillUserCombo();
     void OnSelchangeUser(int index);
     void OnOK();

@@ -5,10 +5,13 @@
 #include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
+#include "core/monitor/MonitorIds.h"
 
 #include <QFile>
 #include <QTest>
 #include <QtEndian>
+
+#include <link.h>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +44,26 @@ int Count(const QString& text, const QString& part)
     return int(text.count(part));
 }
 
+// Whether a shared object whose file name starts with `name` is in the process.
+bool InProcess(const char* name)
+{
+    struct Probe
+    {
+        const char* name;
+        bool found;
+    } probe{name, false};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* p = static_cast<Probe*>(data);
+            const QString path = QString::fromLocal8Bit(info->dlpi_name);
+            if (path.section(u'/', -1).startsWith(QLatin1StringView(p->name)))
+                p->found = true;
+            return 0;
+        },
+        &probe);
+    return probe.found;
+}
+
 } // namespace
 
 // The alarm sound: which files it takes for playable, the sound that a new
@@ -56,6 +79,8 @@ private slots:
     void playableWaves();
     void newFolderHasTheDefaultSound();
     void noAudioOutputIsLoggedOncePerRun();
+    void audioLibrariesLoadAtTheFirstSound();
+    void missingSoundModuleIsNoOutput();
 
 private:
     std::unique_ptr<TempAppDir> m_app;
@@ -124,6 +149,38 @@ void TestAlarmSound::noAudioOutputIsLoggedOncePerRun()
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString line = LoadResString(20404).replace(u"%s"_s, LoadResString(20403));
     QCOMPARE(Count(QString::fromUtf8(log.readAll()), line), 1);
+}
+
+void TestAlarmSound::audioLibrariesLoadAtTheFirstSound()
+{
+    // Linked by nothing the program loads at its start.
+    QVERIFY(!InProcess("libQt6Multimedia"));
+    QtSoundService sound;
+    sound.StopAll();
+    QVERIFY(sound.Source().isEmpty());
+    QVERIFY(!sound.ModuleLoaded());
+    QVERIFY(!InProcess("libQt6Multimedia"));
+    // The first look for an output loads them; whether this machine has one
+    // does not matter here.
+    sound.HasAudioOutput();
+    QVERIFY(sound.ModuleLoaded());
+    QVERIFY(InProcess("libQt6Multimedia"));
+}
+
+void TestAlarmSound::missingSoundModuleIsNoOutput()
+{
+    QtSoundService sound(nullptr, m_app->filePath(u"libnone.so"));
+    QVERIFY(!sound.HasAudioOutput());
+    QVERIFY(!sound.PlayLooped(AppPath(u"Tools/WarnSound.wav")));
+    sound.PlayBuiltInLooped();
+    QVERIFY(!sound.IsPlaying());
+    QVERIFY(!sound.ModuleLoaded());
+    QFile log(CLogFile::Path());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    // One line, naming the module that is not there.
+    QCOMPARE(Count(text, LoadResString(MonitorIds::kStrAlarmSoundLog).section(u"%s"_s, 0, 0)), 1);
+    QVERIFY(text.contains(u"libnone.so"_s));
 }
 
 CORVANE_TEST(TestAlarmSound)

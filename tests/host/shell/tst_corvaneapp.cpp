@@ -87,6 +87,7 @@ class TestCorvaneApp : public QObject
 private slots:
     void init();
     void cleanup();
+    void automaticLoginBuildsNoDialog();
     void closeCommandEndsWithAPopupShowing();
     void signalEndsWithAModalDialogAndAPopup();
     void signalAtTheLoginWithABoxOnTop();
@@ -129,6 +130,32 @@ bool TestCorvaneApp::AutoLogin()
         return false;
     ProgramConfig().SetLoginUser(u"admin"_s);
     return m_fixture->WriteUsers({{u"admin"_s, HashPassword(u"secret"_s), 0, 1, 1, QVariant()}});
+}
+
+void TestCorvaneApp::automaticLoginBuildsNoDialog()
+{
+    QVERIFY(AutoLogin());
+    // An ordinary user, so that the permission is seen to come from the row.
+    QVERIFY(m_fixture->WriteUsers({{u"admin"_s, HashPassword(u"secret"_s), 1, 1, 1, QVariant()}}));
+    // A dialog being built sends itself events (its title, its icon, its
+    // children) before it could ever be shown.
+    struct LoginSeen : QObject
+    {
+        bool seen = false;
+        bool eventFilter(QObject* watched, QEvent*) override
+        {
+            seen = seen || qobject_cast<CLoginDlg*>(watched);
+            return false;
+        }
+    } filter;
+    qApp->installEventFilter(&filter);
+    CCorvaneApp app;
+    const bool started = app.InitInstance();
+    qApp->removeEventFilter(&filter);
+    QVERIFY(started);
+    QVERIFY(!filter.seen);
+    QCOMPARE(g_nUserPerm, 1);
+    QVERIFY(app.MainFrame()->isVisible());
 }
 
 void TestCorvaneApp::closeCommandEndsWithAPopupShowing()

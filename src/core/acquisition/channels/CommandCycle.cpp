@@ -2,6 +2,7 @@
 
 #include "core/acquisition/CommReceiver.h"
 #include "core/acquisition/channels/ChannelLog.h"
+#include "core/common/GuiThread.h"
 
 #include <algorithm>
 
@@ -17,6 +18,7 @@ CommandCycle::CommandCycle(Hooks& hooks, QObject* parent)
 
 bool CommandCycle::Push(const CCmdHeaderData& command)
 {
+    GuiThread::Assert(Q_FUNC_INFO);
     // A station that does not answer would otherwise collect a real-time
     // request per timer tick, all answered in a burst once it wakes up; one
     // waiting request already brings the next record.
