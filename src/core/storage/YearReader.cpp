@@ -492,8 +492,10 @@ bool ReadInPieces(std::vector<std::unique_ptr<PieceSource>>& sources, BlockPool&
     // are gone, so on a shared pool a read could wait behind other work.
     QThreadPool threads;
     threads.setMaxThreadCount(int(sources.size()));
+    std::vector<QFuture<void>> running;
+    running.reserve(sources.size());
     for (auto& source : sources)
-        QtConcurrent::run(&threads, [&run, &source, keepOpen] { run.Work(*source, keepOpen); });
+        running.push_back(QtConcurrent::run(&threads, [&run, &source, keepOpen] { run.Work(*source, keepOpen); }));
     const bool ok = run.HandOut(ownRead, row, error);
     run.Stop();
     threads.waitForDone();
