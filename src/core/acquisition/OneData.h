@@ -9,15 +9,6 @@ struct alignas(64) COneData
 {
     COneData() { Reset(); }
 
-    // A sample a decoder is about to fill: nothing is written here, because a
-    // successful decode writes every field, and writing a fresh sample first
-    // would double the cost of a short reply. After a refused decode such a
-    // sample holds nothing and must not be read.
-    struct ForDecode
-    {
-    };
-    explicit COneData(ForDecode) {}
-
     // Back to a fresh sample, written in place: a decoder that reuses one
     // sample would otherwise build a whole new one and copy it over.
     void Reset()

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kStation = 3;
@@ -105,6 +107,8 @@ private slots:
     void sameAsLayout();
     void historyOverUsedList_data();
     void historyOverUsedList();
+    void stationSampleTakesEveryReply_data();
+    void stationSampleTakesEveryReply();
 };
 
 void TestRealtimeShapes::sameAsLayout_data()
@@ -220,6 +224,58 @@ void TestRealtimeShapes::historyOverUsedList()
             if (FacType != 9)
                 QVERIFY(a[i].status == fresh.status);
         }
+    }
+}
+
+void TestRealtimeShapes::stationSampleTakesEveryReply_data()
+{
+    sameAsLayout_data();
+}
+
+// The receiving side decodes every reply of a station into one sample, read
+// where the reply lies: each decode must leave the sample as a fresh one
+// would be, whatever the reply before carried and whatever the station's
+// decimals were then; a refused reply leaves it untouched, and the time the
+// receiving side stamped stays.
+void TestRealtimeShapes::stationSampleTakesEveryReply()
+{
+    QFETCH(int, FacType);
+
+    FakeStationLookup lookup;
+    DeviceTypeSet set(&lookup);
+    const ICDeviceType* device = set.SelectDeviceType(FacType);
+    QRandomGenerator random(static_cast<quint32>(200 + FacType));
+    const qsizetype length = device->RealtimeReplyLength();
+
+    COneData kept;
+    for (int round = 0; round < 40; ++round) {
+        StationScaling scaling = Scaling();
+        for (int ch = 0; ch < 16; ++ch)
+            scaling.dots[ch] = (ch + round) % 5;
+        scaling.offset[0] = round;
+        lookup.AddStation(kStation, scaling);
+
+        // The reply in the middle of a longer buffer, bytes that decode on either side.
+        const QByteArray reply = Reply(random, length, true);
+        const QByteArray buffer = Reply(random, 7, true) + reply + Reply(random, length, true);
+        const QByteArrayView view = QByteArrayView(buffer).sliced(7, length);
+        COneData fresh;
+        QVERIFY(device->DecodeRealtime(reply, fresh, kStation));
+
+        kept.year = 2030 + round;
+        kept.second = round % 60;
+        const COneData before = kept;
+        QVERIFY(!device->DecodeRealtime(Reply(random, length, false), kept, kStation));
+        QVERIFY(!device->DecodeRealtime(reply, kept, kAbsent));
+        QVERIFY2(Difference(kept, before).isEmpty(), "a refused reply changed the sample");
+
+        QVERIFY(device->DecodeRealtime(view, kept, kStation));
+        QCOMPARE(kept.year, 2030 + round);
+        QCOMPARE(kept.second, round % 60);
+        fresh.year = kept.year;
+        fresh.second = kept.second;
+        const QString difference = Difference(kept, fresh);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference + u" in round "_s + QString::number(round)));
     }
 }
 

@@ -20,7 +20,7 @@ CAutoRain::CAutoRain(StationLookup* lookup)
 {
 }
 
-bool CAutoRain::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const
+bool CAutoRain::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
 {
     return DecodeRealtimeAs<10, 1, 4, true, DirectionRule::None>(reply, sample, FacIndex, status);
 }

@@ -19,7 +19,7 @@ constexpr int kNoValueWord = 0x7FFF;
 constexpr int kRecordTimeBytes = 5;
 
 // Reads up to `count` words starting at `pos`, only from bytes before `end`;
-// words that do not fit keep what raw held (0x7FFF). Answers how many were read.
+// words that do not fit are not written. Answers how many were read.
 inline int ReadWords(const unsigned char* data, qsizetype end, qsizetype pos, int count, bool lowByteFirst,
                      std::array<int, 16>& raw)
 {
@@ -65,50 +65,32 @@ inline double FoldBearing(double v)
     }
 }
 
-// The fields after the arrays of a fresh real-time sample: no status bits,
-// valid, 2000-01-01 00:00:00.
-inline void FreshTail(COneData& s)
-{
-    s.status.fill(0);
-    s.valid = 1;
-    s.year = 2000;
-    s.month = 1;
-    s.day = 1;
-    s.hour = 0;
-    s.minute = 0;
-    s.second = 0;
-}
-
-// The station's decimals and no extras or flags: what every real-time sample holds.
-inline void FreshDecimals(COneData& s, const int (&dots)[16])
+// What every decoded real-time sample holds besides its channels: the
+// station's decimals (all sixteen, as a fresh sample takes them) and valid.
+inline void RealtimeCommon(COneData& s, const int (&dots)[16])
 {
     std::memcpy(s.dots.data(), dots, sizeof dots);
-    s.extra.fill(0);
-    s.flags.fill(0);
+    s.valid = 1;
 }
 
-// What Reset and then copying the station's decimals leave, each field written once.
-inline void FreshSample(COneData& s, const int (&dots)[16])
+// Year … minute from the five leading bytes of a history record, as most types send them.
+inline void RecordTime(const unsigned char* record, COneData& sample)
 {
-    s.raw.fill(kNoValueWord);
-    s.value.fill(32767.0);
-    FreshDecimals(s, dots);
-    FreshTail(s);
+    sample.year = 2000 + record[0];
+    sample.month = record[1];
+    sample.day = record[2];
+    sample.hour = record[3];
+    sample.minute = record[4];
+    sample.second = 0;
 }
 
-// A whole real-time sample from the first Words words and their values. With
-// Words known when compiling, the loops unfold into plain stores that the
-// compiler merges as wide as the processor allows.
-template <int Words>
-inline void ShapedSample(COneData& s, const int (&words)[16], const double (&values)[16], const int (&dots)[16])
+// Channels from..to-1 of a reply too short for them: no value.
+inline void NoValues(COneData& s, int from, int to)
 {
-    static_assert(Words >= 1 && Words <= 16);
-    for (int i = 0; i < 16; ++i)
-        s.value[i] = i < Words ? values[i] : 32767.0;
-    for (int i = 0; i < 16; ++i)
-        s.raw[i] = i < Words ? words[i] : kNoValueWord;
-    FreshDecimals(s, dots);
-    FreshTail(s);
+    for (int ch = std::max(from, 0); ch < std::min(to, 16); ++ch) {
+        s.raw[ch] = kNoValueWord;
+        s.value[ch] = 32767.0;
+    }
 }
 
 } // namespace
@@ -213,12 +195,7 @@ void DeviceTypeBase::DecodeRealtimeExtras(const unsigned char*, qsizetype, COneD
 
 void DeviceTypeBase::DecodeRecordTime(const unsigned char* record, COneData& sample) const
 {
-    sample.year = 2000 + record[0];
-    sample.month = record[1];
-    sample.day = record[2];
-    sample.hour = record[3];
-    sample.minute = record[4];
-    sample.second = 0;
+    RecordTime(record, sample);
 }
 
 void DeviceTypeBase::ValueExtraChannels(COneData&, const StationScaling&) const
@@ -232,16 +209,16 @@ bool DeviceTypeBase::Refuse(ParseStatus* status, ParseStatus why) const
     return false;
 }
 
-[[gnu::always_inline]] inline bool DeviceTypeBase::CheckFrame(QByteArray& reply, int FacIndex, ParseStatus* status) const
+[[gnu::always_inline]] inline bool DeviceTypeBase::CheckFrame(QByteArrayView reply, int FacIndex,
+                                                              ParseStatus* status) const
 {
-    return CheckModbusCrc(reply) || RefuseCrc(reply, FacIndex, status);
+    return CheckModbusCrc(reply.data(), reply.size()) || RefuseCrc(FacIndex, status);
 }
 
 // Out of line: the status text is the rare path of every decode.
-bool DeviceTypeBase::RefuseCrc(QByteArray& reply, int FacIndex, ParseStatus* status) const
+bool DeviceTypeBase::RefuseCrc(int FacIndex, ParseStatus* status) const
 {
     m_lookup->SetStationStatusText(LoadResString(146) + u'-' + LoadResString(148), FacIndex);
-    reply.clear();
     return Refuse(status, ParseStatus::CrcError);
 }
 
@@ -280,22 +257,25 @@ bool DeviceTypeBase::RefuseCrc(QByteArray& reply, int FacIndex, ParseStatus* sta
         ValueExtraChannels(sample, scaling);
 }
 
-bool DeviceTypeBase::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+bool DeviceTypeBase::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
                                     ParseStatus* status) const
 {
     return DecodeRealtimeByLayout(reply, sample, FacIndex, status);
 }
 
-template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
+template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, int Valued>
 [[gnu::always_inline]] inline void DeviceTypeBase::DecodeShaped(const char* reply, const StationScaling& scaling,
-                                                                COneData& sample)
+                                                                COneData& sample) const
 {
+    static_assert(Valued >= 0 && Valued <= Words);
     const auto* p = reinterpret_cast<const unsigned char*>(reply) + Header;
-    int words[16];
-    double values[16];
     unsigned large = 0;
+    // Words known when compiling: the loop unfolds into plain stores.
     for (int w = 0; w < Words; ++w, p += 2) {
         const int raw = LowByteFirst ? p[0] | (p[1] << 8) : (p[0] << 8) | p[1];
+        sample.raw[w] = raw;
+        if (w >= Valued)
+            continue;
         double v = ScaledWord(raw, scaling.ratio[w], scaling.offset[w]);
         bool bearing = false;
         if constexpr (Direction == DirectionRule::OwnCode109)
@@ -308,12 +288,15 @@ template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRul
             else
                 large |= 1u << w;
         }
-        words[w] = raw;
-        values[w] = v;
+        sample.value[w] = v;
     }
-    ShapedSample<Words>(sample, words, values, scaling.dots);
+    RealtimeCommon(sample, scaling.dots);
     if (large != 0) [[unlikely]]
         FoldLargeBearings(sample, large);
+    if constexpr (Valued < Words) {
+        if (m_layout.extraChannels)
+            ValueExtraChannels(sample, scaling);
+    }
 }
 
 [[gnu::always_inline]] inline const StationScaling* DeviceTypeBase::KeptScaling(int FacIndex) const
@@ -324,36 +307,36 @@ template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRul
     return m_kept[static_cast<std::size_t>(FacIndex)];
 }
 
-template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
-bool DeviceTypeBase::DecodeRealtimeAs(QByteArray& reply, COneData& sample, int FacIndex,
+template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, int Valued>
+bool DeviceTypeBase::DecodeRealtimeAs(QByteArrayView reply, COneData& sample, int FacIndex,
                                       ParseStatus* status) const
 {
     static_assert(Length >= Header + 2 * Words + 2);
-    return DecodeRealtimeFast<Length, Words, Header, LowByteFirst, Direction>(reply, sample, FacIndex, status);
+    return DecodeRealtimeFast<Length, Words, Header, LowByteFirst, Direction, Valued>(reply, sample, FacIndex, status);
 }
 
 // The usual reply: the exact length, a station seen before, an intact CRC.
 // This path makes no call, so it keeps everything in registers.
-template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
-[[gnu::always_inline]] inline bool DeviceTypeBase::DecodeRealtimeFast(QByteArray& reply, COneData& sample,
+template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, int Valued>
+[[gnu::always_inline]] inline bool DeviceTypeBase::DecodeRealtimeFast(QByteArrayView reply, COneData& sample,
                                                                       int FacIndex, ParseStatus* status) const
 {
     if (reply.size() == Length && m_lookup) {
-        const char* bytes = reply.constData();
+        const char* bytes = reply.data();
         const StationScaling* scaling = KeptScaling(FacIndex);
         if (scaling && CheckModbusCrc(bytes, Length)) {
-            DecodeShaped<Words, Header, LowByteFirst, Direction>(bytes, *scaling, sample);
+            DecodeShaped<Words, Header, LowByteFirst, Direction, Valued>(bytes, *scaling, sample);
             if (status)
                 *status = ParseStatus::Decoded;
             return true;
         }
     }
-    return DecodeRealtimeAsChecked<Length, Words, Header, LowByteFirst, Direction>(reply, sample, FacIndex, status);
+    return DecodeRealtimeAsChecked<Length, Words, Header, LowByteFirst, Direction, Valued>(reply, sample, FacIndex, status);
 }
 
 // Every other reply, by the rules of DecodeRealtimeByLayout.
-template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction>
-[[gnu::noinline]] bool DeviceTypeBase::DecodeRealtimeAsChecked(QByteArray& reply, COneData& sample, int FacIndex,
+template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, int Valued>
+[[gnu::noinline]] bool DeviceTypeBase::DecodeRealtimeAsChecked(QByteArrayView reply, COneData& sample, int FacIndex,
                                                                ParseStatus* status) const
 {
     if (!m_lookup)
@@ -361,18 +344,16 @@ template <int Length, int Words, int Header, bool LowByteFirst, DeviceTypeBase::
     const qsizetype size = reply.size();
     if (size < Length)
         return Refuse(status, ParseStatus::WrongLength);
-    const char* bytes = reply.constData();
+    const char* bytes = reply.data();
     if (!CheckModbusCrc(bytes, size))
-        return RefuseCrc(reply, FacIndex, status);
+        return RefuseCrc(FacIndex, status);
 
     const StationScaling* scaling = m_lookup->GetStationScaling(FacIndex);
-    if (!scaling) {
-        reply.clear();
+    if (!scaling)
         return Refuse(status, ParseStatus::NoStation);
-    }
     KeepScaling(FacIndex, scaling);
     // The length test leaves room for every word before the CRC.
-    DecodeShaped<Words, Header, LowByteFirst, Direction>(bytes, *scaling, sample);
+    DecodeShaped<Words, Header, LowByteFirst, Direction, Valued>(bytes, *scaling, sample);
     if (status)
         *status = ParseStatus::Decoded;
     return true;
@@ -397,19 +378,23 @@ void DeviceTypeBase::KeepScaling(int FacIndex, const StationScaling* scaling) co
 
 // The shapes the device types decode by.
 template bool DeviceTypeBase::DecodeRealtimeAs<10, 1, 4, true, DeviceTypeBase::DirectionRule::None>(
-    QByteArray&, COneData&, int, ParseStatus*) const;
+    QByteArrayView, COneData&, int, ParseStatus*) const;
 template bool DeviceTypeBase::DecodeRealtimeAs<10, 2, 4, true, DeviceTypeBase::DirectionRule::OwnCode109>(
-    QByteArray&, COneData&, int, ParseStatus*) const;
+    QByteArrayView, COneData&, int, ParseStatus*) const;
 template bool DeviceTypeBase::DecodeRealtimeAs<10, 2, 4, true, DeviceTypeBase::DirectionRule::BaseCode109Or144>(
-    QByteArray&, COneData&, int, ParseStatus*) const;
+    QByteArrayView, COneData&, int, ParseStatus*) const;
 template bool DeviceTypeBase::DecodeRealtimeAs<9, 2, 3, false, DeviceTypeBase::DirectionRule::None>(
-    QByteArray&, COneData&, int, ParseStatus*) const;
+    QByteArrayView, COneData&, int, ParseStatus*) const;
 template bool DeviceTypeBase::DecodeRealtimeAs<13, 4, 3, false, DeviceTypeBase::DirectionRule::None>(
-    QByteArray&, COneData&, int, ParseStatus*) const;
+    QByteArrayView, COneData&, int, ParseStatus*) const;
 template bool DeviceTypeBase::DecodeRealtimeAs<21, 8, 3, false, DeviceTypeBase::DirectionRule::OwnCode109>(
-    QByteArray&, COneData&, int, ParseStatus*) const;
+    QByteArrayView, COneData&, int, ParseStatus*) const;
+template bool DeviceTypeBase::DecodeRealtimeAs<70, 16, 4, false, DeviceTypeBase::DirectionRule::BaseCode109Or144>(
+    QByteArrayView, COneData&, int, ParseStatus*) const;
+template bool DeviceTypeBase::DecodeRealtimeAs<31, 13, 3, false, DeviceTypeBase::DirectionRule::OwnCode109, 7>(
+    QByteArrayView, COneData&, int, ParseStatus*) const;
 
-bool DeviceTypeBase::DecodeRealtimeByLayout(QByteArray& reply, COneData& sample, int FacIndex,
+bool DeviceTypeBase::DecodeRealtimeByLayout(QByteArrayView reply, COneData& sample, int FacIndex,
                                             ParseStatus* status) const
 {
     if (!m_lookup)
@@ -420,16 +405,17 @@ bool DeviceTypeBase::DecodeRealtimeByLayout(QByteArray& reply, COneData& sample,
         return false;
 
     const StationScaling* scaling = m_lookup->GetStationScaling(FacIndex);
-    if (!scaling) {
-        reply.clear();
+    if (!scaling)
         return Refuse(status, ParseStatus::NoStation);
-    }
 
-    const auto* data = reinterpret_cast<const unsigned char*>(reply.constData());
+    const auto* data = reinterpret_cast<const unsigned char*>(reply.data());
     const qsizetype size = reply.size();
-    FreshSample(sample, scaling->dots);
+    RealtimeCommon(sample, scaling->dots);
     const int words = ReadWords(data, size - 2, m_layout.realtimeHeader, m_layout.wordsDecoded,
                                 m_layout.lowByteFirst, sample.raw);
+    // The length tests leave room for every word; should one not fit, it is
+    // no value rather than what an earlier reply left.
+    NoValues(sample, words, std::max(m_layout.wordsDecoded, m_layout.channelsValued));
     if (m_layout.realtimeExtras)
         DecodeRealtimeExtras(data, size, sample);
     ValueChannels(sample, *scaling, words);
@@ -446,8 +432,10 @@ bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int F
         return Refuse(status, ParseStatus::NoLookup);
     if (reply.size() < m_layout.historyLength)
         return Refuse(status, ParseStatus::WrongLength);
-    if (!CheckFrame(reply, FacIndex, status))
+    if (!CheckFrame(reply, FacIndex, status)) {
+        reply.clear();
         return false;
+    }
 
     const auto* data = reinterpret_cast<const unsigned char*>(reply.constData());
     const qsizetype size = reply.size();
@@ -476,7 +464,8 @@ bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int F
     const qsizetype records = std::min<qsizetype>(count, fit);
 
     // Every record's fresh sample made at once (stores of constants only),
-    // where appending them one by one cost as much as decoding them.
+    // where appending them one by one, or copying one prepared sample into
+    // each, cost more than decoding them.
     out.resize(records);
     COneData* sample = out.data();
 
@@ -484,7 +473,10 @@ bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int F
     for (qsizetype n = 0; n < records; ++n, pos += recordSize, ++sample) {
         sample->valid = 1;
         std::copy_n(std::begin(scaling->dots), dotsChannels, sample->dots.begin());
-        DecodeRecordTime(data + pos, *sample);
+        if (m_layout.ownRecordTime)
+            DecodeRecordTime(data + pos, *sample);
+        else
+            RecordTime(data + pos, *sample);
         const int read = ReadWords(data, size - 2, pos + kRecordTimeBytes, words, m_layout.lowByteFirst, sample->raw);
         ValueChannels(*sample, *scaling, read);
     }

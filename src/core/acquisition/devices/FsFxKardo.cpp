@@ -17,7 +17,7 @@ CFsFxKardo::CFsFxKardo(StationLookup* lookup)
 {
 }
 
-bool CFsFxKardo::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const
+bool CFsFxKardo::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
 {
     return DecodeRealtimeAs<10, 2, 4, true, DirectionRule::OwnCode109>(reply, sample, FacIndex, status);
 }

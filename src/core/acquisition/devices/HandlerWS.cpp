@@ -16,7 +16,7 @@ CHandlerWS::CHandlerWS(StationLookup* lookup)
 {
 }
 
-bool CHandlerWS::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const
+bool CHandlerWS::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
 {
     return DecodeRealtimeAs<13, 4, 3, false, DirectionRule::None>(reply, sample, FacIndex, status);
 }

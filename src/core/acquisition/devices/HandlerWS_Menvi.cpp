@@ -17,7 +17,7 @@ CHandlerWS_Menvi::CHandlerWS_Menvi(StationLookup* lookup)
 {
 }
 
-bool CHandlerWS_Menvi::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const
+bool CHandlerWS_Menvi::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
 {
     return DecodeRealtimeAs<21, 8, 3, false, DirectionRule::OwnCode109>(reply, sample, FacIndex, status);
 }

@@ -23,6 +23,11 @@ CPortableWS::CPortableWS(StationLookup* lookup)
 {
 }
 
+bool CPortableWS::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
+{
+    return DecodeRealtimeAs<31, 13, 3, false, DirectionRule::OwnCode109, 7>(reply, sample, FacIndex, status);
+}
+
 double CPortableWS::Coordinate(int d, int f, double ratio, double offset)
 {
     const unsigned degreesMinutes = static_cast<unsigned>(d) & 0xFFFFu;

@@ -16,7 +16,7 @@ CSoilTilth::CSoilTilth(StationLookup* lookup)
 {
 }
 
-bool CSoilTilth::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const
+bool CSoilTilth::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
 {
     return DecodeRealtimeAs<9, 2, 3, false, DirectionRule::None>(reply, sample, FacIndex, status);
 }

@@ -13,7 +13,7 @@ CTwoModbus::CTwoModbus(StationLookup* lookup)
 {
 }
 
-bool CTwoModbus::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const
+bool CTwoModbus::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
 {
     return DecodeRealtimeAs<10, 2, 4, true, DirectionRule::BaseCode109Or144>(reply, sample, FacIndex, status);
 }
