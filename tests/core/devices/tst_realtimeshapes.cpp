@@ -107,6 +107,8 @@ private slots:
     void sameAsLayout();
     void historyOverUsedList_data();
     void historyOverUsedList();
+    void historySameAsLayout_data();
+    void historySameAsLayout();
     void stationSampleTakesEveryReply_data();
     void stationSampleTakesEveryReply();
 };
@@ -225,6 +227,59 @@ void TestRealtimeShapes::historyOverUsedList()
                 QVERIFY(a[i].status == fresh.status);
         }
     }
+}
+
+void TestRealtimeShapes::historySameAsLayout_data()
+{
+    sameAsLayout_data();
+}
+
+// Whole history records decode by a compiled-in shape too; the parse must
+// answer what the layout-driven one answers, a cut-off last record included.
+void TestRealtimeShapes::historySameAsLayout()
+{
+    QFETCH(int, FacType);
+
+    FakeStationLookup lookup;
+    lookup.AddStation(kStation, Scaling());
+    DeviceTypeSet set(&lookup);
+    const auto* device = dynamic_cast<const DeviceTypeBase*>(set.SelectDeviceType(FacType));
+    QVERIFY(device);
+    QRandomGenerator random(static_cast<quint32>(300 + FacType));
+    const qsizetype length = device->HistoryReplyLength();
+    const bool wideCount = FacType == 2 || FacType == 9;
+    int records = 0;
+    for (int round = 0; round < 60; ++round) {
+        const qsizetype size = length + random.bounded(40);
+        QByteArray reply = Reply(random, size, true);
+        reply.chop(2);
+        // Counts that ask for fewer records than the reply holds, and for more.
+        reply[wideCount ? 5 : 4] = static_cast<char>(1 + random.bounded(255));
+        if (wideCount)
+            reply[4] = 0;
+        AppendModbusCrc(reply);
+        if (round % 9 == 8)
+            reply[size - 1] = static_cast<char>(reply[size - 1] ^ 0x10);
+
+        QByteArray replyA = reply;
+        QByteArray replyB = reply;
+        QList<COneData> a;
+        QList<COneData> b;
+        ParseStatus statusA = ParseStatus::Decoded;
+        ParseStatus statusB = ParseStatus::Decoded;
+        const bool okA = device->ParseHistory(replyA, a, kStation, &statusA);
+        const bool okB = device->ParseHistoryByLayout(replyB, b, kStation, &statusB);
+        QCOMPARE(okA, okB);
+        QCOMPARE(statusA, statusB);
+        QCOMPARE(replyA, replyB);
+        QCOMPARE(a.size(), b.size());
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            const QString difference = Difference(a[i], b[i]);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference + u" in record "_s + QString::number(i)));
+        }
+        records += static_cast<int>(a.size());
+    }
+    QVERIFY(records > 200);
 }
 
 void TestRealtimeShapes::stationSampleTakesEveryReply_data()

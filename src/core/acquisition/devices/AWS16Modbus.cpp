@@ -10,6 +10,7 @@ DeviceTypeBase::Layout CAWS16Modbus::MakeLayout()
 CAWS16Modbus::CAWS16Modbus(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
+    UseHistoryShape<16, false, DirectionRule::BaseCode109Or144>();
 }
 
 bool CAWS16Modbus::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const

@@ -18,6 +18,7 @@ DeviceTypeBase::Layout CAutoRain::MakeLayout()
 CAutoRain::CAutoRain(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
+    UseHistoryShape<1, true, DirectionRule::None>();
 }
 
 bool CAutoRain::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const

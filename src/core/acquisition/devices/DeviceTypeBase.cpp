@@ -263,14 +263,14 @@ bool DeviceTypeBase::DecodeRealtime(QByteArrayView reply, COneData& sample, int 
     return DecodeRealtimeByLayout(reply, sample, FacIndex, status);
 }
 
-template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, int Valued>
-[[gnu::always_inline]] inline void DeviceTypeBase::DecodeShaped(const char* reply, const StationScaling& scaling,
-                                                                COneData& sample) const
+// The words of a reply or record, from its first word on. Words known when
+// compiling: the loop unfolds into plain stores.
+template <int Words, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, int Valued>
+[[gnu::always_inline]] inline void DeviceTypeBase::ShapedWords(const unsigned char* p, const StationScaling& scaling,
+                                                               COneData& sample)
 {
-    static_assert(Valued >= 0 && Valued <= Words);
-    const auto* p = reinterpret_cast<const unsigned char*>(reply) + Header;
+    static_assert(Words >= 1 && Words <= 16 && Valued >= 0 && Valued <= Words);
     unsigned large = 0;
-    // Words known when compiling: the loop unfolds into plain stores.
     for (int w = 0; w < Words; ++w, p += 2) {
         const int raw = LowByteFirst ? p[0] | (p[1] << 8) : (p[0] << 8) | p[1];
         sample.raw[w] = raw;
@@ -290,9 +290,17 @@ template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRul
         }
         sample.value[w] = v;
     }
-    RealtimeCommon(sample, scaling.dots);
     if (large != 0) [[unlikely]]
         FoldLargeBearings(sample, large);
+}
+
+template <int Words, int Header, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, int Valued>
+[[gnu::always_inline]] inline void DeviceTypeBase::DecodeShaped(const char* reply, const StationScaling& scaling,
+                                                                COneData& sample) const
+{
+    ShapedWords<Words, LowByteFirst, Direction, Valued>(reinterpret_cast<const unsigned char*>(reply) + Header,
+                                                        scaling, sample);
+    RealtimeCommon(sample, scaling.dots);
     if constexpr (Valued < Words) {
         if (m_layout.extraChannels)
             ValueExtraChannels(sample, scaling);
@@ -427,6 +435,73 @@ bool DeviceTypeBase::DecodeRealtimeByLayout(QByteArrayView reply, COneData& samp
 bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int FacIndex,
                                   ParseStatus* status) const
 {
+    return ParseHistoryWith(m_shapedRecords, reply, out, FacIndex, status);
+}
+
+bool DeviceTypeBase::ParseHistoryByLayout(QByteArray& reply, QList<COneData>& out, int FacIndex,
+                                          ParseStatus* status) const
+{
+    return ParseHistoryWith(nullptr, reply, out, FacIndex, status);
+}
+
+[[gnu::always_inline]] inline void DeviceTypeBase::RecordCommon(const unsigned char* record, const int (&dots)[16],
+                                                                COneData& sample) const
+{
+    sample.valid = 1;
+    std::memcpy(sample.dots.data(), dots, sizeof dots);
+    if (m_layout.ownRecordTime)
+        DecodeRecordTime(record, sample);
+    else
+        RecordTime(record, sample);
+}
+
+// The station's decimals as a history sample takes them: those of the first
+// historyDotsChannels channels, none after them.
+void DeviceTypeBase::HistoryDots(const StationScaling& scaling, int (&dots)[16]) const
+{
+    const int channels = std::clamp(m_layout.historyDotsChannels, 0, 16);
+    for (int ch = 0; ch < 16; ++ch)
+        dots[ch] = ch < channels ? scaling.dots[ch] : 0;
+}
+
+template <int Words, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, int Valued>
+void DeviceTypeBase::DecodeShapedRecords(const DeviceTypeBase& type, const unsigned char* record, qsizetype count,
+                                         const StationScaling& scaling, COneData* sample)
+{
+    const qsizetype recordSize = kRecordTimeBytes + 2 * type.m_layout.recordWords;
+    // A copy of the station's table that no sample can overlap, so its
+    // ratios stay in registers from one record to the next.
+    StationScaling own = scaling;
+    type.HistoryDots(scaling, own.dots);
+    for (qsizetype n = 0; n < count; ++n, record += recordSize, ++sample) {
+        type.RecordCommon(record, own.dots, *sample);
+        ShapedWords<Words, LowByteFirst, Direction, Valued>(record + kRecordTimeBytes, own, *sample);
+        if constexpr (Valued < Words) {
+            if (type.m_layout.extraChannels)
+                type.ValueExtraChannels(*sample, own);
+        }
+    }
+}
+
+template <int Words, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, int Valued>
+void DeviceTypeBase::UseHistoryShape()
+{
+    m_shapedRecords = &DecodeShapedRecords<Words, LowByteFirst, Direction, Valued>;
+}
+
+// The record shapes the device types decode by.
+template void DeviceTypeBase::UseHistoryShape<2, true, DeviceTypeBase::DirectionRule::OwnCode109>();
+template void DeviceTypeBase::UseHistoryShape<1, true, DeviceTypeBase::DirectionRule::None>();
+template void DeviceTypeBase::UseHistoryShape<2, true, DeviceTypeBase::DirectionRule::BaseCode109Or144>();
+template void DeviceTypeBase::UseHistoryShape<16, false, DeviceTypeBase::DirectionRule::BaseCode109Or144>();
+template void DeviceTypeBase::UseHistoryShape<4, false, DeviceTypeBase::DirectionRule::None>();
+template void DeviceTypeBase::UseHistoryShape<13, false, DeviceTypeBase::DirectionRule::OwnCode109, 7>();
+template void DeviceTypeBase::UseHistoryShape<8, false, DeviceTypeBase::DirectionRule::OwnCode109>();
+template void DeviceTypeBase::UseHistoryShape<2, false, DeviceTypeBase::DirectionRule::None>();
+
+bool DeviceTypeBase::ParseHistoryWith(RecordDecoder shaped, QByteArray& reply, QList<COneData>& out, int FacIndex,
+                                      ParseStatus* status) const
+{
     out.clear();
     if (!m_lookup)
         return Refuse(status, ParseStatus::NoLookup);
@@ -454,31 +529,30 @@ bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int F
 
     const qsizetype recordSize = kRecordTimeBytes + 2 * m_layout.recordWords;
     const qsizetype first = 4 + m_layout.countBytes;
-    const qsizetype startLimit = size - m_layout.historyTail;
     const int words = std::min(m_layout.wordsDecoded, m_layout.recordWords);
-    const int dotsChannels = std::min(m_layout.historyDotsChannels, 16);
     // A record starts before the last historyTail bytes, and one whose time
     // bytes would run past the reply is not a record.
-    const qsizetype startEnd = std::min(startLimit, size - kRecordTimeBytes + 1);
+    const qsizetype startEnd = std::min(size - m_layout.historyTail, size - kRecordTimeBytes + 1);
     const qsizetype fit = startEnd > first ? (startEnd - first + recordSize - 1) / recordSize : 0;
     const qsizetype records = std::min<qsizetype>(count, fit);
+    // Records whose words all lie before the CRC; the rest have some cut off.
+    const qsizetype wholeEnd = size - 2 - kRecordTimeBytes - 2 * words;
+    const qsizetype whole = shaped && wholeEnd >= first ? std::min(records, (wholeEnd - first) / recordSize + 1) : 0;
 
     // Every record's fresh sample made at once (stores of constants only),
     // where appending them one by one, or copying one prepared sample into
     // each, cost more than decoding them.
     out.resize(records);
     COneData* sample = out.data();
-
-    qsizetype pos = first;
-    for (qsizetype n = 0; n < records; ++n, pos += recordSize, ++sample) {
-        sample->valid = 1;
-        std::copy_n(std::begin(scaling->dots), dotsChannels, sample->dots.begin());
-        if (m_layout.ownRecordTime)
-            DecodeRecordTime(data + pos, *sample);
-        else
-            RecordTime(data + pos, *sample);
-        const int read = ReadWords(data, size - 2, pos + kRecordTimeBytes, words, m_layout.lowByteFirst, sample->raw);
-        ValueChannels(*sample, *scaling, read);
+    if (whole > 0)
+        shaped(*this, data + first, whole, *scaling, sample);
+    int dots[16];
+    HistoryDots(*scaling, dots);
+    qsizetype pos = first + whole * recordSize;
+    for (qsizetype n = whole; n < records; ++n, pos += recordSize) {
+        RecordCommon(data + pos, dots, sample[n]);
+        const int read = ReadWords(data, size - 2, pos + kRecordTimeBytes, words, m_layout.lowByteFirst, sample[n].raw);
+        ValueChannels(sample[n], *scaling, read);
     }
     if (status)
         *status = ParseStatus::Decoded;

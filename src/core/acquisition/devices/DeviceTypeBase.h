@@ -29,6 +29,10 @@ public:
     int HistoryReplyLength() const override;
     bool ParseHistory(QByteArray& reply, QList<COneData>& out, int FacIndex,
                       ParseStatus* status = nullptr) const override;
+    // The history parse with every record decoded by the Layout alone: what
+    // ParseHistory does unless a type set a record shape (UseHistoryShape).
+    bool ParseHistoryByLayout(QByteArray& reply, QList<COneData>& out, int FacIndex,
+                              ParseStatus* status = nullptr) const;
     int ReadParamReplyLength() const override;
     int WriteParamReplyLength() const override;
 
@@ -110,6 +114,14 @@ protected:
     template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction, int Valued = Words>
     bool DecodeRealtimeAs(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const;
 
+    // History records whose words all lie in the reply decoded by a shape
+    // known when compiling, as DecodeRealtimeAs does for a real-time reply:
+    // Words words of each record read, the first Valued valued by the common
+    // rule. It answers exactly what the Layout answers; a type sets it in its
+    // constructor, and the instances are listed in DeviceTypeBase.cpp.
+    template <int Words, bool LowByteFirst, DirectionRule Direction, int Valued = Words>
+    void UseHistoryShape();
+
     // Whether a real-time reply of this size is decoded at all.
     virtual bool AcceptsRealtimeLength(qsizetype size) const;
     // Bytes of a real-time reply beyond the channel words (the reply passed
@@ -135,6 +147,20 @@ private:
     bool DecodeRealtimeFast(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const;
     template <int Words, int Header, bool LowByteFirst, DirectionRule Direction, int Valued>
     void DecodeShaped(const char* reply, const StationScaling& scaling, COneData& sample) const;
+    template <int Words, bool LowByteFirst, DirectionRule Direction, int Valued>
+    static void ShapedWords(const unsigned char* p, const StationScaling& scaling, COneData& sample);
+
+    // Decodes `count` whole records from `record` on into `sample` on.
+    using RecordDecoder = void (*)(const DeviceTypeBase& type, const unsigned char* record, qsizetype count,
+                                   const StationScaling& scaling, COneData* sample);
+    template <int Words, bool LowByteFirst, DirectionRule Direction, int Valued>
+    static void DecodeShapedRecords(const DeviceTypeBase& type, const unsigned char* record, qsizetype count,
+                                    const StationScaling& scaling, COneData* sample);
+    bool ParseHistoryWith(RecordDecoder shaped, QByteArray& reply, QList<COneData>& out, int FacIndex,
+                          ParseStatus* status) const;
+    // A record's time, decimals and valid: what every history sample takes besides its words.
+    void RecordCommon(const unsigned char* record, const int (&dots)[16], COneData& sample) const;
+    void HistoryDots(const StationScaling& scaling, int (&dots)[16]) const;
 
     // The table of a station kept from an earlier reply, or null.
     const StationScaling* KeptScaling(int FacIndex) const;
@@ -148,6 +174,7 @@ private:
 
     StationLookup* m_lookup;
     Layout m_layout;
+    RecordDecoder m_shapedRecords = nullptr;
     // The look-up's tables by station number, while its stamp is m_keptStamp.
     mutable std::vector<const StationScaling*> m_kept;
     mutable quint64 m_keptStamp = 0;

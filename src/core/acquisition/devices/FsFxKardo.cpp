@@ -15,6 +15,7 @@ DeviceTypeBase::Layout CFsFxKardo::MakeLayout()
 CFsFxKardo::CFsFxKardo(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
+    UseHistoryShape<2, true, DirectionRule::OwnCode109>();
 }
 
 bool CFsFxKardo::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const

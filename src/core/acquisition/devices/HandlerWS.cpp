@@ -14,6 +14,7 @@ DeviceTypeBase::Layout CHandlerWS::MakeLayout()
 CHandlerWS::CHandlerWS(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
+    UseHistoryShape<4, false, DirectionRule::None>();
 }
 
 bool CHandlerWS::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const

@@ -21,6 +21,7 @@ DeviceTypeBase::Layout CPortableWS::MakeLayout()
 CPortableWS::CPortableWS(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
+    UseHistoryShape<13, false, DirectionRule::OwnCode109, 7>();
 }
 
 bool CPortableWS::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const

@@ -14,6 +14,7 @@ DeviceTypeBase::Layout CSoilTilth::MakeLayout()
 CSoilTilth::CSoilTilth(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
+    UseHistoryShape<2, false, DirectionRule::None>();
 }
 
 bool CSoilTilth::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const

@@ -11,6 +11,7 @@ DeviceTypeBase::Layout CTwoModbus::MakeLayout()
 CTwoModbus::CTwoModbus(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
+    UseHistoryShape<2, true, DirectionRule::BaseCode109Or144>();
 }
 
 bool CTwoModbus::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const

@@ -18,6 +18,7 @@ DeviceTypeBase::Layout CZDZFZ::MakeLayout()
 CZDZFZ::CZDZFZ(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
+    UseHistoryShape<16, false, DirectionRule::BaseCode109Or144>();
 }
 
 bool CZDZFZ::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
