@@ -110,7 +110,7 @@ protected:
     // mostly per-frame work, which then folds into straight-line code that
     // writes only the words of the reply and the decimals. It answers
     // exactly what DecodeRealtimeByLayout answers for the matching Layout; the
-    // instances a type may use are listed in DeviceTypeBase.cpp.
+    // instances a type may use are listed in DeviceTypeRealtime.cpp.
     template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction, int Valued = Words>
     bool DecodeRealtimeAs(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const;
 
@@ -118,7 +118,7 @@ protected:
     // known when compiling, as DecodeRealtimeAs does for a real-time reply:
     // Words words of each record read, the first Valued valued by the common
     // rule. It answers exactly what the Layout answers; a type sets it in its
-    // constructor, and the instances are listed in DeviceTypeBase.cpp.
+    // constructor, and the instances are listed in DeviceTypeHistory.cpp.
     template <int Words, bool LowByteFirst, DirectionRule Direction, int Valued = Words>
     void UseHistoryShape();
 
