@@ -1,8 +1,9 @@
 // Decoding speed of the device drivers: a complete reply per iteration, CRC
 // check, parse and scaling included, decoded as the station's communication
-// object does it: a new sample (made as the station object makes it, for the
-// decode to fill) or list of samples and a fresh handle on the reply bytes for
-// every reply. Each decode has its baseline next to it:
+// object does it: a real-time reply read where the channel delivered it, into
+// the station's own sample (made fresh once, as the station object makes it;
+// a decode writes what the reply carries), a history reply into a new list of
+// samples every time. Each decode has its baseline next to it:
 // the program's own CRC-16 routine over the same reply bytes
 // (CrcRealtime/CrcHistory with the same type). RealtimeAgainstCrc and
 // HistoryAgainstCrc measure both in turns and report decode time / CRC time
@@ -78,7 +79,7 @@ QByteArray FullHistoryReply(int type, qsizetype& records)
 }
 
 // One decode of a type's real-time reply, as the receiving side calls it:
-// a sample made for the reply, and the reply's own handle on its bytes.
+// the reply's bytes as delivered, the station's sample.
 class RealtimeDecode
 {
 public:
@@ -91,10 +92,8 @@ public:
     const QByteArray& Reply() const { return m_reply; }
     bool operator()()
     {
-        QByteArray reply = m_reply;
-        COneData sample{COneData::ForDecode{}};
-        const bool ok = m_device->DecodeRealtime(reply, sample, kStation);
-        benchmark::DoNotOptimize(&sample);
+        const bool ok = m_device->DecodeRealtime(QByteArrayView(m_reply), m_sample, kStation);
+        benchmark::DoNotOptimize(&m_sample);
         return ok;
     }
 
@@ -102,6 +101,7 @@ private:
     DeviceTypeSet m_set;
     const ICDeviceType* m_device;
     QByteArray m_reply;
+    COneData m_sample;
 };
 
 // One decode of a type's full history reply, every record of it.

@@ -264,10 +264,31 @@ void CCommDlg::OnCommReply(const QByteArray& reply, const CCmdHeaderData& comman
 
 void CCommDlg::OnRealtimeReply(CommHost& host, const QByteArray& bytes)
 {
-    realtimeBuffer += bytes;
-    // Read only once the decode has written it in full.
-    COneData record{COneData::ForDecode{}};
-    const bool parsed = host.DeviceType(FacType)->DecodeRealtime(realtimeBuffer, record, FacIndex);
+    const ICDeviceType& driver = *host.DeviceType(FacType);
+    // A reply that arrives while the last one is still being handed on (a
+    // window that waits in an event loop of its own) must not change the
+    // sample under those who have not seen it yet.
+    if (m_handingOver) {
+        COneData own;
+        DeliverRealtime(host, driver, bytes, own);
+        return;
+    }
+    if (&driver != m_sampleType) {
+        m_realtimeSample = COneData();
+        m_sampleType = &driver;
+    }
+    m_handingOver = true;
+    DeliverRealtime(host, driver, bytes, m_realtimeSample);
+    m_handingOver = false;
+}
+
+void CCommDlg::DeliverRealtime(CommHost& host, const ICDeviceType& driver, const QByteArray& bytes,
+                               COneData& sample)
+{
+    // Decoded where it lies: the buffer only holds bytes when a caller left some.
+    const QByteArrayView reply = realtimeBuffer.isEmpty() ? QByteArrayView(bytes)
+                                                          : QByteArrayView(realtimeBuffer.append(bytes));
+    const bool parsed = driver.DecodeRealtime(reply, sample, FacIndex);
     // Channels deliver whole replies only, so nothing left here can belong to
     // the next one: an odd reply kept would make every later parse fail.
     realtimeBuffer.clear();
@@ -276,8 +297,8 @@ void CCommDlg::OnRealtimeReply(CommHost& host, const QByteArray& bytes)
         return;
     }
 
-    StampWithClock(record);
-    host.RealtimeRecord(FacIndex, record);
+    StampWithClock(sample);
+    host.RealtimeRecord(FacIndex, sample);
     const QString text = DownloadText(kRealtimeCaption, kFinished, false);
     host.StatusText(text, FacIndex);
     host.Balloon(text);

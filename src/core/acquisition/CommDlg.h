@@ -2,6 +2,7 @@
 
 #include "core/acquisition/CommReceiver.h"
 #include "core/acquisition/CommRequest.h"
+#include "core/acquisition/OneData.h"
 #include "core/acquisition/channels/ChannelTimings.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@ class CCommBkpDlg;
 class CCommTcpClientDlg;
 class CCommTcpSvrDlg;
 class CommHost;
+class ICDeviceType;
 
 // One station's communication object: its identity and channel settings, the
 // opening, starting and closing of its channel (a port of the serial engine, a
@@ -88,6 +90,7 @@ private:
     // The host to report to, or null when replies and statuses are to be dropped.
     CommHost* Host() const { return m_retired ? nullptr : &m_host; }
     void OnRealtimeReply(CommHost& host, const QByteArray& bytes);
+    void DeliverRealtime(CommHost& host, const ICDeviceType& driver, const QByteArray& bytes, COneData& sample);
     void OnHistoryReply(CommHost& host, const QByteArray& bytes, const CCmdHeaderData& command);
     // A history batch is stored: the download goes on (`more`) or is finished.
     void OnHistoryStored(QObject* requester, bool more);
@@ -114,4 +117,9 @@ private:
     CCommTcpSvrDlg* m_server;
     CCommTcpClientDlg* m_client;
     bool m_retired = false;
+    // The station's real-time sample. A decode writes only what the type's
+    // reply carries, so the sample is made afresh when the type changes.
+    COneData m_realtimeSample;
+    const ICDeviceType* m_sampleType = nullptr;
+    bool m_handingOver = false; // m_realtimeSample is being handed to the host
 };

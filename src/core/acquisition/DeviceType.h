@@ -4,6 +4,7 @@
 #include "core/registry/ElementListRow.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -32,19 +33,35 @@ public:
     virtual bool FillElementList(const CStationRecord* station, QList<ElementListRow>* list) const = 0;
     virtual void BuildRealtimeRequest(QByteArray& out, int address) const = 0;
     virtual int RealtimeReplyLength() const = 0;
-    // A real-time reply decoded into the caller's sample, which is written in
-    // full on true and left as it was on false. The receiving side calls this
-    // once per reply, so nothing here allocates past a station's first reply.
-    virtual bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+    // A real-time reply decoded into the station's sample. On true it writes
+    // what a reply of this type carries: the raw words and values of its
+    // channels, its extras where it has them, every channel's decimals and
+    // `valid`. The rest (channels the type has not, the status bits, the
+    // time, which the receiving side stamps) keeps what it held, so the sample
+    // is a fresh one or one this type filled before: the receiving side keeps
+    // one per station and makes it afresh when the station's type changes.
+    // On false nothing is written. The reply is only read, never kept: a
+    // short reply decodes in little more than a pass of its CRC, and even a
+    // copied handle on its bytes cost more than that.
+    virtual bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
                                 ParseStatus* status = nullptr) const = 0;
-    // The same as a list: emptied, then the one sample appended on true.
+    // A fresh sample as a list: emptied, then the one sample appended on true.
+    // A reply refused as damaged or for no station is emptied, as the history
+    // parse does.
     bool ParseRealtime(QByteArray& reply, QList<COneData>& out, int FacIndex,
                        ParseStatus* status = nullptr) const
     {
         out.clear();
         COneData sample;
-        if (!DecodeRealtime(reply, sample, FacIndex, status))
+        ParseStatus why = ParseStatus::Decoded;
+        const bool decoded = DecodeRealtime(reply, sample, FacIndex, &why);
+        if (status)
+            *status = why;
+        if (!decoded) {
+            if (why == ParseStatus::CrcError || why == ParseStatus::NoStation)
+                reply.clear();
             return false;
+        }
         out.append(sample);
         return true;
     }

@@ -9,20 +9,20 @@ struct alignas(64) COneData
 {
     COneData() { Reset(); }
 
-    // A sample a decoder is about to fill: nothing is written here, because a
-    // successful decode writes every field, and writing a fresh sample first
-    // would double the cost of a short reply. After a refused decode such a
-    // sample holds nothing and must not be read.
-    struct ForDecode
-    {
-    };
-    explicit COneData(ForDecode) {}
-
     // Back to a fresh sample, written in place: a decoder that reuses one
     // sample would otherwise build a whole new one and copy it over.
     void Reset()
     {
-        status.fill(0);
+        // Written as plain stores: fill() on these arrays made a library
+        // call for eight bytes, and a history reply makes one sample per record.
+        for (int i = 0; i < 16; ++i)
+            value[i] = 32767.0;
+        for (int i = 0; i < 16; ++i)
+            raw[i] = 0x7FFF;
+        dots = {};
+        extra = {};
+        flags = {};
+        status = {};
         valid = 0;
         year = 2000;
         month = 1;
@@ -30,11 +30,6 @@ struct alignas(64) COneData
         hour = 0;
         minute = 0;
         second = 0;
-        raw.fill(0x7FFF);
-        value.fill(32767.0);
-        dots.fill(0);
-        extra.fill(0);
-        flags.fill(0);
     }
 
     // The arrays lead and the sample starts a cache line, so a decode fills

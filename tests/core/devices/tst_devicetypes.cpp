@@ -72,7 +72,6 @@ private slots:
     void crcError();
     void withoutLookup();
     void noStation();
-    void reusedSample();
     void elementRows_data();
     void elementRows();
     void elementColumns();
@@ -258,50 +257,6 @@ void TestDeviceTypes::noStation()
         QCOMPARE(status, ParseStatus::NoStation);
         QVERIFY(reply.isEmpty());
         QVERIFY(out.isEmpty());
-    }
-}
-
-void TestDeviceTypes::reusedSample()
-{
-    // The receiving side decodes every reply into one sample: what an earlier
-    // reply of another type left there must not survive into the next one.
-    FakeStationLookup lookup;
-    lookup.AddStation(kStation);
-    DeviceTypeSet set(&lookup);
-    for (int type = 1; type <= 9; ++type) {
-        QByteArray reply = GoodRealtime(type);
-        COneData fresh;
-        QVERIFY(set.SelectDeviceType(type)->DecodeRealtime(reply, fresh, kStation));
-
-        COneData reused;
-        QByteArray evaporation = Z72();
-        QVERIFY(set.SelectDeviceType(9)->DecodeRealtime(evaporation, reused, kStation));
-        reused.status.fill(1);
-        reused.year = 1999;
-        reused.second = 59;
-        reused.raw.fill(1);
-        reused.value.fill(-1.0);
-        reused.dots.fill(7);
-        reused.extra.fill(3);
-        reused.flags.fill(1);
-
-        // A refused reply leaves the sample as it was.
-        QByteArray corrupt = Corrupt(GoodRealtime(type));
-        QVERIFY(!set.SelectDeviceType(type)->DecodeRealtime(corrupt, reused, kStation));
-        QCOMPARE(reused.year, 1999);
-        QCOMPARE(reused.extra[0], 3);
-
-        reply = GoodRealtime(type);
-        QVERIFY(set.SelectDeviceType(type)->DecodeRealtime(reply, reused, kStation));
-        QCOMPARE(reused.valid, fresh.valid);
-        QCOMPARE(reused.status, fresh.status);
-        QCOMPARE(QList<int>({reused.year, reused.month, reused.day, reused.hour, reused.minute, reused.second}),
-                 QList<int>({fresh.year, fresh.month, fresh.day, fresh.hour, fresh.minute, fresh.second}));
-        QCOMPARE(reused.raw, fresh.raw);
-        QCOMPARE(reused.value, fresh.value);
-        QCOMPARE(reused.dots, fresh.dots);
-        QCOMPARE(reused.extra, fresh.extra);
-        QCOMPARE(reused.flags, fresh.flags);
     }
 }
 

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kStation = 3;
@@ -105,6 +107,10 @@ private slots:
     void sameAsLayout();
     void historyOverUsedList_data();
     void historyOverUsedList();
+    void historySameAsLayout_data();
+    void historySameAsLayout();
+    void stationSampleTakesEveryReply_data();
+    void stationSampleTakesEveryReply();
 };
 
 void TestRealtimeShapes::sameAsLayout_data()
@@ -220,6 +226,111 @@ void TestRealtimeShapes::historyOverUsedList()
             if (FacType != 9)
                 QVERIFY(a[i].status == fresh.status);
         }
+    }
+}
+
+void TestRealtimeShapes::historySameAsLayout_data()
+{
+    sameAsLayout_data();
+}
+
+// Whole history records decode by a compiled-in shape too; the parse must
+// answer what the layout-driven one answers, a cut-off last record included.
+void TestRealtimeShapes::historySameAsLayout()
+{
+    QFETCH(int, FacType);
+
+    FakeStationLookup lookup;
+    lookup.AddStation(kStation, Scaling());
+    DeviceTypeSet set(&lookup);
+    const auto* device = dynamic_cast<const DeviceTypeBase*>(set.SelectDeviceType(FacType));
+    QVERIFY(device);
+    QRandomGenerator random(static_cast<quint32>(300 + FacType));
+    const qsizetype length = device->HistoryReplyLength();
+    const bool wideCount = FacType == 2 || FacType == 9;
+    int records = 0;
+    for (int round = 0; round < 60; ++round) {
+        const qsizetype size = length + random.bounded(40);
+        QByteArray reply = Reply(random, size, true);
+        reply.chop(2);
+        // Counts that ask for fewer records than the reply holds, and for more.
+        reply[wideCount ? 5 : 4] = static_cast<char>(1 + random.bounded(255));
+        if (wideCount)
+            reply[4] = 0;
+        AppendModbusCrc(reply);
+        if (round % 9 == 8)
+            reply[size - 1] = static_cast<char>(reply[size - 1] ^ 0x10);
+
+        QByteArray replyA = reply;
+        QByteArray replyB = reply;
+        QList<COneData> a;
+        QList<COneData> b;
+        ParseStatus statusA = ParseStatus::Decoded;
+        ParseStatus statusB = ParseStatus::Decoded;
+        const bool okA = device->ParseHistory(replyA, a, kStation, &statusA);
+        const bool okB = device->ParseHistoryByLayout(replyB, b, kStation, &statusB);
+        QCOMPARE(okA, okB);
+        QCOMPARE(statusA, statusB);
+        QCOMPARE(replyA, replyB);
+        QCOMPARE(a.size(), b.size());
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            const QString difference = Difference(a[i], b[i]);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference + u" in record "_s + QString::number(i)));
+        }
+        records += static_cast<int>(a.size());
+    }
+    QVERIFY(records > 200);
+}
+
+void TestRealtimeShapes::stationSampleTakesEveryReply_data()
+{
+    sameAsLayout_data();
+}
+
+// The receiving side decodes every reply of a station into one sample, read
+// where the reply lies: each decode must leave the sample as a fresh one
+// would be, whatever the reply before carried and whatever the station's
+// decimals were then; a refused reply leaves it untouched, and the time the
+// receiving side stamped stays.
+void TestRealtimeShapes::stationSampleTakesEveryReply()
+{
+    QFETCH(int, FacType);
+
+    FakeStationLookup lookup;
+    DeviceTypeSet set(&lookup);
+    const ICDeviceType* device = set.SelectDeviceType(FacType);
+    QRandomGenerator random(static_cast<quint32>(200 + FacType));
+    const qsizetype length = device->RealtimeReplyLength();
+
+    COneData kept;
+    for (int round = 0; round < 40; ++round) {
+        StationScaling scaling = Scaling();
+        for (int ch = 0; ch < 16; ++ch)
+            scaling.dots[ch] = (ch + round) % 5;
+        scaling.offset[0] = round;
+        lookup.AddStation(kStation, scaling);
+
+        // The reply in the middle of a longer buffer, bytes that decode on either side.
+        const QByteArray reply = Reply(random, length, true);
+        const QByteArray buffer = Reply(random, 7, true) + reply + Reply(random, length, true);
+        const QByteArrayView view = QByteArrayView(buffer).sliced(7, length);
+        COneData fresh;
+        QVERIFY(device->DecodeRealtime(reply, fresh, kStation));
+
+        kept.year = 2030 + round;
+        kept.second = round % 60;
+        const COneData before = kept;
+        QVERIFY(!device->DecodeRealtime(Reply(random, length, false), kept, kStation));
+        QVERIFY(!device->DecodeRealtime(reply, kept, kAbsent));
+        QVERIFY2(Difference(kept, before).isEmpty(), "a refused reply changed the sample");
+
+        QVERIFY(device->DecodeRealtime(view, kept, kStation));
+        QCOMPARE(kept.year, 2030 + round);
+        QCOMPARE(kept.second, round % 60);
+        fresh.year = kept.year;
+        fresh.second = kept.second;
+        const QString difference = Difference(kept, fresh);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference + u" in round "_s + QString::number(round)));
     }
 }
 

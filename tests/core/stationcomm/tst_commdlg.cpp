@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -43,7 +45,13 @@ public:
     explicit NoStoreHost(StationLookup& lookup) : m_types(&lookup) {}
 
     ICDeviceType* DeviceType(int FacType) const override { return m_types.SelectDeviceType(FacType); }
-    void RealtimeRecord(int FacIndex, const COneData&) override { realtime.append(FacIndex); }
+    void RealtimeRecord(int FacIndex, const COneData& record) override
+    {
+        if (auto nested = std::exchange(during, nullptr))
+            nested();
+        realtime.append(FacIndex);
+        records.append(record);
+    }
     bool HistoryBatch(int FacIndex, const QList<COneData>&, std::function<void()>) override
     {
         history.append(FacIndex);
@@ -54,6 +62,9 @@ public:
     void CommState(int, bool) override {}
 
     QList<int> realtime;
+    QList<COneData> records;
+    // Called once, inside the next RealtimeRecord, before the record is read.
+    std::function<void()> during;
     QList<int> history;
     QStringList texts;
     QStringList balloons;
@@ -83,6 +94,7 @@ private slots:
     void onlyTheCurrentStationIsShown();
     void retiredStationDropsEverything();
     void historyStopsWhenNothingStores();
+    void realtimeSamplesStayApart();
     void changedFlag();
 
 private:
@@ -284,6 +296,39 @@ void TestCommDlg::historyStopsWhenNothingStores()
     QCOMPARE(host.balloons, QStringList({QString()}));
     QVERIFY(dlg.historyBuffer.isEmpty());
     QVERIFY(f->LogLines().isEmpty());
+}
+
+// The station object decodes its replies into a sample of its own, which a
+// decode only partly writes: a change of device type must not leave the old
+// type's channels in it, and a reply that arrives while the last one is being
+// handed on must not change the record under those who have not read it.
+void TestCommDlg::realtimeSamplesStayApart()
+{
+    NoStoreHost host(f->lookup);
+    CCommDlg dlg(host, *f->engine);
+    dlg.FacType = 2;
+    dlg.name = u"S1"_s;
+    dlg.OnCommReply(SimStation(2, 1).RealtimeReply(), Command(1, nullptr, &dlg));
+    QCOMPARE(host.records.size(), 1);
+    QCOMPARE(host.records[0].raw[15], 160);
+
+    dlg.FacType = 1;
+    SimStation wind(1, 1);
+    wind.SetWords({11, 22});
+    SimStation later(1, 1);
+    later.SetWords({33, 44});
+    host.during = [&] { dlg.OnCommReply(later.RealtimeReply(), Command(1, nullptr, &dlg)); };
+    dlg.OnCommReply(wind.RealtimeReply(), Command(1, nullptr, &dlg));
+    QCOMPARE(host.realtime, QList<int>({1, 1, 1}));
+    QCOMPARE(QList<int>({host.records[1].raw[0], host.records[1].raw[1]}), QList<int>({33, 44}));
+    QCOMPARE(QList<int>({host.records[2].raw[0], host.records[2].raw[1]}), QList<int>({11, 22}));
+    for (const COneData& record : {host.records[1], host.records[2]}) {
+        for (int ch = 2; ch < 16; ++ch) {
+            QCOMPARE(record.raw[ch], 0x7FFF);
+            QCOMPARE(record.value[ch], 32767.0);
+        }
+    }
+    QVERIFY(dlg.realtimeBuffer.isEmpty());
 }
 
 void TestCommDlg::changedFlag()

@@ -8,7 +8,7 @@ class CAutoRain : public DeviceTypeBase
 {
 public:
     explicit CAutoRain(StationLookup* lookup);
-    bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+    bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
                         ParseStatus* status = nullptr) const override;
 
 private:

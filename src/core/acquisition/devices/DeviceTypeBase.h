@@ -19,16 +19,20 @@ public:
     bool FillElementList(const CStationRecord* station, QList<ElementListRow>* list) const override;
     void BuildRealtimeRequest(QByteArray& out, int address) const override;
     int RealtimeReplyLength() const override;
-    bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+    bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
                         ParseStatus* status = nullptr) const override;
     // The real-time decode driven by the Layout alone: what DecodeRealtime
     // does unless a type decodes its fixed reply shape with DecodeRealtimeAs.
-    bool DecodeRealtimeByLayout(QByteArray& reply, COneData& sample, int FacIndex,
+    bool DecodeRealtimeByLayout(QByteArrayView reply, COneData& sample, int FacIndex,
                                 ParseStatus* status = nullptr) const;
     void BuildHistoryRequest(QByteArray& out, int address) const override;
     int HistoryReplyLength() const override;
     bool ParseHistory(QByteArray& reply, QList<COneData>& out, int FacIndex,
                       ParseStatus* status = nullptr) const override;
+    // The history parse with every record decoded by the Layout alone: what
+    // ParseHistory does unless a type set a record shape (UseHistoryShape).
+    bool ParseHistoryByLayout(QByteArray& reply, QList<COneData>& out, int FacIndex,
+                              ParseStatus* status = nullptr) const;
     int ReadParamReplyLength() const override;
     int WriteParamReplyLength() const override;
 
@@ -68,6 +72,7 @@ protected:
         bool ownRealtimeLengths = false; // AcceptsRealtimeLength
         bool realtimeExtras = false;     // DecodeRealtimeExtras
         bool extraChannels = false;      // ValueExtraChannels
+        bool ownRecordTime = false;      // DecodeRecordTime
 
         // Element rows: a fixed table, or the station's own codes when null.
         const int* fixedCodes = nullptr;
@@ -100,17 +105,27 @@ protected:
 
     // The real-time decode of a type whose reply shape is known when compiling:
     // a least length, a fixed number of words (all there once the length is),
-    // each valued by the common rule, no extras. A
-    // short reply's decode is mostly per-frame work, which then folds into
-    // straight-line code that writes each piece of the sample once. It answers
+    // the first Valued of them valued by the common rule (the Layout's extra
+    // channels after them), no extra bytes. A short reply's decode is
+    // mostly per-frame work, which then folds into straight-line code that
+    // writes only the words of the reply and the decimals. It answers
     // exactly what DecodeRealtimeByLayout answers for the matching Layout; the
-    // instances a type may use are listed in DeviceTypeBase.cpp.
-    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction>
-    bool DecodeRealtimeAs(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const;
+    // instances a type may use are listed in DeviceTypeRealtime.cpp.
+    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction, int Valued = Words>
+    bool DecodeRealtimeAs(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const;
+
+    // History records whose words all lie in the reply decoded by a shape
+    // known when compiling, as DecodeRealtimeAs does for a real-time reply:
+    // Words words of each record read, the first Valued valued by the common
+    // rule. It answers exactly what the Layout answers; a type sets it in its
+    // constructor, and the instances are listed in DeviceTypeHistory.cpp.
+    template <int Words, bool LowByteFirst, DirectionRule Direction, int Valued = Words>
+    void UseHistoryShape();
 
     // Whether a real-time reply of this size is decoded at all.
     virtual bool AcceptsRealtimeLength(qsizetype size) const;
-    // Bytes of a real-time reply beyond the channel words (the reply passed the length test).
+    // Bytes of a real-time reply beyond the channel words (the reply passed
+    // the length test), written whatever the reply holds: the sample is reused.
     virtual void DecodeRealtimeExtras(const unsigned char* reply, qsizetype size, COneData& sample) const;
     // Year … minute from the five leading bytes of a history record.
     virtual void DecodeRecordTime(const unsigned char* record, COneData& sample) const;
@@ -126,25 +141,40 @@ protected:
     }
 
 private:
-    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction>
-    bool DecodeRealtimeAsChecked(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const;
-    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction>
-    bool DecodeRealtimeFast(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const;
-    template <int Words, int Header, bool LowByteFirst, DirectionRule Direction>
-    static void DecodeShaped(const char* reply, const StationScaling& scaling, COneData& sample);
+    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction, int Valued>
+    bool DecodeRealtimeAsChecked(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const;
+    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction, int Valued>
+    bool DecodeRealtimeFast(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const;
+    template <int Words, int Header, bool LowByteFirst, DirectionRule Direction, int Valued>
+    void DecodeShaped(const char* reply, const StationScaling& scaling, COneData& sample) const;
+    template <int Words, bool LowByteFirst, DirectionRule Direction, int Valued>
+    static void ShapedWords(const unsigned char* p, const StationScaling& scaling, COneData& sample);
+
+    // Decodes `count` whole records from `record` on into `sample` on.
+    using RecordDecoder = void (*)(const DeviceTypeBase& type, const unsigned char* record, qsizetype count,
+                                   const StationScaling& scaling, COneData* sample);
+    template <int Words, bool LowByteFirst, DirectionRule Direction, int Valued>
+    static void DecodeShapedRecords(const DeviceTypeBase& type, const unsigned char* record, qsizetype count,
+                                    const StationScaling& scaling, COneData* sample);
+    bool ParseHistoryWith(RecordDecoder shaped, QByteArray& reply, QList<COneData>& out, int FacIndex,
+                          ParseStatus* status) const;
+    // A record's time, decimals and valid: what every history sample takes besides its words.
+    void RecordCommon(const unsigned char* record, const int (&dots)[16], COneData& sample) const;
+    void HistoryDots(const StationScaling& scaling, int (&dots)[16]) const;
 
     // The table of a station kept from an earlier reply, or null.
     const StationScaling* KeptScaling(int FacIndex) const;
     void KeepScaling(int FacIndex, const StationScaling* scaling) const;
 
     bool Refuse(ParseStatus* status, ParseStatus why) const;
-    bool CheckFrame(QByteArray& reply, int FacIndex, ParseStatus* status) const;
-    bool RefuseCrc(QByteArray& reply, int FacIndex, ParseStatus* status) const;
+    bool CheckFrame(QByteArrayView reply, int FacIndex, ParseStatus* status) const;
+    bool RefuseCrc(int FacIndex, ParseStatus* status) const;
     void ValueChannels(COneData& sample, const StationScaling& scaling, int wordsRead) const;
     void FillRowElement(ElementListRow& row, int FacIndex) const;
 
     StationLookup* m_lookup;
     Layout m_layout;
+    RecordDecoder m_shapedRecords = nullptr;
     // The look-up's tables by station number, while its stamp is m_keptStamp.
     mutable std::vector<const StationScaling*> m_kept;
     mutable quint64 m_keptStamp = 0;

@@ -7,7 +7,7 @@ class CFsFxKardo : public DeviceTypeBase
 {
 public:
     explicit CFsFxKardo(StationLookup* lookup);
-    bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+    bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
                         ParseStatus* status = nullptr) const override;
 
 private:

@@ -7,7 +7,7 @@ class CHandlerWS_Menvi : public DeviceTypeBase
 {
 public:
     explicit CHandlerWS_Menvi(StationLookup* lookup);
-    bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+    bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
                         ParseStatus* status = nullptr) const override;
 
 private:

@@ -21,6 +21,12 @@ DeviceTypeBase::Layout CPortableWS::MakeLayout()
 CPortableWS::CPortableWS(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
+    UseHistoryShape<13, false, DirectionRule::OwnCode109, 7>();
+}
+
+bool CPortableWS::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
+{
+    return DecodeRealtimeAs<31, 13, 3, false, DirectionRule::OwnCode109, 7>(reply, sample, FacIndex, status);
 }
 
 double CPortableWS::Coordinate(int d, int f, double ratio, double offset)

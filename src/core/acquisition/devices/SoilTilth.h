@@ -7,7 +7,7 @@ class CSoilTilth : public DeviceTypeBase
 {
 public:
     explicit CSoilTilth(StationLookup* lookup);
-    bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+    bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
                         ParseStatus* status = nullptr) const override;
 
 private:

@@ -11,9 +11,10 @@ DeviceTypeBase::Layout CTwoModbus::MakeLayout()
 CTwoModbus::CTwoModbus(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
+    UseHistoryShape<2, true, DirectionRule::BaseCode109Or144>();
 }
 
-bool CTwoModbus::DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex, ParseStatus* status) const
+bool CTwoModbus::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
 {
     return DecodeRealtimeAs<10, 2, 4, true, DirectionRule::BaseCode109Or144>(reply, sample, FacIndex, status);
 }

@@ -7,7 +7,7 @@ class CTwoModbus : public DeviceTypeBase
 {
 public:
     explicit CTwoModbus(StationLookup* lookup);
-    bool DecodeRealtime(QByteArray& reply, COneData& sample, int FacIndex,
+    bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
                         ParseStatus* status = nullptr) const override;
 
 private:

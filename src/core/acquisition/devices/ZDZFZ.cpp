@@ -11,22 +11,33 @@ DeviceTypeBase::Layout CZDZFZ::MakeLayout()
     Layout l = FamilyB();
     l.fixedCodes = kCodes;
     l.realtimeExtras = true;
+    l.ownRecordTime = true;
     return l;
 }
 
 CZDZFZ::CZDZFZ(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
+    UseHistoryShape<16, false, DirectionRule::BaseCode109Or144>();
+}
+
+bool CZDZFZ::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
+{
+    // The channel words by their shape, then the bytes after them.
+    if (!DecodeRealtimeAs<70, 16, 4, false, DirectionRule::BaseCode109Or144>(reply, sample, FacIndex, status))
+        return false;
+    CZDZFZ::DecodeRealtimeExtras(reinterpret_cast<const unsigned char*>(reply.data()), reply.size(), sample);
+    return true;
 }
 
 void CZDZFZ::DecodeRealtimeExtras(const unsigned char* reply, qsizetype size, COneData& sample) const
 {
-    // Bytes 36 … 38 hold the actuator states, byte 40 the three switches.
-    if (size - 2 <= kSwitchBits)
-        return;
+    // Bytes 36 … 38 hold the actuator states, byte 40 the three switches;
+    // a reply too short for them has neither.
+    const bool carried = size - 2 > kSwitchBits;
     for (int i = 0; i < 3; ++i) {
-        sample.extra[i] = reply[kActuatorStates + i];
-        sample.flags[i] = (reply[kSwitchBits] >> i) & 1;
+        sample.extra[i] = carried ? reply[kActuatorStates + i] : 0;
+        sample.flags[i] = carried ? (reply[kSwitchBits] >> i) & 1 : 0;
     }
 }
 

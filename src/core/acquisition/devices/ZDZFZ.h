@@ -9,6 +9,8 @@ class CZDZFZ : public DeviceTypeBase
 {
 public:
     explicit CZDZFZ(StationLookup* lookup);
+    bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
+                        ParseStatus* status = nullptr) const override;
 
 protected:
     void DecodeRealtimeExtras(const unsigned char* reply, qsizetype size, COneData& sample) const override;
