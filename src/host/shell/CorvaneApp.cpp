@@ -14,6 +14,7 @@
 #include "core/common/OwnerOnly.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "core/controls/ControlFactory.h"
 #include "core/controls/ControlRegistrar.h"
 #include "core/controls/RegistryFile.h"
@@ -113,16 +114,25 @@ bool CCorvaneApp::InitInstance()
     RegisterControls();
     DbSettings::ProtectTypedPassword();
 
-    g_nLanguage = ProgramConfig().LanguageType();
-    m_wLangId = g_nLanguage == 0 ? 2052 : 1033;
-    ApplyLanguage(g_nLanguage);
+    // The run's session: language and database kind from config.ini, the user
+    // from the login; every window of the run works in it.
+    Session session = Session::Current();
+    {
+        const ProgramConfig config;
+        session.language = config.LanguageType();
+        session.dbType = config.DbType();
+    }
+    Session::Set(session);
+    m_wLangId = session.language == 0 ? 2052 : 1033;
+    ApplyLanguage(session.language);
     QApplication::setWindowIcon(ShellPictures::AppIcon());
 
     {
         CLoginDlg login;
         if (m_terminating || login.exec() != QDialog::Accepted || m_terminating)
             return false;
-        g_nUserPerm = login.UserPerm();
+        session.userPerm = login.UserPerm();
+        Session::Set(session);
     }
     {
         CDlgStart splash;
@@ -137,7 +147,7 @@ bool CCorvaneApp::InitInstance()
     connect(m_frame.get(), &CMainFrame::closed, this, &CCorvaneApp::OnFrameClosed);
     m_frame->showMaximized();
     m_frame->OnResizeTabView();
-    m_frame->OnStationChanged(m_frame->State().CurStation(), STATION_MODIFY);
+    m_frame->OnStationChanged(m_frame->State().Status().CurStation(), STATION_MODIFY);
     m_frame->OnStartAllComm();
     ReleaseProgramDatabases();
     connect(&m_instance, &SingleInstance::raiseRequested, m_frame.get(), [this] { m_frame->RaiseMainWindow(false); });
@@ -150,7 +160,7 @@ void CCorvaneApp::ReportAlreadyRunning()
 {
     const bool raised = m_instance.AskRunningToRaise();
     // The running instance's folder tells the language; this start reads it only.
-    g_nLanguage = ProgramConfig().LanguageType();
+    Session::Set(Session::WithLanguage(ProgramConfig().LanguageType()));
     const QString text = LoadResString(raised ? kStrAlreadyRunningRaised : kStrAlreadyRunning)
                              .replace(u"%s"_s, QDir::toNativeSeparators(m_instance.Folder()));
     // Also for whoever started it from a script or a terminal.
@@ -166,7 +176,7 @@ bool CCorvaneApp::PrepareFolder()
         return true;
     // The start-up has not chosen a language yet: the folder's own setting, if
     // it can be read at all.
-    g_nLanguage = ProgramConfig().LanguageType();
+    Session::Set(Session::WithLanguage(ProgramConfig().LanguageType()));
     if (damaged.isEmpty()) {
         ShowMessage(LoadResString(kStrFolderFailed).replace(u"%s"_s, QDir::toNativeSeparators(g_strAppDir)),
                     QString(), MB_ICONERROR);

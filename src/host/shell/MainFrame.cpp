@@ -34,6 +34,7 @@
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "core/map/MapIds.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/realtime/RealtimeIds.h"
@@ -144,7 +145,7 @@ bool NeedsSuperuser(int id)
 
 bool CommandEnabled(int id)
 {
-    return CommandAvailable(id) && (!NeedsSuperuser(id) || g_nUserPerm == 0);
+    return CommandAvailable(id) && (!NeedsSuperuser(id) || Session::Current().Superuser());
 }
 
 
@@ -156,12 +157,12 @@ CMainFrame::CMainFrame()
     setWindowIcon(ShellPictures::AppIcon());
     setMinimumSize(600, 400);
     resize(1024, 700);
-    m_savedLanguage = g_nLanguage;
+    m_savedLanguage = Session::Current().language;
 
     OnCreateClient();
     CreateStatusBar();
     CreateMenus();
-    m_state.SetStatusText(LoadResString(kStrWelcome));
+    m_state.Status().SetStatusText(LoadResString(kStrWelcome));
     connect(&m_clock, &QTimer::timeout, this, &CMainFrame::OnTimer);
     m_clock.start(kClockInterval);
 
@@ -172,10 +173,10 @@ CMainFrame::CMainFrame()
     AddTrayIcon();
     // The frame's clock carries out the daily shutdown for the whole run.
     m_shutdown.Load(QDateTime::currentDateTime());
-    m_state.ConnectDB();
+    m_state.Registry().ConnectDB();
     m_state.InitEquInfo();
-    m_state.InitEleInfo();
-    m_state.FillStationElementRanges();
+    m_state.Registry().Catalogue().InitEleInfo();
+    m_state.Registry().Catalogue().FillStationElementRanges();
     m_state.OnCreateTable();
     m_monitor = std::make_unique<MonitorServices>(m_state, m_shell, this);
     AddRealtimePage();
@@ -194,7 +195,8 @@ CMainFrame::~CMainFrame()
 // --- The Real-time page
 void CMainFrame::AddRealtimePage()
 {
-    auto* realtime = new CCurDataFormView(m_state, &m_monitor->Intake(), m_shell.WorkMode());
+    auto* realtime = new CCurDataFormView(m_state, m_state.Status(), m_state.Comms(), &m_monitor->Intake(),
+                                         m_shell.WorkMode());
     realtime->SetStationTree(m_tree);
     m_tabView->SetPage(0, realtime);
     connect(&m_state, &MainFrameState::realtimeData, realtime,
@@ -211,11 +213,11 @@ CCurDataFormView* CMainFrame::RealtimeView() const
 void CMainFrame::OnCreateClient()
 {
     m_wndSplitter = new CMySplitterWnd(Qt::Horizontal, this);
-    m_tree = new CDevTreeView(m_state);
+    m_tree = new CDevTreeView(m_state.Registry(), m_state.Status());
     m_tabView = new CDevTabView;
-    m_tabView->SetPage(2, new CParamCfgFormView(m_state));
+    m_tabView->SetPage(2, new CParamCfgFormView(m_state, m_state.Status(), m_state.Comms()));
     // The history page, its batches and its marks in the station tree.
-    m_history = new CHisDataFormView(m_state);
+    m_history = new CHisDataFormView(m_state, m_state.Status(), m_state.Comms());
     m_tabView->SetPage(1, m_history);
     connect(&m_state, &MainFrameState::historyData, m_history,
             [this](int FacIndex, const QList<COneData>& batch) { m_history->OnHistoryData(FacIndex, &batch); });
@@ -338,7 +340,7 @@ void CMainFrame::AddTrayCommandsToWindowMenu()
         connect(action, &QAction::triggered, this, [this, id = item.id] { OnCommand(id); });
         if (item.id == kCmdBalloons) {
             action->setCheckable(true);
-            action->setChecked(m_state.ShowPrompt());
+            action->setChecked(m_state.Status().ShowPrompt());
         }
     }
 }
@@ -413,7 +415,7 @@ QMenu* CMainFrame::CreateTrayMenu()
     }
     if (QAction* balloons = actions.value(kCmdBalloons)) {
         balloons->setCheckable(true);
-        balloons->setChecked(m_state.ShowPrompt());
+        balloons->setChecked(m_state.Status().ShowPrompt());
     }
     auto* look = new CMyDrawMenu;
     look->ChangeMenuItem(menu, nullptr, false);
@@ -458,17 +460,17 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
     switch (code) {
     case STATION_MODIFY:
         if (m_state.UpdateStation(copy.FacIndex, copy, true))
-            m_state.SetCurStation(copy);
-        m_tabView->OnStationChanged(m_state.CurStation(), STATION_MODIFY);
-        toPanel(m_state.CurStation());
-        m_tree->OnStationChanged(m_state.CurStation(), STATION_MODIFY);
+            m_state.Status().SetCurStation(copy);
+        m_tabView->OnStationChanged(m_state.Status().CurStation(), STATION_MODIFY);
+        toPanel(m_state.Status().CurStation());
+        m_tree->OnStationChanged(m_state.Status().CurStation(), STATION_MODIFY);
         break;
     case STATION_ADD:
         if (m_state.AddStation(copy, true))
-            m_state.SetCurStation(copy);
-        m_tabView->OnStationChanged(m_state.CurStation(), STATION_ADD);
-        toPanel(m_state.CurStation());
-        m_tree->OnStationChanged(m_state.CurStation(), STATION_ADD);
+            m_state.Status().SetCurStation(copy);
+        m_tabView->OnStationChanged(m_state.Status().CurStation(), STATION_ADD);
+        toPanel(m_state.Status().CurStation());
+        m_tree->OnStationChanged(m_state.Status().CurStation(), STATION_ADD);
         break;
     case STATION_DELETE: {
         // The operator decides whether the station's own data rows go with it;
@@ -490,7 +492,7 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
             toPanel(copy);
             m_tree->OnStationChanged(copy, STATION_DELETE);
             // The text of the station that went must not stand for the new current one.
-            m_state.SetStatusText(QString());
+            m_state.Status().SetStatusText(QString());
         }
         break;
     }
@@ -511,7 +513,7 @@ CHisDataFormView* CMainFrame::HistoryView() const
 void CMainFrame::OnAlarmSettings()
 {
     if (!m_dlgSetAlarm) {
-        m_dlgSetAlarm = new CSetAlarmDlg(m_state, &m_monitor->Sound(), this);
+        m_dlgSetAlarm = new CSetAlarmDlg(m_state, m_state.Status(), &m_monitor->Sound(), this);
         m_tabView->AddStationFollower(m_dlgSetAlarm);
     }
     m_dlgSetAlarm->show();
@@ -528,8 +530,8 @@ int CMainFrame::OnReloadStations()
 {
     // As at start-up: stations, their elements and ranges, tree, channels.
     m_state.InitEquInfo();
-    m_state.InitEleInfo();
-    m_state.FillStationElementRanges();
+    m_state.Registry().Catalogue().InitEleInfo();
+    m_state.Registry().Catalogue().FillStationElementRanges();
     m_tree->FillTree();
     m_tree->SelectFirstStation();
     OnStartAllComm();
@@ -538,7 +540,7 @@ int CMainFrame::OnReloadStations()
 
 void CMainFrame::StartChannel(int FacIndex)
 {
-    if (CCommDlg* dlg = m_state.GetCommDlg(FacIndex)) {
+    if (CCommDlg* dlg = m_state.Comms().GetCommDlg(FacIndex)) {
         dlg->OpenChannel();
         dlg->StartChannel();
     }
@@ -546,14 +548,14 @@ void CMainFrame::StartChannel(int FacIndex)
 
 void CMainFrame::CloseChannel(int FacIndex)
 {
-    if (CCommDlg* dlg = m_state.GetCommDlg(FacIndex))
+    if (CCommDlg* dlg = m_state.Comms().GetCommDlg(FacIndex))
         dlg->CloseChannel();
 }
 
 void CMainFrame::OnCommand(int id)
 {
-    const int current = m_state.CurStation().FacIndex;
-    if (NeedsSuperuser(id) && g_nUserPerm != 0) {
+    const int current = m_state.Status().CurStation().FacIndex;
+    if (NeedsSuperuser(id) && !Session::Current().Superuser()) {
         ShowMessage(LoadResString(kStrNeedSuperuser), LoadResString(kStrPrompt), MB_OK | MB_ICONINFORMATION);
         return;
     }
@@ -565,7 +567,7 @@ void CMainFrame::OnCommand(int id)
         OpenStationSheet(true);
         break;
     case kCmdDeleteDevice:
-        OnStationChanged(m_state.CurStation(), STATION_DELETE);
+        OnStationChanged(m_state.Status().CurStation(), STATION_DELETE);
         break;
     case kCmdStartComm:
         StartChannel(current);
@@ -631,7 +633,7 @@ void CMainFrame::OnCommand(int id)
         m_autoRunChecked = AutoRun::OnAutoRunCommand(m_autoRunChecked, QCoreApplication::applicationFilePath());
         break;
     case kCmdDataBackup: {
-        const DatabaseBackup::Sources sources{m_state.GetDataDbConnectionString(), MainFrameState::StationDbSettings()};
+        const DatabaseBackup::Sources sources{m_state.GetDataDbConnectionString(), StationRegistry::StationDbSettings()};
         CDataBkpDlg dialog(sources, [this] { OnReloadStations(); }, this);
         dialog.exec();
         break;
@@ -649,7 +651,7 @@ void CMainFrame::OnCommand(int id)
 void CMainFrame::OnImportHistory()
 {
     if (!m_dlgLoadHisdata)
-        m_dlgLoadHisdata = new CLoadHisdataDlg(m_state, this);
+        m_dlgLoadHisdata = new CLoadHisdataDlg(m_state.Registry(), m_state.GetDataDbConnectionString(), this);
     m_dlgLoadHisdata->show();
     m_dlgLoadHisdata->raise();
     m_dlgLoadHisdata->activateWindow();
@@ -672,7 +674,7 @@ void CMainFrame::OnDataQuery()
     CDataQueryDlg dlg(this);
     dlg.SetConnectionString(m_state.GetDataDbConnectionString());
     dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
-    dlg.SetSuperuser(g_nUserPerm == 0);
+    dlg.SetSuperuser(Session::Current().Superuser());
     dlg.exec();
 }
 
@@ -774,7 +776,7 @@ void CMainFrame::ShowTipsPannel()
     m_dlgTipsPannel->PlaceOnScreen();
     m_dlgTipsPannel->raise();
     m_dlgTipsPannel->activateWindow();
-    m_dlgTipsPannel->OnStationChanged(m_state.CurStation());
+    m_dlgTipsPannel->OnStationChanged(m_state.Status().CurStation());
 }
 
 bool CMainFrame::UpdateTipsPanel(const double values[16])
@@ -785,7 +787,7 @@ bool CMainFrame::UpdateTipsPanel(const double values[16])
 void CMainFrame::OpenStationSheet(bool add)
 {
     // Station settings are the superuser's; there must be a station to change.
-    if (g_nUserPerm != 0 || (!add && m_state.CurStation().FacIndex < 1))
+    if (!Session::Current().Superuser() || (!add && m_state.Status().CurStation().FacIndex < 1))
         return;
     MainFrameSheetHost host(m_state);
     CSheetModifyDev sheet(LoadResString(106), host, this);
@@ -797,7 +799,7 @@ void CMainFrame::OpenStationSheet(bool add)
     if (add)
         sheet.Model().BeginAdd();
     else
-        sheet.Model().BeginModify(m_state.CurStation());
+        sheet.Model().BeginModify(m_state.Status().CurStation());
     sheet.exec();
 }
 
@@ -814,7 +816,7 @@ void CMainFrame::OnLanguageSwitch()
 
 void CMainFrame::OnToggleBalloons()
 {
-    m_state.SetShowPrompt(!m_state.ShowPrompt());
+    m_state.Status().SetShowPrompt(!m_state.Status().ShowPrompt());
     ShowBalloon(LoadResString(kStrPrompt), LoadResString(kStrPromptChanged));
 }
 
@@ -835,7 +837,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::CloseInOrder()
 {
-    m_state.Catalogue().Clear();
+    m_state.Registry().Catalogue().Clear();
     m_state.CloseAllComm();
     if (m_tray)
         m_tray->hide();
