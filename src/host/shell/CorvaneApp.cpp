@@ -114,25 +114,14 @@ bool CCorvaneApp::InitInstance()
     RegisterControls();
     DbSettings::ProtectTypedPassword();
 
-    // The run's session: language and database kind from config.ini, the user
-    // from the login; every window of the run works in it.
-    Session session = Session::Current();
-    {
-        const ProgramConfig config;
-        session.language = config.LanguageType();
-        session.dbType = config.DbType();
-    }
-    Session::Set(session);
-    m_wLangId = session.language == 0 ? 2052 : 1033;
-    ApplyLanguage(session.language);
+    StartSession();
     QApplication::setWindowIcon(ShellPictures::AppIcon());
 
     {
         CLoginDlg login;
         if (m_terminating || login.exec() != QDialog::Accepted || m_terminating)
             return false;
-        session.userPerm = login.UserPerm();
-        Session::Set(session);
+        Session::Set(Session::WithUserPerm(login.UserPerm()));
     }
     {
         CDlgStart splash;
@@ -154,6 +143,19 @@ bool CCorvaneApp::InitInstance()
     // From here on a later start is handed over to this one.
     m_instance.Listen();
     return true;
+}
+
+void CCorvaneApp::StartSession()
+{
+    // Language and database kind from config.ini; the user joins at the
+    // login. Every window of the run works in this session.
+    Session session = Session::Current();
+    const ProgramConfig config;
+    session.language = config.LanguageType();
+    session.dbType = config.DbType();
+    Session::Set(session);
+    m_wLangId = session.language == 0 ? 2052 : 1033;
+    ApplyLanguage(session.language);
 }
 
 void CCorvaneApp::ReportAlreadyRunning()

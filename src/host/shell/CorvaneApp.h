@@ -69,6 +69,8 @@ public:
 
 private:
     // Another instance holds the program folder: tells so, in the folder's language.
+    // Puts the run's session in force before the login.
+    void StartSession();
     void ReportAlreadyRunning();
     // Ends every event loop, the modal ones included, for good.
     void EndEventLoops();
