@@ -16,6 +16,7 @@
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "channels/UnusedTcpPort.h"
+#include "core/common/Session.h"
 
 #include "core/acquisition/workmode/HostModeThread.h"
 #include "core/common/ResStrings.h"
@@ -97,9 +98,9 @@ struct IntakeRig
 {
     explicit IntakeRig(const DbConnectionSettings& data)
     {
-        frame.ConnectDB();
+        frame.Registry().ConnectDB();
         frame.InitEquInfo();
-        frame.InitEleInfo();
+        frame.Registry().Catalogue().InitEleInfo();
         for (int i = 1; i <= kStations; ++i) {
             CStationRecord r = Station(i);
             frame.AddStation(r, false);
@@ -172,7 +173,7 @@ void RunIntake(benchmark::State& state, const DbConnectionSettings& data)
 void BM_IntakeSqlite(benchmark::State& state)
 {
     App();
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     TempDatabases dbs;
     RunIntake(state, dbs.SqliteFile(u"data.db"_s));
 }
@@ -261,7 +262,7 @@ void BM_BaselineGroupedInsertSqlite(benchmark::State& state)
 void XmlRebuild254(benchmark::State& state, bool fromTable)
 {
     App();
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     TempDatabases dbs;
     IntakeRig rig(dbs.SqliteFile(u"xml.db"_s));
     if (!rig.ok) {

@@ -71,7 +71,7 @@ public:
         ++received;
         if (asked < wanted) {
             ++asked;
-            m_frame.GetCommDlg(FacIndex)->RequestCurrentData(m_request);
+            m_frame.Comms().GetCommDlg(FacIndex)->RequestCurrentData(m_request);
         }
         if (received == wanted && round)
             round->quit();
@@ -81,7 +81,7 @@ public:
     bool Ask(int FacIndex)
     {
         ++asked;
-        return m_frame.GetCommDlg(FacIndex)->RequestCurrentData(m_request);
+        return m_frame.Comms().GetCommDlg(FacIndex)->RequestCurrentData(m_request);
     }
 
     long long received = 0;
@@ -164,11 +164,11 @@ void BM_PollTcpStations(benchmark::State& state)
         MainFrameState frame;
         ChannelTimings timings;
         timings.pauseMs = 0;
-        frame.SetChannelTimings(timings);
-        frame.ConnectDB();
-        frame.InitEleInfo();
+        frame.Comms().SetChannelTimings(timings);
+        frame.Registry().ConnectDB();
+        frame.Registry().Catalogue().InitEleInfo();
         PollingIntake intake(frame);
-        frame.SetRecordIntake(&intake);
+        frame.Comms().SetRecordIntake(&intake);
         int online = 0;
         QObject::connect(&frame, &MainFrameState::commStateChanged,
                          [&online](int, bool up) { online += up ? 1 : -1; });

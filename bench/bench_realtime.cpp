@@ -10,6 +10,7 @@
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
+#include "core/common/Session.h"
 
 #include "host/realtime/CurDataFormView.h"
 #include "core/acquisition/OneData.h"
@@ -86,25 +87,25 @@ struct PageRig
 {
     PageRig(bool withPage, bool painted)
     {
-        frame.ConnectDB();
+        frame.Registry().ConnectDB();
         frame.InitEquInfo();
-        frame.InitEleInfo();
+        frame.Registry().Catalogue().InitEleInfo();
         for (int i = 1; i <= kStations; ++i) {
             CStationRecord r = Station(i);
             frame.AddStation(r, false);
         }
-        frame.FillStationElementRanges();
+        frame.Registry().Catalogue().FillStationElementRanges();
         ok = intake.SetDBConn(dbs.SqliteFile(u"data.db"_s)) && intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings());
-        frame.SetRecordIntake(&intake);
+        frame.Comms().SetRecordIntake(&intake);
         CStationRecord current;
         frame.GetDeviceByIndex(1, current);
-        frame.SetCurStation(current);
+        frame.Status().SetCurStation(current);
         if (!withPage)
             return;
         ok = ok && ControlRegistrar::RegisterControlsOnce(
                        AppPath(u"regocx.ini"_s), ControlRegistryPath(),
                        ControlRegistrar::DisplayControlModules(QCoreApplication::applicationDirPath()));
-        page = std::make_unique<CCurDataFormView>(frame, &intake, 1);
+        page = std::make_unique<CCurDataFormView>(frame, frame.Status(), frame.Comms(), &intake, 1);
         page->SetRequestSender([](int) { return true; });
         QObject::connect(&frame, &MainFrameState::realtimeData, page.get(),
                          [this](int FacIndex, const COneData& record) { page->OnRealtimeData(&record, FacIndex); });
@@ -113,12 +114,12 @@ struct PageRig
         if (painted)
             page->show();
         page->LayoutControls(1100, 820);
-        page->OnStationChanged(frame.CurStation(), STATION_SELECT);
+        page->OnStationChanged(frame.Status().CurStation(), STATION_SELECT);
         ok = ok && (!painted || QTest::qWaitForWindowExposed(page.get()));
         QApplication::processEvents();
     }
 
-    ~PageRig() { frame.SetRecordIntake(nullptr); }
+    ~PageRig() { frame.Comms().SetRecordIntake(nullptr); }
 
     TempAppDir app{TempAppDir::Contents::Defaults};
     RecordingMessageBox boxes;
@@ -135,7 +136,7 @@ void Run(benchmark::State& state, bool withPage, bool painted = true, bool allCh
         state.SkipWithError("needs the widget application");
         return;
     }
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     PageRig rig(withPage, painted);
     if (!rig.ok) {
         state.SkipWithError("set-up failed");

@@ -8,6 +8,7 @@
 #include "ShellFixture.h"
 #include "XStart.h"
 #include "channels/UnusedTcpPort.h"
+#include "core/common/Session.h"
 
 #include "core/common/IniFile.h"
 #include "core/common/NumberText.h"
@@ -193,7 +194,7 @@ bool ShowFrame(CMainFrame& frame)
 {
     Show(frame);
     frame.OnResizeTabView();
-    frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
+    frame.OnStationChanged(frame.State().Status().CurStation(), STATION_MODIFY);
     return WaitPainted(frame);
 }
 
@@ -216,7 +217,7 @@ void EmptyMainWindow(benchmark::State& state)
 void MainFrameShown(benchmark::State& state)
 {
     App();
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     ShellFixture fixture;
     if (!fixture.isValid() || !fixture.WriteStations(ShellFixture::Stations())) {
         state.SkipWithError("no program folder");
@@ -230,7 +231,7 @@ void MainFrameShown(benchmark::State& state)
         }
         benchmark::DoNotOptimize(frame.winId());
     }
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
 }
 
 // The network of a large installation: 254 stations in 16 groups, reached in

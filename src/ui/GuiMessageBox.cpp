@@ -2,6 +2,7 @@
 
 #include "core/common/MessageBoxButtons.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -81,7 +82,7 @@ QMessageBox* GuiMessageBox::CreateBox(const QString& text, const QString& captio
     for (const int id : MessageBoxButtonIds(type)) {
         const ButtonKind& kind = KindOfId(id);
         // The button texts live in the host's table, which every program links.
-        box->addButton(kind.button)->setText(LoadModuleString(QStringLiteral("corvane"), kind.textId, g_nLanguage));
+        box->addButton(kind.button)->setText(LoadModuleString(QStringLiteral("corvane"), kind.textId, Session::Current().language));
     }
     box->setDefaultButton(KindOfId(MessageBoxDefaultButtonId(type)).button);
     return box;

@@ -1,6 +1,7 @@
 #include "ui/UiTexts.h"
 
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 
 #include <QFile>
 #include <QHash>
@@ -154,7 +155,7 @@ QString DialogText(int dialog, int control, int language)
 
 QString DialogText(int dialog, int control)
 {
-    return DialogText(dialog, control, g_nLanguage);
+    return DialogText(dialog, control, Session::Current().language);
 }
 
 QList<MenuItem> MenuItems(const QString& module, int menu, int language)
@@ -173,7 +174,7 @@ QList<MenuItem> MenuItems(int menu, int language)
 
 QList<MenuItem> MenuItems(int menu)
 {
-    return MenuItems(menu, g_nLanguage);
+    return MenuItems(menu, Session::Current().language);
 }
 
 } // namespace UiTexts

@@ -11,7 +11,7 @@ namespace UiTexts {
 QString DialogText(const QString& module, int dialog, int control, int language);
 
 // Text of a dialog's control (control 0: the caption) in the language
-// (0 Chinese, else English; g_nLanguage when left out). Empty when unknown.
+// (0 Chinese, else English; the session's language when left out). Empty when unknown.
 QString DialogText(int dialog, int control, int language);
 QString DialogText(int dialog, int control);
 

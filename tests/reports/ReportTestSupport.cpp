@@ -5,6 +5,7 @@
 #include "reports/common/ReportApp.h"
 #include "reports/common/ReportScrollView.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -46,7 +47,7 @@ std::unique_ptr<reports::CMainFrame> MakeFrame(reports::ReportScrollView* view, 
 
 void SetLanguage(int language)
 {
-    g_nLanguage = language;
+    Session::Set(Session::WithLanguage(language));
     reports::ReportApp::ApplyLanguage(language);
 }
 

@@ -3,6 +3,7 @@
 #include "ui/GuiMessageBox.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -96,7 +97,7 @@ void TestGuiMessageBox::cleanupTestCase()
 
 void TestGuiMessageBox::cleanup()
 {
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (qobject_cast<QMessageBox*>(widget))
             delete widget;
@@ -152,7 +153,7 @@ void TestGuiMessageBox::buttons()
     QFETCH(int, icon);
     QFETCH(QString, press);
     QFETCH(int, result);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
 
     QStringList shownTexts;
     QString shownDefault;
@@ -192,7 +193,7 @@ void TestGuiMessageBox::buttons()
 
 void TestGuiMessageBox::fromWorkerThread()
 {
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     std::atomic<bool> shownOnGuiThread{false};
     BoxWatcher watcher([&](QMessageBox* box) {
         shownOnGuiThread = QThread::currentThread() == qApp->thread() && box->thread() == qApp->thread();
@@ -216,7 +217,7 @@ void TestGuiMessageBox::fromWorkerThread()
 
 void TestGuiMessageBox::postDoesNotBlock()
 {
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     PostMessageBox(u"Disconnected from the server"_s, QString(), MB_OK | MB_ICONINFORMATION);
     QPointer<QMessageBox> box = VisibleBox();
     QVERIFY(box);

@@ -1,5 +1,7 @@
 #include "core/common/ResStrings.h"
 
+#include "core/common/Session.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -10,8 +12,6 @@
 #include <memory>
 
 #include <utility>
-
-int g_nLanguage = 0;
 
 using namespace Qt::StringLiterals;
 
@@ -154,7 +154,7 @@ QString LoadResString(unsigned int id, int language)
 
 QString LoadResString(unsigned int id)
 {
-    return LoadResString(id, g_nLanguage);
+    return LoadResString(id, Session::Current().language);
 }
 
 QList<unsigned int> DuplicateResStringIds(const QString& module)

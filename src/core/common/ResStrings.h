@@ -3,10 +3,6 @@
 #include <QList>
 #include <QString>
 
-// User-interface language of the run: 0 Chinese, any other value English.
-// Chosen once at start-up from config.ini [Language] Type.
-extern int g_nLanguage;
-
 // Every program and plug-in module carries its own numbered string table
 // (res/<module>/strings/*.tsv, compiled in as :/<module>/strings); ids repeat
 // between modules. LoadResString reads the running program's table, "corvane"
@@ -18,7 +14,7 @@ QString ResStringModule();
 QString LoadModuleString(const QString& module, unsigned int id, int language);
 QList<unsigned int> DuplicateResStringIds(const QString& module);
 
-// Text of a numbered string of the program's table in the current language. An id with no English text
+// Text of a numbered string of the program's table in the language of the session in force. An id with no English text
 // shows its Chinese text; an unknown id gives an empty text.
 QString LoadResString(unsigned int id);
 

@@ -5,6 +5,7 @@
 #include "core/common/LogFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "core/monitor/AlarmCheck.h"
 #include "core/monitor/AlarmEpisodes.h"
 #include "core/monitor/AlarmOutputs.h"
@@ -255,7 +256,7 @@ std::shared_ptr<const IntakeWriter::XmlView> RealtimeIntake::XmlView()
         return {};
     const COperateEqu& equ = m_registry.Stations();
     const std::array<quint64, 3> madeFrom{equ.Generation(), m_registry.Catalogue().Generation(),
-                                          quint64(g_nLanguage)};
+                                          quint64(Session::Current().language)};
     if (m_xmlView && madeFrom == m_xmlMadeFrom)
         return m_xmlView;
     if (madeFrom[0] != m_xmlMadeFrom[0])

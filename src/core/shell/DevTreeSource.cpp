@@ -1,38 +1,39 @@
 #include "core/shell/DevTreeSource.h"
 
-#include "core/shell/MainFrameState.h"
+#include "core/registry/FrameStatus.h"
+#include "core/registry/StationRegistry.h"
 
 int FrameTreeSource::GetStationCount() const
 {
-    return m_frame.GetStationCount();
+    return m_registry.GetStationCount();
 }
 
 bool FrameTreeSource::GetDeviceByIndex(int FacIndex, CStationRecord& out) const
 {
-    return m_frame.GetDeviceByIndex(FacIndex, out);
+    return m_registry.GetDeviceByIndex(FacIndex, out);
 }
 
 QString FrameTreeSource::GetGroupName(int ord) const
 {
-    return m_frame.GetGroupName(ord);
+    return m_registry.Stations().GetGroupName(ord);
 }
 
 QString FrameTreeSource::GetEquTypeName(int type) const
 {
-    return m_frame.GetEquTypeName(type);
+    return m_registry.Catalogue().GetEquTypeName(type);
 }
 
 QString FrameTreeSource::GetIOTypeName(int kind) const
 {
-    return m_frame.GetIOTypeName(kind);
+    return m_registry.Catalogue().GetIOTypeName(kind);
 }
 
 QString FrameTreeSource::GetIOStatusText(int kind, bool on) const
 {
-    return m_frame.GetIOStatusText(kind, on);
+    return m_registry.Catalogue().GetIOStatusText(kind, on);
 }
 
 void FrameTreeSource::SetCurStation(const CStationRecord& record)
 {
-    m_frame.SetCurStation(record);
+    m_status.SetCurStation(record);
 }

@@ -3,7 +3,8 @@
 #include <QString>
 
 class CStationRecord;
-class MainFrameState;
+class FrameStatus;
+class StationRegistry;
 
 // What the station tree reads and changes outside itself: the stations with
 // their group, type and channel names, and the current station it picks.
@@ -21,11 +22,12 @@ public:
     virtual void SetCurStation(const CStationRecord& record) = 0;
 };
 
-// The tree's view of the main frame's state.
+// The tree's view of the running program: the station registry for the
+// stations and their names, the frame status for the current station.
 class FrameTreeSource : public DevTreeSource
 {
 public:
-    explicit FrameTreeSource(MainFrameState& frame) : m_frame(frame) {}
+    FrameTreeSource(const StationRegistry& registry, FrameStatus& status) : m_registry(registry), m_status(status) {}
 
     int GetStationCount() const override;
     bool GetDeviceByIndex(int FacIndex, CStationRecord& out) const override;
@@ -36,5 +38,6 @@ public:
     void SetCurStation(const CStationRecord& record) override;
 
 private:
-    MainFrameState& m_frame;
+    const StationRegistry& m_registry;
+    FrameStatus& m_status;
 };

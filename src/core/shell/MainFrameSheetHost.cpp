@@ -5,27 +5,27 @@
 
 const COperateEqu& MainFrameSheetHost::Stations() const
 {
-    return m_state.Stations();
+    return m_state.Registry().Stations();
 }
 
 ElementCatalogue& MainFrameSheetHost::Catalogue()
 {
-    return m_state.Catalogue();
+    return m_state.Registry().Catalogue();
 }
 
 int MainFrameSheetHost::GetFreeGroupId() const
 {
-    return m_state.GetFreeGroupId();
+    return m_state.Registry().GetFreeGroupId();
 }
 
 const CStationRecord& MainFrameSheetHost::CurStation() const
 {
-    return m_state.CurStation();
+    return m_state.Status().CurStation();
 }
 
 void MainFrameSheetHost::SetCurStation(const CStationRecord& record)
 {
-    m_state.SetCurStation(record);
+    m_state.Status().SetCurStation(record);
 }
 
 void MainFrameSheetHost::PublishStation(const CStationRecord& record, int code)
@@ -40,6 +40,6 @@ bool MainFrameSheetHost::UpdateStation(int FacIndex, const CStationRecord& recor
 
 bool MainFrameSheetHost::FillElementList(const CStationRecord& station, QList<ElementListRow>& rows) const
 {
-    const ICDeviceType* driver = m_state.SelectDeviceType(station.FacType);
+    const ICDeviceType* driver = m_state.Comms().SelectDeviceType(station.FacType);
     return driver && driver->FillElementList(&station, &rows);
 }

@@ -5,8 +5,6 @@
 
 using namespace Qt::StringLiterals;
 
-int g_nDbType = 0;
-
 MainFrameState::MainFrameState(QObject* parent)
     : QObject(parent)
 {
@@ -32,7 +30,7 @@ void MainFrameState::ReadDbConfig()
 void MainFrameState::SetDbConfig(int dbType, const QString& server, const QString& database,
                                  const QString& uid, const QString& plainPwd)
 {
-    g_nDbType = dbType;
+    m_nDbType = dbType;
     m_strDbServer = server;
     m_strDbName = database;
     m_strDbUid = uid;
@@ -41,7 +39,7 @@ void MainFrameState::SetDbConfig(int dbType, const QString& server, const QStrin
 
 DbConnectionSettings MainFrameState::GetDataDbConnectionString() const
 {
-    return DbConnectionSettings::DataDb(g_nDbType, m_strDbServer, m_strDbName, m_strDbUid, m_strDbPwd)
+    return DbConnectionSettings::DataDb(m_nDbType, m_strDbServer, m_strDbName, m_strDbUid, m_strDbPwd)
         .WithConfigTls();
 }
 
@@ -52,7 +50,7 @@ bool MainFrameState::OpenDataDb(DbConnection& conn, QStringView role) const
 
 void MainFrameState::OnCreateTable()
 {
-    if (g_nDbType != 1)
+    if (m_nDbType != 1)
         return;
     DbConnection conn;
     if (!OpenDataDb(conn, u"frame-create-table"))

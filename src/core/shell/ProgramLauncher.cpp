@@ -4,6 +4,7 @@
 #include "core/common/IniFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "core/shell/HostIds.h"
 
 #include <QCoreApplication>
@@ -83,7 +84,7 @@ QStringList Command(Target target)
         // Without a document of the installation's own, the guide that comes
         // with the program, in the running language.
         if (document.isEmpty())
-            document = g_nLanguage == 0 ? u"Help/guide_zh.html"_s : u"Help/guide_en.html"_s;
+            document = Session::Current().language == 0 ? u"Help/guide_zh.html"_s : u"Help/guide_en.html"_s;
         if (QFileInfo(document).isRelative())
             document = AppPath(document);
         const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);

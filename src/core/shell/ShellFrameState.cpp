@@ -7,6 +7,7 @@
 #include "core/acquisition/workmode/HostModeThread.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "core/shell/MainFrameState.h"
 
 #include <algorithm>
@@ -55,13 +56,13 @@ ShellFrameState::MenuMarks ShellFrameState::ReadMainConfig()
     default:
         break;
     }
-    m_hub.SetStatusText(status);
+    m_hub.Status().SetStatusText(status);
     // The channel may report its own state at once, so the mode's text goes first.
     if (m_mode == 2)
         OnStartServer();
     else if (m_mode == 3)
         OnConnectServer();
-    marks.removeManagementMenu = g_nUserPerm != 0;
+    marks.removeManagementMenu = !Session::Current().Superuser();
     return marks;
 }
 
@@ -104,12 +105,12 @@ int ShellFrameState::GetStationCount() const
 
 int ShellFrameState::GetCurrentStation() const
 {
-    return m_hub.CurStation().FacIndex;
+    return m_hub.Status().CurStation().FacIndex;
 }
 
 void ShellFrameState::SetStationStatusText(const QString& text, int FacIndex)
 {
-    m_hub.SetStationStatusText(text, FacIndex);
+    m_hub.Status().SetStationStatusText(text, FacIndex);
 }
 
 void ShellFrameState::ShowRealtimeRecord(int FacIndex, const COneData& record)
@@ -120,12 +121,12 @@ void ShellFrameState::ShowRealtimeRecord(int FacIndex, const COneData& record)
 
 RecordIntake* ShellFrameState::GetRecordIntake()
 {
-    return m_hub.GetRecordIntake();
+    return m_hub.Comms().GetRecordIntake();
 }
 
 bool ShellFrameState::GetStationDecimals(int FacIndex, int out[16]) const
 {
-    const StationScaling* scaling = m_hub.GetStationScaling(FacIndex);
+    const StationScaling* scaling = m_hub.Registry().GetStationScaling(FacIndex);
     if (!scaling)
         return false;
     std::copy_n(scaling->dots, 16, out);

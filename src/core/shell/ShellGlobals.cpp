@@ -4,12 +4,11 @@
 
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
-
-int g_nUserPerm = 1;
+#include "core/common/Session.h"
 
 bool SuperuserOnly()
 {
-    if (g_nUserPerm == 0)
+    if (Session::Current().Superuser())
         return true;
     ShowMessage(LoadResString(HostIds::kStrNotPermitted), QString(), MB_OK | MB_ICONWARNING);
     return false;

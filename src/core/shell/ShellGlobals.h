@@ -1,10 +1,5 @@
 #pragma once
 
-// Permission of the logged-in user (LogUser.UserPerm): 0 the superuser with every
-// right, any other value an ordinary user. An ordinary user until a login says
-// otherwise; set once after the login.
-extern int g_nUserPerm;
-
 // Codes of a station change, as the station pages, the frame, the tree and the
 // tab view hand them on with the station record.
 inline constexpr int STATION_MODIFY = 0;

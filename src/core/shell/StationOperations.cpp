@@ -29,7 +29,7 @@ void MainFrameState::TakeDriverElements(CStationRecord& record) const
     record.GetChannelElements(codes, 16);
     if (std::any_of(std::begin(codes), std::end(codes), IsElementCode))
         return;
-    const ICDeviceType* driver = SelectDeviceType(record.FacType);
+    const ICDeviceType* driver = m_comms.SelectDeviceType(record.FacType);
     QList<ElementListRow> rows;
     if (!driver || !driver->FillElementList(nullptr, &rows))
         return;
@@ -37,7 +37,7 @@ void MainFrameState::TakeDriverElements(CStationRecord& record) const
     for (int i = 0; i < rows.size() && i < 16; ++i) {
         CEleProInfo element;
         // Rows the user chooses carry no element of the type's own.
-        if (rows[i].dropDown || !FindBaseElement(rows[i].code, element))
+        if (rows[i].dropDown || !m_registry.FindBaseElement(rows[i].code, element))
             continue;
         codes[i] = rows[i].code;
         record.rangeMin[i] = element.min;
@@ -50,20 +50,20 @@ void MainFrameState::TakeDriverElements(CStationRecord& record) const
 
 void MainFrameState::InitEquInfo()
 {
-    Stations().Clear();
+    m_registry.Stations().Clear();
     CloseAllComm();
     // A restore may have put new files in place.
-    ConnectEquDb();
-    LoadStations();
+    m_registry.ConnectEquDb();
+    m_registry.LoadStations();
     for (int n = 1; n <= GetStationCount(); ++n)
-        m_comms.Append(*Stations().Station(n));
+        m_comms.Append(*m_registry.Stations().Station(n));
 }
 
 bool MainFrameState::AddStation(CStationRecord& record, bool byUser)
 {
-    ConnectEquDb();
+    m_registry.ConnectEquDb();
     TakeDriverElements(record);
-    if (!Stations().Add(record, byUser))
+    if (!m_registry.Stations().Add(record, byUser))
         return false;
     CCommDlg* dlg = m_comms.Append(record);
     if (byUser) {
@@ -75,7 +75,7 @@ bool MainFrameState::AddStation(CStationRecord& record, bool byUser)
 
 bool MainFrameState::UpdateStation(int FacIndex, const CStationRecord& record, bool save)
 {
-    ConnectEquDb();
+    m_registry.ConnectEquDb();
     if (FacIndex <= GetStationCount())
         m_comms.Update(FacIndex, record);
     return m_registry.UpdateStation(FacIndex, record, save);

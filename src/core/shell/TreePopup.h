@@ -10,7 +10,7 @@ namespace TreePopup {
 QList<int> FullMenu();
 
 // onItem: the click hit a station, group or line item (its station is then the
-// current one, whose channel kind is curFacComm); userPerm as g_nUserPerm;
+// current one, whose channel kind is curFacComm); userPerm as the session's;
 // workMode the work mode in force.
 QList<int> Entries(bool onItem, int userPerm, int curFacComm, int workMode);
 

@@ -5,6 +5,7 @@
 
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "core/storage/DbConnection.h"
 
 #include <QSqlQuery>
@@ -77,7 +78,7 @@ bool UserManager::Load()
 
 bool UserManager::AddDefaultAdminIfEmpty()
 {
-    if (!m_users.isEmpty() || g_nUserPerm != 0)
+    if (!m_users.isEmpty() || !Session::Current().Superuser())
         return false;
     ManagedUser admin;
     admin.info.UserName = kAdminName.toString();

@@ -9,7 +9,7 @@
 #include "core/common/ResStrings.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/HostIds.h"
-#include "core/shell/MainFrameState.h"
+#include "core/registry/StationRegistry.h"
 #include "core/storage/DbConnection.h"
 
 #include <QComboBox>
@@ -26,6 +26,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -52,8 +53,8 @@ QString Text(int control)
 
 } // namespace
 
-CLoadHisdataDlg::CLoadHisdataDlg(MainFrameState& state, QWidget* parent)
-    : QDialog(parent), m_state(state), m_volumeSource([] { return BlockDevices::RemovableVolumes(BlockDevices::List()); })
+CLoadHisdataDlg::CLoadHisdataDlg(const StationRegistry& registry, DbConnectionSettings dataDb, QWidget* parent)
+    : QDialog(parent), m_registry(registry), m_dataDb(std::move(dataDb)), m_volumeSource([] { return BlockDevices::RemovableVolumes(BlockDevices::List()); })
 {
     setWindowTitle(Text(0));
     m_drives = new QComboBox(this);
@@ -139,7 +140,7 @@ void CLoadHisdataDlg::showEvent(QShowEvent* event)
 void CLoadHisdataDlg::FillStations()
 {
     m_stations->clear();
-    const QList<CStationRecord> stations = m_state.StationSnapshot();
+    const QList<CStationRecord> stations = m_registry.StationSnapshot();
     for (qsizetype i = 0; i < stations.size(); ++i)
         m_stations->addItem(stations[i].FacName, static_cast<int>(i + 1));
     if (m_stations->count() > 0)
@@ -187,7 +188,7 @@ void CLoadHisdataDlg::OnImport()
     }
     const int FacIndex = m_stations->currentData().toInt();
     CStationRecord station;
-    if (!m_state.GetDeviceByIndex(FacIndex, station))
+    if (!m_registry.GetDeviceByIndex(FacIndex, station))
         return;
     const int drive = m_drives->currentIndex();
     if (drive < 0 || drive >= m_roots.size())
@@ -197,7 +198,7 @@ void CLoadHisdataDlg::OnImport()
     request.root = m_roots[drive];
     request.facIndex = FacIndex;
     request.facType = station.FacType;
-    const StationScaling* scaling = m_state.GetStationScaling(FacIndex);
+    const StationScaling* scaling = m_registry.GetStationScaling(FacIndex);
     if (!scaling)
         return;
     request.scaling = *scaling;
@@ -208,7 +209,7 @@ void CLoadHisdataDlg::OnImport()
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
     m_cancelFlag = std::make_shared<std::atomic_bool>(false);
-    const DbConnectionSettings settings = m_state.GetDataDbConnectionString();
+    const DbConnectionSettings settings = m_dataDb;
     QPointer<CLoadHisdataDlg> self(this);
     const std::shared_ptr<std::atomic_bool> cancel = m_cancelFlag;
     m_watcher.setFuture(QtConcurrent::run([settings, request, cancel, self]() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/acquisition/import/HistoryImport.h"
+#include "core/storage/DbConnectionSettings.h"
 
 #include <QDialog>
 #include <QFutureWatcher>
@@ -11,7 +12,7 @@
 #include <memory>
 
 class COffice2003Button;
-class MainFrameState;
+class StationRegistry;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -29,7 +30,8 @@ class CLoadHisdataDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit CLoadHisdataDlg(MainFrameState& state, QWidget* parent = nullptr);
+    // Imports into the data database `dataDb` for the stations of `registry`.
+    CLoadHisdataDlg(const StationRegistry& registry, DbConnectionSettings dataDb, QWidget* parent = nullptr);
     ~CLoadHisdataDlg() override;
 
     // Rebuilds the volume list (the chosen folder stays at its end) and enables
@@ -68,7 +70,8 @@ private:
     void OnFinished();
     void WatchMounts();
 
-    MainFrameState& m_state;
+    const StationRegistry& m_registry;
+    const DbConnectionSettings m_dataDb;
     std::function<QList<RemovableVolume>()> m_volumeSource;
     QStringList m_roots;
     QString m_folder; // a chosen folder, kept at the end of the list

@@ -4,7 +4,7 @@
 
 #include "ui/UiTexts.h"
 #include "core/registry/StationRecord.h"
-#include "core/shell/MainFrameState.h"
+#include "core/registry/StationStore.h"
 
 #include <QGroupBox>
 
@@ -18,7 +18,8 @@ constexpr int kFrameGroup = 1025;
 
 } // namespace
 
-CParamCfgFormView::CParamCfgFormView(MainFrameState& state, QWidget* parent) : QWidget(parent), m_state(state)
+CParamCfgFormView::CParamCfgFormView(StationStore& stations, FrameStatus& status, StationComms& comms, QWidget* parent)
+    : QWidget(parent), m_stations(stations), m_status(status), m_comms(comms)
 {
     m_frame = new QGroupBox(UiTexts::DialogText(kFormId, kFrameGroup), this);
     m_frame->hide();
@@ -51,13 +52,13 @@ ParamPage* CParamCfgFormView::MakePage(int slot)
 {
     switch (slot) {
     case kAws16:
-        return new CPrmAws16modbusDlg(m_state, this);
+        return new CPrmAws16modbusDlg(m_stations, m_status, m_comms, this);
     case kFsfxkardo:
-        return new CPrmFsfxkardoDlg(m_state, this);
+        return new CPrmFsfxkardoDlg(m_stations, m_status, m_comms, this);
     case kHandlerws:
-        return new CPrmHandlerwsDlg(m_state, this);
+        return new CPrmHandlerwsDlg(m_stations, m_status, m_comms, this);
     default:
-        return new CPrmAutoRainDlg(m_state, this);
+        return new CPrmAutoRainDlg(m_stations, m_status, m_comms, this);
     }
 }
 
@@ -78,7 +79,7 @@ void CParamCfgFormView::ShowStationPage(int FacIndex)
     }
     update();
     CStationRecord station;
-    if (!m_state.GetDeviceByIndex(FacIndex, station))
+    if (!m_stations.GetDeviceByIndex(FacIndex, station))
         return;
     const int slot = SlotOf(station.FacType);
     if (slot < 0)

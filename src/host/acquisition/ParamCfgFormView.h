@@ -7,7 +7,9 @@
 #include <array>
 #include <optional>
 
-class MainFrameState;
+class FrameStatus;
+class StationComms;
+class StationStore;
 class ParamPage;
 class QGroupBox;
 
@@ -20,7 +22,9 @@ class CParamCfgFormView : public QWidget, public StationPage
     Q_OBJECT
 
 public:
-    explicit CParamCfgFormView(MainFrameState& state, QWidget* parent = nullptr);
+    // The pages read and store stations through `stations`, follow the current
+    // station of `status` and talk to the stations through `comms`.
+    CParamCfgFormView(StationStore& stations, FrameStatus& status, StationComms& comms, QWidget* parent = nullptr);
     ~CParamCfgFormView() override;
 
     // Shows the page of the station at that position, or none.
@@ -46,7 +50,9 @@ protected:
 private:
     ParamPage* MakePage(int slot);
 
-    MainFrameState& m_state;
+    StationStore& m_stations;
+    FrameStatus& m_status;
+    StationComms& m_comms;
     QGroupBox* m_frame = nullptr; // the template's hidden group box
     std::array<ParamPage*, 4> m_pages{};
     std::optional<int> m_pendingStation;   // changed while the tab was hidden; shown with the tab

@@ -5,9 +5,12 @@
 #include "core/acquisition/CommDlg.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/HostIds.h"
-#include "core/shell/MainFrameState.h"
+#include "core/acquisition/StationComms.h"
+#include "core/registry/FrameStatus.h"
+#include "core/registry/StationStore.h"
 #include "core/shell/ShellGlobals.h"
 
 #include <QCheckBox>
@@ -63,9 +66,9 @@ quint8 ByteOf(const QLineEdit* edit)
 
 } // namespace
 
-ParamPage::ParamPage(MainFrameState& state, ParamFrames::Family family, int dialogId, Shown shown,
-                     QWidget* parent)
-    : QWidget(parent), m_state(state), m_family(family), m_dialogId(dialogId)
+ParamPage::ParamPage(StationStore& stations, FrameStatus& status, StationComms& comms, ParamFrames::Family family,
+                     int dialogId, Shown shown, QWidget* parent)
+    : QWidget(parent), m_stations(stations), m_status(status), m_comms(comms), m_family(family), m_dialogId(dialogId)
 {
     m_timeGroup = new QGroupBox(Text(kTimeGroup), this);
     m_clock = new QDateTimeEdit(QDateTime::currentDateTime(), m_timeGroup);
@@ -157,7 +160,7 @@ void ParamPage::SetHardwareAddress(int address)
 
 void ParamPage::ApplyPermission()
 {
-    const bool superuser = g_nUserPerm == 0;
+    const bool superuser = Session::Current().Superuser();
     for (COffice2003Button* b : {m_write, m_reset, m_rereadAll})
         b->setEnabled(superuser);
 }
@@ -170,11 +173,11 @@ void ParamPage::showEvent(QShowEvent* event)
 
 CCommDlg* ParamPage::CurrentComm(int* FacIndex) const
 {
-    const int index = m_state.CurStation().FacIndex;
-    if (index < 1 || index > m_state.GetStationCount())
+    const int index = m_status.CurStation().FacIndex;
+    if (index < 1 || index > m_stations.GetStationCount())
         return nullptr;
     *FacIndex = index;
-    return m_state.GetCommDlg(index);
+    return m_comms.GetCommDlg(index);
 }
 
 WriteValues ParamPage::EditedValues() const
@@ -200,7 +203,7 @@ void ParamPage::OnRead()
 
 void ParamPage::OnWrite()
 {
-    if (g_nUserPerm != 0)
+    if (!Session::Current().Superuser())
         return;
     int index = 0;
     CCommDlg* comm = CurrentComm(&index);
@@ -218,7 +221,7 @@ void ParamPage::OnWrite()
 
 void ParamPage::OnReset()
 {
-    if (g_nUserPerm != 0 || m_family != Family::B)
+    if (!Session::Current().Superuser() || m_family != Family::B)
         return;
     int index = 0;
     if (CCommDlg* comm = CurrentComm(&index)) {
@@ -229,7 +232,7 @@ void ParamPage::OnReset()
 
 void ParamPage::OnRereadAll()
 {
-    if (g_nUserPerm != 0 || m_family != Family::B)
+    if (!Session::Current().Superuser() || m_family != Family::B)
         return;
     int index = 0;
     if (CCommDlg* comm = CurrentComm(&index))
@@ -246,7 +249,7 @@ void ParamPage::OnComputerTime(bool on)
 
 void ParamPage::Report(const QString& text)
 {
-    m_state.SetStationStatusText(text, m_state.CurStation().FacIndex);
+    m_status.SetStationStatusText(text, m_status.CurStation().FacIndex);
     // Called from the station's reply path: a box that waited for the operator
     // would hold the channel, and every poll of the station would time out.
     PostMessageBox(text, LoadResString(HostIds::kStrPrompt), MB_OK);
@@ -304,10 +307,10 @@ void ParamPage::OnParamReply(int type, const QByteArray& reply)
     if (type == CmdType::WriteParams && m_family == Family::C) {
         // The device now answers to the address the write carried.
         CStationRecord record;
-        if (m_state.GetDeviceByIndex(m_writeFacIndex, record)) {
+        if (m_stations.GetDeviceByIndex(m_writeFacIndex, record)) {
             record.FacAddress = m_writeAddress;
-            m_state.UpdateStation(m_writeFacIndex, record, true);
-            if (CCommDlg* comm = m_state.GetCommDlg(m_writeFacIndex))
+            m_stations.UpdateStation(m_writeFacIndex, record, true);
+            if (CCommDlg* comm = m_comms.GetCommDlg(m_writeFacIndex))
                 comm->FacAddress = m_writeAddress;
         }
     }

@@ -8,7 +8,9 @@
 
 class CCommDlg;
 class COffice2003Button;
-class MainFrameState;
+class FrameStatus;
+class StationComms;
+class StationStore;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -37,8 +39,8 @@ public:
         bool rereadAll = false;
     };
 
-    ParamPage(MainFrameState& state, ParamFrames::Family family, int dialogId, Shown shown,
-              QWidget* parent = nullptr);
+    ParamPage(StationStore& stations, FrameStatus& status, StationComms& comms, ParamFrames::Family family,
+              int dialogId, Shown shown, QWidget* parent = nullptr);
     ~ParamPage() override;
 
     ParamFrames::Family FrameFamily() const { return m_family; }
@@ -87,7 +89,9 @@ private:
     // "<command><separator><result>" for a command the device confirmed.
     static QString Succeeded(const QString& what);
 
-    MainFrameState& m_state;
+    StationStore& m_stations;
+    FrameStatus& m_status;
+    StationComms& m_comms;
     ParamFrames::Family m_family;
     int m_dialogId;
     int m_hardwareAddress = 0;

@@ -10,8 +10,8 @@ class CPrmAws16modbusDlg : public ParamPage
 {
     Q_OBJECT
 public:
-    explicit CPrmAws16modbusDlg(MainFrameState& state, QWidget* parent = nullptr)
-        : ParamPage(state, ParamFrames::Family::B, 355,
+    CPrmAws16modbusDlg(StationStore& stations, FrameStatus& status, StationComms& comms, QWidget* parent = nullptr)
+        : ParamPage(stations, status, comms, ParamFrames::Family::B, 355,
                     {.language = true, .alarm = false, .address = false, .reset = true, .rereadAll = true}, parent)
     {
     }
@@ -22,8 +22,8 @@ class CPrmFsfxkardoDlg : public ParamPage
 {
     Q_OBJECT
 public:
-    explicit CPrmFsfxkardoDlg(MainFrameState& state, QWidget* parent = nullptr)
-        : ParamPage(state, ParamFrames::Family::A, 356, {.alarm = true}, parent)
+    CPrmFsfxkardoDlg(StationStore& stations, FrameStatus& status, StationComms& comms, QWidget* parent = nullptr)
+        : ParamPage(stations, status, comms, ParamFrames::Family::A, 356, {.alarm = true}, parent)
     {
     }
 };
@@ -33,8 +33,8 @@ class CPrmAutoRainDlg : public ParamPage
 {
     Q_OBJECT
 public:
-    explicit CPrmAutoRainDlg(MainFrameState& state, QWidget* parent = nullptr)
-        : ParamPage(state, ParamFrames::Family::A, 362, {}, parent)
+    CPrmAutoRainDlg(StationStore& stations, FrameStatus& status, StationComms& comms, QWidget* parent = nullptr)
+        : ParamPage(stations, status, comms, ParamFrames::Family::A, 362, {}, parent)
     {
     }
 };
@@ -44,8 +44,8 @@ class CPrmHandlerwsDlg : public ParamPage
 {
     Q_OBJECT
 public:
-    explicit CPrmHandlerwsDlg(MainFrameState& state, QWidget* parent = nullptr)
-        : ParamPage(state, ParamFrames::Family::C, 357, {.address = true}, parent)
+    CPrmHandlerwsDlg(StationStore& stations, FrameStatus& status, StationComms& comms, QWidget* parent = nullptr)
+        : ParamPage(stations, status, comms, ParamFrames::Family::C, 357, {.address = true}, parent)
     {
     }
 };

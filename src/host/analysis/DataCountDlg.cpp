@@ -4,6 +4,7 @@
 #include "core/analysis/ListExport.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "core/storage/YearReader.h"
 #include "host/analysis/AnalysisWidgets.h"
 #include "ui/Office2003Button.h"
@@ -277,7 +278,7 @@ bool CDataCountDlg::OnViewResults()
     request.to = YearReader::WallSeconds(to);
     request.summed = Statistics::IsSummedElement(m_element.code);
     // The labels are read here: the worker touches no string table.
-    request.texts = Statistics::LabelTexts::Load(g_nLanguage);
+    request.texts = Statistics::LabelTexts::Load(Session::Current().language);
 
     m_model.Clear();
     EnableControls(false);

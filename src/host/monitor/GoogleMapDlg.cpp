@@ -11,7 +11,8 @@
 #include "core/map/MapSettings.h"
 #include "core/map/MarkerContent.h"
 #include "core/registry/ChannelElementText.h"
-#include "core/shell/MainFrameState.h"
+#include "core/registry/StationRecord.h"
+#include "core/registry/StationStore.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -57,9 +58,9 @@ int ModeOf(int expand)
 
 } // namespace
 
-CGoogleMapDlg::CGoogleMapDlg(MainFrameState& state, QWidget* parent, const ControlFactory& factory,
+CGoogleMapDlg::CGoogleMapDlg(StationStore& stations, QWidget* parent, const ControlFactory& factory,
                              Registrar registrar)
-    : QDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint), m_state(state)
+    : QDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint), m_stations(stations)
 {
     setObjectName(u"dialog%1"_s.arg(kDlgMap));
     m_station = new QComboBox;
@@ -182,7 +183,7 @@ void CGoogleMapDlg::OnShown()
     m_mode->addItem(LoadResString(kStrMapHoverShow));
     m_mode->setCurrentIndex(0);
     m_station->clear();
-    const QList<CStationRecord> stations = m_state.StationSnapshot();
+    const QList<CStationRecord> stations = m_stations.StationSnapshot();
     for (const CStationRecord& s : stations)
         m_station->addItem(s.FacName, s.FacIndex);
     ShowEveryStation(stations);
@@ -240,9 +241,10 @@ bool CGoogleMapDlg::ComponentMissing() const
 
 void CGoogleMapDlg::OnStationSelected()
 {
-    const CStationRecord* station = m_state.Registry().Stations().Station(SelectedStation());
-    if (!station)
+    CStationRecord record;
+    if (!m_stations.GetDeviceByIndex(SelectedStation(), record))
         return;
+    const CStationRecord* station = &record;
     double latitude = 0;
     double longitude = 0;
     station->GetLocation(latitude, longitude);
@@ -256,16 +258,17 @@ void CGoogleMapDlg::OnStationSelected()
 
 void CGoogleMapDlg::OnModeChanged()
 {
-    const CStationRecord* station = m_state.Registry().Stations().Station(SelectedStation());
-    if (!station)
+    CStationRecord record;
+    if (!m_stations.GetDeviceByIndex(SelectedStation(), record))
         return;
+    const CStationRecord* station = &record;
     const bool hover = m_mode->currentIndex() == 1;
     if (ComponentMissing())
         return;
     m_view->SetMarkerMode(station->FacIndex, hover ? kMarkerHover : kMarkerAlways);
     CStationRecord changed = *station;
     changed.Expand = hover ? -1 : 0;
-    m_state.UpdateStation(changed.FacIndex, changed, true);
+    m_stations.UpdateStation(changed.FacIndex, changed, true);
 }
 
 void CGoogleMapDlg::OnShowDevice()
@@ -275,9 +278,10 @@ void CGoogleMapDlg::OnShowDevice()
         ShowMapMessage(MapPosition::MessageId(typed.check));
         return;
     }
-    const CStationRecord* station = m_state.Registry().Stations().Station(SelectedStation());
-    if (!station)
+    CStationRecord record;
+    if (!m_stations.GetDeviceByIndex(SelectedStation(), record))
         return;
+    const CStationRecord* station = &record;
     if (ComponentMissing())
         return;
     CStationRecord changed = *station;
@@ -288,7 +292,7 @@ void CGoogleMapDlg::OnShowDevice()
     FollowExpand(changed.Expand);
     m_view->SetMarkerMode(changed.FacIndex, ModeOf(changed.Expand));
     changed.WeleT = MapPosition::StoredText(typed.latitude, typed.longitude);
-    m_state.UpdateStation(changed.FacIndex, changed, true);
+    m_stations.UpdateStation(changed.FacIndex, changed, true);
 }
 
 MarkerContent CGoogleMapDlg::Content(const CStationRecord& station, const double* values) const
@@ -299,7 +303,7 @@ MarkerContent CGoogleMapDlg::Content(const CStationRecord& station, const double
     return MarkerTexts::Build(
         codes, values, 16,
         [this, FacIndex](int code, QString& name, QString& unit) {
-            return FindChannelElement(m_state.Registry(), code, FacIndex, name, unit);
+            return FindChannelElement(m_stations.Lookup(), code, FacIndex, name, unit);
         },
         LoadResString(kStrMapMissed));
 }
@@ -319,9 +323,10 @@ void CGoogleMapDlg::PlaceMarker(const CStationRecord& station, double latitude, 
 
 void CGoogleMapDlg::OnRealtimeData(int FacIndex, const std::array<double, 16>& values)
 {
-    const CStationRecord* station = m_state.Registry().Stations().Station(FacIndex);
-    if (!station)
+    CStationRecord record;
+    if (!m_stations.GetDeviceByIndex(FacIndex, record))
         return;
+    const CStationRecord* station = &record;
     const MarkerContent content = Content(*station, values.data());
     if (content.Count() == 0)
         return;

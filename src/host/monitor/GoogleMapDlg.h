@@ -12,7 +12,7 @@
 
 class CStationRecord;
 class COffice2003Button;
-class MainFrameState;
+class StationStore;
 class QComboBox;
 class QFrame;
 class QLineEdit;
@@ -31,7 +31,7 @@ public:
     // Runs the map's registration when the component cannot be created.
     using Registrar = std::function<void()>;
 
-    explicit CGoogleMapDlg(MainFrameState& state, QWidget* parent = nullptr,
+    explicit CGoogleMapDlg(StationStore& stations, QWidget* parent = nullptr,
                            const ControlFactory& factory = ControlFactory(), Registrar registrar = {});
     ~CGoogleMapDlg() override;
 
@@ -73,7 +73,7 @@ private:
     // the content has entries.
     void PlaceMarker(const CStationRecord& station, double latitude, double longitude, const MarkerContent& content);
 
-    MainFrameState& m_state;
+    StationStore& m_stations;
     QComboBox* m_station;
     QComboBox* m_mode;
     QLineEdit* m_latitude;

@@ -11,7 +11,9 @@
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/MonitorIds.h"
-#include "core/shell/MainFrameState.h"
+#include "core/acquisition/StationComms.h"
+#include "core/registry/FrameStatus.h"
+#include "core/registry/StationStore.h"
 #include "core/shell/ShellGlobals.h"
 
 #include <QCheckBox>
@@ -61,8 +63,8 @@ QLabel* Label(int control, QWidget* parent)
 
 } // namespace
 
-CHisDataFormView::CHisDataFormView(MainFrameState& state, QWidget* parent)
-    : QWidget(parent), m_state(state)
+CHisDataFormView::CHisDataFormView(StationStore& stations, FrameStatus& status, StationComms& comms, QWidget* parent)
+    : QWidget(parent), m_stations(stations), m_status(status), m_comms(comms)
 {
     m_list = new QTreeWidget(this);
     m_list->setUniformRowHeights(true);
@@ -119,10 +121,10 @@ void CHisDataFormView::OnInitialUpdate()
 
 void CHisDataFormView::InitHistoryTimers()
 {
-    const int count = m_state.GetStationCount();
+    const int count = m_stations.GetStationCount();
     for (int i = 1; i <= count; ++i) {
         CStationRecord station;
-        if (!m_state.GetDeviceByIndex(i, station))
+        if (!m_stations.GetDeviceByIndex(i, station))
             continue;
         const bool on = station.GetHisTimedDownload() != 0;
         emit historyAutoDownloadChanged(i, on);
@@ -195,11 +197,11 @@ void CHisDataFormView::OnStationChanged(const CStationRecord& record, int code)
     if (code == STATION_DELETE) {
         // The list already lacks the station: the last number is free now, and
         // every later station moved down onto the number before it.
-        const int count = m_state.GetStationCount();
+        const int count = m_stations.GetStationCount();
         KillTimer(count + 1);
         for (int i = record.FacIndex; i <= count; ++i) {
             CStationRecord station;
-            if (m_state.GetDeviceByIndex(i, station) && station.GetHisTimedDownload() != 0)
+            if (m_stations.GetDeviceByIndex(i, station) && station.GetHisTimedDownload() != 0)
                 SetTimer(i, station.GetHisDownloadCycle());
             else
                 KillTimer(i);
@@ -216,7 +218,7 @@ void CHisDataFormView::OnStationChanged(const CStationRecord& record, int code)
 
     int codes[16];
     record.GetChannelElements(codes);
-    m_columns = HistoryFormat::MakeColumns(codes, record.FacIndex, m_state.Registry());
+    m_columns = HistoryFormat::MakeColumns(codes, record.FacIndex, m_stations.Lookup());
     QStringList headings{LoadResString(MonitorIds::kStrUpdateTime)};
     QList<int> widths{kTimeColumnWidth};
     for (const HistoryFormat::Column& c : m_columns) {
@@ -250,7 +252,7 @@ int CHisDataFormView::OnHistoryData(int FacIndex, const QList<COneData>* batch)
 void CHisDataFormView::AddHistoryRow(int FacIndex, const COneData& record)
 {
     CStationRecord station;
-    if (!m_state.Status().IsCurrent(FacIndex) || !m_state.GetDeviceByIndex(FacIndex, station))
+    if (!m_status.IsCurrent(FacIndex) || !m_stations.GetDeviceByIndex(FacIndex, station))
         return;
     auto* item = new QTreeWidgetItem(HistoryFormat::RowTexts(record, m_columns, station.FacType));
     for (int c = 0; c < item->columnCount(); ++c)
@@ -265,20 +267,20 @@ void CHisDataFormView::AddHistoryRow(int FacIndex, const COneData& record)
 
 bool CHisDataFormView::RequestHistory(int FacIndex)
 {
-    CCommDlg* dlg = m_state.GetCommDlg(FacIndex);
-    if (FacIndex < 1 || FacIndex > int(m_state.CommDlgs().size()) || !dlg)
+    CCommDlg* dlg = m_comms.GetCommDlg(FacIndex);
+    if (FacIndex < 1 || FacIndex > int(m_comms.CommDlgs().size()) || !dlg)
         return false;
     // The list shows the current station's batches only: another station's
     // download must not empty it.
-    if (m_state.Status().IsCurrent(FacIndex))
+    if (m_status.IsCurrent(FacIndex))
         m_list->clear();
     return dlg->RequestHistory({CmdType::History, this, LoadResString(MonitorIds::kStrDownloadHistory)});
 }
 
 void CHisDataFormView::OnDownload()
 {
-    const int FacIndex = m_state.CurStation().FacIndex;
-    if (!m_state.GetCommDlg(FacIndex))
+    const int FacIndex = m_status.CurStation().FacIndex;
+    if (!m_comms.GetCommDlg(FacIndex))
         return;
     SetCountText(0);
     RequestHistory(FacIndex);
@@ -291,13 +293,13 @@ void CHisDataFormView::OnTimer(int FacIndex)
 
 bool CHisDataFormView::SaveCurrent(const CStationRecord& changed)
 {
-    m_state.SetCurStation(changed);
-    return m_state.UpdateStation(changed.FacIndex, changed, true);
+    m_status.SetCurStation(changed);
+    return m_stations.UpdateStation(changed.FacIndex, changed, true);
 }
 
 void CHisDataFormView::OnTimedClicked(bool on)
 {
-    CStationRecord cur = m_state.CurStation();
+    CStationRecord cur = m_status.CurStation();
     cur.SetHisTimedDownload(on ? 1 : 0);
     SaveCurrent(cur);
     if (on)
@@ -310,7 +312,7 @@ void CHisDataFormView::OnTimedClicked(bool on)
 
 void CHisDataFormView::OnWholePointClicked(bool on)
 {
-    CStationRecord cur = m_state.CurStation();
+    CStationRecord cur = m_status.CurStation();
     cur.SetHisWholePoint(on ? 1 : 0);
     SaveCurrent(cur);
 }
@@ -328,7 +330,7 @@ void CHisDataFormView::OnCycleEdited()
         ShowMessage(LoadResString(MonitorIds::kStrSetCorrectTime), QString(), MB_OK);
         return;
     }
-    CStationRecord cur = m_state.CurStation();
+    CStationRecord cur = m_status.CurStation();
     if (total == cur.GetHisDownloadCycle())
         return;
     cur.SetHisDownloadCycle(int(total));

@@ -11,7 +11,9 @@
 
 class COffice2003Button;
 struct COneData;
-class MainFrameState;
+class FrameStatus;
+class StationComms;
+class StationStore;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -42,7 +44,7 @@ public:
     // The list is emptied once it holds more rows than this.
     static constexpr int kMaxRows = 100000;
 
-    explicit CHisDataFormView(MainFrameState& state, QWidget* parent = nullptr);
+    CHisDataFormView(StationStore& stations, FrameStatus& status, StationComms& comms, QWidget* parent = nullptr);
     ~CHisDataFormView() override;
 
     // Once the stations are loaded: the time column, then the timers.
@@ -90,7 +92,9 @@ private:
     // The frame's current station record, changed and saved.
     bool SaveCurrent(const CStationRecord& changed);
 
-    MainFrameState& m_state;
+    StationStore& m_stations;
+    FrameStatus& m_status;
+    StationComms& m_comms;
     QTreeWidget* m_list;
     COffice2003Button* m_download;
     QCheckBox* m_timed;

@@ -40,13 +40,13 @@ MonitorServices::MonitorServices(MainFrameState& state, ShellFrameState& shell, 
     m_intake->SetXmlOutput(shell.OpenXml(), shell.XmlDir());
     m_intake->SetForwarder(
         [&shell](const COneData& record, int FacIndex) { shell.ForwardRecordFrame(record, FacIndex); });
-    state.SetRecordIntake(m_intake.get());
+    state.Comms().SetRecordIntake(m_intake.get());
 }
 
 MonitorServices::~MonitorServices()
 {
-    if (m_state.GetRecordIntake() == m_intake.get())
-        m_state.SetRecordIntake(nullptr);
+    if (m_state.Comms().GetRecordIntake() == m_intake.get())
+        m_state.Comms().SetRecordIntake(nullptr);
     m_intake->SetAlarmPopups(nullptr);
     m_intake->SetSoundService(nullptr);
     m_intake->SetSmsSender(nullptr);

@@ -6,10 +6,12 @@
 #include "core/common/AppDir.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "core/monitor/AlarmOutputs.h"
 #include "core/monitor/MonitorIds.h"
 #include "core/registry/StationRecord.h"
-#include "core/shell/MainFrameState.h"
+#include "core/registry/FrameStatus.h"
+#include "core/registry/StationStore.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -54,8 +56,8 @@ QString FileFilter(const QString& resource)
 
 } // namespace
 
-CSetAlarmDlg::CSetAlarmDlg(MainFrameState& state, SoundService* sound, QWidget* parent)
-    : QDialog(parent), m_state(state), m_sound(sound), m_settings(state.Registry())
+CSetAlarmDlg::CSetAlarmDlg(StationStore& stations, FrameStatus& status, SoundService* sound, QWidget* parent)
+    : QDialog(parent), m_stations(stations), m_status(status), m_sound(sound), m_settings(stations.Lookup())
 {
     setWindowTitle(Text(0));
     m_drawMenu = new CMyDrawMenu;
@@ -204,7 +206,7 @@ void CSetAlarmDlg::LoadStation()
     m_list->blockSignals(true);
     m_list->clear();
     m_list->blockSignals(false);
-    const CStationRecord& station = m_state.CurStation();
+    const CStationRecord& station = m_status.CurStation();
     m_settings.Load(station);
     // Nothing of the station shown before stays on screen.
     m_shownChannel = 0;
@@ -249,7 +251,7 @@ int CSetAlarmDlg::SelectedChannel() const
 
 bool CSetAlarmDlg::BoundRecord(CStationRecord& out) const
 {
-    return m_state.GetDeviceByIndex(BoundStation(), out);
+    return m_stations.GetDeviceByIndex(BoundStation(), out);
 }
 
 void CSetAlarmDlg::OnEdited()
@@ -271,7 +273,7 @@ void CSetAlarmDlg::OnSelectionChanged()
     m_shownChannel = k;
     const AlarmSettings::Slot& slot = m_settings.Slots()[size_t(k - 1)];
     // Chinese runs the element's name into the word; English needs a space.
-    const QString gap = g_nLanguage == 0 ? QString() : u" "_s;
+    const QString gap = Session::Current().language == 0 ? QString() : u" "_s;
     m_upperLabel->setText(slot.name + gap + LoadResString(MonitorIds::kStrUpperLimit).toLower());
     m_lowerLabel->setText(slot.name + gap + LoadResString(MonitorIds::kStrLowerLimit).toLower());
     m_upperUnit->setText(slot.unit);
@@ -308,11 +310,11 @@ void CSetAlarmDlg::OnMenuCommand(int id)
 
 bool CSetAlarmDlg::Store(const CStationRecord& record)
 {
-    if (!m_state.UpdateStation(record.FacIndex, record, true))
+    if (!m_stations.UpdateStation(record.FacIndex, record, true))
         return false;
     // The frame's copy of the current station must not bring the old text back.
-    if (m_state.CurStation().FacIndex == record.FacIndex)
-        m_state.SetCurStation(record);
+    if (m_status.CurStation().FacIndex == record.FacIndex)
+        m_status.SetCurStation(record);
     return true;
 }
 

@@ -9,7 +9,8 @@
 class CMyDrawMenu;
 class COffice2003Button;
 class CStationRecord;
-class MainFrameState;
+class FrameStatus;
+class StationStore;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -49,7 +50,7 @@ public:
     };
     static constexpr int kFirstMenuCommand = 65000;   // + channel number
 
-    CSetAlarmDlg(MainFrameState& state, SoundService* sound, QWidget* parent = nullptr);
+    CSetAlarmDlg(StationStore& stations, FrameStatus& status, SoundService* sound, QWidget* parent = nullptr);
     ~CSetAlarmDlg() override;
 
     // Reads the current station's channels and settings anew.
@@ -87,7 +88,8 @@ private:
     void OnBrowse();
     void OnAudition();
 
-    MainFrameState& m_state;
+    StationStore& m_stations;
+    FrameStatus& m_status;
     SoundService* m_sound;
     AlarmSettings m_settings;
     // The channel whose setting the fields show (0: none), and the name of

@@ -15,7 +15,11 @@
 #include "core/realtime/ChartCalls.h"
 #include "core/realtime/DownloadSchedule.h"
 #include "core/realtime/RealtimeIds.h"
-#include "core/shell/MainFrameState.h"
+#include "core/realtime/RealtimeTexts.h"
+#include "core/acquisition/StationComms.h"
+#include "core/registry/FrameStatus.h"
+#include "core/registry/StationLookup.h"
+#include "core/registry/StationStore.h"
 #include "core/shell/ShellGlobals.h"
 
 #include <QCheckBox>
@@ -86,16 +90,16 @@ void SizeToText(QWidget* w, int minWidth = 0)
 
 // A channel's element: catalogue codes 101 … 499, the station's own elements
 // from 501 on (named by their own name, with their base element's settings).
-bool FindElement(const MainFrameState& state, int code, int FacIndex, CEleProInfo& element, QString& name)
+bool FindElement(const StationLookup& lookup, int code, int FacIndex, CEleProInfo& element, QString& name)
 {
     if (code >= 101 && code <= 499) {
-        if (!state.FindBaseElement(code, element))
+        if (!lookup.FindBaseElement(code, element))
             return false;
         name = element.name;
         return true;
     }
     CUserDefEle user;
-    if (code < 501 || !state.FindUserElement(code, FacIndex, user))
+    if (code < 501 || !lookup.FindUserElement(code, FacIndex, user))
         return false;
     element = user;
     name = user.UserDefName;
@@ -104,9 +108,9 @@ bool FindElement(const MainFrameState& state, int code, int FacIndex, CEleProInf
 
 } // namespace
 
-CCurDataFormView::CCurDataFormView(MainFrameState& state, RealtimeIntake* intake, int workMode, QWidget* parent,
-                                   const ControlFactory& factory)
-    : QScrollArea(parent), m_state(state), m_intake(intake), m_workMode(workMode), m_factory(factory)
+CCurDataFormView::CCurDataFormView(StationStore& stations, FrameStatus& status, StationComms& comms,
+                                   RealtimeIntake* intake, int workMode, QWidget* parent, const ControlFactory& factory)
+    : QScrollArea(parent), m_stations(stations), m_status(status), m_comms(comms), m_intake(intake), m_workMode(workMode), m_factory(factory)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(false);
@@ -158,7 +162,7 @@ CCurDataFormView::CCurDataFormView(MainFrameState& state, RealtimeIntake* intake
     connect(m_scroll, &QScrollBar::valueChanged, this, &CCurDataFormView::OnHScroll);
 
     m_send = [this](int FacIndex) {
-        CCommDlg* dlg = m_state.GetCommDlg(FacIndex);
+        CCommDlg* dlg = m_comms.GetCommDlg(FacIndex);
         return dlg && dlg->RequestCurrentData({CmdType::RealtimeData, this, LoadResString(kStrDownloadRealtime)});
     };
     LayoutControls(800, 600);
@@ -191,7 +195,7 @@ void CCurDataFormView::OnInitialUpdate()
 
 void CCurDataFormView::ShowEmptyHint()
 {
-    const bool empty = m_state.GetStationCount() == 0;
+    const bool empty = m_stations.GetStationCount() == 0;
     if (empty) {
         const int width = std::max(m_btnDownload->geometry().right() + 1 - kLeft, 200);
         m_emptyHint->setGeometry(kLeft, m_editTime->geometry().bottom() + 1 + 20, width,
@@ -231,8 +235,8 @@ void CCurDataFormView::ArmRealtimeTimers()
     if (!m_tree)
         return;
     CStationRecord station;
-    for (int f = 1; f <= m_state.GetStationCount(); ++f) {
-        if (!m_state.GetDeviceByIndex(f, station))
+    for (int f = 1; f <= m_stations.GetStationCount(); ++f) {
+        if (!m_stations.GetDeviceByIndex(f, station))
             continue;
         const bool on = station.GetCurTimedDownload() != 0;
         m_tree->SetRealtimeAutoDownload(f, on);
@@ -364,8 +368,8 @@ void CCurDataFormView::OnStationChanged(const CStationRecord& record, int code)
         // The later stations moved down one number: their timers follow their own settings.
         QList<DownloadSchedule::StationTimer> remaining;
         CStationRecord station;
-        for (int i = 1; i <= m_state.GetStationCount(); ++i) {
-            m_state.GetDeviceByIndex(i, station);
+        for (int i = 1; i <= m_stations.GetStationCount(); ++i) {
+            m_stations.GetDeviceByIndex(i, station);
             remaining.append({station.GetCurTimedDownload() != 0, station.GetCurDownloadCycle()});
         }
         for (const DownloadSchedule::TimerAction& action : DownloadSchedule::RearmAfterDelete(f, remaining)) {
@@ -422,7 +426,7 @@ void CCurDataFormView::OnStationChanged(const CStationRecord& record, int code)
             double values[16];
             for (int c = 0; c < 16; ++c)
                 values[c] = curve->Value(c, CurveBuffer::kPoints - 1);
-            CZDZFZDlg::UpdatePanel(values, m_evaporation, f, m_state.CurStation().FacIndex, nullptr, nullptr);
+            CZDZFZDlg::UpdatePanel(values, m_evaporation, f, m_status.CurStation().FacIndex, nullptr, nullptr);
             m_editTime->setText(LoadResString(kStrUpdateTime) + u':' + curve->Time(CurveBuffer::kPoints - 1));
             LoadCurve(SelectedChannel(), f);
         } else {
@@ -445,7 +449,7 @@ void CCurDataFormView::SetDownloadControlsEnabled(bool timedOff)
 
 bool CCurDataFormView::IsCurrent(int FacIndex) const
 {
-    return FacIndex >= 1 && m_state.CurStation().FacIndex == FacIndex;
+    return FacIndex >= 1 && m_status.CurStation().FacIndex == FacIndex;
 }
 
 const CurveBuffer* CCurDataFormView::Curve(int FacIndex) const
@@ -492,7 +496,7 @@ int CCurDataFormView::OnRealtimeData(const COneData* record, int FacIndex)
         return -1;
     const QString timeText = IntakeText::RecordTimeText(*record);
     ShowRealtimeRecord(record->value.data(), FacIndex, timeText);
-    CZDZFZDlg::UpdatePanel(record->value.data(), m_evaporation, FacIndex, m_state.CurStation().FacIndex,
+    CZDZFZDlg::UpdatePanel(record->value.data(), m_evaporation, FacIndex, m_status.CurStation().FacIndex,
                            record->extra.data(), record->flags.data());
     return 0;
 }
@@ -505,7 +509,7 @@ void CCurDataFormView::ShowRealtimeRecord(const double values[16], int FacIndex,
     if (channel >= 1 && channel <= 16)
         ChartCalls::AddPoint(*m_chart, values[channel - 1], timeText);
     m_editTime->setText(LoadResString(kStrUpdateTime) + u':' + timeText);
-    if (m_state.CurStation().FacType == 4)
+    if (m_status.CurStation().FacType == 4)
         UpdatePanelsPortable(values, FacIndex);
     else
         UpdatePanels(values, FacIndex);
@@ -528,21 +532,21 @@ void CCurDataFormView::LoadCurve(int channel, int FacIndex)
 
 void CCurDataFormView::OnDownloadNow()
 {
-    const int f = m_state.CurStation().FacIndex;
+    const int f = m_status.CurStation().FacIndex;
     if (f >= 1 && m_send)
         m_send(f);
 }
 
 void CCurDataFormView::OnTimedDownloadClicked()
 {
-    CStationRecord station = m_state.CurStation();
+    CStationRecord station = m_status.CurStation();
     const int f = station.FacIndex;
     if (f < 1)
         return;
     const bool on = m_chkTimed->isChecked();
     station.SetCurTimedDownload(on ? 1 : 0);
-    if (m_state.UpdateStation(f, station, true))
-        m_state.SetCurStation(station);
+    if (m_stations.UpdateStation(f, station, true))
+        m_status.SetCurStation(station);
     if (on)
         SetTimer(f, DownloadSchedule::TimerPeriodMs(station.GetCurDownloadCycle()));
     else
@@ -554,17 +558,17 @@ void CCurDataFormView::OnTimedDownloadClicked()
 
 void CCurDataFormView::OnWholePointClicked()
 {
-    CStationRecord station = m_state.CurStation();
+    CStationRecord station = m_status.CurStation();
     if (station.FacIndex < 1)
         return;
     station.SetCurWholePoint(m_chkWholePoint->isChecked() ? 1 : 0);
-    if (m_state.UpdateStation(station.FacIndex, station, true))
-        m_state.SetCurStation(station);
+    if (m_stations.UpdateStation(station.FacIndex, station, true))
+        m_status.SetCurStation(station);
 }
 
 void CCurDataFormView::OnCycleEditKillFocus()
 {
-    CStationRecord station = m_state.CurStation();
+    CStationRecord station = m_status.CurStation();
     const int f = station.FacIndex;
     if (f < 1)
         return;
@@ -577,8 +581,8 @@ void CCurDataFormView::OnCycleEditKillFocus()
     if (check.result == DownloadSchedule::CycleCheck::Unchanged)
         return;
     station.SetCurDownloadCycle(check.seconds);
-    if (m_state.UpdateStation(f, station, true))
-        m_state.SetCurStation(station);
+    if (m_stations.UpdateStation(f, station, true))
+        m_status.SetCurStation(station);
     if (m_tree)
         m_tree->SetRealtimeCycle(f, check.seconds / 60, check.seconds % 60);
     // A running timer takes the new cycle at once.
@@ -593,10 +597,10 @@ void CCurDataFormView::OnChannelSelChange()
     const int data = m_combo->currentData().toInt();
     const int channel = data >> 16;
     const int code = data & 0xFFFF;
-    const CStationRecord& current = m_state.CurStation();
+    const CStationRecord& current = m_status.CurStation();
     CEleProInfo element;
     QString name;
-    if (FindElement(m_state, code, current.FacIndex, element, name)) {
+    if (FindElement(m_stations.Lookup(), code, current.FacIndex, element, name)) {
         double lower = element.min;
         double upper = element.max;
         if (channel >= 1 && channel <= 16) {
@@ -622,11 +626,11 @@ void CCurDataFormView::OnResetLimits()
         return;
     const int channel = SelectedChannel();
     if (channel >= 1 && channel <= 16) {
-        CStationRecord station = m_state.CurStation();
+        CStationRecord station = m_status.CurStation();
         station.rangeMin[static_cast<size_t>(channel - 1)] = lower;
         station.rangeMax[static_cast<size_t>(channel - 1)] = upper;
-        m_state.SetCurStation(station);
-        m_state.UpdateStation(station.FacIndex, station, false);
+        m_status.SetCurStation(station);
+        m_stations.UpdateStation(station.FacIndex, station, false);
     }
     ChartCalls::SetBounds(*m_chart, lower, upper);
 }
@@ -645,7 +649,7 @@ QString CCurDataFormView::CreateChannelPanel(int code, int channel, int FacIndex
     m_channels->Remove(channel);
     CEleProInfo element;
     QString name;
-    if (!FindElement(m_state, code, FacIndex, element, name))
+    if (!FindElement(m_stations.Lookup(), code, FacIndex, element, name))
         return {};
     return m_channels->Create(code, channel, element, name) ? name : QString();
 }

@@ -18,7 +18,9 @@ class COffice2003Button;
 class CShowEdit;
 class CZDZFZDlg;
 class CurveBuffer;
-class MainFrameState;
+class FrameStatus;
+class StationComms;
+class StationStore;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -41,8 +43,8 @@ public:
     static constexpr int kMaxFacIndex = 500;   // stations with a curve buffer
 
     // intake: the curve buffers; workMode 3 (client) sends no requests.
-    CCurDataFormView(MainFrameState& state, RealtimeIntake* intake, int workMode, QWidget* parent = nullptr,
-                     const ControlFactory& factory = ControlFactory());
+    CCurDataFormView(StationStore& stations, FrameStatus& status, StationComms& comms, RealtimeIntake* intake,
+                     int workMode, QWidget* parent = nullptr, const ControlFactory& factory = ControlFactory());
     ~CCurDataFormView() override;
 
     // The station tree that shows the timed download; without one the timers stay unarmed.
@@ -121,7 +123,9 @@ private:
     void SetDownloadControlsEnabled(bool timedOff);
     void Feed(const double values[16], int FacIndex, bool portable);
 
-    MainFrameState& m_state;
+    StationStore& m_stations;
+    FrameStatus& m_status;
+    StationComms& m_comms;
     RealtimeIntake* m_intake;
     int m_workMode;
     ControlFactory m_factory;

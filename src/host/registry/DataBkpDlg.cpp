@@ -8,6 +8,7 @@
 #include "ui/UiTexts.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/storage/backup/BackupFiles.h"
 
@@ -110,7 +111,7 @@ void CDataBkpDlg::OnClickList(bool onItem)
 
 bool CDataBkpDlg::Permitted() const
 {
-    if (g_nUserPerm == 0)
+    if (Session::Current().Superuser())
         return true;
     ShowMessage(LoadResString(kStrNeedSuperuser), Prompt(), MB_OK | MB_ICONINFORMATION);
     return false;

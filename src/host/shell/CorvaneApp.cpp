@@ -14,6 +14,7 @@
 #include "core/common/OwnerOnly.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "core/controls/ControlFactory.h"
 #include "core/controls/ControlRegistrar.h"
 #include "core/controls/RegistryFile.h"
@@ -129,9 +130,7 @@ bool CCorvaneApp::InitInstance()
     DbSettings::ProtectTypedPassword();
     StartStep("program folder ready");
 
-    g_nLanguage = ProgramConfig().LanguageType();
-    m_wLangId = g_nLanguage == 0 ? 2052 : 1033;
-    ApplyLanguage(g_nLanguage);
+    StartSession();
     QApplication::setWindowIcon(ShellPictures::AppIcon());
 
     if (!LogIn())
@@ -151,7 +150,7 @@ bool CCorvaneApp::InitInstance()
     connect(m_frame.get(), &CMainFrame::closed, this, &CCorvaneApp::OnFrameClosed);
     m_frame->showMaximized();
     m_frame->OnResizeTabView();
-    m_frame->OnStationChanged(m_frame->State().CurStation(), STATION_MODIFY);
+    m_frame->OnStationChanged(m_frame->State().Status().CurStation(), STATION_MODIFY);
     m_frame->OnStartAllComm();
     StartStep("main window shown");
     ReleaseProgramDatabases();
@@ -168,21 +167,34 @@ bool CCorvaneApp::LogIn()
     // A user who logs in by himself never sees the dialog, so it is not built
     // either: its fonts, picture and edit boxes were a good part of the start.
     if (const std::optional<int> perm = loaded ? CLoginDlg::AutomaticLogin(users) : std::nullopt) {
-        g_nUserPerm = *perm;
+        Session::Set(Session::WithUserPerm(*perm));
         return !m_terminating;
     }
     CLoginDlg login(std::move(users), loaded);
     if (m_terminating || login.exec() != QDialog::Accepted || m_terminating)
         return false;
-    g_nUserPerm = login.UserPerm();
+    Session::Set(Session::WithUserPerm(login.UserPerm()));
     return true;
+}
+
+void CCorvaneApp::StartSession()
+{
+    // Language and database kind from config.ini; the user joins at the
+    // login. Every window of the run works in this session.
+    Session session = Session::Current();
+    const ProgramConfig config;
+    session.language = config.LanguageType();
+    session.dbType = config.DbType();
+    Session::Set(session);
+    m_wLangId = session.language == 0 ? 2052 : 1033;
+    ApplyLanguage(session.language);
 }
 
 void CCorvaneApp::ReportAlreadyRunning()
 {
     const bool raised = m_instance.AskRunningToRaise();
     // The running instance's folder tells the language; this start reads it only.
-    g_nLanguage = ProgramConfig().LanguageType();
+    Session::Set(Session::WithLanguage(ProgramConfig().LanguageType()));
     const QString text = LoadResString(raised ? kStrAlreadyRunningRaised : kStrAlreadyRunning)
                              .replace(u"%s"_s, QDir::toNativeSeparators(m_instance.Folder()));
     // Also for whoever started it from a script or a terminal.
@@ -198,7 +210,7 @@ bool CCorvaneApp::PrepareFolder()
         return true;
     // The start-up has not chosen a language yet: the folder's own setting, if
     // it can be read at all.
-    g_nLanguage = ProgramConfig().LanguageType();
+    Session::Set(Session::WithLanguage(ProgramConfig().LanguageType()));
     if (damaged.isEmpty()) {
         ShowMessage(LoadResString(kStrFolderFailed).replace(u"%s"_s, QDir::toNativeSeparators(g_strAppDir)),
                     QString(), MB_ICONERROR);

@@ -73,6 +73,8 @@ private:
     // automatically. False when it was cancelled or a signal came.
     bool LogIn();
     // Another instance holds the program folder: tells so, in the folder's language.
+    // Puts the run's session in force before the login.
+    void StartSession();
     void ReportAlreadyRunning();
     // Ends every event loop, the modal ones included, for good.
     void EndEventLoops();

@@ -6,7 +6,7 @@
 #include "ui/UiTexts.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
-#include "core/shell/MainFrameState.h"
+#include "core/common/Session.h"
 #include "core/shell/ShellGlobals.h"
 
 #include <QFormLayout>
@@ -141,8 +141,8 @@ void CDBSettingDlg::OnCancel()
 {
     m_tester.Cancel();
     // Only the superuser changes the file; anybody else just closes.
-    if (g_nUserPerm == 0)
-        DbSettings::WriteRunningDbType(g_nDbType);
+    if (Session::Current().Superuser())
+        DbSettings::WriteRunningDbType(Session::Current().dbType);
     QDialog::reject();
 }
 

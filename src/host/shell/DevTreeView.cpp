@@ -6,7 +6,8 @@
 #include "ui/MyDrawMenu.h"
 #include "ui/UiTexts.h"
 #include "core/common/ResStrings.h"
-#include "core/shell/MainFrameState.h"
+#include "core/common/Session.h"
+#include "core/registry/FrameStatus.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
@@ -91,8 +92,8 @@ private:
 
 } // namespace
 
-CDevTreeView::CDevTreeView(MainFrameState& frame, QWidget* parent)
-    : QTreeView(parent), m_frame(frame), m_source(frame), m_model(m_source)
+CDevTreeView::CDevTreeView(const StationRegistry& registry, FrameStatus& status, QWidget* parent)
+    : QTreeView(parent), m_status(status), m_source(registry, status), m_model(m_source)
 {
     setHeaderHidden(true);
     setModel(&m_model);
@@ -202,7 +203,7 @@ QMenu* CDevTreeView::CreatePopup(const QPoint& pos)
             Nodes().SelectStation(station);
     }
     const QList<int> entries
-        = TreePopup::Entries(onItem, g_nUserPerm, m_frame.CurStation().FacComm, m_workMode);
+        = TreePopup::Entries(onItem, Session::Current().userPerm, m_status.CurStation().FacComm, m_workMode);
     if (entries.isEmpty())
         return nullptr;
 
@@ -230,7 +231,7 @@ QMenu* CDevTreeView::CreatePopup(const QPoint& pos)
 void CDevTreeView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTreeView::mouseDoubleClickEvent(event);
-    if (g_nUserPerm != 0)
+    if (!Session::Current().Superuser())
         return;
     // The double click's own messages settle before the sheet takes over.
     QTimer::singleShot(300, this, [this] { emit commandRequested(HostIds::kCmdDeviceConfig); });

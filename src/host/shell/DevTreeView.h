@@ -9,7 +9,8 @@
 
 class CDevTabView;
 class CStationRecord;
-class MainFrameState;
+class FrameStatus;
+class StationRegistry;
 class QMenu;
 
 // The left pane: every station under its group with its seven status lines,
@@ -23,7 +24,7 @@ class CDevTreeView : public QTreeView
 public:
     using Item = DevTreeControl::Item;
 
-    explicit CDevTreeView(MainFrameState& frame, QWidget* parent = nullptr);
+    CDevTreeView(const StationRegistry& registry, FrameStatus& status, QWidget* parent = nullptr);
     ~CDevTreeView() override;
 
     // Where selections are announced with STATION_SELECT.
@@ -79,7 +80,7 @@ private:
     void Announce(const CStationRecord& record);
     static QFont StyleFont(const TreeFontStyle& style);
 
-    MainFrameState& m_frame;
+    FrameStatus& m_status;
     FrameTreeSource m_source;
     DevTreeModel m_model;
     TreeColors m_colors;

@@ -6,6 +6,7 @@
 #include "ui/UiTexts.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,7 +88,7 @@ void CLoginDlg::Build()
     m_btnCancel->setMinimumSize(88, 26);
 
     auto* layout = new QVBoxLayout(this);
-    if (g_nLanguage == 0) {
+    if (Session::Current().language == 0) {
         auto* banner = new QLabel;
         banner->setPixmap(QPixmap::fromImage(ShellPictures::LoginBanner(320, 56, LoadResString(HostIds::kStrWeatherStation))));
         layout->addWidget(banner);

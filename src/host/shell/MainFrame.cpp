@@ -1,154 +1,37 @@
 #include "host/shell/MainFrame.h"
 
-#include "host/acquisition/LoadHisdataDlg.h"
 #include "host/acquisition/ParamCfgFormView.h"
-#include "host/analysis/DataCountDlg.h"
-#include "host/analysis/DataQueryDlg.h"
-#include "host/analysis/DlgDayWave.h"
-#include "host/analysis/WaveChartDlg.h"
-#include "host/analysis/DlgSpecial.h"
-#include "host/analysis/EvapDlg.h"
-#include "host/analysis/RoseDlg.h"
 #include "host/monitor/GoogleMapDlg.h"
 #include "host/monitor/HisDataFormView.h"
 #include "host/monitor/MonitorServices.h"
 #include "host/monitor/SetAlarmDlg.h"
 #include "host/realtime/CurDataFormView.h"
-#include "host/registry/SheetModifyDev.h"
-#include "host/shell/AboutDlg.h"
-#include "host/shell/DBSettingDlg.h"
 #include "host/shell/DevTabView.h"
 #include "host/shell/DevTreeView.h"
 #include "host/shell/ShellPictures.h"
-#include "host/registry/DataBkpDlg.h"
 #include "host/shell/ShutDownDlg.h"
 #include "host/shell/TipsPannelDlg.h"
-#include "host/shell/UserMannageDlg.h"
-#include "host/shell/WorkModeDlg.h"
 
-#include "ui/MenuBuilder.h"
-#include "ui/MyDrawMenu.h"
 #include "ui/MySplitterWnd.h"
-#include "ui/UiTexts.h"
 #include "core/acquisition/CommDlg.h"
 #include "core/common/MessageBox.h"
-#include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
-#include "core/map/MapIds.h"
+#include "core/common/Session.h"
 #include "core/monitor/RealtimeIntake.h"
-#include "core/realtime/RealtimeIds.h"
 #include "core/registry/FrameStatus.h"
-#include "core/registry/StationEqu.h"
 #include "core/registry/StationRecord.h"
-#include "core/shell/AutoRun.h"
 #include "core/shell/ClockText.h"
 #include "core/shell/HostIds.h"
-#include "core/shell/ProgramLauncher.h"
-#include "core/shell/MainFrameSheetHost.h"
 #include "core/shell/ShellGlobals.h"
 
-#include <QAction>
-#include <QCoreApplication>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QDateTime>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QStatusBar>
-
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
 using namespace HostIds;
-
-namespace {
-
-// The programs of the menus, by command.
-std::optional<ProgramLauncher::Target> LaunchTarget(int id)
-{
-    using ProgramLauncher::Target;
-    switch (id) {
-    case kCmdDataReport: return Target::ReportProgram;
-    case kCmdWebServer: return Target::WebSetup;
-    case kCmdSerialTerminal: return Target::SerialTerminal;
-    case kCmdPortMonitor: return Target::PortMonitor;
-    case kCmdDiskFormat: return Target::DiskFormat;
-    case kCmdHelp: return Target::Help;
-    default: return std::nullopt;
-    }
-}
-
-// The commands that work in this build; the others belong to windows that do
-// not exist yet and stay greyed.
-bool CommandAvailable(int id)
-{
-    switch (id) {
-    case kCmdDeviceConfig:
-    case kCmdCreateDevice:
-    case kCmdDeleteDevice:
-    case kCmdDataQuery:
-    case kCmdDataWaveform:
-    case kCmdWeatherChart:
-    case kCmdDataStatistics:
-    case kCmdWindRose:
-    case kCmdStartComm:
-    case kCmdCloseComm:
-    case kCmdConnectServer:
-    case kCmdStartServer:
-    case kCmdLanguage:
-    case kCmdAbout:
-    case kCmdXmlOut:
-    case kCmdShowMain:
-    case kCmdBalloons:
-    case kCmdExit:
-    case kCmdImportHistory:
-    case kCmdAccess:
-    case kCmdAutoRun:
-    case kCmdDataBackup:
-    case kCmdUserManage:
-    case kCmdWorkMode:
-    case kCmdSqlServer:
-    case kCmdShutDown:
-    case kCmdMonitorPanel:
-    case kCmdAlarmSettings:
-    case CDlgSpecial::kCommandId:
-    case kCmdOpenMap:
-    case kCmdSmsSettings:
-        return true;
-    default:
-        return LaunchTarget(id).has_value();
-    }
-}
-
-// Destructive and configuration commands: the superuser's only.
-bool NeedsSuperuser(int id)
-{
-    switch (id) {
-    case kCmdDeviceConfig:
-    case kCmdCreateDevice:
-    case kCmdDeleteDevice:
-    case kCmdUserManage:
-    case kCmdWorkMode:
-    case kCmdAccess:
-    case kCmdSqlServer:
-    case kCmdImportHistory:
-    case kCmdDataBackup:
-    case kCmdXmlOut:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CommandEnabled(int id)
-{
-    return CommandAvailable(id) && (!NeedsSuperuser(id) || g_nUserPerm == 0);
-}
-
-
-} // namespace
 
 CMainFrame::CMainFrame()
 {
@@ -156,12 +39,12 @@ CMainFrame::CMainFrame()
     setWindowIcon(ShellPictures::AppIcon());
     setMinimumSize(600, 400);
     resize(1024, 700);
-    m_savedLanguage = g_nLanguage;
+    m_savedLanguage = Session::Current().language;
 
     OnCreateClient();
     CreateStatusBar();
     CreateMenus();
-    m_state.SetStatusText(LoadResString(kStrWelcome));
+    m_state.Status().SetStatusText(LoadResString(kStrWelcome));
     connect(&m_clock, &QTimer::timeout, this, &CMainFrame::OnTimer);
     m_clock.start(kClockInterval);
 
@@ -172,10 +55,10 @@ CMainFrame::CMainFrame()
     AddTrayIcon();
     // The frame's clock carries out the daily shutdown for the whole run.
     m_shutdown.Load(QDateTime::currentDateTime());
-    m_state.ConnectDB();
+    m_state.Registry().ConnectDB();
     m_state.InitEquInfo();
-    m_state.InitEleInfo();
-    m_state.FillStationElementRanges();
+    m_state.Registry().Catalogue().InitEleInfo();
+    m_state.Registry().Catalogue().FillStationElementRanges();
     m_state.OnCreateTable();
     m_monitor = std::make_unique<MonitorServices>(m_state, m_shell, this);
     AddRealtimePage();
@@ -194,7 +77,8 @@ CMainFrame::~CMainFrame()
 // --- The Real-time page
 void CMainFrame::AddRealtimePage()
 {
-    auto* realtime = new CCurDataFormView(m_state, &m_monitor->Intake(), m_shell.WorkMode());
+    auto* realtime = new CCurDataFormView(m_state, m_state.Status(), m_state.Comms(), &m_monitor->Intake(),
+                                         m_shell.WorkMode());
     realtime->SetStationTree(m_tree);
     m_tabView->SetPage(0, realtime);
     connect(&m_state, &MainFrameState::realtimeData, realtime,
@@ -211,11 +95,11 @@ CCurDataFormView* CMainFrame::RealtimeView() const
 void CMainFrame::OnCreateClient()
 {
     m_wndSplitter = new CMySplitterWnd(Qt::Horizontal, this);
-    m_tree = new CDevTreeView(m_state);
+    m_tree = new CDevTreeView(m_state.Registry(), m_state.Status());
     m_tabView = new CDevTabView;
-    m_tabView->SetPage(2, new CParamCfgFormView(m_state));
+    m_tabView->SetPage(2, new CParamCfgFormView(m_state, m_state.Status(), m_state.Comms()));
     // The history page, its batches and its marks in the station tree.
-    m_history = new CHisDataFormView(m_state);
+    m_history = new CHisDataFormView(m_state, m_state.Status(), m_state.Comms());
     m_tabView->SetPage(1, m_history);
     connect(&m_state, &MainFrameState::historyData, m_history,
             [this](int FacIndex, const QList<COneData>& batch) { m_history->OnHistoryData(FacIndex, &batch); });
@@ -300,145 +184,6 @@ CShutDownDlg* CMainFrame::ShutDownDlg()
     return m_dlgShutDown;
 }
 
-void CMainFrame::CreateMenus()
-{
-    MenuBuilder::FillMenuBar(menuBar(), UiTexts::MenuItems(kMenuMain), m_actions);
-    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
-        it.value()->setEnabled(CommandEnabled(it.key()));
-        connect(it.value(), &QAction::triggered, this, [this, id = it.key()] { OnCommand(id); });
-    }
-    for (const int id : {kCmdAccess, kCmdSqlServer, kCmdAutoRun}) {
-        if (QAction* action = m_actions.value(id))
-            action->setCheckable(true);
-    }
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        AddTrayCommandsToWindowMenu();
-    m_menu = new CMyDrawMenu;
-    m_menu->ChangeMenuItem(menuBar(), this);
-}
-
-void CMainFrame::AddTrayCommandsToWindowMenu()
-{
-    // A desktop without a notification area would leave the tray's commands
-    // (the monitoring panel among them) out of reach: the Window menu has them.
-    QMenu* window = nullptr;
-    if (QAction* map = m_actions.value(kCmdOpenMap))
-        window = qobject_cast<QMenu*>(map->parent());
-    const QList<UiTexts::MenuItem> popups = UiTexts::MenuItems(kMenuPopups);
-    if (!window || popups.size() < 2)
-        return;
-    window->addSeparator();
-    for (const UiTexts::MenuItem& item : popups[1].items) {
-        if (item.id != kCmdShowMain && item.id != kCmdBalloons && item.id != kCmdMonitorPanel)
-            continue;
-        QAction* action = window->addAction(item.text);
-        action->setData(item.id);
-        m_actions.insert(item.id, action);
-        action->setEnabled(CommandEnabled(item.id));
-        connect(action, &QAction::triggered, this, [this, id = item.id] { OnCommand(id); });
-        if (item.id == kCmdBalloons) {
-            action->setCheckable(true);
-            action->setChecked(m_state.ShowPrompt());
-        }
-    }
-}
-
-void CMainFrame::ApplyMenuMarks(const ShellFrameState::MenuMarks& marks)
-{
-    m_checkedDbCommand = marks.checkedDbCommand;
-    m_autoRunChecked = marks.autoRunChecked;
-    ShowCommandMarks();
-    for (const int id : marks.removedCommands)
-        MenuBuilder::RemoveCommand(m_actions, id);
-    if (marks.removeManagementMenu && !menuBar()->actions().isEmpty()) {
-        QAction* management = menuBar()->actions().first();
-        if (QMenu* menu = management->menu()) {
-            for (QAction* action : menu->findChildren<QAction*>())
-                m_actions.remove(action->data().toInt());
-        }
-        menuBar()->removeAction(management);
-        delete management->menu();
-    }
-}
-
-void CMainFrame::ShowCommandMarks()
-{
-    // A checkable item turns its mark over when chosen; the marks show the
-    // frame's state, which only the handlers change.
-    for (const int id : {kCmdAccess, kCmdSqlServer}) {
-        if (QAction* db = m_actions.value(id))
-            db->setChecked(id == m_checkedDbCommand);
-    }
-    if (QAction* autoRun = m_actions.value(kCmdAutoRun))
-        autoRun->setChecked(m_autoRunChecked);
-}
-
-void CMainFrame::AddTrayIcon()
-{
-    m_tray = new QSystemTrayIcon(ShellPictures::AppIcon(), this);
-    m_tray->setToolTip(LoadResString(kStrTip).left(127));
-    connect(m_tray, &QSystemTrayIcon::activated, this, &CMainFrame::OnTrayNotify);
-    connect(&m_state, &MainFrameState::trayBalloonRequested, this, &CMainFrame::ShowBalloon);
-    m_tray->show();
-}
-
-void CMainFrame::ShowBalloon(const QString& title, const QString& text)
-{
-    if (!m_tray || !m_tray->isVisible())
-        return;
-    if (text.isEmpty()) {
-        // An empty text takes the balloon down; the tray offers no call for
-        // that, showing the icon anew drops its pending notification.
-        if (!m_balloonText.isEmpty()) {
-            m_tray->hide();
-            m_tray->show();
-        }
-        m_balloonText.clear();
-        return;
-    }
-    m_balloonText = text;
-    m_tray->showMessage(title, text, QSystemTrayIcon::Information, 1000);
-}
-
-QMenu* CMainFrame::CreateTrayMenu()
-{
-    const QList<UiTexts::MenuItem> resource = UiTexts::MenuItems(kMenuPopups);
-    auto* menu = new QMenu(this);
-    QHash<int, QAction*> actions;
-    if (resource.size() > 1)
-        MenuBuilder::FillMenu(menu, resource[1].items, actions);
-    for (auto it = actions.cbegin(); it != actions.cend(); ++it) {
-        it.value()->setEnabled(CommandEnabled(it.key()));
-        connect(it.value(), &QAction::triggered, this, [this, id = it.key()] { OnCommand(id); });
-    }
-    if (QAction* balloons = actions.value(kCmdBalloons)) {
-        balloons->setCheckable(true);
-        balloons->setChecked(m_state.ShowPrompt());
-    }
-    auto* look = new CMyDrawMenu;
-    look->ChangeMenuItem(menu, nullptr, false);
-    return menu;
-}
-
-void CMainFrame::OnTrayNotify(QSystemTrayIcon::ActivationReason reason)
-{
-    if (reason == QSystemTrayIcon::Context) {
-        QMenu* menu = CreateTrayMenu();
-        menu->exec(QCursor::pos());
-        delete menu;
-    } else if (reason == QSystemTrayIcon::DoubleClick) {
-        RaiseMainWindow();
-    }
-}
-
-void CMainFrame::RaiseMainWindow(bool alwaysMaximise)
-{
-    if (alwaysMaximise || isMinimized() || !isVisible())
-        showMaximized();
-    raise();
-    activateWindow();
-}
-
 int CMainFrame::OnResizeTabView()
 {
     m_tree->SelectFirstStation();
@@ -458,17 +203,17 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
     switch (code) {
     case STATION_MODIFY:
         if (m_state.UpdateStation(copy.FacIndex, copy, true))
-            m_state.SetCurStation(copy);
-        m_tabView->OnStationChanged(m_state.CurStation(), STATION_MODIFY);
-        toPanel(m_state.CurStation());
-        m_tree->OnStationChanged(m_state.CurStation(), STATION_MODIFY);
+            m_state.Status().SetCurStation(copy);
+        m_tabView->OnStationChanged(m_state.Status().CurStation(), STATION_MODIFY);
+        toPanel(m_state.Status().CurStation());
+        m_tree->OnStationChanged(m_state.Status().CurStation(), STATION_MODIFY);
         break;
     case STATION_ADD:
         if (m_state.AddStation(copy, true))
-            m_state.SetCurStation(copy);
-        m_tabView->OnStationChanged(m_state.CurStation(), STATION_ADD);
-        toPanel(m_state.CurStation());
-        m_tree->OnStationChanged(m_state.CurStation(), STATION_ADD);
+            m_state.Status().SetCurStation(copy);
+        m_tabView->OnStationChanged(m_state.Status().CurStation(), STATION_ADD);
+        toPanel(m_state.Status().CurStation());
+        m_tree->OnStationChanged(m_state.Status().CurStation(), STATION_ADD);
         break;
     case STATION_DELETE: {
         // The operator decides whether the station's own data rows go with it;
@@ -490,7 +235,7 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
             toPanel(copy);
             m_tree->OnStationChanged(copy, STATION_DELETE);
             // The text of the station that went must not stand for the new current one.
-            m_state.SetStatusText(QString());
+            m_state.Status().SetStatusText(QString());
         }
         break;
     }
@@ -508,16 +253,6 @@ CHisDataFormView* CMainFrame::HistoryView() const
     return m_history;
 }
 
-void CMainFrame::OnAlarmSettings()
-{
-    if (!m_dlgSetAlarm) {
-        m_dlgSetAlarm = new CSetAlarmDlg(m_state, &m_monitor->Sound(), this);
-        m_tabView->AddStationFollower(m_dlgSetAlarm);
-    }
-    m_dlgSetAlarm->show();
-    m_dlgSetAlarm->raise();
-}
-
 int CMainFrame::OnStartAllComm()
 {
     m_state.OnStartAllComm();
@@ -528,8 +263,8 @@ int CMainFrame::OnReloadStations()
 {
     // As at start-up: stations, their elements and ranges, tree, channels.
     m_state.InitEquInfo();
-    m_state.InitEleInfo();
-    m_state.FillStationElementRanges();
+    m_state.Registry().Catalogue().InitEleInfo();
+    m_state.Registry().Catalogue().FillStationElementRanges();
     m_tree->FillTree();
     m_tree->SelectFirstStation();
     OnStartAllComm();
@@ -538,7 +273,7 @@ int CMainFrame::OnReloadStations()
 
 void CMainFrame::StartChannel(int FacIndex)
 {
-    if (CCommDlg* dlg = m_state.GetCommDlg(FacIndex)) {
+    if (CCommDlg* dlg = m_state.Comms().GetCommDlg(FacIndex)) {
         dlg->OpenChannel();
         dlg->StartChannel();
     }
@@ -546,278 +281,8 @@ void CMainFrame::StartChannel(int FacIndex)
 
 void CMainFrame::CloseChannel(int FacIndex)
 {
-    if (CCommDlg* dlg = m_state.GetCommDlg(FacIndex))
+    if (CCommDlg* dlg = m_state.Comms().GetCommDlg(FacIndex))
         dlg->CloseChannel();
-}
-
-void CMainFrame::OnCommand(int id)
-{
-    const int current = m_state.CurStation().FacIndex;
-    if (NeedsSuperuser(id) && g_nUserPerm != 0) {
-        ShowMessage(LoadResString(kStrNeedSuperuser), LoadResString(kStrPrompt), MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    switch (id) {
-    case kCmdDeviceConfig:
-        OpenStationSheet(false);
-        break;
-    case kCmdCreateDevice:
-        OpenStationSheet(true);
-        break;
-    case kCmdDeleteDevice:
-        OnStationChanged(m_state.CurStation(), STATION_DELETE);
-        break;
-    case kCmdStartComm:
-        StartChannel(current);
-        break;
-    case kCmdCloseComm:
-        CloseChannel(current);
-        break;
-    case kCmdConnectServer:
-        m_shell.OnConnectServer();
-        break;
-    case kCmdStartServer:
-        m_shell.OnStartServer();
-        break;
-    case kCmdLanguage:
-        OnLanguageSwitch();
-        break;
-    case kCmdXmlOut:
-        m_monitor->OnXmlOut(this);
-        break;
-    case kCmdAlarmSettings:
-        OnAlarmSettings();
-        break;
-    case kCmdSmsSettings:
-        m_monitor->OnSmsSettings(this);
-        break;
-    case kCmdDataQuery:
-        OnDataQuery();
-        break;
-    case kCmdDataWaveform:
-    case kCmdWeatherChart:
-        OnCurveCommand(id);
-        break;
-    case CDlgSpecial::kCommandId:
-        OnSpecialStatistics();
-        break;
-    case kCmdDataStatistics:
-        OnDataStatistics();
-        break;
-    case kCmdWindRose:
-        OnWindRose();
-        break;
-    case kCmdAbout: {
-        CAboutDlg about(this);
-        about.exec();
-        break;
-    }
-    case kCmdShowMain:
-        RaiseMainWindow();
-        break;
-    case kCmdBalloons:
-        OnToggleBalloons();
-        break;
-    case kCmdExit:
-        close();
-        break;
-    case kCmdImportHistory:
-        OnImportHistory();
-        break;
-    case kCmdOpenMap:
-        OnOpenMap();
-        break;
-    case kCmdAutoRun:
-        m_autoRunChecked = AutoRun::OnAutoRunCommand(m_autoRunChecked, QCoreApplication::applicationFilePath());
-        break;
-    case kCmdDataBackup: {
-        const DatabaseBackup::Sources sources{m_state.GetDataDbConnectionString(), MainFrameState::StationDbSettings()};
-        CDataBkpDlg dialog(sources, [this] { OnReloadStations(); }, this);
-        dialog.SetDataHold([this] { m_monitor->Intake().HoldDataDb(); },
-                           [this] { m_monitor->Intake().ReleaseDataDb(); });
-        dialog.exec();
-        break;
-    }
-    default:
-        if (const auto target = LaunchTarget(id))
-            ProgramLauncher::OnLaunchCommand(*target);
-        else
-            OnSettingsCommand(id);
-        break;
-    }
-    ShowCommandMarks();
-}
-
-void CMainFrame::OnImportHistory()
-{
-    if (!m_dlgLoadHisdata)
-        m_dlgLoadHisdata = new CLoadHisdataDlg(m_state, this);
-    m_dlgLoadHisdata->show();
-    m_dlgLoadHisdata->raise();
-    m_dlgLoadHisdata->activateWindow();
-}
-
-void CMainFrame::OnOpenMap()
-{
-    if (!m_mapDlg) {
-        m_mapDlg = std::make_unique<CGoogleMapDlg>(m_state);
-        connect(&m_monitor->Intake(), &RealtimeIntake::realtimeValues, m_mapDlg.get(),
-                &CGoogleMapDlg::OnRealtimeData);
-    }
-    m_mapDlg->show();
-    m_mapDlg->raise();
-    m_mapDlg->activateWindow();
-}
-
-void CMainFrame::OnDataQuery()
-{
-    CDataQueryDlg dlg(this);
-    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
-    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
-    dlg.SetSuperuser(g_nUserPerm == 0);
-    dlg.exec();
-}
-
-void CMainFrame::OnCurveCommand(int id)
-{
-    const QList<CStationEqu> stations = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
-    if (id == kCmdDataWaveform) {
-        CWaveChartDlg dlg(this);
-        dlg.SetConnectionString(m_state.GetDataDbConnectionString());
-        dlg.StationList() = stations;
-        dlg.exec();
-        return;
-    }
-    CDlgDayWave dlg(this);
-    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
-    dlg.StationList() = stations;
-    dlg.exec();
-}
-
-void CMainFrame::OnSpecialStatistics()
-{
-    CDlgSpecial dlg(this);
-    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
-    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry(), StationEquChannels::Special);
-    dlg.exec();
-}
-
-void CMainFrame::OnDataStatistics()
-{
-    CDataCountDlg dlg(this);
-    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
-    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
-    dlg.exec();
-}
-
-void CMainFrame::OnWindRose()
-{
-    CRoseDlg dlg(this);
-    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
-    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
-    dlg.exec();
-}
-
-void CMainFrame::OnSettingsCommand(int id)
-{
-    switch (id) {
-    case kCmdUserManage: {
-        if (!SuperuserOnly())
-            return;
-        CUserMannageDlg dlg(this);
-        dlg.exec();
-        break;
-    }
-    case kCmdWorkMode: {
-        if (!SuperuserOnly())
-            return;
-        CWorkModeDlg dlg(m_shell, this);
-        dlg.exec();
-        break;
-    }
-    case kCmdAccess:
-    case kCmdSqlServer: {
-        // A checkable item has toggled by the time its command arrives; the
-        // marks show the kind of this run and stay until the next start.
-        QAction* item = m_actions.value(id);
-        const bool checked = item && item->isCheckable() && !item->isChecked();
-        if (item)
-            item->setChecked(checked);
-        if (id == kCmdAccess) {
-            DbSettings::ChooseEmbedded(checked);
-        } else if (SuperuserOnly()) {
-            DbSettings::ChooseServer(checked, [this] {
-                CDBSettingDlg dlg(this);
-                return dlg.exec() == QDialog::Accepted;
-            });
-        }
-        break;
-    }
-    case kCmdShutDown:
-        ShutDownDlg()->show();
-        ShutDownDlg()->raise();
-        break;
-    case kCmdMonitorPanel:
-        ShowTipsPannel();
-        break;
-    default:
-        break;
-    }
-}
-
-void CMainFrame::ShowTipsPannel()
-{
-    if (m_dlgTipsPannel) {
-        m_dlgTipsPannel->ShowAgain();
-        return;
-    }
-    m_dlgTipsPannel = new CTipsPannelDlg(m_state.Registry(), this);
-    m_dlgTipsPannel->show();
-    m_dlgTipsPannel->PlaceOnScreen();
-    m_dlgTipsPannel->raise();
-    m_dlgTipsPannel->activateWindow();
-    m_dlgTipsPannel->OnStationChanged(m_state.CurStation());
-}
-
-bool CMainFrame::UpdateTipsPanel(const double values[16])
-{
-    return m_dlgTipsPannel && m_dlgTipsPannel->UpdateValues(values);
-}
-
-void CMainFrame::OpenStationSheet(bool add)
-{
-    // Station settings are the superuser's; there must be a station to change.
-    if (g_nUserPerm != 0 || (!add && m_state.CurStation().FacIndex < 1))
-        return;
-    MainFrameSheetHost host(m_state);
-    CSheetModifyDev sheet(LoadResString(106), host, this);
-    sheet.SetEvaporationHandler([&sheet](int FacIndex, int channel) {
-        CEvapDlg water(&sheet);
-        water.SetStation(FacIndex, channel);
-        water.exec();
-    });
-    if (add)
-        sheet.Model().BeginAdd();
-    else
-        sheet.Model().BeginModify(m_state.CurStation());
-    sheet.exec();
-}
-
-void CMainFrame::OnLanguageSwitch()
-{
-    if (ShowMessage(LoadResString(kStrLanguage), QString(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-        return;
-    // Only the next start changes language: every text of this run, the close
-    // question included, stays in the language it started with.
-    m_savedLanguage = m_savedLanguage == 0 ? 1 : 0;
-    ProgramConfig().SetLanguageType(m_savedLanguage);
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-}
-
-void CMainFrame::OnToggleBalloons()
-{
-    m_state.SetShowPrompt(!m_state.ShowPrompt());
-    ShowBalloon(LoadResString(kStrPrompt), LoadResString(kStrPromptChanged));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -837,7 +302,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::CloseInOrder()
 {
-    m_state.Catalogue().Clear();
+    m_state.Registry().Catalogue().Clear();
     m_state.CloseAllComm();
     if (m_tray)
         m_tray->hide();

@@ -133,6 +133,11 @@ private:
     void StartChannel(int FacIndex);
     void CloseInOrder();
     void CloseChannel(int FacIndex);
+    // The command groups of OnCommand; each says whether the command was its own.
+    bool OnStationCommand(int id);
+    bool OnWindowCommand(int id);
+    bool OnAnalysisCommand(int id);
+    bool OnProgramCommand(int id);
     void OnSettingsCommand(int id);
     void ShowTipsPannel();
     // The station map: made without a parent on first use, then only shown.

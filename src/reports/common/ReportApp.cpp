@@ -6,6 +6,7 @@
 #include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "ui/GuiMessageBox.h"
 #include "ui/ProgramStart.h"
 
@@ -55,8 +56,8 @@ bool ReportApp::InitInstance()
     // The report files live below the program folder; without it the view shows
     // its defaults and says so when it cannot write.
     InitAppDir();
-    g_nLanguage = ProgramConfig().LanguageType();
-    ApplyLanguage(g_nLanguage);
+    Session::Set(Session::WithLanguage(ProgramConfig().LanguageType()));
+    ApplyLanguage(Session::Current().language);
     QApplication::setWindowIcon(ReportIcon());
     m_boxes = std::make_unique<GuiMessageBox>();
 

@@ -1,5 +1,6 @@
 #include "tools/brenmoor/BrenmoorDlg.h"
 #include "tools/brenmoor/VolumeFormatter.h"
+#include "core/common/Session.h"
 
 #include "core/common/ResStrings.h"
 #include "ui/GuiMessageBox.h"
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
     app.setApplicationName(u"brenmoor"_s);
     std::setlocale(LC_NUMERIC, "C");
     SetResStringModule(u"brenmoor"_s);
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
     GuiMessageBox boxes;
 
     // The disk service formats without root; a root session on a machine

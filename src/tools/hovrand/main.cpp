@@ -1,6 +1,7 @@
 #include "tools/hovrand/Hovrand.h"
 
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "ui/GuiMessageBox.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
     app.setApplicationName(u"hovrand"_s);
     std::setlocale(LC_NUMERIC, "C");
     SetResStringModule(u"hovrand"_s);
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
     GuiMessageBox boxes;
 
     Hovrand form;

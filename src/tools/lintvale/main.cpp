@@ -1,6 +1,7 @@
 #include "tools/lintvale/FrmMain.h"
 #include "tools/lintvale/LinuxSiteHost.h"
 #include "tools/lintvale/LintvaleModel.h"
+#include "core/common/Session.h"
 
 #include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
@@ -23,7 +24,7 @@ int main(int argc, char** argv)
     GuiMessageBox boxes;
     if (!InitAppDir())
         return 1;
-    g_nLanguage = ProgramConfig(ConfigIniPath()).LanguageType() == 0 ? 0 : 1;
+    Session::Set(Session::WithLanguage(ProgramConfig(ConfigIniPath()).LanguageType() == 0 ? 0 : 1));
 
     const auto probe = [](const SiteSpec& spec, QString& error) { return WaitUntilServing(spec, 5000, error); };
     ProcessRunner runner;

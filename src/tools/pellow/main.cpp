@@ -1,5 +1,6 @@
 #include "tools/pellow/FrmMain.h"
 #include "tools/pellow/SerialConfig.h"
+#include "core/common/Session.h"
 
 #include "core/common/ResStrings.h"
 #include "ui/GuiMessageBox.h"
@@ -18,7 +19,7 @@ int main(int argc, char** argv)
     app.setApplicationName(u"pellow"_s);
     std::setlocale(LC_NUMERIC, "C");
     SetResStringModule(u"pellow"_s);
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
     GuiMessageBox boxes;
 
     SerialConfig config;

@@ -2,6 +2,7 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 #include "YearFixture.h"
+#include "core/common/Session.h"
 
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/DataQueryModel.h"
@@ -92,8 +93,8 @@ class TestAnalysisDb : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { g_nLanguage = 1; }
-    void cleanup() { g_nLanguage = 0; }
+    void init() { Session::Set(Session::WithLanguage(1)); }
+    void cleanup() { Session::Set(Session::WithLanguage(0)); }
     void spanIncludesBothEnds_data() { engines(); }
     void spanIncludesBothEnds();
     void repeatsComeOnceAcrossPortions_data() { engines(); }

@@ -1,6 +1,7 @@
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/analysis/BmpFile.h"
 #include "core/analysis/DayWave.h"
@@ -57,7 +58,7 @@ class TestDayWaveSheet : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { g_nLanguage = 0; }
+    void cleanup() { Session::Set(Session::WithLanguage(0)); }
 
     void daysInMonth_data()
     {
@@ -84,7 +85,7 @@ private slots:
 
     void monthDataOfAThirtyDayMonth()
     {
-        g_nLanguage = 1;
+        Session::Set(Session::WithLanguage(1));
         // Day 4 has no sample; days 5 on are not computed (a statement failed).
         const DayValues values{2.26, -1.5, 0.0, std::nullopt};
         const DayWaveMonth m = MakeDayWaveMonth(2024, 4, values, 1, u"Air temperature"_s, u"North"_s);
@@ -104,7 +105,7 @@ private slots:
         // The limits come from the days with a value only.
         QCOMPARE(m.lower, -1.5);
         QCOMPARE(m.upper, 2.26);
-        g_nLanguage = 0;
+        Session::Set(Session::WithLanguage(0));
         QCOMPARE(MakeDayWaveMonth(2024, 2, {1.0}, 0, {}, {}).labels[4], u"02月05日"_s);
         const DayWaveMonth empty = MakeDayWaveMonth(2024, 2, DayValues(29, std::nullopt), 0, {}, {});
         QCOMPARE(empty.lower, 0.0);

@@ -1,6 +1,7 @@
 #include "RainEvapStations.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/EvaporationPairs.h"
@@ -50,7 +51,7 @@ class TestSpecialSheets : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { g_nLanguage = 1; }
+    void init() { Session::Set(Session::WithLanguage(1)); }
 
     void dailyWindows_data();
     void dailyWindows();
@@ -165,7 +166,7 @@ void TestSpecialSheets::numberedTexts()
     QCOMPARE(SpecialSheets::FormatNumbers(u"A total of %d items"_s, {0}), u"A total of 0 items"_s);
     QCOMPARE(SpecialSheets::FormatNumbers(u"%d and %d"_s, {7}), u"7 and %d"_s);
     QCOMPARE(SpecialSheets::RainfallHeadings(8).value(1), u"Total rainfall (mm) from 08:00 the previous day to 08:00"_s);
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
     QCOMPARE(SpecialSheets::DayLabel(QDate(2013, 6, 2)), u"2013年06月02日"_s);
     QCOMPARE(SpecialSheets::MonthLabel(2013, 6), u"2013年06月"_s);
     QCOMPARE(SpecialSheets::HourText(20), u"20时"_s);

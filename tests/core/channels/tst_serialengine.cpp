@@ -8,6 +8,7 @@
 #include "sim/SimPtyLink.h"
 #include "sim/SimStation.h"
 #include "sim/StationSimulator.h"
+#include "core/common/Session.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -84,7 +85,7 @@ private:
 
 void TestSerialEngine::init()
 {
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     m_clock.start();
     m_sim = std::make_unique<StationSimulator>();
     m_four = m_sim->AddStation(3, 1);

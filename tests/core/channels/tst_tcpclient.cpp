@@ -7,6 +7,7 @@
 #include "sim/SimSocketLink.h"
 #include "sim/SimStation.h"
 #include "sim/StationSimulator.h"
+#include "core/common/Session.h"
 
 #include <QTest>
 
@@ -101,7 +102,7 @@ private:
 
 void TestTcpClient::init()
 {
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     m_sim = std::make_unique<StationSimulator>();
     m_unit = m_sim->AddStation(3, 1);
     m_port = m_sim->ListenTcp(0, {m_unit});

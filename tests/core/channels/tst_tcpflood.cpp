@@ -7,6 +7,7 @@
 #include "sim/SimSocketLink.h"
 #include "sim/SimStation.h"
 #include "sim/StationSimulator.h"
+#include "core/common/Session.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -143,7 +144,7 @@ void TestTcpFlood::floodIsBoundedAndNeighbourKeepsRhythm()
     QFETCH(QByteArray, first);
     QFETCH(QByteArray, unit);
     QFETCH(bool, paced);
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     StationSimulator sim;
     SimStation* neighbourUnit = sim.AddStation(2, 1);
     ChannelTimings timings;

@@ -7,6 +7,7 @@
 #include "sim/SimSocketLink.h"
 #include "sim/SimStation.h"
 #include "sim/StationSimulator.h"
+#include "core/common/Session.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -83,7 +84,7 @@ private:
 
 void TestTcpServer::init()
 {
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     m_port = UnusedTcpPort();
     m_sim = std::make_unique<StationSimulator>();
     m_unit = m_sim->AddStation(2, 1);

@@ -1,5 +1,6 @@
 #include "RecordingMessageBox.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/common/MessageBox.h"
 #include "core/common/MessageBoxButtons.h"
@@ -27,7 +28,7 @@ private slots:
 
 void TestMessageBox::cleanup()
 {
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
 }
 
 void TestMessageBox::emptyCaption_data()
@@ -42,7 +43,7 @@ void TestMessageBox::emptyCaption()
 {
     QFETCH(int, language);
     QFETCH(QString, caption);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     RecordingMessageBox boxes;
     ShowMessage(u"Save finished!"_s, QString(), MB_OK);
     PostMessageBox(u"Disconnected"_s, QString(), MB_OK | MB_ICONINFORMATION);

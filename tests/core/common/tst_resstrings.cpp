@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 
 #include <QTest>
 
@@ -12,6 +13,7 @@ class TestResStrings : public QObject
 
 private slots:
     void languages();
+    void textsFollowTheSessionInForce();
     void noDuplicateIds();
     void parsesTableFiles();
 };
@@ -21,6 +23,27 @@ void TestResStrings::languages()
     QCOMPARE(LoadResString(120, 0), u"提示"_s);
     QCOMPARE(LoadResString(120, 1), u"Prompt"_s);
     QVERIFY(LoadResString(999999, 1).isEmpty());
+}
+
+void TestResStrings::textsFollowTheSessionInForce()
+{
+    QCOMPARE(Session::Current().language, 0);
+    {
+        const Session::Scope english({.language = 1, .userPerm = 0, .dbType = 1});
+        QCOMPARE(LoadResString(120), u"Prompt"_s);
+        QVERIFY(Session::Current().Superuser());
+        QVERIFY(Session::Current().ServerDb());
+        {
+            // A scope changes one field and keeps the others of the session before it.
+            const Session::Scope chinese(Session::WithLanguage(0));
+            QCOMPARE(LoadResString(120), u"提示"_s);
+            QVERIFY(Session::Current().Superuser());
+        }
+        QCOMPARE(LoadResString(120), u"Prompt"_s);
+    }
+    QCOMPARE(LoadResString(120), u"提示"_s);
+    QVERIFY(!Session::Current().Superuser());
+    QVERIFY(!Session::Current().ServerDb());
 }
 
 void TestResStrings::noDuplicateIds()

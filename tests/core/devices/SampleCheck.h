@@ -3,6 +3,7 @@
 #include "core/acquisition/DeviceType.h"
 #include "core/acquisition/OneData.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 
 #include <QMetaType>
 #include <QString>
@@ -16,13 +17,10 @@ Q_DECLARE_METATYPE(ParseStatus)
 class EnglishTexts
 {
 public:
-    EnglishTexts() : m_saved(g_nLanguage) { g_nLanguage = 1; }
-    ~EnglishTexts() { g_nLanguage = m_saved; }
-    EnglishTexts(const EnglishTexts&) = delete;
-    EnglishTexts& operator=(const EnglishTexts&) = delete;
+    EnglishTexts() : m_session(Session::WithLanguage(1)) {}
 
 private:
-    int m_saved;
+    Session::Scope m_session;
 };
 
 // Empty when the sample's values start with `expected` (to 1e-9, relative) and,

@@ -3,6 +3,7 @@
 #include "FakeStationLookup.h"
 #include "Fixtures.h"
 #include "SampleCheck.h"
+#include "core/common/Session.h"
 
 #include "core/acquisition/DeviceType.h"
 #include "core/acquisition/devices/AWS16Modbus.h"
@@ -199,7 +200,7 @@ void TestDeviceTypes::crcError()
     QFETCH(int, language);
     QFETCH(QString, text);
 
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     FakeStationLookup lookup;
     lookup.AddStation(kStation);
     DeviceTypeSet set(&lookup);
@@ -210,7 +211,7 @@ void TestDeviceTypes::crcError()
     ParseStatus status = ParseStatus::Decoded;
     const bool ok = history ? d->ParseHistory(reply, out, kStation, &status)
                             : d->ParseRealtime(reply, out, kStation, &status);
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     QVERIFY(!ok);
     QCOMPARE(status, ParseStatus::CrcError);
     QVERIFY(out.isEmpty());
@@ -371,9 +372,9 @@ void TestDeviceTypes::elementColumns()
     QVERIFY(rows[0].name.isEmpty());
     QCOMPARE(rows[1].name, u"Wind direction"_s);
 
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
     QVERIFY(set.SelectDeviceType(6)->FillElementList(&station, &rows));
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     QCOMPARE(rows.first().label, u"通道号01"_s);
 }
 

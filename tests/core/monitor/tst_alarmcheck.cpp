@@ -1,5 +1,6 @@
 #include "CategoryMessages.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/common/ResStrings.h"
 #include "core/monitor/AlarmCheck.h"
@@ -106,7 +107,7 @@ class TestAlarmCheck : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { g_nLanguage = 1; }
+    void init() { Session::Set(Session::WithLanguage(1)); }
     void evaluate_data();
     void evaluate();
     void twoChannelsMakeOneSms();
@@ -191,7 +192,7 @@ void TestAlarmCheck::evaluate()
 
 void TestAlarmCheck::twoChannelsMakeOneSms()
 {
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
     AlarmInput in = Station();
     in.configs[0] = Limits(0, 30);
     in.configs[1] = Limits(10, 90);
@@ -370,7 +371,7 @@ void TestAlarmCheck::curveBuffer_data()
 void TestAlarmCheck::curveBuffer()
 {
     QFETCH(int, records);
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     CurveBuffer buffer;
     QVERIFY(!buffer.valid);
     QCOMPARE(buffer.Time(0), u"Update time"_s);

@@ -3,6 +3,7 @@
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
@@ -115,14 +116,14 @@ private:
 
 void TestRealtimeIntake::init()
 {
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     m_app = std::make_unique<TempAppDir>();
     QVERIFY(m_app->isValid());
     m_dbs = std::make_unique<TempDatabases>();
     m_frame = std::make_unique<MainFrameState>();
-    QVERIFY(m_frame->ConnectDB());
+    QVERIFY(m_frame->Registry().ConnectDB());
     m_frame->InitEquInfo();
-    m_frame->InitEleInfo();
+    m_frame->Registry().Catalogue().InitEleInfo();
     CStationRecord north = North();
     QVERIFY(m_frame->AddStation(north, false));
     m_popups = {};

@@ -2,6 +2,7 @@
 
 #include "core/common/ResStrings.h"
 #include "core/monitor/RealtimeXml.h"
+#include "core/common/Session.h"
 
 #include <QTest>
 
@@ -108,7 +109,7 @@ void TestRealtimeXml::documentBytes()
 {
     QFETCH(int, language);
     QFETCH(QByteArray, expected);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     const QString missed = LoadResString(348);
     QList<RealtimeXml::Station> stations(2);
     QVERIFY(RealtimeXml::MakeStation(Info(1, u"North"_s, {101, 102}), Row(u"2024-05-17 08:30:00"_s, {u"12.5"_s}),

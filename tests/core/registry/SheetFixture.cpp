@@ -3,6 +3,7 @@
 #include "core/common/ResStrings.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/storage/DbConnection.h"
+#include "core/common/Session.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -11,28 +12,27 @@ using namespace Qt::StringLiterals;
 
 SheetFixture::SheetFixture(int language)
 {
-    g_nLanguage = language;
-    g_nUserPerm = 0;
-    state.ConnectDB();
+    Session::Set({.language = language, .userPerm = 0});
+    state.Registry().ConnectDB();
     state.InitEquInfo();
-    state.InitEleInfo();
+    state.Registry().Catalogue().InitEleInfo();
     connect(&state, &MainFrameState::stationChanged, this, [this](const CStationRecord& record, int code) {
         CStationRecord copy = record;
         published.append(code);
         if (code == STATION_ADD ? state.AddStation(copy, true) : state.UpdateStation(copy.FacIndex, copy, true))
-            state.SetCurStation(copy);
+            state.Status().SetCurStation(copy);
     });
 }
 
 SheetFixture::~SheetFixture()
 {
     state.CloseAllComm();
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
 }
 
 int SheetFixture::AddSaved(CStationRecord record)
 {
-    state.Stations().Add(record, true);
+    state.Registry().Stations().Add(record, true);
     state.Comms().Append(record);
     return record.FacIndex;
 }
@@ -40,17 +40,17 @@ int SheetFixture::AddSaved(CStationRecord record)
 void SheetFixture::AddUserElement(int FacIndex, int code, int parent, const QString& name)
 {
     CUserDefEle e;
-    state.FindBaseElement(parent, e);
+    state.Registry().FindBaseElement(parent, e);
     e.FacIndex = FacIndex;
     e.UserEle = code;
     e.UserDefName = name;
-    state.AddUserDefEle(e, true);
+    state.Registry().Catalogue().AddUserDefEle(e, true);
 }
 
 QStringList SheetFixture::ElementRows()
 {
     QStringList rows;
-    QSqlQuery q(state.StationDb().Db());
+    QSqlQuery q(state.Registry().StationDb().Db());
     q.exec(u"SELECT FacIndex, UserEle, ParentEle, UserDefName FROM elepro ORDER BY FacIndex, UserEle"_s);
     while (q.next()) {
         rows << q.value(0).toString() + u':' + q.value(1).toString() + u':' + q.value(2).toString() + u':'
@@ -61,7 +61,7 @@ QStringList SheetFixture::ElementRows()
 
 QString SheetFixture::StoredResCmd(int FacIndex)
 {
-    QSqlQuery q(state.StationDb().Db());
+    QSqlQuery q(state.Registry().StationDb().Db());
     q.prepare(u"SELECT ResCmd FROM equ WHERE FacIndex = ?"_s);
     q.addBindValue(FacIndex);
     q.exec();

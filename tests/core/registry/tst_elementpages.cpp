@@ -130,7 +130,7 @@ void TestElementPages::userElementTakesParentRange()
     pages->SaveElements();
     QCOMPARE(sheet->m_station.rangeMin[3], -50.0);   // 501 derives from dew point
     QCOMPARE(sheet->m_station.rangeMax[3], 50.0);
-    QCOMPARE(f->state.CurStation().rangeMin[8], -50.0);
+    QCOMPARE(f->state.Status().CurStation().rangeMin[8], -50.0);
 }
 
 void TestElementPages::customButtonByType_data()
@@ -170,9 +170,9 @@ void TestElementPages::customOkRenumbersAndRemaps()
     QVERIFY(stored.ResCmd.startsWith(expected));
     QVERIFY(sheet->m_station.ResCmd.startsWith(expected));
     CUserDefEle e;
-    QVERIFY(f->state.FindUserElement(502, 1, e));
+    QVERIFY(f->state.Registry().FindUserElement(502, 1, e));
     QCOMPARE(e.UserDefName, u"Temp C"_s);
-    QCOMPARE(f->state.CountUserDefEle(1), 3);
+    QCOMPARE(f->state.Registry().Catalogue().CountUserDefEle(1), 3);
 }
 
 void TestElementPages::customRowWithoutParentStaysOpen()
@@ -194,7 +194,7 @@ void TestElementPages::customRowWithoutParentStaysOpen()
 void TestElementPages::calibrations()
 {
     StationWithUserElements();
-    f->state.SetCurStation(sheet->m_station);
+    f->state.Status().SetCurStation(sheet->m_station);
     pages->FillSensors();
     const auto& rows = pages->SensorRows();
     QCOMPARE(rows.size(), 6);
@@ -219,7 +219,7 @@ void TestElementPages::calibrations()
     QCOMPARE(offsets[2], 0.0);
     QCOMPARE(offsets[3], 2.0);
     QCOMPARE(offsets[4], -30.0);
-    f->state.CurStation().GetCalibrations(offsets, 16);
+    f->state.Status().CurStation().GetCalibrations(offsets, 16);
     QCOMPARE(offsets[0], 1.25);
     QVERIFY(f->published.isEmpty());
     QCOMPARE(f->Texts(), QStringList{u"Save finished!"_s});
@@ -228,7 +228,7 @@ void TestElementPages::calibrations()
 void TestElementPages::sensorSaveBeforeFirstPublish()
 {
     StationWithUserElements();
-    f->state.SetCurStation(sheet->m_station);
+    f->state.Status().SetCurStation(sheet->m_station);
     sheet->BeginAdd();
     const int codes[16] = {101, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
     sheet->m_station.SetChannelElements(codes);
@@ -237,7 +237,7 @@ void TestElementPages::sensorSaveBeforeFirstPublish()
     pages->SaveSensors();
     QCOMPARE(f->state.GetStationCount(), 1);
     double offsets[16];
-    f->state.CurStation().GetCalibrations(offsets, 16);
+    f->state.Status().CurStation().GetCalibrations(offsets, 16);
     QCOMPARE(offsets[0], 0.5);
     sheet->m_station.GetCalibrations(offsets, 16);
     QCOMPARE(offsets[0], 4.0);

@@ -80,15 +80,15 @@ void TestStationFile::goldenBytes()
     r.ResCmd = u"C"_s;
     r.ord = 4;
     r.ResWarn = u"W"_s;
-    f->state.Stations().Add(r, false);
+    f->state.Registry().Stations().Add(r, false);
     f->AddUserElement(1, 501, 103, u"露点"_s);
-    QCOMPARE(f->state.CountUserDefEle(1), 1);
+    QCOMPARE(f->state.Registry().Catalogue().CountUserDefEle(1), 1);
     CUserDefEle e;
-    QVERIFY(f->state.FindUserElement(501, 1, e));
+    QVERIFY(f->state.Registry().FindUserElement(501, 1, e));
 
     QByteArray bytes;
     QString badKey;
-    QVERIFY(StationFile::Encode(r, f->state.Catalogue(), bytes, badKey));
+    QVERIFY(StationFile::Encode(r, f->state.Registry().Catalogue(), bytes, badKey));
     const QByteArray expected =
         "[1]\r\nFacIndex=1\r\nFacName=\xB1\xB1\xD5\xBE\r\nFacAddress=7\r\nFacType=2\r\nFacComm=2\r\n"
         "CommPort=3\r\nCommSet=19200,0,8,0\r\nNetRIP=10.0.0.5\r\nNetRPort=6000\r\nNetLPort=5000\r\n"
@@ -102,7 +102,7 @@ void TestStationFile::goldenBytes()
 
     // A name that GBK cannot hold is named instead of being mangled.
     r.FacName = u"\U0001F600"_s;
-    QVERIFY(!StationFile::Encode(r, f->state.Catalogue(), bytes, badKey));
+    QVERIFY(!StationFile::Encode(r, f->state.Registry().Catalogue(), bytes, badKey));
     QCOMPARE(badKey, u"FacName"_s);
 }
 
@@ -111,7 +111,7 @@ void TestStationFile::noUserElementsEndsWithCount()
     CStationRecord r;
     QByteArray bytes;
     QString badKey;
-    QVERIFY(StationFile::Encode(r, f->state.Catalogue(), bytes, badKey));
+    QVERIFY(StationFile::Encode(r, f->state.Registry().Catalogue(), bytes, badKey));
     QVERIFY(bytes.endsWith("\r\n\r\n[UserDefine]\r\ncount=0"));
 }
 
@@ -120,7 +120,7 @@ void TestStationFile::loadDefaults()
     StationFile::Contents c;
     QString error;
     const QString path = Write(u"min.jwb"_s, "[1]\r\nFacName=X\r\nFacIndex=9\r\n");
-    QVERIFY(StationFile::Parse(path, f->state.Catalogue(), c, error));
+    QVERIFY(StationFile::Parse(path, f->state.Registry().Catalogue(), c, error));
     QCOMPARE(c.record.FacIndex, 0);
     QCOMPARE(c.record.FacName, u"X"_s);
     QCOMPARE(c.record.FacAddress, 1);
@@ -144,7 +144,7 @@ void TestStationFile::loadDefaults()
     QVERIFY(c.elements.isEmpty());
 
     // GBK text is read as well as UTF-8.
-    QVERIFY(StationFile::Parse(Write(u"gbk.jwb"_s, "[1]\r\nFacName=\xB1\xB1\xD5\xBE\r\n"), f->state.Catalogue(),
+    QVERIFY(StationFile::Parse(Write(u"gbk.jwb"_s, "[1]\r\nFacName=\xB1\xB1\xD5\xBE\r\n"), f->state.Registry().Catalogue(),
                                c, error));
     QCOMPARE(c.record.FacName, u"北站"_s);
 }
@@ -201,7 +201,7 @@ void TestStationFile::loadIntoExistingReplacesElements()
     QCOMPARE(f->published, QList<int>{STATION_MODIFY});
     QCOMPARE(f->ElementRows(), QStringList{u"1:501:101:New"_s});
     CUserDefEle e;
-    QVERIFY(f->state.FindUserElement(501, 1, e));
+    QVERIFY(f->state.Registry().FindUserElement(501, 1, e));
     QCOMPARE(e.AdjustValue, 1.5);
     QVERIFY(f->state.GetDeviceByIndex(1, stored));
     QCOMPARE(stored.FacName, u"Loaded"_s);

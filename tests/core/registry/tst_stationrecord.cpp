@@ -2,6 +2,7 @@
 
 #include "core/common/ResStrings.h"
 #include "core/registry/StationRecord.h"
+#include "core/common/Session.h"
 
 #include <QTest>
 
@@ -130,7 +131,7 @@ void TestStationRecord::init()
 void TestStationRecord::cleanup()
 {
     std::setlocale(LC_NUMERIC, "C");
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
 }
 
 void TestStationRecord::defaults_data()
@@ -149,7 +150,7 @@ void TestStationRecord::defaults()
     QFETCH(QString, name);
     QFETCH(QString, group);
     QFETCH(QString, remark);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
 
     const CStationRecord r;
     QCOMPARE(r.FacName, name);

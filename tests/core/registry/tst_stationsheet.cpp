@@ -120,7 +120,7 @@ void TestStationSheet::addThenSecondSaveModifies()
     elements.SaveElements();
     QCOMPARE(f->published, (QList<int>{STATION_ADD, STATION_MODIFY}));
     QCOMPARE(f->state.GetStationCount(), 2);
-    QCOMPARE(f->state.CurStation().FacIndex, 2);
+    QCOMPARE(f->state.Status().CurStation().FacIndex, 2);
 
     StationSheetModel::DeviceInput in = Valid();
     in.name = u"Renamed"_s;

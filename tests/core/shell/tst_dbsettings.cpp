@@ -3,6 +3,7 @@
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/common/IniFile.h"
 #include "core/common/ProgramConfig.h"
@@ -70,8 +71,7 @@ void TestDbSettings::init()
     m_app = new TempAppDir;
     QVERIFY(m_app->isValid());
     m_boxes = new RecordingMessageBox;
-    g_nLanguage = 1;
-    g_nUserPerm = 0;
+    Session::Set({.language = 1, .userPerm = 0});
 }
 
 void TestDbSettings::cleanup()
@@ -80,8 +80,7 @@ void TestDbSettings::cleanup()
     QTRY_COMPARE_WITH_TIMEOUT(ConnectionTester::ActiveWorkers(), 0, 15000);
     delete m_boxes;
     delete m_app;
-    g_nLanguage = 0;
-    g_nUserPerm = 1;
+    Session::Set({.language = 0, .userPerm = 1});
 }
 
 void TestDbSettings::initialFields_data()
@@ -200,7 +199,7 @@ void TestDbSettings::menuCommands()
     QCOMPARE(m_boxes->count(), 1);
 
     // An ordinary user changes nothing.
-    g_nUserPerm = 1;
+    Session::Set(Session::WithUserPerm(1));
     m_boxes->setAnswer(IDYES);
     DbSettings::ChooseEmbedded(false);
     QCOMPARE(config.DbType(), 1);

@@ -1,6 +1,7 @@
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/common/AppDir.h"
 #include "core/common/ResStrings.h"
@@ -99,14 +100,14 @@ private:
 
 void TestDevTreeNodes::init()
 {
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     m_app = new TempAppDir;
     QVERIFY(m_app->isValid());
     m_boxes = new RecordingMessageBox;
     m_frame = new MainFrameState;
-    QVERIFY(m_frame->ConnectEquDb());
-    m_frame->Catalogue().LoadFiles(AppPath(u"Lang/fac_en.ini"), AppPath(u"Lang/elepro_en.ini"));
-    m_source = std::make_unique<FrameTreeSource>(*m_frame);
+    QVERIFY(m_frame->Registry().ConnectEquDb());
+    m_frame->Registry().Catalogue().LoadFiles(AppPath(u"Lang/fac_en.ini"), AppPath(u"Lang/elepro_en.ini"));
+    m_source = std::make_unique<FrameTreeSource>(m_frame->Registry(), m_frame->Status());
     MakeTree();
 }
 
@@ -131,8 +132,7 @@ void TestDevTreeNodes::cleanup()
     delete m_frame;
     delete m_boxes;
     delete m_app;
-    g_nLanguage = 0;
-    g_nUserPerm = 0;
+    Session::Set({.language = 0, .userPerm = 0});
 }
 
 void TestDevTreeNodes::Build(const QList<Station>& stations)
@@ -144,7 +144,7 @@ void TestDevTreeNodes::Build(const QList<Station>& stations)
         record.Wele = u"G"_s + QString::number(s.ord);
         record.FacComm = s.comm;
         record.FacType = s.type;
-        QVERIFY(m_frame->Stations().Add(record, true));
+        QVERIFY(m_frame->Registry().Stations().Add(record, true));
     }
     m_nodes->FillTree();
 }
@@ -191,8 +191,8 @@ void TestDevTreeNodes::statusLineTexts()
 {
     QFETCH(int, language);
     QFETCH(QStringList, lines);
-    g_nLanguage = language;
-    m_frame->Catalogue().LoadFiles(AppPath(language ? u"Lang/fac_en.ini" : u"Lang/fac.ini"),
+    const Session::Scope session(Session::WithLanguage(language));
+    m_frame->Registry().Catalogue().LoadFiles(AppPath(language ? u"Lang/fac_en.ini" : u"Lang/fac.ini"),
                                    AppPath(language ? u"Lang/elepro_en.ini" : u"Lang/elepro.ini"));
     MakeTree();
     CStationRecord record;
@@ -200,7 +200,7 @@ void TestDevTreeNodes::statusLineTexts()
     record.FacType = 6;
     record.FacComm = 3;
     record.SetCurDownloadCycle(90);
-    QVERIFY(m_frame->Stations().Add(record, true));
+    QVERIFY(m_frame->Registry().Stations().Add(record, true));
     m_nodes->FillTree();
     QCOMPARE(Line(1, CDevStruct::kRealtimeCycle), lines[4]);
     m_nodes->SetHistoryAutoDownload(1, true);
@@ -232,16 +232,16 @@ void TestDevTreeNodes::deleteSelectsStationNumberOne()
     Build({{u"A"_s, 1}, {u"B"_s, 2}, {u"C"_s, 1}});
     m_nodes->SelectFirstStation();
     m_tree->SelectCaret(m_nodes->NodeOf(2)->hDevItem);
-    QCOMPARE(m_frame->CurStation().FacName, u"B"_s);
+    QCOMPARE(m_frame->Status().CurStation().FacName, u"B"_s);
 
     // The frame has deleted the station from the list already.
-    CStationRecord deleted = m_frame->CurStation();
-    QVERIFY(m_frame->Stations().Remove(2));
+    CStationRecord deleted = m_frame->Status().CurStation();
+    QVERIFY(m_frame->Registry().Stations().Remove(2));
     m_announced.clear();
     m_nodes->OnStationChanged(deleted, STATION_DELETE);
     QCOMPARE(m_nodes->SelectedStation(), m_nodes->NodeOf(1)->hDevItem);
     QCOMPARE(m_nodes->AnnouncedStation(), m_nodes->SelectedStation());
-    QCOMPARE(m_frame->CurStation().FacName, u"A"_s);
+    QCOMPARE(m_frame->Status().CurStation().FacName, u"A"_s);
     QVERIFY(!m_announced.isEmpty());
     QCOMPARE(m_announced.last().FacIndex, 1);
 }
@@ -250,13 +250,13 @@ void TestDevTreeNodes::deletingTheLastStationAnnouncesDefaults()
 {
     Build({{u"Only"_s, 0}});
     m_nodes->SelectFirstStation();
-    QCOMPARE(m_frame->CurStation().FacName, u"Only"_s);
-    CStationRecord deleted = m_frame->CurStation();
-    QVERIFY(m_frame->Stations().Remove(1));
+    QCOMPARE(m_frame->Status().CurStation().FacName, u"Only"_s);
+    CStationRecord deleted = m_frame->Status().CurStation();
+    QVERIFY(m_frame->Registry().Stations().Remove(1));
     m_nodes->OnStationChanged(deleted, STATION_DELETE);
     QCOMPARE(Count(), 0);
     QCOMPARE(m_nodes->SelectedStation(), DevTreeControl::Item(0));
-    QCOMPARE(m_frame->CurStation().FacIndex, 0);
+    QCOMPARE(m_frame->Status().CurStation().FacIndex, 0);
     QCOMPARE(m_announced.last().FacName, LoadResString(440));
 }
 
@@ -270,7 +270,7 @@ void TestDevTreeNodes::modifyMovesToTheEndOfTheNewGroup()
     QVERIFY(m_frame->GetDeviceByIndex(2, b));
     b.ord = 2;
     b.Wele = u"G2"_s;
-    QVERIFY(m_frame->Stations().Update(2, b, true));
+    QVERIFY(m_frame->Registry().Stations().Update(2, b, true));
     m_nodes->OnStationChanged(b, STATION_MODIFY);
 
     QCOMPARE(m_tree->rowCount(m_tree->index(0, 0)), 1);   // B left group 1
@@ -289,7 +289,7 @@ void TestDevTreeNodes::modifyMovesToTheEndOfTheNewGroup()
     CStationRecord a;
     QVERIFY(m_frame->GetDeviceByIndex(1, a));
     a.ord = 5;
-    QVERIFY(m_frame->Stations().Update(1, a, true));
+    QVERIFY(m_frame->Registry().Stations().Update(1, a, true));
     m_nodes->OnStationChanged(a, STATION_MODIFY);
     QCOMPARE(Roots(), 2);
     QCOMPARE(m_tree->GetParentItem(m_nodes->NodeOf(1)->hDevItem), Root(1));
@@ -307,7 +307,7 @@ void TestDevTreeNodes::modifyInPlaceRefreshesThreeTexts()
     b.FacType = 9;
     b.FacComm = 2;
     b.Wele = u"Renamed"_s;
-    QVERIFY(m_frame->Stations().Update(2, b, true));
+    QVERIFY(m_frame->Registry().Stations().Update(2, b, true));
     m_nodes->OnStationChanged(b, STATION_MODIFY);
     QCOMPARE(m_tree->GetItemText(m_nodes->NodeOf(2)->hDevItem), u"B2"_s);
     QCOMPARE(Line(2, CDevStruct::kDeviceType), u"Device type: Automatic evaporation station"_s);
@@ -320,7 +320,7 @@ void TestDevTreeNodes::commStateUsesTheStationsOwnMode()
 {
     Build({{u"Serial"_s, 1, 1}, {u"Client"_s, 1, 2}});
     m_nodes->SelectFirstStation();
-    QCOMPARE(m_frame->CurStation().FacComm, 1);
+    QCOMPARE(m_frame->Status().CurStation().FacComm, 1);
     m_nodes->SetCommState(2, true);
     const DevTreeControl::Item station = m_nodes->NodeOf(2)->hDevItem;
     QVERIFY(m_nodes->IsOnline(station));
@@ -355,11 +355,11 @@ void TestDevTreeNodes::clickTargets()
     // A group keeps the current station: nothing is announced.
     m_tree->SelectCaret(a->items[CDevStruct::kGroup].hItem);
     QCOMPARE(m_announced.size(), 1);
-    QCOMPARE(m_frame->CurStation().FacName, u"A"_s);
+    QCOMPARE(m_frame->Status().CurStation().FacName, u"A"_s);
     // A status line stands for its station.
     m_tree->SelectCaret(b->items[CDevStruct::kHistoryCycle].hItem);
     QCOMPARE(m_announced.size(), 2);
-    QCOMPARE(m_frame->CurStation().FacName, u"B"_s);
+    QCOMPARE(m_frame->Status().CurStation().FacName, u"B"_s);
     QCOMPARE(m_nodes->SelectedStation(), b->hDevItem);
     // Its own station again announces nothing new.
     m_tree->SelectCaret(b->hDevItem);
@@ -496,14 +496,14 @@ void TestDevTreeNodes::modelSignalsStayConsistent()
 
     CStationRecord b;
     QVERIFY(m_frame->GetDeviceByIndex(2, b));
-    QVERIFY(m_frame->Stations().Remove(2));
+    QVERIFY(m_frame->Registry().Stations().Remove(2));
     QCOMPARE(m_tree->RemoveStation(2), m_nodes->NodeOf(1)->hDevItem);
     QCOMPARE(m_tree->rowCount(), 2);
 
     CStationRecord d;
     QVERIFY(m_frame->GetDeviceByIndex(3, d));
     d.ord = 1;
-    QVERIFY(m_frame->Stations().Update(3, d, true));
+    QVERIFY(m_frame->Registry().Stations().Update(3, d, true));
     m_tree->UpdateStationNode(1, 3);
     QCOMPARE(m_tree->rowCount(), 1);
     QCOMPARE(m_tree->rowCount(m_tree->index(0, 0)), 3);
@@ -513,7 +513,7 @@ void TestDevTreeNodes::modelSignalsStayConsistent()
     CStationRecord e;
     e.FacName = u"E"_s;
     e.ord = 4;
-    QVERIFY(m_frame->Stations().Add(e, true));
+    QVERIFY(m_frame->Registry().Stations().Add(e, true));
     QVERIFY(m_tree->InsertStation(4) != 0);
     QCOMPARE(m_tree->rowCount(), 2);
     m_nodes->FillTree();
@@ -531,11 +531,11 @@ void TestDevTreeNodes::fillShowsTheStoredTimedDownloads()
     record.FacName = u"Timed"_s;
     record.SetCurTimedDownload(1);
     record.SetHisTimedDownload(0);
-    QVERIFY(m_frame->Stations().Add(record, true));
+    QVERIFY(m_frame->Registry().Stations().Add(record, true));
     record.FacName = u"History only"_s;
     record.SetCurTimedDownload(0);
     record.SetHisTimedDownload(1);
-    QVERIFY(m_frame->Stations().Add(record, true));
+    QVERIFY(m_frame->Registry().Stations().Add(record, true));
     m_nodes->FillTree();
     QCOMPARE(Line(1, CDevStruct::kRealtimeAuto), u"Real time data download: Open"_s);
     QCOMPARE(Line(1, CDevStruct::kHistoryAuto), u"Historical data timing download: Close"_s);

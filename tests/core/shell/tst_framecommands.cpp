@@ -1,6 +1,7 @@
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/common/AppDir.h"
 #include "core/common/IniFile.h"
@@ -257,14 +258,14 @@ void TestFrameCommands::helpOpensTheShippedGuide()
     // The folder comes with the guide in both languages and no [Tools] Help of its own.
     QCOMPARE(IniFile(ConfigIniPath()).ReadString(u"Tools", u"Help", u"unset"_s), QString());
     for (const int language : {0, 1}) {
-        g_nLanguage = language;
+        const Session::Scope session(Session::WithLanguage(language));
         const QString guide = AppPath(language == 0 ? u"Help/guide_zh.html" : u"Help/guide_en.html");
         QVERIFY2(QFileInfo(guide).size() > 1000, qPrintable(guide));
         const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);
         QCOMPARE(ProgramLauncher::Command(ProgramLauncher::Target::Help),
                  opener.isEmpty() ? QStringList() : QStringList({opener, guide}));
     }
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
 }
 
 CORVANE_TEST(TestFrameCommands)

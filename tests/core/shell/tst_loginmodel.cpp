@@ -2,6 +2,7 @@
 #include "TempAppDir.h"
 #include "TestRegistry.h"
 #include "UserTable.h"
+#include "core/common/Session.h"
 
 #include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
@@ -49,14 +50,14 @@ void TestLoginModel::init()
     m_app = new TempAppDir;
     QVERIFY(m_app->isValid());
     m_boxes = new RecordingMessageBox;
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
 }
 
 void TestLoginModel::cleanup()
 {
     delete m_boxes;
     delete m_app;
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
 }
 
 void TestLoginModel::hashForms()

@@ -1,6 +1,7 @@
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/acquisition/workmode/ClientModeThread.h"
 #include "core/acquisition/workmode/HostModeThread.h"
@@ -56,16 +57,14 @@ void TestShellFrameState::init()
     m_app = new TempAppDir;
     QVERIFY(m_app->isValid());
     m_boxes = new RecordingMessageBox;
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
 }
 
 void TestShellFrameState::cleanup()
 {
     delete m_boxes;
     delete m_app;
-    g_nLanguage = 0;
-    g_nUserPerm = 0;
-    g_nDbType = 0;
+    Session::Set({.language = 0, .userPerm = 0, .dbType = 0});
 }
 
 void TestShellFrameState::readMainConfig_data()
@@ -87,11 +86,11 @@ void TestShellFrameState::readMainConfig()
     QFETCH(QString, status);
     QFETCH(QList<int>, removed);
     ProgramConfig().SetWorkMode(mode);
-    g_nUserPerm = perm;
+    Session::Set(Session::WithUserPerm(perm));
     MainFrameState hub;
     ShellFrameState shell(hub);
     const ShellFrameState::MenuMarks marks = shell.ReadMainConfig();
-    QCOMPARE(hub.StatusText(), status);
+    QCOMPARE(hub.Status().StatusText(), status);
     QCOMPARE(marks.removedCommands, removed);
     QCOMPARE(marks.removeManagementMenu, perm != 0);
     QCOMPARE(shell.GetWorkMode(), mode);
@@ -114,7 +113,7 @@ void TestShellFrameState::databaseAndXmlKeys()
     const ShellFrameState::MenuMarks marks = shell.ReadMainConfig();
     QCOMPARE(marks.checkedDbCommand, 32807);
     QVERIFY(marks.autoRunChecked);
-    QCOMPARE(g_nDbType, 1);
+    QCOMPARE(hub.DbType(), 1);
     QCOMPARE(hub.GetDataDbConnectionString().host, u"db.example"_s);
     QVERIFY(shell.OpenXml());
     QCOMPARE(shell.XmlDir(), u"/srv/data.xml"_s);
@@ -133,7 +132,7 @@ void TestShellFrameState::hostModeListens()
     QCOMPARE(marks.removedCommands, QList<int>{32850});
     QVERIFY(shell.HostRunning());
     QCOMPARE(shell.Host()->ListeningPort(), port);
-    QCOMPARE(hub.StatusText(), u"Welcome to the automatic weather station software--Host mode!"_s);
+    QCOMPARE(hub.Status().StatusText(), u"Welcome to the automatic weather station software--Host mode!"_s);
     // The command starts nothing while the host listens.
     shell.OnStartServer();
     QCOMPARE(shell.Host()->ListeningPort(), port);

@@ -1,6 +1,7 @@
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/common/IniFile.h"
 #include "core/common/ProgramConfig.h"
@@ -51,14 +52,14 @@ void TestShutdownSchedule::init()
     m_app = new TempAppDir;
     QVERIFY(m_app->isValid());
     m_boxes = new RecordingMessageBox;
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
 }
 
 void TestShutdownSchedule::cleanup()
 {
     delete m_boxes;
     delete m_app;
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
 }
 
 void TestShutdownSchedule::WriteCommand(const QString& command)

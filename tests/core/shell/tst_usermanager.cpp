@@ -2,6 +2,7 @@
 #include "TempAppDir.h"
 #include "TestRegistry.h"
 #include "UserTable.h"
+#include "core/common/Session.h"
 
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -76,16 +77,14 @@ void TestUserManager::init()
     m_app = new TempAppDir;
     QVERIFY(m_app->isValid());
     m_boxes = new RecordingMessageBox;
-    g_nLanguage = 1;
-    g_nUserPerm = 0;
+    Session::Set({.language = 1, .userPerm = 0});
 }
 
 void TestUserManager::cleanup()
 {
     delete m_boxes;
     delete m_app;
-    g_nLanguage = 0;
-    g_nUserPerm = 1;
+    Session::Set({.language = 0, .userPerm = 1});
 }
 
 void TestUserManager::operations_data()
@@ -195,7 +194,7 @@ void TestUserManager::operations()
     QCOMPARE(manager.Users().size(), initial.size());
     m_boxes->clear();
     m_boxes->setAnswer(answer);
-    g_nUserPerm = userPerm;
+    Session::Set(Session::WithUserPerm(userPerm));
 
     const UserManager::Input input{name, pwd, confirm, perm, 1, 0, untouched};
     Result got = Result::Done;

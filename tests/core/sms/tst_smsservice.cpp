@@ -4,6 +4,7 @@
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/common/LogFile.h"
 #include "core/common/ProgramConfig.h"
@@ -62,10 +63,10 @@ struct AlarmStation
 
     bool Make()
     {
-        if (!frame.ConnectDB())
+        if (!frame.Registry().ConnectDB())
             return false;
         frame.InitEquInfo();
-        frame.InitEleInfo();
+        frame.Registry().Catalogue().InitEleInfo();
         CStationRecord station;
         station.FacName = u"北山站"_s;
         station.FacType = 2;
@@ -136,7 +137,7 @@ private:
 
 void TestSmsService::init()
 {
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
     m_app = std::make_unique<TempAppDir>();
     QVERIFY(m_app->isValid());
 }

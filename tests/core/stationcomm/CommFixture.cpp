@@ -1,6 +1,7 @@
 #include "CommFixture.h"
 
 #include "sim/SimPtyLink.h"
+#include "core/common/Session.h"
 
 #include "core/acquisition/CommDlg.h"
 #include "core/acquisition/StationComms.h"
@@ -19,7 +20,7 @@ CommFixture::CommFixture(Setup setup)
     : app(setup == Setup::Frame ? TempAppDir::Contents::Defaults : TempAppDir::Contents::Empty)
 {
     QDir(app.path()).mkpath(u"Lang"_s);
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     sim = std::make_unique<StationSimulator>();
     engine = std::make_unique<CCommBkpDlg>();
     engine->SetDeviceResolver([this](int port) { return m_devices.value(port, u"/nonexistent/corvane-tty"_s); });
@@ -46,9 +47,9 @@ CommFixture::CommFixture(Setup setup)
     comms->SetRecordIntake(&intake);
     if (frame) {
         // The start-up order of the program: station database, stations, catalogue.
-        frame->ConnectDB();
+        frame->Registry().ConnectDB();
         frame->InitEquInfo();
-        frame->InitEleInfo();
+        frame->Registry().Catalogue().InitEleInfo();
     }
     connect(status, &FrameStatus::statusTextChanged, this, [this](const QString& text) { statusTexts.append(text); });
     connect(status, &FrameStatus::commStateChanged, this,
@@ -61,7 +62,7 @@ CommFixture::CommFixture(Setup setup)
 
 CommFixture::~CommFixture()
 {
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
     frame.reset();
     ownComms.reset();
     ownStatus.reset();

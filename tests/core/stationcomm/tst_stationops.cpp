@@ -1,6 +1,7 @@
 #include "CommFixture.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "channels/UnusedTcpPort.h"
 #include "sim/SimStation.h"
@@ -132,7 +133,7 @@ void TestStationOps::cleanup()
 {
     f.reset();
     m_dbs.reset();
-    g_nDbType = 0;
+    Session::Set(Session::WithDbType(0));
 }
 
 CStationRecord TestStationOps::ServerStation(const QString& name) const
@@ -160,10 +161,10 @@ void TestStationOps::initLoadsStationsWithChannelsClosed()
     }
     f->frame->InitEquInfo();
     QCOMPARE(f->frame->GetStationCount(), 3);
-    QCOMPARE(f->frame->CommDlgs().size(), size_t(3));
-    QPointer<CCommDlg> first = f->frame->GetCommDlg(1);
+    QCOMPARE(f->frame->Comms().CommDlgs().size(), size_t(3));
+    QPointer<CCommDlg> first = f->frame->Comms().GetCommDlg(1);
     for (int n = 1; n <= 3; ++n) {
-        CCommDlg* dlg = f->frame->GetCommDlg(n);
+        CCommDlg* dlg = f->frame->Comms().GetCommDlg(n);
         QCOMPARE(dlg->FacIndex, n);
         QCOMPARE(dlg->name, u"Row"_s + QString::number(n == 1 ? 3 : n == 2 ? 7 : 9));
         QCOMPARE(dlg->timeoutMs, (n == 1 ? 3 : n == 2 ? 7 : 9) * 1000);
@@ -171,16 +172,16 @@ void TestStationOps::initLoadsStationsWithChannelsClosed()
         QVERIFY(!dlg->changed);
     }
     QTest::qWait(50);
-    QVERIFY(!f->frame->GetCommDlg(1)->ServerChannel()->IsListening());
+    QVERIFY(!f->frame->Comms().GetCommDlg(1)->ServerChannel()->IsListening());
 
     f->frame->OnStartAllComm();
-    QTRY_VERIFY_WITH_TIMEOUT(f->frame->GetCommDlg(3)->ServerChannel()->IsListening(), CommFixture::kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(f->frame->Comms().GetCommDlg(3)->ServerChannel()->IsListening(), CommFixture::kWaitMs);
 
     // A reload drops the old objects and their channels.
     f->frame->InitEquInfo();
     QCOMPARE(f->frame->GetStationCount(), 3);
     QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), CommFixture::kWaitMs);
-    QVERIFY(!f->frame->GetCommDlg(3)->ServerChannel()->IsListening());
+    QVERIFY(!f->frame->Comms().GetCommDlg(3)->ServerChannel()->IsListening());
 }
 
 void TestStationOps::addedByTheUserIsSavedAndStarted()
@@ -191,12 +192,12 @@ void TestStationOps::addedByTheUserIsSavedAndStarted()
     QVERIFY(f->frame->AddStation(added, true));
     QCOMPARE(added.FacIndex, 2);
 
-    QTRY_VERIFY_WITH_TIMEOUT(f->frame->GetCommDlg(2)->ServerChannel()->IsListening(), CommFixture::kWaitMs);
-    QVERIFY(!f->frame->GetCommDlg(1)->ServerChannel()->IsListening());
+    QTRY_VERIFY_WITH_TIMEOUT(f->frame->Comms().GetCommDlg(2)->ServerChannel()->IsListening(), CommFixture::kWaitMs);
+    QVERIFY(!f->frame->Comms().GetCommDlg(1)->ServerChannel()->IsListening());
     DbConnection db;
     QVERIFY(Open(db, u"Data/Access/ele.db", DbKind::Station));
     QCOMPARE(Rows(db, u"equ"_s, u"FacIndex"_s, u"TimeOut"_s), u"2:1"_s);
-    QCOMPARE(f->frame->GetCommDlg(2)->name, u"Added"_s);
+    QCOMPARE(f->frame->Comms().GetCommDlg(2)->name, u"Added"_s);
 }
 
 void TestStationOps::updateRestartsOnlyForCommunicationSettings_data()
@@ -212,7 +213,7 @@ void TestStationOps::updateRestartsOnlyForCommunicationSettings()
     const Change& c = Changes()[change];
     CStationRecord record = ServerStation(u"S1"_s);
     QVERIFY(f->frame->AddStation(record, true));
-    CCommDlg* dlg = f->frame->GetCommDlg(1);
+    CCommDlg* dlg = f->frame->Comms().GetCommDlg(1);
     f->MakeCurrent(1);
     QTRY_VERIFY_WITH_TIMEOUT(dlg->ServerChannel()->IsListening(), CommFixture::kWaitMs);
     f->statusTexts.clear();
@@ -245,7 +246,7 @@ void TestStationOps::updateOutOfRange()
 {
     CStationRecord record = ServerStation(u"S1"_s);
     QVERIFY(f->frame->AddStation(record, true));
-    CCommDlg* dlg = f->frame->GetCommDlg(1);
+    CCommDlg* dlg = f->frame->Comms().GetCommDlg(1);
     f->MakeCurrent(1);
     QTRY_VERIFY_WITH_TIMEOUT(dlg->ServerChannel()->IsListening(), CommFixture::kWaitMs);
     record.TimeOut = 5;
@@ -301,8 +302,8 @@ void TestStationOps::deleteMovesEveryRow()
         f->frame->SetDbConfig(1, pg.host + u':' + QString::number(pg.port), pg.database, pg.user, pg.password);
     }
     ThreeStationsWithRows();
-    QPointer<CCommDlg> second = f->frame->GetCommDlg(2);
-    CCommDlg* third = f->frame->GetCommDlg(3);
+    QPointer<CCommDlg> second = f->frame->Comms().GetCommDlg(2);
+    CCommDlg* third = f->frame->Comms().GetCommDlg(3);
     QTRY_VERIFY_WITH_TIMEOUT(second->ServerChannel()->IsListening(), CommFixture::kWaitMs);
 
     QVERIFY(f->frame->DeleteStation(2, deleteOwnRows));
@@ -310,8 +311,8 @@ void TestStationOps::deleteMovesEveryRow()
 
     // Stations and their objects.
     QCOMPARE(f->frame->GetStationCount(), 2);
-    QCOMPARE(f->frame->CommDlgs().size(), size_t(2));
-    QCOMPARE(f->frame->GetCommDlg(2), third);
+    QCOMPARE(f->frame->Comms().CommDlgs().size(), size_t(2));
+    QCOMPARE(f->frame->Comms().GetCommDlg(2), third);
     QCOMPARE(third->FacIndex, 2);
     CStationRecord moved;
     QVERIFY(f->frame->GetDeviceByIndex(2, moved));
@@ -341,13 +342,13 @@ void TestStationOps::deleteRefusedByStationDbChangesNothing()
         QVERIFY(Open(station, u"Data/Access/ele.db", DbKind::Station));
         QVERIFY(station.Exec(u"CREATE TRIGGER keep BEFORE DELETE ON equ BEGIN SELECT RAISE(ABORT, 'refused'); END"_s));
     }
-    CCommDlg* second = f->frame->GetCommDlg(2);
+    CCommDlg* second = f->frame->Comms().GetCommDlg(2);
 
     QVERIFY(!f->frame->DeleteStation(2, true));
     QCOMPARE(f->boxes.count(), 1);
     QCOMPARE(f->boxes.last().caption, u"CDbOperateEqu::DelEqu"_s);
     QCOMPARE(f->frame->GetStationCount(), 3);
-    QCOMPARE(f->frame->GetCommDlg(2), second);
+    QCOMPARE(f->frame->Comms().GetCommDlg(2), second);
     QVERIFY(!second->IsRetired());
     DbConnection data;
     QVERIFY(f->frame->OpenDataDb(data, u"test-check"));
@@ -369,7 +370,7 @@ void TestStationOps::deleteWithoutDataDbChangesNothing()
     QCOMPARE(f->boxes.count(), 1);
     QCOMPARE(f->boxes.last().caption, u"CMainFrame::DeleteStation"_s);
     QCOMPARE(f->frame->GetStationCount(), 3);
-    QCOMPARE(f->frame->CommDlgs().size(), size_t(3));
+    QCOMPARE(f->frame->Comms().CommDlgs().size(), size_t(3));
     DbConnection station;
     QVERIFY(Open(station, u"Data/Access/ele.db", DbKind::Station));
     QCOMPARE(Rows(station, u"elepro"_s, u"FacIndex"_s, u"AdjustValue"_s), u"1:10 2:20 3:30"_s);
@@ -418,7 +419,7 @@ void TestStationOps::deleteReportsRowsThatCouldNotMove()
         DbConnection::SetTimeouts(10, 200);
         waterRows = u"1:10 2:20 3:30"_s;
     }
-    QPointer<CCommDlg> second = f->frame->GetCommDlg(2);
+    QPointer<CCommDlg> second = f->frame->Comms().GetCommDlg(2);
 
     const bool deleted = f->frame->DeleteStation(2, true);
     DbConnection::SetTimeouts(10, 10000);
@@ -432,7 +433,7 @@ void TestStationOps::deleteReportsRowsThatCouldNotMove()
     QCOMPARE(f->boxes.count(), 1);
     QCOMPARE(f->boxes.last().caption, u"CMainFrame::DeleteStation"_s);
     QCOMPARE(f->frame->GetStationCount(), 2);
-    QCOMPARE(f->frame->CommDlgs().size(), size_t(2));
+    QCOMPARE(f->frame->Comms().CommDlgs().size(), size_t(2));
     QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), CommFixture::kWaitMs);
     DbConnection data;
     QVERIFY(f->frame->OpenDataDb(data, u"test-check"));
@@ -455,7 +456,7 @@ void TestStationOps::replyForDeletedStationIsDropped()
         r.CommPort = 3;
         QVERIFY(f->AddAndStart(r));
     }
-    QPointer<CCommDlg> first = f->frame->GetCommDlg(1);
+    QPointer<CCommDlg> first = f->frame->Comms().GetCommDlg(1);
 
     QVERIFY(f->RequestRealtime(1));
     QTRY_COMPARE_WITH_TIMEOUT(gone->realtimeRequests, 1, CommFixture::kWaitMs);
@@ -532,13 +533,13 @@ void TestStationOps::channelWithoutElementIsStoredAsMissing()
 
 void TestStationOps::freeGroupId()
 {
-    QCOMPARE(f->frame->GetFreeGroupId(), 1);
+    QCOMPARE(f->frame->Registry().GetFreeGroupId(), 1);
     for (int group : {1, 2, 4, 2}) {
         CStationRecord r = ServerStation(u"G"_s);
         r.ord = group;
         QVERIFY(f->frame->AddStation(r, false));
     }
-    QCOMPARE(f->frame->GetFreeGroupId(), 3);
+    QCOMPARE(f->frame->Registry().GetFreeGroupId(), 3);
 }
 
 void TestStationOps::closeAllAtShutDown()
@@ -547,12 +548,12 @@ void TestStationOps::closeAllAtShutDown()
         CStationRecord r = ServerStation(u"S"_s + QString::number(n));
         QVERIFY(f->frame->AddStation(r, true));
     }
-    QPointer<CCommDlg> first = f->frame->GetCommDlg(1);
-    QPointer<CCommDlg> second = f->frame->GetCommDlg(2);
+    QPointer<CCommDlg> first = f->frame->Comms().GetCommDlg(1);
+    QPointer<CCommDlg> second = f->frame->Comms().GetCommDlg(2);
     QTRY_VERIFY_WITH_TIMEOUT(second->ServerChannel()->IsListening(), CommFixture::kWaitMs);
 
     f->frame->CloseAllComm();
-    QVERIFY(f->frame->CommDlgs().empty());
+    QVERIFY(f->frame->Comms().CommDlgs().empty());
     QVERIFY(!second->ServerChannel()->IsListening());
     QTRY_VERIFY_WITH_TIMEOUT(first.isNull() && second.isNull(), CommFixture::kWaitMs);
 }

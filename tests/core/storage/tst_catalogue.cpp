@@ -1,6 +1,7 @@
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/common/AppDir.h"
 #include "core/common/IniFile.h"
@@ -357,12 +358,12 @@ void TestCatalogue::shippedFilesCoverTheDriversCodes()
 
     QList<QList<CEleProInfo>> languages;
     for (int language : {0, 1}) {
-        const int old = g_nLanguage;
-        g_nLanguage = language;
         ElementCatalogue cat(*m_equ);
-        cat.SetStationDb(m_db);
-        cat.InitEleInfo();
-        g_nLanguage = old;
+        {
+            const Session::Scope session(Session::WithLanguage(language));
+            cat.SetStationDb(m_db);
+            cat.InitEleInfo();
+        }
 
         QCOMPARE(cat.EquTypeCount(), 9);
         QCOMPARE(cat.IOTypeCount(), 3);

@@ -2,6 +2,7 @@
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/common/AppDir.h"
 #include "core/common/ResStrings.h"
@@ -338,7 +339,7 @@ void TestDataFileRewrite::startRewritesTheLocalDataFile()
     TempAppDir app;
     QVERIFY(app.isValid());
     RecordingMessageBox boxes;
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     const QString path = AppPath(u"Data/Access/dat.db"_s);
     QFile::remove(path);
     QVERIFY(MakeOldFile(path, 100));
@@ -363,7 +364,7 @@ void TestDataFileRewrite::startRewritesTheLocalDataFile()
     QVERIFY(!DataFileRewriteDue());
     QVERIFY(IsClustered(path, u"dHistory"_s));
     QVERIFY(TestDataDbConnection());
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
 }
 
 CORVANE_TEST(TestDataFileRewrite)

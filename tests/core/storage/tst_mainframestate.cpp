@@ -2,6 +2,7 @@
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
@@ -51,13 +52,12 @@ void TestMainFrameState::init()
     m_app = new TempAppDir;
     QVERIFY(m_app->isValid());
     m_boxes = new RecordingMessageBox;
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
 }
 
 void TestMainFrameState::cleanup()
 {
-    g_nLanguage = 0;
-    g_nDbType = 0;
+    Session::Set({.language = 0, .dbType = 0});
     delete m_boxes;
     delete m_app;
     m_boxes = nullptr;
@@ -71,7 +71,7 @@ void TestMainFrameState::servicesAreWired()
     QSignalSpy marks(&frame, &MainFrameState::commStateChanged);
     CStationRecord current;
     current.FacIndex = 2;
-    frame.SetCurStation(current);
+    frame.Status().SetCurStation(current);
 
     // Drivers report through the registry's look-up, channels through the
     // communications; both reach the one status line, for the current station only.
@@ -81,11 +81,11 @@ void TestMainFrameState::servicesAreWired()
     frame.Comms().CommState(3, true);
     QCOMPARE(texts.size(), 2);
     QCOMPARE(texts[0][0].toString(), u"from a driver"_s);
-    QCOMPARE(frame.StatusText(), u"from a channel"_s);
+    QCOMPARE(frame.Status().StatusText(), u"from a channel"_s);
     QCOMPARE(marks.size(), 1);
     QCOMPARE(marks[0][0].toInt(), 3);
     // The communications decode with the registry's look-up.
-    QVERIFY(frame.SelectDeviceType(2));
+    QVERIFY(frame.Comms().SelectDeviceType(2));
 }
 
 namespace {
@@ -94,7 +94,7 @@ namespace {
 void FillStationDatabase()
 {
     DbConnection db;
-    QVERIFY(db.Open(MainFrameState::StationDbSettings(), u"test-fill", DbKind::Station));
+    QVERIFY(db.Open(StationRegistry::StationDbSettings(), u"test-fill", DbKind::Station));
     CStationRecord a;
     const int codes[16] = {101, 501, 109, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
     a.SetChannelElements(codes);
@@ -116,17 +116,17 @@ void TestMainFrameState::startUpLoadsStationsAndCatalogue()
 {
     FillStationDatabase();
     MainFrameState frame;
-    QVERIFY(frame.ConnectDB());
-    QVERIFY(frame.LoadStations());
-    frame.InitEleInfo();
-    frame.FillStationElementRanges();
+    QVERIFY(frame.Registry().ConnectDB());
+    QVERIFY(frame.Registry().LoadStations());
+    frame.Registry().Catalogue().InitEleInfo();
+    frame.Registry().Catalogue().FillStationElementRanges();
     QCOMPARE(m_boxes->count(), 0);
 
     QCOMPARE(frame.GetStationCount(), 2);
-    QCOMPARE(frame.GetEquTypeName(9), u"Automatic evaporation station"_s);
-    QCOMPARE(frame.CountUserDefEle(2), 1);
+    QCOMPARE(frame.Registry().Catalogue().GetEquTypeName(9), u"Automatic evaporation station"_s);
+    QCOMPARE(frame.Registry().Catalogue().CountUserDefEle(2), 1);
     CUserDefEle user;
-    QVERIFY(frame.FindUserElement(501, 2, user));
+    QVERIFY(frame.Registry().FindUserElement(501, 2, user));
     QCOMPARE(user.unit, u"%RH"_s);
     CStationRecord s;
     QVERIFY(frame.GetDeviceByIndex(2, s));
@@ -141,8 +141,8 @@ void TestMainFrameState::startUpLoadsStationsAndCatalogue()
     QCOMPARE(snapshot[1].rangeMax[2], 360.0);
 
     // The station list's own connections reach the same file.
-    QVERIFY(frame.ConnectEquDb());
-    QVERIFY(frame.Stations().Remove(1));
+    QVERIFY(frame.Registry().ConnectEquDb());
+    QVERIFY(frame.Registry().Stations().Remove(1));
     QCOMPARE(frame.GetStationCount(), 1);
     QCOMPARE(snapshot.size(), 2);
     QCOMPARE(snapshot[0].FacName, u"S1"_s);
@@ -151,17 +151,17 @@ void TestMainFrameState::startUpLoadsStationsAndCatalogue()
 void TestMainFrameState::commObjectsByNumber()
 {
     MainFrameState frame;
-    QVERIFY(!frame.GetCommDlg(0));
-    QVERIFY(!frame.GetCommDlg(1));
+    QVERIFY(!frame.Comms().GetCommDlg(0));
+    QVERIFY(!frame.Comms().GetCommDlg(1));
     // Only the addresses matter here: the frame never touches the objects.
     int first = 0;
     int second = 0;
-    frame.CommDlgs().push_back(reinterpret_cast<CCommDlg*>(&first));
-    frame.CommDlgs().push_back(reinterpret_cast<CCommDlg*>(&second));
-    QCOMPARE(frame.GetCommDlg(1), reinterpret_cast<CCommDlg*>(&first));
-    QCOMPARE(frame.GetCommDlg(2), reinterpret_cast<CCommDlg*>(&second));
-    QVERIFY(!frame.GetCommDlg(3));
-    QVERIFY(!frame.GetCommDlg(-1));
+    frame.Comms().CommDlgs().push_back(reinterpret_cast<CCommDlg*>(&first));
+    frame.Comms().CommDlgs().push_back(reinterpret_cast<CCommDlg*>(&second));
+    QCOMPARE(frame.Comms().GetCommDlg(1), reinterpret_cast<CCommDlg*>(&first));
+    QCOMPARE(frame.Comms().GetCommDlg(2), reinterpret_cast<CCommDlg*>(&second));
+    QVERIFY(!frame.Comms().GetCommDlg(3));
+    QVERIFY(!frame.Comms().GetCommDlg(-1));
 }
 
 void TestMainFrameState::statusTextOnlyForTheCurrentStation()
@@ -170,13 +170,13 @@ void TestMainFrameState::statusTextOnlyForTheCurrentStation()
     QSignalSpy spy(&frame, &MainFrameState::statusTextChanged);
     CStationRecord current;
     current.FacIndex = 2;
-    frame.SetCurStation(current);
-    frame.SetStatusText(u"welcome"_s);
+    frame.Status().SetCurStation(current);
+    frame.Status().SetStatusText(u"welcome"_s);
 
-    frame.SetStationStatusText(u"from station 1"_s, 1);
-    QCOMPARE(frame.StatusText(), u"welcome"_s);
-    frame.SetStationStatusText(u"from station 2"_s, 2);
-    QCOMPARE(frame.StatusText(), u"from station 2"_s);
+    frame.Status().SetStationStatusText(u"from station 1"_s, 1);
+    QCOMPARE(frame.Status().StatusText(), u"welcome"_s);
+    frame.Status().SetStationStatusText(u"from station 2"_s, 2);
+    QCOMPARE(frame.Status().StatusText(), u"from station 2"_s);
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.last().at(0).toString(), u"from station 2"_s);
 }
@@ -185,11 +185,11 @@ void TestMainFrameState::trayBalloonOnlyWhenSwitchedOn()
 {
     MainFrameState frame;
     QSignalSpy spy(&frame, &MainFrameState::trayBalloonRequested);
-    frame.ShowTrayBalloon(u"off"_s);
+    frame.Status().ShowTrayBalloon(u"off"_s);
     QCOMPARE(spy.count(), 0);
-    frame.SetShowPrompt(true);
+    frame.Status().SetShowPrompt(true);
     const QString longText(300, u'x');
-    frame.ShowTrayBalloon(longText);
+    frame.Status().ShowTrayBalloon(longText);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy[0][0].toString(), u"Weather station"_s);
     QCOMPARE(spy[0][1].toString(), longText.left(255));
@@ -199,14 +199,14 @@ void TestMainFrameState::scalingCacheFollowsChanges()
 {
     FillStationDatabase();
     MainFrameState frame;
-    QVERIFY(frame.ConnectDB());
-    QVERIFY(frame.LoadStations());
-    frame.InitEleInfo();
+    QVERIFY(frame.Registry().ConnectDB());
+    QVERIFY(frame.Registry().LoadStations());
+    frame.Registry().Catalogue().InitEleInfo();
 
     const StationScaling* s = nullptr;
-    QVERIFY(!frame.GetStationScaling(0));
-    QVERIFY(!frame.GetStationScaling(3));
-    QVERIFY((s = frame.GetStationScaling(1)));
+    QVERIFY(!frame.Registry().GetStationScaling(0));
+    QVERIFY(!frame.Registry().GetStationScaling(3));
+    QVERIFY((s = frame.Registry().GetStationScaling(1)));
     QCOMPARE(s->codes[0], 101);
     QCOMPARE(s->ratio[0], 0.1);
     QCOMPARE(s->dots[0], 1);
@@ -214,16 +214,16 @@ void TestMainFrameState::scalingCacheFollowsChanges()
     // A channel without element decodes every word to the no-value mark.
     QCOMPARE(s->ratio[1], 0.0);
     QCOMPARE(s->offset[1], 32767.0);
-    QVERIFY((s = frame.GetStationScaling(2)));
+    QVERIFY((s = frame.Registry().GetStationScaling(2)));
     QCOMPARE(s->baseCodes[1], 102);
 
     // A new user element of station 1 shows at once.
     CUserDefEle user;
-    QVERIFY(frame.FindBaseElement(127, user));
+    QVERIFY(frame.Registry().FindBaseElement(127, user));
     user.FacIndex = 1;
     user.UserEle = 501;
-    QVERIFY(frame.AddUserDefEle(user, false));
-    QVERIFY((s = frame.GetStationScaling(1)));
+    QVERIFY(frame.Registry().Catalogue().AddUserDefEle(user, false));
+    QVERIFY((s = frame.Registry().GetStationScaling(1)));
     QCOMPARE(s->baseCodes[1], 127);
     QCOMPARE(s->dots[1], 1);
     QVERIFY(s->ratio[1] != 0.0);
@@ -237,14 +237,14 @@ void TestMainFrameState::scalingCacheFollowsChanges()
     station.SetChannelElements(codes);
     double offsets[16] = {-1.5};
     station.SetCalibrations(offsets);
-    QVERIFY(frame.Stations().Update(1, station, false));
-    QVERIFY((s = frame.GetStationScaling(1)));
+    QVERIFY(frame.Registry().Stations().Update(1, station, false));
+    QVERIFY((s = frame.Registry().GetStationScaling(1)));
     QCOMPARE(s->codes[0], 127);
     QCOMPARE(s->offset[0], -1.5);
 
     // The cached answer equals the composed one for every station.
     for (int n = 1; n <= 2; ++n) {
-        const StationScaling* cachedEntry = frame.GetStationScaling(n);
+        const StationScaling* cachedEntry = frame.Registry().GetStationScaling(n);
         QVERIFY(cachedEntry);
         const StationScaling cached = *cachedEntry;
         StationScaling composed;
@@ -259,13 +259,13 @@ void TestMainFrameState::scalingCacheFollowsChanges()
     }
     // A removed station is gone from the cache, and its user elements with it; the
     // next station's elements move down with their station.
-    QVERIFY(frame.ConnectEquDb());
-    QVERIFY(frame.Stations().Remove(1));
-    QVERIFY(!frame.GetStationScaling(2));
-    QVERIFY((s = frame.GetStationScaling(1)));
+    QVERIFY(frame.Registry().ConnectEquDb());
+    QVERIFY(frame.Registry().Stations().Remove(1));
+    QVERIFY(!frame.Registry().GetStationScaling(2));
+    QVERIFY((s = frame.Registry().GetStationScaling(1)));
     QCOMPARE(s->baseCodes[1], 102);
-    QCOMPARE(frame.CountUserDefEle(1), 1);
-    QCOMPARE(frame.CountUserDefEle(2), 0);
+    QCOMPARE(frame.Registry().Catalogue().CountUserDefEle(1), 1);
+    QCOMPARE(frame.Registry().Catalogue().CountUserDefEle(2), 0);
 }
 
 void TestMainFrameState::driversFollowScalingChanges()
@@ -274,9 +274,9 @@ void TestMainFrameState::driversFollowScalingChanges()
     // registry's cache sees must reach the next decode.
     FillStationDatabase();
     MainFrameState frame;
-    QVERIFY(frame.ConnectDB());
-    QVERIFY(frame.LoadStations());
-    frame.InitEleInfo();
+    QVERIFY(frame.Registry().ConnectDB());
+    QVERIFY(frame.Registry().LoadStations());
+    frame.Registry().Catalogue().InitEleInfo();
     DeviceTypeSet drivers(&frame.Registry());
     const ICDeviceType* wind = drivers.SelectDeviceType(1);
 
@@ -289,7 +289,7 @@ void TestMainFrameState::driversFollowScalingChanges()
         return sample;
     };
     auto expected = [&](int FacIndex) {
-        const StationScaling* s = frame.GetStationScaling(FacIndex);
+        const StationScaling* s = frame.Registry().GetStationScaling(FacIndex);
         return s ? 300 * s->ratio[0] + s->offset[0] : -1.0;
     };
     ParseStatus status;
@@ -305,21 +305,21 @@ void TestMainFrameState::driversFollowScalingChanges()
     QVERIFY(frame.GetDeviceByIndex(1, station));
     double offsets[16] = {-1.5};
     station.SetCalibrations(offsets);
-    QVERIFY(frame.Stations().Update(1, station, false));
+    QVERIFY(frame.Registry().Stations().Update(1, station, false));
     QCOMPARE(decode(1, status).value[0], expected(1));
     QVERIFY(decode(1, status).value[0] != before);
 
     CUserDefEle user;
-    QVERIFY(frame.FindBaseElement(127, user));
+    QVERIFY(frame.Registry().FindBaseElement(127, user));
     user.FacIndex = 2;
     user.UserEle = 501;
-    QVERIFY(frame.AddUserDefEle(user, false));
+    QVERIFY(frame.Registry().Catalogue().AddUserDefEle(user, false));
     QCOMPARE(decode(2, status).value[0], expected(2));
 
     // Station 2 becomes station 1; there is no station 2 any more.
     const double second = decode(2, status).value[0];
-    QVERIFY(frame.ConnectEquDb());
-    QVERIFY(frame.Stations().Remove(1));
+    QVERIFY(frame.Registry().ConnectEquDb());
+    QVERIFY(frame.Registry().Stations().Remove(1));
     decode(2, status);
     QCOMPARE(status, ParseStatus::NoStation);
     QCOMPARE(decode(1, status).value[0], expected(1));
@@ -329,15 +329,15 @@ void TestMainFrameState::driversFollowScalingChanges()
 void TestMainFrameState::driversDecodeWithTheShippedCatalogue()
 {
     MainFrameState frame;
-    QVERIFY(frame.ConnectDB());
-    frame.InitEleInfo();
+    QVERIFY(frame.Registry().ConnectDB());
+    frame.Registry().Catalogue().InitEleInfo();
     CStationRecord station;
     station.FacType = 2;
     const int codes[16] = {101, 102, 104, 108, 109, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
     station.SetChannelElements(codes);
     double offsets[16] = {0.5};
     station.SetCalibrations(offsets);
-    QVERIFY(frame.Stations().Add(station, false));
+    QVERIFY(frame.Registry().Stations().Add(station, false));
 
     // A 38-byte reply of the 16-channel station: words 250, 0x7FFF, 0x8000, -1, 3657, 3599, …
     QByteArray reply = QByteArray::fromHex(
@@ -381,7 +381,7 @@ void TestMainFrameState::dataDbSettings()
     QFETCH(bool, server_expected);
     MainFrameState frame;
     frame.SetDbConfig(dbType, server, u"weather"_s, u"reader"_s, u"pw"_s);
-    QCOMPARE(g_nDbType, dbType);
+    QCOMPARE(frame.DbType(), dbType);
     const DbConnectionSettings s = frame.GetDataDbConnectionString();
     if (!server_expected) {
         QCOMPARE(s.engine, DbEngine::Sqlite);
@@ -420,7 +420,7 @@ void TestMainFrameState::dbConfigWithProtectedPassword()
 
     MainFrameState frame;
     frame.ReadDbConfig();
-    QCOMPARE(g_nDbType, 1);
+    QCOMPARE(frame.DbType(), 1);
     const DbConnectionSettings s = frame.GetDataDbConnectionString();
     QCOMPARE(s.port, 6000);
     QCOMPARE(s.password, u"s3cret'\""_s);

@@ -2,6 +2,7 @@
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
@@ -58,12 +59,12 @@ void TestStartupDbTest::init()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_xdg->path()));
     // A server that does not answer must not hold the test for the full 10 s.
     DbConnection::SetTimeouts(2, 10000);
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
 }
 
 void TestStartupDbTest::cleanup()
 {
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
     DbConnection::SetTimeouts(10, 10000);
     if (m_oldXdg.isNull())
         qunsetenv("XDG_CONFIG_HOME");

@@ -2,6 +2,7 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 #include "UnreadableFile.h"
+#include "core/common/Session.h"
 
 #include "host/acquisition/LoadHisdataDlg.h"
 #include "ui/Office2003Button.h"
@@ -79,7 +80,7 @@ void TestLoadHisdata::init()
 void TestLoadHisdata::cleanup()
 {
     f.reset();
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
 }
 
 bool TestLoadHisdata::RunImport(CLoadHisdataDlg& dlg)
@@ -102,7 +103,7 @@ qlonglong TestLoadHisdata::HistoryRows()
 
 void TestLoadHisdata::listsVolumesAndChosenFolder()
 {
-    CLoadHisdataDlg dlg(*f->frame);
+    CLoadHisdataDlg dlg(f->frame->Registry(), f->frame->GetDataDbConnectionString());
     dlg.SetVolumeSource([this] { return m_volumes; });
     m_volumes = {{u"/dev/sdb1"_s, u"/media/a/LOG1"_s, u"LOG1"_s, 1, {}, {}},
                  {u"/dev/sdc1"_s, u"/media/a/LOG2"_s, u"LOG2"_s, 1, {}, {}}};
@@ -134,7 +135,7 @@ void TestLoadHisdata::importsOffTheGuiThreadOnce()
 {
     QTemporaryDir disk;
     QVERIFY(WriteRecords(disk.path(), 2, {Records(30, 1), Records(20, 2)}));
-    CLoadHisdataDlg dlg(*f->frame);
+    CLoadHisdataDlg dlg(f->frame->Registry(), f->frame->GetDataDbConnectionString());
     dlg.SetVolumeSource([] { return QList<RemovableVolume>{}; });
     dlg.show();
     dlg.AddFolder(disk.path());
@@ -167,7 +168,7 @@ void TestLoadHisdata::missingFilesInOneMessage()
     QVERIFY(WriteRecords(disk.path(), 7, {Records(3, 1), Records(3, 2), Records(3, 3), Records(3, 4)}));
     QVERIFY(QFile::remove(disk.filePath(u"002.TXT"_s)));
     QVERIFY(QFile::remove(disk.filePath(u"003.TXT"_s)));
-    CLoadHisdataDlg dlg(*f->frame);
+    CLoadHisdataDlg dlg(f->frame->Registry(), f->frame->GetDataDbConnectionString());
     dlg.SetVolumeSource([] { return QList<RemovableVolume>{}; });
     dlg.show();
     dlg.AddFolder(disk.path());
@@ -188,7 +189,7 @@ void TestLoadHisdata::countStaysEmptyWithoutRecordsAndReadErrorsAreSaid()
 {
     QTemporaryDir disk;
     QVERIFY(LoggerDisk::CreateSystemFiles(disk.path(), {}).Ok());
-    CLoadHisdataDlg dlg(*f->frame);
+    CLoadHisdataDlg dlg(f->frame->Registry(), f->frame->GetDataDbConnectionString());
     dlg.SetVolumeSource([] { return QList<RemovableVolume>{}; });
     dlg.show();
     dlg.AddFolder(disk.path());
@@ -220,8 +221,8 @@ void TestLoadHisdata::screenshots_data()
 void TestLoadHisdata::screenshots()
 {
     QFETCH(int, language);
-    g_nLanguage = language;
-    CLoadHisdataDlg dlg(*f->frame);
+    const Session::Scope session(Session::WithLanguage(language));
+    CLoadHisdataDlg dlg(f->frame->Registry(), f->frame->GetDataDbConnectionString());
     dlg.SetVolumeSource([] {
         return QList<RemovableVolume>{{u"/dev/sdb1"_s, u"/media/operator/LOGGER"_s, u"LOGGER"_s, 1, {}, {}}};
     });

@@ -1,6 +1,7 @@
 #include "CommFixture.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "sim/SimStation.h"
 
@@ -95,7 +96,7 @@ private:
 
 void TestParamPages::init()
 {
-    g_nUserPerm = 0;
+    Session::Set(Session::WithUserPerm(0));
     f = std::make_unique<CommFixture>(CommFixture::Setup::Frame);
     QVERIFY(f->app.isValid());
 }
@@ -103,8 +104,7 @@ void TestParamPages::init()
 void TestParamPages::cleanup()
 {
     f.reset();
-    g_nUserPerm = 0;
-    g_nLanguage = 0;
+    Session::Set({.language = 0, .userPerm = 0});
 }
 
 SimStation* TestParamPages::StartStation(int type)
@@ -139,7 +139,7 @@ void TestParamPages::readThenWrite()
     station->params.language = 1;
     station->params.alarm = 17;
 
-    CParamCfgFormView view(*f->frame);
+    CParamCfgFormView view(*f->frame, f->frame->Status(), f->frame->Comms());
     view.ShowStationPage(1);
     ParamPage* page = view.ShownPage();
     QVERIFY(page);
@@ -181,7 +181,7 @@ void TestParamPages::readThenWrite()
     QVERIFY(f->frame->GetDeviceByIndex(1, record));
     const int expected = type == 3 ? 7 : 5;
     QCOMPARE(record.FacAddress, expected);
-    QCOMPARE(f->frame->GetCommDlg(1)->FacAddress, expected);
+    QCOMPARE(f->frame->Comms().GetCommDlg(1)->FacAddress, expected);
     if (type == 3) {
         // Later commands go to the new address and are answered.
         page->OnRead();
@@ -195,7 +195,7 @@ void TestParamPages::crcErrorAndBadClockLeaveTheFields()
 {
     SimStation* station = StartStation(3);
     QVERIFY(station);
-    CPrmHandlerwsDlg page(*f->frame);
+    CPrmHandlerwsDlg page(*f->frame, f->frame->Status(), f->frame->Comms());
     page.IntervalEdit()->setText(u"44"_s);
     const QDateTime before = page.ClockEdit()->dateTime();
 
@@ -217,7 +217,7 @@ void TestParamPages::crcErrorAndBadClockLeaveTheFields()
     // The device took the address, so it now answers there; a clock it
     // cannot hold is an error, not a success.
     station->behaviour.corruptCrc = false;
-    f->frame->GetCommDlg(1)->FacAddress = station->Address();
+    f->frame->Comms().GetCommDlg(1)->FacAddress = station->Address();
     station->params.clock = QDateTime();
     page.OnRead();
     QVERIFY(WaitForBoxes(3));
@@ -233,7 +233,7 @@ void TestParamPages::resetAndRereadAll()
     QList<QByteArray> frames;
     connect(f->sim.get(), &StationSimulator::requestReceived, this,
             [&frames](int, const QByteArray& frame) { frames.append(frame); });
-    CPrmAws16modbusDlg page(*f->frame);
+    CPrmAws16modbusDlg page(*f->frame, f->frame->Status(), f->frame->Comms());
     page.OnReset();
     QVERIFY(QTest::qWaitFor([&] { return station->resets == 1; }, CommFixture::kWaitMs));
     QVERIFY(frames.contains(QByteArray::fromHex("05800340")));
@@ -244,7 +244,7 @@ void TestParamPages::resetAndRereadAll()
     QCOMPARE(f->boxes.count(), qsizetype(1)); // the reset showed nothing
 
     // The hidden reset button of the other families sends nothing.
-    CPrmHandlerwsDlg handheld(*f->frame);
+    CPrmHandlerwsDlg handheld(*f->frame, f->frame->Status(), f->frame->Comms());
     handheld.OnReset();
     QTest::qWait(3 * CommFixture::kPauseMs);
     QCOMPARE(station->resets, 1);
@@ -265,10 +265,10 @@ void TestParamPages::successTextKeepsItsPartsApart()
     QFETCH(int, language);
     QFETCH(QString, read);
     QFETCH(QString, written);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     SimStation* station = StartStation(2);
     QVERIFY(station);
-    CPrmAws16modbusDlg page(*f->frame);
+    CPrmAws16modbusDlg page(*f->frame, f->frame->Status(), f->frame->Comms());
     page.OnRead();
     QVERIFY(WaitForBoxes(1));
     QCOMPARE(f->boxes.last().text, read);
@@ -291,7 +291,7 @@ void TestParamPages::openResultBoxLosesNoPoll()
     QFETCH(int, command);
     SimStation* station = StartStation(2);
     QVERIFY(station);
-    CPrmAws16modbusDlg page(*f->frame);
+    CPrmAws16modbusDlg page(*f->frame, f->frame->Status(), f->frame->Comms());
     constexpr int kOpenMs = 3000;
     LingeringMessageBox box(kOpenMs);
     int polls = 0;
@@ -320,8 +320,8 @@ void TestParamPages::ordinaryUserCannotWrite()
 {
     SimStation* station = StartStation(2);
     QVERIFY(station);
-    g_nUserPerm = 1;
-    CPrmAws16modbusDlg page(*f->frame);
+    Session::Set(Session::WithUserPerm(1));
+    CPrmAws16modbusDlg page(*f->frame, f->frame->Status(), f->frame->Comms());
     page.show();
     QVERIFY(page.ReadButton()->isEnabled());
     QVERIFY(!page.WriteButton()->isEnabled());
@@ -333,7 +333,7 @@ void TestParamPages::ordinaryUserCannotWrite()
     page.OnRead();
     QVERIFY(WaitForBoxes(1));
     QCOMPARE(station->paramWrites + station->resets + station->rereadAllRequests, 0);
-    g_nUserPerm = 0;
+    Session::Set(Session::WithUserPerm(0));
     page.hide();
     page.show();
     QVERIFY(page.WriteButton()->isEnabled());
@@ -341,7 +341,7 @@ void TestParamPages::ordinaryUserCannotWrite()
 
 void TestParamPages::editorsTakeOnlyAByte()
 {
-    CPrmHandlerwsDlg page(*f->frame);
+    CPrmHandlerwsDlg page(*f->frame, f->frame->Status(), f->frame->Comms());
     for (QLineEdit* edit : {page.IntervalEdit(), page.AddressEdit(), page.AlarmEdit()}) {
         edit->clear();
         QTest::keyClicks(edit, u"256"_s);
@@ -363,7 +363,7 @@ void TestParamPages::clockPickerHoldsWhatTheFrameCarries()
 {
     SimStation* station = StartStation(3);
     QVERIFY(station);
-    CPrmHandlerwsDlg page(*f->frame);
+    CPrmHandlerwsDlg page(*f->frame, f->frame->Status(), f->frame->Comms());
     QDateTimeEdit* clock = page.ClockEdit();
     QCOMPARE(clock->minimumDateTime(), QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
     QCOMPARE(clock->maximumDateTime(), QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59)));
@@ -393,7 +393,7 @@ void TestParamPages::tabShowsOnePagePerKind()
         CStationRecord record = CommFixture::Station(u"S%1"_s.arg(s.address), s.type, s.address, 1);
         QVERIFY(f->Add(record));
     }
-    CParamCfgFormView view(*f->frame);
+    CParamCfgFormView view(*f->frame, f->frame->Status(), f->frame->Comms());
     view.resize(700, 400);
     view.show();
     view.ShowStationPage(1);
@@ -432,7 +432,7 @@ void TestParamPages::hiddenTabMakesItsPageWhenShown()
     }
     QWidget tabs;
     tabs.resize(700, 400);
-    auto* view = new CParamCfgFormView(*f->frame, &tabs);
+    auto* view = new CParamCfgFormView(*f->frame, f->frame->Status(), f->frame->Comms(), &tabs);
     view->hide();
     tabs.show();
     CStationRecord station;
@@ -474,12 +474,12 @@ void TestParamPages::screenshots_data()
 void TestParamPages::screenshots()
 {
     QFETCH(int, language);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
-    CPrmAws16modbusDlg b(*f->frame);
-    CPrmFsfxkardoDlg a(*f->frame);
-    CPrmAutoRainDlg rain(*f->frame);
-    CPrmHandlerwsDlg c(*f->frame);
+    CPrmAws16modbusDlg b(*f->frame, f->frame->Status(), f->frame->Comms());
+    CPrmFsfxkardoDlg a(*f->frame, f->frame->Status(), f->frame->Comms());
+    CPrmAutoRainDlg rain(*f->frame, f->frame->Status(), f->frame->Comms());
+    CPrmHandlerwsDlg c(*f->frame, f->frame->Status(), f->frame->Comms());
     const QList<QPair<ParamPage*, QString>> pages{
         {&b, u"param_aws16"_s}, {&a, u"param_fsfxkardo"_s}, {&rain, u"param_autorain"_s}, {&c, u"param_handlerws"_s}};
     for (const auto& [page, name] : pages) {

@@ -4,6 +4,7 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 #include "YearFixture.h"
+#include "core/common/Session.h"
 
 #include "core/analysis/DayWave.h"
 #include "core/common/ResStrings.h"
@@ -127,8 +128,8 @@ class TestDayWaveDlg : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { g_nLanguage = 1; }
-    void cleanup() { g_nLanguage = 0; }
+    void init() { Session::Set(Session::WithLanguage(1)); }
+    void cleanup() { Session::Set(Session::WithLanguage(0)); }
     void openingShowsTheCurrentMonth();
     void renderedSheet();
     void tableTextKeepsOffTheLines_data();
@@ -485,8 +486,8 @@ class TestWaveChartDlg : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { g_nLanguage = 1; }
-    void cleanup() { g_nLanguage = 0; }
+    void init() { Session::Set(Session::WithLanguage(1)); }
+    void cleanup() { Session::Set(Session::WithLanguage(0)); }
     void openingAndQuery();
     void sliderScrollAndChecks();
     void screenshots_data();
@@ -653,7 +654,7 @@ void TestWaveChartDlg::screenshots_data()
 void TestWaveChartDlg::screenshots()
 {
     QFETCH(int, language);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
     RecordingMessageBox boxes;
     CurveData data;

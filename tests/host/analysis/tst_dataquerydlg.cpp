@@ -3,6 +3,7 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 #include "YearFixture.h"
+#include "core/common/Session.h"
 
 #include "core/analysis/AnalysisIds.h"
 #include "core/common/ResStrings.h"
@@ -126,11 +127,10 @@ class TestDataQueryDlg : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { g_nLanguage = 1; }
+    void init() { Session::Set(Session::WithLanguage(1)); }
     void cleanup()
     {
-        g_nLanguage = 0;
-        g_nUserPerm = 0;
+        Session::Set({.language = 0, .userPerm = 0});
     }
     void dataMenuOpensTheQuery();
     void queryReadsInPortions_data() { engines(); }
@@ -170,7 +170,7 @@ void TestDataQueryDlg::dataMenuOpensTheQuery()
     ShellFixture fixture;
     QVERIFY(fixture.isValid());
     QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
-    g_nUserPerm = 1;   // an ordinary user
+    Session::Set(Session::WithUserPerm(1));   // an ordinary user
     CMainFrame frame;
     QAction* command = frame.Command(HostIds::kCmdDataQuery);
     QVERIFY(command && command->isEnabled());
@@ -630,7 +630,7 @@ void TestDataQueryDlg::screenshots_data()
 void TestDataQueryDlg::screenshots()
 {
     QFETCH(int, language);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
     if (!m_year) {
         m_year = std::make_unique<Setup>();

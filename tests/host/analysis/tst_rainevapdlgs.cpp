@@ -4,6 +4,7 @@
 #include "RainEvapStations.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/analysis/AnalysisDb.h"
 #include "core/common/ResStrings.h"
@@ -107,8 +108,8 @@ class TestSpecialDlgs : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { g_nLanguage = 1; }
-    void cleanup() { g_nLanguage = 0; }
+    void init() { Session::Set(Session::WithLanguage(1)); }
+    void cleanup() { Session::Set(Session::WithLanguage(0)); }
     void selectorOpensTheSheetOfTheChannel();
     void rainfallSheet();
     void rainfallSave();
@@ -366,7 +367,7 @@ void TestSpecialDlgs::screenshots_data()
 void TestSpecialDlgs::screenshots()
 {
     QFETCH(int, language);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
     Setup setup;
     QVERIFY(setup.Fill());

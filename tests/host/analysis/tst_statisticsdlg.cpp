@@ -2,6 +2,7 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 #include "YearFixture.h"
+#include "core/common/Session.h"
 
 #include "core/analysis/StatisticsIds.h"
 #include "core/common/ResStrings.h"
@@ -81,8 +82,8 @@ class TestDataCountDlg : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { g_nLanguage = 1; }
-    void cleanup() { g_nLanguage = 0; }
+    void init() { Session::Set(Session::WithLanguage(1)); }
+    void cleanup() { Session::Set(Session::WithLanguage(0)); }
     void columnsFollowElementAndKind();
     void monthlyRainSumsAndExport();
     void noElementIsToldNotQueried();
@@ -249,7 +250,7 @@ void TestDataCountDlg::screenshots_data()
 void TestDataCountDlg::screenshots()
 {
     QFETCH(int, language);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     Fixture fx;
     QVERIFY2(fx.Fill(YearFixture::kYearRows), qPrintable(fx.error));
     RecordingMessageBox boxes;
@@ -276,8 +277,8 @@ class TestRoseDlg : public QObject
 
 private slots:
     void initTestCase();
-    void init() { g_nLanguage = 1; }
-    void cleanup() { g_nLanguage = 0; }
+    void init() { Session::Set(Session::WithLanguage(1)); }
+    void cleanup() { Session::Set(Session::WithLanguage(0)); }
     void rowsAndRoseOfSpan();
     void stationWithoutWindShowsNoRecord();
     void screenshots_data();
@@ -383,7 +384,7 @@ void TestRoseDlg::screenshots_data()
 void TestRoseDlg::screenshots()
 {
     QFETCH(int, language);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     Fixture fx;
     QVERIFY2(fx.Fill(YearFixture::kYearRows), qPrintable(fx.error));
     RecordingMessageBox boxes;

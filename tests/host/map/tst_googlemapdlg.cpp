@@ -2,6 +2,7 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 #include "../registry/WhenModal.h"
+#include "core/common/Session.h"
 
 #include "controls/map/MapComponent.h"
 #include "controls/map/MapWidget.h"
@@ -355,7 +356,7 @@ void TestGoogleMapDlg::menuCommandOpensTheMapFedByTheIntake()
 // position and a mode the map stored must be in that copy.
 void TestGoogleMapDlg::storedPositionSurvivesTheNextSheetSave()
 {
-    g_nUserPerm = 0;   // the station sheet is the superuser's
+    Session::Set(Session::WithUserPerm(0));   // the station sheet is the superuser's
     ShellFixture fixture;
     QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
     QVERIFY(RegisterMap());
@@ -364,7 +365,7 @@ void TestGoogleMapDlg::storedPositionSurvivesTheNextSheetSave()
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     frame.OnResizeTabView();
-    QCOMPARE(frame.State().CurStation().FacIndex, 1);
+    QCOMPARE(frame.State().Status().CurStation().FacIndex, 1);
     CStationRecord station = *frame.State().Registry().Stations().Station(1);
     int codes[16];
     std::fill(std::begin(codes), std::end(codes), 100);
@@ -410,9 +411,9 @@ void TestGoogleMapDlg::screenshots()
 {
     QFETCH(int, language);
     CommFixture f(CommFixture::Setup::Frame);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     CCorvaneApp::ApplyLanguage(language);
-    f.frame->InitEleInfo();   // the element names in the language
+    f.frame->Registry().Catalogue().InitEleInfo();   // the element names in the language
     QVERIFY(RegisterMap());
     const bool zh = language == 0;
     QVERIFY(f.Add(MapStation(zh ? u"北京站"_s : u"Beijing"_s, u"39.904200,116.407400"_s, 0)));

@@ -1,5 +1,6 @@
 #include "TempAppDir.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "host/monitor/QtSoundService.h"
 #include "core/common/AppDir.h"
@@ -88,7 +89,7 @@ private:
 
 void TestAlarmSound::init()
 {
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     m_app = std::make_unique<TempAppDir>();
     QVERIFY(m_app->isValid());
 }

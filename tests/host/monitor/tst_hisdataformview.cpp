@@ -2,6 +2,7 @@
 #include "ShellFixture.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "host/monitor/HisDataFormView.h"
 #include "host/shell/CorvaneApp.h"
@@ -94,7 +95,7 @@ void TestHisDataFormView::init()
 void TestHisDataFormView::cleanup()
 {
     f.reset();
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
 }
 
 CStationRecord TestHisDataFormView::AddStation(const QString& name, int timed, int cycle)
@@ -123,11 +124,11 @@ void TestHisDataFormView::downloadListsAndStoresEveryBatch()
     QVERIFY(intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings()));
     f->comms->SetRecordIntake(&intake);
 
-    CHisDataFormView view(*f->frame);
+    CHisDataFormView view(*f->frame, f->frame->Status(), f->frame->Comms());
     connect(f->frame.get(), &MainFrameState::historyData, &view,
             [&view](int FacIndex, const QList<COneData>& batch) { view.OnHistoryData(FacIndex, &batch); });
     view.OnInitialUpdate();
-    view.OnStationChanged(f->frame->CurStation(), STATION_SELECT);
+    view.OnStationChanged(f->frame->Status().CurStation(), STATION_SELECT);
     QCOMPARE(view.List()->columnCount(), 3);
     QCOMPARE(static_cast<QLabel*>(view.Control(CHisDataFormView::IDC_COUNT))->text(), LoadResString(362));
 
@@ -158,7 +159,7 @@ void TestHisDataFormView::timersFollowTheStations()
     AddStation(u"One"_s, 1, 120);
     const CStationRecord two = AddStation(u"Two"_s, 1, 30);
     AddStation(u"Three"_s, 0, 60);
-    CHisDataFormView view(*f->frame);
+    CHisDataFormView view(*f->frame, f->frame->Status(), f->frame->Comms());
     QSignalSpy tree(&view, &CHisDataFormView::historyAutoDownloadChanged);
     view.OnInitialUpdate();
     QCOMPARE(view.RunningTimers(), QList<int>({1, 2}));
@@ -177,9 +178,9 @@ void TestHisDataFormView::timedDownloadAndCycleAreSaved()
 {
     AddStation(u"One"_s, 0, 75);
     f->MakeCurrent(1);
-    CHisDataFormView view(*f->frame);
+    CHisDataFormView view(*f->frame, f->frame->Status(), f->frame->Comms());
     view.OnInitialUpdate();
-    view.OnStationChanged(f->frame->CurStation(), STATION_SELECT);
+    view.OnStationChanged(f->frame->Status().CurStation(), STATION_SELECT);
     auto* minutes = static_cast<QLineEdit*>(view.Control(CHisDataFormView::IDC_MINUTES));
     auto* seconds = static_cast<QLineEdit*>(view.Control(CHisDataFormView::IDC_SECONDS));
     auto* timed = static_cast<QCheckBox*>(view.Control(CHisDataFormView::IDC_TIMED));
@@ -214,7 +215,7 @@ void TestHisDataFormView::timedDownloadAndCycleAreSaved()
     CStationRecord stored;
     QVERIFY(f->frame->GetDeviceByIndex(1, stored));
     QCOMPARE(stored.GetHisTimedDownload(), 1);
-    QCOMPARE(f->frame->CurStation().GetHisTimedDownload(), 1);
+    QCOMPARE(f->frame->Status().CurStation().GetHisTimedDownload(), 1);
     QCOMPARE(view.TimerPeriod(1), 125000);
     QVERIFY(!minutes->isEnabled() && !view.Control(CHisDataFormView::IDC_DOWNLOAD)->isEnabled());
     timed->click();
@@ -228,8 +229,8 @@ void TestHisDataFormView::listIsEmptiedPastTheCap()
 {
     AddStation(u"One"_s, 0, 60);
     f->MakeCurrent(1);
-    CHisDataFormView view(*f->frame);
-    view.OnStationChanged(f->frame->CurStation(), STATION_SELECT);
+    CHisDataFormView view(*f->frame, f->frame->Status(), f->frame->Comms());
+    view.OnStationChanged(f->frame->Status().CurStation(), STATION_SELECT);
     const COneData r = Record(0, 1.0);
     for (int i = 0; i < CHisDataFormView::kMaxRows; ++i)
         view.AddHistoryRow(1, r);
@@ -254,14 +255,14 @@ void TestHisDataFormView::countTextKeepsClearOfTheControls()
 {
     QFETCH(int, language);
     QFETCH(int, width);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     CCorvaneApp::ApplyLanguage(language);
     AddStation(u"Hill"_s, 0, 300);
     f->MakeCurrent(1);
-    CHisDataFormView view(*f->frame);
+    CHisDataFormView view(*f->frame, f->frame->Status(), f->frame->Comms());
     view.resize(width, 420);
     view.OnInitialUpdate();
-    view.OnStationChanged(f->frame->CurStation(), STATION_SELECT);
+    view.OnStationChanged(f->frame->Status().CurStation(), STATION_SELECT);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     const auto* count = static_cast<const QLabel*>(view.Control(CHisDataFormView::IDC_COUNT));
@@ -281,9 +282,9 @@ void TestHisDataFormView::onlyTheCurrentStationsTickEmptiesTheList()
     AddStation(u"One"_s, 1, 600);
     AddStation(u"Two"_s, 1, 1);
     f->MakeCurrent(1);
-    CHisDataFormView view(*f->frame);
+    CHisDataFormView view(*f->frame, f->frame->Status(), f->frame->Comms());
     view.OnInitialUpdate();
-    view.OnStationChanged(f->frame->CurStation(), STATION_SELECT);
+    view.OnStationChanged(f->frame->Status().CurStation(), STATION_SELECT);
     for (int minute = 0; minute < 3; ++minute)
         view.AddHistoryRow(1, Record(minute, 1.0));
     QCOMPARE(view.TimerPeriod(2), 1000);
@@ -293,7 +294,7 @@ void TestHisDataFormView::onlyTheCurrentStationsTickEmptiesTheList()
 
     // With station 2 shown, its own tick starts a fresh list.
     f->MakeCurrent(2);
-    view.OnStationChanged(f->frame->CurStation(), STATION_SELECT);
+    view.OnStationChanged(f->frame->Status().CurStation(), STATION_SELECT);
     view.AddHistoryRow(2, Record(0, 1.0));
     QCOMPARE(view.List()->topLevelItemCount(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(view.List()->topLevelItemCount(), 0, 2500);
@@ -309,14 +310,14 @@ void TestHisDataFormView::screenshots_data()
 void TestHisDataFormView::screenshots()
 {
     QFETCH(int, language);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     CCorvaneApp::ApplyLanguage(language);
     AddStation(language == 0 ? u"东山"_s : u"East hill"_s, 1, 300);
     f->MakeCurrent(1);
-    CHisDataFormView view(*f->frame);
+    CHisDataFormView view(*f->frame, f->frame->Status(), f->frame->Comms());
     view.resize(900, 420);
     view.OnInitialUpdate();
-    view.OnStationChanged(f->frame->CurStation(), STATION_SELECT);
+    view.OnStationChanged(f->frame->Status().CurStation(), STATION_SELECT);
     QList<COneData> batch;
     for (int i = 0; i < 12; ++i) {
         COneData r = Record(i * 5, 18.0 + i * 0.37);

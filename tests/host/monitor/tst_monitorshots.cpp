@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "host/monitor/DlgPopAlarmNew.h"
 #include "host/monitor/XmlOutDlg.h"
@@ -26,7 +27,7 @@ private slots:
 
 void TestMonitorShots::cleanup()
 {
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
     CCorvaneApp::ApplyLanguage(0);
 }
 
@@ -42,7 +43,7 @@ void TestMonitorShots::windows()
     QFETCH(int, language);
     ShellFixture fixture;
     QVERIFY(fixture.isValid());
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     CCorvaneApp::ApplyLanguage(language);
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
 

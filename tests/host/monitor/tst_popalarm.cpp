@@ -1,5 +1,6 @@
 #include "CommFixture.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "host/monitor/AlarmPopupTable.h"
 #include "host/monitor/DlgPopAlarmNew.h"
@@ -32,8 +33,8 @@ class TestPopAlarm : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { g_nLanguage = 1; }
-    void cleanup() { g_nLanguage = 0; }
+    void init() { Session::Set(Session::WithLanguage(1)); }
+    void cleanup() { Session::Set(Session::WithLanguage(0)); }
     void texts_data();
     void texts();
     void placedAtTheCornerAndRefreshedInPlace();
@@ -64,7 +65,7 @@ void TestPopAlarm::texts()
     QFETCH(int, language);
     QFETCH(double, value);
     QFETCH(QStringList, lines);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     CDlgPopAlarmNew popup;
     popup.m_texts = Texts(value);
     popup.UpdateTexts();

@@ -2,6 +2,7 @@
 #include "FakeAlarmOutputs.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "host/monitor/HisDataFormView.h"
 #include "host/monitor/SetAlarmDlg.h"
@@ -83,7 +84,7 @@ void TestSetAlarmDlg::init()
 void TestSetAlarmDlg::cleanup()
 {
     f.reset();
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
 }
 
 void TestSetAlarmDlg::AddStations()
@@ -109,7 +110,7 @@ QString TestSetAlarmDlg::ResWarn(int FacIndex) const
 void TestSetAlarmDlg::savesTheSelectedChannel()
 {
     AddStations();
-    CSetAlarmDlg dlg(*f->frame, &m_sound);
+    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound);
     QCOMPARE(dlg.List()->count(), 1);
     QCOMPARE(dlg.List()->currentItem()->data(Qt::UserRole).toInt(), 1);
     QCOMPARE(MenuCommands(dlg.ChannelMenu()), QList<int>({65002}));
@@ -145,7 +146,7 @@ void TestSetAlarmDlg::savesTheSelectedChannel()
     QCOMPARE(saved[1].duration, 20);
     QCOMPARE(saved[0].wavFile, u"Tools/siren.wav"_s);
     // The frame's copy of the current station carries it too.
-    QCOMPARE(f->frame->CurStation().ResWarn, station.ResWarn);
+    QCOMPARE(f->frame->Status().CurStation().ResWarn, station.ResWarn);
 
     // Delete: unwatched and saved, back in the menu.
     dlg.OnDelete();
@@ -159,7 +160,7 @@ void TestSetAlarmDlg::savesTheSelectedChannel()
 void TestSetAlarmDlg::refusalsLeaveTheStation()
 {
     AddStations();
-    CSetAlarmDlg dlg(*f->frame, &m_sound);
+    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound);
     const QString before = ResWarn(1);
     struct Case { QString upper, lower, wav; unsigned message; };
     const QList<Case> cases = {{u"10"_s, u"10"_s, u"a.wav"_s, 152},
@@ -186,12 +187,12 @@ void TestSetAlarmDlg::refusalsLeaveTheStation()
 void TestSetAlarmDlg::stationChangeReloads()
 {
     AddStations();
-    CSetAlarmDlg dlg(*f->frame, &m_sound);
+    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound);
     QCOMPARE(dlg.BoundStation(), 1);
     const QString first = ResWarn(1);
     // Lake becomes current while the window is open: its settings are shown and saved.
     f->MakeCurrent(2);
-    dlg.OnStationChanged(f->frame->CurStation(), STATION_SELECT);
+    dlg.OnStationChanged(f->frame->Status().CurStation(), STATION_SELECT);
     QCOMPARE(dlg.BoundStation(), 2);
     QCOMPARE(dlg.List()->count(), 0);
     dlg.OnMenuCommand(65001);
@@ -212,7 +213,7 @@ void TestSetAlarmDlg::stationChangeReloads()
 void TestSetAlarmDlg::auditionAndCancel()
 {
     AddStations();
-    CSetAlarmDlg dlg(*f->frame, &m_sound);
+    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound);
     dlg.show();
     Edit(dlg, CSetAlarmDlg::IDC_WAV)->setText(u"Tools/siren.wav"_s);
     static_cast<QPushButton*>(dlg.Control(CSetAlarmDlg::IDC_AUDITION))->click();
@@ -246,7 +247,7 @@ void TestSetAlarmDlg::newChannelLoadsOnClickAndEditsEnableSave()
     gauge.SetChannelElements(codes);
     f->Add(gauge);
     f->MakeCurrent(1);
-    CSetAlarmDlg dlg(*f->frame, &m_sound);
+    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QVERIFY2(dlg.windowTitle().endsWith(u" - Gauge"_s), qPrintable(dlg.windowTitle()));
@@ -261,7 +262,7 @@ void TestSetAlarmDlg::newChannelLoadsOnClickAndEditsEnableSave()
     const auto label = [&dlg](int id) { return static_cast<QLabel*>(dlg.Control(id))->text(); };
     QCOMPARE(label(CSetAlarmDlg::IDC_UPPER_LABEL), u"Rainfall upper limit"_s);
     QCOMPARE(label(CSetAlarmDlg::IDC_LOWER_UNIT), u"mm"_s);
-    const AlarmSettings::Edit stored = AlarmSettings::Shown(f->frame->CurStation(), 1);
+    const AlarmSettings::Edit stored = AlarmSettings::Shown(f->frame->Status().CurStation(), 1);
     QCOMPARE(Edit(dlg, CSetAlarmDlg::IDC_UPPER)->text(), stored.upper);
     QCOMPARE(Edit(dlg, CSetAlarmDlg::IDC_WAV)->text(), stored.wavFile);
     QVERIFY(!stored.upper.isEmpty() && !stored.wavFile.isEmpty());
@@ -292,7 +293,7 @@ void TestSetAlarmDlg::newChannelLoadsOnClickAndEditsEnableSave()
 void TestSetAlarmDlg::keyboardSelectionLoadsTheRow()
 {
     AddStations();
-    CSetAlarmDlg dlg(*f->frame, &m_sound);
+    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QCOMPARE(dlg.windowTitle(), UiTexts::DialogText(338, 0) + u" - Hill"_s);
@@ -310,7 +311,7 @@ void TestSetAlarmDlg::keyboardSelectionLoadsTheRow()
     QCOMPARE(Edit(dlg, CSetAlarmDlg::IDC_UPPER)->text(), u"30"_s);
     // Another station: its name in the title, nothing of Hill left in the fields.
     f->MakeCurrent(2);
-    dlg.OnStationChanged(f->frame->CurStation(), STATION_SELECT);
+    dlg.OnStationChanged(f->frame->Status().CurStation(), STATION_SELECT);
     QCOMPARE(dlg.windowTitle(), UiTexts::DialogText(338, 0) + u" - Lake"_s);
     QVERIFY(Edit(dlg, CSetAlarmDlg::IDC_UPPER)->text().isEmpty());
     QCOMPARE(upperLabel(), UiTexts::DialogText(338, CSetAlarmDlg::IDC_UPPER_LABEL));
@@ -321,7 +322,7 @@ void TestSetAlarmDlg::frameOpensItAndTheTreeMovesIt()
     f.reset();
     ShellFixture fixture;
     QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
-    g_nUserPerm = 0;
+    Session::Set(Session::WithUserPerm(0));
     CMainFrame frame;
     frame.resize(1000, 640);
     frame.show();
@@ -331,13 +332,13 @@ void TestSetAlarmDlg::frameOpensItAndTheTreeMovesIt()
     frame.Command(32817)->trigger();
     CSetAlarmDlg* dlg = frame.SetAlarmDlg();
     QVERIFY(dlg && dlg->isVisible());
-    const int first = frame.State().CurStation().FacIndex;
+    const int first = frame.State().Status().CurStation().FacIndex;
     QCOMPARE(dlg->BoundStation(), first);
     // Another station picked in the tree: the open window follows it.
     CDevTreeView* tree = frame.Tree();
     tree->setCurrentIndex(TreeIndex(tree, {1, 0}));
-    QVERIFY(frame.State().CurStation().FacIndex != first);
-    QCOMPARE(dlg->BoundStation(), frame.State().CurStation().FacIndex);
+    QVERIFY(frame.State().Status().CurStation().FacIndex != first);
+    QCOMPARE(dlg->BoundStation(), frame.State().Status().CurStation().FacIndex);
     // Shown again after closing: the same window.
     static_cast<QPushButton*>(dlg->Control(CSetAlarmDlg::IDC_CANCEL))->click();
     QVERIFY(!dlg->isVisible());
@@ -356,11 +357,11 @@ void TestSetAlarmDlg::screenshots_data()
 void TestSetAlarmDlg::screenshots()
 {
     QFETCH(int, language);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     CCorvaneApp::ApplyLanguage(language);
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
     AddStations();
-    CSetAlarmDlg dlg(*f->frame, &m_sound);
+    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     for (QLabel* label : dlg.findChildren<QLabel*>()) {

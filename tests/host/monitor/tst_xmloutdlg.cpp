@@ -1,6 +1,7 @@
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "host/monitor/XmlOutDlg.h"
 #include "core/common/ProgramConfig.h"
@@ -36,7 +37,7 @@ private:
 
 void TestXmlOutDlg::init()
 {
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     m_app = std::make_unique<TempAppDir>();
     QVERIFY(m_app->isValid());
     m_boxes = std::make_unique<RecordingMessageBox>();
@@ -50,7 +51,7 @@ void TestXmlOutDlg::cleanup()
 {
     m_boxes.reset();
     m_app.reset();
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
 }
 
 void TestXmlOutDlg::emptyPathIsStoredButKeepsTheDialogOpen()

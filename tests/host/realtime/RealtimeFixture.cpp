@@ -7,6 +7,7 @@
 #include "core/controls/ControlRegistrar.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellGlobals.h"
+#include "core/common/Session.h"
 
 #include <QCoreApplication>
 
@@ -16,14 +17,14 @@ RealtimeFixture::RealtimeFixture(int workMode, int language)
 {
     if (!f.app.isValid())
         return;
-    g_nLanguage = language;
+    Session::Set(Session::WithLanguage(language));
     m_valid = ControlRegistrar::RegisterControlsOnce(
         AppPath(u"regocx.ini"_s), ControlRegistryPath(),
         ControlRegistrar::DisplayControlModules(QCoreApplication::applicationDirPath()));
-    f.frame->InitEleInfo();
+    f.frame->Registry().Catalogue().InitEleInfo();
     intake = std::make_unique<RealtimeIntake>(f.frame->Registry(), f.frame->Status());
-    f.frame->SetRecordIntake(intake.get());
-    view = std::make_unique<CCurDataFormView>(*f.frame, intake.get(), workMode);
+    f.frame->Comms().SetRecordIntake(intake.get());
+    view = std::make_unique<CCurDataFormView>(*f.frame, f.frame->Status(), f.frame->Comms(), intake.get(), workMode);
     view->SetRequestSender([this](int FacIndex) {
         requests.append(FacIndex);
         return true;
@@ -37,7 +38,7 @@ RealtimeFixture::~RealtimeFixture()
 {
     view.reset();
     if (f.frame)
-        f.frame->SetRecordIntake(nullptr);
+        f.frame->Comms().SetRecordIntake(nullptr);
 }
 
 QList<int> RealtimeFixture::WeatherCodes()
@@ -72,14 +73,14 @@ int RealtimeFixture::AddStation(const QString& name, int type, const QList<int>&
     record.NetRPort = port;
     if (!(start ? f.AddAndStart(record) : f.Add(record)))
         return 0;
-    f.frame->FillStationElementRanges();
+    f.frame->Registry().Catalogue().FillStationElementRanges();
     return f.frame->GetStationCount();
 }
 
 void RealtimeFixture::Select(int FacIndex)
 {
     f.MakeCurrent(FacIndex);
-    view->OnStationChanged(f.frame->CurStation(), STATION_SELECT);
+    view->OnStationChanged(f.frame->Status().CurStation(), STATION_SELECT);
 }
 
 COneData RealtimeFixture::Record(int minute, int second, const QList<double>& values)

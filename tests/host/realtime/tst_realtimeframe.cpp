@@ -2,6 +2,7 @@
 #include "RealtimeFixture.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "host/monitor/MonitorServices.h"
 #include "host/realtime/CurDataFormView.h"
@@ -40,8 +41,7 @@ void TestRealtimeFrame::deleteAsksAboutTheData()
 {
     QFETCH(int, answer);
     QFETCH(QStringList, stations);
-    g_nLanguage = 1;
-    g_nUserPerm = 0;
+    Session::Set({.language = 1, .userPerm = 0});
     ShellFixture fixture;
     QVERIFY(fixture.isValid());
     QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
@@ -62,7 +62,7 @@ void TestRealtimeFrame::deleteAsksAboutTheData()
 
     CDevTreeView* tree = frame.Tree();
     tree->setCurrentIndex(TreeIndex(tree, {1, 0}));
-    QCOMPARE(frame.State().CurStation().FacIndex, 2);
+    QCOMPARE(frame.State().Status().CurStation().FacIndex, 2);
     fixture.boxes().clear();
     fixture.boxes().queueAnswers({IDYES});
     frame.OnCommand(HostIds::kCmdDeleteDevice);

@@ -1,6 +1,7 @@
 #include "RealtimeFixture.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "host/realtime/ModelPanels.h"
 #include "host/realtime/ShowEdit.h"
@@ -78,7 +79,7 @@ private slots:
 
 void TestRealtimeShots::cleanup()
 {
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     CCorvaneApp::ApplyLanguage(1);
 }
 
@@ -92,7 +93,7 @@ void TestRealtimeShots::stations_data()
 void TestRealtimeShots::stations()
 {
     QFETCH(int, language);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     CCorvaneApp::ApplyLanguage(language);
     RealtimeFixture fx(1, language);
     QVERIFY(fx.isValid());

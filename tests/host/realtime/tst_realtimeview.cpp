@@ -192,7 +192,7 @@ void TestRealtimeView::recordsUpdatePanelsAndCurve()
 
     // Modifying the current station clears the chart until the next record.
     const int loads = view.Chart()->CallCount(14);
-    view.OnStationChanged(fx.f.frame->CurStation(), STATION_MODIFY);
+    view.OnStationChanged(fx.f.frame->Status().CurStation(), STATION_MODIFY);
     QCOMPARE(view.Chart()->CallCount(18), clears + 1);
     QCOMPARE(view.Chart()->CallCount(14), loads);
     QVERIFY(!fx.intake->Curve(weather)->valid);
@@ -324,7 +324,7 @@ void TestRealtimeView::downloadControls()
     view.OnResetLimits();
     QCOMPARE(view.Chart()->LastCall(10), QVariantList{-10.0});
     QCOMPARE(view.Chart()->LastCall(11), QVariantList{40.0});
-    QCOMPARE(fx.f.frame->CurStation().rangeMax[0], 40.0);
+    QCOMPARE(fx.f.frame->Status().CurStation().rangeMax[0], 40.0);
 }
 
 void TestRealtimeView::timersAfterDelete()
@@ -344,7 +344,7 @@ void TestRealtimeView::timersAfterDelete()
     // Without the station tree nothing is armed.
     fx.view->ArmRealtimeTimers();
     QVERIFY(fx.view->RunningTimers().isEmpty());
-    CDevTreeView tree(*fx.f.frame);
+    CDevTreeView tree(fx.f.frame->Registry(), fx.f.frame->Status());
     fx.view->SetStationTree(&tree);
     fx.view->ArmRealtimeTimers();
     QCOMPARE(fx.view->RunningTimers(), (QList<int>{1, 2}));
@@ -372,7 +372,7 @@ void TestRealtimeView::emptyPageSaysHowToAddAStation()
     QVERIFY(fx.view->EmptyHint()->geometry().top() > fx.view->UpdateTimeBox()->geometry().bottom());
     // The first station added takes the hint away.
     const int first = fx.AddStation(u"First"_s, 2, RealtimeFixture::WindCodes());
-    fx.view->OnStationChanged(fx.f.frame->CurStation(), STATION_ADD);
+    fx.view->OnStationChanged(fx.f.frame->Status().CurStation(), STATION_ADD);
     fx.Select(first);
     QVERIFY(!fx.view->EmptyHint()->isVisible());
     QVERIFY(fx.view->ChannelCombo()->isVisible());

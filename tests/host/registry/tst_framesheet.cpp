@@ -3,6 +3,7 @@
 #include "WhenModal.h"
 #include "sim/SimStation.h"
 #include "sim/StationSimulator.h"
+#include "core/common/Session.h"
 
 #include "host/acquisition/PrmPages.h"
 #include "host/registry/NetWorkDlg.h"
@@ -56,8 +57,7 @@ private:
 
 void TestFrameSheet::init()
 {
-    g_nLanguage = 1;
-    g_nUserPerm = 0;
+    Session::Set({.language = 1, .userPerm = 0});
     m_fixture = new ShellFixture;
     QVERIFY(m_fixture->isValid());
     m_sim = new StationSimulator;
@@ -67,8 +67,7 @@ void TestFrameSheet::cleanup()
 {
     delete m_sim;
     delete m_fixture;
-    g_nLanguage = 0;
-    g_nUserPerm = 0;
+    Session::Set({.language = 0, .userPerm = 0});
 }
 
 void TestFrameSheet::addChangeDeleteTcpStation()
@@ -107,7 +106,7 @@ void TestFrameSheet::addChangeDeleteTcpStation()
     QVERIFY(frame.State().GetDeviceByIndex(1, stored));
     QCOMPARE(stored.NetRPort, int(port));
     QCOMPARE(stored.FacComm, 2);
-    QCOMPARE(frame.State().CurStation().FacIndex, 1);
+    QCOMPARE(frame.State().Status().CurStation().FacIndex, 1);
     const QModelIndex station = TreeIndex(frame.Tree(), {0, 0});
     QCOMPARE(station.data().toString(), u"Field"_s);
     QTRY_COMPARE_WITH_TIMEOUT(TreeIndex(frame.Tree(), {0, 0, 2}).data().toString(),
@@ -137,7 +136,7 @@ void TestFrameSheet::addChangeDeleteTcpStation()
 void TestFrameSheet::ordinaryUserOpensNothing()
 {
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
-    g_nUserPerm = 1;
+    Session::Set(Session::WithUserPerm(1));
     CMainFrame frame;
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
@@ -154,7 +153,7 @@ void TestFrameSheet::ordinaryUserOpensNothing()
     QTest::qWait(400);
     QVERIFY(!opened);
     // The superuser's double click opens the current station's sheet.
-    g_nUserPerm = 0;
+    Session::Set(Session::WithUserPerm(0));
     QTest::mouseDClick(frame.Tree()->viewport(), Qt::LeftButton, {}, first.center());
     QTRY_VERIFY(opened);
 }
@@ -177,7 +176,7 @@ void TestFrameSheet::settingDialogSurvivesTheNextSheetSave()
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     frame.OnResizeTabView();
-    QCOMPARE(frame.State().CurStation().FacIndex, 1);
+    QCOMPARE(frame.State().Status().CurStation().FacIndex, 1);
 
     WhenModal<CSheetModifyDev>([comm](CSheetModifyDev* sheet) {
         if (comm == 2) {
@@ -201,7 +200,7 @@ void TestFrameSheet::settingDialogSurvivesTheNextSheetSave()
     CStationRecord stored;
     QVERIFY(frame.State().GetDeviceByIndex(1, stored));
     QVERIFY(changed(stored));
-    QVERIFY(changed(frame.State().CurStation()));
+    QVERIFY(changed(frame.State().Status().CurStation()));
 
     // The next sheet's Save writes the station as it is stored now.
     WhenModal<CSheetModifyDev>([](CSheetModifyDev* sheet) {
@@ -229,7 +228,7 @@ void TestFrameSheet::addressWriteSurvivesTheNextSheetSave()
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     frame.OnResizeTabView();
     frame.OnStartAllComm();
-    QCOMPARE(frame.State().CurStation().FacIndex, 1);
+    QCOMPARE(frame.State().Status().CurStation().FacIndex, 1);
     QTRY_COMPARE_WITH_TIMEOUT(TreeIndex(frame.Tree(), {0, 0, 2}).data().toString(),
                               u"Communication state: Connected"_s, kWaitMs);
 
@@ -238,7 +237,7 @@ void TestFrameSheet::addressWriteSurvivesTheNextSheetSave()
     const auto lastBox = [this] {
         return m_fixture->boxes().count() ? m_fixture->boxes().last().text : QString();
     };
-    CPrmHandlerwsDlg page(frame.State());
+    CPrmHandlerwsDlg page(frame.State(), frame.State().Status(), frame.State().Comms());
     page.AddressEdit()->setText(u"7"_s);
     page.OnWrite();
     QTRY_COMPARE_WITH_TIMEOUT(lastBox(), written, kWaitMs);
@@ -252,7 +251,7 @@ void TestFrameSheet::addressWriteSurvivesTheNextSheetSave()
     CStationRecord stored;
     QVERIFY(frame.State().GetDeviceByIndex(1, stored));
     QCOMPARE(stored.FacAddress, 7);
-    QCOMPARE(frame.State().GetCommDlg(1)->FacAddress, 7);
+    QCOMPARE(frame.State().Comms().GetCommDlg(1)->FacAddress, 7);
     // The station still answers.
     m_fixture->boxes().clear();
     page.OnRead();
@@ -268,7 +267,7 @@ void TestFrameSheet::deleteAsksForTheStationFirst()
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     frame.OnResizeTabView();
-    const CStationRecord current = frame.State().CurStation();
+    const CStationRecord current = frame.State().Status().CurStation();
     QVERIFY(current.FacIndex >= 1);
     RecordingMessageBox& boxes = m_fixture->boxes();
     boxes.clear();

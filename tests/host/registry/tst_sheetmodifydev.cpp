@@ -2,6 +2,7 @@
 #include "../shell/ShellFixture.h"
 #include "TestRegistry.h"
 #include "WhenModal.h"
+#include "core/common/Session.h"
 
 #include "host/registry/NetWorkDlg.h"
 #include "host/registry/PageDevice.h"
@@ -54,7 +55,7 @@ private slots:
 
 void TestSheetModifyDev::cleanup()
 {
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
     CCorvaneApp::ApplyLanguage(0);
 }
 
@@ -80,7 +81,7 @@ void TestSheetModifyDev::addStationThroughThePages()
     // Saved, and told where the channels get their elements.
     QCOMPARE(f.Texts().size(), 1);
     QVERIFY(f.Texts().first().contains(u"\"Elements\" page"_s));
-    QCOMPARE(f.state.CurStation().Wele, u"North"_s);
+    QCOMPARE(f.state.Status().CurStation().Wele, u"North"_s);
 
     // Elements: choose air temperature on channel 1 in the list and save.
     sheet.Tabs()->setCurrentIndex(1);

@@ -40,7 +40,7 @@ QList<FixtureStation> ShellFixture::Stations()
 bool ShellFixture::WriteStations(const QList<FixtureStation>& stations)
 {
     COperateEqu list;
-    if (!list.OpenDb(MainFrameState::StationDbSettings()))
+    if (!list.OpenDb(StationRegistry::StationDbSettings()))
         return false;
     for (const FixtureStation& s : stations) {
         CStationRecord record;

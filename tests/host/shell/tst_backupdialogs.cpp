@@ -2,6 +2,7 @@
 #include "ShellFixture.h"
 #include "TempAppDir.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "host/registry/BkpNameDlg.h"
 #include "host/registry/DataBkp1Dlg.h"
@@ -34,7 +35,7 @@ class TestBackupDialogs : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { g_nUserPerm = 0; }
+    void init() { Session::Set(Session::WithUserPerm(0)); }
     void cleanup();
     void backupRestoreDelete();
     void overwriteHoldsTheDataFile();
@@ -48,8 +49,7 @@ private:
 
 void TestBackupDialogs::cleanup()
 {
-    g_nUserPerm = 0;
-    g_nLanguage = 0;
+    Session::Set({.language = 0, .userPerm = 0});
     CCorvaneApp::ApplyLanguage(0);
 }
 
@@ -141,7 +141,7 @@ void TestBackupDialogs::ordinaryUserIsRefused()
     TempAppDir app;
     RecordingMessageBox boxes;
     CDataBkpDlg dialog(Sources(), {});
-    g_nUserPerm = 1;
+    Session::Set(Session::WithUserPerm(1));
     QVERIFY(!dialog.Backup(u"b1"_s));
     QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrNeedSuperuser));
     QVERIFY(!QFile::exists(BackupFiles::FilePath(u"b1")));
@@ -157,7 +157,7 @@ void TestBackupDialogs::screenshots_data()
 void TestBackupDialogs::screenshots()
 {
     QFETCH(int, language);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     CCorvaneApp::ApplyLanguage(language);
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
     TempAppDir app;

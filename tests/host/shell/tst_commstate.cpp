@@ -2,6 +2,7 @@
 #include "TestRegistry.h"
 #include "sim/SimStation.h"
 #include "sim/StationSimulator.h"
+#include "core/common/Session.h"
 
 #include "core/common/ResStrings.h"
 #include "host/shell/DevTreeView.h"
@@ -42,7 +43,7 @@ private:
 
 void TestCommState::init()
 {
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     m_fixture = new ShellFixture;
     QVERIFY(m_fixture->isValid());
     m_sim = new StationSimulator;
@@ -52,7 +53,7 @@ void TestCommState::cleanup()
 {
     delete m_sim;
     delete m_fixture;
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
 }
 
 void TestCommState::Start(CMainFrame& frame)
@@ -61,7 +62,7 @@ void TestCommState::Start(CMainFrame& frame)
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     frame.OnResizeTabView();
-    frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
+    frame.OnStationChanged(frame.State().Status().CurStation(), STATION_MODIFY);
     frame.OnStartAllComm();
 }
 

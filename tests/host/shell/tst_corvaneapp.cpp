@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 #include "sim/SimStation.h"
 #include "sim/StationSimulator.h"
+#include "core/common/Session.h"
 
 #include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
@@ -106,8 +107,7 @@ private:
 
 void TestCorvaneApp::init()
 {
-    g_nLanguage = 1;
-    g_nUserPerm = 0;
+    Session::Set({.language = 1, .userPerm = 0});
     m_fixture = new ShellFixture;
     QVERIFY(m_fixture->isValid());
     ProgramConfig().SetLanguageType(1);
@@ -117,9 +117,7 @@ void TestCorvaneApp::cleanup()
 {
     ReleaseProgramDatabases();
     delete m_fixture;
-    g_nLanguage = 0;
-    g_nUserPerm = 0;
-    g_nDbType = 0;
+    Session::Set({.language = 0, .userPerm = 0, .dbType = 0});
 }
 
 bool TestCorvaneApp::AutoLogin()
@@ -333,7 +331,7 @@ void TestCorvaneApp::programWithAPopupEndsOnSignalAndStartsAfresh()
         record.SetCurTimedDownload(1);
         record.SetCurDownloadCycle(1);
         COperateEqu list;
-        QVERIFY(list.OpenDb(MainFrameState::StationDbSettings()));
+        QVERIFY(list.OpenDb(StationRegistry::StationDbSettings()));
         QVERIFY(list.Add(record, true));
     }
     const DbConnectionSettings data = DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db"));

@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "ui/GuiMessageBox.h"
 #include "core/common/AppDir.h"
@@ -44,7 +45,7 @@ private:
 
 void TestDlgStart::init()
 {
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     m_fixture = new ShellFixture;
     QVERIFY(m_fixture->isValid());
 }
@@ -52,7 +53,7 @@ void TestDlgStart::init()
 void TestDlgStart::cleanup()
 {
     delete m_fixture;
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
 }
 
 void TestDlgStart::closesWhenTheTestEnds()
@@ -155,7 +156,7 @@ void TestDlgStart::oldDataFileIsRewrittenWithItsProgressShown()
 void TestDlgStart::progressFitsInBothLanguages()
 {
     for (int language : {0, 1}) {
-        g_nLanguage = language;
+        const Session::Scope session(Session::WithLanguage(language));
         CDlgStart splash([] { return true; });
         splash.ReportProgress(8312345, 8312345);
         QTRY_VERIFY(!splash.ProgressText().isEmpty());

@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "host/shell/CorvaneApp.h"
 #include "host/shell/MainFrame.h"
@@ -20,8 +21,8 @@ class TestFrameMenu : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { g_nUserPerm = 0; }
-    void cleanup() { g_nUserPerm = 0; }
+    void init() { Session::Set(Session::WithUserPerm(0)); }
+    void cleanup() { Session::Set(Session::WithUserPerm(0)); }
     void accessChoice();
     void configurationCommandsNeedTheSuperuser();
 };
@@ -66,7 +67,7 @@ void TestFrameMenu::configurationCommandsNeedTheSuperuser()
         for (const int id : {kCmdAccess, kCmdDataBackup, kCmdAutoRun, kCmdWebServer})
             QVERIFY2(frame.Command(id)->isEnabled(), qPrintable(QString::number(id)));
     }
-    g_nUserPerm = 1;
+    Session::Set(Session::WithUserPerm(1));
     CMainFrame frame;
     QVERIFY(!frame.Command(kCmdAccess)->isEnabled());
     QVERIFY(!frame.Command(kCmdDataBackup)->isEnabled());

@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "core/common/ResStrings.h"
 #include "core/registry/FrameStatus.h"
@@ -32,7 +33,7 @@ private:
 
 void TestFrameWiring::init()
 {
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     m_fixture = new ShellFixture;
     QVERIFY(m_fixture->isValid());
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
@@ -41,7 +42,7 @@ void TestFrameWiring::init()
 void TestFrameWiring::cleanup()
 {
     delete m_fixture;
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
 }
 
 void TestFrameWiring::pageStationChangeIsCarriedOut()
@@ -57,13 +58,13 @@ void TestFrameWiring::pageStationChangeIsCarriedOut()
     CStationRecord stored;
     QVERIFY(state.GetDeviceByIndex(3, stored));
     QCOMPARE(stored.FacName, u"Renamed by a page"_s);
-    QCOMPARE(state.CurStation().FacName, u"Renamed by a page"_s);
+    QCOMPARE(state.Status().CurStation().FacName, u"Renamed by a page"_s);
     QCOMPARE(state.StationSnapshot().at(2).FacName, u"Renamed by a page"_s);
 
     m_fixture->boxes().queueAnswers({IDYES});
     emit state.Status().stationChanged(stored, STATION_DELETE);
     QCOMPARE(state.GetStationCount(), 3);
-    QCOMPARE(state.CommDlgs().size(), size_t(3));
+    QCOMPARE(state.Comms().CommDlgs().size(), size_t(3));
 }
 
 void TestFrameWiring::parameterTabShowsTheCurrentStation()
@@ -72,7 +73,7 @@ void TestFrameWiring::parameterTabShowsTheCurrentStation()
     CMainFrame frame;
     frame.show();
     frame.OnResizeTabView();
-    frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
+    frame.OnStationChanged(frame.State().Status().CurStation(), STATION_MODIFY);
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     auto* params = qobject_cast<CParamCfgFormView*>(frame.TabView()->widget(2));
     QVERIFY(params);
@@ -80,7 +81,7 @@ void TestFrameWiring::parameterTabShowsTheCurrentStation()
 
     frame.TabView()->setCurrentIndex(2);
     QVERIFY(params->isVisible());
-    const CStationRecord current = frame.State().CurStation();
+    const CStationRecord current = frame.State().Status().CurStation();
     ParamPage* page = params->ShownPage();
     QVERIFY(page);
     QCOMPARE(params->Page(CParamCfgFormView::SlotOf(current.FacType)), page);

@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "ui/Office2003Button.h"
 #include "core/common/AppDir.h"
@@ -51,7 +52,7 @@ private:
 
 void TestLoginDlg::init()
 {
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     m_fixture = new ShellFixture;
     QVERIFY(m_fixture->isValid());
 }
@@ -59,7 +60,7 @@ void TestLoginDlg::init()
 void TestLoginDlg::cleanup()
 {
     delete m_fixture;
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
 }
 
 void TestLoginDlg::wrongPasswordKeepsTheDialog()

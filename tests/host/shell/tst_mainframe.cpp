@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "ui/MySplitterWnd.h"
 #include "core/common/AppDir.h"
@@ -49,7 +50,7 @@ void StartUp(CMainFrame& frame)
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     frame.OnResizeTabView();
-    frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
+    frame.OnStationChanged(frame.State().Status().CurStation(), STATION_MODIFY);
     frame.OnStartAllComm();
 }
 
@@ -103,8 +104,7 @@ private:
 
 void TestMainFrame::init()
 {
-    g_nLanguage = 1;
-    g_nUserPerm = 0;
+    Session::Set({.language = 1, .userPerm = 0});
     m_fixture = new ShellFixture;
     QVERIFY(m_fixture->isValid());
 }
@@ -112,9 +112,7 @@ void TestMainFrame::init()
 void TestMainFrame::cleanup()
 {
     delete m_fixture;
-    g_nLanguage = 0;
-    g_nUserPerm = 0;
-    g_nDbType = 0;
+    Session::Set({.language = 0, .userPerm = 0, .dbType = 0});
 }
 
 void TestMainFrame::startsWithTheStationsGrouped()
@@ -137,7 +135,7 @@ void TestMainFrame::startsWithTheStationsGrouped()
     QCOMPARE(TreeIndex(tree, {1, 0, 1}).data().toString(), u"Communication mode: Serial port"_s);
 
     // The first station is current after the start-up messages.
-    QCOMPARE(frame.State().CurStation().FacName, u"North Ridge"_s);
+    QCOMPARE(frame.State().Status().CurStation().FacName, u"North Ridge"_s);
     QCOMPARE(frame.windowTitle(), u"[VOX]-North Ridge"_s);
     QCOMPARE(frame.StatusPaneText(0),
              u"Welcome to the automatic weather station software-- Data acquisition mode!"_s);
@@ -169,15 +167,15 @@ void TestMainFrame::selectingAStationMakesItCurrent()
     CDevTreeView* tree = frame.Tree();
     // A status line of the fourth station selects that station.
     tree->setCurrentIndex(TreeIndex(tree, {1, 1, 3}));
-    QCOMPARE(frame.State().CurStation().FacIndex, 4);
+    QCOMPARE(frame.State().Status().CurStation().FacIndex, 4);
     QCOMPARE(frame.windowTitle(), u"[VOX]-Lighthouse"_s);
     QCOMPARE(page->changes, (QList<QPair<QString, int>>{{u"Lighthouse"_s, STATION_SELECT}}));
     // A group keeps the current station.
     tree->setCurrentIndex(TreeIndex(tree, {0}));
-    QCOMPARE(frame.State().CurStation().FacIndex, 4);
+    QCOMPARE(frame.State().Status().CurStation().FacIndex, 4);
     QCOMPARE(page->changes.size(), 1);
     // A modification relays to the tab view, then the tree shows the new name.
-    CStationRecord changed = frame.State().CurStation();
+    CStationRecord changed = frame.State().Status().CurStation();
     changed.FacName = u"Beacon"_s;
     frame.OnStationChanged(changed, STATION_MODIFY);
     QCOMPARE(page->changes.last(), (QPair<QString, int>{u"Beacon"_s, STATION_MODIFY}));
@@ -192,7 +190,7 @@ void TestMainFrame::ordinaryUserHasNoManagementMenu()
         QCOMPARE(TopLevelTitles(frame).first(), u"Management(&M)"_s);
         QVERIFY(frame.Command(32776));
     }
-    g_nUserPerm = 1;
+    Session::Set(Session::WithUserPerm(1));
     CMainFrame frame;
     QCOMPARE(TopLevelTitles(frame),
              (QStringList{u"Data(&Q)"_s, u"Window(&G)"_s, u"Tool(&T)"_s, u"Help(&H)"_s}));
@@ -239,7 +237,7 @@ void TestMainFrame::deleteDeviceRemovesTheCurrentStation()
     StartUp(frame);
     CDevTreeView* tree = frame.Tree();
     tree->setCurrentIndex(TreeIndex(tree, {1, 0}));   // Harbour, number 2
-    QCOMPARE(frame.State().CurStation().FacIndex, 2);
+    QCOMPARE(frame.State().Status().CurStation().FacIndex, 2);
     page->changes.clear();
 
     m_fixture->boxes().queueAnswers({IDYES});
@@ -248,13 +246,13 @@ void TestMainFrame::deleteDeviceRemovesTheCurrentStation()
     QCOMPARE(page->changes.first(), (QPair<QString, int>{u"Harbour"_s, STATION_DELETE}));
     QCOMPARE(tree->model()->rowCount(TreeIndex(tree, {1})), 1);
     // The former station 3 answers to number 2; the station now numbered 1 is current.
-    QCOMPARE(frame.State().CurStation().FacName, u"North Ridge"_s);
+    QCOMPARE(frame.State().Status().CurStation().FacName, u"North Ridge"_s);
     frame.Tree()->SetCommState(2, true);
     QCOMPARE(TreeIndex(tree, {0, 1, 2}).data().toString(), u"Communication state: Connected"_s);
     // The station database lost the row.
     MainFrameState reload;
-    QVERIFY(reload.ConnectDB());
-    QVERIFY(reload.LoadStations());
+    QVERIFY(reload.Registry().ConnectDB());
+    QVERIFY(reload.Registry().LoadStations());
     QCOMPARE(reload.GetStationCount(), 3);
 }
 
@@ -291,7 +289,7 @@ void TestMainFrame::languageSwitchTakesEffectAtTheNextStart()
     m_fixture->boxes().setAnswer(IDOK);
     frame.Command(32867)->trigger();
     QCOMPARE(ProgramConfig().LanguageType(), 0);
-    QCOMPARE(g_nLanguage, 1);   // this run keeps its texts
+    QCOMPARE(Session::Current().language, 1);   // this run keeps its texts
     QTRY_COMPARE(closed.count(), 1);
     QCOMPARE(m_fixture->boxes().last().text, u"Are you sure you want to quit the system?"_s);
 }
@@ -323,7 +321,7 @@ void TestMainFrame::emptyStationList()
     frame.TabView()->SetPage(0, page);
     StartUp(frame);
     QCOMPARE(frame.Tree()->model()->rowCount(), 0);
-    QCOMPARE(frame.State().CurStation().FacIndex, 0);
+    QCOMPARE(frame.State().Status().CurStation().FacIndex, 0);
     // The failed start-up update still relays the default record.
     QCOMPARE(page->changes, (QList<QPair<QString, int>>{{LoadResString(440), STATION_MODIFY}}));
     // Deleting with an empty list relays nothing.
@@ -336,7 +334,7 @@ void TestMainFrame::trayMenuAndBalloons()
 {
     CMainFrame frame;
     QSignalSpy balloons(&frame.State(), &MainFrameState::trayBalloonRequested);
-    frame.State().ShowTrayBalloon(u"off"_s);
+    frame.State().Status().ShowTrayBalloon(u"off"_s);
     QCOMPARE(balloons.count(), 0);
     QMenu* menu = frame.CreateTrayMenu();
     QCOMPARE(menu->actions().size(), 5);
@@ -346,11 +344,11 @@ void TestMainFrame::trayMenuAndBalloons()
     QVERIFY(menu->actions().at(2)->isEnabled());   // the monitoring panel
     prompt->trigger();
     delete menu;
-    QVERIFY(frame.State().ShowPrompt());
+    QVERIFY(frame.State().Status().ShowPrompt());
     menu = frame.CreateTrayMenu();
     QVERIFY(menu->actions().at(1)->isChecked());
     delete menu;
-    frame.State().ShowTrayBalloon(u"on"_s);
+    frame.State().Status().ShowTrayBalloon(u"on"_s);
     QCOMPARE(balloons.count(), 1);
     QCOMPARE(balloons.first().at(0).toString(), u"Weather station"_s);
 
@@ -375,7 +373,7 @@ void TestMainFrame::trayCommandsInTheWindowMenuWithoutATray()
     QAction* prompt = frame.Command(32837);
     QVERIFY(prompt && prompt->isCheckable() && !prompt->isChecked());
     prompt->trigger();
-    QVERIFY(frame.State().ShowPrompt());
+    QVERIFY(frame.State().Status().ShowPrompt());
     frame.showMinimized();
     frame.Command(32835)->trigger();
     QVERIFY(!(frame.windowState() & Qt::WindowMinimized));
@@ -421,7 +419,7 @@ void TestMainFrame::deletingTheCurrentStationMovesTitleAndStatus()
     CDevTreeView* tree = frame.Tree();
     tree->setCurrentIndex(TreeIndex(tree, {1, 0}));   // Harbour, number 2
     QCOMPARE(frame.windowTitle(), u"[VOX]-Harbour"_s);
-    frame.State().SetStationStatusText(u"[Harbour]busy"_s, 2);
+    frame.State().Status().SetStationStatusText(u"[Harbour]busy"_s, 2);
     QCOMPARE(frame.StatusPaneText(0), u"[Harbour]busy"_s);
 
     m_fixture->boxes().queueAnswers({IDYES});
@@ -429,7 +427,7 @@ void TestMainFrame::deletingTheCurrentStationMovesTitleAndStatus()
     QCOMPARE(frame.windowTitle(), u"[VOX]-North Ridge"_s);
     QCOMPARE(frame.StatusPaneText(0), QString());
     // The only station left goes: the program's own title, an empty status pane.
-    frame.State().SetStationStatusText(u"[North Ridge]busy"_s, 1);
+    frame.State().Status().SetStationStatusText(u"[North Ridge]busy"_s, 1);
     m_fixture->boxes().queueAnswers({IDYES});
     frame.OnCommand(32776);
     QCOMPARE(frame.State().GetStationCount(), 0);
@@ -445,7 +443,7 @@ void TestMainFrame::failingStoreKeepsItsOwnPane()
     QVERIFY(!frame.StorePaneVisible());
     frame.State().Status().SetStoreStatus(u"Database file x cannot store: 12 readings are waiting"_s);
     // Station texts come with every poll; the store's pane keeps its text.
-    frame.State().SetStationStatusText(u"[North Ridge]busy"_s, 1);
+    frame.State().Status().SetStationStatusText(u"[North Ridge]busy"_s, 1);
     QVERIFY(frame.StorePaneVisible());
     QCOMPARE(frame.StatusPaneText(2), u"Database file x cannot store: 12 readings are waiting"_s);
     QCOMPARE(frame.StatusPaneText(0), u"[North Ridge]busy"_s);
@@ -474,11 +472,11 @@ void TestMainFrame::terminationSignalClosesWithoutQuestion()
     QVERIFY(watcher.IsInstalled());
     connect(&watcher, &TerminationSignals::terminationRequested, &frame, &CMainFrame::ShutDown);
     QSignalSpy closed(&frame, &CMainFrame::closed);
-    QVERIFY(frame.State().GetCommDlg(1));
+    QVERIFY(frame.State().Comms().GetCommDlg(1));
     ::raise(SIGTERM);
     QTRY_COMPARE(closed.count(), 1);
     QCOMPARE(m_fixture->boxes().count(), 0);   // no question
-    QVERIFY(!frame.State().GetCommDlg(1));     // channels closed and gone
+    QVERIFY(!frame.State().Comms().GetCommDlg(1));     // channels closed and gone
     QVERIFY(!frame.isVisible());
     frame.ShutDown();
     QCOMPARE(closed.count(), 1);

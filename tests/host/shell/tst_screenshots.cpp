@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "host/shell/AboutDlg.h"
 #include "host/shell/CorvaneApp.h"
@@ -47,8 +48,7 @@ private:
 
 void TestScreenshots::cleanup()
 {
-    g_nLanguage = 0;
-    g_nUserPerm = 0;
+    Session::Set({.language = 0, .userPerm = 0});
     CCorvaneApp::ApplyLanguage(0);
 }
 
@@ -76,8 +76,8 @@ void TestScreenshots::windows_data()
 void TestScreenshots::windows()
 {
     QFETCH(int, language);
-    g_nUserPerm = 0;
-    g_nLanguage = language;
+    Session::Set(Session::WithUserPerm(0));
+    const Session::Scope session(Session::WithLanguage(language));
     CCorvaneApp::ApplyLanguage(language);
     ShellFixture fixture;
     QVERIFY(fixture.isValid());
@@ -113,7 +113,7 @@ void TestScreenshots::windows()
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     frame.OnResizeTabView();
-    frame.OnStationChanged(frame.State().CurStation(), STATION_MODIFY);
+    frame.OnStationChanged(frame.State().Status().CurStation(), STATION_MODIFY);
     frame.Tree()->SetCommState(3, true);
     frame.Tree()->SetRealtimeAutoDownload(3, true);
     frame.Tree()->SetRealtimeCycle(3, 1, 30);

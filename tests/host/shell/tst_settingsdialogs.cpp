@@ -2,6 +2,7 @@
 #include "TempDatabases.h"
 #include "../../core/shell/SilentServer.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "host/shell/CorvaneApp.h"
 #include "host/shell/DBSettingDlg.h"
@@ -92,8 +93,7 @@ void TestSettingsDialogs::init()
 {
     m_fixture = new ShellFixture;
     QVERIFY(m_fixture->isValid());
-    g_nUserPerm = 0;
-    g_nLanguage = 1;
+    Session::Set({.language = 1, .userPerm = 0});
     CCorvaneApp::ApplyLanguage(1);
 }
 
@@ -101,8 +101,7 @@ void TestSettingsDialogs::cleanup()
 {
     QTRY_COMPARE_WITH_TIMEOUT(ConnectionTester::ActiveWorkers(), 0, 15000);
     delete m_fixture;
-    g_nUserPerm = 1;
-    g_nLanguage = 0;
+    Session::Set({.language = 0, .userPerm = 1});
     CCorvaneApp::ApplyLanguage(0);
 }
 
@@ -264,7 +263,7 @@ void TestSettingsDialogs::databaseDialogCancelAndEmptyField()
 {
     ProgramConfig config;
     config.SetDbType(1);
-    g_nDbType = 0;
+    Session::Set(Session::WithDbType(0));
     CDBSettingDlg dlg;
     dlg.show();
     QCOMPARE(dlg.m_editServer->text(), u"127.0.0.1"_s);
@@ -363,7 +362,7 @@ void TestSettingsDialogs::monitoringPanel()
     const int codes[3] = {101, 102, 106};
     for (int row = 0; row < 3; ++row) {
         CEleProInfo element;
-        QVERIFY(frame.State().FindBaseElement(codes[row], element));
+        QVERIFY(frame.State().Registry().FindBaseElement(codes[row], element));
         QCOMPARE(panel->m_list->topLevelItem(row)->text(0), element.name);
         QCOMPARE(panel->m_list->topLevelItem(row)->text(1),
                  QString::number(values[channels[row]], 'f', element.dots));
@@ -469,7 +468,7 @@ void TestSettingsDialogs::screenshots_data()
 void TestSettingsDialogs::screenshots()
 {
     QFETCH(int, language);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     CCorvaneApp::ApplyLanguage(language);
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
     QVERIFY(m_fixture->WriteUsers({

@@ -1,6 +1,7 @@
 #include "GsmSimProcess.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "host/monitor/MonitorServices.h"
 #include "host/monitor/SetSmsDlg.h"
@@ -74,7 +75,7 @@ private:
 
 void TestSetSmsDlg::init()
 {
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     m_fixture = std::make_unique<ShellFixture>();
     QVERIFY(m_fixture->isValid());
 }
@@ -82,7 +83,7 @@ void TestSetSmsDlg::init()
 void TestSetSmsDlg::cleanup()
 {
     m_fixture.reset();
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
     CCorvaneApp::ApplyLanguage(0);
 }
 
@@ -284,7 +285,7 @@ void TestSetSmsDlg::screenshots_data()
 void TestSetSmsDlg::screenshots()
 {
     QFETCH(int, language);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     CCorvaneApp::ApplyLanguage(language);
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
     QVERIFY(SmsIni::Write(SmsIni::Path(), SmsSettings{true, 3, 9600, {u"+8613900000001"_s, u"13900000002"_s}}));

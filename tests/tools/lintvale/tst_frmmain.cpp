@@ -2,6 +2,7 @@
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "../weathersite/WebCopyFixture.h"
 
@@ -69,7 +70,7 @@ void TestFrmMain::initTestCase()
 
 void TestFrmMain::cleanup()
 {
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
 }
 
 void TestFrmMain::buttonsFollowState()
@@ -254,7 +255,7 @@ void TestFrmMain::screenshots_data()
 void TestFrmMain::screenshots()
 {
     QFETCH(int, language);
-    g_nLanguage = language;
+    const Session::Scope session(Session::WithLanguage(language));
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
     TempAppDir dir;
     QVERIFY(Moddef::WriteIniValue(u"Web", u"Port", QString::number(UnusedTcpPort())));

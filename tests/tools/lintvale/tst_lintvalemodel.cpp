@@ -2,6 +2,7 @@
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TestRegistry.h"
+#include "core/common/Session.h"
 
 #include "tools/lintvale/LintvaleModel.h"
 #include "tools/lintvale/Moddef.h"
@@ -41,7 +42,7 @@ private:
 void TestLintvaleModel::initTestCase()
 {
     SetResStringModule(u"lintvale"_s);
-    g_nLanguage = 0;
+    Session::Set(Session::WithLanguage(0));
 }
 
 QString TestLintvaleModel::Program()

@@ -1,0 +1,44 @@
+#pragma once
+
+// Who runs the program and on what: the interface language, the logged-in
+// user's permission and the kind of data database. The composition root makes
+// one at start-up (language and database kind from config.ini, the user at the
+// login) and puts it in force; windows that decide by it take it in their
+// constructor, and the string tables read the language of the session in force.
+struct Session
+{
+    int language = 0;   // config.ini [Language] Type: 0 Chinese, any other value English
+    int userPerm = 1;   // LogUser.UserPerm: 0 the superuser with every right, else an ordinary user
+    int dbType = 0;     // config.ini [DB] dbtype: 1 the server database, any other value the local file
+
+    bool Superuser() const { return userPerm == 0; }
+    bool English() const { return language != 0; }
+    bool ServerDb() const { return dbType == 1; }
+
+    // The session in force for the process: a Chinese-speaking ordinary user on
+    // the local file until the composition root says otherwise.
+    static const Session& Current();
+    // Puts `session` in force; the composition root, at each step of the start.
+    static void Set(const Session& session);
+
+    // Puts a session in force for as long as it lives and restores the one
+    // before (tests and the companion tools).
+    class Scope;
+
+    // The session in force with one field changed, for the start's steps.
+    static Session WithLanguage(int language);
+    static Session WithUserPerm(int userPerm);
+    static Session WithDbType(int dbType);
+};
+
+class Session::Scope
+{
+public:
+    explicit Scope(const Session& session);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+private:
+    Session m_saved;
+};
