@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "ui/SettingsGrid.h"
 
 #include <QGridLayout>
@@ -54,13 +55,13 @@ class TestSettingsGrid : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { g_nLanguage = 0; }
+    void cleanup() { Session::Set(Session::WithLanguage(0)); }
     void pairsFillRowsInOrder();
 };
 
 void TestSettingsGrid::pairsFillRowsInOrder()
 {
-    g_nLanguage = 1;
+    Session::Set(Session::WithLanguage(1));
     QWidget box;
     auto* layout = new QGridLayout(&box);
     SettingsGrid grid(layout, kDialog, 2);

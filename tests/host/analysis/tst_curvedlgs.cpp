@@ -219,7 +219,7 @@ void TestDayWaveDlg::tableTextKeepsOffTheLines_data()
 void TestDayWaveDlg::tableTextKeepsOffTheLines()
 {
     QFETCH(int, language);
-    g_nLanguage = language;
+    Session::Set(Session::WithLanguage(language));
     CDlgDayWave dlg;
     dlg.OnInitDialog();
     const DayWaveGeometry& g = dlg.m_sheet->Geometry();

@@ -152,7 +152,7 @@ void TestCorvaneApp::automaticLoginBuildsNoDialog()
     qApp->removeEventFilter(&filter);
     QVERIFY(started);
     QVERIFY(!filter.seen);
-    QCOMPARE(g_nUserPerm, 1);
+    QCOMPARE(Session::Current().userPerm, 1);
     QVERIFY(app.MainFrame()->isVisible());
 }
 
