@@ -41,4 +41,40 @@ inline constexpr unsigned kStrBackupDuplicateTimes = 20501;
 inline constexpr unsigned kStrWritingPdf = 20502;
 inline constexpr unsigned kStrCancel = 20503;
 
+// The daily rainfall and evaporation sheets
+inline constexpr unsigned kStrMonthPickerFormat = 224;
+inline constexpr unsigned kStrSelectColumn = 294;
+inline constexpr unsigned kStrSecondPickerFormat = 295;
+inline constexpr unsigned kStrBadWaterAmount = 296;
+inline constexpr unsigned kStrDatePickerFormat = 333;
+inline constexpr unsigned kStrSheetDate = 334;
+inline constexpr unsigned kStrRainTotalHeading = 335;   // %02d: the day's first and last hour
+inline constexpr unsigned kStrRainCounting = 336;
+inline constexpr unsigned kStrRainItems = 337;          // %d items
+inline constexpr unsigned kStrRainTitle = 338;          // %d items
+inline constexpr unsigned kStrHourHeading = 339;
+inline constexpr unsigned kStrWaterAddedHeading = 342;
+inline constexpr unsigned kStrEvaporationHeading = 343;
+inline constexpr unsigned kStrEarlierLevelHeading = 344;
+inline constexpr unsigned kStrLaterLevelHeading = 345;
+inline constexpr unsigned kStrWaterTime = 442;
+inline constexpr unsigned kStrAddedWater = 443;
+inline constexpr unsigned kStrEvaporationTitle = 457;   // %d items
+
+// The element curves and the month curve sheet
+inline constexpr unsigned kStrDefaultCurveElement = 279;
+inline constexpr unsigned kStrMonthItem = 280;
+inline constexpr unsigned kStrCurveDayLabel = 281;
+inline constexpr unsigned kStrCurveSaved = 282;
+inline constexpr unsigned kStrCurveTitle = 283;         // %s: the element
+inline constexpr unsigned kStrStationNumberTitle = 284;
+inline constexpr unsigned kStrMonthTitle = 285;
+inline constexpr unsigned kStrSiteNameTitle = 286;
+inline constexpr unsigned kStrDayWaveLabel = 287;
+inline constexpr unsigned kStrWaveFailed = 328;
+inline constexpr unsigned kStrWaveSaved = 329;
+inline constexpr unsigned kStrCurveDate = 452;
+inline constexpr unsigned kStrCurveData = 453;
+inline constexpr unsigned kStrPictureSaveFailed = 10151;   // %s: why
+
 } // namespace AnalysisIds

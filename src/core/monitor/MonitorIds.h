@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/acquisition/AcquisitionIds.h"
+#include "core/registry/RegistryIds.h"
+
 // The numbered strings of the live monitoring (res/corvane/strings/monitor.tsv
 // and the shell's tables).
 namespace MonitorIds {
@@ -22,8 +25,8 @@ inline constexpr unsigned kStrStoreFailing = 20004;  // log: the store fails, re
 // History storage and the history and alarm-settings windows.
 inline constexpr unsigned kStrHistoryNotStored = 9951;  // a history batch could not be stored
 inline constexpr unsigned kStrHistoryRowFailed = 9952;  // one history record was refused
-inline constexpr unsigned kStrNotEmpty = 121;
-inline constexpr unsigned kStrDownloadHistory = 147;
+using RegistryIds::kStrNotEmpty;
+using AcquisitionIds::kStrDownloadHistory;
 inline constexpr unsigned kStrLimitsReversed = 152;
 inline constexpr unsigned kStrSelectOneItem = 167;
 inline constexpr unsigned kStrSaveSucceeded = 168;
@@ -39,6 +42,19 @@ inline constexpr unsigned kStrBadSoundPath = 9953;      // a ';' in the sound fi
 inline constexpr unsigned kStrCannotPlaySound = 20402;  // %s: the file (Audition)
 inline constexpr unsigned kStrNoAudioOutput = 20403;
 inline constexpr unsigned kStrAlarmSoundLog = 20404;    // %s: why (log, once per run)
+
+// The alarm pop-up
+inline constexpr unsigned kStrValueLine = 306;       // current/limit value with decimals and unit
+inline constexpr unsigned kStrAboveSetValue = 307;   // %s: the element
+inline constexpr unsigned kStrBelowSetValue = 308;   // %s: the element
+inline constexpr unsigned kStrAlarmLine = 309;       // %s: the element
+inline constexpr unsigned kStrTimeLine = 310;        // %s: the time
+
+// The XML snapshot's settings
+inline constexpr unsigned kStrChooseFolder = 330;
+inline constexpr unsigned kStrInvalidFolder = 331;
+inline constexpr unsigned kStrEmptyPath = 332;
+inline constexpr unsigned kStrXmlWriteFailed = 20405;   // %s: why
 
 // IDT_ALARM_SOUND: the timer whose expiry stops every alarm sound.
 inline constexpr int IDT_ALARM_SOUND = 5000;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/common/CommonIds.h"
+#include "core/registry/RegistryIds.h"
+#include "core/storage/StorageIds.h"
 
 // The ids of the Corvane program's resources that its code names: menus,
 // dialogs, commands and numbered strings (res/corvane). The program's own
@@ -67,7 +69,7 @@ inline constexpr unsigned kStrFirstLineLabel = 136;   // 136 … 142: the seven 
 inline constexpr unsigned kStrMinute = 143;
 inline constexpr unsigned kStrSecond = 144;
 inline constexpr unsigned kStrOpen = 145;
-inline constexpr unsigned kStrTip = 158;
+using RegistryIds::kStrTip;
 inline constexpr unsigned kStrQuit = 176;
 inline constexpr unsigned kStrPromptChanged = 215;
 inline constexpr unsigned kStrLanguage = 229;
@@ -76,10 +78,10 @@ inline constexpr unsigned kStrParamTab = 323;
 inline constexpr unsigned kStrAcquisitionMode = 366;
 inline constexpr unsigned kStrHostMode = 367;
 inline constexpr unsigned kStrClientMode = 368;
-inline constexpr unsigned kStrWeatherStation = 386;
+using RegistryIds::kStrWeatherStation;
 inline constexpr unsigned kStrTitle = 57344;
 // Frame commands
-inline constexpr unsigned kStrDeviceSheet = 106;
+using RegistryIds::kStrDeviceSheet;
 inline constexpr unsigned kStrCannotOpen = 153;
 inline constexpr unsigned kStrToolNotSet = 20910;     // %1: the [Tools] key
 inline constexpr unsigned kStrToolNotFound = 20911;   // %1: the command, %2: the [Tools] key
@@ -88,6 +90,11 @@ inline constexpr unsigned kStrAfterRestart = 157;
 inline constexpr unsigned kStrCancelAutoRun = 163;
 inline constexpr unsigned kStrAutoRunFailed = 164;
 inline constexpr unsigned kStrSetAutoRun = 165;
+inline constexpr unsigned kStrShutdownFailed = 166;
+inline constexpr unsigned kStrShutdownSkipped = 20604;  // %1: the time, %2: now
+// Station operations
+inline constexpr unsigned kStrDeleteStationData = 149;
+inline constexpr unsigned kStrDeleteStation = 20601;    // %1: the station
 inline constexpr unsigned kStrNeedSuperuser = 9301;
 // Backup and restore
 inline constexpr unsigned kStrBkpFileName = 220;
@@ -98,20 +105,21 @@ inline constexpr unsigned kStrConfirmDelete = 278;
 inline constexpr unsigned kStrBackingUp = 454;
 inline constexpr unsigned kStrRestoring = 455;
 inline constexpr unsigned kStrBackupDone = 456;
-inline constexpr unsigned kStrBkpBadName = 9211;
-inline constexpr unsigned kStrBkpExists = 9212;
+using StorageIds::kStrBkpBadName;
+using StorageIds::kStrBkpExists;
 inline constexpr unsigned kStrBackupFailed = 9213;
 inline constexpr unsigned kStrRestoreFailed = 9214;
 inline constexpr unsigned kStrRestoreDone = 20602;
-inline constexpr unsigned kStrBkpUnusable = 9216;
-inline constexpr unsigned kStrButtonOk = 9001;        // 9001 … 9007: the message box's buttons
-inline constexpr unsigned kStrButtonNo = 9007;
+using StorageIds::kStrBkpUnusable;
+using CommonIds::kStrButtonOk;
+using CommonIds::kStrButtonNo;
 inline constexpr unsigned kStrPasswordError = 9101;
 inline constexpr unsigned kStrFolderFailed = 9102;
 inline constexpr unsigned kStrAlreadyRunningRaised = 20300;
 inline constexpr unsigned kStrAlreadyRunning = 20301;
 inline constexpr unsigned kStrDamagedDatabase = 20302;
 inline constexpr unsigned kStrDamagedNotMoved = 20303;
+inline constexpr unsigned kStrRewritingProgress = 21400;  // %1 of %2 rows
 
 // The settings dialogs and the monitoring panel
 inline constexpr int kDlgDbSetting = 331;
@@ -123,13 +131,24 @@ inline constexpr int kCmdUserManage = 32781;
 inline constexpr int kCmdShutDown = 32825;
 inline constexpr int kCmdMonitorPanel = 32839;
 inline constexpr int kCmdWorkMode = 32844;
-inline constexpr unsigned kStrElement = 115;
+using RegistryIds::kStrElement;
 inline constexpr unsigned kStrDbSettings = 155;
 inline constexpr unsigned kStrCurrentValue = 179;
-inline constexpr unsigned kStrElementUnit = 192;
-inline constexpr unsigned kStrUserName = 196;     // 196 … 198: the user list's headings
+using RegistryIds::kStrElementUnit;
+inline constexpr unsigned kStrUserName = 196;     // the user list's headings
+inline constexpr unsigned kStrPermission = 197;
+inline constexpr unsigned kStrCreationTime = 198;
 inline constexpr unsigned kStrAdministrators = 199;
 inline constexpr unsigned kStrAverageUser = 200;
+inline constexpr unsigned kStrDeleteUserQuestion = 201;
+inline constexpr unsigned kStrDuplicateUser = 202;
+inline constexpr unsigned kStrUserFieldEmpty = 204;
+inline constexpr unsigned kStrPasswordMismatch = 205;
+inline constexpr unsigned kStrUserModified = 206;
+inline constexpr unsigned kStrEnterServer = 288;
+inline constexpr unsigned kStrEnterDatabase = 289;
+inline constexpr unsigned kStrEnterUser = 290;
+inline constexpr unsigned kStrEnterPassword = 291;
 inline constexpr unsigned kStrDbFailed = 292;
 inline constexpr unsigned kStrDbConnected = 293;
 inline constexpr unsigned kStrSaved = 324;

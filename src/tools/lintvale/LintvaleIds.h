@@ -1,0 +1,33 @@
+#pragma once
+
+// The web-site setup tool's numbered strings (res/lintvale/strings).
+namespace LintvaleIds {
+
+inline constexpr unsigned kStrServiceMissing = 1;
+inline constexpr unsigned kStrNoBrowserAccess = 2;
+inline constexpr unsigned kStrServiceError = 3;       // caption
+inline constexpr unsigned kStrOperationFailed = 4;
+inline constexpr unsigned kStrServiceStopped = 5;
+inline constexpr unsigned kStrWebService = 6;         // caption
+inline constexpr unsigned kStrForeignUnit = 8;        // %1: the unit or file
+inline constexpr unsigned kStrNoAnswer = 9;           // %1: seconds
+inline constexpr unsigned kStrCommandFailed = 10;     // %1: the command, %2: its output
+inline constexpr unsigned kStrCannotWrite = 11;       // %1: the file, %2: why
+inline constexpr unsigned kStrEndedAtStart = 12;
+inline constexpr unsigned kStrProcessNotEnded = 13;   // %1: the process id
+inline constexpr unsigned kStrNoLogin = 14;
+inline constexpr unsigned kStrListening = 15;         // %1: the address, %2: the port
+inline constexpr unsigned kStrEveryInterface = 16;
+inline constexpr unsigned kStrPrivilegedPort = 17;
+inline constexpr unsigned kStrSystemdService = 18;    // %1: the unit
+inline constexpr unsigned kStrBackgroundProcess = 19; // %1: the pid file
+inline constexpr unsigned kStrCannotStart = 21;       // %1: the program
+inline constexpr unsigned kStrOtherAnswers = 22;      // %1: the address, %2: the port
+inline constexpr unsigned kStrSetUpNotRunning = 23;   // %1: the address, %2: the port
+inline constexpr unsigned kStrNotRunning = 24;        // %1: the address, %2: the port
+inline constexpr unsigned kStrChecking = 25;          // %1: the address, %2: the port
+inline constexpr unsigned kStrManagerErrorCaption = 117;
+inline constexpr unsigned kStrNoServiceManager = 120; // %1: why
+inline constexpr unsigned kStrNoServerProgram = 121;  // %1: the program
+
+} // namespace LintvaleIds
