@@ -12,6 +12,7 @@ inline constexpr unsigned kStrElementFile = 462;       // "Lang/elepro.ini" by l
 inline constexpr unsigned kStrBkpBadName = 9211;
 inline constexpr unsigned kStrBkpExists = 9212;
 inline constexpr unsigned kStrBkpUnusable = 9216;
+inline constexpr unsigned kStrChangedSinceBackup = 21700;
 inline constexpr unsigned kStrDbFileMissing = 9401;    // %s: the file
 inline constexpr unsigned kStrNoPostgresDriver = 9402;
 inline constexpr unsigned kStrDbNotOpen = 9403;
