@@ -10,6 +10,7 @@
 
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
+#include "core/acquisition/AcquisitionIds.h"
 
 #include "core/acquisition/CommDlg.h"
 #include "core/common/ResStrings.h"
@@ -62,7 +63,7 @@ class PollingIntake : public RecordIntake
 public:
     explicit PollingIntake(MainFrameState& frame)
         : m_frame(frame)
-        , m_request{CmdType::RealtimeData, nullptr, LoadResString(146)}
+        , m_request{CmdType::RealtimeData, nullptr, LoadResString(AcquisitionIds::kStrDownloadRealtime)}
     {
     }
 

@@ -1,5 +1,6 @@
 #include "ui/GuiMessageBox.h"
 
+#include "core/common/CommonIds.h"
 #include "core/common/MessageBoxButtons.h"
 #include "core/common/ResStrings.h"
 #include "core/common/Session.h"
@@ -14,15 +15,6 @@ namespace {
 
 constexpr unsigned kIconMask = 0xF0;
 
-// Button texts the platform's own box would show in the program's language.
-constexpr unsigned kStringOk = 9001;
-constexpr unsigned kStringCancel = 9002;
-constexpr unsigned kStringAbort = 9003;
-constexpr unsigned kStringRetry = 9004;
-constexpr unsigned kStringIgnore = 9005;
-constexpr unsigned kStringYes = 9006;
-constexpr unsigned kStringNo = 9007;
-
 struct ButtonKind {
     int id;
     QMessageBox::StandardButton button;
@@ -30,13 +22,13 @@ struct ButtonKind {
 };
 
 constexpr ButtonKind kButtons[] = {
-    {IDOK, QMessageBox::Ok, kStringOk},
-    {IDCANCEL, QMessageBox::Cancel, kStringCancel},
-    {IDABORT, QMessageBox::Abort, kStringAbort},
-    {IDRETRY, QMessageBox::Retry, kStringRetry},
-    {IDIGNORE, QMessageBox::Ignore, kStringIgnore},
-    {IDYES, QMessageBox::Yes, kStringYes},
-    {IDNO, QMessageBox::No, kStringNo},
+    {IDOK, QMessageBox::Ok, CommonIds::kStrButtonOk},
+    {IDCANCEL, QMessageBox::Cancel, CommonIds::kStrButtonCancel},
+    {IDABORT, QMessageBox::Abort, CommonIds::kStrButtonAbort},
+    {IDRETRY, QMessageBox::Retry, CommonIds::kStrButtonRetry},
+    {IDIGNORE, QMessageBox::Ignore, CommonIds::kStrButtonIgnore},
+    {IDYES, QMessageBox::Yes, CommonIds::kStrButtonYes},
+    {IDNO, QMessageBox::No, CommonIds::kStrButtonNo},
 };
 
 const ButtonKind& KindOfId(int id)

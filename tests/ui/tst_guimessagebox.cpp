@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "core/common/CommonIds.h"
 
 #include "ui/GuiMessageBox.h"
 #include "core/common/MessageBox.h"
@@ -185,7 +186,7 @@ void TestGuiMessageBox::buttons()
     QCOMPARE(shownTexts, texts);
     QCOMPARE(shownDefault, defaultText);
     QCOMPARE(shownIcon, icon);
-    QCOMPARE(caption, LoadResString(120, language));
+    QCOMPARE(caption, LoadResString(CommonIds::kStrPrompt, language));
     QCOMPARE(text, u"Save finished!"_s);
     QVERIFY(modal);
     QCOMPARE(id, result);

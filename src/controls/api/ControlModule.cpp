@@ -1,5 +1,6 @@
 #include "controls/api/ControlModule.h"
 
+#include "controls/api/ControlIds.h"
 #include "core/common/ResStrings.h"
 #include "core/controls/ControlRegistration.h"
 #include "ui/UiTexts.h"
@@ -47,15 +48,15 @@ QString ControlModule::DialogText(int dialog, int control) const
 HRESULT ControlModule::RegisterServer(const QString& registryFile) const
 {
     // The registry keeps the identities' own (Chinese-and-English-neutral) type names.
-    const ModuleIdentity identity{m_typeLib, ModulePath(), LoadModuleString(m_module, 1, 1),
-                                  LoadModuleString(m_module, 2, 1)};
+    const ModuleIdentity identity{m_typeLib, ModulePath(), LoadModuleString(m_module, ControlIds::kStrControlName, 1),
+                                  LoadModuleString(m_module, ControlIds::kStrPropertyPageName, 1)};
     return ControlRegistration::RegisterModule(registryFile, identity);
 }
 
 HRESULT ControlModule::UnregisterServer(const QString& registryFile) const
 {
-    const ModuleIdentity identity{m_typeLib, ModulePath(), LoadModuleString(m_module, 1, 1),
-                                  LoadModuleString(m_module, 2, 1)};
+    const ModuleIdentity identity{m_typeLib, ModulePath(), LoadModuleString(m_module, ControlIds::kStrControlName, 1),
+                                  LoadModuleString(m_module, ControlIds::kStrPropertyPageName, 1)};
     return ControlRegistration::UnregisterModule(registryFile, identity);
 }
 

@@ -1,5 +1,6 @@
 #include "controls/api/PropertySheetDlg.h"
 
+#include "controls/api/ControlIds.h"
 #include "controls/api/ControlModule.h"
 
 #include <QDialogButtonBox>
@@ -16,19 +17,17 @@ constexpr int kSheetDialog = 0;
 constexpr int kSheetOk = 1;
 constexpr int kSheetCancel = 2;
 constexpr int kSheetApply = 3;
-// String 200: the page's caption.
-constexpr unsigned kPageCaption = 200;
 
 } // namespace
 
 PropertySheetDlg::PropertySheetDlg(const ControlModule& module, IPropertyPage* page, QObject* control, QWidget* parent)
     : QDialog(parent), m_page(page)
 {
-    setWindowTitle(module.String(1) + module.DialogText(kSheetDialog, 0));
+    setWindowTitle(module.String(ControlIds::kStrControlName) + module.DialogText(kSheetDialog, 0));
     auto* tabs = new QTabWidget(this);
     m_pageWidget = page->CreatePage(tabs);
     page->SetObject(control);
-    tabs->addTab(m_pageWidget, module.String(kPageCaption));
+    tabs->addTab(m_pageWidget, module.String(ControlIds::kStrGeneralPage));
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(module.DialogText(kSheetDialog, kSheetOk), QDialogButtonBox::AcceptRole);

@@ -1,6 +1,7 @@
 #include "controls/dunmarl/DialPicture.h"
 
 #include "controls/api/ControlModule.h"
+#include "controls/dunmarl/DunmarlIds.h"
 #include "core/common/ResStrings.h"
 
 #include "controls/common/MeterPaint.h"
@@ -74,7 +75,7 @@ QImage DrawDial(int language)
     // North, east, south and west in the running language (the module's texts 340 to 343).
     for (int i = 0; i < 4; ++i) {
         const double a = i * std::numbers::pi / 2;
-        const QString name = LoadModuleString(u"dunmarl"_s, 340 + unsigned(i), language);
+        const QString name = LoadModuleString(u"dunmarl"_s, DunmarlIds::kStrDialNorth + unsigned(i), language);
         const QFontMetricsF m(p.font());
         const QPointF at(c.x() + std::sin(a) * 44, c.y() - std::cos(a) * 44);
         p.drawText(QPointF(at.x() - m.horizontalAdvance(name) / 2, at.y() + m.ascent() / 2 - 1), name);

@@ -2,6 +2,7 @@
 
 #include "controls/dunmarl/DialPicture.h"
 #include "controls/api/ControlModule.h"
+#include "controls/dunmarl/DunmarlIds.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
 
@@ -15,12 +16,6 @@ using namespace MeterPaint;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The module's texts of the meter; see its string table.
-constexpr unsigned kStrForceFirst = 300;   // the classes from the strongest down
-constexpr unsigned kStrWindFirst = 320;    // the sixteen winds from north clockwise
-constexpr unsigned kStrCalm = 336;
-constexpr unsigned kStrDefaultTitle = 337;
 
 QString Text(unsigned id)
 {
@@ -56,7 +51,7 @@ QString CRoundMeterStc::ForceClassText(double speed)
 {
     for (unsigned i = 0; i < std::size(kForceLimits); ++i) {
         if (speed >= kForceLimits[i])
-            return Text(kStrForceFirst + i);
+            return Text(DunmarlIds::kStrForceFirst + i);
     }
     return QString();
 }
@@ -65,9 +60,9 @@ QString CRoundMeterStc::CompassText(double direction)
 {
     for (const CompassRow& row : kCompass) {
         if (direction >= row.low && direction <= row.high)
-            return Text(kStrWindFirst + row.wind);
+            return Text(DunmarlIds::kStrWindFirst + row.wind);
     }
-    return Text(kStrCalm);
+    return Text(DunmarlIds::kStrCalm);
 }
 
 QString CRoundMeterStc::JoinedTitle() const
@@ -76,7 +71,7 @@ QString CRoundMeterStc::JoinedTitle() const
     if (!m_speedTitle.isEmpty() && !m_dirTitle.isEmpty())
         title = m_speedTitle + u'/' + m_dirTitle;
     if (title.isEmpty())
-        title = Text(kStrDefaultTitle);
+        title = Text(DunmarlIds::kStrDefaultTitle);
     return title;
 }
 

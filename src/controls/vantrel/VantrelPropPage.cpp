@@ -2,6 +2,7 @@
 
 #include "controls/api/ControlModule.h"
 #include "controls/common/MeterPaint.h"
+#include "controls/vantrel/VantrelIds.h"
 #include "core/common/NumberText.h"
 
 #include <QColorDialog>
@@ -27,7 +28,6 @@ constexpr int kEditPrecision = 207;
 constexpr int kEditMinVal = 208;
 constexpr int kEditMaxVal = 209;
 constexpr int kSwatch = 210;
-constexpr unsigned kStrRange = 201;
 
 // Dialog units of the page's font to pixels.
 constexpr double kDluX = 1.75;
@@ -184,7 +184,7 @@ bool CVantrelPropPage::Apply()
     for (int id : {kEditTrans, kEditPrecision}) {
         const int value = id == kEditTrans ? trans : precision;
         if (value < 0 || value > 255) {
-            QMessageBox::warning(m_page, QString(), m_module.String(kStrRange));
+            QMessageBox::warning(m_page, QString(), m_module.String(VantrelIds::kStrByteRange));
             m_page->Edit(id)->setFocus();
             m_page->Edit(id)->selectAll();
             return false;

@@ -1,5 +1,6 @@
 #include "core/acquisition/CommDlg.h"
 
+#include "core/acquisition/AcquisitionIds.h"
 #include "core/acquisition/CmdHeaderData.h"
 #include "core/acquisition/CommHost.h"
 #include "core/acquisition/DeviceType.h"
@@ -24,11 +25,6 @@ namespace {
 const QString kHeartbeat = u"heartbeat!"_s;
 // A raw reply goes to its requester in blocks of at least this many bytes.
 constexpr qsizetype kRawBlock = 8;
-
-constexpr unsigned int kRealtimeCaption = 146;
-constexpr unsigned int kHistoryCaption = 147;
-constexpr unsigned int kCheckError = 148;
-constexpr unsigned int kFinished = 151;
 
 bool IsSerialPort(int port)
 {
@@ -245,17 +241,17 @@ void CCommDlg::OnCommReply(const QByteArray& reply, const CCmdHeaderData& comman
         OnRawReply(reply, command);
         break;
     case CmdType::WriteConfig:
-        host->StatusText(LoadResString(435), FacIndex);
+        host->StatusText(LoadResString(AcquisitionIds::kStrConfigWritten), FacIndex);
         break;
     case CmdType::ManualMode:
-        host->StatusText(LoadResString(436), FacIndex);
+        host->StatusText(LoadResString(AcquisitionIds::kStrManualMode), FacIndex);
         break;
     case CmdType::AutoMode:
-        host->StatusText(LoadResString(437), FacIndex);
+        host->StatusText(LoadResString(AcquisitionIds::kStrAutomaticMode), FacIndex);
         break;
     case CmdType::DataReturn:
     case CmdType::DataReturnAlt:
-        host->StatusText(LoadResString(438), FacIndex);
+        host->StatusText(LoadResString(AcquisitionIds::kStrDataReturned), FacIndex);
         break;
     default:
         break;
@@ -299,7 +295,7 @@ void CCommDlg::DeliverRealtime(CommHost& host, const ICDeviceType& driver, const
 
     StampWithClock(sample);
     host.RealtimeRecord(FacIndex, sample);
-    const QString text = DownloadText(kRealtimeCaption, kFinished, false);
+    const QString text = DownloadText(AcquisitionIds::kStrDownloadRealtime, AcquisitionIds::kStrDownloadFinished, false);
     host.StatusText(text, FacIndex);
     host.Balloon(text);
 }
@@ -336,7 +332,7 @@ void CCommDlg::OnHistoryReply(CommHost& host, const QByteArray& bytes, const CCm
     // The end of the stored data, or a reply the driver refused: only the
     // first finishes the download.
     const QString text =
-        DownloadText(kHistoryCaption, status == ParseStatus::NoRecords ? kFinished : kCheckError, true);
+        DownloadText(AcquisitionIds::kStrDownloadHistory, status == ParseStatus::NoRecords ? AcquisitionIds::kStrDownloadFinished : AcquisitionIds::kStrCheckError, true);
     host.StatusText(text, FacIndex);
     CLogFile::WriteLog(text);
     host.Balloon(text);
@@ -350,10 +346,10 @@ void CCommDlg::OnHistoryStored(QObject* requester, bool more)
     if (more) {
         const QString line = u"["_s + name + u"] 下载完毕，发送下一条读取历史命令。"_s;
         CLogFile::WriteLog(line);
-        RequestHistory({CmdType::History, requester, LoadResString(kHistoryCaption)});
+        RequestHistory({CmdType::History, requester, LoadResString(AcquisitionIds::kStrDownloadHistory)});
         host->Balloon(line);
     } else {
-        const QString text = DownloadText(kHistoryCaption, kFinished, false);
+        const QString text = DownloadText(AcquisitionIds::kStrDownloadHistory, AcquisitionIds::kStrDownloadFinished, false);
         host->StatusText(text, FacIndex);
         host->Balloon(text);
     }

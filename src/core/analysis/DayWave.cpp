@@ -1,6 +1,7 @@
 #include "core/analysis/DayWave.h"
 
 #include "core/analysis/AnalysisDb.h"
+#include "core/analysis/AnalysisIds.h"
 #include "core/analysis/TextFormat.h"
 #include "core/common/AppDir.h"
 #include "core/common/CommonHelpers.h"
@@ -19,7 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr unsigned kStrDayLabel = 287;
 constexpr qint64 kDay = 86400;
 
 // Day d of the month is (d 00:00:00, d + 1 00:00:00]: the reading stamped at
@@ -207,7 +207,7 @@ DayWaveMonth MakeDayWaveMonth(int year, int month, const DayValues& values, int 
     m.days = DaysInMonth(year, month);
     m.element = element;
     m.station = station;
-    const QString label = LoadResString(kStrDayLabel);
+    const QString label = LoadResString(AnalysisIds::kStrDayWaveLabel);
     std::optional<double> lowest;
     std::optional<double> highest;
     for (int i = 0; i < 31; ++i) {

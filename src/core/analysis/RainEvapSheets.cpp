@@ -1,6 +1,8 @@
 #include "core/analysis/RainEvapSheets.h"
 
+#include "core/analysis/AnalysisIds.h"
 #include "core/analysis/CellFormat.h"
+#include "core/analysis/StatisticsIds.h"
 #include "core/common/ResStrings.h"
 
 #include <QRegularExpression>
@@ -10,16 +12,6 @@ using namespace Qt::StringLiterals;
 namespace SpecialSheets {
 
 namespace {
-
-constexpr unsigned kStrDayLabel = 252;
-constexpr unsigned kStrMonthLabel = 285;
-constexpr unsigned kStrDate = 334;
-constexpr unsigned kStrRainTotal = 335;
-constexpr unsigned kStrHour = 339;
-constexpr unsigned kStrAdded = 342;
-constexpr unsigned kStrEvaporation = 343;
-constexpr unsigned kStrEarlierLevel = 344;
-constexpr unsigned kStrLaterLevel = 345;
 
 constexpr int kRainBaseCode = 104;
 
@@ -52,34 +44,34 @@ QString FormatNumbers(const QString& pattern, std::initializer_list<int> numbers
 
 QString DayLabel(const QDate& day)
 {
-    return FormatNumbers(LoadResString(kStrDayLabel), {day.year(), day.month(), day.day()});
+    return FormatNumbers(LoadResString(StatisticsIds::kStrDayLabel), {day.year(), day.month(), day.day()});
 }
 
 QString MonthLabel(int year, int month)
 {
-    return FormatNumbers(LoadResString(kStrMonthLabel), {year, month});
+    return FormatNumbers(LoadResString(AnalysisIds::kStrMonthTitle), {year, month});
 }
 
 QString HourText(int hour)
 {
-    return FormatNumbers(LoadResString(kStrHour), {hour});
+    return FormatNumbers(LoadResString(AnalysisIds::kStrHourHeading), {hour});
 }
 
 QStringList RainfallHeadings(int hour)
 {
-    return {LoadResString(kStrDate), FormatNumbers(LoadResString(kStrRainTotal), {hour, hour})};
+    return {LoadResString(AnalysisIds::kStrSheetDate), FormatNumbers(LoadResString(AnalysisIds::kStrRainTotalHeading), {hour, hour})};
 }
 
 QStringList EvaporationDailyHeadings(int hour)
 {
-    return {LoadResString(kStrDate), FormatNumbers(LoadResString(kStrEarlierLevel), {hour}),
-            FormatNumbers(LoadResString(kStrLaterLevel), {hour}), LoadResString(kStrAdded),
-            LoadResString(kStrEvaporation)};
+    return {LoadResString(AnalysisIds::kStrSheetDate), FormatNumbers(LoadResString(AnalysisIds::kStrEarlierLevelHeading), {hour}),
+            FormatNumbers(LoadResString(AnalysisIds::kStrLaterLevelHeading), {hour}), LoadResString(AnalysisIds::kStrWaterAddedHeading),
+            LoadResString(AnalysisIds::kStrEvaporationHeading)};
 }
 
 QStringList EvaporationMonthlyHeadings()
 {
-    return {LoadResString(kStrDate), LoadResString(kStrEvaporation)};
+    return {LoadResString(AnalysisIds::kStrSheetDate), LoadResString(AnalysisIds::kStrEvaporationHeading)};
 }
 
 Run Rainfall(DbConnection& data, const QString& table, int idfac, int channel,

@@ -1,5 +1,6 @@
 #include "core/common/MessageBox.h"
 
+#include "core/common/CommonIds.h"
 #include "core/common/MessageBoxButtons.h"
 #include "core/common/ResStrings.h"
 
@@ -60,7 +61,7 @@ MessageBoxHandler* SetMessageBoxHandler(MessageBoxHandler* handler)
 int ShowMessage(QString text, QString caption, unsigned type)
 {
     if (caption.isEmpty())
-        caption = LoadResString(120);
+        caption = LoadResString(CommonIds::kStrPrompt);
     if (MessageBoxHandler* handler = g_handler.load())
         return handler->Show(text, caption, type);
     PrintBox(text, caption);
@@ -70,7 +71,7 @@ int ShowMessage(QString text, QString caption, unsigned type)
 void PostMessageBox(QString text, QString caption, unsigned type)
 {
     if (caption.isEmpty())
-        caption = LoadResString(120);
+        caption = LoadResString(CommonIds::kStrPrompt);
     if (MessageBoxHandler* handler = g_handler.load()) {
         handler->Post(text, caption, type);
         return;

@@ -1,6 +1,7 @@
 #include "core/registry/ElementCatalogue.h"
 
 #include "core/registry/OperateEqu.h"
+#include "core/storage/StorageIds.h"
 
 #include "core/common/AppDir.h"
 #include "core/common/IniFile.h"
@@ -50,7 +51,7 @@ void ElementCatalogue::Clear()
 
 void ElementCatalogue::InitEleInfo()
 {
-    LoadFiles(AppPath(LoadResString(461)), AppPath(LoadResString(462)));
+    LoadFiles(AppPath(LoadResString(StorageIds::kStrDeviceTypeFile)), AppPath(LoadResString(StorageIds::kStrElementFile)));
     LoadUserElements();
 }
 
@@ -101,7 +102,7 @@ void ElementCatalogue::LoadUserElements()
     const QString caption = u"CMainFrame::InitEleInfo"_s;
     QSqlQuery q;
     if (!m_stationDb || !m_stationDb->IsOpen()) {
-        ShowMessage(LoadResString(9403), caption, MB_OK);
+        ShowMessage(LoadResString(StorageIds::kStrDbNotOpen), caption, MB_OK);
         return;
     }
     if (!m_stationDb->Prepare(q, u"SELECT FacIndex, UserEle, ParentEle, UserDefName, AdjustValue "
@@ -188,7 +189,7 @@ bool ElementCatalogue::AddUserDefEle(CUserDefEle& element, bool save)
     if (save) {
         const QString caption = u"CMainFrame::AddUserDefEle"_s;
         if (!m_stationDb || !m_stationDb->IsOpen()) {
-            ShowMessage(LoadResString(9403), caption, MB_OK);
+            ShowMessage(LoadResString(StorageIds::kStrDbNotOpen), caption, MB_OK);
             return false;
         }
         if (!m_stationDb->Exec(u"INSERT INTO elepro (FacIndex, UserEle, ParentEle, UserDefName, "
@@ -209,7 +210,7 @@ bool ElementCatalogue::DelAllUserDefEle(int FacIndex)
 {
     const QString caption = u"CMainFrame::DelAllUserDefEle"_s;
     if (!m_stationDb || !m_stationDb->IsOpen()) {
-        ShowMessage(LoadResString(9403), caption, MB_OK);
+        ShowMessage(LoadResString(StorageIds::kStrDbNotOpen), caption, MB_OK);
         return false;
     }
     if (!m_stationDb->Exec(u"DELETE FROM elepro WHERE FacIndex = ?"_s, {FacIndex})) {
@@ -228,7 +229,7 @@ bool ElementCatalogue::ReplaceUserDefEle(int FacIndex, const QList<CUserDefEle>&
     if (FacIndex < 1 || FacIndex > m_stations.count())
         return false;
     if (!m_stationDb || !m_stationDb->IsOpen()) {
-        ShowMessage(LoadResString(9403), caption, MB_OK);
+        ShowMessage(LoadResString(StorageIds::kStrDbNotOpen), caption, MB_OK);
         return false;
     }
     QList<QPair<QString, QVariantList>> statements;

@@ -1,10 +1,12 @@
 #include "core/registry/ElementPagesModel.h"
 
+#include "core/common/CommonIds.h"
 #include "core/common/MessageBox.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/ElementCatalogue.h"
 #include "core/registry/OperateEqu.h"
+#include "core/registry/RegistryIds.h"
 #include "core/registry/StationSheetHost.h"
 #include "core/registry/StationSheetModel.h"
 
@@ -20,8 +22,6 @@ constexpr int kNoElement = 100;
 constexpr int kFirstBase = 101;
 constexpr int kFirstUser = 501;
 constexpr int kEvaporation = 110;
-constexpr unsigned kStrElementsPage = 107;
-constexpr unsigned kStrNoElement = 20603;
 
 } // namespace
 
@@ -86,7 +86,7 @@ bool ElementPagesModel::ElementEditEnd(int row, int column, const QString& name)
     }
     for (int i = 0; i < m_elementRows.size(); ++i) {
         if (i != row && column == 1 && m_elementRows[i].name == name) {
-            ShowMessage(LoadResString(119), LoadResString(120), MB_OK | MB_ICONINFORMATION);
+            ShowMessage(LoadResString(RegistryIds::kStrSameElement), LoadResString(CommonIds::kStrPrompt), MB_OK | MB_ICONINFORMATION);
             return false;
         }
     }
@@ -147,7 +147,7 @@ void ElementPagesModel::SaveElements()
     const bool noElement = !m_elementRows.isEmpty()
         && std::none_of(std::begin(codes), std::end(codes),
                         [](int code) { return (code >= kFirstBase && code <= 499) || code >= kFirstUser; });
-    ShowMessage(noElement ? LoadResString(kStrNoElement).arg(LoadResString(kStrElementsPage)) : LoadResString(213),
+    ShowMessage(noElement ? LoadResString(RegistryIds::kStrNoElement).arg(LoadResString(RegistryIds::kStrElementsPage)) : LoadResString(RegistryIds::kStrSaveFinished),
                 QString(), MB_OK);
 }
 
@@ -221,17 +221,17 @@ QList<QPair<QString, QString>> ElementPagesModel::CustomAttributes(int row) cons
     if (row < 0 || row >= m_customRows.size()
         || !m_sheet.Host().Catalogue().FindBaseElement(m_customRows[row].parentCode, base))
         return {};
-    return {{LoadResString(192), base.unit},
-            {LoadResString(194), FormatG(base.min)},
-            {LoadResString(193), FormatG(base.max)},
-            {LoadResString(195), base.prec}};
+    return {{LoadResString(RegistryIds::kStrElementUnit), base.unit},
+            {LoadResString(RegistryIds::kStrLowerRange), FormatG(base.min)},
+            {LoadResString(RegistryIds::kStrUpperRange), FormatG(base.max)},
+            {LoadResString(RegistryIds::kStrPrecision), base.prec}};
 }
 
 bool ElementPagesModel::CustomOk()
 {
     for (const CustomRow& row : m_customRows) {
         if (!row.name.isEmpty() && row.parentName.isEmpty()) {
-            ShowMessage(LoadResString(121), LoadResString(120), MB_OK);
+            ShowMessage(LoadResString(RegistryIds::kStrNotEmpty), LoadResString(CommonIds::kStrPrompt), MB_OK);
             return false;
         }
     }
@@ -305,7 +305,7 @@ void ElementPagesModel::FillSensors()
         }
         if (row.baseCode == kEvaporation) {
             row.button = true;
-            row.value = LoadResString(364);
+            row.value = LoadResString(RegistryIds::kStrClickToAddWater);
         }
         m_sensorRows.append(row);
     }
@@ -338,5 +338,5 @@ void ElementPagesModel::SaveSensors()
         }
         host.UpdateStation(station.FacIndex, station, true);
     }
-    ShowMessage(LoadResString(213), QString(), MB_OK);
+    ShowMessage(LoadResString(RegistryIds::kStrSaveFinished), QString(), MB_OK);
 }

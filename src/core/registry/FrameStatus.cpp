@@ -1,6 +1,7 @@
 #include "core/registry/FrameStatus.h"
 
 #include "core/common/ResStrings.h"
+#include "core/registry/RegistryIds.h"
 
 FrameStatus::FrameStatus(QObject* parent) : QObject(parent) {}
 
@@ -28,5 +29,5 @@ void FrameStatus::ShowTrayBalloon(const QString& text)
 {
     if (!m_bShowPrompt)
         return;
-    emit trayBalloonRequested(LoadResString(158).left(63), text.left(255));
+    emit trayBalloonRequested(LoadResString(RegistryIds::kStrTip).left(63), text.left(255));
 }

@@ -7,6 +7,7 @@
 #include "core/common/ResStrings.h"
 #include "core/registry/ElementCatalogue.h"
 #include "core/registry/OperateEqu.h"
+#include "core/registry/RegistryIds.h"
 #include "core/registry/SheetLimits.h"
 #include "core/registry/StationSheetHost.h"
 #include "core/registry/StationSheetModel.h"
@@ -22,9 +23,6 @@ namespace {
 
 constexpr int kFirstUser = 501;
 constexpr int kMaxUserCount = 999;
-constexpr int kStrInvalidValue = 9703;
-constexpr int kStrValueTooLong = 9704;
-constexpr int kStrNotGbk = 9705;
 
 // Texts are one line each in the file.
 QString OneLine(QString text)
@@ -55,7 +53,7 @@ public:
     {
         const QString value = m_file.ReadString(m_section, key, def);
         if (value.size() > StationFile::kValueCap)
-            Fail(kStrValueTooLong, key, QString());
+            Fail(RegistryIds::kStrValueTooLong, key, QString());
         return value;
     }
 
@@ -66,7 +64,7 @@ public:
         const QString text = Text(key, QString());
         const int value = LeadingInt(text);
         if (value < low || value > high)
-            Fail(kStrInvalidValue, key, text);
+            Fail(RegistryIds::kStrInvalidValue, key, text);
         return value;
     }
 
@@ -175,7 +173,7 @@ bool ReadStation(const IniFile& file, CStationRecord& r, QString& error)
     const int cycles[2] = {r.GetCurDownloadCycle(), r.GetHisDownloadCycle()};
     for (int i = 0; i < 2; ++i) {
         if (cycles[i] < 1 || cycles[i] > SheetLimits::kSecondsMax) {
-            s.Fail(kStrInvalidValue, u"ResCmd "_s + (i == 0 ? u"CAI"_s : u"HAI"_s), FormatInt(cycles[i]));
+            s.Fail(RegistryIds::kStrInvalidValue, u"ResCmd "_s + (i == 0 ? u"CAI"_s : u"HAI"_s), FormatInt(cycles[i]));
             return false;
         }
     }
@@ -229,30 +227,30 @@ bool StationFile::Parse(const QString& path, const ElementCatalogue& catalogue, 
 bool StationFile::Save(StationSheetModel& sheet, const QString& path)
 {
     if (path.isEmpty()) {
-        ShowMessage(LoadResString(129), QString(), MB_OK);
+        ShowMessage(LoadResString(RegistryIds::kStrEnterFileName), QString(), MB_OK);
         return false;
     }
     QByteArray bytes;
     QString badKey;
     if (!Encode(sheet.m_station, sheet.Host().Catalogue(), bytes, badKey)) {
-        ShowMessage(LoadResString(kStrNotGbk).arg(badKey), LoadResString(130), MB_OK);
+        ShowMessage(LoadResString(RegistryIds::kStrNotGbk).arg(badKey), LoadResString(RegistryIds::kStrFileSaveFailed), MB_OK);
         return false;
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
         || !file.flush()) {
-        ShowMessage(file.errorString().left(1023), LoadResString(130), MB_OK);
+        ShowMessage(file.errorString().left(1023), LoadResString(RegistryIds::kStrFileSaveFailed), MB_OK);
         return false;
     }
     file.close();
-    ShowMessage(LoadResString(131), QString(), MB_OK);
+    ShowMessage(LoadResString(RegistryIds::kStrFileExported), QString(), MB_OK);
     return true;
 }
 
 bool StationFile::Load(StationSheetModel& sheet, const QString& path)
 {
     if (path.isEmpty()) {
-        ShowMessage(LoadResString(129), QString(), MB_OK);
+        ShowMessage(LoadResString(RegistryIds::kStrEnterFileName), QString(), MB_OK);
         return false;
     }
     StationSheetHost& host = sheet.Host();
@@ -276,6 +274,6 @@ bool StationFile::Load(StationSheetModel& sheet, const QString& path)
         host.Catalogue().ReplaceUserDefEle(FacIndex, contents.elements, sheet.m_station.ResCmd);
         sheet.PublishStation();
     }
-    ShowMessage(LoadResString(213), QString(), MB_OK);
+    ShowMessage(LoadResString(RegistryIds::kStrSaveFinished), QString(), MB_OK);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
+#include "core/registry/RegistryIds.h"
 
 #include <QStringView>
 
@@ -154,12 +155,12 @@ void ReadAlarmEntry(QStringView text, CAlarmConfig& cfg)
 } // namespace
 
 CStationRecord::CStationRecord()
-    : FacName(LoadResString(440))
+    : FacName(LoadResString(RegistryIds::kStrDefaultStationName))
     , CommSet(u"9600,0,8,0"_s)
     , NetRIP(u"127.0.0.1"_s)
-    , Wele(LoadResString(386))
+    , Wele(LoadResString(RegistryIds::kStrWeatherStation))
     , WeleT(DefaultLocationText())
-    , Remark(LoadResString(441))
+    , Remark(LoadResString(RegistryIds::kStrUnnamed))
     , ResCmd(DefaultResCmd())
     , ResWarn(DefaultResWarn())
 {

@@ -2,6 +2,7 @@
 
 #include "core/registry/FrameStatus.h"
 #include "core/registry/StationLoader.h"
+#include "core/storage/StorageIds.h"
 
 #include "core/common/AppDir.h"
 #include "core/common/MessageBox.h"
@@ -57,7 +58,7 @@ bool StationRegistry::LoadStations()
 {
     if (!m_pConn.IsOpen()) {
         m_equ.Clear();
-        ShowMessage(LoadResString(9403), u"CMainFrame::InitEquInfo"_s, MB_OK);
+        ShowMessage(LoadResString(StorageIds::kStrDbNotOpen), u"CMainFrame::InitEquInfo"_s, MB_OK);
         return false;
     }
     return StationLoader::Load(m_pConn, m_equ);

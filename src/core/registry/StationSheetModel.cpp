@@ -4,6 +4,7 @@
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/OperateEqu.h"
+#include "core/registry/RegistryIds.h"
 #include "core/registry/SheetLimits.h"
 #include "core/registry/StationSheetHost.h"
 
@@ -100,7 +101,7 @@ int StationSheetModel::SelectedGroupRow() const
 StationSheetModel::DeviceField StationSheetModel::SaveDevice(const DeviceInput& input)
 {
     if (input.groupText.isEmpty()) {
-        Prompt(122);
+        Prompt(RegistryIds::kStrSelectGroup);
         return DeviceField::Group;
     }
     int entry = -1;
@@ -124,22 +125,22 @@ StationSheetModel::DeviceField StationSheetModel::SaveDevice(const DeviceInput& 
 
     m_station.FacName = input.name;
     if (m_station.FacName.isEmpty()) {
-        Prompt(123);
+        Prompt(RegistryIds::kStrEnterName);
         return DeviceField::Name;
     }
     if (input.type <= 0) {
-        Prompt(124);
+        Prompt(RegistryIds::kStrSelectType);
         return DeviceField::Type;
     }
     m_station.FacType = input.type;
     if (input.comm <= 0) {
-        Prompt(125);
+        Prompt(RegistryIds::kStrSelectComm);
         return DeviceField::Comm;
     }
     m_station.FacComm = input.comm;
     int address = 0;
     if (!ParseBounded(input.address, SheetLimits::kAddressMin, SheetLimits::kAddressMax, address)) {
-        Prompt(126);
+        Prompt(RegistryIds::kStrSetAddress);
         return DeviceField::Address;
     }
     m_station.FacAddress = address;
@@ -204,16 +205,16 @@ StationSheetModel::IoField StationSheetModel::SaveIo(const QString& timeOut, con
 {
     int value = 0;
     if (!ParseBounded(timeOut, SheetLimits::kTimeOutMin, SheetLimits::kSecondsMax, value)) {
-        Prompt(121);
+        Prompt(RegistryIds::kStrNotEmpty);
         return IoField::TimeOut;
     }
     m_station.TimeOut = value;
     if (!ParseBounded(reload, 0, SheetLimits::kReLoadMax, value)) {
-        Prompt(121);
+        Prompt(RegistryIds::kStrNotEmpty);
         return IoField::ReLoad;
     }
     m_station.ReLoad = value;
     PublishStation();
-    Prompt(213);
+    Prompt(RegistryIds::kStrSaveFinished);
     return IoField::None;
 }

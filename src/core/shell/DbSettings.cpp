@@ -20,13 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr unsigned kStrServer = 288;
-constexpr unsigned kStrDatabase = 289;
-constexpr unsigned kStrUser = 290;
-constexpr unsigned kStrPassword = 291;
-constexpr unsigned kStrChangeDb = 156;
-constexpr unsigned kStrRestart = 157;
-
 std::atomic<int> g_activeWorkers{0};
 
 // At the program's end a worker may still wait for its server; the database
@@ -79,13 +72,13 @@ Fields InitialFields()
 unsigned CheckFields(const Fields& fields)
 {
     if (!WorkModeSettings::IsServerAddress(fields.server))
-        return kStrServer;
+        return HostIds::kStrEnterServer;
     if (fields.database.isEmpty())
-        return kStrDatabase;
+        return HostIds::kStrEnterDatabase;
     if (fields.user.isEmpty())
-        return kStrUser;
+        return HostIds::kStrEnterUser;
     if (fields.password.isEmpty())
-        return kStrPassword;
+        return HostIds::kStrEnterPassword;
     return 0;
 }
 
@@ -139,7 +132,7 @@ bool Permitted()
 
 bool AskChange()
 {
-    return ShowMessage(LoadResString(kStrChangeDb), QString(), MB_YESNO | MB_ICONINFORMATION) == IDYES;
+    return ShowMessage(LoadResString(HostIds::kStrChangeDb), QString(), MB_YESNO | MB_ICONINFORMATION) == IDYES;
 }
 
 void ChooseEmbedded(bool checked)
@@ -150,7 +143,7 @@ void ChooseEmbedded(bool checked)
     config.ClearReadOnly();
     config.SetDbMenuID(HostIds::kCmdAccess);
     config.SetDbType(0);
-    ShowMessage(LoadResString(kStrRestart), QString(), MB_ICONINFORMATION);
+    ShowMessage(LoadResString(HostIds::kStrAfterRestart), QString(), MB_ICONINFORMATION);
 }
 
 void ChooseServerAccepted()
@@ -159,7 +152,7 @@ void ChooseServerAccepted()
     config.ClearReadOnly();
     config.SetDbMenuID(HostIds::kCmdSqlServer);
     config.SetDbType(1);
-    ShowMessage(LoadResString(kStrRestart), QString(), MB_ICONINFORMATION);
+    ShowMessage(LoadResString(HostIds::kStrAfterRestart), QString(), MB_ICONINFORMATION);
 }
 
 } // namespace DbSettings

@@ -5,17 +5,11 @@
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/shell/HostIds.h"
 
 #include <QProcess>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-constexpr unsigned kStrShutdownFailed = 166;
-constexpr unsigned kStrShutdownSkipped = 20604;
-
-} // namespace
 
 ShutdownSchedule::ShutdownSchedule(QObject* parent) : QObject(parent) {}
 
@@ -95,7 +89,7 @@ void ShutdownSchedule::Tick(const QDateTime& now)
     const QDateTime latest = LatestSetTime(now, m_setTime);
     m_firedOn = latest.date();
     if (due == Due::Missed) {
-        CLogFile::WriteLog(LoadResString(kStrShutdownSkipped)
+        CLogFile::WriteLog(LoadResString(HostIds::kStrShutdownSkipped)
                                .arg(latest.toString(u"yyyy-MM-dd HH:mm:ss"_s), now.toString(u"yyyy-MM-dd HH:mm:ss"_s)));
         return;
     }
@@ -135,5 +129,5 @@ void ShutdownSchedule::ReportFailure()
 {
     emit requestFailed();
     // Posted: the clock of the window goes on while the message is up.
-    PostMessageBox(LoadResString(kStrShutdownFailed), QString(), MB_ICONERROR);
+    PostMessageBox(LoadResString(HostIds::kStrShutdownFailed), QString(), MB_ICONERROR);
 }

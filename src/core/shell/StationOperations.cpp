@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr unsigned kStrDeleteStation = 20601;
-constexpr unsigned kStrDeleteStationData = 149;
-
 bool IsElementCode(int code)
 {
     return (code >= 101 && code <= 499) || code >= 501;
@@ -95,10 +92,10 @@ bool MainFrameState::DeleteStation(int FacIndex, bool deleteOwnRows)
 MainFrameState::DeleteAnswer MainFrameState::AskDeleteStation(const CStationRecord& station)
 {
     const QString caption = LoadResString(HostIds::kStrPrompt);
-    if (ShowMessage(LoadResString(kStrDeleteStation).arg(station.FacName), caption, MB_YESNO | MB_ICONQUESTION)
+    if (ShowMessage(LoadResString(HostIds::kStrDeleteStation).arg(station.FacName), caption, MB_YESNO | MB_ICONQUESTION)
         != IDYES)
         return DeleteAnswer::Cancel;
-    return ShowMessage(LoadResString(kStrDeleteStationData), caption, MB_YESNO | MB_ICONQUESTION) == IDYES
+    return ShowMessage(LoadResString(HostIds::kStrDeleteStationData), caption, MB_YESNO | MB_ICONQUESTION) == IDYES
         ? DeleteAnswer::DeleteRows
         : DeleteAnswer::KeepRows;
 }

@@ -1,5 +1,6 @@
 #include "core/shell/UserManager.h"
 
+#include "core/shell/HostIds.h"
 #include "core/shell/PasswordHash.h"
 #include "core/shell/ShellGlobals.h"
 
@@ -16,12 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr unsigned kStrDeleteQuestion = 201;
-constexpr unsigned kStrDuplicateName = 202;
-constexpr unsigned kStrEmptyField = 204;
-constexpr unsigned kStrMismatch = 205;
-constexpr unsigned kStrModified = 206;
 
 void Tell(unsigned id, unsigned type = MB_OK)
 {
@@ -115,11 +110,11 @@ bool UserManager::NameTakenByOther(const QString& name, int exceptRow) const
 UserManager::Result UserManager::CheckFields(const Input& input)
 {
     if (input.name.isEmpty() || input.password.isEmpty()) {
-        Tell(kStrEmptyField);
+        Tell(HostIds::kStrUserFieldEmpty);
         return Result::EmptyField;
     }
     if (input.password != input.confirmation) {
-        Tell(kStrMismatch);
+        Tell(HostIds::kStrPasswordMismatch);
         return Result::Mismatch;
     }
     return Result::Done;
@@ -132,7 +127,7 @@ UserManager::Result UserManager::AddUser(const Input& input, const QString& crea
     if (const Result check = CheckFields(input); check != Result::Done)
         return check;
     if (NameTakenByOther(input.name, -1)) {
-        Tell(kStrDuplicateName);
+        Tell(HostIds::kStrDuplicateUser);
         return Result::Duplicate;
     }
     ManagedUser user;
@@ -168,7 +163,7 @@ UserManager::Result UserManager::ModifyUser(int row, const Input& input)
     if (row < 0 || row >= m_users.size())
         return Result::NoRow;
     if (NameTakenByOther(input.name, row)) {
-        Tell(kStrDuplicateName);
+        Tell(HostIds::kStrDuplicateUser);
         return Result::Duplicate;
     }
     ManagedUser changed = m_users[row];
@@ -193,7 +188,7 @@ UserManager::Result UserManager::ModifyUser(int row, const Input& input)
         return Result::DatabaseError;
     }
     m_users[row] = std::move(changed);
-    Tell(kStrModified);
+    Tell(HostIds::kStrUserModified);
     return Result::Done;
 }
 
@@ -201,7 +196,7 @@ UserManager::Result UserManager::DeleteUser(int row)
 {
     if (!Permitted())
         return Result::NotPermitted;
-    if (ShowMessage(LoadResString(kStrDeleteQuestion), QString(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (ShowMessage(LoadResString(HostIds::kStrDeleteUserQuestion), QString(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return Result::Refused;
     if (row < 0 || row >= m_users.size())
         return Result::NoRow;

@@ -1,5 +1,6 @@
 #include "core/storage/DbConnection.h"
 
+#include "core/storage/StorageIds.h"
 #include "core/storage/StorageLog.h"
 
 #include "core/common/FileStamp.h"
@@ -221,7 +222,7 @@ bool DbConnection::OpenSqlite(const DbConnectionSettings& settings, OpenMode mod
     const bool created = !file.exists() || file.size() == 0;
     if (!file.exists()) {
         if (mode == MustExist)
-            return Fail(LoadResString(9401).replace(u"%s"_s, settings.path));
+            return Fail(LoadResString(StorageIds::kStrDbFileMissing).replace(u"%s"_s, settings.path));
         // Made empty first, so that SQLite (and its -wal and -shm files, which take
         // the mode of the database) never creates it readable by others.
         OwnerOnly::MakePath(file.absolutePath());
@@ -253,7 +254,7 @@ bool DbConnection::OpenSqlite(const DbConnectionSettings& settings, OpenMode mod
 bool DbConnection::OpenPostgres(const DbConnectionSettings& settings)
 {
     if (!QSqlDatabase::isDriverAvailable(u"QPSQL"_s))
-        return Fail(LoadResString(9402));
+        return Fail(LoadResString(StorageIds::kStrNoPostgresDriver));
     m_db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
     m_db.setHostName(settings.host);
     m_db.setPort(settings.port);
@@ -349,7 +350,7 @@ bool DbConnection::Reconnect()
 bool DbConnection::RequireOpen()
 {
     if (m_name.isEmpty()) {
-        m_lastError = LoadResString(9403);
+        m_lastError = LoadResString(StorageIds::kStrDbNotOpen);
         return false;
     }
     if (m_engine == DbEngine::Postgres && !m_inTransaction && (m_suspect || !m_db.isOpen())) {
@@ -358,7 +359,7 @@ bool DbConnection::RequireOpen()
     }
     if (m_db.isOpen())
         return true;
-    m_lastError = LoadResString(9403);
+    m_lastError = LoadResString(StorageIds::kStrDbNotOpen);
     return false;
 }
 
@@ -378,7 +379,7 @@ sqlite3_stmt* DbConnection::SqliteStatement(const QByteArray& sql)
         return stmt;
     sqlite3* db = SqliteHandle();
     if (!db) {
-        m_lastError = LoadResString(9403);
+        m_lastError = LoadResString(StorageIds::kStrDbNotOpen);
         return nullptr;
     }
     sqlite3_stmt* stmt = nullptr;
@@ -396,7 +397,7 @@ bool DbConnection::SqliteExec(const char* sql)
 {
     sqlite3* db = SqliteHandle();
     if (!db) {
-        m_lastError = LoadResString(9403);
+        m_lastError = LoadResString(StorageIds::kStrDbNotOpen);
         return false;
     }
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -4,6 +4,7 @@
 #include "core/common/NumberText.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/storage/StorageIds.h"
 
 #include <QStringList>
 
@@ -71,7 +72,7 @@ QString DbConnectionSettings::TlsOptions(QString* error) const
     const QString mode = sslMode.isEmpty() ? u"prefer"_s : sslMode.toLower();
     if (!kModes.contains(mode)) {
         if (error)
-            *error = LoadResString(20310).replace(u"%s"_s, sslMode);
+            *error = LoadResString(StorageIds::kStrBadSslMode).replace(u"%s"_s, sslMode);
         return QString();
     }
     QString options = u"sslmode="_s + mode;
@@ -80,7 +81,7 @@ QString DbConnectionSettings::TlsOptions(QString* error) const
         // name cannot arrive whole; a quoted value carries any other byte.
         if (sslRootCert.contains(u';')) {
             if (error)
-                *error = LoadResString(20311).replace(u"%s"_s, sslRootCert);
+                *error = LoadResString(StorageIds::kStrBadSslRootCert).replace(u"%s"_s, sslRootCert);
             return QString();
         }
         QString quoted = sslRootCert;

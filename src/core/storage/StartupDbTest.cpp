@@ -2,6 +2,7 @@
 
 #include "core/storage/DataFileRewrite.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/StorageIds.h"
 
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
@@ -35,9 +36,9 @@ bool TestDataDbConnection()
     }
 
     if (driverMissing || error.isEmpty())
-        ShowMessage(LoadResString(389), LoadResString(388), MB_ICONINFORMATION);
+        ShowMessage(LoadResString(StorageIds::kStrFallbackToLocal), LoadResString(StorageIds::kStrDbConnectFailed), MB_ICONINFORMATION);
     else
-        ShowMessage(LoadResString(387).replace(u"%s"_s, error), LoadResString(388), MB_ICONINFORMATION);
+        ShowMessage(LoadResString(StorageIds::kStrFallbackBecause).replace(u"%s"_s, error), LoadResString(StorageIds::kStrDbConnectFailed), MB_ICONINFORMATION);
     config.SetDbType(0);
     config.SetDbMenuID(32805);
     return false;
@@ -81,12 +82,12 @@ void RewriteOldDataFile(const std::function<void(qint64 done, qint64 total)>& pr
     };
     const DataFileRewrite::Result result = DataFileRewrite::Run(path, options);
     if (result.outcome == DataFileRewrite::Outcome::NoSpace) {
-        ShowMessage(LoadResString(21401).arg(QDir::toNativeSeparators(path), QString::number(result.bytesNeeded),
+        ShowMessage(LoadResString(StorageIds::kStrRewriteNeedsSpace).arg(QDir::toNativeSeparators(path), QString::number(result.bytesNeeded),
                                              QDir::toNativeSeparators(result.folder),
                                              QString::number(result.bytesFree)),
                     QString(), MB_ICONWARNING);
     } else if (result.outcome == DataFileRewrite::Outcome::Failed) {
-        ShowMessage(LoadResString(21402).arg(QDir::toNativeSeparators(path), result.error), QString(),
+        ShowMessage(LoadResString(StorageIds::kStrRewriteFailed).arg(QDir::toNativeSeparators(path), result.error), QString(),
                     MB_ICONWARNING);
     }
 }

@@ -1,5 +1,6 @@
 #include "host/acquisition/LoadHisdataDlg.h"
 
+#include "core/acquisition/AcquisitionIds.h"
 #include "ui/Office2003Button.h"
 #include "ui/UiTexts.h"
 #include "core/acquisition/loggerdisk/LoggerDiskFormat.h"
@@ -154,12 +155,12 @@ void CLoadHisdataDlg::RefreshDrives()
     const QList<RemovableVolume> volumes = m_volumeSource ? m_volumeSource() : QList<RemovableVolume>{};
     for (const RemovableVolume& volume : volumes) {
         m_roots.append(volume.root);
-        m_drives->addItem(FillPlaces(LoadResString(303), {volume.label, volume.root}));
+        m_drives->addItem(FillPlaces(LoadResString(AcquisitionIds::kStrRemovableDisk), {volume.label, volume.root}));
         m_drives->setCurrentIndex(m_drives->count() - 1);
     }
     if (!m_folder.isEmpty()) {
         m_roots.append(m_folder);
-        m_drives->addItem(LoadResString(9602).arg(m_folder));
+        m_drives->addItem(LoadResString(AcquisitionIds::kStrFolderItem).arg(m_folder));
         m_drives->setCurrentIndex(m_drives->count() - 1);
     }
     m_import->setEnabled(!m_roots.isEmpty() && !IsImporting());
@@ -175,7 +176,7 @@ void CLoadHisdataDlg::AddFolder(const QString& folder)
 
 void CLoadHisdataDlg::OnChooseFolder()
 {
-    AddFolder(QFileDialog::getExistingDirectory(this, LoadResString(9603), m_folder));
+    AddFolder(QFileDialog::getExistingDirectory(this, LoadResString(AcquisitionIds::kStrChooseDiskFolder), m_folder));
 }
 
 void CLoadHisdataDlg::OnImport()
@@ -183,7 +184,7 @@ void CLoadHisdataDlg::OnImport()
     if (IsImporting())
         return;
     if (m_stations->currentIndex() < 0) {
-        ShowMessage(LoadResString(304), LoadResString(HostIds::kStrPrompt), MB_OK | MB_ICONINFORMATION);
+        ShowMessage(LoadResString(AcquisitionIds::kStrNothingToImport), LoadResString(HostIds::kStrPrompt), MB_OK | MB_ICONINFORMATION);
         return;
     }
     const int FacIndex = m_stations->currentData().toInt();
@@ -270,29 +271,29 @@ void CLoadHisdataDlg::OnFinished()
     const QString caption = LoadResString(HostIds::kStrPrompt);
     QStringList lines;
     if (!m_result.supported) {
-        lines << LoadResString(9609);
+        lines << LoadResString(AcquisitionIds::kStrNoDiskRecords);
     } else if (!m_result.dbError.isEmpty() && !m_result.indexRead && m_result.filesInUse == 0) {
-        lines << LoadResString(9608).arg(m_result.dbError);
+        lines << LoadResString(AcquisitionIds::kStrImportFailed).arg(m_result.dbError);
     } else if (!m_result.indexRead && !m_result.readError.isEmpty()) {
-        lines << LoadResString(20700).arg(m_result.readError).arg(m_result.stored);
+        lines << LoadResString(AcquisitionIds::kStrImportReadError).arg(m_result.readError).arg(m_result.stored);
     } else if (!m_result.indexRead) {
         const int drive = m_drives->currentIndex();
         QFile index(LoggerDisk::FindDiskFile(drive >= 0 && drive < m_roots.size() ? m_roots[drive] : QString(),
                                              LoggerDisk::IndexFileName()));
         index.open(QIODevice::ReadOnly);
-        lines << FillPlaces(LoadResString(305), {LoggerDisk::IndexFileName() + u": "_s + index.errorString()});
+        lines << FillPlaces(LoadResString(AcquisitionIds::kStrFileOpenError), {LoggerDisk::IndexFileName() + u": "_s + index.errorString()});
     } else {
         if (m_result.countClamped)
-            lines << LoadResString(9605);
+            lines << LoadResString(AcquisitionIds::kStrTooManyFiles);
         if (!m_result.missingFiles.isEmpty())
-            lines << LoadResString(9604).arg(m_result.missingFiles.join(u", "_s));
+            lines << LoadResString(AcquisitionIds::kStrFilesNotOpened).arg(m_result.missingFiles.join(u", "_s));
         if (!m_result.dbError.isEmpty())
-            lines << LoadResString(9608).arg(m_result.dbError);
+            lines << LoadResString(AcquisitionIds::kStrImportFailed).arg(m_result.dbError);
         if (!m_result.readError.isEmpty())
-            lines << LoadResString(20700).arg(m_result.readError).arg(m_result.stored);
+            lines << LoadResString(AcquisitionIds::kStrImportReadError).arg(m_result.readError).arg(m_result.stored);
         else
-            lines << (m_result.cancelled ? LoadResString(9607).arg(m_result.stored)
-                                         : LoadResString(9606).arg(m_result.stored).arg(m_result.duplicates).arg(m_result.invalid));
+            lines << (m_result.cancelled ? LoadResString(AcquisitionIds::kStrImportCancelled).arg(m_result.stored)
+                                         : LoadResString(AcquisitionIds::kStrImportFinished).arg(m_result.stored).arg(m_result.duplicates).arg(m_result.invalid));
     }
     emit importFinished();
     const unsigned icon = m_result.readError.isEmpty() ? MB_ICONINFORMATION : MB_ICONERROR;

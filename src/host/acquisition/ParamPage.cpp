@@ -1,5 +1,6 @@
 #include "host/acquisition/ParamPage.h"
 
+#include "core/acquisition/AcquisitionIds.h"
 #include "ui/Office2003Button.h"
 #include "ui/UiTexts.h"
 #include "core/acquisition/CommDlg.h"
@@ -45,8 +46,6 @@ enum : int {
     kChinese = 2000,
     kEnglish = 2001,
 };
-
-constexpr unsigned kStrSucceeded = 20600;
 
 // The editors take what one byte of a frame carries: 0 … 255, or nothing (0).
 QLineEdit* ByteEdit(const QString& text, QWidget* parent)
@@ -197,7 +196,7 @@ void ParamPage::OnRead()
     CCommDlg* comm = CurrentComm(&index);
     if (!comm)
         return;
-    const tagCommRequest request{CmdType::ReadParams, this, LoadResString(210)};
+    const tagCommRequest request{CmdType::ReadParams, this, LoadResString(AcquisitionIds::kStrReadParams)};
     comm->ReadParameters(request, ReadFrame(m_family, static_cast<quint8>(comm->FacAddress)));
 }
 
@@ -215,7 +214,7 @@ void ParamPage::OnWrite()
         return;
     m_writeFacIndex = index;
     m_writeAddress = values.address;
-    const tagCommRequest request{CmdType::WriteParams, this, LoadResString(211)};
+    const tagCommRequest request{CmdType::WriteParams, this, LoadResString(AcquisitionIds::kStrWriteParams)};
     comm->WriteParameters(request, frame);
 }
 
@@ -226,7 +225,7 @@ void ParamPage::OnReset()
     int index = 0;
     if (CCommDlg* comm = CurrentComm(&index)) {
         const QByteArray frame = ResetFrame(static_cast<quint8>(comm->FacAddress));
-        comm->SendCommand(this, LoadResString(218), frame, 0, CmdType::ResetAcquisition);
+        comm->SendCommand(this, LoadResString(AcquisitionIds::kStrResetAcquisition), frame, 0, CmdType::ResetAcquisition);
     }
 }
 
@@ -236,7 +235,7 @@ void ParamPage::OnRereadAll()
         return;
     int index = 0;
     if (CCommDlg* comm = CurrentComm(&index))
-        comm->SendCommand(this, LoadResString(228), RereadAllFrame(), kRereadAllReplyLength, CmdType::RereadAllHistory);
+        comm->SendCommand(this, LoadResString(AcquisitionIds::kStrRereadAllHistory), RereadAllFrame(), kRereadAllReplyLength, CmdType::RereadAllHistory);
 }
 
 void ParamPage::OnComputerTime(bool on)
@@ -257,7 +256,7 @@ void ParamPage::Report(const QString& text)
 
 QString ParamPage::Succeeded(const QString& what)
 {
-    return LoadResString(kStrSucceeded).arg(what, LoadResString(212));
+    return LoadResString(AcquisitionIds::kStrCommandResult).arg(what, LoadResString(AcquisitionIds::kStrSetDone));
 }
 
 void ParamPage::OnParamReply(int type, const QByteArray& reply)
@@ -281,11 +280,11 @@ void ParamPage::OnParamReply(int type, const QByteArray& reply)
         case ReplyStatus::Ok:
             break;
         case ReplyStatus::BadClock:
-            Report(LoadResString(9601).arg(what));
+            Report(LoadResString(AcquisitionIds::kStrBadDeviceClock).arg(what));
             return;
         case ReplyStatus::TooShort:
         case ReplyStatus::CrcError:
-            Report(what + u"-"_s + LoadResString(148));
+            Report(what + u"-"_s + LoadResString(AcquisitionIds::kStrCheckError));
             return;
         }
         m_clock->setDateTime(values.clock);
@@ -301,7 +300,7 @@ void ParamPage::OnParamReply(int type, const QByteArray& reply)
     }
 
     if (CheckReply(reply) != ReplyStatus::Ok) {
-        Report(what + u"-"_s + LoadResString(148));
+        Report(what + u"-"_s + LoadResString(AcquisitionIds::kStrCheckError));
         return;
     }
     if (type == CmdType::WriteParams && m_family == Family::C) {

@@ -1,5 +1,6 @@
 #include "host/analysis/DlgDayWave.h"
 
+#include "core/analysis/AnalysisIds.h"
 #include "core/analysis/TextFormat.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
@@ -40,17 +41,6 @@ constexpr int kComboMonth = 1219;
 constexpr int kLabelDays = 1005;
 constexpr int kComboDays = 1220;
 constexpr int kBtnSet = 1221;
-
-constexpr unsigned kStrDefaultElement = 279;
-constexpr unsigned kStrMonthItem = 280;
-constexpr unsigned kStrDayLabel = 281;
-constexpr unsigned kStrSaved = 282;
-constexpr unsigned kStrTitleCurve = 283;
-constexpr unsigned kStrTitleNumber = 284;
-constexpr unsigned kStrTitleMonth = 285;
-constexpr unsigned kStrTitleSite = 286;
-constexpr unsigned kStrDate = 452;
-constexpr unsigned kStrData = 453;
 
 QString Text(int control)
 {
@@ -180,8 +170,8 @@ void CDlgDayWaveMy::DrawSheet(QPainter& p, const DayWaveGeometry& g, std::array<
     for (int k = 0; k < 32; ++k) {
         const SheetRect cell = g.rows[k];
         p.drawLine(tableLeft, cell.bottom, g.inner.right, cell.bottom);
-        const QString date = k == 0 ? LoadResString(kStrDate) : m_labels[k - 1];
-        const QString value = k == 0 ? LoadResString(kStrData) : m_texts[k - 1];
+        const QString date = k == 0 ? LoadResString(AnalysisIds::kStrCurveDate) : m_labels[k - 1];
+        const QString value = k == 0 ? LoadResString(AnalysisIds::kStrCurveData) : m_texts[k - 1];
         DrawCellText(p, ToQRect(g.DateCell(k)), date);
         DrawCellText(p, ToQRect(cell), value);
     }
@@ -338,7 +328,7 @@ CDlgDayWave::CDlgDayWave(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(Text(0));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    m_month.element = LoadResString(kStrDefaultElement);
+    m_month.element = LoadResString(AnalysisIds::kStrDefaultCurveElement);
     m_month.station = u"00001"_s;
     m_stationNumber = u"00001"_s;
 
@@ -410,14 +400,14 @@ void CDlgDayWave::OnInitDialog()
     m_initDone = true;
     m_editLower->setText(u"0"_s);
     m_editUpper->setText(u"100"_s);
-    const QString item = LoadResString(kStrMonthItem);
+    const QString item = LoadResString(AnalysisIds::kStrMonthItem);
     for (int month = 1; month <= 12; ++month)
         m_comboMonth->addItem(FormatText(item, {month}));
     const QDate today = QDate::currentDate();
     m_month.year = today.year();
     m_month.month = today.month();
     m_month.days = DaysInMonth(m_month.year, m_month.month);
-    const QString label = LoadResString(kStrDayLabel);
+    const QString label = LoadResString(AnalysisIds::kStrCurveDayLabel);
     for (int i = 0; i < 31; ++i) {
         const bool inMonth = i < m_month.days;
         m_month.labels[i] = inMonth ? FormatText(label, {m_month.month, i + 1}) : QString();
@@ -460,15 +450,15 @@ void CDlgDayWave::OnSet()
     // The sheet is set anew: an open editor would write its stale text over it.
     m_sheet->CloseEditors();
     m_sheet->SetLimits(EditNumber(m_editLower), EditNumber(m_editUpper));
-    m_sheet->SetTitles({FormatText(LoadResString(kStrTitleCurve), {m_month.element}),
-                        FormatText(LoadResString(kStrTitleNumber), {m_stationNumber}),
-                        FormatText(LoadResString(kStrTitleMonth), {m_month.year, m_month.month}),
-                        FormatText(LoadResString(kStrTitleSite), {m_month.station})});
+    m_sheet->SetTitles({FormatText(LoadResString(AnalysisIds::kStrCurveTitle), {m_month.element}),
+                        FormatText(LoadResString(AnalysisIds::kStrStationNumberTitle), {m_stationNumber}),
+                        FormatText(LoadResString(AnalysisIds::kStrMonthTitle), {m_month.year, m_month.month}),
+                        FormatText(LoadResString(AnalysisIds::kStrSiteNameTitle), {m_month.station})});
     m_sheet->SetDays(m_month.labels, m_month.texts, m_month.values);
 }
 
 bool CDlgDayWave::ExportPicture()
 {
-    return PictureExport::Run(m_sheet->RenderBitmap(), kStrSaved,
+    return PictureExport::Run(m_sheet->RenderBitmap(), AnalysisIds::kStrCurveSaved,
                               m_choosePath ? m_choosePath : PictureExport::PathChooser(&PictureExport::ChooseBmpPath));
 }

@@ -23,8 +23,6 @@ constexpr int kComboElement = 1199;
 constexpr int kComboTable = 1223;
 constexpr int kMonth = 1102;
 
-constexpr unsigned kStrMonthFormat = 224;
-
 QString Text(int control)
 {
     return UiTexts::DialogText(CDlgDayWaveSel::kDialogId, control);
@@ -34,7 +32,7 @@ QString Text(int control)
 // "yyyy年MM月" read the same.
 QString MonthFormat()
 {
-    return LoadResString(kStrMonthFormat);
+    return LoadResString(AnalysisIds::kStrMonthPickerFormat);
 }
 
 } // namespace

@@ -10,14 +10,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-constexpr unsigned kStrCounting = 336;
-constexpr unsigned kStrItems = 337;
-constexpr unsigned kStrTitle = 338;
-
-} // namespace
-
 CDlgYuLiangTJ::CDlgYuLiangTJ(QWidget* parent) : SpecialSheetDlg(kDialogId, parent)
 {
 }
@@ -38,7 +30,7 @@ void CDlgYuLiangTJ::OpenDatabases()
 
 QString CDlgYuLiangTJ::TableTitle(qsizetype rows) const
 {
-    return SpecialSheets::FormatNumbers(LoadResString(kStrTitle), {int(rows)});
+    return SpecialSheets::FormatNumbers(LoadResString(AnalysisIds::kStrRainTitle), {int(rows)});
 }
 
 unsigned CDlgYuLiangTJ::EmptyListMessage() const
@@ -52,7 +44,7 @@ void CDlgYuLiangTJ::RunStatistics()
     if (hour < 0)
         return;
     ClearRows();
-    SetStatus(LoadResString(kStrCounting));
+    SetStatus(LoadResString(AnalysisIds::kStrRainCounting));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QList<ObservationWindow> windows =
         ObservationWindows::Daily(m_dateStart->date(), m_dateEnd->date(), hour);
@@ -69,5 +61,5 @@ void CDlgYuLiangTJ::RunStatistics()
     ShowRows(run.rows);
     if (!run.ok)
         ShowMessage(run.error, QString(), MB_OK);
-    SetStatus(SpecialSheets::FormatNumbers(LoadResString(kStrItems), {int(m_rows.rows.size())}));
+    SetStatus(SpecialSheets::FormatNumbers(LoadResString(AnalysisIds::kStrRainItems), {int(m_rows.rows.size())}));
 }

@@ -2,6 +2,7 @@
 
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/AnalysisIds.h"
+#include "core/analysis/StatisticsIds.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 #include "core/storage/WaterAdditions.h"
@@ -19,13 +20,6 @@ namespace {
 
 constexpr int kRadioDaily = 1215;
 constexpr int kRadioMonthly = 1214;
-constexpr unsigned kStrMonthFormat = 224;
-constexpr unsigned kStrDateFormat = 333;
-constexpr unsigned kStrBadSpan = 231;
-constexpr unsigned kStrCounting = 232;
-constexpr unsigned kStrRecords = 233;
-constexpr unsigned kStrListEmpty = 239;
-constexpr unsigned kStrTitle = 457;
 
 } // namespace
 
@@ -83,14 +77,14 @@ void CDlgZhengFaTJ::BuildColumns()
     ++m_runId;
     if (IsMonthly()) {
         SetColumns(SpecialSheets::EvaporationMonthlyHeadings(), {150, 90});
-        SetDateFormat(kStrMonthFormat);
+        SetDateFormat(AnalysisIds::kStrMonthPickerFormat);
         return;
     }
     const int hour = Hour();
     if (hour < 0)
         return;
     SetColumns(SpecialSheets::EvaporationDailyHeadings(hour), {150, 250, 250, 90, 90});
-    SetDateFormat(kStrDateFormat);
+    SetDateFormat(AnalysisIds::kStrDatePickerFormat);
 }
 
 void CDlgZhengFaTJ::OpenDatabases()
@@ -109,12 +103,12 @@ void CDlgZhengFaTJ::OpenDatabases()
 
 QString CDlgZhengFaTJ::TableTitle(qsizetype rows) const
 {
-    return SpecialSheets::FormatNumbers(LoadResString(kStrTitle), {int(rows)});
+    return SpecialSheets::FormatNumbers(LoadResString(AnalysisIds::kStrEvaporationTitle), {int(rows)});
 }
 
 unsigned CDlgZhengFaTJ::EmptyListMessage() const
 {
-    return kStrListEmpty;
+    return StatisticsIds::kStrListEmpty;
 }
 
 void CDlgZhengFaTJ::EnableInputs(bool on)
@@ -134,7 +128,7 @@ void CDlgZhengFaTJ::RunStatistics()
     // Compared as the pickers show them: by month in the monthly sheet.
     const bool after = monthly ? start.year() * 12 + start.month() > end.year() * 12 + end.month() : start > end;
     if (after) {
-        ShowMessage(LoadResString(kStrBadSpan), LoadResString(AnalysisIds::kStrPrompt), MB_OK | MB_ICONINFORMATION);
+        ShowMessage(LoadResString(StatisticsIds::kStrStartAfterEnd), LoadResString(AnalysisIds::kStrPrompt), MB_OK | MB_ICONINFORMATION);
         return;
     }
     const int hour = Hour();
@@ -146,7 +140,7 @@ void CDlgZhengFaTJ::RunStatistics()
     const quint64 runId = ++m_runId;
     m_running = true;
     EnableInputs(false);
-    SetStatus(LoadResString(kStrCounting));
+    SetStatus(LoadResString(StatisticsIds::kStrCounting));
     Join();
     m_watchedRunId = runId;
     m_watcher.setFuture(QtConcurrent::run([monthly, windows, settings = m_settings, table = TableName(),
@@ -209,7 +203,7 @@ void CDlgZhengFaTJ::OnRunDone(quint64 runId, const SpecialSheets::Run& run)
     ShowRows(run.rows);
     if (!run.ok)
         ShowMessage(run.error, QString(), MB_OK);
-    SetStatus(SpecialSheets::FormatNumbers(LoadResString(kStrRecords), {int(m_rows.rows.size())}));
+    SetStatus(SpecialSheets::FormatNumbers(LoadResString(StatisticsIds::kStrRecordCount), {int(m_rows.rows.size())}));
 }
 
 void CDlgZhengFaTJ::WaitForRun()

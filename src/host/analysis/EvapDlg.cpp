@@ -21,12 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr unsigned kStrSelectRow = 294;
-constexpr unsigned kStrTimeFormat = 295;
-constexpr unsigned kStrBadAmount = 296;
-constexpr unsigned kStrWaterTime = 442;
-constexpr unsigned kStrAddedWater = 443;
-
 void ShowError(const QString& text)
 {
     ShowMessage(text, LoadResString(AnalysisIds::kStrPrompt), MB_OK | MB_ICONERROR);
@@ -45,7 +39,7 @@ CEvapAddDlg::CEvapAddDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(text(0));
     m_picker = new QDateTimeEdit(QDateTime::currentDateTime());
     m_picker->setObjectName(u"picker1209"_s);
-    m_picker->setDisplayFormat(LoadResString(kStrTimeFormat));
+    m_picker->setDisplayFormat(LoadResString(AnalysisIds::kStrSecondPickerFormat));
     m_picker->setMinimumWidth(m_picker->sizeHint().width() + 16);
     m_checkComputerTime = new QCheckBox(text(1143));
     m_checkComputerTime->setObjectName(u"check1143"_s);
@@ -95,7 +89,7 @@ void CEvapAddDlg::OnOK()
 {
     const QString text = m_editAmount->text().trimmed();
     if (text.isEmpty()) {
-        ShowMessage(LoadResString(kStrBadAmount), QString(), MB_OK);
+        ShowMessage(LoadResString(AnalysisIds::kStrBadWaterAmount), QString(), MB_OK);
         return;
     }
     bool ok = false;
@@ -116,7 +110,7 @@ CEvapDlg::CEvapDlg(QWidget* parent) : QDialog(parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setAllColumnsShowFocus(true);
-    m_list->setHeaderLabels({LoadResString(kStrWaterTime), LoadResString(kStrAddedWater)});
+    m_list->setHeaderLabels({LoadResString(AnalysisIds::kStrWaterTime), LoadResString(AnalysisIds::kStrAddedWater)});
     m_list->setColumnWidth(0, 200);
     m_list->setColumnWidth(1, 160);
     m_list->headerItem()->setTextAlignment(1, Qt::AlignCenter);
@@ -196,7 +190,7 @@ bool CEvapDlg::OnDelete()
 {
     QTreeWidgetItem* item = m_list->currentItem();
     if (!item || !item->isSelected()) {
-        ShowMessage(LoadResString(kStrSelectRow), QString(), MB_OK | MB_ICONINFORMATION);
+        ShowMessage(LoadResString(AnalysisIds::kStrSelectColumn), QString(), MB_OK | MB_ICONINFORMATION);
         return false;
     }
     const QString time = item->text(0);

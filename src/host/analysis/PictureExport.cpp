@@ -14,13 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace PictureExport {
 
-namespace {
-
-constexpr unsigned kStrNoFileName = 270;
-constexpr unsigned kStrSaveFailed = 10151;
-
-} // namespace
-
 QString ChooseBmpPath(const QString& proposedName)
 {
     QFileDialog dialog(nullptr);
@@ -46,7 +39,7 @@ bool Run(const QImage& picture, unsigned successText, const PathChooser& choose)
     if (path.isNull())
         return false;
     if (path.trimmed().isEmpty()) {
-        ShowMessage(LoadResString(kStrNoFileName), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
+        ShowMessage(LoadResString(AnalysisIds::kStrNoFileName), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
         return false;
     }
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
@@ -54,7 +47,7 @@ bool Run(const QImage& picture, unsigned successText, const PathChooser& choose)
                                              image.bytesPerLine(), DisplayDepth());
     QString error;
     if (bytes.isEmpty() || !BmpFile::Save(path, bytes, &error)) {
-        ShowMessage(FormatText(LoadResString(kStrSaveFailed), {error}), LoadResString(AnalysisIds::kStrPrompt), MB_OK | MB_ICONWARNING);
+        ShowMessage(FormatText(LoadResString(AnalysisIds::kStrPictureSaveFailed), {error}), LoadResString(AnalysisIds::kStrPrompt), MB_OK | MB_ICONWARNING);
         return false;
     }
     ShowMessage(LoadResString(successText), LoadResString(AnalysisIds::kStrPrompt), MB_OK);

@@ -35,7 +35,6 @@ constexpr int kBtnPrint = 1202;
 constexpr int kList = 1007;
 constexpr int kStatus = 1107;
 constexpr int kHourLabel = 2000;
-constexpr unsigned kStrDateFormat = 333;
 
 using AnalysisWidgets::Named;
 
@@ -118,7 +117,7 @@ void SpecialSheetDlg::OnInitDialog()
     const QDate today = QDate::currentDate();
     m_dateStart->setDate(today.addDays(-7));
     m_dateEnd->setDate(today);
-    SetDateFormat(kStrDateFormat);
+    SetDateFormat(AnalysisIds::kStrDatePickerFormat);
     BuildColumns();
     connect(m_comboHour, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)

@@ -50,10 +50,6 @@ constexpr int kBtnExport = 1160;
 constexpr int kChart = 1040;
 constexpr int kScroll = 1161;
 
-constexpr unsigned kStrStartAfterEnd = 259;
-constexpr unsigned kStrLoadFailed = 328;
-constexpr unsigned kStrSaved = 329;
-
 // Points the first window of a new query shows.
 constexpr int kFirstWindow = 26;
 
@@ -297,7 +293,7 @@ void CWaveChartDlg::LoadWave()
     const QString start = PickerText(m_timeStart);
     const QString end = PickerText(m_timeEnd);
     if (start > end) {
-        ShowMessage(LoadResString(kStrStartAfterEnd), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
+        ShowMessage(LoadResString(AnalysisIds::kStrStartAfterEnd), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
         return;
     }
     if (!m_gate.Take(start, end))
@@ -333,7 +329,7 @@ void CWaveChartDlg::OnLoaded()
     EnableButtons(true);
     const std::shared_ptr<LoadResult> result = m_watcher.result();
     if (!result || !result->ok) {
-        ShowMessage(result ? result->error : QString(), LoadResString(kStrLoadFailed), MB_OK);
+        ShowMessage(result ? result->error : QString(), LoadResString(AnalysisIds::kStrWaveFailed), MB_OK);
         return;
     }
     m_points = std::move(result->points);
@@ -399,7 +395,7 @@ void CWaveChartDlg::OnScroll(int action)
 
 bool CWaveChartDlg::ExportPicture()
 {
-    return PictureExport::Run(m_chart->Picture(), kStrSaved,
+    return PictureExport::Run(m_chart->Picture(), AnalysisIds::kStrWaveSaved,
                               m_choosePath ? m_choosePath : PictureExport::PathChooser(&PictureExport::ChooseBmpPath));
 }
 

@@ -1,5 +1,6 @@
 #include "host/monitor/DlgPopAlarmNew.h"
 
+#include "core/monitor/MonitorIds.h"
 #include "ui/UiTexts.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
@@ -24,12 +25,6 @@ constexpr int kTime = 1152;
 constexpr int kValue = 1226;
 constexpr int kDirection = 1193;
 constexpr int kClose = 1227;
-
-constexpr unsigned kStrValueLine = 306;
-constexpr unsigned kStrGreater = 307;
-constexpr unsigned kStrLess = 308;
-constexpr unsigned kStrAlarmLine = 309;
-constexpr unsigned kStrTimeLine = 310;
 
 const QColor kBackground(242, 242, 242);
 
@@ -165,14 +160,14 @@ QString CDlgPopAlarmNew::ControlText(int id) const
 void CDlgPopAlarmNew::UpdateTexts()
 {
     Label(kStation)->setText(m_texts.stationName);
-    Label(kAlarm)->setText(FormatMarkers(LoadResString(kStrAlarmLine), 0, {}, {m_texts.elementName}));
-    Label(kTime)->setText(FormatMarkers(LoadResString(kStrTimeLine), 0, {}, {m_texts.timeText}));
+    Label(kAlarm)->setText(FormatMarkers(LoadResString(MonitorIds::kStrAlarmLine), 0, {}, {m_texts.elementName}));
+    Label(kTime)->setText(FormatMarkers(LoadResString(MonitorIds::kStrTimeLine), 0, {}, {m_texts.timeText}));
     if (m_texts.upper < m_texts.value) {
-        Label(kValue)->setText(FormatMarkers(LoadResString(kStrValueLine), m_texts.decimals, {m_texts.value, m_texts.upper}, {m_texts.unit}));
-        Label(kDirection)->setText(FormatMarkers(LoadResString(kStrGreater), 0, {}, {m_texts.elementName}));
+        Label(kValue)->setText(FormatMarkers(LoadResString(MonitorIds::kStrValueLine), m_texts.decimals, {m_texts.value, m_texts.upper}, {m_texts.unit}));
+        Label(kDirection)->setText(FormatMarkers(LoadResString(MonitorIds::kStrAboveSetValue), 0, {}, {m_texts.elementName}));
     } else if (m_texts.value < m_texts.lower) {
-        Label(kValue)->setText(FormatMarkers(LoadResString(kStrValueLine), m_texts.decimals, {m_texts.value, m_texts.lower}, {m_texts.unit}));
-        Label(kDirection)->setText(FormatMarkers(LoadResString(kStrLess), 0, {}, {m_texts.elementName}));
+        Label(kValue)->setText(FormatMarkers(LoadResString(MonitorIds::kStrValueLine), m_texts.decimals, {m_texts.value, m_texts.lower}, {m_texts.unit}));
+        Label(kDirection)->setText(FormatMarkers(LoadResString(MonitorIds::kStrBelowSetValue), 0, {}, {m_texts.elementName}));
     }
     // Longer texts widen the notice rather than being cut.
     resize(size().expandedTo(sizeHint()));

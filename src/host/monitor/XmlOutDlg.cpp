@@ -1,5 +1,6 @@
 #include "host/monitor/XmlOutDlg.h"
 
+#include "core/monitor/MonitorIds.h"
 #include "ui/Office2003Button.h"
 #include "ui/UiTexts.h"
 #include "core/common/MessageBox.h"
@@ -22,10 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr unsigned kStrChooseFolder = 330;
-constexpr unsigned kStrInvalidFolder = 331;
-constexpr unsigned kStrEmptyPath = 332;
-constexpr unsigned kStrCannotWrite = 20405;
 constexpr int kGroupSetting = 1000;
 constexpr int kGroupExplain = 2000;
 constexpr int kExplanation = 1003;
@@ -42,7 +39,7 @@ CXmlOutDlg::CXmlOutDlg(QWidget* parent)
 {
     setWindowTitle(Text(0));
     chooseFolder = [this] {
-        return QFileDialog::getExistingDirectory(this, LoadResString(kStrChooseFolder));
+        return QFileDialog::getExistingDirectory(this, LoadResString(MonitorIds::kStrChooseFolder));
     };
 
     m_edit = new QLineEdit;
@@ -97,7 +94,7 @@ void CXmlOutDlg::OnSelectFile()
 {
     const QString folder = chooseFolder ? chooseFolder() : QString();
     if (folder.isEmpty() || !QDir(folder).exists()) {
-        ShowMessage(LoadResString(kStrInvalidFolder), QString(), MB_OK);
+        ShowMessage(LoadResString(MonitorIds::kStrInvalidFolder), QString(), MB_OK);
         return;
     }
     m_edit->setText(QDir(folder).filePath(u"data.xml"_s));
@@ -126,7 +123,7 @@ void CXmlOutDlg::OnOK()
         m_edit->setText(path);
     }
     if (on && !path.isEmpty() && !CanWrite(path)) {
-        ShowMessage(LoadResString(kStrCannotWrite).replace(u"%s"_s, path), QString(), MB_OK | MB_ICONWARNING);
+        ShowMessage(LoadResString(MonitorIds::kStrXmlWriteFailed).replace(u"%s"_s, path), QString(), MB_OK | MB_ICONWARNING);
         m_edit->setFocus();
         return;
     }
@@ -138,7 +135,7 @@ void CXmlOutDlg::OnOK()
     if (onApply)
         onApply(on, path);
     if (path.isEmpty()) {
-        ShowMessage(LoadResString(kStrEmptyPath), QString(), MB_OK);
+        ShowMessage(LoadResString(MonitorIds::kStrEmptyPath), QString(), MB_OK);
         return;
     }
     accept();

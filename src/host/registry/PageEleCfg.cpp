@@ -1,5 +1,6 @@
 #include "host/registry/PageEleCfg.h"
 
+#include "core/registry/RegistryIds.h"
 #include "host/registry/PageEleDef.h"
 #include "host/registry/SheetModifyDev.h"
 #include "ui/Office2003Button.h"
@@ -15,8 +16,8 @@ CPageEleCfg::CPageEleCfg(CSheetModifyDev& sheet)
 {
     m_list = new CComboListCtrl(this);
     m_list->SetOwner(this);
-    m_list->SetColumns({LoadResString(114), LoadResString(115), LoadResString(116), LoadResString(117),
-                        LoadResString(118)},
+    m_list->SetColumns({LoadResString(RegistryIds::kStrChannel), LoadResString(RegistryIds::kStrElement), LoadResString(RegistryIds::kStrRange), LoadResString(RegistryIds::kStrAccuracy),
+                        LoadResString(RegistryIds::kStrCompensation)},
                        {90, 150, 150, 160, 140});
     Body()->addWidget(m_list, 1);
     m_custom = new COffice2003Button(UiTexts::DialogText(312, 1008), this);

@@ -1,5 +1,6 @@
 #include "host/registry/PageEleDef.h"
 
+#include "core/registry/RegistryIds.h"
 #include "ui/Office2003Button.h"
 #include "ui/UiTexts.h"
 
@@ -21,8 +22,8 @@ CPageEleDef::CPageEleDef(ElementPagesModel& model, QWidget* parent)
     m_elements = new CComboListCtrl(this);
     m_attributes = new CComboListCtrl(this);
     m_elements->SetOwner(this);
-    m_elements->SetColumns({LoadResString(188), LoadResString(189)}, {175, 175});
-    m_attributes->SetColumns({LoadResString(190), LoadResString(191)}, {175, 175});
+    m_elements->SetColumns({LoadResString(RegistryIds::kStrCustomElements), LoadResString(RegistryIds::kStrCategory)}, {175, 175});
+    m_attributes->SetColumns({LoadResString(RegistryIds::kStrElementAttribute), LoadResString(RegistryIds::kStrAttributeValue)}, {175, 175});
     for (CComboListCtrl* list : {m_elements, m_attributes})
         list->setMinimumWidth(360);
     auto* lists = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "host/registry/PageFileCfg.h"
 
+#include "core/registry/RegistryIds.h"
 #include "host/registry/SheetModifyDev.h"
 #include "ui/Office2003Button.h"
 #include "ui/UiTexts.h"
@@ -39,7 +40,7 @@ QString CPageFileCfg::Choose(bool save, const QString& proposed, bool& cancelled
     QFileDialog dialog(nullptr);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilter(LoadResString(9706));
+    dialog.setNameFilter(LoadResString(RegistryIds::kStrStationFileFilter));
     dialog.setDefaultSuffix(u"JWB"_s);
     if (save)
         dialog.selectFile(proposed);

@@ -1,5 +1,6 @@
 #include "host/registry/PageSensor.h"
 
+#include "core/registry/RegistryIds.h"
 #include "host/registry/SheetModifyDev.h"
 #include "ui/Office2003Button.h"
 
@@ -23,7 +24,7 @@ void CPageSensor::OnSetActive()
     m_list->ClearCells();
     m_list->clear();
     m_list->setRowCount(0);
-    m_list->SetColumns({LoadResString(115), LoadResString(216), LoadResString(192)}, {145, 120, 130});
+    m_list->SetColumns({LoadResString(RegistryIds::kStrElement), LoadResString(RegistryIds::kStrCalibration), LoadResString(RegistryIds::kStrElementUnit)}, {145, 120, 130});
     for (const ElementPagesModel::SensorRow& data : model.SensorRows()) {
         const int row = m_list->AppendRow(data.name);
         m_list->SetItemText(row, 1, data.value);

@@ -1,5 +1,6 @@
 #include "host/registry/SerialSetDlg.h"
 
+#include "core/registry/RegistryIds.h"
 #include "host/registry/SheetPage.h"
 #include "ui/Office2003Button.h"
 #include "ui/UiTexts.h"
@@ -19,7 +20,7 @@ constexpr int kDialog = 316;
 CSerialSetDlg::CSerialSetDlg(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(LoadResString(127));
+    setWindowTitle(LoadResString(RegistryIds::kStrSerialSetup));
     auto* grid = new QGridLayout(this);
     for (int i = 0; i < 5; ++i) {
         m_lists[i] = new QComboBox(this);

@@ -1,5 +1,6 @@
 #include "host/registry/SheetModifyDev.h"
 
+#include "core/registry/RegistryIds.h"
 #include "host/registry/PageDevice.h"
 #include "host/registry/PageEleCfg.h"
 #include "host/registry/PageFileCfg.h"
@@ -17,7 +18,7 @@ CSheetModifyDev::CSheetModifyDev(const QString& caption, StationSheetHost& host,
     , m_model(host)
 {
     setWindowIcon(ShellPictures::AppIcon());
-    setWindowTitle(LoadResString(106));
+    setWindowTitle(LoadResString(RegistryIds::kStrDeviceSheet));
     // Each page saves for itself.
     if (auto* buttons = findChild<QDialogButtonBox*>())
         buttons->hide();
@@ -26,11 +27,11 @@ CSheetModifyDev::CSheetModifyDev(const QString& caption, StationSheetHost& host,
     m_sensor = new CPageSensor(*this);
     m_ioSet = new CPageIOSet(*this);
     m_fileCfg = new CPageFileCfg(*this);
-    AddPage(m_device, LoadResString(106));
-    AddPage(m_eleCfg, LoadResString(107));
-    AddPage(m_sensor, LoadResString(108));
-    AddPage(m_ioSet, LoadResString(109));
-    AddPage(m_fileCfg, LoadResString(110));
+    AddPage(m_device, LoadResString(RegistryIds::kStrDeviceSheet));
+    AddPage(m_eleCfg, LoadResString(RegistryIds::kStrElementsPage));
+    AddPage(m_sensor, LoadResString(RegistryIds::kStrSensorPage));
+    AddPage(m_ioSet, LoadResString(RegistryIds::kStrCommPage));
+    AddPage(m_fileCfg, LoadResString(RegistryIds::kStrFilePage));
     connect(Tabs(), &QTabWidget::currentChanged, this, &CSheetModifyDev::ActivateCurrentPage);
     resize(780, 540);
 }

@@ -1,5 +1,7 @@
 #include "host/registry/SheetPage.h"
 
+#include "core/registry/RegistryIds.h"
+#include "core/shell/HostIds.h"
 #include "host/registry/SheetModifyDev.h"
 #include "ui/Office2003Button.h"
 #include "ui/UiTexts.h"
@@ -21,8 +23,8 @@ SheetPage::SheetPage(CSheetModifyDev& sheet, bool withButtons)
         return;
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    m_save = new COffice2003Button(LoadResString(113), this);
-    m_close = new COffice2003Button(LoadResString(135), this);
+    m_save = new COffice2003Button(LoadResString(RegistryIds::kStrSave), this);
+    m_close = new COffice2003Button(LoadResString(HostIds::kStrClose), this);
     for (COffice2003Button* button : {m_save, m_close})
         button->setMinimumSize(80, 26);
     row->addWidget(m_save);

@@ -1,5 +1,6 @@
 #include "host/shell/DlgStart.h"
 
+#include "core/shell/HostIds.h"
 #include "host/shell/ShellPictures.h"
 
 #include "core/common/ResStrings.h"
@@ -74,7 +75,7 @@ void CDlgStart::ReportProgress(qint64 done, qint64 total)
 
 void CDlgStart::ShowProgress(qint64 done, qint64 total)
 {
-    m_progressText = LoadResString(21400).arg(QLocale().toString(done), QLocale().toString(total));
+    m_progressText = LoadResString(HostIds::kStrRewritingProgress).arg(QLocale().toString(done), QLocale().toString(total));
     update();
 }
 

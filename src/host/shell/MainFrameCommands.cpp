@@ -325,7 +325,7 @@ void CMainFrame::OpenStationSheet(bool add)
     if (!Session::Current().Superuser() || (!add && m_state.Status().CurStation().FacIndex < 1))
         return;
     MainFrameSheetHost host(m_state);
-    CSheetModifyDev sheet(LoadResString(106), host, this);
+    CSheetModifyDev sheet(LoadResString(HostIds::kStrDeviceSheet), host, this);
     sheet.SetEvaporationHandler([&sheet](int FacIndex, int channel) {
         CEvapDlg water(&sheet);
         water.SetStation(FacIndex, channel);

@@ -1,5 +1,6 @@
 #include "tools/lintvale/LintvaleModel.h"
 
+#include "tools/lintvale/LintvaleIds.h"
 #include "tools/lintvale/Moddef.h"
 
 #include "core/common/AppDir.h"
@@ -66,19 +67,19 @@ QString LintvaleModel::BindText() const
     const QHostAddress address(spec.bind);
     const bool any = address == QHostAddress::AnyIPv4 || address == QHostAddress::Any
         || address == QHostAddress::AnyIPv6;
-    const QString where = any ? spec.bind + u" ("_s + LoadResString(16) + u')' : spec.bind;
+    const QString where = any ? spec.bind + u" ("_s + LoadResString(LintvaleIds::kStrEveryInterface) + u')' : spec.bind;
     switch (m_serving) {
-    case Serving::Yes: return LoadResString(15).arg(where).arg(spec.port);
-    case Serving::Other: return LoadResString(22).arg(spec.ProbeAddress()).arg(spec.port);
-    case Serving::No: return LoadResString(m_saveWeb ? 23 : 24).arg(where).arg(spec.port);
+    case Serving::Yes: return LoadResString(LintvaleIds::kStrListening).arg(where).arg(spec.port);
+    case Serving::Other: return LoadResString(LintvaleIds::kStrOtherAnswers).arg(spec.ProbeAddress()).arg(spec.port);
+    case Serving::No: return LoadResString(m_saveWeb ? LintvaleIds::kStrSetUpNotRunning : LintvaleIds::kStrNotRunning).arg(where).arg(spec.port);
     case Serving::Unknown: break;
     }
-    return LoadResString(25).arg(where).arg(spec.port);
+    return LoadResString(LintvaleIds::kStrChecking).arg(where).arg(spec.port);
 }
 
 QString LintvaleModel::NoLoginText() const
 {
-    return LoadResString(14);
+    return LoadResString(LintvaleIds::kStrNoLogin);
 }
 
 QString LintvaleModel::HostText() const
@@ -90,7 +91,7 @@ void LintvaleModel::StoreState(bool published)
 {
     m_saveWeb = published;
     if (!Moddef::WriteIniValue(u"Set", u"SaveWeb", published ? u"1"_s : u"0"_s))
-        ShowMessage(LoadResString(11).arg(Moddef::ControlIniPath(), QString()), LoadResString(3),
+        ShowMessage(LoadResString(LintvaleIds::kStrCannotWrite).arg(Moddef::ControlIniPath(), QString()), LoadResString(LintvaleIds::kStrServiceError),
                     MB_OK | MB_ICONWARNING);
 }
 
@@ -105,8 +106,8 @@ bool LintvaleModel::Start()
     // A start succeeds only once the site answers as ours.
     m_serving = ok ? Serving::Yes : Serving::No;
     if (!ok) {
-        const QString privileged = Spec().port < 1024 && ::geteuid() != 0 ? LoadResString(17) : QString();
-        ShowMessage(Lines({LoadResString(1), LoadResString(2), error, privileged}), LoadResString(3),
+        const QString privileged = Spec().port < 1024 && ::geteuid() != 0 ? LoadResString(LintvaleIds::kStrPrivilegedPort) : QString();
+        ShowMessage(Lines({LoadResString(LintvaleIds::kStrServiceMissing), LoadResString(LintvaleIds::kStrNoBrowserAccess), error, privileged}), LoadResString(LintvaleIds::kStrServiceError),
                     MB_OK | MB_ICONWARNING);
     }
     return ok;
@@ -115,16 +116,16 @@ bool LintvaleModel::Start()
 bool LintvaleModel::Stop()
 {
     if (!Moddef::CheckIisService(m_host, {})) {
-        ShowMessage(LoadResString(4), LoadResString(3), MB_OK | MB_ICONWARNING);
+        ShowMessage(LoadResString(LintvaleIds::kStrOperationFailed), LoadResString(LintvaleIds::kStrServiceError), MB_OK | MB_ICONWARNING);
         return false;
     }
     QString error;
     if (!Moddef::DeleteVirtualDir(m_host, kSiteName, error)) {
-        ShowMessage(Lines({LoadResString(4), error}), LoadResString(3), MB_OK | MB_ICONWARNING);
+        ShowMessage(Lines({LoadResString(LintvaleIds::kStrOperationFailed), error}), LoadResString(LintvaleIds::kStrServiceError), MB_OK | MB_ICONWARNING);
         return false;
     }
     StoreState(false);
     m_serving = Serving::No;
-    ShowMessage(LoadResString(5), LoadResString(6), MB_OK | MB_ICONINFORMATION);
+    ShowMessage(LoadResString(LintvaleIds::kStrServiceStopped), LoadResString(LintvaleIds::kStrWebService), MB_OK | MB_ICONINFORMATION);
     return true;
 }

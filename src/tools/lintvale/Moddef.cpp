@@ -4,6 +4,7 @@
 #include "core/common/IniFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "tools/lintvale/LintvaleIds.h"
 
 #include <QFileInfo>
 #include <QHostAddress>
@@ -55,14 +56,14 @@ bool CheckIisService(SiteHost& host, const QString& serverProgram)
 {
     QString error;
     if (!host.Reachable(error)) {
-        ShowMessage(LoadResString(120).arg(error), LoadResString(117), MB_OK | MB_ICONERROR);
+        ShowMessage(LoadResString(LintvaleIds::kStrNoServiceManager).arg(error), LoadResString(LintvaleIds::kStrManagerErrorCaption), MB_OK | MB_ICONERROR);
         return false;
     }
     if (serverProgram.isEmpty())
         return true;
     const QFileInfo program(serverProgram);
     if (!program.isFile() || !program.isExecutable()) {
-        ShowMessage(LoadResString(121).arg(serverProgram), LoadResString(117), MB_OK | MB_ICONERROR);
+        ShowMessage(LoadResString(LintvaleIds::kStrNoServerProgram).arg(serverProgram), LoadResString(LintvaleIds::kStrManagerErrorCaption), MB_OK | MB_ICONERROR);
         return false;
     }
     return true;

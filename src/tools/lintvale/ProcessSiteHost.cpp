@@ -1,6 +1,7 @@
 #include "tools/lintvale/ProcessSiteHost.h"
 
 #include "core/common/ResStrings.h"
+#include "tools/lintvale/LintvaleIds.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -88,7 +89,7 @@ QString ProcessSiteHost::PidPath(const QString& name) const
 
 QString ProcessSiteHost::Describe(const QString& name) const
 {
-    return LoadResString(19).arg(PidPath(name));
+    return LoadResString(LintvaleIds::kStrBackgroundProcess).arg(PidPath(name));
 }
 
 bool ProcessSiteHost::Reachable(QString&)
@@ -109,7 +110,7 @@ SiteHost::Removal ProcessSiteHost::Remove(const QString& name, QString& error)
         return Removal::NotFound;
     const PidFile f = ReadPidFile(path);
     if (!f.ours) {
-        error = LoadResString(8).arg(path);
+        error = LoadResString(LintvaleIds::kStrForeignUnit).arg(path);
         return Removal::NotOurs;
     }
     if (RunsProgram(f.pid, f.program)) {
@@ -117,13 +118,13 @@ SiteHost::Removal ProcessSiteHost::Remove(const QString& name, QString& error)
         if (!WaitGone(f.pid, 3000)) {
             ::kill(pid_t(f.pid), SIGKILL);
             if (!WaitGone(f.pid, 2000)) {
-                error = LoadResString(13).arg(f.pid);
+                error = LoadResString(LintvaleIds::kStrProcessNotEnded).arg(f.pid);
                 return Removal::Failed;
             }
         }
     }
     if (!QFile::remove(path)) {
-        error = LoadResString(11).arg(path, QString());
+        error = LoadResString(LintvaleIds::kStrCannotWrite).arg(path, QString());
         return Removal::Failed;
     }
     return Removal::Removed;
@@ -133,12 +134,12 @@ bool ProcessSiteHost::Create(const SiteSpec& spec, QString& error)
 {
     const QString path = PidPath(spec.name);
     if (QFileInfo::exists(path) && !ReadPidFile(path).ours) {
-        error = LoadResString(8).arg(path);
+        error = LoadResString(LintvaleIds::kStrForeignUnit).arg(path);
         return false;
     }
     qint64 pid = 0;
     if (!QProcess::startDetached(spec.program, spec.Arguments(), spec.home, &pid) || pid <= 0) {
-        error = LoadResString(21).arg(spec.program);
+        error = LoadResString(LintvaleIds::kStrCannotStart).arg(spec.program);
         return false;
     }
     QDir().mkpath(m_pidFolder);
@@ -146,14 +147,14 @@ bool ProcessSiteHost::Create(const SiteSpec& spec, QString& error)
     const QByteArray text = kMarker + spec.name.toUtf8() + '\n' + QByteArray::number(pid) + '\n'
         + QFileInfo(spec.program).canonicalFilePath().toUtf8() + '\n';
     if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !file.commit()) {
-        error = LoadResString(11).arg(path, file.errorString());
+        error = LoadResString(LintvaleIds::kStrCannotWrite).arg(path, file.errorString());
         ::kill(pid_t(pid), SIGTERM);
         return false;
     }
     if (m_probe(spec, error))
         return true;
     if (!Alive(pid))
-        error = LoadResString(12) + u' ' + error;
+        error = LoadResString(LintvaleIds::kStrEndedAtStart) + u' ' + error;
     QString ignored;
     Remove(spec.name, ignored);
     return false;

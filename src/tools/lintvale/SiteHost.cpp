@@ -1,6 +1,7 @@
 #include "tools/lintvale/SiteHost.h"
 
 #include "core/common/ResStrings.h"
+#include "tools/lintvale/LintvaleIds.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -69,12 +70,12 @@ bool WaitUntilServing(const SiteSpec& spec, int timeoutMilliseconds, QString& er
                 reply += socket.readAll();
             if (IsSiteReply(reply))
                 return true;
-            last = LoadResString(22).arg(spec.ProbeAddress()).arg(spec.port);
+            last = LoadResString(LintvaleIds::kStrOtherAnswers).arg(spec.ProbeAddress()).arg(spec.port);
         } else {
             last = socket.errorString();
         }
         QThread::msleep(100);
     } while (!deadline.hasExpired());
-    error = LoadResString(9).arg(timeoutMilliseconds / 1000) + u' ' + last;
+    error = LoadResString(LintvaleIds::kStrNoAnswer).arg(timeoutMilliseconds / 1000) + u' ' + last;
     return false;
 }

@@ -1,6 +1,7 @@
 #include "tools/lintvale/SystemdSiteHost.h"
 
 #include "core/common/ResStrings.h"
+#include "tools/lintvale/LintvaleIds.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,7 +62,7 @@ QString SystemdSiteHost::UnitPath(const QString& name) const
 
 QString SystemdSiteHost::Describe(const QString& name) const
 {
-    return LoadResString(18).arg(UnitName(name));
+    return LoadResString(LintvaleIds::kStrSystemdService).arg(UnitName(name));
 }
 
 QByteArray SystemdSiteHost::UnitText(const SiteSpec& spec)
@@ -97,7 +98,7 @@ bool SystemdSiteHost::Systemctl(const QStringList& arguments, QString& error)
     const CommandRunner::Result r = m_runner.Run(u"systemctl"_s, all);
     if (r.started && r.exitCode == 0)
         return true;
-    error = LoadResString(10).arg(u"systemctl "_s + all.join(u' '), r.output);
+    error = LoadResString(LintvaleIds::kStrCommandFailed).arg(u"systemctl "_s + all.join(u' '), r.output);
     return false;
 }
 
@@ -112,14 +113,14 @@ SiteHost::Removal SystemdSiteHost::Remove(const QString& name, QString& error)
     if (!file.exists())
         return Removal::NotFound;
     if (!file.open(QIODevice::ReadOnly) || !CarriesMarker(file.read(64 * 1024))) {
-        error = LoadResString(8).arg(UnitName(name));
+        error = LoadResString(LintvaleIds::kStrForeignUnit).arg(UnitName(name));
         return Removal::NotOurs;
     }
     file.close();
     if (!Systemctl({u"disable"_s, u"--now"_s, UnitName(name)}, error))
         return Removal::Failed;
     if (!file.remove()) {
-        error = LoadResString(11).arg(file.fileName(), file.errorString());
+        error = LoadResString(LintvaleIds::kStrCannotWrite).arg(file.fileName(), file.errorString());
         return Removal::Failed;
     }
     QString ignored;
@@ -133,14 +134,14 @@ bool SystemdSiteHost::Create(const SiteSpec& spec, QString& error)
     QFile existing(path);
     if (existing.exists()) {
         if (!existing.open(QIODevice::ReadOnly) || !CarriesMarker(existing.read(64 * 1024))) {
-            error = LoadResString(8).arg(UnitName(spec.name));
+            error = LoadResString(LintvaleIds::kStrForeignUnit).arg(UnitName(spec.name));
             return false;
         }
     }
     QDir().mkpath(m_unitFolder);
     QSaveFile unit(path);
     if (!unit.open(QIODevice::WriteOnly) || unit.write(UnitText(spec)) < 0 || !unit.commit()) {
-        error = LoadResString(11).arg(path, unit.errorString());
+        error = LoadResString(LintvaleIds::kStrCannotWrite).arg(path, unit.errorString());
         return false;
     }
     const QString service = UnitName(spec.name);

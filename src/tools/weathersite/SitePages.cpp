@@ -2,6 +2,7 @@
 
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
+#include "tools/weathersite/SiteIds.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -153,12 +154,12 @@ QString SitePages::Text(unsigned id) const
 SiteResponse SitePages::Handle(const QByteArray& method, const QByteArray& target)
 {
     if (method != "GET" && method != "HEAD") {
-        SiteResponse r = ErrorPage(405, Text(16));
+        SiteResponse r = ErrorPage(405, Text(SiteIds::kStrPageNotFound));
         r.headers.emplaceBack("Allow", "GET, HEAD");
         return r;
     }
     if (!target.startsWith('/'))
-        return ErrorPage(400, Text(16));
+        return ErrorPage(400, Text(SiteIds::kStrPageNotFound));
     const qsizetype mark = target.indexOf('?');
     // A form sends its blanks as "+", which QUrlQuery leaves as it is.
     QByteArray rawQuery = mark < 0 ? QByteArray() : target.mid(mark + 1);
@@ -179,7 +180,7 @@ SiteResponse SitePages::Handle(const QByteArray& method, const QByteArray& targe
         return HistoryPage(query, false);
     if (path == u"/weather/history.csv"_s)
         return HistoryPage(query, true);
-    return ErrorPage(404, Text(16));
+    return ErrorPage(404, Text(SiteIds::kStrPageNotFound));
 }
 
 bool SitePages::IsDownload(const QByteArray& target)
@@ -196,7 +197,7 @@ SiteResponse SitePages::DownloadsBusy(int language)
 {
     WebCopies none({}, language);   // reads nothing: the page is text only
     SitePages pages(none, language);
-    SiteResponse r = pages.ErrorPage(503, pages.Text(20200));
+    SiteResponse r = pages.ErrorPage(503, pages.Text(SiteIds::kStrTooManyDownloads));
     r.headers.emplaceBack("Retry-After", "10");
     return r;
 }
@@ -235,24 +236,24 @@ SiteResponse SitePages::Html(int status, const QString& title, const QString& bo
 
 SiteResponse SitePages::ErrorPage(int status, const QString& text)
 {
-    return Html(status, Text(1),
-                u"<header><h1>"_s + HtmlEscape(Text(1)) + u"</h1></header><main><section><p>"_s
+    return Html(status, Text(SiteIds::kStrWeatherData),
+                u"<header><h1>"_s + HtmlEscape(Text(SiteIds::kStrWeatherData)) + u"</h1></header><main><section><p>"_s
                     + HtmlEscape(text) + u"</p><p><a href=\"/weather/info.asp\">"_s
-                    + HtmlEscape(Text(19)) + u"</a></p></section></main>"_s);
+                    + HtmlEscape(Text(SiteIds::kStrBack)) + u"</a></p></section></main>"_s);
 }
 
 SiteResponse SitePages::InfoPage()
 {
     if (!Refresh())
-        return ErrorPage(503, Text(15));
+        return ErrorPage(503, Text(SiteIds::kStrDataUnavailable));
     if (m_info)
         return *m_info;
     const QList<SiteStation>& stations = m_stations;
-    QString body = u"<header><h1>"_s + HtmlEscape(Text(1)) + u"</h1><p>"_s
-        + HtmlEscape(Text(23).arg(kRefreshSeconds)) + u" · <a href=\"history.asp\">"_s
-        + HtmlEscape(Text(7)) + u"</a></p></header><main>"_s;
+    QString body = u"<header><h1>"_s + HtmlEscape(Text(SiteIds::kStrWeatherData)) + u"</h1><p>"_s
+        + HtmlEscape(Text(SiteIds::kStrRefreshEvery).arg(kRefreshSeconds)) + u" · <a href=\"history.asp\">"_s
+        + HtmlEscape(Text(SiteIds::kStrHistoryQuery)) + u"</a></p></header><main>"_s;
     if (stations.isEmpty())
-        body += u"<section><p>"_s + HtmlEscape(Text(24)) + u"</p></section>"_s;
+        body += u"<section><p>"_s + HtmlEscape(Text(SiteIds::kStrNoStations)) + u"</p></section>"_s;
     for (const SiteStation& s : stations) {
         body += u"<section><h2>"_s + QString::number(s.FacIndex) + u" · "_s + HtmlEscape(s.name);
         if (!s.group.isEmpty())
@@ -260,9 +261,9 @@ SiteResponse SitePages::InfoPage()
         body += u"</h2>"_s;
         SiteRow row;
         const bool has = m_copies.Newest(s.FacIndex, row);
-        body += u"<p class=\"time\">"_s + HtmlEscape(Text(3)) + u": "_s
-            + (has ? HtmlEscape(row.time) : HtmlEscape(Text(8))) + u" · <a href=\"history.asp?fac="_s
-            + QString::number(s.FacIndex) + u"\">"_s + HtmlEscape(Text(7)) + u"</a></p><div class=\"grid\">"_s;
+        body += u"<p class=\"time\">"_s + HtmlEscape(Text(SiteIds::kStrUpdateTime)) + u": "_s
+            + (has ? HtmlEscape(row.time) : HtmlEscape(Text(SiteIds::kStrNoData))) + u" · <a href=\"history.asp?fac="_s
+            + QString::number(s.FacIndex) + u"\">"_s + HtmlEscape(Text(SiteIds::kStrHistoryQuery)) + u"</a></p><div class=\"grid\">"_s;
         for (const SiteChannel& c : s.channels) {
             const QString value = has ? SiteValueText(row.values[size_t(c.column - 1)], c.dots) : u"-"_s;
             body += u"<div class=\"cell\"><div class=\"name\">"_s + HtmlEscape(c.name)
@@ -272,7 +273,7 @@ SiteResponse SitePages::InfoPage()
         body += u"</div></section>"_s;
     }
     body += u"</main>"_s;
-    SiteResponse r = Html(200, Text(1), body);
+    SiteResponse r = Html(200, Text(SiteIds::kStrWeatherData), body);
     r.headers.emplaceBack("Refresh", QByteArray::number(kRefreshSeconds));
     m_info = r;
     return r;
@@ -292,7 +293,7 @@ QString SitePages::StationOptions(const QList<SiteStation>& stations, int chosen
 SiteResponse SitePages::HistoryPage(const QUrlQuery& query, bool csv)
 {
     if (!Refresh())
-        return ErrorPage(503, Text(15));
+        return ErrorPage(503, Text(SiteIds::kStrDataUnavailable));
     const QList<SiteStation>& stations = m_stations;
     const HistoryQuery q = HistoryQuery::Parse(query, m_now());
     const SiteStation* station = nullptr;
@@ -302,39 +303,39 @@ SiteResponse SitePages::HistoryPage(const QUrlQuery& query, bool csv)
     }
 
     if (csv)
-        return station ? CsvDownload(*station, q) : ErrorPage(404, Text(20));
+        return station ? CsvDownload(*station, q) : ErrorPage(404, Text(SiteIds::kStrNoSuchStation));
 
     const int limit = HistoryQuery::kMaxPageRows;
     QList<SiteRow> rows;
     if (station && !m_copies.Rows(q.table, station->FacIndex, q.from, q.to, limit + 1, rows))
-        return ErrorPage(503, Text(15));
+        return ErrorPage(503, Text(SiteIds::kStrDataUnavailable));
 
-    QString body = u"<header><h1>"_s + HtmlEscape(Text(7)) + u"</h1><p><a href=\"info.asp\">"_s
-        + HtmlEscape(Text(1)) + u"</a></p></header><main><section>"_s + HistoryForm(q);
+    QString body = u"<header><h1>"_s + HtmlEscape(Text(SiteIds::kStrHistoryQuery)) + u"</h1><p><a href=\"info.asp\">"_s
+        + HtmlEscape(Text(SiteIds::kStrWeatherData)) + u"</a></p></header><main><section>"_s + HistoryForm(q);
     if (q.spanCut)
-        body += u"<p class=\"note\">"_s + HtmlEscape(Text(18).arg(HistoryQuery::kMaxSpanDays)) + u"</p>"_s;
+        body += u"<p class=\"note\">"_s + HtmlEscape(Text(SiteIds::kStrSpanCut).arg(HistoryQuery::kMaxSpanDays)) + u"</p>"_s;
     if (!station) {
         if (q.FacIndex != 0)
-            body += u"<p class=\"note\">"_s + HtmlEscape(Text(20)) + u"</p>"_s;
+            body += u"<p class=\"note\">"_s + HtmlEscape(Text(SiteIds::kStrNoSuchStation)) + u"</p>"_s;
         body += u"</section></main>"_s;
-        return Html(q.FacIndex != 0 ? 404 : 200, Text(7), body);
+        return Html(q.FacIndex != 0 ? 404 : 200, Text(SiteIds::kStrHistoryQuery), body);
     }
     body += HistoryHeading(*station, q);
     if (rows.size() > limit) {
         rows.resize(limit);
-        body += u"<p class=\"note\">"_s + HtmlEscape(Text(17).arg(limit)) + u"</p>"_s;
+        body += u"<p class=\"note\">"_s + HtmlEscape(Text(SiteIds::kStrRowsCut).arg(limit)) + u"</p>"_s;
     }
     if (rows.isEmpty())
-        body += u"<p>"_s + HtmlEscape(Text(8)) + u"</p>"_s;
+        body += u"<p>"_s + HtmlEscape(Text(SiteIds::kStrNoData)) + u"</p>"_s;
     else
         body += HistoryTable(*station, rows);
     body += u"</section></main>"_s;
-    return Html(200, Text(7), body);
+    return Html(200, Text(SiteIds::kStrHistoryQuery), body);
 }
 
 SiteResponse SitePages::CsvDownload(const SiteStation& station, const HistoryQuery& q)
 {
-    QString text = QChar(0xFEFF) + CsvField(Text(22));
+    QString text = QChar(0xFEFF) + CsvField(Text(SiteIds::kStrTime));
     for (const SiteChannel& c : station.channels)
         text += u',' + CsvField(Caption(c));
     text += u"\r\n"_s;
@@ -357,15 +358,15 @@ SiteResponse SitePages::CsvDownload(const SiteStation& station, const HistoryQue
 QString SitePages::HistoryForm(const HistoryQuery& q) const
 {
     const bool current = q.table == WebCopies::Table::Current;
-    return u"<form method=\"get\" action=\"history.asp\"><label>"_s + HtmlEscape(Text(2))
+    return u"<form method=\"get\" action=\"history.asp\"><label>"_s + HtmlEscape(Text(SiteIds::kStrStation))
         + u" <select name=\"fac\">"_s + StationOptions(m_stations, q.FacIndex) + u"</select></label><label>"_s
-        + HtmlEscape(Text(21)) + u" <select name=\"kind\"><option value=\"his\""_s
-        + (current ? QString() : u" selected"_s) + u'>' + HtmlEscape(Text(13))
+        + HtmlEscape(Text(SiteIds::kStrDataKind)) + u" <select name=\"kind\"><option value=\"his\""_s
+        + (current ? QString() : u" selected"_s) + u'>' + HtmlEscape(Text(SiteIds::kStrHistoryData))
         + u"</option><option value=\"cur\""_s + (current ? u" selected"_s : QString()) + u'>'
-        + HtmlEscape(Text(12)) + u"</option></select></label><label>"_s + HtmlEscape(Text(9))
+        + HtmlEscape(Text(SiteIds::kStrRealtimeData)) + u"</option></select></label><label>"_s + HtmlEscape(Text(SiteIds::kStrFrom))
         + u" <input name=\"from\" size=\"19\" value=\""_s + Attr(TimeText(q.from)) + u"\"></label><label>"_s
-        + HtmlEscape(Text(10)) + u" <input name=\"to\" size=\"19\" value=\""_s + Attr(TimeText(q.to))
-        + u"\"></label><button type=\"submit\">"_s + HtmlEscape(Text(11)) + u"</button></form>"_s;
+        + HtmlEscape(Text(SiteIds::kStrTo)) + u" <input name=\"to\" size=\"19\" value=\""_s + Attr(TimeText(q.to))
+        + u"\"></label><button type=\"submit\">"_s + HtmlEscape(Text(SiteIds::kStrQuery)) + u"</button></form>"_s;
 }
 
 QString SitePages::HistoryHeading(const SiteStation& station, const HistoryQuery& q) const
@@ -379,12 +380,12 @@ QString SitePages::HistoryHeading(const SiteStation& station, const HistoryQuery
         + u"</h2><p class=\"time\">"_s + HtmlEscape(TimeText(q.from)) + u" — "_s + HtmlEscape(TimeText(q.to))
         + u" · <a href=\"history.csv?"_s
         + Attr(again.toString(QUrl::FullyEncoded)) + u"\">"_s
-        + HtmlEscape(Text(14)) + u"</a></p>"_s;
+        + HtmlEscape(Text(SiteIds::kStrDownloadCsv)) + u"</a></p>"_s;
 }
 
 QString SitePages::HistoryTable(const SiteStation& station, const QList<SiteRow>& rows) const
 {
-    QString body = u"<table><tr><th>"_s + HtmlEscape(Text(22)) + u"</th>"_s;
+    QString body = u"<table><tr><th>"_s + HtmlEscape(Text(SiteIds::kStrTime)) + u"</th>"_s;
     for (const SiteChannel& c : station.channels)
         body += u"<th>"_s + HtmlEscape(Caption(c)) + u"</th>"_s;
     body += u"</tr>"_s;

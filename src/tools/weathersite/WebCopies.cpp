@@ -6,6 +6,7 @@
 #include "core/registry/OperateEqu.h"
 #include "core/registry/StationRecord.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/StorageIds.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -102,7 +103,7 @@ bool WebCopies::Prepare(QSqlQuery& query, const QString& sql)
 
 QString WebCopies::CatalogueFile(int which) const
 {
-    return m_folder + u'/' + LoadModuleString(u"corvane"_s, which == 0 ? 461 : 462, m_language);
+    return m_folder + u'/' + LoadModuleString(u"corvane"_s, which == 0 ? StorageIds::kStrDeviceTypeFile : StorageIds::kStrElementFile, m_language);
 }
 
 QString WebCopies::FileStamps() const

@@ -1,3 +1,4 @@
+#include "tools/weathersite/SiteIds.h"
 #include "tools/weathersite/SiteServer.h"
 
 #include "core/common/AppDir.h"
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
     const QCommandLineOption port(u"port"_s, {}, u"port"_s, u"8080"_s);
     args.addOptions({home, bind, port});
     args.addHelpOption();
-    const QString usage = LoadResString(30, 1) + u'\n';
+    const QString usage = LoadResString(SiteIds::kStrUsage, 1) + u'\n';
     if (!args.parse(app.arguments())) {
         std::fputs(qPrintable(usage), stderr);
         return 2;
@@ -47,7 +48,7 @@ int main(int argc, char** argv)
 
     SiteServer server(g_strAppDir, language);
     if (!server.Listen(address, quint16(number))) {
-        std::fputs(qPrintable(LoadResString(31, 1).arg(address.toString()).arg(number).arg(server.ErrorString())
+        std::fputs(qPrintable(LoadResString(SiteIds::kStrCannotListen, 1).arg(address.toString()).arg(number).arg(server.ErrorString())
                               + u'\n'),
                    stderr);
         return 1;

@@ -2,6 +2,7 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 #include "YearFixture.h"
+#include "core/analysis/AnalysisIds.h"
 #include "core/common/Session.h"
 
 #include "core/analysis/AnalysisDb.h"
@@ -299,7 +300,7 @@ void TestAnalysisDb::exportBytes()
     QCOMPARE(model.BeginQuery(db, u"dHistory"_s, At(8, 0, 0), At(9, 0, 0)), DataQueryModel::Start::Started);
     QBuffer out;
     QVERIFY(out.open(QIODevice::WriteOnly));
-    QVERIFY(ListExport::Write(out, model, LoadResString(236), LoadResString(237),
+    QVERIFY(ListExport::Write(out, model, LoadResString(AnalysisIds::kStrQueryTitle), LoadResString(AnalysisIds::kStrStatistically),
                               QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))));
     // BOM; "Data query table" CRLF; "Recording time" TAB "Wind speedm/s" TAB "Wind direction°" TAB CRLF;
     // two rows; "Statistically2024-05-06 07:08:09" without a line end.

@@ -1,6 +1,7 @@
 #include "RainEvapStations.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "core/analysis/AnalysisIds.h"
 #include "core/common/Session.h"
 
 #include "core/analysis/AnalysisDb.h"
@@ -338,8 +339,8 @@ void TestSpecialSheets::textTables()
                          u"Date            Rain            \r\n"_s + dashes50 + u"\r\n"
                          u"2013/01/02  2.4  \r\n"
                          u"2013/01/04  -  \r\n"_s + dashes50 + u"\r\nStatistically2013-01-05 09:08:07"_s;
-    QCOMPARE(TextTable::Build(TextTable::kRainfall, SpecialSheets::FormatNumbers(LoadResString(338), {2}), list,
-                              LoadResString(237), now),
+    QCOMPARE(TextTable::Build(TextTable::kRainfall, SpecialSheets::FormatNumbers(LoadResString(AnalysisIds::kStrRainTitle), {2}), list,
+                              LoadResString(AnalysisIds::kStrStatistically), now),
              rain.toUtf8());
     list.headings = {u"Date"_s, u"A"_s, u"B"_s};
     list.rows = {{u"2013/06"_s, u"1"_s, u"2"_s}};
@@ -347,8 +348,8 @@ void TestSpecialSheets::textTables()
     const QString evaporation = u"Evaporation Statistics - Total1 items \r\n"_s + dashes90 + u"\r\n"
                                 u"Date        A  B  \r\n"_s + dashes90 + u"\r\n"
                                 u"2013/06  1  2  \r\n"_s + dashes90 + u"\r\nStatistically2013-01-05 09:08:07"_s;
-    QCOMPARE(TextTable::Build(TextTable::kEvaporation, SpecialSheets::FormatNumbers(LoadResString(457), {1}), list,
-                              LoadResString(237), now),
+    QCOMPARE(TextTable::Build(TextTable::kEvaporation, SpecialSheets::FormatNumbers(LoadResString(AnalysisIds::kStrEvaporationTitle), {1}), list,
+                              LoadResString(AnalysisIds::kStrStatistically), now),
              evaporation.toUtf8());
 }
 

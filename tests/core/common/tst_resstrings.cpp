@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "core/common/CommonIds.h"
 
 #include "core/common/ResStrings.h"
 #include "core/common/Session.h"
@@ -20,8 +21,8 @@ private slots:
 
 void TestResStrings::languages()
 {
-    QCOMPARE(LoadResString(120, 0), u"提示"_s);
-    QCOMPARE(LoadResString(120, 1), u"Prompt"_s);
+    QCOMPARE(LoadResString(CommonIds::kStrPrompt, 0), u"提示"_s);
+    QCOMPARE(LoadResString(CommonIds::kStrPrompt, 1), u"Prompt"_s);
     QVERIFY(LoadResString(999999, 1).isEmpty());
 }
 
@@ -30,18 +31,18 @@ void TestResStrings::textsFollowTheSessionInForce()
     QCOMPARE(Session::Current().language, 0);
     {
         const Session::Scope english({.language = 1, .userPerm = 0, .dbType = 1});
-        QCOMPARE(LoadResString(120), u"Prompt"_s);
+        QCOMPARE(LoadResString(CommonIds::kStrPrompt), u"Prompt"_s);
         QVERIFY(Session::Current().Superuser());
         QVERIFY(Session::Current().ServerDb());
         {
             // A scope changes one field and keeps the others of the session before it.
             const Session::Scope chinese(Session::WithLanguage(0));
-            QCOMPARE(LoadResString(120), u"提示"_s);
+            QCOMPARE(LoadResString(CommonIds::kStrPrompt), u"提示"_s);
             QVERIFY(Session::Current().Superuser());
         }
-        QCOMPARE(LoadResString(120), u"Prompt"_s);
+        QCOMPARE(LoadResString(CommonIds::kStrPrompt), u"Prompt"_s);
     }
-    QCOMPARE(LoadResString(120), u"提示"_s);
+    QCOMPARE(LoadResString(CommonIds::kStrPrompt), u"提示"_s);
     QVERIFY(!Session::Current().Superuser());
     QVERIFY(!Session::Current().ServerDb());
 }

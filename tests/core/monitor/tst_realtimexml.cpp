@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "core/monitor/MonitorIds.h"
 
 #include "core/common/ResStrings.h"
 #include "core/monitor/RealtimeXml.h"
@@ -110,14 +111,14 @@ void TestRealtimeXml::documentBytes()
     QFETCH(int, language);
     QFETCH(QByteArray, expected);
     const Session::Scope session(Session::WithLanguage(language));
-    const QString missed = LoadResString(348);
+    const QString missed = LoadResString(MonitorIds::kStrMissed);
     QList<RealtimeXml::Station> stations(2);
     QVERIFY(RealtimeXml::MakeStation(Info(1, u"North"_s, {101, 102}), Row(u"2024-05-17 08:30:00"_s, {u"12.5"_s}),
                                      Find, missed, stations[0]));
     // Column e2 NULL reads as missing, never as another station's value.
     RealtimeXml::NewestRow west = Row(u"2024-05-17 08:31:00"_s, {u"-3"_s, QString(), u"32767"_s});
     QVERIFY(RealtimeXml::MakeStation(Info(2, u"2 West"_s, {101, 500, 501}), west, Find, missed, stations[1]));
-    const QByteArray bytes = RealtimeXml::Build(LoadResString(158), LoadResString(349), stations);
+    const QByteArray bytes = RealtimeXml::Build(LoadResString(MonitorIds::kStrWeatherStation), LoadResString(MonitorIds::kStrTime), stations);
     QCOMPARE(QString::fromUtf8(bytes), QString::fromUtf8(expected));
     QCOMPARE(bytes.toHex(), expected.toHex());
 }

@@ -2,6 +2,7 @@
 #include "TempAppDir.h"
 #include "TestRegistry.h"
 #include "core/common/Session.h"
+#include "core/registry/RegistryIds.h"
 
 #include "core/common/AppDir.h"
 #include "core/common/ResStrings.h"
@@ -257,7 +258,7 @@ void TestDevTreeNodes::deletingTheLastStationAnnouncesDefaults()
     QCOMPARE(Count(), 0);
     QCOMPARE(m_nodes->SelectedStation(), DevTreeControl::Item(0));
     QCOMPARE(m_frame->Status().CurStation().FacIndex, 0);
-    QCOMPARE(m_announced.last().FacName, LoadResString(440));
+    QCOMPARE(m_announced.last().FacName, LoadResString(RegistryIds::kStrDefaultStationName));
 }
 
 void TestDevTreeNodes::modifyMovesToTheEndOfTheNewGroup()

@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 #include "UserTable.h"
 #include "core/common/Session.h"
+#include "core/shell/HostIds.h"
 
 #include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
@@ -229,7 +230,7 @@ void TestLoginModel::missingTableIsReported()
     QVERIFY(!model.Load());
     QVERIFY(model.Users().isEmpty());
     QCOMPARE(m_boxes->count(), 1);
-    QCOMPARE(m_boxes->last().caption, LoadResString(120));
+    QCOMPARE(m_boxes->last().caption, LoadResString(HostIds::kStrPrompt));
     QVERIFY(m_boxes->last().text.contains(u"LogUser"_s));
 
     // A missing file is reported the same way and not created.

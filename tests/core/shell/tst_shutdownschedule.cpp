@@ -2,6 +2,7 @@
 #include "TempAppDir.h"
 #include "TestRegistry.h"
 #include "core/common/Session.h"
+#include "core/shell/HostIds.h"
 
 #include "core/common/IniFile.h"
 #include "core/common/ProgramConfig.h"
@@ -207,7 +208,7 @@ void TestShutdownSchedule::failingCommandIsReported()
     schedule.RequestShutdown();
     QVERIFY(failed.wait(5000));
     QCOMPARE(m_boxes->count(), 1);
-    QCOMPARE(m_boxes->last().text, LoadResString(166));
+    QCOMPARE(m_boxes->last().text, LoadResString(HostIds::kStrShutdownFailed));
     QVERIFY(m_boxes->last().text.contains(u'\n'));
 }
 

@@ -5,6 +5,7 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 #include "core/common/Session.h"
+#include "core/monitor/SmsIds.h"
 
 #include "core/common/LogFile.h"
 #include "core/common/ProgramConfig.h"
@@ -208,8 +209,8 @@ void TestSmsService::alarmSendsOneChineseMessageToEachNumber()
     QCOMPARE(sent.at(0), (QVariantList{u"+8613900000001"_s, true}));
     QCOMPARE(sent.at(1), (QVariantList{u"13900000002"_s, true}));
     const QString log = ReadLog();
-    QVERIFY(log.contains(LoadResString(10001).replace(u"%s"_s, u"13900000002"_s)));
-    QVERIFY(log.contains(LoadResString(10003).replace(u"%s"_s, u"139;+CMGD=1,4"_s)));
+    QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsSent).replace(u"%s"_s, u"13900000002"_s)));
+    QVERIFY(log.contains(LoadResString(SmsIds::kStrBadNumber).replace(u"%s"_s, u"139;+CMGD=1,4"_s)));
     service->Disconnect();
 }
 
@@ -247,8 +248,8 @@ void TestSmsService::refusedSendIsLoggedAsFailure()
     QCOMPARE(warnings.Lines().size(), 1);
     QVERIFY(warnings.Lines().constFirst().contains(u"13900000004"_s));
     const QString log = ReadLog();
-    QVERIFY(log.contains(LoadResString(10002).replace(u"%s"_s, u"13900000004"_s)));
-    QVERIFY(!log.contains(LoadResString(10001).replace(u"%s"_s, u"13900000004"_s)));
+    QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsFailed).replace(u"%s"_s, u"13900000004"_s)));
+    QVERIFY(!log.contains(LoadResString(SmsIds::kStrSmsSent).replace(u"%s"_s, u"13900000004"_s)));
     QVERIFY(sim.messages().isEmpty());
     service->Disconnect();
 }
@@ -356,7 +357,7 @@ void TestSmsService::newerTextTakesThePlaceOfAnUnsentOne()
     }
     QCOMPARE(got, (QStringList{prefix + u"north 10"_s, prefix + u"south 3"_s}));
     QCOMPARE(sent.size(), sim.messages().size());
-    QVERIFY(ReadLog().contains(LoadResString(20400).replace(u"%s"_s, u"13900000009"_s)));
+    QVERIFY(ReadLog().contains(LoadResString(SmsIds::kStrSmsReplaced).replace(u"%s"_s, u"13900000009"_s)));
     service->Disconnect();
 }
 

@@ -1,5 +1,6 @@
 #include "CommFixture.h"
 
+#include "core/acquisition/AcquisitionIds.h"
 #include "sim/SimPtyLink.h"
 #include "core/common/Session.h"
 
@@ -179,13 +180,13 @@ void CommFixture::MakeCurrent(int FacIndex)
 bool CommFixture::RequestRealtime(int FacIndex)
 {
     CCommDlg* dlg = comms->GetCommDlg(FacIndex);
-    return dlg && dlg->RequestCurrentData({CmdType::RealtimeData, nullptr, LoadResString(146)});
+    return dlg && dlg->RequestCurrentData({CmdType::RealtimeData, nullptr, LoadResString(AcquisitionIds::kStrDownloadRealtime)});
 }
 
 bool CommFixture::RequestHistory(int FacIndex)
 {
     CCommDlg* dlg = comms->GetCommDlg(FacIndex);
-    return dlg && dlg->RequestHistory({CmdType::History, nullptr, LoadResString(147)});
+    return dlg && dlg->RequestHistory({CmdType::History, nullptr, LoadResString(AcquisitionIds::kStrDownloadHistory)});
 }
 
 QStringList CommFixture::LogLines() const

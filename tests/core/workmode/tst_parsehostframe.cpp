@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "core/acquisition/AcquisitionIds.h"
 
 #include "FakeWorkModeFrame.h"
 #include "RecordText.h"
@@ -200,8 +201,8 @@ void TestParseHostFrame::deliveryAndStatus()
     QStringList statuses;
     for (const auto& s : std::as_const(frame.statuses))
         statuses << QString::number(s.FacIndex) + u':' + s.text;
-    const QString done = LoadResString(384);
-    const QString busy = LoadResString(385);
+    const QString done = LoadResString(AcquisitionIds::kStrRelayDownloadDone);
+    const QString busy = LoadResString(AcquisitionIds::kStrRelayCommunicating);
     QVERIFY(!done.isEmpty() && !busy.isEmpty());
     QCOMPARE(statuses, (QStringList{u"3:"_s + done, u"3:"_s + busy, u"5:"_s + done, u"5:"_s + busy}));
 }

@@ -1,4 +1,6 @@
 #include "TestRegistry.h"
+#include "core/acquisition/AcquisitionIds.h"
+#include "core/common/CommonIds.h"
 
 #include "FakeWorkModeFrame.h"
 #include "RecordText.h"
@@ -114,7 +116,7 @@ QStringList BoxTexts(const RecordingMessageBox& boxes)
 {
     QStringList out;
     for (const auto& box : boxes.boxes()) {
-        const bool plain = box.posted && box.type == (MB_OK | MB_ICONINFORMATION) && box.caption == LoadResString(120);
+        const bool plain = box.posted && box.type == (MB_OK | MB_ICONINFORMATION) && box.caption == LoadResString(CommonIds::kStrPrompt);
         out << (plain ? box.text : u"(not a posted information box) "_s + box.text);
     }
     return out;
@@ -156,7 +158,7 @@ void TestWorkModeChannels::oneHostTwoClients()
     QVERIFY(hs.started);
     QVERIFY(host.IsRunning());
     QCOMPARE(host.ListeningPort(), hs.port);
-    QCOMPARE(BoxTexts(boxes), QStringList{LoadResString(381)});
+    QCOMPARE(BoxTexts(boxes), QStringList{LoadResString(AcquisitionIds::kStrHostStarted)});
 
     ClientSide a, b;
     QVERIFY(ConnectClient(a, host, hs.port));
@@ -164,10 +166,10 @@ void TestWorkModeChannels::oneHostTwoClients()
     QCOMPARE(host.Clients().size(), 2);
 
     QCOMPARE(a.frame.statuses.size(), 2);
-    QCOMPARE(a.frame.statuses[0].text, LoadResString(371));
-    QCOMPARE(a.frame.statuses[1].text, LoadResString(373));
+    QCOMPARE(a.frame.statuses[0].text, LoadResString(AcquisitionIds::kStrClientConnecting));
+    QCOMPARE(a.frame.statuses[1].text, LoadResString(AcquisitionIds::kStrClientConnected));
     QCOMPARE(a.frame.statuses[1].FacIndex, 1);
-    QCOMPARE(BoxTexts(boxes).count(LoadResString(373)), 2);
+    QCOMPARE(BoxTexts(boxes).count(LoadResString(AcquisitionIds::kStrClientConnected)), 2);
 
     QList<FakeWorkModeFrame::Delivered> sent;
     for (int i = 0; i < 60; ++i) {
@@ -266,17 +268,17 @@ void TestWorkModeChannels::clientWithoutHostStartsAgainOnCommand()
     QTRY_VERIFY(!side.client.IsRunning());
 
     QCOMPARE(side.frame.statuses.size(), 2);
-    QCOMPARE(side.frame.statuses[0].text, LoadResString(371));
+    QCOMPARE(side.frame.statuses[0].text, LoadResString(AcquisitionIds::kStrClientConnecting));
     const QString failure = side.frame.statuses[1].text;
     QCOMPARE(side.frame.statuses[1].FacIndex, 1);
-    QVERIFY2(failure.startsWith(Head(372)) && failure.contains(SystemErrorText(ECONNREFUSED)), qPrintable(failure));
+    QVERIFY2(failure.startsWith(Head(AcquisitionIds::kStrClientConnectFailed)) && failure.contains(SystemErrorText(ECONNREFUSED)), qPrintable(failure));
     QCOMPARE(BoxTexts(boxes), QStringList{failure});
 
     FakeWorkModeFrame hostFrame;
     HostModeThread host(hostFrame);
     QVERIFY(host.Start(port));
     QVERIFY(ConnectClient(side, host, port));
-    QCOMPARE(side.frame.statuses.last().text, LoadResString(373));
+    QCOMPARE(side.frame.statuses.last().text, LoadResString(AcquisitionIds::kStrClientConnected));
     host.ForwardRecordFrame(Sample(3), 4);
     QTRY_COMPARE(side.frame.stored.size(), 1);
 }
@@ -288,7 +290,7 @@ void TestWorkModeChannels::clientRefusesAPortOutOfRange()
     QVERIFY(!side.client.Start(kLoopback, 0));
     QVERIFY(!side.client.IsRunning());
     const QString failure = side.frame.statuses.last().text;
-    QVERIFY2(failure.startsWith(Head(372)) && failure.contains(SystemErrorText(EINVAL)), qPrintable(failure));
+    QVERIFY2(failure.startsWith(Head(AcquisitionIds::kStrClientConnectFailed)) && failure.contains(SystemErrorText(EINVAL)), qPrintable(failure));
     QCOMPARE(BoxTexts(boxes), QStringList{failure});
 }
 
@@ -306,17 +308,17 @@ void TestWorkModeChannels::hostStopsAndListensAgainOnANewPort()
     QVERIFY(!host.IsRunning());
     QCOMPARE(host.ListeningPort(), 0);
     QCOMPARE(BoxTexts(boxes).size(), 1);
-    QVERIFY(BoxTexts(boxes)[0].startsWith(Head(382)));
-    QVERIFY(BoxTexts(boxes)[0].endsWith(LoadResString(383)));
+    QVERIFY(BoxTexts(boxes)[0].startsWith(Head(AcquisitionIds::kStrHostWaitFailed)));
+    QVERIFY(BoxTexts(boxes)[0].endsWith(LoadResString(AcquisitionIds::kStrRestartHostMode)));
 
     ClientSide refused;
     QVERIFY(refused.client.Start(kLoopback, hs.port));
     QTRY_VERIFY(!refused.client.IsRunning());
-    QVERIFY(refused.frame.statuses.last().text.startsWith(Head(372)));
+    QVERIFY(refused.frame.statuses.last().text.startsWith(Head(AcquisitionIds::kStrClientConnectFailed)));
 
     const int newPort = FreePort();
     QVERIFY(host.Start(newPort));
-    QCOMPARE(BoxTexts(boxes).last(), LoadResString(381));
+    QCOMPARE(BoxTexts(boxes).last(), LoadResString(AcquisitionIds::kStrHostStarted));
     ClientSide late;
     QVERIFY(ConnectClient(late, host, newPort));
 
@@ -352,7 +354,7 @@ void TestWorkModeChannels::hostCannotListen()
     QCOMPARE(hostFrame.statuses.size(), 1);
     QCOMPARE(hostFrame.statuses[0].FacIndex, 1);
     const QString failure = hostFrame.statuses[0].text;
-    QVERIFY2(failure.startsWith(Head(379)), qPrintable(failure));
+    QVERIFY2(failure.startsWith(Head(AcquisitionIds::kStrHostBindFailed)), qPrintable(failure));
     QVERIFY(failure.contains(SystemErrorText(portTaken ? EADDRINUSE : EINVAL)));
     QCOMPARE(BoxTexts(boxes), QStringList{failure});
 }
@@ -368,7 +370,7 @@ void TestWorkModeChannels::hostGoesAway()
     QVERIFY(hs.host->Clients()[0].socket->flush());
     hs.host.reset();
     QTRY_VERIFY(!side.client.IsRunning());
-    QCOMPARE(BoxTexts(boxes).last(), LoadResString(374));
+    QCOMPARE(BoxTexts(boxes).last(), LoadResString(AcquisitionIds::kStrServerDisconnected));
     // The frame sent just before the close is not lost.
     QCOMPARE(side.frame.stored.size(), 1);
 }
@@ -382,7 +384,7 @@ void TestWorkModeChannels::clientStoppedByTheOperator()
     QVERIFY(ConnectClient(side, *hs.host, hs.port));
     side.client.Stop();
     QVERIFY(!side.client.IsRunning());
-    QVERIFY(BoxTexts(boxes).last().startsWith(Head(375)));
+    QVERIFY(BoxTexts(boxes).last().startsWith(Head(AcquisitionIds::kStrClientReceiveFailed)));
     QTRY_COMPARE(ActiveClients(*hs.host), 0);
     QVERIFY(ConnectClient(side, *hs.host, hs.port));
 }
@@ -493,7 +495,7 @@ void TestWorkModeChannels::hostOutOfDescriptorsDoesNotSpin()
     // The failed accept ended listening with the prompt to start server mode again.
     QVERIFY(!hs.host->IsRunning());
     QCOMPARE(BoxTexts(boxes).size(), 2);
-    QVERIFY(BoxTexts(boxes).last().startsWith(Head(382)));
+    QVERIFY(BoxTexts(boxes).last().startsWith(Head(AcquisitionIds::kStrHostWaitFailed)));
 }
 
 namespace {
@@ -615,7 +617,7 @@ void TestWorkModeChannels::hostBindAndAllow()
     HostSide hs;
     QCOMPARE(hs.started, listens);
     if (!listens) {
-        QVERIFY(BoxTexts(boxes).last().startsWith(Head(379)));
+        QVERIFY(BoxTexts(boxes).last().startsWith(Head(AcquisitionIds::kStrHostBindFailed)));
         return;
     }
     QCOMPARE(hs.host->ListeningAddress(), bind.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(bind));

@@ -2,6 +2,7 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 #include "UnreadableFile.h"
+#include "core/acquisition/AcquisitionIds.h"
 #include "core/common/Session.h"
 
 #include "host/acquisition/LoadHisdataDlg.h"
@@ -112,7 +113,7 @@ void TestLoadHisdata::listsVolumesAndChosenFolder()
     QCOMPARE(dlg.StationCombo()->currentText(), u"North"_s);
     QCOMPARE(dlg.DriveCombo()->count(), 2);
     QCOMPARE(dlg.DriveCombo()->currentIndex(), 1);
-    QString expected = LoadResString(303);
+    QString expected = LoadResString(AcquisitionIds::kStrRemovableDisk);
     expected.replace(expected.indexOf(u"%s"_s), 2, u"LOG2"_s);
     expected.replace(expected.indexOf(u"%s"_s), 2, u"/media/a/LOG2"_s);
     QCOMPARE(dlg.DriveCombo()->currentText(), expected);
@@ -127,7 +128,7 @@ void TestLoadHisdata::listsVolumesAndChosenFolder()
 
     dlg.AddFolder(u"/tmp/copy"_s);
     QCOMPARE(dlg.DriveRoots(), QStringList{u"/tmp/copy"_s});
-    QCOMPARE(dlg.DriveCombo()->currentText(), LoadResString(9602).arg(u"/tmp/copy"_s));
+    QCOMPARE(dlg.DriveCombo()->currentText(), LoadResString(AcquisitionIds::kStrFolderItem).arg(u"/tmp/copy"_s));
     QVERIFY(dlg.ImportButton()->isEnabled());
 }
 
@@ -143,7 +144,7 @@ void TestLoadHisdata::importsOffTheGuiThreadOnce()
     QCOMPARE(dlg.LastResult().stored, 50);
     QCOMPARE(dlg.CountText()->text(), u"50"_s);
     QCOMPARE(dlg.Progress()->value(), dlg.Progress()->maximum());
-    QCOMPARE(f->boxes.last().text, LoadResString(9606).arg(50).arg(0).arg(0));
+    QCOMPARE(f->boxes.last().text, LoadResString(AcquisitionIds::kStrImportFinished).arg(50).arg(0).arg(0));
     QCOMPARE(HistoryRows(), qlonglong(50));
     QVERIFY(dlg.ImportButton()->isEnabled());
 
@@ -159,7 +160,7 @@ void TestLoadHisdata::importsOffTheGuiThreadOnce()
     dlg.show();
     dlg.StationCombo()->setCurrentIndex(2);
     QVERIFY(RunImport(dlg));
-    QCOMPARE(f->boxes.last().text, LoadResString(9609));
+    QCOMPARE(f->boxes.last().text, LoadResString(AcquisitionIds::kStrNoDiskRecords));
 }
 
 void TestLoadHisdata::missingFilesInOneMessage()
@@ -176,13 +177,13 @@ void TestLoadHisdata::missingFilesInOneMessage()
     f->boxes.clear();
     QVERIFY(RunImport(dlg));
     QCOMPARE(f->boxes.count(), qsizetype(1));
-    QVERIFY(f->boxes.last().text.contains(LoadResString(9604).arg(u"002.TXT, 003.TXT"_s)));
+    QVERIFY(f->boxes.last().text.contains(LoadResString(AcquisitionIds::kStrFilesNotOpened).arg(u"002.TXT, 003.TXT"_s)));
     QCOMPARE(dlg.LastResult().stored, 6);
 
     // No index at all: the open error.
     QVERIFY(QFile::remove(disk.filePath(u"CFG.INF"_s)));
     QVERIFY(RunImport(dlg));
-    QVERIFY(f->boxes.last().text.startsWith(LoadResString(305).left(6)));
+    QVERIFY(f->boxes.last().text.startsWith(LoadResString(AcquisitionIds::kStrFileOpenError).left(6)));
 }
 
 void TestLoadHisdata::countStaysEmptyWithoutRecordsAndReadErrorsAreSaid()
@@ -205,7 +206,7 @@ void TestLoadHisdata::countStaysEmptyWithoutRecordsAndReadErrorsAreSaid()
     QCOMPARE(f->boxes.count(), qsizetype(1));
     const QString text = f->boxes.last().text;
     QVERIFY2(text.contains(u"002.TXT: "_s), qPrintable(text));
-    QVERIFY(!text.contains(LoadResString(9606).left(6)));
+    QVERIFY(!text.contains(LoadResString(AcquisitionIds::kStrImportFinished).left(6)));
     QVERIFY(f->boxes.last().type & MB_ICONERROR);
     QCOMPARE(dlg.CountText()->text(), u"4"_s);
     QCOMPARE(HistoryRows(), qlonglong(4));

@@ -1,6 +1,7 @@
 #include "CommFixture.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "core/acquisition/AcquisitionIds.h"
 #include "core/common/Session.h"
 
 #include "sim/SimStation.h"
@@ -30,7 +31,7 @@ constexpr int kPort = 4;
 // What a command that succeeded reports: the command, a separator, the result.
 QString Done(unsigned command)
 {
-    return LoadResString(20600).arg(LoadResString(command), LoadResString(212));
+    return LoadResString(AcquisitionIds::kStrCommandResult).arg(LoadResString(command), LoadResString(AcquisitionIds::kStrSetDone));
 }
 
 // A result box the operator leaves open: Show() returns only after openMs,
@@ -147,8 +148,8 @@ void TestParamPages::readThenWrite()
 
     page->OnRead();
     QVERIFY(WaitForBoxes(1));
-    QCOMPARE(f->boxes.last().text, Done(210));
-    QCOMPARE(f->LastStatus(), Done(210));
+    QCOMPARE(f->boxes.last().text, Done(AcquisitionIds::kStrReadParams));
+    QCOMPARE(f->LastStatus(), Done(AcquisitionIds::kStrReadParams));
     const bool withSeconds = type != 2;
     QCOMPARE(page->ClockEdit()->dateTime(), QDateTime(QDate(2024, 2, 29), QTime(13, 14, withSeconds ? 15 : 0)));
     QCOMPARE(page->IntervalEdit()->text(), u"30"_s);
@@ -165,7 +166,7 @@ void TestParamPages::readThenWrite()
         page->AddressEdit()->setText(u"7"_s);
     page->OnWrite();
     QVERIFY(WaitForBoxes(2));
-    QCOMPARE(f->boxes.last().text, Done(211));
+    QCOMPARE(f->boxes.last().text, Done(AcquisitionIds::kStrWriteParams));
     QCOMPARE(station->paramWrites, 1);
     QCOMPARE(station->params.clock, QDateTime(QDate(2025, 7, 8), QTime(9, 10, withSeconds ? 11 : 0)));
     QCOMPARE(station->params.interval, quint8(60));
@@ -186,7 +187,7 @@ void TestParamPages::readThenWrite()
         // Later commands go to the new address and are answered.
         page->OnRead();
         QVERIFY(WaitForBoxes(3));
-        QCOMPARE(f->boxes.last().text, Done(210));
+        QCOMPARE(f->boxes.last().text, Done(AcquisitionIds::kStrReadParams));
         QCOMPARE(page->AddressEdit()->text(), u"7"_s);
     }
 }
@@ -202,14 +203,14 @@ void TestParamPages::crcErrorAndBadClockLeaveTheFields()
     station->behaviour.corruptCrc = true;
     page.OnRead();
     QVERIFY(WaitForBoxes(1));
-    QCOMPARE(f->boxes.last().text, LoadResString(210) + u"-"_s + LoadResString(148));
+    QCOMPARE(f->boxes.last().text, LoadResString(AcquisitionIds::kStrReadParams) + u"-"_s + LoadResString(AcquisitionIds::kStrCheckError));
     QCOMPARE(page.IntervalEdit()->text(), u"44"_s);
 
     // A write whose reply fails its CRC keeps the station's address.
     page.AddressEdit()->setText(u"9"_s);
     page.OnWrite();
     QVERIFY(WaitForBoxes(2));
-    QCOMPARE(f->boxes.last().text, LoadResString(211) + u"-"_s + LoadResString(148));
+    QCOMPARE(f->boxes.last().text, LoadResString(AcquisitionIds::kStrWriteParams) + u"-"_s + LoadResString(AcquisitionIds::kStrCheckError));
     CStationRecord record;
     QVERIFY(f->frame->GetDeviceByIndex(1, record));
     QCOMPARE(record.FacAddress, 5);
@@ -221,7 +222,7 @@ void TestParamPages::crcErrorAndBadClockLeaveTheFields()
     station->params.clock = QDateTime();
     page.OnRead();
     QVERIFY(WaitForBoxes(3));
-    QCOMPARE(f->boxes.last().text, LoadResString(9601).arg(LoadResString(210)));
+    QCOMPARE(f->boxes.last().text, LoadResString(AcquisitionIds::kStrBadDeviceClock).arg(LoadResString(AcquisitionIds::kStrReadParams)));
     QCOMPARE(page.IntervalEdit()->text(), u"44"_s);
     QCOMPARE(page.ClockEdit()->dateTime(), before);
 }
@@ -239,7 +240,7 @@ void TestParamPages::resetAndRereadAll()
     QVERIFY(frames.contains(QByteArray::fromHex("05800340")));
     page.OnRereadAll();
     QVERIFY(WaitForBoxes(1));
-    QCOMPARE(f->boxes.last().text, Done(228));
+    QCOMPARE(f->boxes.last().text, Done(AcquisitionIds::kStrRereadAllHistory));
     QVERIFY(frames.contains(QByteArray::fromHex("00834011")));
     QCOMPARE(f->boxes.count(), qsizetype(1)); // the reset showed nothing
 
@@ -311,7 +312,7 @@ void TestParamPages::openResultBoxLosesNoPoll()
     QVERIFY(polls >= 10);
     QTRY_COMPARE_WITH_TIMEOUT(f->intake.RealtimeOf(1).size(), qsizetype(polls), CommFixture::kWaitMs);
     QVERIFY(!box.texts.isEmpty());
-    const QString timeout = LoadResString(403).section(u"--"_s, 1);
+    const QString timeout = LoadResString(AcquisitionIds::kStrReplyTimeout).section(u"--"_s, 1);
     for (const QString& text : f->statusTexts)
         QVERIFY2(!text.contains(timeout), qPrintable(text));
 }

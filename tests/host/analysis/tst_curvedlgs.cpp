@@ -4,6 +4,7 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 #include "YearFixture.h"
+#include "core/analysis/AnalysisIds.h"
 #include "core/common/Session.h"
 
 #include "core/analysis/DayWave.h"
@@ -227,8 +228,8 @@ void TestDayWaveDlg::tableTextKeepsOffTheLines()
     QFont font = dlg.m_sheet->font();
     font.setPointSize(10);
     // The table's own texts: its headings, the widest day and value texts.
-    const QStringList texts = {LoadResString(452), LoadResString(453),
-                               LoadResString(287).replace(u"%02d"_s, u"12"_s), u"-1888.8"_s};
+    const QStringList texts = {LoadResString(AnalysisIds::kStrCurveDate), LoadResString(AnalysisIds::kStrCurveData),
+                               LoadResString(AnalysisIds::kStrDayWaveLabel).replace(u"%02d"_s, u"12"_s), u"-1888.8"_s};
     for (const QString& text : texts) {
         QImage image(cell.size(), QImage::Format_RGB32);
         image.fill(Qt::white);

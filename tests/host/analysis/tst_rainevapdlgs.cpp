@@ -4,6 +4,8 @@
 #include "RainEvapStations.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "core/analysis/AnalysisIds.h"
+#include "core/analysis/StatisticsIds.h"
 #include "core/common/Session.h"
 
 #include "core/analysis/AnalysisDb.h"
@@ -193,7 +195,7 @@ void TestSpecialDlgs::rainfallSave()
         return path;
     });
     QVERIFY(!dlg.SaveAsText());
-    QCOMPARE(setup.boxes.last().text, LoadResString(266));
+    QCOMPARE(setup.boxes.last().text, LoadResString(AnalysisIds::kStrListEmpty));
     QCOMPARE(asked, 0);
     dlg.PrintList();
     QCOMPARE(setup.boxes.count(), 2);
@@ -212,7 +214,7 @@ void TestSpecialDlgs::rainfallSave()
     QVERIFY(bytes.startsWith("Daily rainfall totals - Total 4 item \r\n-----------------------------------------\r\n"
                              "Date            Total rainfall (mm) from 20:00 the previous day to 20:00            \r\n"));
     QVERIFY(bytes.contains("\r\n2023/01/05  2.4  \r\n--------------------------------------------------\r\nStatistically"));
-    QCOMPARE(dlg.StatusText(), LoadResString(238));
+    QCOMPARE(dlg.StatusText(), LoadResString(AnalysisIds::kStrExportDone));
     path = setup.dbs.folder() + u"/rain.XLS"_s;
     QVERIFY(dlg.SaveAsText());
     QFile sheet(path);
@@ -223,7 +225,7 @@ void TestSpecialDlgs::rainfallSave()
     dlg.m_status->clear();
     QVERIFY(!dlg.SaveAsText());
     QCOMPARE(setup.boxes.count(), 3);
-    QVERIFY(dlg.StatusText() != LoadResString(238));
+    QVERIFY(dlg.StatusText() != LoadResString(AnalysisIds::kStrExportDone));
 }
 
 void TestSpecialDlgs::evaporationSheetRunsOnAWorker()
@@ -289,7 +291,7 @@ void TestSpecialDlgs::evaporationRefusesAStartAfterTheEnd()
     dlg.m_dateEnd->setDate(QDate(2023, 1, 10));
     dlg.RunStatistics();
     QVERIFY(!dlg.IsRunning());
-    QCOMPARE(setup.boxes.last().text, LoadResString(231));
+    QCOMPARE(setup.boxes.last().text, LoadResString(StatisticsIds::kStrStartAfterEnd));
     // By month, the same month passes.
     dlg.SetMonthly(true);
     dlg.RunStatistics();
@@ -313,7 +315,7 @@ void TestSpecialDlgs::waterAdditionsDialog()
         QCOMPARE(dlg.m_list->topLevelItem(0)->text(0), u"2015-07-01 08:00:00"_s);
         QCOMPARE(dlg.m_list->topLevelItem(0)->text(1), u"0.2"_s);
         QVERIFY(!dlg.OnDelete());
-        QCOMPARE(boxes.last().text, LoadResString(294));
+        QCOMPARE(boxes.last().text, LoadResString(AnalysisIds::kStrSelectColumn));
     }
     WaterAdditions water;
     QVERIFY(water.Open(u"test"));
@@ -343,7 +345,7 @@ void TestSpecialDlgs::waterAdditionEntry()
     QCOMPARE(dlg.m_picker->displayFormat(), u"yyyy/MM/dd HH:mm:ss"_s);
     dlg.m_editAmount->clear();
     dlg.OnOK();
-    QCOMPARE(boxes.last().text, LoadResString(296));
+    QCOMPARE(boxes.last().text, LoadResString(AnalysisIds::kStrBadWaterAmount));
     QCOMPARE(dlg.result(), 0);
     // Unchecked, the picked time stays as set; letters count as 0.
     dlg.SetComputerTime(false);

@@ -148,7 +148,7 @@ void TestAlarmSound::noAudioOutputIsLoggedOncePerRun()
     QVERIFY(!sound.IsPlaying());
     QFile log(CLogFile::Path());
     QVERIFY(log.open(QIODevice::ReadOnly));
-    const QString line = LoadResString(20404).replace(u"%s"_s, LoadResString(20403));
+    const QString line = LoadResString(MonitorIds::kStrAlarmSoundLog).replace(u"%s"_s, LoadResString(MonitorIds::kStrNoAudioOutput));
     QCOMPARE(Count(QString::fromUtf8(log.readAll()), line), 1);
 }
 

@@ -3,6 +3,7 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 #include "core/common/Session.h"
+#include "core/monitor/MonitorIds.h"
 
 #include "host/monitor/HisDataFormView.h"
 #include "host/shell/CorvaneApp.h"
@@ -130,7 +131,7 @@ void TestHisDataFormView::downloadListsAndStoresEveryBatch()
     view.OnInitialUpdate();
     view.OnStationChanged(f->frame->Status().CurStation(), STATION_SELECT);
     QCOMPARE(view.List()->columnCount(), 3);
-    QCOMPARE(static_cast<QLabel*>(view.Control(CHisDataFormView::IDC_COUNT))->text(), LoadResString(362));
+    QCOMPARE(static_cast<QLabel*>(view.Control(CHisDataFormView::IDC_COUNT))->text(), LoadResString(MonitorIds::kStrHistoryCountZero));
 
     static_cast<QPushButton*>(view.Control(CHisDataFormView::IDC_DOWNLOAD))->click();
     const QString finished = u"[Hill] Download history data:Download finished!"_s;

@@ -2,7 +2,9 @@
 #include "FakeAlarmOutputs.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "core/common/CommonIds.h"
 #include "core/common/Session.h"
+#include "core/monitor/MonitorIds.h"
 
 #include "host/monitor/HisDataFormView.h"
 #include "host/monitor/SetAlarmDlg.h"
@@ -135,7 +137,7 @@ void TestSetAlarmDlg::savesTheSelectedChannel()
     Edit(dlg, CSetAlarmDlg::IDC_WAV)->setText(u"Tools/siren.wav"_s);
     static_cast<QCheckBox*>(dlg.Control(CSetAlarmDlg::IDC_ENABLED))->setChecked(true);
     dlg.OnSave();
-    QCOMPARE(f->boxes.last().text, LoadResString(168));
+    QCOMPARE(f->boxes.last().text, LoadResString(MonitorIds::kStrSaveSucceeded));
     QVERIFY(!dlg.Control(CSetAlarmDlg::IDC_SAVE)->isEnabled());
     CAlarmConfig saved[16];
     CStationRecord station;
@@ -180,7 +182,7 @@ void TestSetAlarmDlg::refusalsLeaveTheStation()
     dlg.OnSave();
     dlg.OnDelete();
     QCOMPARE(f->boxes.count(), 2);
-    QCOMPARE(f->boxes.last().text, LoadResString(167));
+    QCOMPARE(f->boxes.last().text, LoadResString(MonitorIds::kStrSelectOneItem));
     QCOMPARE(ResWarn(1), before);
 }
 
@@ -200,7 +202,7 @@ void TestSetAlarmDlg::stationChangeReloads()
     Edit(dlg, CSetAlarmDlg::IDC_UPPER)->setText(u"40"_s);
     Edit(dlg, CSetAlarmDlg::IDC_LOWER)->setText(u"-20"_s);
     dlg.OnSave();
-    QCOMPARE(f->boxes.last().text, LoadResString(168));
+    QCOMPARE(f->boxes.last().text, LoadResString(MonitorIds::kStrSaveSucceeded));
     QCOMPARE(ResWarn(1), first);
     CStationRecord lake;
     QVERIFY(f->frame->GetDeviceByIndex(2, lake));
@@ -229,11 +231,11 @@ void TestSetAlarmDlg::auditionAndCancel()
     m_sound.unplayable.append(AppPath(u"Tools/siren.wav"));
     static_cast<QPushButton*>(dlg.Control(CSetAlarmDlg::IDC_AUDITION))->click();
     QCOMPARE(f->boxes.count(), 1);
-    QCOMPARE(f->boxes.last().text, LoadResString(20402).replace(u"%s"_s, u"Tools/siren.wav"_s));
+    QCOMPARE(f->boxes.last().text, LoadResString(MonitorIds::kStrCannotPlaySound).replace(u"%s"_s, u"Tools/siren.wav"_s));
     m_sound.audio = false;
     static_cast<QPushButton*>(dlg.Control(CSetAlarmDlg::IDC_AUDITION))->click();
     QCOMPARE(f->boxes.count(), 2);
-    QCOMPARE(f->boxes.last().text, LoadResString(20403));
+    QCOMPARE(f->boxes.last().text, LoadResString(MonitorIds::kStrNoAudioOutput));
     QCOMPARE(m_sound.played.size(), 1);
 }
 
@@ -273,7 +275,7 @@ void TestSetAlarmDlg::newChannelLoadsOnClickAndEditsEnableSave()
     upper->selectAll();
     QTest::keyClicks(upper, u"50"_s);
     static_cast<QPushButton*>(save)->click();
-    QCOMPARE(f->boxes.last().text, LoadResString(168));
+    QCOMPARE(f->boxes.last().text, LoadResString(MonitorIds::kStrSaveSucceeded));
     QVERIFY(!save->isEnabled());
     QTest::keyClick(upper, Qt::Key_Backspace);
     QVERIFY(save->isEnabled());
@@ -392,7 +394,7 @@ void TestSetAlarmDlg::screenshots()
 
     // The messages of this window and of the history tab's cycle.
     for (const unsigned id : {121u, 152u, 167u, 168u, 169u, 9953u, 346u, 347u}) {
-        std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(LoadResString(id), LoadResString(120), MB_OK));
+        std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(LoadResString(id), LoadResString(CommonIds::kStrPrompt), MB_OK));
         box->show();
         QVERIFY(QTest::qWaitForWindowExposed(box.get()));
         QVERIFY(SaveScreenshot(box.get(), u"message_"_s + QString::number(id) + suffix));

@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 #include "core/common/Session.h"
+#include "core/realtime/RealtimeIds.h"
 
 #include "host/monitor/MonitorServices.h"
 #include "host/realtime/CurDataFormView.h"
@@ -68,7 +69,7 @@ void TestRealtimeFrame::deleteAsksAboutTheData()
     frame.OnCommand(HostIds::kCmdDeleteDevice);
     QCOMPARE(frame.State().GetStationCount(), 3);
     QCOMPARE(fixture.boxes().count(), 2);
-    QCOMPARE(fixture.boxes().last().text, LoadResString(149));
+    QCOMPARE(fixture.boxes().last().text, LoadResString(RealtimeIds::kStrDeleteStationData));
     QCOMPARE(fixture.boxes().last().type, MB_YESNO | MB_ICONQUESTION);
 
     QStringList left;

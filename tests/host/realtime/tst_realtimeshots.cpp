@@ -2,6 +2,7 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 #include "core/common/Session.h"
+#include "core/realtime/RealtimeIds.h"
 
 #include "host/realtime/ModelPanels.h"
 #include "host/realtime/ShowEdit.h"
@@ -133,7 +134,7 @@ void TestRealtimeShots::stations()
         }
         fx.intake->Flush();
         CCurDataFormView& view = *fx.view;
-        QVERIFY(view.UpdateTimeBox()->text().startsWith(LoadResString(133) + u':'));
+        QVERIFY(view.UpdateTimeBox()->text().startsWith(LoadResString(RealtimeIds::kStrUpdateTime) + u':'));
         QCOMPARE(view.Chart()->CallCount(15), points + records);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 

@@ -282,7 +282,7 @@ void TestFrameSheet::deleteAsksForTheStationFirst()
     frame.OnCommand(HostIds::kCmdDeleteDevice);
     QCOMPARE(frame.State().GetStationCount(), 3);
     QCOMPARE(boxes.count(), 3);
-    QCOMPARE(boxes.last().text, LoadResString(149));
+    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrDeleteStationData));
     for (int n = 1; n <= 3; ++n) {
         CStationRecord left;
         QVERIFY(frame.State().GetDeviceByIndex(n, left));

@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 #include "WhenModal.h"
 #include "core/common/Session.h"
+#include "core/registry/RegistryIds.h"
 
 #include "host/registry/NetWorkDlg.h"
 #include "host/registry/PageDevice.h"
@@ -63,7 +64,7 @@ void TestSheetModifyDev::addStationThroughThePages()
 {
     SheetFixture f;
     QVERIFY(f.app.isValid());
-    CSheetModifyDev sheet(LoadResString(106), f.host);
+    CSheetModifyDev sheet(LoadResString(RegistryIds::kStrDeviceSheet), f.host);
     sheet.Model().BeginAdd();
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
@@ -138,7 +139,7 @@ void TestSheetModifyDev::customElementsRefreshTheChannelList()
     f.AddSaved(r);
     f.AddUserElement(1, 501, 101, u"T1"_s);
     f.AddUserElement(1, 502, 102, u"H2"_s);
-    CSheetModifyDev sheet(LoadResString(106), f.host);
+    CSheetModifyDev sheet(LoadResString(RegistryIds::kStrDeviceSheet), f.host);
     QVERIFY(ShowOn(f, sheet, 1));
     sheet.Tabs()->setCurrentIndex(1);
     CComboListCtrl* list = sheet.ElementPage()->List();
@@ -185,7 +186,7 @@ void TestSheetModifyDev::screenshots()
     r.SetChannelElements(codes);
     f.AddSaved(r);
     f.AddUserElement(1, 501, 103, language == 0 ? u"露点二"_s : u"Dew two"_s);
-    CSheetModifyDev sheet(LoadResString(106), f.host);
+    CSheetModifyDev sheet(LoadResString(RegistryIds::kStrDeviceSheet), f.host);
     QVERIFY(ShowOn(f, sheet, 1));
     const char* pages[] = {"device", "elements", "sensor", "communication", "file"};
     for (int i = 0; i < 5; ++i) {

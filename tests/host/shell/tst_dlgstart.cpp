@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 #include "core/common/Session.h"
+#include "core/storage/StorageIds.h"
 
 #include "ui/GuiMessageBox.h"
 #include "core/common/AppDir.h"
@@ -115,7 +116,7 @@ void TestDlgStart::failureIsShownOnTheGuiThread()
     // The test ran on a worker and its message reached the GUI thread's event loop.
     QVERIFY(tester && tester != QThread::currentThread());
     QVERIFY(shownWhileTestRuns);
-    QVERIFY2(shownText.startsWith(LoadResString(9401).section(u'%', 0, 0)), qPrintable(shownText));
+    QVERIFY2(shownText.startsWith(LoadResString(StorageIds::kStrDbFileMissing).section(u'%', 0, 0)), qPrintable(shownText));
     QVERIFY(shownText.endsWith(u" will use the local default access database"_s));
     QCOMPARE(ProgramConfig().DbMenuID(), 32805);
     QCOMPARE(ProgramConfig().DbType(), 0);

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 #include "core/common/Session.h"
+#include "core/registry/RegistryIds.h"
 
 #include "ui/MySplitterWnd.h"
 #include "core/common/AppDir.h"
@@ -323,7 +324,7 @@ void TestMainFrame::emptyStationList()
     QCOMPARE(frame.Tree()->model()->rowCount(), 0);
     QCOMPARE(frame.State().Status().CurStation().FacIndex, 0);
     // The failed start-up update still relays the default record.
-    QCOMPARE(page->changes, (QList<QPair<QString, int>>{{LoadResString(440), STATION_MODIFY}}));
+    QCOMPARE(page->changes, (QList<QPair<QString, int>>{{LoadResString(RegistryIds::kStrDefaultStationName), STATION_MODIFY}}));
     // Deleting with an empty list relays nothing.
     frame.Command(32776)->trigger();
     QCOMPARE(page->changes.size(), 1);

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 #include "core/common/Session.h"
+#include "core/monitor/MonitorIds.h"
 
 #include "host/shell/AboutDlg.h"
 #include "host/shell/CorvaneApp.h"
@@ -138,7 +139,7 @@ void TestScreenshots::windows()
     frame.resize(1100, 680);
     QCoreApplication::processEvents();
     // A data store that fails, with readings waiting: its own pane in the status bar.
-    frame.State().Status().SetStoreStatus(LoadResString(20000).arg(1234));
+    frame.State().Status().SetStoreStatus(LoadResString(MonitorIds::kStrStoreWaiting).arg(1234));
     QCoreApplication::processEvents();
     QVERIFY(SaveScreenshot(frame.statusBar()->grab().toImage(), u"statusbar_store"_s + Suffix(language)));
     frame.State().Status().SetStoreStatus(QString());

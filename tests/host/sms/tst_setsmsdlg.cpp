@@ -2,6 +2,7 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 #include "core/common/Session.h"
+#include "core/monitor/SmsIds.h"
 
 #include "host/monitor/MonitorServices.h"
 #include "host/monitor/SetSmsDlg.h"
@@ -312,12 +313,12 @@ void TestSetSmsDlg::screenshots()
     QCOMPARE(m_fixture->boxes().count(), 1);
     const RecordingMessageBox::Box shown = m_fixture->boxes().last();
     const QList<std::pair<unsigned, QString>> texts{
-        {175, LoadResString(175)},
-        {316, LoadResString(316)},
-        {318, LoadResString(318).replace(u"%s"_s, u"CV-GSM 900"_s)},
-        {319, LoadResString(319)},
-        {320, LoadResString(320) + u'\n' + LoadResString(20401)},
-        {10003, LoadResString(10003).replace(u"%s"_s, u"139 0000"_s)}};
+        {175, LoadResString(SmsIds::kStrMissingLibrary)},
+        {316, LoadResString(SmsIds::kStrModuleFailed)},
+        {318, LoadResString(SmsIds::kStrConnected).replace(u"%s"_s, u"CV-GSM 900"_s)},
+        {319, LoadResString(SmsIds::kStrConnectFailed)},
+        {320, LoadResString(SmsIds::kStrDisconnected) + u'\n' + LoadResString(SmsIds::kStrNotSentUntilConnect)},
+        {10003, LoadResString(SmsIds::kStrBadNumber).replace(u"%s"_s, u"139 0000"_s)}};
     for (const auto& [id, text] : texts) {
         std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(text, shown.caption, shown.type));
         box->show();

@@ -3,6 +3,7 @@
 #include "TempAppDir.h"
 #include "TestRegistry.h"
 #include "core/common/Session.h"
+#include "tools/lintvale/LintvaleIds.h"
 
 #include "../weathersite/WebCopyFixture.h"
 
@@ -210,7 +211,7 @@ void TestFrmMain::showsWhetherTheSiteAnswers()
     LintvaleModel model(host, QCoreApplication::applicationFilePath(), Interfaces);
     FrmMain window(model, [](const QString&) { return true; });
     window.SetCheckInterval(50);
-    const QString notRunning = LoadResString(23).arg(u"127.0.0.1"_s).arg(port);
+    const QString notRunning = LoadResString(LintvaleIds::kStrSetUpNotRunning).arg(u"127.0.0.1"_s).arg(port);
     QTRY_COMPARE(window.StateLine(), notRunning);
     QVERIFY(window.Command1()->isEnabled());
     QVERIFY(window.Command2()->isEnabled());
@@ -229,18 +230,18 @@ void TestFrmMain::showsWhetherTheSiteAnswers()
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
         }
     });
-    QTRY_COMPARE(window.StateLine(), LoadResString(15).arg(u"127.0.0.1"_s).arg(port));
+    QTRY_COMPARE(window.StateLine(), LoadResString(LintvaleIds::kStrListening).arg(u"127.0.0.1"_s).arg(port));
     QVERIFY(!window.Command1()->isEnabled());
     QVERIFY(window.Command2()->isEnabled());
     serverName = "nginx";
-    QTRY_COMPARE(window.StateLine(), LoadResString(22).arg(u"127.0.0.1"_s).arg(port));
+    QTRY_COMPARE(window.StateLine(), LoadResString(LintvaleIds::kStrOtherAnswers).arg(u"127.0.0.1"_s).arg(port));
     QVERIFY(window.Command1()->isEnabled());
     site.close();
     QTRY_COMPARE(window.StateLine(), notRunning);
 
     // Taken down: not set up, not running, Start offered.
     QTest::mouseClick(window.Command2(), Qt::LeftButton);
-    QCOMPARE(window.StateLine(), LoadResString(24).arg(u"127.0.0.1"_s).arg(port));
+    QCOMPARE(window.StateLine(), LoadResString(LintvaleIds::kStrNotRunning).arg(u"127.0.0.1"_s).arg(port));
     QVERIFY(window.Command1()->isEnabled());
     QVERIFY(!window.Command2()->isEnabled());
 }
@@ -280,10 +281,10 @@ void TestFrmMain::screenshots()
         QString caption;
         unsigned type;
     } boxes[] = {
-        {u"box_startfailed"_s, LoadResString(1) + u'\n' + LoadResString(2) + u'\n' + LoadResString(12),
-         LoadResString(3), MB_OK | MB_ICONWARNING},
-        {u"box_stopped"_s, LoadResString(5), LoadResString(6), MB_OK | MB_ICONINFORMATION},
-        {u"box_nomanager"_s, LoadResString(120).arg(u"Failed to connect to bus"_s), LoadResString(117),
+        {u"box_startfailed"_s, LoadResString(LintvaleIds::kStrServiceMissing) + u'\n' + LoadResString(LintvaleIds::kStrNoBrowserAccess) + u'\n' + LoadResString(LintvaleIds::kStrEndedAtStart),
+         LoadResString(LintvaleIds::kStrServiceError), MB_OK | MB_ICONWARNING},
+        {u"box_stopped"_s, LoadResString(LintvaleIds::kStrServiceStopped), LoadResString(LintvaleIds::kStrWebService), MB_OK | MB_ICONINFORMATION},
+        {u"box_nomanager"_s, LoadResString(LintvaleIds::kStrNoServiceManager).arg(u"Failed to connect to bus"_s), LoadResString(LintvaleIds::kStrManagerErrorCaption),
          MB_OK | MB_ICONERROR},
     };
     for (const auto& b : boxes) {

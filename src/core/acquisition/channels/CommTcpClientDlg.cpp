@@ -1,5 +1,6 @@
 #include "core/acquisition/channels/CommTcpClientDlg.h"
 
+#include "core/acquisition/AcquisitionIds.h"
 #include "core/acquisition/channels/ChannelLog.h"
 #include "core/acquisition/channels/ChannelStatus.h"
 #include "core/acquisition/channels/ChannelText.h"
@@ -59,7 +60,7 @@ void CCommTcpClientDlg::Connect()
         return;
     DropSocket();
     m_link = Link::Connecting;
-    Report(ChannelText(415, {PortText(), m_ipAddress}), ChannelStatus::TcpInfo);
+    Report(ChannelText(AcquisitionIds::kStrTcpClientConnecting, {PortText(), m_ipAddress}), ChannelStatus::TcpInfo);
     if (!m_connectRunning)
         return;
     m_socket = new QTcpSocket(this);
@@ -79,7 +80,7 @@ void CCommTcpClientDlg::OnConnectTimeout()
     if (m_link != Link::Connecting)
         return;
     qCInfo(lcTcp).noquote() << LinkName() << "connection attempt timed out after" << m_timeoutMs << "ms";
-    LinkDown(ChannelText(416, {PortText(), m_ipAddress, SystemErrorText(ETIMEDOUT)}), ChannelStatus::TcpFailure);
+    LinkDown(ChannelText(AcquisitionIds::kStrTcpClientConnectFailed, {PortText(), m_ipAddress, SystemErrorText(ETIMEDOUT)}), ChannelStatus::TcpFailure);
 }
 
 void CCommTcpClientDlg::OnConnected()
@@ -87,7 +88,7 @@ void CCommTcpClientDlg::OnConnected()
     m_connectTimeout.stop();
     m_link = Link::Up;
     qCDebug(lcTcp).noquote() << LinkName() << "connected";
-    Report(ChannelText(417, {PortText(), m_ipAddress}), ChannelStatus::TcpConnected);
+    Report(ChannelText(AcquisitionIds::kStrTcpClientConnected, {PortText(), m_ipAddress}), ChannelStatus::TcpConnected);
 }
 
 void CCommTcpClientDlg::OnReadyRead()
@@ -101,18 +102,18 @@ void CCommTcpClientDlg::OnReadyRead()
 void CCommTcpClientDlg::OnError(QAbstractSocket::SocketError error)
 {
     if (m_link == Link::Connecting)
-        LinkDown(ChannelText(416, {PortText(), m_ipAddress, m_socket->errorString()}), ChannelStatus::TcpFailure);
+        LinkDown(ChannelText(AcquisitionIds::kStrTcpClientConnectFailed, {PortText(), m_ipAddress, m_socket->errorString()}), ChannelStatus::TcpFailure);
     else if (m_link == Link::Up && error == QAbstractSocket::RemoteHostClosedError)
-        LinkDown(ChannelText(418, {PortText(), m_ipAddress}), ChannelStatus::TcpDisconnected);
+        LinkDown(ChannelText(AcquisitionIds::kStrTcpClientLinkLost, {PortText(), m_ipAddress}), ChannelStatus::TcpDisconnected);
     else if (m_link == Link::Up)
-        LinkDown(ChannelText(419, {PortText(), m_ipAddress, m_socket->errorString()}),
+        LinkDown(ChannelText(AcquisitionIds::kStrTcpClientDataError, {PortText(), m_ipAddress, m_socket->errorString()}),
                  ChannelStatus::TcpDisconnected);
 }
 
 void CCommTcpClientDlg::OnDisconnected()
 {
     if (m_link == Link::Up)
-        LinkDown(ChannelText(418, {PortText(), m_ipAddress}), ChannelStatus::TcpDisconnected);
+        LinkDown(ChannelText(AcquisitionIds::kStrTcpClientLinkLost, {PortText(), m_ipAddress}), ChannelStatus::TcpDisconnected);
 }
 
 void CCommTcpClientDlg::LinkDown(const QString& text, int code)
@@ -142,7 +143,7 @@ bool CCommTcpClientDlg::Stop()
     m_cycle.Stop();
     if (m_connectRunning) {
         m_connectRunning = false;
-        Report(ChannelText(409, {PortText(), m_ipAddress}), ChannelStatus::TcpDisconnected);
+        Report(ChannelText(AcquisitionIds::kStrTcpClientDisconnected, {PortText(), m_ipAddress}), ChannelStatus::TcpDisconnected);
     }
     return true;
 }
@@ -159,5 +160,5 @@ QString CCommTcpClientDlg::WriteFrame(const QByteArray& frame)
 
 QString CCommTcpClientDlg::SendFailedText(const QString& error) const
 {
-    return ChannelText(412, {PortText(), m_ipAddress, error});
+    return ChannelText(AcquisitionIds::kStrTcpClientSendFailed, {PortText(), m_ipAddress, error});
 }

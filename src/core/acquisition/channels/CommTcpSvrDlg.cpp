@@ -1,5 +1,6 @@
 #include "core/acquisition/channels/CommTcpSvrDlg.h"
 
+#include "core/acquisition/AcquisitionIds.h"
 #include "core/acquisition/channels/ChannelLog.h"
 #include "core/acquisition/channels/ChannelStatus.h"
 #include "core/acquisition/channels/ChannelText.h"
@@ -114,10 +115,10 @@ void CCommTcpSvrDlg::Listen()
     m_server->close();
     if (!m_server->listen(QHostAddress::AnyIPv4, quint16(m_tcpPort))) {
         m_acceptRunning = false;
-        Report(ChannelText(428, {m_server->errorString()}), ChannelStatus::TcpFailure);
+        Report(ChannelText(AcquisitionIds::kStrTcpServerBindFailed, {m_server->errorString()}), ChannelStatus::TcpFailure);
         return;
     }
-    Report(ChannelText(430, {PortText()}), ChannelStatus::TcpInfo);
+    Report(ChannelText(AcquisitionIds::kStrTcpServerWaiting, {PortText()}), ChannelStatus::TcpInfo);
 }
 
 bool CCommTcpSvrDlg::HasKeepAlive() const
@@ -143,7 +144,7 @@ void CCommTcpSvrDlg::OnNewConnection()
             continue;
         }
         Adopt(next);
-        Report(ChannelText(432, {PortText(), PeerText()}), ChannelStatus::TcpConnected);
+        Report(ChannelText(AcquisitionIds::kStrTcpServerConnected, {PortText(), PeerText()}), ChannelStatus::TcpConnected);
         if (!m_acceptRunning)
             return;
     }
@@ -235,10 +236,10 @@ void CCommTcpSvrDlg::Promote(const CCmdHeaderData* pending)
         m_cycle.AwaitReply(m_timeoutMs);
     }
 
-    Report(ChannelText(433, {PortText(), oldPeer}), ChannelStatus::TcpDisconnected);
+    Report(ChannelText(AcquisitionIds::kStrTcpServerPeerGone, {PortText(), oldPeer}), ChannelStatus::TcpDisconnected);
     if (!m_acceptRunning || m_connection != next)
         return;
-    Report(ChannelText(432, {PortText(), PeerText()}), ChannelStatus::TcpConnected);
+    Report(ChannelText(AcquisitionIds::kStrTcpServerConnected, {PortText(), PeerText()}), ChannelStatus::TcpConnected);
 }
 
 void CCommTcpSvrDlg::DropNewcomer()
@@ -277,14 +278,14 @@ void CCommTcpSvrDlg::OnReadyRead()
 void CCommTcpSvrDlg::OnError(QAbstractSocket::SocketError error)
 {
     if (error == QAbstractSocket::RemoteHostClosedError)
-        ConnectionEnded(ChannelText(433, {PortText(), PeerText()}));
+        ConnectionEnded(ChannelText(AcquisitionIds::kStrTcpServerPeerGone, {PortText(), PeerText()}));
     else
-        ConnectionEnded(ChannelText(434, {PortText(), PeerText(), m_connection->errorString()}));
+        ConnectionEnded(ChannelText(AcquisitionIds::kStrTcpServerDataError, {PortText(), PeerText(), m_connection->errorString()}));
 }
 
 void CCommTcpSvrDlg::OnDisconnected()
 {
-    ConnectionEnded(ChannelText(433, {PortText(), PeerText()}));
+    ConnectionEnded(ChannelText(AcquisitionIds::kStrTcpServerPeerGone, {PortText(), PeerText()}));
 }
 
 void CCommTcpSvrDlg::ConnectionEnded(const QString& text)
@@ -297,7 +298,7 @@ void CCommTcpSvrDlg::ConnectionEnded(const QString& text)
     DropConnection();
     Report(text, ChannelStatus::TcpDisconnected);
     if (m_acceptRunning && IsListening())
-        Report(ChannelText(430, {PortText()}), ChannelStatus::TcpInfo);
+        Report(ChannelText(AcquisitionIds::kStrTcpServerWaiting, {PortText()}), ChannelStatus::TcpInfo);
 }
 
 void CCommTcpSvrDlg::DropConnection()
@@ -322,7 +323,7 @@ bool CCommTcpSvrDlg::Stop()
     m_cycle.Stop();
     if (m_acceptRunning) {
         m_acceptRunning = false;
-        Report(ChannelText(424), ChannelStatus::TcpDisconnected);
+        Report(ChannelText(AcquisitionIds::kStrTcpServerClosed), ChannelStatus::TcpDisconnected);
     }
     return true;
 }
@@ -346,7 +347,7 @@ QString CCommTcpSvrDlg::WriteFrame(const QByteArray& frame)
 
 QString CCommTcpSvrDlg::SendFailedText(const QString& error) const
 {
-    return ChannelText(425, {error});
+    return ChannelText(AcquisitionIds::kStrTcpServerSendFailed, {error});
 }
 
 void CCommTcpSvrDlg::WriteCommand(const CCmdHeaderData& command)
@@ -376,7 +377,7 @@ void CCommTcpSvrDlg::ReplyTimedOut(const CCmdHeaderData& command)
     if (!m_historyPending || !m_cycle.IsRunning())
         return;
     // The caption is that of the command in flight now, if any.
-    Report(ChannelText(420, {m_cycle.Current().caption}), ChannelStatus::TcpTimeout);
+    Report(ChannelText(AcquisitionIds::kStrReplyTimeoutReread, {m_cycle.Current().caption}), ChannelStatus::TcpTimeout);
     m_reread.start(m_timings.rereadPeriodMs);
 }
 
@@ -419,12 +420,12 @@ void CCommTcpSvrDlg::OnRereadTick()
     const int count = m_rereadCount++;
     m_rereadState = true;
     m_rereadWait.start(m_timings.rereadWaitMs);
-    Report(ChannelText(421, {m_cycle.Current().caption, QString::number(count)}), ChannelStatus::TcpTimeout);
+    Report(ChannelText(AcquisitionIds::kStrHistoryRereadCount, {m_cycle.Current().caption, QString::number(count)}), ChannelStatus::TcpTimeout);
 }
 
 void CCommTcpSvrDlg::OnRereadWaitOver()
 {
     m_rereadWait.stop();
     m_rereadState = false;
-    Report(ChannelText(422, {m_cycle.Current().caption}), ChannelStatus::TcpTimeout);
+    Report(ChannelText(AcquisitionIds::kStrHistoryRereadTimeout, {m_cycle.Current().caption}), ChannelStatus::TcpTimeout);
 }

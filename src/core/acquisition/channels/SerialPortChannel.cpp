@@ -1,5 +1,6 @@
 #include "core/acquisition/channels/SerialPortChannel.h"
 
+#include "core/acquisition/AcquisitionIds.h"
 #include "core/acquisition/channels/ChannelLog.h"
 #include "core/acquisition/channels/ChannelStatus.h"
 #include "core/acquisition/channels/ChannelText.h"
@@ -87,11 +88,11 @@ bool SerialPortChannel::Reopen(const SerialLineSettings& line, QString& reason)
     // Linux has no 1.5 stop bits, and the port would take both settings
     // without complaint and run with something else.
     if (line.stopBits == 1) {
-        reason = ChannelText(9751);
+        reason = ChannelText(AcquisitionIds::kStrNoOneAndHalfStopBits);
         return false;
     }
     if (line.dataBits < 5 || line.dataBits > 8) {
-        reason = ChannelText(9752, {QString::number(line.dataBits)});
+        reason = ChannelText(AcquisitionIds::kStrBadDataBits, {QString::number(line.dataBits)});
         return false;
     }
 
@@ -116,10 +117,10 @@ void SerialPortChannel::WriteCommand(const CCmdHeaderData& command)
 {
     if (!m_serial) {
         m_cycle.Finish();
-        Report(command, ChannelText(404, {command.caption}), ChannelStatus::SerialInfo);
+        Report(command, ChannelText(AcquisitionIds::kStrNoSerialControl, {command.caption}), ChannelStatus::SerialInfo);
         return;
     }
-    Report(command, ChannelText(405, {command.caption}), ChannelStatus::SerialInfo);
+    Report(command, ChannelText(AcquisitionIds::kStrSerialCommunicating, {command.caption}), ChannelStatus::SerialInfo);
 
     const SerialLineSettings line = command.line.value_or(m_line);
     QString reason;
@@ -169,9 +170,9 @@ void SerialPortChannel::Fail(const CCmdHeaderData& command, const QString& reaso
     Close();
     m_cycle.Finish(kFailurePauses * m_cycle.PauseMs());
     if (reason.isEmpty())
-        Report(command, ChannelText(407, {command.caption}), ChannelStatus::SerialSendError);
+        Report(command, ChannelText(AcquisitionIds::kStrUnknownError, {command.caption}), ChannelStatus::SerialSendError);
     else
-        Report(command, ChannelText(406, {command.caption, QString::number(m_port),
+        Report(command, ChannelText(AcquisitionIds::kStrSerialSendFailed, {command.caption, QString::number(m_port),
                                           reason.left(kMaxReasonLength)}),
                ChannelStatus::SerialSendError);
 }
@@ -180,7 +181,7 @@ void SerialPortChannel::ReplyTimedOut(const CCmdHeaderData& command)
 {
     qCDebug(lcSerial).noquote() << LinkName() << "no complete reply of" << command.expectedLength
                                 << "bytes in time";
-    Report(command, ChannelText(403, {command.caption}), ChannelStatus::SerialTimeout);
+    Report(command, ChannelText(AcquisitionIds::kStrReplyTimeout, {command.caption}), ChannelStatus::SerialTimeout);
 }
 
 void SerialPortChannel::OnReadyRead()

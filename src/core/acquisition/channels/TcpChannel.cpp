@@ -1,5 +1,6 @@
 #include "core/acquisition/channels/TcpChannel.h"
 
+#include "core/acquisition/AcquisitionIds.h"
 #include "core/acquisition/channels/ChannelStatus.h"
 #include "core/acquisition/channels/ChannelText.h"
 #include "core/common/CommonHelpers.h"
@@ -40,7 +41,7 @@ bool TcpChannel::SendCommand(const QString& caption, const QByteArray& frame, in
 
 void TcpChannel::WriteCommand(const CCmdHeaderData& command)
 {
-    Report(ChannelText(411, {command.caption}), ChannelStatus::TcpInfo);
+    Report(ChannelText(AcquisitionIds::kStrTcpCommunicating, {command.caption}), ChannelStatus::TcpInfo);
     if (!m_cycle.IsBusy())
         return;  // stopped from inside the report
 
@@ -53,12 +54,12 @@ void TcpChannel::WriteCommand(const CCmdHeaderData& command)
     if (!error.isNull())
         Report(SendFailedText(error), ChannelStatus::TcpFailure);
     if (!command.awaitsReply() && m_cycle.IsRunning())
-        Report(ChannelText(410, {command.caption}), ChannelStatus::TcpInfo);
+        Report(ChannelText(AcquisitionIds::kStrCommandSent, {command.caption}), ChannelStatus::TcpInfo);
 }
 
 void TcpChannel::ReplyTimedOut(const CCmdHeaderData& command)
 {
-    Report(ChannelText(403, {command.caption}), ChannelStatus::TcpTimeout);
+    Report(ChannelText(AcquisitionIds::kStrReplyTimeout, {command.caption}), ChannelStatus::TcpTimeout);
 }
 
 QString TcpChannel::NotConnectedText()

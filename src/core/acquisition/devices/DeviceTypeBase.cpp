@@ -1,5 +1,6 @@
 #include "core/acquisition/devices/DeviceTypeBase.h"
 
+#include "core/acquisition/AcquisitionIds.h"
 #include "core/acquisition/devices/DeviceTypeDecode.h"
 #include "core/common/ModbusCrc.h"
 #include "core/common/ResStrings.h"
@@ -126,6 +127,6 @@ bool DeviceTypeBase::Refuse(ParseStatus* status, ParseStatus why) const
 // Out of line: the status text is the rare path of every decode.
 bool DeviceTypeBase::RefuseCrc(int FacIndex, ParseStatus* status) const
 {
-    m_lookup->SetStationStatusText(LoadResString(146) + u'-' + LoadResString(148), FacIndex);
+    m_lookup->SetStationStatusText(LoadResString(AcquisitionIds::kStrDownloadRealtime) + u'-' + LoadResString(AcquisitionIds::kStrCheckError), FacIndex);
     return Refuse(status, ParseStatus::CrcError);
 }

@@ -1,6 +1,7 @@
 // The element rows a device type offers for a station's channels.
 
 #include "core/acquisition/devices/DeviceTypeBase.h"
+#include "core/registry/RegistryIds.h"
 
 #include "core/common/ResStrings.h"
 #include "core/registry/StationLookup.h"
@@ -25,7 +26,7 @@ bool DeviceTypeBase::FillElementList(const CStationRecord* station, QList<Elemen
         codes = stationCodes;
     }
     const int FacIndex = station ? station->FacIndex : 0;
-    const QString label = LoadResString(114);
+    const QString label = LoadResString(RegistryIds::kStrChannel);
     const int rows = std::min(m_layout.rows, 16);
     list->reserve(rows);
     for (int i = 0; i < rows; ++i) {

@@ -1,5 +1,6 @@
 #include "core/acquisition/workmode/ClientModeThread.h"
 
+#include "core/acquisition/AcquisitionIds.h"
 #include "core/acquisition/workmode/RelayFrame.h"
 #include "core/acquisition/workmode/WorkModeFrame.h"
 #include "core/acquisition/workmode/WorkModeText.h"
@@ -42,9 +43,9 @@ bool ClientModeThread::Start(const QString& ip, int port)
 {
     if (m_bClientRunning)
         return false;
-    m_frame.SetStationStatusText(WorkModeText(371), kStatusStation);
+    m_frame.SetStationStatusText(WorkModeText(AcquisitionIds::kStrClientConnecting), kStatusStation);
     if (port < 1 || port > 65535) {
-        const QString text = WorkModeText(372, SystemErrorText(EINVAL));
+        const QString text = WorkModeText(AcquisitionIds::kStrClientConnectFailed, SystemErrorText(EINVAL));
         m_frame.SetStationStatusText(text, kStatusStation);
         PostWorkModeMessage(text);
         return false;
@@ -68,9 +69,9 @@ void ClientModeThread::Stop()
         return;
     // What arrives after the operator's stop is not taken any more.
     if (m_connected) {
-        End(QString(), WorkModeText(375, StoppedText()), false);
+        End(QString(), WorkModeText(AcquisitionIds::kStrClientReceiveFailed, StoppedText()), false);
     } else {
-        const QString text = WorkModeText(372, StoppedText());
+        const QString text = WorkModeText(AcquisitionIds::kStrClientConnectFailed, StoppedText());
         End(text, text, false);
     }
 }
@@ -79,7 +80,7 @@ void ClientModeThread::OnConnected()
 {
     m_connected = true;
     m_keepAlive.start(m_keepAliveMs);
-    const QString text = WorkModeText(373);
+    const QString text = WorkModeText(AcquisitionIds::kStrClientConnected);
     m_frame.SetStationStatusText(text, kStatusStation);
     PostWorkModeMessage(text);
 }
@@ -110,9 +111,9 @@ void ClientModeThread::OnError(QAbstractSocket::SocketError error)
     const QString reason = SocketErrorText(error, m_socket->errorString());
     if (m_connected) {
         if (error == QAbstractSocket::RemoteHostClosedError)
-            End(QString(), WorkModeText(374), true);
+            End(QString(), WorkModeText(AcquisitionIds::kStrServerDisconnected), true);
         else
-            End(QString(), WorkModeText(375, reason), true);
+            End(QString(), WorkModeText(AcquisitionIds::kStrClientReceiveFailed, reason), true);
         return;
     }
     const unsigned int id = error == QAbstractSocket::SocketResourceError
@@ -126,7 +127,7 @@ void ClientModeThread::OnError(QAbstractSocket::SocketError error)
 void ClientModeThread::OnDisconnected()
 {
     if (m_bClientRunning)
-        End(QString(), WorkModeText(374), true);
+        End(QString(), WorkModeText(AcquisitionIds::kStrServerDisconnected), true);
 }
 
 void ClientModeThread::End(const QString& statusText, const QString& message, bool drain)
@@ -211,10 +212,10 @@ void ClientModeThread::Deliver(QByteArrayView body)
     // own; where those are unknown, at the three the frame carries.
     if (!m_frame.GetStationDecimals(FacIndex, record.dots.data()))
         record.dots.fill(RelayFrame::kDecimals);
-    m_frame.SetStationStatusText(WorkModeText(384), FacIndex);
+    m_frame.SetStationStatusText(WorkModeText(AcquisitionIds::kStrRelayDownloadDone), FacIndex);
     if (FacIndex == m_frame.GetCurrentStation())
         m_frame.ShowRealtimeRecord(FacIndex, record);
     if (RecordIntake* intake = m_frame.GetRecordIntake())
         intake->OnRealtimeRecord(FacIndex, record);
-    m_frame.SetStationStatusText(WorkModeText(385), FacIndex);
+    m_frame.SetStationStatusText(WorkModeText(AcquisitionIds::kStrRelayCommunicating), FacIndex);
 }

@@ -1,5 +1,6 @@
 #include "core/acquisition/workmode/HostModeThread.h"
 
+#include "core/acquisition/AcquisitionIds.h"
 #include "core/acquisition/workmode/RelayFrame.h"
 #include "core/acquisition/workmode/WorkModeFrame.h"
 #include "core/acquisition/workmode/WorkModeText.h"
@@ -78,7 +79,7 @@ bool HostModeThread::Start(int port)
         // An empty port box stores 0; listening on a port the system picks
         // would leave every client knocking at the wrong door. A bind address
         // that is none must not fall back to every interface.
-        failure = WorkModeText(379, SystemErrorText(EINVAL));
+        failure = WorkModeText(AcquisitionIds::kStrHostBindFailed, SystemErrorText(EINVAL));
     } else if (!m_server->listen(bind, static_cast<quint16>(port))) {
         const QAbstractSocket::SocketError error = m_server->serverError();
         failure = WorkModeText(ListenFailureText(error), SocketErrorText(error, m_server->errorString()));
@@ -90,7 +91,7 @@ bool HostModeThread::Start(int port)
         return false;
     }
     m_bHostRunning = true;
-    PostWorkModeMessage(WorkModeText(381));
+    PostWorkModeMessage(WorkModeText(AcquisitionIds::kStrHostStarted));
     return true;
 }
 
@@ -181,7 +182,7 @@ void HostModeThread::EndListening(const QString& reason)
 {
     m_server->close();
     m_bHostRunning = false;
-    PostWorkModeMessage(WorkModeText(382, reason) + WorkModeText(383));
+    PostWorkModeMessage(WorkModeText(AcquisitionIds::kStrHostWaitFailed, reason) + WorkModeText(AcquisitionIds::kStrRestartHostMode));
 }
 
 void HostModeThread::OnNewConnection()

@@ -3,6 +3,7 @@
 #include "core/common/ResStrings.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/DbSchema.h"
+#include "core/storage/StorageIds.h"
 #include "core/storage/backup/BackupFiles.h"
 #include "core/storage/backup/BackupSeal.h"
 #include "core/storage/backup/BackupSql.h"
@@ -24,10 +25,6 @@ namespace DatabaseBackup {
 namespace {
 
 using namespace BackupSql;
-
-constexpr unsigned kStrBadName = 9211;
-constexpr unsigned kStrExists = 9212;
-constexpr unsigned kStrUnusable = 9216;
 
 // INSERT … SELECT between two schemas of one handle. The rows keep their order
 // and take new numbers above base: the source's own numbers (unique there)
@@ -75,7 +72,7 @@ bool NextIdm(sqlite3* db, const char* table, qint64* base, QString* error)
 
 bool CheckBackupShape(const QString& path, QString* error)
 {
-    const QString unusable = LoadResString(kStrUnusable);
+    const QString unusable = LoadResString(StorageIds::kStrBkpUnusable);
     SqliteFile file;
     if (!QFileInfo(path).isFile()
         || sqlite3_open_v2(path.toUtf8().constData(), &file.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
@@ -107,7 +104,7 @@ bool CheckBackupPages(const QString& path, QString* error)
     Stmt check = opened ? Prepare(file.db, u"PRAGMA quick_check"_s) : Stmt();
     if (!check || sqlite3_step(check.get()) != SQLITE_ROW
         || qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
-        return Fail(error, LoadResString(kStrUnusable).replace(u"%s"_s, path + u": "_s + SqliteError(file.db)));
+        return Fail(error, LoadResString(StorageIds::kStrBkpUnusable).replace(u"%s"_s, path + u": "_s + SqliteError(file.db)));
     return true;
 }
 
@@ -229,9 +226,9 @@ bool BackupThread(const QString& name, const Sources& sources, QString* error)
 {
     const QString path = BackupFiles::FilePath(name);
     if (path.isEmpty())
-        return Fail(error, LoadResString(kStrBadName).replace(u"%s"_s, name));
+        return Fail(error, LoadResString(StorageIds::kStrBkpBadName).replace(u"%s"_s, name));
     if (QFileInfo::exists(path))
-        return Fail(error, LoadResString(kStrExists).replace(u"%s"_s, name));
+        return Fail(error, LoadResString(StorageIds::kStrBkpExists).replace(u"%s"_s, name));
     // Made under a name no list shows, renamed only when complete.
     const QString temp = BackupFiles::Folder() + u"/."_s + name + u".db.part"_s;
     RemoveFileSet(temp);
@@ -262,7 +259,7 @@ bool BackupThread(const QString& name, const Sources& sources, QString* error)
     }
     if (ok && !QFile::rename(temp, path)) {
         ok = false;
-        Fail(error, QFileInfo::exists(path) ? LoadResString(kStrExists).replace(u"%s"_s, name)
+        Fail(error, QFileInfo::exists(path) ? LoadResString(StorageIds::kStrBkpExists).replace(u"%s"_s, name)
                                             : u"cannot rename "_s + temp);
     }
     if (!ok)
@@ -280,7 +277,7 @@ bool RestoreThread(const QString& name, int mode, const Sources& sources, QStrin
 {
     const QString path = BackupFiles::FilePath(name);
     if (path.isEmpty())
-        return Fail(error, LoadResString(kStrBadName).replace(u"%s"_s, name));
+        return Fail(error, LoadResString(StorageIds::kStrBkpBadName).replace(u"%s"_s, name));
     if (!CheckBackupShape(path, error))
         return false;
 

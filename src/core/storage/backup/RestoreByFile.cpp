@@ -2,6 +2,7 @@
 
 #include "core/common/ResStrings.h"
 #include "core/storage/DataFileRewrite.h"
+#include "core/storage/StorageIds.h"
 #include "core/storage/backup/BackupSeal.h"
 #include "core/storage/backup/BackupSql.h"
 
@@ -23,9 +24,6 @@ using namespace Qt::StringLiterals;
 namespace RestoreByFile {
 
 namespace {
-
-constexpr unsigned kStrUnusable = 9216;
-constexpr unsigned kStrChangedSinceBackup = 21700;
 
 // The station tables, which a backup holds and the data file does not.
 const QStringList& StationTables()
@@ -125,7 +123,7 @@ Outcome CopyChecked(const QString& backupPath, const QString& work, quint64 seal
         return Outcome::Failed;
     }
     if (*digest != sealed) {
-        *error = LoadResString(kStrUnusable).replace(u"%s"_s, backupPath + u": "_s + LoadResString(kStrChangedSinceBackup));
+        *error = LoadResString(StorageIds::kStrBkpUnusable).replace(u"%s"_s, backupPath + u": "_s + LoadResString(StorageIds::kStrChangedSinceBackup));
         return Outcome::Failed;
     }
     return Outcome::Done;
