@@ -15,9 +15,6 @@ inline constexpr long long kTimeOutMin = 1;
 inline constexpr long long kSecondsMax = 2147483;
 inline constexpr long long kReLoadMax = 2147483647;
 
-inline constexpr int kStrPortRange = 9701;
-inline constexpr int kStrBadIp = 9702;
-
 // "a.b.c.d" with four decimal parts of 0 … 255.
 bool IsDottedIpv4(const QString& text);
 

@@ -180,12 +180,12 @@ StationSheetModel::NetworkField StationSheetModel::CheckNetwork(const QString& p
 {
     int port = 0;
     if (!ParseBounded(portText, SheetLimits::kPortMin, SheetLimits::kPortMax, port)) {
-        Prompt(SheetLimits::kStrPortRange);
+        Prompt(RegistryIds::kStrPortRange);
         return NetworkField::Port;
     }
     // A server channel listens on every address; its IP is not used.
     if (kind != 3 && kind != 4 && !SheetLimits::IsDottedIpv4(ip)) {
-        Prompt(SheetLimits::kStrBadIp);
+        Prompt(RegistryIds::kStrBadIp);
         return NetworkField::Ip;
     }
     return NetworkField::None;

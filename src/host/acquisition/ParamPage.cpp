@@ -265,11 +265,11 @@ void ParamPage::OnParamReply(int type, const QByteArray& reply)
         return;
     unsigned caption = 0;
     if (type == CmdType::ReadParams)
-        caption = 210;
+        caption = AcquisitionIds::kStrReadParams;
     else if (type == CmdType::WriteParams)
-        caption = 211;
+        caption = AcquisitionIds::kStrWriteParams;
     else if (type == CmdType::RereadAllHistory && m_family == Family::B)
-        caption = 228;
+        caption = AcquisitionIds::kStrRereadAllHistory;
     else
         return;
     const QString what = LoadResString(caption);

@@ -138,7 +138,7 @@ void CUserMannageDlg::OnInitDialog()
 void CUserMannageDlg::FillUserList()
 {
     MakeReportList(m_listUser,
-                   {LoadResString(kStrUserName), LoadResString(kStrUserName + 1), LoadResString(kStrUserName + 2)},
+                   {LoadResString(kStrUserName), LoadResString(kStrPermission), LoadResString(kStrCreationTime)},
                    {150, 140, 180});
     m_model.AddDefaultAdminIfEmpty();
     for (const ManagedUser& user : m_model.Users())

@@ -23,7 +23,8 @@ void TestResStrings::languages()
 {
     QCOMPARE(LoadResString(CommonIds::kStrPrompt, 0), u"提示"_s);
     QCOMPARE(LoadResString(CommonIds::kStrPrompt, 1), u"Prompt"_s);
-    QVERIFY(LoadResString(999999, 1).isEmpty());
+    constexpr unsigned kNoSuchId = 999999;
+    QVERIFY(LoadResString(kNoSuchId, 1).isEmpty());
 }
 
 void TestResStrings::textsFollowTheSessionInForce()

@@ -190,7 +190,11 @@ void TestRealtimeLogic::presenceAndActuatorTexts()
         QCOMPARE(RealtimeTexts::PresenceTextId(v), RealtimeIds::kStrNothing);
 
     const struct { int state; int lamp; unsigned text; } table[] = {
-        {0, 389, 398}, {1, 389, 399}, {2, 388, 400}, {3, 390, 401}, {4, 390, 402}};
+        {0, RealtimeIds::kLampGreen, RealtimeIds::kStrStateFree},
+        {1, RealtimeIds::kLampGreen, RealtimeIds::kStrStateOpen},
+        {2, RealtimeIds::kLampGrey, RealtimeIds::kStrStateClosed},
+        {3, RealtimeIds::kLampRed, RealtimeIds::kStrStateOpening},
+        {4, RealtimeIds::kLampRed, RealtimeIds::kStrStateClosing}};
     for (const auto& row : table) {
         const auto look = RealtimeTexts::ActuatorState(row.state);
         QVERIFY(look);
@@ -213,16 +217,16 @@ void TestRealtimeLogic::cycleCheck_data()
     QTest::addColumn<R>("result");
     QTest::addColumn<int>("cycle");
     QTest::addColumn<unsigned>("message");
-    QTest::newRow("empty minutes") << u""_s << u"5"_s << R::Empty << 0 << 346u;
-    QTest::newRow("empty seconds") << u"1"_s << u" "_s << R::Empty << 0 << 346u;
-    QTest::newRow("zero") << u"0"_s << u"0"_s << R::Invalid << 0 << 347u;
-    QTest::newRow("negative") << u"-1"_s << u"30"_s << R::Invalid << 0 << 347u;
+    QTest::newRow("empty minutes") << u""_s << u"5"_s << R::Empty << 0 << RealtimeIds::kStrSetCycle;
+    QTest::newRow("empty seconds") << u"1"_s << u" "_s << R::Empty << 0 << RealtimeIds::kStrSetCycle;
+    QTest::newRow("zero") << u"0"_s << u"0"_s << R::Invalid << 0 << RealtimeIds::kStrCycleWrong;
+    QTest::newRow("negative") << u"-1"_s << u"30"_s << R::Invalid << 0 << RealtimeIds::kStrCycleWrong;
     QTest::newRow("same as now") << u"1"_s << u"30"_s << R::Unchanged << 90 << 0u;
     QTest::newRow("seconds over 59") << u"0"_s << u"75"_s << R::Changed << 75 << 0u;
     QTest::newRow("longest") << u"35791"_s << u"23"_s << R::Changed << 2147483 << 0u;
-    QTest::newRow("period would overflow") << u"35791"_s << u"24"_s << R::Invalid << 0 << 347u;
-    QTest::newRow("huge minutes") << u"99999999999"_s << u"0"_s << R::Invalid << 0 << 347u;
-    QTest::newRow("not a number") << u"1a"_s << u"0"_s << R::Invalid << 0 << 347u;
+    QTest::newRow("period would overflow") << u"35791"_s << u"24"_s << R::Invalid << 0 << RealtimeIds::kStrCycleWrong;
+    QTest::newRow("huge minutes") << u"99999999999"_s << u"0"_s << R::Invalid << 0 << RealtimeIds::kStrCycleWrong;
+    QTest::newRow("not a number") << u"1a"_s << u"0"_s << R::Invalid << 0 << RealtimeIds::kStrCycleWrong;
 }
 
 void TestRealtimeLogic::cycleCheck()

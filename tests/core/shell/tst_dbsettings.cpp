@@ -115,12 +115,12 @@ void TestDbSettings::checkOrder_data()
 {
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<unsigned>("message");
-    QTest::newRow("all empty") << QStringList{QString(), QString(), QString(), QString()} << 288u;
-    QTest::newRow("bad server") << QStringList{u"a b"_s, u"d"_s, u"u"_s, u"p"_s} << 288u;
-    QTest::newRow("server port out of range") << QStringList{u"h:70000"_s, u"d"_s, u"u"_s, u"p"_s} << 288u;
-    QTest::newRow("database") << QStringList{u"h"_s, QString(), QString(), QString()} << 289u;
-    QTest::newRow("user") << QStringList{u"h"_s, u"d"_s, QString(), u"p"_s} << 290u;
-    QTest::newRow("password") << QStringList{u"h"_s, u"d"_s, u"u"_s, QString()} << 291u;
+    QTest::newRow("all empty") << QStringList{QString(), QString(), QString(), QString()} << HostIds::kStrEnterServer;
+    QTest::newRow("bad server") << QStringList{u"a b"_s, u"d"_s, u"u"_s, u"p"_s} << HostIds::kStrEnterServer;
+    QTest::newRow("server port out of range") << QStringList{u"h:70000"_s, u"d"_s, u"u"_s, u"p"_s} << HostIds::kStrEnterServer;
+    QTest::newRow("database") << QStringList{u"h"_s, QString(), QString(), QString()} << HostIds::kStrEnterDatabase;
+    QTest::newRow("user") << QStringList{u"h"_s, u"d"_s, QString(), u"p"_s} << HostIds::kStrEnterUser;
+    QTest::newRow("password") << QStringList{u"h"_s, u"d"_s, u"u"_s, QString()} << HostIds::kStrEnterPassword;
     QTest::newRow("fine") << QStringList{u"10.1.2.3:5432"_s, u"d"_s, u"u"_s, u"p"_s} << 0u;
 }
 

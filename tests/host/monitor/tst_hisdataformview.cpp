@@ -192,7 +192,8 @@ void TestHisDataFormView::timedDownloadAndCycleAreSaved()
 
     // Cycle texts: refused with their messages, then saved.
     struct Case { QString min, sec; unsigned message; int stored; };
-    const QList<Case> cases = {{u""_s, u"5"_s, 346, 75}, {u"0"_s, u"0"_s, 347, 75}, {u"1"_s, u"15"_s, 0, 75},
+    const QList<Case> cases = {{u""_s, u"5"_s, MonitorIds::kStrSetDownloadTiming, 75},
+                               {u"0"_s, u"0"_s, MonitorIds::kStrSetCorrectTime, 75}, {u"1"_s, u"15"_s, 0, 75},
                                {u"2"_s, u"5"_s, 0, 125}};
     QSignalSpy cycleShown(&view, &CHisDataFormView::historyCycleChanged);
     for (const Case& c : cases) {

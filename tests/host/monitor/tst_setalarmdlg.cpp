@@ -165,9 +165,9 @@ void TestSetAlarmDlg::refusalsLeaveTheStation()
     CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound);
     const QString before = ResWarn(1);
     struct Case { QString upper, lower, wav; unsigned message; };
-    const QList<Case> cases = {{u"10"_s, u"10"_s, u"a.wav"_s, 152},
-                               {u"10"_s, u"0"_s, u""_s, 121},
-                               {u"10"_s, u"0"_s, u"a;b.wav"_s, 9953}};
+    const QList<Case> cases = {{u"10"_s, u"10"_s, u"a.wav"_s, MonitorIds::kStrLimitsReversed},
+                               {u"10"_s, u"0"_s, u""_s, MonitorIds::kStrNotEmpty},
+                               {u"10"_s, u"0"_s, u"a;b.wav"_s, MonitorIds::kStrBadSoundPath}};
     for (const Case& c : cases) {
         Edit(dlg, CSetAlarmDlg::IDC_UPPER)->setText(c.upper);
         Edit(dlg, CSetAlarmDlg::IDC_LOWER)->setText(c.lower);
@@ -393,7 +393,9 @@ void TestSetAlarmDlg::screenshots()
     menu->hide();
 
     // The messages of this window and of the history tab's cycle.
-    for (const unsigned id : {121u, 152u, 167u, 168u, 169u, 9953u, 346u, 347u}) {
+    using namespace MonitorIds;
+    for (const unsigned id : {kStrNotEmpty, kStrLimitsReversed, kStrSelectOneItem, kStrSaveSucceeded, kStrSaveFailed,
+                              kStrBadSoundPath, kStrSetDownloadTiming, kStrSetCorrectTime}) {
         std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(LoadResString(id), LoadResString(CommonIds::kStrPrompt), MB_OK));
         box->show();
         QVERIFY(QTest::qWaitForWindowExposed(box.get()));

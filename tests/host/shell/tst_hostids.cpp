@@ -2,6 +2,7 @@
 
 #include "core/common/ResStrings.h"
 #include "core/shell/HostIds.h"
+#include "core/storage/StorageIds.h"
 #include "ui/UiTexts.h"
 
 #include <QDir>
@@ -94,7 +95,7 @@ void TestHostIds::stringsHaveBothLanguages()
         }
     }
     QVERIFY(used.contains(HostIds::kStrQuit));
-    QVERIFY(used.contains(9401));   // a storage message, named where it is used
+    QVERIFY(used.contains(StorageIds::kStrDbFileMissing));   // a storage message, named in its own header
     const QHash<unsigned, QStringList> rows = StringRows();
     for (const unsigned id : used) {
         const QStringList row = rows.value(id);

@@ -313,12 +313,12 @@ void TestSetSmsDlg::screenshots()
     QCOMPARE(m_fixture->boxes().count(), 1);
     const RecordingMessageBox::Box shown = m_fixture->boxes().last();
     const QList<std::pair<unsigned, QString>> texts{
-        {175, LoadResString(SmsIds::kStrMissingLibrary)},
-        {316, LoadResString(SmsIds::kStrModuleFailed)},
-        {318, LoadResString(SmsIds::kStrConnected).replace(u"%s"_s, u"CV-GSM 900"_s)},
-        {319, LoadResString(SmsIds::kStrConnectFailed)},
-        {320, LoadResString(SmsIds::kStrDisconnected) + u'\n' + LoadResString(SmsIds::kStrNotSentUntilConnect)},
-        {10003, LoadResString(SmsIds::kStrBadNumber).replace(u"%s"_s, u"139 0000"_s)}};
+        {SmsIds::kStrMissingLibrary, LoadResString(SmsIds::kStrMissingLibrary)},
+        {SmsIds::kStrModuleFailed, LoadResString(SmsIds::kStrModuleFailed)},
+        {SmsIds::kStrConnected, LoadResString(SmsIds::kStrConnected).replace(u"%s"_s, u"CV-GSM 900"_s)},
+        {SmsIds::kStrConnectFailed, LoadResString(SmsIds::kStrConnectFailed)},
+        {SmsIds::kStrDisconnected, LoadResString(SmsIds::kStrDisconnected) + u'\n' + LoadResString(SmsIds::kStrNotSentUntilConnect)},
+        {SmsIds::kStrBadNumber, LoadResString(SmsIds::kStrBadNumber).replace(u"%s"_s, u"139 0000"_s)}};
     for (const auto& [id, text] : texts) {
         std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(text, shown.caption, shown.type));
         box->show();

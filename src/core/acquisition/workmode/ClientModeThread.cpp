@@ -118,8 +118,8 @@ void ClientModeThread::OnError(QAbstractSocket::SocketError error)
     }
     const unsigned int id = error == QAbstractSocket::SocketResourceError
             || error == QAbstractSocket::UnsupportedSocketOperationError
-        ? 370
-        : 372;
+        ? AcquisitionIds::kStrClientSocketFailed
+        : AcquisitionIds::kStrClientConnectFailed;
     const QString text = WorkModeText(id, reason);
     End(text, text, false);
 }

@@ -28,13 +28,13 @@ unsigned int ListenFailureText(QAbstractSocket::SocketError error)
     switch (error) {
     case QAbstractSocket::SocketResourceError:
     case QAbstractSocket::UnsupportedSocketOperationError:
-        return 378;
+        return AcquisitionIds::kStrHostSocketFailed;
     case QAbstractSocket::AddressInUseError:
     case QAbstractSocket::SocketAddressNotAvailableError:
     case QAbstractSocket::SocketAccessError:
-        return 379;
+        return AcquisitionIds::kStrHostBindFailed;
     default:
-        return 380;
+        return AcquisitionIds::kStrHostListenFailed;
     }
 }
 
