@@ -1,0 +1,6 @@
+#include "tools/weathersite/SitePages.h"
+
+QString Page(const SitePages& pages)
+{
+    return pages.Text(16);
+}
