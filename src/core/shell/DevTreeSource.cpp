@@ -1,5 +1,6 @@
 #include "core/shell/DevTreeSource.h"
 
+#include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
 
 int FrameTreeSource::GetStationCount() const

@@ -11,6 +11,7 @@
 #include "core/map/MapSettings.h"
 #include "core/map/MarkerContent.h"
 #include "core/registry/ChannelElementText.h"
+#include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
 
 #include <QComboBox>

@@ -4,6 +4,7 @@
 #include "core/common/ModbusCrc.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
+#include "core/registry/StationRecord.h"
 
 #include <algorithm>
 #include <cstddef>
