@@ -22,6 +22,7 @@
 #include "core/common/ResStrings.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/monitor/RealtimeXml.h"
+#include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellFrameState.h"
 #include "core/storage/DataTableWriter.h"

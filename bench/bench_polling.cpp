@@ -15,6 +15,7 @@
 #include "core/acquisition/CommDlg.h"
 #include "core/common/ResStrings.h"
 #include "core/acquisition/RecordIntake.h"
+#include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
 
 #include <benchmark/benchmark.h>

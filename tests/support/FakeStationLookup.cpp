@@ -1,5 +1,7 @@
 #include "FakeStationLookup.h"
 
+#include "core/registry/StationRecord.h"
+
 #include <algorithm>
 
 StationScaling FakeStationLookup::Scaling(std::initializer_list<int> codes)

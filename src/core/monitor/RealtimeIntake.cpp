@@ -14,6 +14,7 @@
 #include "core/monitor/RealtimeXml.h"
 #include "core/registry/ChannelElementText.h"
 #include "core/registry/FrameStatus.h"
+#include "core/registry/StationRecord.h"
 #include "core/registry/StationRegistry.h"
 
 #include <QDate>

@@ -8,6 +8,7 @@
 #include "core/common/MessageBox.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
+#include "core/registry/StationRecord.h"
 #include "core/storage/DbConnection.h"
 
 #include <QSqlQuery>

@@ -2,8 +2,24 @@
 
 #include "core/common/ResStrings.h"
 #include "core/registry/RegistryIds.h"
+#include "core/registry/StationRecord.h"
 
-FrameStatus::FrameStatus(QObject* parent) : QObject(parent) {}
+FrameStatus::FrameStatus(QObject* parent)
+    : QObject(parent), m_curStation(std::make_unique<CStationRecord>())
+{
+}
+
+FrameStatus::~FrameStatus() = default;
+
+void FrameStatus::SetCurStation(const CStationRecord& station)
+{
+    *m_curStation = station;
+}
+
+bool FrameStatus::IsCurrent(int FacIndex) const
+{
+    return m_curStation->FacIndex == FacIndex;
+}
 
 void FrameStatus::SetStatusText(const QString& text)
 {

@@ -1,9 +1,12 @@
 #pragma once
 
-#include "core/registry/StationRecord.h"
-
 #include <QObject>
 #include <QString>
+
+#include <memory>
+
+class CStationRecord;
+Q_MOC_INCLUDE("core/registry/StationRecord.h")
 
 // What the main window shows of the running program without being the window:
 // the current station, the status text, the tray balloons and the station
@@ -15,11 +18,12 @@ class FrameStatus : public QObject
 
 public:
     explicit FrameStatus(QObject* parent = nullptr);
+    ~FrameStatus() override;
 
     // --- current station
-    const CStationRecord& CurStation() const { return m_curStation; }
-    void SetCurStation(const CStationRecord& station) { m_curStation = station; }
-    bool IsCurrent(int FacIndex) const { return m_curStation.FacIndex == FacIndex; }
+    const CStationRecord& CurStation() const { return *m_curStation; }
+    void SetCurStation(const CStationRecord& station);
+    bool IsCurrent(int FacIndex) const;
 
     // --- status text
     QString StatusText() const { return m_strStatus; }
@@ -54,7 +58,7 @@ signals:
     void stationChanged(const CStationRecord& record, int code);
 
 private:
-    CStationRecord m_curStation;
+    std::unique_ptr<CStationRecord> m_curStation;
     QString m_strStatus;
     QString m_storeStatus;
     bool m_bShowPrompt = false;

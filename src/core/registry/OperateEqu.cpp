@@ -1,11 +1,18 @@
 #include "core/registry/OperateEqu.h"
 
+#include "core/registry/StationRecord.h"
+
 COperateEqu::COperateEqu()
 {
     m_stations.reserve(512);
 }
 
 COperateEqu::~COperateEqu() = default;
+
+int COperateEqu::count() const
+{
+    return int(m_stations.size());
+}
 
 bool COperateEqu::OpenDb(const DbConnectionSettings& settings)
 {

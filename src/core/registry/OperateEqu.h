@@ -1,12 +1,13 @@
 #pragma once
 
 #include "core/registry/DbOperateEqu.h"
-#include "core/registry/StationRecord.h"
 
 #include <QList>
 
 #include <functional>
 #include <vector>
+
+class CStationRecord;
 
 // The station list: the stations in memory, numbered by position (FacIndex = 1-based
 // position, no gaps), kept in step with table equ by every change made with save.
@@ -32,7 +33,7 @@ public:
     bool GetDeviceByIndex(int FacIndex, CStationRecord& out) const;
     QString GetGroupName(int ord) const;
     void GetGroupIds(QList<int>& out) const;
-    int count() const { return int(m_stations.size()); }
+    int count() const;
 
     // Empties the list (the loader does so before it loads).
     void Clear();

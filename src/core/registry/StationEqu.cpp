@@ -1,6 +1,7 @@
 #include "core/registry/StationEqu.h"
 
 #include "core/registry/StationLookup.h"
+#include "core/registry/StationRecord.h"
 
 namespace {
 

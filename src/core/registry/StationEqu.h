@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/registry/StationRecord.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+class CStationRecord;
 class StationLookup;
 
 // One station as the data dialogs see it: its number and name, and one entry per

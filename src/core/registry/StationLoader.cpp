@@ -4,6 +4,7 @@
 
 #include "core/common/MessageBox.h"
 #include "core/common/NumberText.h"
+#include "core/registry/StationRecord.h"
 
 #include <QHash>
 #include <QSqlQuery>

@@ -1,5 +1,7 @@
 #include "core/registry/StationLookup.h"
 
+#include "core/registry/StationRecord.h"
+
 bool StationLookup::ComposeStationScaling(int FacIndex, StationScaling& out) const
 {
     CStationRecord station;

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "core/registry/EleProInfo.h"
-#include "core/registry/StationRecord.h"
 #include "core/registry/UserDefEle.h"
 
 #include <QString>
+
+class CStationRecord;
 
 // Value = word × ratio + offset. A channel without element has ratio 0 and
 // offset kNoElementValue: whatever it sends is stored as missing.

@@ -1,6 +1,7 @@
 #include "core/shell/DevTreeSource.h"
 
 #include "core/registry/FrameStatus.h"
+#include "core/registry/StationRecord.h"
 #include "core/registry/StationRegistry.h"
 
 int FrameTreeSource::GetStationCount() const

@@ -1,6 +1,7 @@
 #include "core/shell/MainFrameSheetHost.h"
 
 #include "core/acquisition/DeviceType.h"
+#include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
 
 const COperateEqu& MainFrameSheetHost::Stations() const

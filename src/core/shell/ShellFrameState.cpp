@@ -1,5 +1,6 @@
 #include "core/shell/ShellFrameState.h"
 
+#include "core/registry/StationRecord.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
 

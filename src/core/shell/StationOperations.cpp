@@ -7,6 +7,7 @@
 #include "core/acquisition/DeviceType.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "core/registry/StationRecord.h"
 #include "core/shell/HostIds.h"
 
 #include <algorithm>

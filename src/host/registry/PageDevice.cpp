@@ -9,6 +9,7 @@
 
 #include "core/common/NumberText.h"
 #include "core/registry/ElementCatalogue.h"
+#include "core/registry/StationRecord.h"
 #include "core/registry/StationSheetHost.h"
 
 #include <QComboBox>

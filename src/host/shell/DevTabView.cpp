@@ -4,6 +4,7 @@
 
 #include "ui/MyTabCtrl.h"
 #include "core/common/ResStrings.h"
+#include "core/registry/StationRecord.h"
 #include "core/shell/HostIds.h"
 
 const QColor CDevTabView::kActiveTab(200, 187, 255);

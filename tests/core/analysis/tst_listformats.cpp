@@ -5,6 +5,7 @@
 #include "core/analysis/DataRows.h"
 #include "core/analysis/ListBackup.h"
 #include "core/registry/StationEqu.h"
+#include "core/registry/StationRecord.h"
 
 #include <QTest>
 

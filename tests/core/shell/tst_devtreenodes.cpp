@@ -6,6 +6,7 @@
 
 #include "core/common/AppDir.h"
 #include "core/common/ResStrings.h"
+#include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/DevTreeModel.h"
 #include "core/shell/DevTreeSource.h"

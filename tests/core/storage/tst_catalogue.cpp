@@ -8,6 +8,7 @@
 #include "core/common/ResStrings.h"
 #include "core/registry/ElementCatalogue.h"
 #include "core/registry/OperateEqu.h"
+#include "core/registry/StationRecord.h"
 #include "core/storage/DbConnection.h"
 
 #include <QFile>

@@ -10,6 +10,7 @@
 #include "core/acquisition/DeviceType.h"
 #include "core/acquisition/OneData.h"
 #include "core/acquisition/devices/DeviceTypeSet.h"
+#include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
 
 #include <QSignalSpy>

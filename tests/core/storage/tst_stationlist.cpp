@@ -6,6 +6,7 @@
 
 #include "core/common/AppDir.h"
 #include "core/registry/OperateEqu.h"
+#include "core/registry/StationRecord.h"
 #include "core/registry/UserDefEle.h"
 #include "core/registry/StationLoader.h"
 #include "core/storage/DbConnection.h"

@@ -5,6 +5,7 @@
 #include "core/common/ResStrings.h"
 #include "core/controls/ControlFactory.h"
 #include "core/controls/ControlRegistrar.h"
+#include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/common/Session.h"

@@ -7,6 +7,7 @@
 #include "host/realtime/ZDZFZDlg.h"
 #include "core/common/MessageBox.h"
 #include "core/monitor/CurveBuffer.h"
+#include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellGlobals.h"
 

@@ -17,6 +17,7 @@
 
 #include "core/acquisition/CommDlg.h"
 #include "core/common/ResStrings.h"
+#include "core/registry/StationRecord.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
 

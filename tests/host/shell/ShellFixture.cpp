@@ -3,6 +3,7 @@
 #include "channels/UnusedTcpPort.h"
 #include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
+#include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
 #include "core/registry/OperateEqu.h"
 #include "host/shell/DevTreeView.h"

@@ -9,6 +9,7 @@
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/OperateEqu.h"
+#include "core/registry/StationRecord.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/PasswordHash.h"

@@ -4,6 +4,7 @@
 
 #include "core/common/ResStrings.h"
 #include "core/registry/FrameStatus.h"
+#include "core/registry/StationRecord.h"
 #include "core/shell/ShellGlobals.h"
 #include "host/acquisition/ParamCfgFormView.h"
 #include "host/acquisition/ParamPage.h"

@@ -8,6 +8,7 @@
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/FrameStatus.h"
+#include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
 #include "host/shell/CorvaneApp.h"
 #include "host/shell/DevTabView.h"

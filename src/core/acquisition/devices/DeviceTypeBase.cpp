@@ -5,6 +5,7 @@
 #include "core/common/ModbusCrc.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/StationLookup.h"
+#include "core/registry/StationRecord.h"
 
 #include <algorithm>
 

@@ -1,0 +1,6 @@
+#include "Helper.h"
+
+int Twice(int n)
+{
+    return 2 * n;
+}

@@ -1,0 +1,3 @@
+#pragma once
+#include "core/common/Text.h"
+int RowWidth(const char* row);

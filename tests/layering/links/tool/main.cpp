@@ -1,0 +1,6 @@
+#include "Words.h"
+
+int main()
+{
+    return TextLength("");
+}
