@@ -69,6 +69,30 @@ ParamPage::ParamPage(StationStore& stations, FrameStatus& status, StationComms& 
                      int dialogId, Shown shown, QWidget* parent)
     : QWidget(parent), m_stations(stations), m_status(status), m_comms(comms), m_family(family), m_dialogId(dialogId)
 {
+    BuildTimeGroup();
+    BuildParamGroup(shown);
+    QHBoxLayout* buttons = BuildButtons(shown);
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(m_timeGroup);
+    page->addWidget(m_paramGroup);
+    page->addLayout(buttons);
+    page->addStretch();
+    setMinimumWidth(520);
+
+    connect(m_read, &QPushButton::clicked, this, &ParamPage::OnRead);
+    connect(m_write, &QPushButton::clicked, this, &ParamPage::OnWrite);
+    connect(m_reset, &QPushButton::clicked, this, &ParamPage::OnReset);
+    connect(m_rereadAll, &QPushButton::clicked, this, &ParamPage::OnRereadAll);
+    connect(m_computerTime, &QCheckBox::toggled, this, &ParamPage::OnComputerTime);
+    m_clockTimer.setInterval(1000);
+    connect(&m_clockTimer, &QTimer::timeout, this, [this] { m_clock->setDateTime(QDateTime::currentDateTime()); });
+    ApplyPermission();
+}
+
+void ParamPage::BuildTimeGroup()
+{
     m_timeGroup = new QGroupBox(Text(kTimeGroup), this);
     m_clock = new QDateTimeEdit(QDateTime::currentDateTime(), m_timeGroup);
     m_clock->setDisplayFormat(u"yyyy-MM-dd HH:mm:ss"_s);
@@ -81,7 +105,10 @@ ParamPage::ParamPage(StationStore& stations, FrameStatus& status, StationComms& 
     timeRow->addSpacing(16);
     timeRow->addWidget(m_computerTime);
     timeRow->addStretch();
+}
 
+void ParamPage::BuildParamGroup(Shown shown)
+{
     m_paramGroup = new QGroupBox(Text(kParamGroup), this);
     auto* grid = new QGridLayout(m_paramGroup);
     m_interval = ByteEdit(u"10"_s, m_paramGroup);
@@ -89,6 +116,8 @@ ParamPage::ParamPage(StationStore& stations, FrameStatus& status, StationComms& 
     grid->addWidget(m_interval, 0, 1);
     grid->addWidget(new QLabel(Text(kMinuteLabel), m_paramGroup), 0, 2);
 
+    // The language list and the alarm editor share a cell: a family shows at
+    // most one of them.
     m_language = new QComboBox(m_paramGroup);
     m_language->addItem(Text(kChinese), 0);
     m_language->addItem(Text(kEnglish), 1);
@@ -112,7 +141,10 @@ ParamPage::ParamPage(StationStore& stations, FrameStatus& status, StationComms& 
     m_address->setVisible(shown.address);
     addressLabel->setVisible(shown.address);
     grid->setColumnStretch(3, 1);
+}
 
+QHBoxLayout* ParamPage::BuildButtons(Shown shown)
+{
     m_read = new COffice2003Button(Text(kRead), this);
     m_write = new COffice2003Button(Text(kWrite), this);
     m_reset = new COffice2003Button(Text(kReset), this);
@@ -125,23 +157,7 @@ ParamPage::ParamPage(StationStore& stations, FrameStatus& status, StationComms& 
         buttons->addWidget(b);
     }
     buttons->addStretch();
-
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(m_timeGroup);
-    page->addWidget(m_paramGroup);
-    page->addLayout(buttons);
-    page->addStretch();
-    setMinimumWidth(520);
-
-    connect(m_read, &QPushButton::clicked, this, &ParamPage::OnRead);
-    connect(m_write, &QPushButton::clicked, this, &ParamPage::OnWrite);
-    connect(m_reset, &QPushButton::clicked, this, &ParamPage::OnReset);
-    connect(m_rereadAll, &QPushButton::clicked, this, &ParamPage::OnRereadAll);
-    connect(m_computerTime, &QCheckBox::toggled, this, &ParamPage::OnComputerTime);
-    m_clockTimer.setInterval(1000);
-    connect(&m_clockTimer, &QTimer::timeout, this, [this] { m_clock->setDateTime(QDateTime::currentDateTime()); });
-    ApplyPermission();
+    return buttons;
 }
 
 ParamPage::~ParamPage() = default;

@@ -15,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 
@@ -80,6 +81,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The page's parts, built in the order they take the focus.
+    void BuildTimeGroup();
+    void BuildParamGroup(Shown shown);
+    QHBoxLayout* BuildButtons(Shown shown);
     QString Text(int control) const;
     // The current station's number and communication object; null when there
     // is none (the button then does nothing).

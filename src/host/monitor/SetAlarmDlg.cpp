@@ -62,6 +62,20 @@ CSetAlarmDlg::CSetAlarmDlg(StationStore& stations, FrameStatus& status, SoundSer
     setWindowTitle(Text(0));
     m_drawMenu = new CMyDrawMenu;
     m_menu = new QMenu(this);
+    // Every control first, in their focus order; the boxes below only place them.
+    CreateControls();
+    QLayout* left = ListColumn();
+    QLayout* right = SettingsColumn();
+    auto* top = new QHBoxLayout(this);
+    top->addLayout(left, 2);
+    top->addLayout(right, 3);
+    resize(680, 380);
+    ConnectControls();
+    LoadStation();
+}
+
+void CSetAlarmDlg::CreateControls()
+{
     m_list = new QListWidget(this);
     m_add = Button(IDC_ADD, this);
     m_delete = Button(IDC_DELETE, this);
@@ -85,14 +99,21 @@ CSetAlarmDlg::CSetAlarmDlg(StationStore& stations, FrameStatus& status, SoundSer
         e->setMinimumWidth(120);
     for (QLabel* l : {m_upperUnit, m_lowerUnit})
         l->setMinimumWidth(60);
+}
 
+QLayout* CSetAlarmDlg::ListColumn()
+{
     auto* left = new QVBoxLayout;
     left->addWidget(m_list, 1);
     auto* listButtons = new QHBoxLayout;
     listButtons->addWidget(m_add);
     listButtons->addWidget(m_delete);
     left->addLayout(listButtons);
+    return left;
+}
 
+QGroupBox* CSetAlarmDlg::ConditionGroup()
+{
     auto* condition = new QGroupBox(Text(1000), this);
     auto* conditionGrid = new QGridLayout(condition);
     conditionGrid->addWidget(m_upperLabel, 0, 0);
@@ -102,7 +123,11 @@ CSetAlarmDlg::CSetAlarmDlg(StationStore& stations, FrameStatus& status, SoundSer
     conditionGrid->addWidget(m_lower, 1, 1);
     conditionGrid->addWidget(m_lowerUnit, 1, 2);
     conditionGrid->setColumnStretch(1, 1);
+    return condition;
+}
 
+QGroupBox* CSetAlarmDlg::SettingGroup()
+{
     auto* setting = new QGroupBox(Text(1003), this);
     auto* settingGrid = new QGridLayout(setting);
     settingGrid->addWidget(m_enabled, 0, 0, 1, 2);
@@ -118,7 +143,13 @@ CSetAlarmDlg::CSetAlarmDlg(StationStore& stations, FrameStatus& status, SoundSer
     listen->addWidget(m_stop);
     settingGrid->addLayout(listen, 3, 0, 1, 4);
     settingGrid->setColumnStretch(1, 1);
+    return setting;
+}
 
+QLayout* CSetAlarmDlg::SettingsColumn()
+{
+    QGroupBox* condition = ConditionGroup();
+    QGroupBox* setting = SettingGroup();
     auto* right = new QVBoxLayout;
     right->addWidget(condition);
     right->addWidget(setting);
@@ -128,12 +159,11 @@ CSetAlarmDlg::CSetAlarmDlg(StationStore& stations, FrameStatus& status, SoundSer
     closeButtons->addWidget(m_save);
     closeButtons->addWidget(m_cancel);
     right->addLayout(closeButtons);
+    return right;
+}
 
-    auto* top = new QHBoxLayout(this);
-    top->addLayout(left, 2);
-    top->addLayout(right, 3);
-    resize(680, 380);
-
+void CSetAlarmDlg::ConnectControls()
+{
     // A click makes the row current before it selects it, the keyboard the
     // other way round: either signal may be the one that finds the selection.
     connect(m_list, &QListWidget::currentRowChanged, this, &CSetAlarmDlg::OnSelectionChanged);
@@ -153,7 +183,6 @@ CSetAlarmDlg::CSetAlarmDlg(StationStore& stations, FrameStatus& status, SoundSer
             m_sound->StopAll();
     });
     connect(m_menu, &QMenu::triggered, this, [this](QAction* a) { OnMenuCommand(a->data().toInt()); });
-    LoadStation();
 }
 
 CSetAlarmDlg::~CSetAlarmDlg()

@@ -12,7 +12,9 @@ class CStationRecord;
 class FrameStatus;
 class StationStore;
 class QCheckBox;
+class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -81,6 +83,12 @@ protected:
     void reject() override;
 
 private:
+    void CreateControls();
+    QLayout* ListColumn();
+    QGroupBox* ConditionGroup();
+    QGroupBox* SettingGroup();
+    QLayout* SettingsColumn();
+    void ConnectControls();
     void BuildMenu();
     int SelectedChannel() const;
     bool BoundRecord(CStationRecord& out) const;
