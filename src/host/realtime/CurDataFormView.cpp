@@ -364,32 +364,56 @@ void CCurDataFormView::OnStationChanged(const CStationRecord& record, int code)
 {
     m_station = record;
     const int f = record.FacIndex;
-    if (code == STATION_DELETE) {
-        // The later stations moved down one number: their timers follow their own settings.
-        QList<DownloadSchedule::StationTimer> remaining;
-        CStationRecord station;
-        for (int i = 1; i <= m_stations.GetStationCount(); ++i) {
-            m_stations.GetDeviceByIndex(i, station);
-            remaining.append({station.GetCurTimedDownload() != 0, station.GetCurDownloadCycle()});
-        }
-        for (const DownloadSchedule::TimerAction& action : DownloadSchedule::RearmAfterDelete(f, remaining)) {
-            if (action.arm)
-                SetTimer(action.id, action.periodMs);
-            else
-                KillTimer(action.id);
-        }
-    }
+    if (code == STATION_DELETE)
+        RearmTimersAfterDelete(f);
     if (code == STATION_MODIFY && IsCurrent(f))
         InvalidateCurveBuffer(f);
     ShowEmptyHint();
+    ShowDownloadSettings(record);
+    FillChannels(record);
 
+    delete m_evaporation;
+    m_evaporation = nullptr;
+    m_channels->ResetScroll();
+
+    if (record.FacType == 9) {
+        ShowEvaporationStation(f);
+    } else {
+        PairWindPanels();
+        LayoutPanels();
+        ShowStationSnapshot(f, SelectedChannel());
+    }
+}
+
+void CCurDataFormView::RearmTimersAfterDelete(int deleted)
+{
+    // The later stations moved down one number: their timers follow their own settings.
+    QList<DownloadSchedule::StationTimer> remaining;
+    CStationRecord station;
+    for (int i = 1; i <= m_stations.GetStationCount(); ++i) {
+        m_stations.GetDeviceByIndex(i, station);
+        remaining.append({station.GetCurTimedDownload() != 0, station.GetCurDownloadCycle()});
+    }
+    for (const DownloadSchedule::TimerAction& action : DownloadSchedule::RearmAfterDelete(deleted, remaining)) {
+        if (action.arm)
+            SetTimer(action.id, action.periodMs);
+        else
+            KillTimer(action.id);
+    }
+}
+
+void CCurDataFormView::ShowDownloadSettings(const CStationRecord& record)
+{
     const int cycle = record.GetCurDownloadCycle();
     m_editMinutes->setText(QString::number(cycle / 60));
     m_editSeconds->setText(QString::number(cycle % 60));
     m_chkWholePoint->setChecked(record.GetCurWholePoint() != 0);
     m_chkTimed->setChecked(record.GetCurTimedDownload() != 0);
     SetDownloadControlsEnabled(record.GetCurTimedDownload() == 0);
+}
 
+void CCurDataFormView::FillChannels(const CStationRecord& record)
+{
     {
         const QSignalBlocker block(m_combo);
         m_combo->clear();
@@ -400,7 +424,7 @@ void CCurDataFormView::OnStationChanged(const CStationRecord& record, int code)
     {
         const QSignalBlocker block(m_combo);
         for (int channel = 1; channel <= 16; ++channel) {
-            const QString name = CreateChannelPanel(codes[channel - 1], channel, f);
+            const QString name = CreateChannelPanel(codes[channel - 1], channel, record.FacIndex);
             if (!name.isEmpty())
                 m_combo->addItem(name + LoadResString(kStrWave), (channel << 16) | codes[channel - 1]);
         }
@@ -411,32 +435,25 @@ void CCurDataFormView::OnStationChanged(const CStationRecord& record, int code)
     }
     if (m_combo->count() > 0)
         OnChannelSelChange();
+}
 
-    delete m_evaporation;
-    m_evaporation = nullptr;
-    m_channels->ResetScroll();
-
-    if (record.FacType == 9) {
-        m_scroll->hide();
-        m_evaporation = new CZDZFZDlg(m_page, m_factory);
-        m_evaporation->show();
-        PlaceEvaporationPanel();
-        const CurveBuffer* curve = IsCurrent(f) ? Curve(f) : nullptr;
-        if (curve && curve->valid) {
-            double values[16];
-            for (int c = 0; c < 16; ++c)
-                values[c] = curve->Value(c, CurveBuffer::kPoints - 1);
-            CZDZFZDlg::UpdatePanel(values, m_evaporation, f, m_status.CurStation().FacIndex, nullptr, nullptr);
-            m_editTime->setText(LoadResString(kStrUpdateTime) + u':' + curve->Time(CurveBuffer::kPoints - 1));
-            LoadCurve(SelectedChannel(), f);
-        } else {
-            m_editTime->setText(curve ? curve->Time(CurveBuffer::kPoints - 1) : LoadResString(kStrUpdateTime));
-            ChartCalls::Clear(*m_chart);
-        }
+void CCurDataFormView::ShowEvaporationStation(int FacIndex)
+{
+    m_scroll->hide();
+    m_evaporation = new CZDZFZDlg(m_page, m_factory);
+    m_evaporation->show();
+    PlaceEvaporationPanel();
+    const CurveBuffer* curve = IsCurrent(FacIndex) ? Curve(FacIndex) : nullptr;
+    if (curve && curve->valid) {
+        double values[16];
+        for (int c = 0; c < 16; ++c)
+            values[c] = curve->Value(c, CurveBuffer::kPoints - 1);
+        CZDZFZDlg::UpdatePanel(values, m_evaporation, FacIndex, m_status.CurStation().FacIndex, nullptr, nullptr);
+        m_editTime->setText(LoadResString(kStrUpdateTime) + u':' + curve->Time(CurveBuffer::kPoints - 1));
+        LoadCurve(SelectedChannel(), FacIndex);
     } else {
-        PairWindPanels();
-        LayoutPanels();
-        ShowStationSnapshot(f, SelectedChannel());
+        m_editTime->setText(curve ? curve->Time(CurveBuffer::kPoints - 1) : LoadResString(kStrUpdateTime));
+        ChartCalls::Clear(*m_chart);
     }
 }
 

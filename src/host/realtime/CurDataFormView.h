@@ -113,6 +113,11 @@ protected:
 
 private:
     void DestroyPanels();
+    // What a station change redoes, in this order.
+    void RearmTimersAfterDelete(int deleted);
+    void ShowDownloadSettings(const CStationRecord& record);
+    void FillChannels(const CStationRecord& record);   // the channel box and the element panels
+    void ShowEvaporationStation(int FacIndex);
     // Beside the chart's row or, on a narrow page, in its narrow form.
     void PlaceEvaporationPanel();
     void SetTimer(int id, int periodMs);
