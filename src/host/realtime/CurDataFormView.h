@@ -41,6 +41,11 @@ class CCurDataFormView : public QScrollArea, public StationPage
 
 public:
     static constexpr int kMaxFacIndex = 500;   // stations with a curve buffer
+    // The page's margins and the height of its rows of controls.
+    static constexpr int kLeft = 20;
+    static constexpr int kTop = 10;
+    static constexpr int kRowHeight = 26;
+    static constexpr int kTimeBoxWidth = 300;
 
     // intake: the curve buffers; workMode 3 (client) sends no requests.
     CCurDataFormView(StationStore& stations, FrameStatus& status, StationComms& comms, RealtimeIntake* intake,
