@@ -3,23 +3,24 @@
 #include "core/storage/DbConnection.h"
 #include "core/storage/DbSchema.h"
 #include "core/storage/StorageLog.h"
+#include "core/storage/YearPieces.h"
 
 #include <QSqlQuery>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using YearPieces::BlockPool;
+using YearPieces::Piece;
+using YearPieces::PieceSource;
+using YearPieces::ReadInPieces;
 
 namespace {
 
@@ -174,94 +175,6 @@ bool StepSpan(sqlite3_stmt* stmt, int idfac, qint64 from, qint64 to, int channel
     return ok;
 }
 
-// Storage for the rows of the pieces, in blocks of a fixed size: a growing
-// array would copy its rows again at each doubling. Blocks handed out go back
-// here and serve the next pieces, so that no piece waits on fresh memory from
-// the system; a bounded number is kept between reads.
-class BlockPool
-{
-public:
-    struct Block
-    {
-        std::unique_ptr<qint64[]> seconds;
-        std::unique_ptr<double[]> values;
-        size_t rows = 0;
-    };
-
-    static constexpr size_t kDoubles = 8192;   // 64 KiB of values a block
-    static constexpr size_t kKept = 64;
-
-    static size_t Rows(int channels) { return std::max<size_t>(256, kDoubles / size_t(channels)); }
-
-    Block Get(int channels)
-    {
-        const size_t rows = Rows(channels);
-        {
-            const std::lock_guard guard(m_lock);
-            if (m_channels == channels && !m_free.empty()) {
-                Block b = std::move(m_free.back());
-                m_free.pop_back();
-                b.rows = 0;
-                return b;
-            }
-        }
-        Block b;
-        b.seconds.reset(new qint64[rows]);
-        b.values.reset(new double[rows * size_t(channels)]);
-        return b;
-    }
-
-    void Put(std::vector<Block>& blocks, int channels)
-    {
-        const std::lock_guard guard(m_lock);
-        if (m_channels != channels) {
-            m_free.clear();
-            m_channels = channels;
-        }
-        for (Block& b : blocks) {
-            if (m_free.size() < kKept)
-                m_free.push_back(std::move(b));
-        }
-        blocks.clear();
-    }
-
-private:
-    std::mutex m_lock;
-    int m_channels = 0;   // the blocks' width
-    std::vector<Block> m_free;
-};
-
-struct Piece
-{
-    BlockPool* pool = nullptr;
-    std::vector<BlockPool::Block> blocks;
-    QString error;
-    bool ok = false;
-    bool done = false;
-
-    void Take(qint64 s, const double* v, int channels)
-    {
-        if (blocks.empty() || blocks.back().rows == BlockPool::Rows(channels))
-            blocks.push_back(pool->Get(channels));
-        BlockPool::Block& b = blocks.back();
-        b.seconds[b.rows] = s;
-        double* out = b.values.get() + b.rows * size_t(channels);
-        for (int i = 0; i < channels; ++i)
-            out[i] = v[i];
-        ++b.rows;
-    }
-
-    void HandOut(const YearReader::Row& row, int channels)
-    {
-        for (const BlockPool::Block& b : blocks) {
-            const double* values = b.values.get();
-            for (size_t i = 0; i < b.rows; ++i, values += channels)
-                row(b.seconds[i], values);
-        }
-        pool->Put(blocks, channels);
-    }
-};
-
 // The server's rows of a prepared statement (idfac, first time, end time bound in
 // that order), each one text "seconds v1 v2 …".
 template<class Sink>
@@ -294,17 +207,6 @@ bool StepServer(DbConnection& conn, QSqlQuery& q, int idfac, qint64 from, qint64
     q.finish();
     return true;
 }
-
-// A worker's own connection onto the caller's database. Opened, used and closed
-// in the worker's thread.
-class PieceSource
-{
-public:
-    virtual ~PieceSource() = default;
-    virtual bool Open() = 0;
-    virtual bool Read(int idfac, qint64 from, qint64 to, int channels, Piece& piece) = 0;
-    virtual void Close() = 0;
-};
 
 // The file, read-only.
 class FileSource : public PieceSource
@@ -378,129 +280,6 @@ private:
     std::unique_ptr<DbConnection> m_conn;
     std::unique_ptr<QSqlQuery> m_query;
 };
-
-// The pieces of one read and what the threads that read them share: which
-// piece is next, how far the caller has got, how many sources still work.
-class PieceRun
-{
-public:
-    PieceRun(BlockPool& pool, int sources, qint64 pieceSeconds, int idfac, qint64 from, qint64 to, int channels)
-        : m_pieceSeconds(pieceSeconds), m_idfac(idfac), m_from(from), m_to(to), m_channels(channels),
-          m_pieces(int((to - from + pieceSeconds - 1) / pieceSeconds)), m_parts(static_cast<size_t>(m_pieces)),
-          m_alive(sources), m_window(2 * sources)
-    {
-        for (Piece& p : m_parts)
-            p.pool = &pool;
-    }
-
-    // A source's thread: takes the next piece while it is within the window.
-    void Work(PieceSource& source, bool keepOpen)
-    {
-        if (source.Open()) {
-            int k;
-            while (Take(k)) {
-                Piece& piece = m_parts[size_t(k)];
-                const qint64 start = m_from + qint64(k) * m_pieceSeconds;
-                piece.ok = source.Read(m_idfac, start, std::min(m_to, start + m_pieceSeconds), m_channels, piece);
-                Update([&] { piece.done = true; });
-            }
-        }
-        if (!keepOpen)
-            source.Close();
-        Update([&] { --m_alive; });
-    }
-
-    // The caller's side: each piece in order, once read (by ownRead when no
-    // source is left to read it).
-    bool HandOut(const std::function<bool(qint64, qint64, Piece&)>& ownRead, const YearReader::Row& row,
-                 QString* error)
-    {
-        for (int k = 0; k < m_pieces; ++k) {
-            Piece& piece = m_parts[size_t(k)];
-            {
-                std::unique_lock guard(m_lock);
-                m_changed.wait(guard, [&] { return piece.done || m_alive == 0; });
-            }
-            // With every worker gone, a piece not done was never taken.
-            if (!piece.done) {
-                const qint64 start = m_from + qint64(k) * m_pieceSeconds;
-                piece.ok = ownRead(start, std::min(m_to, start + m_pieceSeconds), piece);
-            }
-            if (!piece.ok) {
-                *error = piece.error;
-                return false;
-            }
-            piece.HandOut(row, m_channels);
-            Update([&] { m_consumed = k + 1; });
-        }
-        return true;
-    }
-
-    void Stop()
-    {
-        Update([&] { m_stop = true; });
-    }
-
-private:
-    bool Take(int& k)
-    {
-        std::unique_lock guard(m_lock);
-        m_changed.wait(guard, [&] { return m_stop || m_next >= m_pieces || m_next < m_consumed + m_window; });
-        if (m_stop || m_next >= m_pieces)
-            return false;
-        k = m_next++;
-        return true;
-    }
-
-    template <typename Change>
-    void Update(Change change)
-    {
-        {
-            std::lock_guard guard(m_lock);
-            change();
-        }
-        m_changed.notify_all();
-    }
-
-    const qint64 m_pieceSeconds;
-    const int m_idfac;
-    const qint64 m_from;
-    const qint64 m_to;
-    const int m_channels;
-    const int m_pieces;
-    std::vector<Piece> m_parts;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int m_next = 0;
-    int m_consumed = 0;
-    int m_alive;
-    bool m_stop = false;
-    const int m_window;
-};
-
-// Hands the rows of [from, to) out in time order, read in pieces side by side by
-// the sources, one thread each. The sources take the pieces in order, at most a
-// window of them ahead of the caller; pieces left when no source could open (or
-// all have gone) are read by ownRead on the calling thread.
-bool ReadInPieces(std::vector<std::unique_ptr<PieceSource>>& sources, BlockPool& pool, bool keepOpen,
-                  qint64 pieceSeconds, int idfac, qint64 from, qint64 to, int channels,
-                  const std::function<bool(qint64, qint64, Piece&)>& ownRead, const YearReader::Row& row,
-                  QString* error)
-{
-    PieceRun run(pool, int(sources.size()), pieceSeconds, idfac, from, to, channels);
-    // A pool of their own, one thread per source: each runs until the pieces
-    // are gone, so on a shared pool a read could wait behind other work.
-    QThreadPool threads;
-    threads.setMaxThreadCount(int(sources.size()));
-    std::vector<QFuture<void>> running;
-    running.reserve(sources.size());
-    for (auto& source : sources)
-        running.push_back(QtConcurrent::run(&threads, [&run, &source, keepOpen] { run.Work(*source, keepOpen); }));
-    const bool ok = run.HandOut(ownRead, row, error);
-    run.Stop();
-    threads.waitForDone();
-    return ok;
-}
 
 // Whether the session's open transaction has written rows other sessions cannot
 // see yet (outside a transaction each statement is one of its own, without).

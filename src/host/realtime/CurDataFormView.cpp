@@ -27,9 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <QResizeEvent>
 #include <QScrollBar>
-#include <QStyle>
 
 #include <algorithm>
 
@@ -50,15 +48,8 @@ constexpr int kIdTilde = 1000;
 constexpr int kIdReset = 1045;
 
 const QColor kBackground(250, 250, 240);
-constexpr int kLeft = 20;
-constexpr int kTop = 10;
-constexpr int kRowHeight = 26;
-constexpr int kTimeBoxWidth = 300;
-constexpr int kMinTimeBoxWidth = 210;   // still shows "Update time:" and a full date and time
-constexpr int kComboWidth = 220;
 constexpr int kBoundWidth = 80;
-constexpr int kChartRoom = 400;
-constexpr int kPanelGap = 15;   // between the evaporation panel and the chart's row
+constexpr int kRowHeight = CCurDataFormView::kRowHeight;
 
 QString Text(int control)
 {
@@ -80,12 +71,6 @@ QLineEdit* MakeEdit(QWidget* parent, int width, bool digitsOnly)
     if (digitsOnly)
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(u"\\d{0,9}"_s), edit));
     return edit;
-}
-
-// Gives w its natural width (at least minWidth) and the row's height.
-void SizeToText(QWidget* w, int minWidth = 0)
-{
-    w->resize(std::max(w->sizeHint().width(), minWidth), kRowHeight);
 }
 
 // A channel's element: catalogue codes 101 … 499, the station's own elements
@@ -193,21 +178,6 @@ void CCurDataFormView::OnInitialUpdate()
     ShowEmptyHint();
 }
 
-void CCurDataFormView::ShowEmptyHint()
-{
-    const bool empty = m_stations.GetStationCount() == 0;
-    if (empty) {
-        const int width = std::max(m_btnDownload->geometry().right() + 1 - kLeft, 200);
-        m_emptyHint->setGeometry(kLeft, m_editTime->geometry().bottom() + 1 + 20, width,
-                                 m_emptyHint->heightForWidth(width));
-    }
-    m_emptyHint->setVisible(empty);
-    // Nothing to choose, bound or draw yet.
-    for (QWidget* w : std::initializer_list<QWidget*>{m_combo, m_lblBounds, m_editLower, m_lblTilde, m_editUpper,
-                                                      m_btnReset, m_chart})
-        w->setVisible(!empty);
-}
-
 // --- timers
 
 void CCurDataFormView::SetTimer(int id, int periodMs)
@@ -253,143 +223,62 @@ void CCurDataFormView::OnTimer(int id)
         m_send(id);
 }
 
-// --- layout
-
-void CCurDataFormView::resizeEvent(QResizeEvent* event)
-{
-    QScrollArea::resizeEvent(event);
-    // Maximising is not synchronous under X11 and the splitter moves too: the
-    // page follows every size it gets, not only the one it had at start. The
-    // viewport's resizes arrive here too, so the area's own size is used.
-    LayoutControls(width(), height());
-}
-
-void CCurDataFormView::LayoutControls(int cx, int cy)
-{
-    m_client = QSize(std::max(cx, 1), std::max(cy, 1));
-    m_page->resize(m_client);
-    // Room for a vertical scroll bar is kept, so that a taller page never scrolls sideways.
-    const int usable = m_client.width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int y = kTop;
-    SizeToText(m_btnDownload, 150);
-    const std::pair<QWidget*, int> chain[] = {{m_chkTimed, 10}, {m_lblSeconds, 20}, {m_editSeconds, 10},
-                                              {m_lblMinutes, 10}, {m_editMinutes, 10}, {m_lblCycle, 10}};
-    int chainWidth = 0;
-    for (const auto& [w, gap] : chain) {
-        if (w != m_editMinutes && w != m_editSeconds)
-            SizeToText(w);
-        chainWidth += gap + w->width();
-    }
-    // The update-time box gives up width before anything overlaps it; below
-    // its narrowest it goes onto a row of its own under the download controls,
-    // and only where those do not fit either the row runs past the page's
-    // right edge and scrolls.
-    const bool downloads = m_workMode != 3;
-    const int narrowest = kLeft + kMinTimeBoxWidth + 10 + chainWidth;
-    const int rowEnd = m_btnDownload->width() + 20;
-    const bool ownRow = downloads && narrowest + rowEnd > usable;
-    const int chainLeft = ownRow ? kLeft - 10 + chainWidth : narrowest;
-    if (downloads && chainLeft + rowEnd > usable) {
-        m_client.setWidth(m_client.width() + chainLeft + rowEnd - usable);
-        m_page->resize(m_client);
-    }
-    m_btnDownload->move(std::max(usable - rowEnd, downloads ? chainLeft : 0), y);
-    int x = m_btnDownload->x();
-    for (const auto& [w, gap] : chain) {
-        x -= gap + w->width();
-        w->move(x, y);
-    }
-    const int timeWidth = downloads && !ownRow
-                            ? std::clamp(m_lblCycle->x() - 10 - kLeft, kMinTimeBoxWidth, kTimeBoxWidth)
-                            : kTimeBoxWidth;
-    m_editTime->setGeometry(kLeft, ownRow ? kTop + kRowHeight + 10 : kTop, timeWidth, kRowHeight);
-    m_chkWholePoint->setGeometry(m_chkTimed->geometry());
-    m_scroll->setGeometry(kLeft, m_scroll->y(), std::max(usable - 2 * kLeft, 10), m_scroll->sizeHint().height());
-
-    if (m_evaporation)
-        PlaceEvaporationPanel();
-    else if (m_channels->Any())
-        LayoutPanels();
-    else
-        LayoutChartArea(m_editTime->x(), m_editTime->geometry().bottom() + 1 + 15);
-    ShowEmptyHint();
-}
-
-void CCurDataFormView::PlaceEvaporationPanel()
-{
-    const int usable = m_client.width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    m_evaporation->ArrangeFor(usable - kLeft - m_editTime->x());
-    m_evaporation->move(m_editTime->x(), m_editTime->geometry().bottom() + 1 + 15);
-    LayoutChartArea(m_editTime->x(), m_evaporation->geometry().bottom() + 1 + kPanelGap);
-}
-
-void CCurDataFormView::LayoutChartArea(int x, int y)
-{
-    const QSize client = m_client;
-    const int right = m_btnDownload->geometry().right() + 1;
-    QSize page = client;
-    if (client.height() - y < kChartRoom) {
-        const int extra = y > client.height() ? 600 : kChartRoom;
-        const int usable = client.width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        page = QSize(std::max(usable, right + 10), y + extra);
-    }
-    // A panel wider than the narrowest page makes it scroll rather than cut.
-    if (m_evaporation)
-        page.setWidth(std::max(page.width(), m_evaporation->geometry().right() + 1 + kLeft));
-    m_page->resize(page);
-
-    m_combo->setGeometry(x, y, kComboWidth, kRowHeight);
-    const std::initializer_list<QWidget*> bounds{m_lblBounds, m_editLower, m_lblTilde, m_editUpper, m_btnReset};
-    int boundsWidth = 0;
-    for (QWidget* w : bounds) {
-        if (w != m_editLower && w != m_editUpper)
-            SizeToText(w, w == m_btnReset ? 120 : 0);
-        boundsWidth += 10 + w->width();
-    }
-    // The bounds go under the channel's box where the row is wider than the chart.
-    const bool wrap = x + kComboWidth + boundsWidth > right && x + boundsWidth - 10 <= right;
-    int cx = wrap ? x - 10 : x + kComboWidth;
-    const int by = wrap ? y + kRowHeight + 10 : y;
-    for (QWidget* w : bounds) {
-        w->move(cx + 10, by + (kRowHeight - w->height()) / 2);
-        cx = w->geometry().right() + 1;
-    }
-    const int chartTop = by + kRowHeight + 10;
-    m_chart->setGeometry(x, chartTop, std::max(right - x, 50), std::max(page.height() - 20 - chartTop, 50));
-}
-
 // --- station change
 
 void CCurDataFormView::OnStationChanged(const CStationRecord& record, int code)
 {
     m_station = record;
     const int f = record.FacIndex;
-    if (code == STATION_DELETE) {
-        // The later stations moved down one number: their timers follow their own settings.
-        QList<DownloadSchedule::StationTimer> remaining;
-        CStationRecord station;
-        for (int i = 1; i <= m_stations.GetStationCount(); ++i) {
-            m_stations.GetDeviceByIndex(i, station);
-            remaining.append({station.GetCurTimedDownload() != 0, station.GetCurDownloadCycle()});
-        }
-        for (const DownloadSchedule::TimerAction& action : DownloadSchedule::RearmAfterDelete(f, remaining)) {
-            if (action.arm)
-                SetTimer(action.id, action.periodMs);
-            else
-                KillTimer(action.id);
-        }
-    }
+    if (code == STATION_DELETE)
+        RearmTimersAfterDelete(f);
     if (code == STATION_MODIFY && IsCurrent(f))
         InvalidateCurveBuffer(f);
     ShowEmptyHint();
+    ShowDownloadSettings(record);
+    FillChannels(record);
 
+    delete m_evaporation;
+    m_evaporation = nullptr;
+    m_channels->ResetScroll();
+
+    if (record.FacType == 9) {
+        ShowEvaporationStation(f);
+    } else {
+        PairWindPanels();
+        LayoutPanels();
+        ShowStationSnapshot(f, SelectedChannel());
+    }
+}
+
+void CCurDataFormView::RearmTimersAfterDelete(int deleted)
+{
+    // The later stations moved down one number: their timers follow their own settings.
+    QList<DownloadSchedule::StationTimer> remaining;
+    CStationRecord station;
+    for (int i = 1; i <= m_stations.GetStationCount(); ++i) {
+        m_stations.GetDeviceByIndex(i, station);
+        remaining.append({station.GetCurTimedDownload() != 0, station.GetCurDownloadCycle()});
+    }
+    for (const DownloadSchedule::TimerAction& action : DownloadSchedule::RearmAfterDelete(deleted, remaining)) {
+        if (action.arm)
+            SetTimer(action.id, action.periodMs);
+        else
+            KillTimer(action.id);
+    }
+}
+
+void CCurDataFormView::ShowDownloadSettings(const CStationRecord& record)
+{
     const int cycle = record.GetCurDownloadCycle();
     m_editMinutes->setText(QString::number(cycle / 60));
     m_editSeconds->setText(QString::number(cycle % 60));
     m_chkWholePoint->setChecked(record.GetCurWholePoint() != 0);
     m_chkTimed->setChecked(record.GetCurTimedDownload() != 0);
     SetDownloadControlsEnabled(record.GetCurTimedDownload() == 0);
+}
 
+void CCurDataFormView::FillChannels(const CStationRecord& record)
+{
     {
         const QSignalBlocker block(m_combo);
         m_combo->clear();
@@ -400,7 +289,7 @@ void CCurDataFormView::OnStationChanged(const CStationRecord& record, int code)
     {
         const QSignalBlocker block(m_combo);
         for (int channel = 1; channel <= 16; ++channel) {
-            const QString name = CreateChannelPanel(codes[channel - 1], channel, f);
+            const QString name = CreateChannelPanel(codes[channel - 1], channel, record.FacIndex);
             if (!name.isEmpty())
                 m_combo->addItem(name + LoadResString(kStrWave), (channel << 16) | codes[channel - 1]);
         }
@@ -411,32 +300,25 @@ void CCurDataFormView::OnStationChanged(const CStationRecord& record, int code)
     }
     if (m_combo->count() > 0)
         OnChannelSelChange();
+}
 
-    delete m_evaporation;
-    m_evaporation = nullptr;
-    m_channels->ResetScroll();
-
-    if (record.FacType == 9) {
-        m_scroll->hide();
-        m_evaporation = new CZDZFZDlg(m_page, m_factory);
-        m_evaporation->show();
-        PlaceEvaporationPanel();
-        const CurveBuffer* curve = IsCurrent(f) ? Curve(f) : nullptr;
-        if (curve && curve->valid) {
-            double values[16];
-            for (int c = 0; c < 16; ++c)
-                values[c] = curve->Value(c, CurveBuffer::kPoints - 1);
-            CZDZFZDlg::UpdatePanel(values, m_evaporation, f, m_status.CurStation().FacIndex, nullptr, nullptr);
-            m_editTime->setText(LoadResString(kStrUpdateTime) + u':' + curve->Time(CurveBuffer::kPoints - 1));
-            LoadCurve(SelectedChannel(), f);
-        } else {
-            m_editTime->setText(curve ? curve->Time(CurveBuffer::kPoints - 1) : LoadResString(kStrUpdateTime));
-            ChartCalls::Clear(*m_chart);
-        }
+void CCurDataFormView::ShowEvaporationStation(int FacIndex)
+{
+    m_scroll->hide();
+    m_evaporation = new CZDZFZDlg(m_page, m_factory);
+    m_evaporation->show();
+    PlaceEvaporationPanel();
+    const CurveBuffer* curve = IsCurrent(FacIndex) ? Curve(FacIndex) : nullptr;
+    if (curve && curve->valid) {
+        double values[16];
+        for (int c = 0; c < 16; ++c)
+            values[c] = curve->Value(c, CurveBuffer::kPoints - 1);
+        CZDZFZDlg::UpdatePanel(values, m_evaporation, FacIndex, m_status.CurStation().FacIndex, nullptr, nullptr);
+        m_editTime->setText(LoadResString(kStrUpdateTime) + u':' + curve->Time(CurveBuffer::kPoints - 1));
+        LoadCurve(SelectedChannel(), FacIndex);
     } else {
-        PairWindPanels();
-        LayoutPanels();
-        ShowStationSnapshot(f, SelectedChannel());
+        m_editTime->setText(curve ? curve->Time(CurveBuffer::kPoints - 1) : LoadResString(kStrUpdateTime));
+        ChartCalls::Clear(*m_chart);
     }
 }
 
@@ -657,14 +539,6 @@ QString CCurDataFormView::CreateChannelPanel(int code, int channel, int FacIndex
 void CCurDataFormView::PairWindPanels()
 {
     m_channels->PairWind();
-}
-
-void CCurDataFormView::LayoutPanels()
-{
-    const QRect box = m_editTime->geometry();
-    const int arrow = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    LayoutChartArea(box.left(), m_channels->Layout(box, arrow));
-    m_page->update();
 }
 
 void CCurDataFormView::OnHScroll(int position)

@@ -41,6 +41,11 @@ class CCurDataFormView : public QScrollArea, public StationPage
 
 public:
     static constexpr int kMaxFacIndex = 500;   // stations with a curve buffer
+    // The page's margins and the height of its rows of controls.
+    static constexpr int kLeft = 20;
+    static constexpr int kTop = 10;
+    static constexpr int kRowHeight = 26;
+    static constexpr int kTimeBoxWidth = 300;
 
     // intake: the curve buffers; workMode 3 (client) sends no requests.
     CCurDataFormView(StationStore& stations, FrameStatus& status, StationComms& comms, RealtimeIntake* intake,
@@ -113,6 +118,11 @@ protected:
 
 private:
     void DestroyPanels();
+    // What a station change redoes, in this order.
+    void RearmTimersAfterDelete(int deleted);
+    void ShowDownloadSettings(const CStationRecord& record);
+    void FillChannels(const CStationRecord& record);   // the channel box and the element panels
+    void ShowEvaporationStation(int FacIndex);
     // Beside the chart's row or, on a narrow page, in its narrow form.
     void PlaceEvaporationPanel();
     void SetTimer(int id, int periodMs);
