@@ -2,6 +2,7 @@
 
 #include "core/registry/FrameStatus.h"
 #include "core/registry/StationLoader.h"
+#include "core/registry/StationRecord.h"
 #include "core/storage/StorageIds.h"
 
 #include "core/common/AppDir.h"

@@ -3,13 +3,13 @@
 #include "core/registry/ElementCatalogue.h"
 #include "core/registry/OperateEqu.h"
 #include "core/registry/StationLookup.h"
-#include "core/registry/StationRecord.h"
 #include "core/storage/DbConnection.h"
 
 #include <QList>
 
 #include <vector>
 
+class CStationRecord;
 class FrameStatus;
 
 // The stations and what describes them: the station list with its database,

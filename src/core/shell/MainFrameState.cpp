@@ -2,6 +2,7 @@
 
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
+#include "core/registry/StationRecord.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +18,11 @@ MainFrameState::MainFrameState(QObject* parent)
 }
 
 MainFrameState::~MainFrameState() = default;
+
+QList<CStationRecord> MainFrameState::StationSnapshot() const
+{
+    return m_registry.StationSnapshot();
+}
 
 // --- data database
 

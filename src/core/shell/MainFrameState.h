@@ -42,7 +42,7 @@ public:
     {
         return m_registry.GetDeviceByIndex(FacIndex, out);
     }
-    QList<CStationRecord> StationSnapshot() const override { return m_registry.StationSnapshot(); }
+    QList<CStationRecord> StationSnapshot() const override;
     const StationLookup& Lookup() const override { return m_registry; }
 
     // --- data database: config.ini [DB]
