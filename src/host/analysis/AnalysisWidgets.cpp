@@ -70,38 +70,38 @@ QDateTimeEdit* MakePicker(int id)
     return picker;
 }
 
-SpanRow MakeSpanRow(const SpanRowSpec& spec)
+SpanRow MakeSpanRow(const SpanRowPlan& plan)
 {
     SpanRow row;
-    row.station = MakeCombo(kComboStation, spec.stationWidth, spec.fitContents);
+    row.station = MakeCombo(kComboStation, plan.stationWidth, plan.fitContents);
     row.station->setMaxVisibleItems(30);
-    row.table = MakeCombo(kComboTable, 110, spec.fitContents);
+    row.table = MakeCombo(kComboTable, 110, plan.fitContents);
     row.layout = new QHBoxLayout;
     row.layout->addWidget(row.station);
     row.layout->addWidget(row.table);
-    if (spec.elementId != 0) {
-        row.element = MakeCombo(spec.elementId, 130, spec.fitContents);
-        if (!spec.fitContents)
+    if (plan.elementId != 0) {
+        row.element = MakeCombo(plan.elementId, 130, plan.fitContents);
+        if (!plan.fitContents)
             row.element->setMaxVisibleItems(20);
         row.layout->addWidget(row.element);
     }
     row.start = MakePicker(kTimeStart);
     row.end = MakePicker(kTimeEnd);
     for (QDateTimeEdit* picker : {row.start, row.end}) {
-        if (spec.format.isEmpty())
+        if (plan.format.isEmpty())
             continue;
-        picker->setDisplayFormat(spec.format);
-        picker->setMinimumWidth(picker->fontMetrics().horizontalAdvance(spec.widest) + 48);
+        picker->setDisplayFormat(plan.format);
+        picker->setMinimumWidth(picker->fontMetrics().horizontalAdvance(plan.widest) + 48);
     }
     row.layout->addSpacing(8);
-    if (spec.startLabel != 0)
-        row.layout->addWidget(MakeLabel(spec.dialog, spec.startLabel));
+    if (plan.startLabel != 0)
+        row.layout->addWidget(MakeLabel(plan.dialog, plan.startLabel));
     row.layout->addWidget(row.start);
-    row.layout->addWidget(MakeLabel(spec.dialog, kTo));
+    row.layout->addWidget(MakeLabel(plan.dialog, kTo));
     row.layout->addWidget(row.end);
-    if (spec.action) {
+    if (plan.action) {
         row.layout->addSpacing(8);
-        row.layout->addWidget(spec.action);
+        row.layout->addWidget(plan.action);
     }
     row.layout->addStretch(1);
     return row;

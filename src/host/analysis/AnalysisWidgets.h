@@ -30,13 +30,13 @@ struct SpanRow
 {
     QComboBox* station = nullptr;
     QComboBox* table = nullptr;
-    QComboBox* element = nullptr;   // only when the spec names one
+    QComboBox* element = nullptr;   // only when the plan names one
     QDateTimeEdit* start = nullptr;
     QDateTimeEdit* end = nullptr;
     QHBoxLayout* layout = nullptr;
 };
 
-struct SpanRowSpec
+struct SpanRowPlan
 {
     int dialog = 0;              // whose template texts the labels show
     int elementId = 0;           // the element combo's id; 0: the row has none
@@ -48,7 +48,7 @@ struct SpanRowSpec
     QWidget* action = nullptr;   // the button that ends the row; may be null
 };
 
-SpanRow MakeSpanRow(const SpanRowSpec& spec);
+SpanRow MakeSpanRow(const SpanRowPlan& plan);
 // A results list: whole rows selected, no row numbers, fixed row height.
 void SetUpList(QTableView* list, int id);
 // Lists the tables, selects the first and keeps *current following the

@@ -52,10 +52,10 @@ CDataCountDlg::CDataCountDlg(QWidget* parent) : QDialog(parent)
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     m_tables = QueryTables();
 
-    SpanRowSpec spec;
-    spec.dialog = kDialogId;
-    spec.elementId = kComboElement;
-    const SpanRow row = MakeSpanRow(spec);
+    SpanRowPlan plan;
+    plan.dialog = kDialogId;
+    plan.elementId = kComboElement;
+    const SpanRow row = MakeSpanRow(plan);
     m_comboStation = row.station;
     m_comboTable = row.table;
     m_comboElement = row.element;

@@ -63,12 +63,12 @@ CDataQueryDlg::CDataQueryDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(Text(0));
     m_tables = QueryTables();
 
-    SpanRowSpec spec;
-    spec.dialog = kDialogId;
-    spec.format = u"yyyy-MM-dd HH:mm:ss"_s;
-    spec.widest = u"0000-00-00 00:00:00"_s;
-    spec.action = m_btnQuery = MakeButton(kBtnQuery);
-    const SpanRow row = MakeSpanRow(spec);
+    SpanRowPlan plan;
+    plan.dialog = kDialogId;
+    plan.format = u"yyyy-MM-dd HH:mm:ss"_s;
+    plan.widest = u"0000-00-00 00:00:00"_s;
+    plan.action = m_btnQuery = MakeButton(kBtnQuery);
+    const SpanRow row = MakeSpanRow(plan);
     m_comboStation = row.station;
     m_comboTable = row.table;
     m_timeStart = row.start;

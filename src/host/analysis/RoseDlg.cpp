@@ -112,13 +112,13 @@ CRoseDlg::CRoseDlg(QWidget* parent) : QDialog(parent)
     setPalette(background);
     setAutoFillBackground(true);
 
-    SpanRowSpec spec;
-    spec.dialog = kDialogId;
-    spec.startLabel = kStartLabel;
-    spec.format = LoadResString(kStrRosePickerFormat);
-    spec.widest = u"0000年00月00日 00:00:00"_s;
-    spec.action = m_btnView = MakeButton(kDialogId, kBtnView);
-    const SpanRow row = MakeSpanRow(spec);
+    SpanRowPlan plan;
+    plan.dialog = kDialogId;
+    plan.startLabel = kStartLabel;
+    plan.format = LoadResString(kStrRosePickerFormat);
+    plan.widest = u"0000年00月00日 00:00:00"_s;
+    plan.action = m_btnView = MakeButton(kDialogId, kBtnView);
+    const SpanRow row = MakeSpanRow(plan);
     m_comboStation = row.station;
     m_comboTable = row.table;
     m_timeStart = row.start;

@@ -26,7 +26,7 @@ using namespace Qt::StringLiterals;
 using AnalysisWidgets::MakeSpanRow;
 using AnalysisWidgets::Named;
 using AnalysisWidgets::SpanRow;
-using AnalysisWidgets::SpanRowSpec;
+using AnalysisWidgets::SpanRowPlan;
 
 namespace {
 
@@ -91,15 +91,15 @@ CWaveChartDlg::CWaveChartDlg(QWidget* parent) : QDialog(parent)
     setMinimumSize(500, 300);
     m_tables = QueryTables();
 
-    SpanRowSpec spec;
-    spec.dialog = kDialogId;
-    spec.elementId = kComboElement;
-    spec.stationWidth = 150;
-    spec.fitContents = true;
-    spec.format = u"yyyy-MM-dd HH:mm:ss"_s;
-    spec.widest = u"0000-00-00 00:00:00"_s;
-    spec.action = m_btnShow = MakeButton(kBtnShow);
-    const SpanRow row = MakeSpanRow(spec);
+    SpanRowPlan plan;
+    plan.dialog = kDialogId;
+    plan.elementId = kComboElement;
+    plan.stationWidth = 150;
+    plan.fitContents = true;
+    plan.format = u"yyyy-MM-dd HH:mm:ss"_s;
+    plan.widest = u"0000-00-00 00:00:00"_s;
+    plan.action = m_btnShow = MakeButton(kBtnShow);
+    const SpanRow row = MakeSpanRow(plan);
     m_comboStation = row.station;
     m_comboTable = row.table;
     m_comboElement = row.element;

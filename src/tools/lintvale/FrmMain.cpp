@@ -89,8 +89,8 @@ FrmMain::FrmMain(LintvaleModel& model, FrmWebAddress::UrlOpener opener, QWidget*
 
 void FrmMain::CheckSite()
 {
-    const SiteSpec spec = m_model.Spec();
-    m_probe->Check(spec.ProbeAddress(), spec.port);
+    const SiteSetup setup = m_model.Setup();
+    m_probe->Check(setup.ProbeAddress(), setup.port);
 }
 
 void FrmMain::SetCheckInterval(int ms)

@@ -41,40 +41,40 @@ void LintvaleModel::Load()
     m_saveWeb = Moddef::IsTrueText(Moddef::ReadIniValue(u"Set", u"SaveWeb", u"0"_s));
 }
 
-SiteSpec LintvaleModel::Spec() const
+SiteSetup LintvaleModel::Setup() const
 {
-    SiteSpec spec;
-    spec.name = kSiteName;
-    spec.friendlyName = u"qov"_s;
-    spec.webFolder = AppPath(u"Web/");
-    spec.defaultDoc = u"info.asp"_s;
-    spec.program = m_program;
-    spec.home = g_strAppDir;
-    spec.bind = Moddef::SiteBind();
-    spec.port = Moddef::SitePort();
-    return spec;
+    SiteSetup setup;
+    setup.name = kSiteName;
+    setup.friendlyName = u"qov"_s;
+    setup.webFolder = AppPath(u"Web/");
+    setup.defaultDoc = u"info.asp"_s;
+    setup.program = m_program;
+    setup.home = g_strAppDir;
+    setup.bind = Moddef::SiteBind();
+    setup.port = Moddef::SitePort();
+    return setup;
 }
 
 QString LintvaleModel::Url() const
 {
-    const SiteSpec spec = Spec();
-    return SiteUrl(BrowseHost(spec.bind, m_interfaces()), spec.port);
+    const SiteSetup setup = Setup();
+    return SiteUrl(BrowseHost(setup.bind, m_interfaces()), setup.port);
 }
 
 QString LintvaleModel::BindText() const
 {
-    const SiteSpec spec = Spec();
-    const QHostAddress address(spec.bind);
+    const SiteSetup setup = Setup();
+    const QHostAddress address(setup.bind);
     const bool any = address == QHostAddress::AnyIPv4 || address == QHostAddress::Any
         || address == QHostAddress::AnyIPv6;
-    const QString where = any ? spec.bind + u" ("_s + LoadResString(LintvaleIds::kStrEveryInterface) + u')' : spec.bind;
+    const QString where = any ? setup.bind + u" ("_s + LoadResString(LintvaleIds::kStrEveryInterface) + u')' : setup.bind;
     switch (m_serving) {
-    case Serving::Yes: return LoadResString(LintvaleIds::kStrListening).arg(where).arg(spec.port);
-    case Serving::Other: return LoadResString(LintvaleIds::kStrOtherAnswers).arg(spec.ProbeAddress()).arg(spec.port);
-    case Serving::No: return LoadResString(m_saveWeb ? LintvaleIds::kStrSetUpNotRunning : LintvaleIds::kStrNotRunning).arg(where).arg(spec.port);
+    case Serving::Yes: return LoadResString(LintvaleIds::kStrListening).arg(where).arg(setup.port);
+    case Serving::Other: return LoadResString(LintvaleIds::kStrOtherAnswers).arg(setup.ProbeAddress()).arg(setup.port);
+    case Serving::No: return LoadResString(m_saveWeb ? LintvaleIds::kStrSetUpNotRunning : LintvaleIds::kStrNotRunning).arg(where).arg(setup.port);
     case Serving::Unknown: break;
     }
-    return LoadResString(LintvaleIds::kStrChecking).arg(where).arg(spec.port);
+    return LoadResString(LintvaleIds::kStrChecking).arg(where).arg(setup.port);
 }
 
 QString LintvaleModel::NoLoginText() const
@@ -101,12 +101,12 @@ bool LintvaleModel::Start()
     bool ok = Moddef::CheckIisService(m_host, m_program);
     if (ok)
         ok = Moddef::DeleteVirtualDir(m_host, kSiteName, error)
-            && Moddef::CreateVirtualDir(m_host, Spec(), error);
+            && Moddef::CreateVirtualDir(m_host, Setup(), error);
     StoreState(ok);
     // A start succeeds only once the site answers as ours.
     m_serving = ok ? Serving::Yes : Serving::No;
     if (!ok) {
-        const QString privileged = Spec().port < 1024 && ::geteuid() != 0 ? LoadResString(LintvaleIds::kStrPrivilegedPort) : QString();
+        const QString privileged = Setup().port < 1024 && ::geteuid() != 0 ? LoadResString(LintvaleIds::kStrPrivilegedPort) : QString();
         ShowMessage(Lines({LoadResString(LintvaleIds::kStrServiceMissing), LoadResString(LintvaleIds::kStrNoBrowserAccess), error, privileged}), LoadResString(LintvaleIds::kStrServiceError),
                     MB_OK | MB_ICONWARNING);
     }

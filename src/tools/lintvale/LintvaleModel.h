@@ -31,7 +31,7 @@ public:
     Serving CurrentServing() const { return m_serving; }
 
     // The site as the settings describe it now.
-    SiteSpec Spec() const;
+    SiteSetup Setup() const;
     QString Url() const;
     // The window's lines: the state of the site with its address and port, and
     // that the site has no login.

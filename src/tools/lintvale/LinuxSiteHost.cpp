@@ -36,9 +36,9 @@ SiteHost::Removal LinuxSiteHost::Remove(const QString& name, QString& error)
     return !bad && unit == Removal::Removed ? Removal::Removed : result;
 }
 
-bool LinuxSiteHost::Create(const SiteSpec& spec, QString& error)
+bool LinuxSiteHost::Create(const SiteSetup& setup, QString& error)
 {
-    return Chosen().Create(spec, error);
+    return Chosen().Create(setup, error);
 }
 
 QString LinuxSiteHost::Describe(const QString& name) const

@@ -13,7 +13,7 @@ public:
 
     bool Reachable(QString& error) override;
     Removal Remove(const QString& name, QString& error) override;
-    bool Create(const SiteSpec& spec, QString& error) override;
+    bool Create(const SiteSetup& setup, QString& error) override;
     QString Describe(const QString& name) const override;
 
 private:

@@ -75,9 +75,9 @@ bool DeleteVirtualDir(SiteHost& host, const QString& name, QString& error)
     return r == SiteHost::Removal::Removed || r == SiteHost::Removal::NotFound;
 }
 
-bool CreateVirtualDir(SiteHost& host, const SiteSpec& spec, QString& error)
+bool CreateVirtualDir(SiteHost& host, const SiteSetup& setup, QString& error)
 {
-    return host.Create(spec, error);
+    return host.Create(setup, error);
 }
 
 } // namespace Moddef

@@ -33,6 +33,6 @@ bool CheckIisService(SiteHost& host, const QString& serverProgram);
 // it could not be removed or is not ours (error says why).
 bool DeleteVirtualDir(SiteHost& host, const QString& name, QString& error);
 // Creates and starts the site; true once it answers.
-bool CreateVirtualDir(SiteHost& host, const SiteSpec& spec, QString& error);
+bool CreateVirtualDir(SiteHost& host, const SiteSetup& setup, QString& error);
 
 } // namespace Moddef

@@ -130,32 +130,32 @@ SiteHost::Removal ProcessSiteHost::Remove(const QString& name, QString& error)
     return Removal::Removed;
 }
 
-bool ProcessSiteHost::Create(const SiteSpec& spec, QString& error)
+bool ProcessSiteHost::Create(const SiteSetup& setup, QString& error)
 {
-    const QString path = PidPath(spec.name);
+    const QString path = PidPath(setup.name);
     if (QFileInfo::exists(path) && !ReadPidFile(path).ours) {
         error = LoadResString(LintvaleIds::kStrForeignUnit).arg(path);
         return false;
     }
     qint64 pid = 0;
-    if (!QProcess::startDetached(spec.program, spec.Arguments(), spec.home, &pid) || pid <= 0) {
-        error = LoadResString(LintvaleIds::kStrCannotStart).arg(spec.program);
+    if (!QProcess::startDetached(setup.program, setup.Arguments(), setup.home, &pid) || pid <= 0) {
+        error = LoadResString(LintvaleIds::kStrCannotStart).arg(setup.program);
         return false;
     }
     QDir().mkpath(m_pidFolder);
     QSaveFile file(path);
-    const QByteArray text = kMarker + spec.name.toUtf8() + '\n' + QByteArray::number(pid) + '\n'
-        + QFileInfo(spec.program).canonicalFilePath().toUtf8() + '\n';
+    const QByteArray text = kMarker + setup.name.toUtf8() + '\n' + QByteArray::number(pid) + '\n'
+        + QFileInfo(setup.program).canonicalFilePath().toUtf8() + '\n';
     if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !file.commit()) {
         error = LoadResString(LintvaleIds::kStrCannotWrite).arg(path, file.errorString());
         ::kill(pid_t(pid), SIGTERM);
         return false;
     }
-    if (m_probe(spec, error))
+    if (m_probe(setup, error))
         return true;
     if (!Alive(pid))
         error = LoadResString(LintvaleIds::kStrEndedAtStart) + u' ' + error;
     QString ignored;
-    Remove(spec.name, ignored);
+    Remove(setup.name, ignored);
     return false;
 }

@@ -10,14 +10,14 @@
 class ProcessSiteHost : public SiteHost
 {
 public:
-    using Probe = std::function<bool(const SiteSpec&, QString&)>;
+    using Probe = std::function<bool(const SiteSetup&, QString&)>;
 
     // pidFolder: the folder of the pid files (one per service name).
     ProcessSiteHost(QString pidFolder, Probe probe);
 
     bool Reachable(QString& error) override;
     Removal Remove(const QString& name, QString& error) override;
-    bool Create(const SiteSpec& spec, QString& error) override;
+    bool Create(const SiteSetup& setup, QString& error) override;
     QString Describe(const QString& name) const override;
 
     QString PidPath(const QString& name) const;

@@ -11,12 +11,12 @@
 
 using namespace Qt::StringLiterals;
 
-QStringList SiteSpec::Arguments() const
+QStringList SiteSetup::Arguments() const
 {
     return {u"--home"_s, home, u"--bind"_s, bind, u"--port"_s, QString::number(port)};
 }
 
-QString SiteSpec::ProbeAddress() const
+QString SiteSetup::ProbeAddress() const
 {
     const QHostAddress address(bind);
     if (address == QHostAddress::AnyIPv4 || address == QHostAddress::Any)
@@ -56,13 +56,13 @@ bool IsSiteReply(const QByteArray& head)
     return head.startsWith("HTTP/1.") && head.contains("\r\nServer: corvane-weathersite\r\n");
 }
 
-bool WaitUntilServing(const SiteSpec& spec, int timeoutMilliseconds, QString& error)
+bool WaitUntilServing(const SiteSetup& setup, int timeoutMilliseconds, QString& error)
 {
     const QDeadlineTimer deadline(timeoutMilliseconds);
     QString last;
     do {
         QTcpSocket socket;
-        socket.connectToHost(spec.ProbeAddress(), spec.port);
+        socket.connectToHost(setup.ProbeAddress(), setup.port);
         if (socket.waitForConnected(500)) {
             socket.write(SiteProbeRequest());
             QByteArray reply;
@@ -70,7 +70,7 @@ bool WaitUntilServing(const SiteSpec& spec, int timeoutMilliseconds, QString& er
                 reply += socket.readAll();
             if (IsSiteReply(reply))
                 return true;
-            last = LoadResString(LintvaleIds::kStrOtherAnswers).arg(spec.ProbeAddress()).arg(spec.port);
+            last = LoadResString(LintvaleIds::kStrOtherAnswers).arg(setup.ProbeAddress()).arg(setup.port);
         } else {
             last = socket.errorString();
         }

@@ -5,7 +5,7 @@
 
 // What is published: the site server program serving the program folder's web
 // copies on one address and port, under a service name.
-struct SiteSpec
+struct SiteSetup
 {
     QString name;           // "weather"
     QString friendlyName;   // "qov"
@@ -35,7 +35,7 @@ public:
     // Stops and removes the service of that name when it carries our marker.
     virtual Removal Remove(const QString& name, QString& error) = 0;
     // Creates and starts the service; true only once the site answers.
-    virtual bool Create(const SiteSpec& spec, QString& error) = 0;
+    virtual bool Create(const SiteSetup& setup, QString& error) = 0;
     // A short description for the window ("systemd user service corvane-weather.service").
     virtual QString Describe(const QString& name) const = 0;
 };
@@ -67,4 +67,4 @@ bool IsSiteReply(const QByteArray& head);
 
 // Asks the site at the site's address until it answers as the site server does, or
 // until the time runs out. False with the reason.
-bool WaitUntilServing(const SiteSpec& spec, int timeoutMilliseconds, QString& error);
+bool WaitUntilServing(const SiteSetup& setup, int timeoutMilliseconds, QString& error);

@@ -65,16 +65,16 @@ QString SystemdSiteHost::Describe(const QString& name) const
     return LoadResString(LintvaleIds::kStrSystemdService).arg(UnitName(name));
 }
 
-QByteArray SystemdSiteHost::UnitText(const SiteSpec& spec)
+QByteArray SystemdSiteHost::UnitText(const SiteSetup& setup)
 {
-    QByteArray exec = ExecWord(spec.program);
-    for (const QString& a : spec.Arguments())
+    QByteArray exec = ExecWord(setup.program);
+    for (const QString& a : setup.Arguments())
         exec += ' ' + ExecWord(a);
     return "# Written by Lintvale; its stop removes it again.\n"
            "[Unit]\n"
-           "Description=Corvane weather site (" + OneLine(spec.friendlyName) + ")\n"
+           "Description=Corvane weather site (" + OneLine(setup.friendlyName) + ")\n"
            "After=network.target\n"
-           + kMarker + OneLine(spec.name) + "\n\n"
+           + kMarker + OneLine(setup.name) + "\n\n"
            "[Service]\n"
            "ExecStart=" + exec + "\n"
            "Restart=on-failure\n"
@@ -128,28 +128,28 @@ SiteHost::Removal SystemdSiteHost::Remove(const QString& name, QString& error)
     return Removal::Removed;
 }
 
-bool SystemdSiteHost::Create(const SiteSpec& spec, QString& error)
+bool SystemdSiteHost::Create(const SiteSetup& setup, QString& error)
 {
-    const QString path = UnitPath(spec.name);
+    const QString path = UnitPath(setup.name);
     QFile existing(path);
     if (existing.exists()) {
         if (!existing.open(QIODevice::ReadOnly) || !CarriesMarker(existing.read(64 * 1024))) {
-            error = LoadResString(LintvaleIds::kStrForeignUnit).arg(UnitName(spec.name));
+            error = LoadResString(LintvaleIds::kStrForeignUnit).arg(UnitName(setup.name));
             return false;
         }
     }
     QDir().mkpath(m_unitFolder);
     QSaveFile unit(path);
-    if (!unit.open(QIODevice::WriteOnly) || unit.write(UnitText(spec)) < 0 || !unit.commit()) {
+    if (!unit.open(QIODevice::WriteOnly) || unit.write(UnitText(setup)) < 0 || !unit.commit()) {
         error = LoadResString(LintvaleIds::kStrCannotWrite).arg(path, unit.errorString());
         return false;
     }
-    const QString service = UnitName(spec.name);
+    const QString service = UnitName(setup.name);
     if (Systemctl({u"daemon-reload"_s}, error) && Systemctl({u"enable"_s, service}, error)
-        && Systemctl({u"restart"_s, service}, error) && m_probe(spec, error))
+        && Systemctl({u"restart"_s, service}, error) && m_probe(setup, error))
         return true;
     // A service that does not serve is taken down again rather than left enabled.
     QString ignored;
-    Remove(spec.name, ignored);
+    Remove(setup.name, ignored);
     return false;
 }

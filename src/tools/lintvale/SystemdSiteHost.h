@@ -11,20 +11,20 @@
 class SystemdSiteHost : public SiteHost
 {
 public:
-    using Probe = std::function<bool(const SiteSpec&, QString&)>;
+    using Probe = std::function<bool(const SiteSetup&, QString&)>;
 
     // unitFolder: $XDG_CONFIG_HOME/systemd/user when empty.
     SystemdSiteHost(CommandRunner& runner, Probe probe, QString unitFolder = {});
 
     bool Reachable(QString& error) override;
     Removal Remove(const QString& name, QString& error) override;
-    bool Create(const SiteSpec& spec, QString& error) override;
+    bool Create(const SiteSetup& setup, QString& error) override;
     QString Describe(const QString& name) const override;
 
     static QString UnitName(const QString& name);
     QString UnitPath(const QString& name) const;
     // The unit file's text for the site (carries the marker).
-    static QByteArray UnitText(const SiteSpec& spec);
+    static QByteArray UnitText(const SiteSetup& setup);
     static bool CarriesMarker(const QByteArray& text);
 
 private:

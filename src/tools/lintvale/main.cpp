@@ -26,7 +26,7 @@ int main(int argc, char** argv)
         return 1;
     Session::Set(Session::WithLanguage(ProgramConfig(ConfigIniPath()).LanguageType() == 0 ? 0 : 1));
 
-    const auto probe = [](const SiteSpec& spec, QString& error) { return WaitUntilServing(spec, 5000, error); };
+    const auto probe = [](const SiteSetup& setup, QString& error) { return WaitUntilServing(setup, 5000, error); };
     ProcessRunner runner;
     SystemdSiteHost systemd(runner, probe);
     ProcessSiteHost process(AppPath(u"Web"), probe);

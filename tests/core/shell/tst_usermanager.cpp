@@ -22,11 +22,11 @@ Q_DECLARE_METATYPE(UserManager::Result)
 namespace {
 
 // "name|password|perm", "<null>" for a cell without value.
-QList<UserRow> Rows(const QStringList& specs)
+QList<UserRow> Rows(const QStringList& lines)
 {
     QList<UserRow> rows;
-    for (const QString& spec : specs) {
-        const QStringList cells = spec.split(u'|');
+    for (const QString& line : lines) {
+        const QStringList cells = line.split(u'|');
         const QVariant pwd = cells[1] == u"<null>"_s ? QVariant() : QVariant(cells[1]);
         rows.append({cells[0], pwd, cells[2].toInt(), 0, 0, u"2020-01-01 00:00:00"_s});
     }

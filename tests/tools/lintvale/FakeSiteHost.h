@@ -14,7 +14,7 @@ public:
     bool foreignSite = false;      // a site of that name that is not ours
     QStringList calls;
     QStringList sites;
-    SiteSpec lastSpec;
+    SiteSetup lastSpec;
 
     bool Reachable(QString& error) override
     {
@@ -32,15 +32,15 @@ public:
         }
         return sites.removeAll(name) > 0 ? Removal::Removed : Removal::NotFound;
     }
-    bool Create(const SiteSpec& spec, QString& error) override
+    bool Create(const SiteSetup& setup, QString& error) override
     {
-        calls << QStringLiteral("create ") + spec.name;
-        lastSpec = spec;
-        if (createFails || foreignSite || sites.contains(spec.name)) {
+        calls << QStringLiteral("create ") + setup.name;
+        lastSpec = setup;
+        if (createFails || foreignSite || sites.contains(setup.name)) {
             error = QStringLiteral("cannot create");
             return false;
         }
-        sites << spec.name;
+        sites << setup.name;
         return true;
     }
     QString Describe(const QString& name) const override { return QStringLiteral("fake ") + name; }

@@ -167,7 +167,7 @@ void TestFrmMain::publishedForReal()
     public:
         Result Run(const QString&, const QStringList&) override { return {true, 1, u"Failed to connect to bus"_s}; }
     } runner;
-    const auto probe = [](const SiteSpec& spec, QString& error) { return WaitUntilServing(spec, 10000, error); };
+    const auto probe = [](const SiteSetup& setup, QString& error) { return WaitUntilServing(setup, 10000, error); };
     SystemdSiteHost systemd(runner, probe, fixture.home() + u"/units"_s);
     ProcessSiteHost process(fixture.home() + u"/Web"_s, probe);
     LinuxSiteHost host(systemd, process);

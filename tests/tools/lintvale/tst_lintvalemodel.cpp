@@ -263,8 +263,8 @@ void TestLintvaleModel::settings()
         return QList<NetInterfaceInfo>{{u"lo"_s, true, true, {u"127.0.0.1"_s}},
                                        {u"eth0"_s, true, false, {u"192.168.1.20"_s}}};
     });
-    QCOMPARE(model.Spec().port, expectedPort);
-    QCOMPARE(model.Spec().bind, expectedBind);
+    QCOMPARE(model.Setup().port, expectedPort);
+    QCOMPARE(model.Setup().bind, expectedBind);
     QCOMPARE(model.Url(), url);
     QVERIFY(model.BindText().contains(QString::number(expectedPort)));
     QVERIFY(model.BindText().contains(expectedBind));

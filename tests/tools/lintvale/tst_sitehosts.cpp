@@ -38,18 +38,18 @@ public:
     }
 };
 
-SiteSpec Spec(const QString& home, quint16 port)
+SiteSetup SetupAt(const QString& home, quint16 port)
 {
-    SiteSpec spec;
-    spec.name = u"weather"_s;
-    spec.friendlyName = u"qov"_s;
-    spec.home = home;
-    spec.webFolder = home + u"/Web/"_s;
-    spec.defaultDoc = u"info.asp"_s;
-    spec.program = QCoreApplication::applicationDirPath() + u"/weathersite"_s;
-    spec.bind = u"127.0.0.1"_s;
-    spec.port = port;
-    return spec;
+    SiteSetup setup;
+    setup.name = u"weather"_s;
+    setup.friendlyName = u"qov"_s;
+    setup.home = home;
+    setup.webFolder = home + u"/Web/"_s;
+    setup.defaultDoc = u"info.asp"_s;
+    setup.program = QCoreApplication::applicationDirPath() + u"/weathersite"_s;
+    setup.bind = u"127.0.0.1"_s;
+    setup.port = port;
+    return setup;
 }
 
 QByteArray ReadAll(const QString& path)
@@ -92,11 +92,11 @@ void TestSiteHosts::unitWrittenEnabledStarted()
     QTemporaryDir units;
     FakeRunner runner;
     QStringList probed;
-    SystemdSiteHost host(runner, [&](const SiteSpec& s, QString&) { probed << s.name; return true; }, units.path());
-    SiteSpec spec = Spec(u"/home/op/My Data/100%"_s, 8080);
-    spec.program = u"/opt/corvane/bin/weathersite"_s;
+    SystemdSiteHost host(runner, [&](const SiteSetup& s, QString&) { probed << s.name; return true; }, units.path());
+    SiteSetup setup = SetupAt(u"/home/op/My Data/100%"_s, 8080);
+    setup.program = u"/opt/corvane/bin/weathersite"_s;
     QString error;
-    QVERIFY(host.Create(spec, error));
+    QVERIFY(host.Create(setup, error));
     QCOMPARE(runner.commands, QStringList({u"systemctl --user daemon-reload"_s,
                                            u"systemctl --user enable corvane-weather.service"_s,
                                            u"systemctl --user restart corvane-weather.service"_s}));
@@ -114,7 +114,7 @@ void TestSiteHosts::unitRemovedOnlyWhenOurs()
 {
     QTemporaryDir units;
     FakeRunner runner;
-    SystemdSiteHost host(runner, [](const SiteSpec&, QString&) { return true; }, units.path());
+    SystemdSiteHost host(runner, [](const SiteSetup&, QString&) { return true; }, units.path());
     const QString path = units.filePath(u"corvane-weather.service"_s);
     QString error;
     QCOMPARE(host.Remove(u"weather"_s, error), SiteHost::Removal::NotFound);
@@ -125,12 +125,12 @@ void TestSiteHosts::unitRemovedOnlyWhenOurs()
     QVERIFY(WriteAll(path, foreign));
     QCOMPARE(host.Remove(u"weather"_s, error), SiteHost::Removal::NotOurs);
     QVERIFY(error.contains(u"corvane-weather.service"_s));
-    QVERIFY(!host.Create(Spec(u"/tmp"_s, 8080), error));
+    QVERIFY(!host.Create(SetupAt(u"/tmp"_s, 8080), error));
     QCOMPARE(ReadAll(path), foreign);
     QVERIFY(runner.commands.isEmpty());
 
     QVERIFY(QFile::remove(path));
-    QVERIFY(host.Create(Spec(u"/tmp"_s, 8080), error));
+    QVERIFY(host.Create(SetupAt(u"/tmp"_s, 8080), error));
     runner.commands.clear();
     QCOMPARE(host.Remove(u"weather"_s, error), SiteHost::Removal::Removed);
     QCOMPARE(runner.commands, QStringList({u"systemctl --user disable --now corvane-weather.service"_s,
@@ -142,9 +142,9 @@ void TestSiteHosts::unitNotServingIsTakenDown()
 {
     QTemporaryDir units;
     FakeRunner runner;
-    SystemdSiteHost host(runner, [](const SiteSpec&, QString& e) { e = u"silent"_s; return false; }, units.path());
+    SystemdSiteHost host(runner, [](const SiteSetup&, QString& e) { e = u"silent"_s; return false; }, units.path());
     QString error;
-    QVERIFY(!host.Create(Spec(u"/tmp"_s, 8080), error));
+    QVERIFY(!host.Create(SetupAt(u"/tmp"_s, 8080), error));
     QCOMPARE(error, u"silent"_s);
     QVERIFY(runner.commands.contains(u"systemctl --user disable --now corvane-weather.service"_s));
     QVERIFY(!QFile::exists(units.filePath(u"corvane-weather.service"_s)));
@@ -155,7 +155,7 @@ void TestSiteHosts::managerNotAnswering()
     QTemporaryDir units;
     FakeRunner runner;
     runner.exitCodes.insert(u"show-environment"_s, 1);
-    SystemdSiteHost host(runner, [](const SiteSpec&, QString&) { return true; }, units.path());
+    SystemdSiteHost host(runner, [](const SiteSetup&, QString&) { return true; }, units.path());
     QString error;
     QVERIFY(!host.Reachable(error));
     QVERIFY(error.contains(u"Failed to connect to bus"_s));
@@ -166,47 +166,47 @@ void TestSiteHosts::processServesAndStops()
     WebCopyFixture fixture;
     QVERIFY(fixture.isValid());
     QTemporaryDir pids;
-    ProcessSiteHost host(pids.path(), [](const SiteSpec& s, QString& e) { return WaitUntilServing(s, 10000, e); });
-    const SiteSpec spec = Spec(fixture.home(), UnusedTcpPort());
-    QVERIFY(QFile::exists(spec.program));
+    ProcessSiteHost host(pids.path(), [](const SiteSetup& s, QString& e) { return WaitUntilServing(s, 10000, e); });
+    const SiteSetup setup = SetupAt(fixture.home(), UnusedTcpPort());
+    QVERIFY(QFile::exists(setup.program));
     QString error;
-    QVERIFY2(host.Create(spec, error), qPrintable(error));
+    QVERIFY2(host.Create(setup, error), qPrintable(error));
     const qint64 pid = host.RunningPid(u"weather"_s);
     QVERIFY(pid > 0);
-    const HttpReply page = HttpGet(spec.port, "/weather/info.asp");
+    const HttpReply page = HttpGet(setup.port, "/weather/info.asp");
     QCOMPARE(page.status, 200);
     QVERIFY(page.text().contains(u"North field"_s));
 
     QCOMPARE(host.Remove(u"weather"_s, error), SiteHost::Removal::Removed);
     QCOMPARE(host.RunningPid(u"weather"_s), 0);
     QVERIFY(!QFile::exists(host.PidPath(u"weather"_s)));
-    QCOMPARE(HttpGet(spec.port, "/weather/info.asp").status, 0);
+    QCOMPARE(HttpGet(setup.port, "/weather/info.asp").status, 0);
     QCOMPARE(host.Remove(u"weather"_s, error), SiteHost::Removal::NotFound);
 
     // A port that the server cannot take is a failed start, and nothing stays behind.
     QTcpServer taken;
     QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
-    ProcessSiteHost quick(pids.path(), [](const SiteSpec& s, QString& e) { return WaitUntilServing(s, 1500, e); });
-    QVERIFY(!quick.Create(Spec(fixture.home(), taken.serverPort()), error));
+    ProcessSiteHost quick(pids.path(), [](const SiteSetup& s, QString& e) { return WaitUntilServing(s, 1500, e); });
+    QVERIFY(!quick.Create(SetupAt(fixture.home(), taken.serverPort()), error));
     QVERIFY(!QFile::exists(host.PidPath(u"weather"_s)));
 }
 
 void TestSiteHosts::processFilesNotOurs()
 {
     QTemporaryDir pids;
-    ProcessSiteHost host(pids.path(), [](const SiteSpec&, QString&) { return true; });
+    ProcessSiteHost host(pids.path(), [](const SiteSetup&, QString&) { return true; });
     const QString path = host.PidPath(u"weather"_s);
     QString error;
     // A file without our marker is left alone.
     QVERIFY(WriteAll(path, QByteArray::number(::getpid()) + '\n'));
     QCOMPARE(host.Remove(u"weather"_s, error), SiteHost::Removal::NotOurs);
     QVERIFY(QFile::exists(path));
-    QVERIFY(!host.Create(Spec(u"/tmp"_s, 8080), error));
+    QVERIFY(!host.Create(SetupAt(u"/tmp"_s, 8080), error));
 
     // Our file naming a process that runs another program (here: this test) is
     // stale: the file goes, the process is not signalled.
     QVERIFY(WriteAll(path, "corvane-site weather\n" + QByteArray::number(::getpid()) + '\n'
-                               + Spec(u"/tmp"_s, 8080).program.toUtf8() + '\n'));
+                               + SetupAt(u"/tmp"_s, 8080).program.toUtf8() + '\n'));
     QCOMPARE(host.RunningPid(u"weather"_s), 0);
     QCOMPARE(host.Remove(u"weather"_s, error), SiteHost::Removal::Removed);
     QVERIFY(!QFile::exists(path));
