@@ -3,8 +3,8 @@
 // Who runs the program and on what: the interface language, the logged-in
 // user's permission and the kind of data database. The composition root makes
 // one at start-up (language and database kind from config.ini, the user at the
-// login) and puts it in force; windows that decide by it take it in their
-// constructor, and the string tables read the language of the session in force.
+// login) and puts it in force; windows and the string tables read the session
+// in force when they decide, so a change of user reaches windows already open.
 struct Session
 {
     int language = 0;   // config.ini [Language] Type: 0 Chinese, any other value English
