@@ -123,7 +123,7 @@ struct IntakeRig
     TempAppDir app;
     RecordingMessageBox boxes;
     MainFrameState frame;
-    ShellFrameState shell{frame};
+    ShellFrameState shell{frame.Status(), frame.Registry(), frame.Comms(), frame.DataDb()};
     QTcpSocket client;
     qint64 received = 0;
     FakeAlarmPopups popups;

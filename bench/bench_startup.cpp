@@ -20,6 +20,7 @@
 #include "core/shell/ShellGlobals.h"
 #include "core/storage/DbConnection.h"
 #include "host/shell/MainFrame.h"
+#include "core/shell/MainFrameState.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,15 +2,23 @@
 
 #include "core/registry/StationSheetHost.h"
 
-class MainFrameState;
+class FrameStatus;
+class StationComms;
+class StationRegistry;
+class StationStore;
 
-// The station sheet's view of the running program: the frame state's station
-// list, catalogue, station operations and drivers; publishing goes out as the
-// frame's station-change signal, which the main window carries out.
+// The station sheet's view of the running program: the registry's station list
+// and catalogue, the frame status's current station, the store's station
+// operation and the communications' drivers; publishing goes out as the frame
+// status's station-change signal, which the main window carries out.
 class MainFrameSheetHost : public StationSheetHost
 {
 public:
-    explicit MainFrameSheetHost(MainFrameState& state) : m_state(state) {}
+    MainFrameSheetHost(StationRegistry& registry, FrameStatus& status, StationStore& store,
+                       const StationComms& comms)
+        : m_registry(registry), m_status(status), m_store(store), m_comms(comms)
+    {
+    }
 
     const COperateEqu& Stations() const override;
     ElementCatalogue& Catalogue() override;
@@ -22,5 +30,8 @@ public:
     bool FillElementList(const CStationRecord& station, QList<ElementListRow>& rows) const override;
 
 private:
-    MainFrameState& m_state;
+    StationRegistry& m_registry;
+    FrameStatus& m_status;
+    StationStore& m_store;
+    const StationComms& m_comms;
 };

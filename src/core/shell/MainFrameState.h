@@ -5,7 +5,7 @@
 #include "core/registry/FrameStatus.h"
 #include "core/registry/StationRegistry.h"
 #include "core/registry/StationStore.h"
-#include "core/storage/DbConnection.h"
+#include "core/shell/DataDbConfig.h"
 
 #include <QList>
 #include <QObject>
@@ -14,13 +14,13 @@
 #include <vector>
 
 // What the main window holds for the whole run, without the window. It owns
-// the three services and wires them: the frame status (current station, status
-// text, balloons, tree marks), the station registry (station list, element
-// catalogue, the drivers' look-up) and the station communications (one object
-// per station, the drivers, the serial engine); on top it keeps the
-// data-database settings of config.ini [DB] and the station operations that
-// span all of them. The main window owns one, hands each window the services it
-// uses and shows what it signals.
+// the services and wires them: the frame status (current station, status text,
+// balloons, tree marks), the station registry (station list, element
+// catalogue, the drivers' look-up), the station communications (one object per
+// station, the drivers, the serial engine) and the data-database settings of
+// config.ini [DB]; on top it keeps the station operations that span them. The
+// main window owns one, hands each window the services it uses and shows what
+// it signals.
 // GUI thread only.
 class MainFrameState : public QObject, public StationStore
 {
@@ -45,21 +45,9 @@ public:
     QList<CStationRecord> StationSnapshot() const override;
     const StationLookup& Lookup() const override { return m_registry; }
 
-    // --- data database: config.ini [DB]
-    // Reads dbtype and the server, database, user and (plain) password.
-    void ReadDbConfig();
-    void SetDbConfig(int dbType, const QString& server, const QString& database,
-                     const QString& uid, const QString& plainPwd);
-    // config.ini [DB] dbtype as read: 1 the server database, any other value the local file.
-    int DbType() const { return m_nDbType; }
-    // Where the data database is, for every component that opens it.
-    DbConnectionSettings GetDataDbConnectionString() const;
-    // Opens a connection to the data database for the calling thread (tables created
-    // when missing); failures are left to the caller to report.
-    bool OpenDataDb(DbConnection& conn, QStringView role) const;
-    // On the server, creates the data tables that are missing; reports failures
-    // under "CMainFrame::OnCreateTable".
-    void OnCreateTable();
+    // The data database as config.ini [DB] gives it.
+    DataDbConfig& DataDb() { return m_dataDb; }
+    const DataDbConfig& DataDb() const { return m_dataDb; }
 
     // ===== Station operations =====
     // The window calls InitEquInfo at start-up (after the registry's ConnectDB,
@@ -110,9 +98,5 @@ private:
     FrameStatus m_status;
     StationRegistry m_registry{m_status};
     StationComms m_comms{m_registry, m_status};
-    int m_nDbType = 0;
-    QString m_strDbServer;
-    QString m_strDbName;
-    QString m_strDbUid;
-    QString m_strDbPwd;   // plain
+    DataDbConfig m_dataDb;
 };

@@ -9,14 +9,18 @@
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/common/Session.h"
-#include "core/shell/MainFrameState.h"
+#include "core/acquisition/StationComms.h"
+#include "core/registry/FrameStatus.h"
+#include "core/registry/StationRegistry.h"
+#include "core/shell/DataDbConfig.h"
 
 #include <algorithm>
 
 using namespace HostIds;
 
-ShellFrameState::ShellFrameState(MainFrameState& hub)
-    : m_hub(hub), m_ip(ProgramConfig::kDefaultWorkModeIp.toString())
+ShellFrameState::ShellFrameState(FrameStatus& status, const StationRegistry& registry, StationComms& comms,
+                                 DataDbConfig& dataDb)
+    : m_status(status), m_registry(registry), m_comms(comms), m_dataDb(dataDb), m_ip(ProgramConfig::kDefaultWorkModeIp.toString())
 {
 }
 
@@ -34,7 +38,7 @@ ShellFrameState::MenuMarks ShellFrameState::ReadMainConfig()
     const ProgramConfig config;
     MenuMarks marks;
     marks.checkedDbCommand = config.DbMenuID();
-    m_hub.ReadDbConfig();
+    m_dataDb.Read();
     m_bOpenXml = config.XmlOpenXml() != 0;
     m_strXmlDir = config.XmlDir();
     marks.autoRunChecked = config.AutoRun() != 0;
@@ -57,7 +61,7 @@ ShellFrameState::MenuMarks ShellFrameState::ReadMainConfig()
     default:
         break;
     }
-    m_hub.Status().SetStatusText(status);
+    m_status.SetStatusText(status);
     // The channel may report its own state at once, so the mode's text goes first.
     if (m_mode == 2)
         OnStartServer();
@@ -101,33 +105,34 @@ bool ShellFrameState::HostRunning() const
 
 int ShellFrameState::GetStationCount() const
 {
-    return m_hub.GetStationCount();
+    return m_registry.GetStationCount();
 }
 
 int ShellFrameState::GetCurrentStation() const
 {
-    return m_hub.Status().CurStation().FacIndex;
+    return m_status.CurStation().FacIndex;
 }
 
 void ShellFrameState::SetStationStatusText(const QString& text, int FacIndex)
 {
-    m_hub.Status().SetStationStatusText(text, FacIndex);
+    m_status.SetStationStatusText(text, FacIndex);
 }
 
 void ShellFrameState::ShowRealtimeRecord(int FacIndex, const COneData& record)
 {
-    // Whoever shows real-time data listens to the frame state, as for the stations' own records.
-    emit m_hub.realtimeData(FacIndex, record);
+    // Whoever shows real-time data listens to the station communications (through
+    // the frame state), as for the stations' own records.
+    emit m_comms.realtimeData(FacIndex, record);
 }
 
 RecordIntake* ShellFrameState::GetRecordIntake()
 {
-    return m_hub.Comms().GetRecordIntake();
+    return m_comms.GetRecordIntake();
 }
 
 bool ShellFrameState::GetStationDecimals(int FacIndex, int out[16]) const
 {
-    const StationScaling* scaling = m_hub.Registry().GetStationScaling(FacIndex);
+    const StationScaling* scaling = m_registry.GetStationScaling(FacIndex);
     if (!scaling)
         return false;
     std::copy_n(scaling->dots, 16, out);

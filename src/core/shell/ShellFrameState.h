@@ -8,31 +8,39 @@
 #include <memory>
 
 class ClientModeThread;
+class DataDbConfig;
+class FrameStatus;
 class HostModeThread;
-class MainFrameState;
+class StationComms;
+class StationRegistry;
+
+// What the window does with the menu after ShellFrameState::ReadMainConfig.
+struct FrameMenuMarks
+{
+    int checkedDbCommand = 0;        // [DB] MenuID, 0 none
+    bool autoRunChecked = false;     // [Set] AutoRun
+    QList<int> removedCommands;      // by the work mode
+    bool removeManagementMenu = false;
+};
 
 // The main window's own part of config.ini and its work-mode channel, beside the
 // frame state: the keys that ReadMainConfig reads, the work-mode settings in
-// force, the host or client channel, and the main frame as the channels see it.
+// force, the host or client channel, and the main frame as the channels see it
+// (the frame status, the station list, the station communications' intake and
+// real-time signal).
 // GUI thread only.
 class ShellFrameState : public WorkModeFrame
 {
 public:
-    // What the window does with the menu after ReadMainConfig.
-    struct MenuMarks
-    {
-        int checkedDbCommand = 0;        // [DB] MenuID, 0 none
-        bool autoRunChecked = false;     // [Set] AutoRun
-        QList<int> removedCommands;      // by the work mode
-        bool removeManagementMenu = false;
-    };
+    using MenuMarks = FrameMenuMarks;
 
-    explicit ShellFrameState(MainFrameState& hub);
+    ShellFrameState(FrameStatus& status, const StationRegistry& registry, StationComms& comms,
+                    DataDbConfig& dataDb);
     ~ShellFrameState() override;
     ShellFrameState(const ShellFrameState&) = delete;
     ShellFrameState& operator=(const ShellFrameState&) = delete;
 
-    // Reads config.ini: the data-database keys into the frame state, [XML], [Set]
+    // Reads config.ini: the data-database keys into their settings, [XML], [Set]
     // AutoRun and [WorkMode]; sets the status text with the mode's text and starts
     // the host (mode 2) or client (mode 3) channel.
     MenuMarks ReadMainConfig();
@@ -71,7 +79,10 @@ public:
     bool GetStationDecimals(int FacIndex, int out[16]) const override;
 
 private:
-    MainFrameState& m_hub;
+    FrameStatus& m_status;
+    const StationRegistry& m_registry;
+    StationComms& m_comms;
+    DataDbConfig& m_dataDb;
     int m_mode = 1;
     int m_port = 60000;
     QString m_ip;

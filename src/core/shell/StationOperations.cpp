@@ -82,7 +82,7 @@ bool MainFrameState::UpdateStation(int FacIndex, const CStationRecord& record, b
 bool MainFrameState::DeleteStation(int FacIndex, bool deleteOwnRows)
 {
     const StationRegistry::Removal removal =
-        m_registry.RemoveStation(FacIndex, deleteOwnRows, GetDataDbConnectionString());
+        m_registry.RemoveStation(FacIndex, deleteOwnRows, m_dataDb.Settings());
     if (removal == StationRegistry::Removal::Refused)
         return false;
     // The station is gone from the list either way; its object goes with it.

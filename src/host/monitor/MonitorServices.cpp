@@ -5,18 +5,19 @@
 #include "host/monitor/SetSmsDlg.h"
 #include "host/monitor/XmlOutDlg.h"
 
+#include "core/acquisition/StationComms.h"
 #include "core/monitor/AlarmEpisodes.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/monitor/SmsService.h"
 #include "core/monitor/SmsSettings.h"
-#include "core/shell/MainFrameState.h"
 #include "core/shell/ShellFrameState.h"
 
-MonitorServices::MonitorServices(MainFrameState& state, ShellFrameState& shell, QWidget* mainWindow)
-    : m_shell(shell), m_state(state),
+MonitorServices::MonitorServices(StationRegistry& registry, FrameStatus& status, StationComms& comms,
+                                 const DbConnectionSettings& dataDb, ShellFrameState& shell, QWidget* mainWindow)
+    : m_shell(shell), m_comms(comms),
       m_sound(std::make_unique<QtSoundService>()),
       m_popups(std::make_unique<AlarmPopupTable>(mainWindow)),
-      m_intake(std::make_unique<RealtimeIntake>(state.Registry(), state.Status())),
+      m_intake(std::make_unique<RealtimeIntake>(registry, status)),
       m_sms(std::make_unique<SmsService>()),
       m_episodes(std::make_unique<AlarmEpisodes>(AlarmEpisodes::DefaultPath()))
 {
@@ -33,20 +34,20 @@ MonitorServices::MonitorServices(MainFrameState& state, ShellFrameState& shell, 
         if (!m_episodes->AnyUnacknowledgedSound())
             m_sound->StopAll();
     };
-    m_intake->SetDBConn(state.GetDataDbConnectionString());
+    m_intake->SetDBConn(dataDb);
     m_intake->SetWebDBConn(RealtimeIntake::WebDataDbSettings());
     m_intake->SetAlarmPopups(m_popups.get());
     m_intake->SetSoundService(m_sound.get());
     m_intake->SetXmlOutput(shell.OpenXml(), shell.XmlDir());
     m_intake->SetForwarder(
         [&shell](const COneData& record, int FacIndex) { shell.ForwardRecordFrame(record, FacIndex); });
-    state.Comms().SetRecordIntake(m_intake.get());
+    comms.SetRecordIntake(m_intake.get());
 }
 
 MonitorServices::~MonitorServices()
 {
-    if (m_state.Comms().GetRecordIntake() == m_intake.get())
-        m_state.Comms().SetRecordIntake(nullptr);
+    if (m_comms.GetRecordIntake() == m_intake.get())
+        m_comms.SetRecordIntake(nullptr);
     m_intake->SetAlarmPopups(nullptr);
     m_intake->SetSoundService(nullptr);
     m_intake->SetSmsSender(nullptr);

@@ -8,23 +8,29 @@
 class AlarmEpisodes;
 class AlarmPopupTable;
 class CSetSmsDlg;
+class FrameStatus;
 class SmsService;
-class MainFrameState;
 class QWidget;
 class QtSoundService;
 class SoundService;
 class RealtimeIntake;
 class ShellFrameState;
+class StationComms;
+class StationRegistry;
+struct DbConnectionSettings;
 
 // The live monitoring of the running program: the record intake over the
-// frame's services, with the alarm pop-ups at the main window's corner and the
-// alarm sound. Made by the main window once the stations are loaded.
+// registry and the frame status, storing into the data database and handed to
+// the station communications, with the alarm pop-ups at the main window's
+// corner and the alarm sound. Made by the main window once the stations are
+// loaded.
 class MonitorServices : public QObject
 {
     Q_OBJECT
 
 public:
-    MonitorServices(MainFrameState& state, ShellFrameState& shell, QWidget* mainWindow);
+    MonitorServices(StationRegistry& registry, FrameStatus& status, StationComms& comms,
+                    const DbConnectionSettings& dataDb, ShellFrameState& shell, QWidget* mainWindow);
     ~MonitorServices() override;
 
     RealtimeIntake& Intake() { return *m_intake; }
@@ -44,7 +50,7 @@ public:
 
 private:
     ShellFrameState& m_shell;
-    MainFrameState& m_state;
+    StationComms& m_comms;
     std::unique_ptr<QtSoundService> m_sound;
     std::unique_ptr<AlarmPopupTable> m_popups;
     std::unique_ptr<RealtimeIntake> m_intake;

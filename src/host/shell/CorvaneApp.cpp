@@ -22,6 +22,7 @@
 #include "core/shell/DbSettings.h"
 #include "core/shell/ProgramFolder.h"
 #include "core/shell/HostIds.h"
+#include "core/shell/MainFrameState.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/shell/TerminationSignals.h"
 #include "core/storage/DbSchema.h"

@@ -22,6 +22,8 @@
 #include "core/registry/StationRecord.h"
 #include "core/shell/ClockText.h"
 #include "core/shell/HostIds.h"
+#include "core/shell/MainFrameState.h"
+#include "core/shell/ShellFrameState.h"
 #include "core/shell/ShellGlobals.h"
 
 #include <QCloseEvent>
@@ -34,6 +36,9 @@ using namespace Qt::StringLiterals;
 using namespace HostIds;
 
 CMainFrame::CMainFrame()
+    : m_state(std::make_unique<MainFrameState>()),
+      m_shell(std::make_unique<ShellFrameState>(m_state->Status(), m_state->Registry(), m_state->Comms(),
+                                                m_state->DataDb()))
 {
     setWindowTitle(LoadResString(kStrTitle));
     setWindowIcon(ShellPictures::AppIcon());
@@ -44,23 +49,24 @@ CMainFrame::CMainFrame()
     OnCreateClient();
     CreateStatusBar();
     CreateMenus();
-    m_state.Status().SetStatusText(LoadResString(kStrWelcome));
+    m_state->Status().SetStatusText(LoadResString(kStrWelcome));
     connect(&m_clock, &QTimer::timeout, this, &CMainFrame::OnTimer);
     m_clock.start(kClockInterval);
 
-    const ShellFrameState::MenuMarks marks = m_shell.ReadMainConfig();
+    const FrameMenuMarks marks = m_shell->ReadMainConfig();
     ApplyMenuMarks(marks);
-    m_tabView->SetWorkMode(m_shell.WorkMode());
-    m_tree->SetWorkMode(m_shell.WorkMode());
+    m_tabView->SetWorkMode(m_shell->WorkMode());
+    m_tree->SetWorkMode(m_shell->WorkMode());
     AddTrayIcon();
     // The frame's clock carries out the daily shutdown for the whole run.
     m_shutdown.Load(QDateTime::currentDateTime());
-    m_state.Registry().ConnectDB();
-    m_state.InitEquInfo();
-    m_state.Registry().Catalogue().InitEleInfo();
-    m_state.Registry().Catalogue().FillStationElementRanges();
-    m_state.OnCreateTable();
-    m_monitor = std::make_unique<MonitorServices>(m_state, m_shell, this);
+    m_state->Registry().ConnectDB();
+    m_state->InitEquInfo();
+    m_state->Registry().Catalogue().InitEleInfo();
+    m_state->Registry().Catalogue().FillStationElementRanges();
+    m_state->DataDb().CreateTables();
+    m_monitor = std::make_unique<MonitorServices>(m_state->Registry(), m_state->Status(), m_state->Comms(),
+                                                  m_state->DataDb().Settings(), *m_shell, this);
     AddRealtimePage();
 
     // The views' first update: the tree fills itself from the station list.
@@ -71,17 +77,17 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
-    m_state.CloseAllComm();
+    m_state->CloseAllComm();
 }
 
 // --- The Real-time page
 void CMainFrame::AddRealtimePage()
 {
-    auto* realtime = new CCurDataFormView(m_state, m_state.Status(), m_state.Comms(), &m_monitor->Intake(),
-                                         m_shell.WorkMode());
+    auto* realtime = new CCurDataFormView(*m_state, m_state->Status(), m_state->Comms(), &m_monitor->Intake(),
+                                         m_shell->WorkMode());
     realtime->SetStationTree(m_tree);
     m_tabView->SetPage(0, realtime);
-    connect(&m_state, &MainFrameState::realtimeData, realtime,
+    connect(m_state.get(), &MainFrameState::realtimeData, realtime,
             [realtime](int FacIndex, const COneData& record) { realtime->OnRealtimeData(&record, FacIndex); });
     realtime->OnInitialUpdate();
 }
@@ -95,13 +101,13 @@ CCurDataFormView* CMainFrame::RealtimeView() const
 void CMainFrame::OnCreateClient()
 {
     m_wndSplitter = new CMySplitterWnd(Qt::Horizontal, this);
-    m_tree = new CDevTreeView(m_state.Registry(), m_state.Status());
+    m_tree = new CDevTreeView(m_state->Registry(), m_state->Status());
     m_tabView = new CDevTabView;
-    m_tabView->SetPage(2, new CParamCfgFormView(m_state, m_state.Status(), m_state.Comms()));
+    m_tabView->SetPage(2, new CParamCfgFormView(*m_state, m_state->Status(), m_state->Comms()));
     // The history page, its batches and its marks in the station tree.
-    m_history = new CHisDataFormView(m_state, m_state.Status(), m_state.Comms());
+    m_history = new CHisDataFormView(*m_state, m_state->Status(), m_state->Comms());
     m_tabView->SetPage(1, m_history);
-    connect(&m_state, &MainFrameState::historyData, m_history,
+    connect(m_state.get(), &MainFrameState::historyData, m_history,
             [this](int FacIndex, const QList<COneData>& batch) { m_history->OnHistoryData(FacIndex, &batch); });
     m_wndSplitter->addWidget(m_tree);
     m_wndSplitter->addWidget(m_tabView);
@@ -112,11 +118,11 @@ void CMainFrame::OnCreateClient()
     connect(m_history, &CHisDataFormView::historyAutoDownloadChanged, m_tree, &CDevTreeView::SetHistoryAutoDownload);
     connect(m_history, &CHisDataFormView::historyCycleChanged, m_tree, &CDevTreeView::SetHistoryCycle);
     connect(m_tree, &CDevTreeView::commandRequested, this, &CMainFrame::OnCommand);
-    connect(&m_state, &MainFrameState::commStateChanged, m_tree, &CDevTreeView::SetCommState);
+    connect(m_state.get(), &MainFrameState::commStateChanged, m_tree, &CDevTreeView::SetCommState);
     // The pages' station-change message.
-    connect(&m_state, &MainFrameState::stationChanged, this, &CMainFrame::OnStationChanged);
+    connect(m_state.get(), &MainFrameState::stationChanged, this, &CMainFrame::OnStationChanged);
     // The monitoring panel follows the current station's records.
-    connect(&m_state, &MainFrameState::realtimeData, this,
+    connect(m_state.get(), &MainFrameState::realtimeData, this,
             [this](int, const COneData& record) { UpdateTipsPanel(record.value.data()); });
     setCentralWidget(m_wndSplitter);
 }
@@ -142,7 +148,7 @@ void CMainFrame::CreateStatusBar()
         bar->addWidget(m_statusPanes[pane], pane == 0 ? 5 : 1);
     }
     m_statusPanes[1]->setText(LoadResString(kStrClock));
-    connect(&m_state, &MainFrameState::statusTextChanged, m_statusPanes[0], &QLabel::setText);
+    connect(m_state.get(), &MainFrameState::statusTextChanged, m_statusPanes[0], &QLabel::setText);
 
     // Station texts change with every poll; a failing store must stay in sight.
     QLabel* store = m_statusPanes[2] = new QLabel;
@@ -156,8 +162,8 @@ void CMainFrame::CreateStatusBar()
         store->setToolTip(text);
         store->setVisible(!text.isEmpty());
     };
-    showStore(m_state.Status().StoreStatus());
-    connect(&m_state.Status(), &FrameStatus::storeStatusChanged, store, showStore);
+    showStore(m_state->Status().StoreStatus());
+    connect(&m_state->Status(), &FrameStatus::storeStatusChanged, store, showStore);
 }
 
 QString CMainFrame::StatusPaneText(int pane) const
@@ -202,24 +208,24 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
     CStationRecord copy = record;
     switch (code) {
     case STATION_MODIFY:
-        if (m_state.UpdateStation(copy.FacIndex, copy, true))
-            m_state.Status().SetCurStation(copy);
-        m_tabView->OnStationChanged(m_state.Status().CurStation(), STATION_MODIFY);
-        toPanel(m_state.Status().CurStation());
-        m_tree->OnStationChanged(m_state.Status().CurStation(), STATION_MODIFY);
+        if (m_state->UpdateStation(copy.FacIndex, copy, true))
+            m_state->Status().SetCurStation(copy);
+        m_tabView->OnStationChanged(m_state->Status().CurStation(), STATION_MODIFY);
+        toPanel(m_state->Status().CurStation());
+        m_tree->OnStationChanged(m_state->Status().CurStation(), STATION_MODIFY);
         break;
     case STATION_ADD:
-        if (m_state.AddStation(copy, true))
-            m_state.Status().SetCurStation(copy);
-        m_tabView->OnStationChanged(m_state.Status().CurStation(), STATION_ADD);
-        toPanel(m_state.Status().CurStation());
-        m_tree->OnStationChanged(m_state.Status().CurStation(), STATION_ADD);
+        if (m_state->AddStation(copy, true))
+            m_state->Status().SetCurStation(copy);
+        m_tabView->OnStationChanged(m_state->Status().CurStation(), STATION_ADD);
+        toPanel(m_state->Status().CurStation());
+        m_tree->OnStationChanged(m_state->Status().CurStation(), STATION_ADD);
         break;
     case STATION_DELETE: {
         // The operator decides whether the station's own data rows go with it;
         // otherwise they stay, under number 0. A database that could not move
         // its rows was reported; the station is gone all the same.
-        const int count = m_state.GetStationCount();
+        const int count = m_state->GetStationCount();
         if (copy.FacIndex < 1 || copy.FacIndex > count)
             break;
         const MainFrameState::DeleteAnswer answer = MainFrameState::AskDeleteStation(copy);
@@ -229,13 +235,13 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
         // Rows still on their way to the data file must be stored under the
         // station numbers they were taken with, before the numbers move.
         m_monitor->Intake().Flush();
-        if (m_state.DeleteStation(copy.FacIndex, deleteRows) || m_state.GetStationCount() < count) {
+        if (m_state->DeleteStation(copy.FacIndex, deleteRows) || m_state->GetStationCount() < count) {
             m_monitor->Intake().RemoveStation(copy.FacIndex);
             m_tabView->OnStationChanged(copy, STATION_DELETE);
             toPanel(copy);
             m_tree->OnStationChanged(copy, STATION_DELETE);
             // The text of the station that went must not stand for the new current one.
-            m_state.Status().SetStatusText(QString());
+            m_state->Status().SetStatusText(QString());
         }
         break;
     }
@@ -255,16 +261,16 @@ CHisDataFormView* CMainFrame::HistoryView() const
 
 int CMainFrame::OnStartAllComm()
 {
-    m_state.OnStartAllComm();
+    m_state->OnStartAllComm();
     return 0;
 }
 
 int CMainFrame::OnReloadStations()
 {
     // As at start-up: stations, their elements and ranges, tree, channels.
-    m_state.InitEquInfo();
-    m_state.Registry().Catalogue().InitEleInfo();
-    m_state.Registry().Catalogue().FillStationElementRanges();
+    m_state->InitEquInfo();
+    m_state->Registry().Catalogue().InitEleInfo();
+    m_state->Registry().Catalogue().FillStationElementRanges();
     m_tree->FillTree();
     m_tree->SelectFirstStation();
     OnStartAllComm();
@@ -273,7 +279,7 @@ int CMainFrame::OnReloadStations()
 
 void CMainFrame::StartChannel(int FacIndex)
 {
-    if (CCommDlg* dlg = m_state.Comms().GetCommDlg(FacIndex)) {
+    if (CCommDlg* dlg = m_state->Comms().GetCommDlg(FacIndex)) {
         dlg->OpenChannel();
         dlg->StartChannel();
     }
@@ -281,7 +287,7 @@ void CMainFrame::StartChannel(int FacIndex)
 
 void CMainFrame::CloseChannel(int FacIndex)
 {
-    if (CCommDlg* dlg = m_state.Comms().GetCommDlg(FacIndex))
+    if (CCommDlg* dlg = m_state->Comms().GetCommDlg(FacIndex))
         dlg->CloseChannel();
 }
 
@@ -302,8 +308,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::CloseInOrder()
 {
-    m_state.Registry().Catalogue().Clear();
-    m_state.CloseAllComm();
+    m_state->Registry().Catalogue().Clear();
+    m_state->CloseAllComm();
     if (m_tray)
         m_tray->hide();
     m_closed = true;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/shell/MainFrameState.h"
-#include "core/shell/ShellFrameState.h"
 #include "core/shell/ShutdownSchedule.h"
 
 #include <QHash>
@@ -21,10 +19,13 @@ class CLoadHisdataDlg;
 class MonitorServices;
 class CDevTreeView;
 class CMyDrawMenu;
+struct FrameMenuMarks;
 class CMySplitterWnd;
 class CShutDownDlg;
 class CStationRecord;
 class CTipsPannelDlg;
+class MainFrameState;
+class ShellFrameState;
 class QAction;
 class QLabel;
 class QMenu;
@@ -45,8 +46,8 @@ public:
     CMainFrame();
     ~CMainFrame() override;
 
-    MainFrameState& State() { return m_state; }
-    ShellFrameState& Shell() { return m_shell; }
+    MainFrameState& State() { return *m_state; }
+    ShellFrameState& Shell() { return *m_shell; }
     MonitorServices& Monitor() { return *m_monitor; }
     CDevTreeView* Tree() const { return m_tree; }
     CDevTabView* TabView() const { return m_tabView; }
@@ -116,7 +117,7 @@ private:
     void CreateStatusBar();
     void CreateMenus();
     void AddTrayCommandsToWindowMenu();
-    void ApplyMenuMarks(const ShellFrameState::MenuMarks& marks);
+    void ApplyMenuMarks(const FrameMenuMarks& marks);
     void AddTrayIcon();
     void OnLanguageSwitch();
     void OnImportHistory();
@@ -144,8 +145,10 @@ private:
     void OnOpenMap();
     void OnAlarmSettings();
 
-    MainFrameState m_state;
-    ShellFrameState m_shell{m_state};
+    // Behind pointers so that the many files that include this one do not
+    // depend on the frame state's services.
+    std::unique_ptr<MainFrameState> m_state;
+    std::unique_ptr<ShellFrameState> m_shell;
     std::unique_ptr<MonitorServices> m_monitor;
     CMySplitterWnd* m_wndSplitter = nullptr;
     CDevTreeView* m_tree = nullptr;

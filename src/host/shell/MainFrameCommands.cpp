@@ -36,7 +36,9 @@
 #include "core/shell/DbSettings.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/MainFrameSheetHost.h"
+#include "core/shell/MainFrameState.h"
 #include "core/shell/ProgramLauncher.h"
+#include "core/shell/ShellFrameState.h"
 #include "core/shell/ShellGlobals.h"
 
 #include <QAction>
@@ -58,7 +60,7 @@ void CMainFrame::OnCommand(int id)
 
 bool CMainFrame::OnStationCommand(int id)
 {
-    const int current = m_state.Status().CurStation().FacIndex;
+    const int current = m_state->Status().CurStation().FacIndex;
     switch (id) {
     case kCmdDeviceConfig:
         OpenStationSheet(false);
@@ -67,7 +69,7 @@ bool CMainFrame::OnStationCommand(int id)
         OpenStationSheet(true);
         return true;
     case kCmdDeleteDevice:
-        OnStationChanged(m_state.Status().CurStation(), STATION_DELETE);
+        OnStationChanged(m_state->Status().CurStation(), STATION_DELETE);
         return true;
     case kCmdStartComm:
         StartChannel(current);
@@ -76,10 +78,10 @@ bool CMainFrame::OnStationCommand(int id)
         CloseChannel(current);
         return true;
     case kCmdConnectServer:
-        m_shell.OnConnectServer();
+        m_shell->OnConnectServer();
         return true;
     case kCmdStartServer:
-        m_shell.OnStartServer();
+        m_shell->OnStartServer();
         return true;
     case kCmdImportHistory:
         OnImportHistory();
@@ -157,7 +159,7 @@ bool CMainFrame::OnProgramCommand(int id)
         m_autoRunChecked = AutoRun::OnAutoRunCommand(m_autoRunChecked, QCoreApplication::applicationFilePath());
         return true;
     case kCmdDataBackup: {
-        const DatabaseBackup::Sources sources{m_state.GetDataDbConnectionString(), StationRegistry::StationDbSettings()};
+        const DatabaseBackup::Sources sources{m_state->DataDb().Settings(), StationRegistry::StationDbSettings()};
         CDataBkpDlg dialog(sources, [this] { OnReloadStations(); }, this);
         dialog.SetDataHold([this] { m_monitor->Intake().HoldDataDb(); },
                            [this] { m_monitor->Intake().ReleaseDataDb(); });
@@ -176,7 +178,7 @@ bool CMainFrame::OnProgramCommand(int id)
 void CMainFrame::OnImportHistory()
 {
     if (!m_dlgLoadHisdata)
-        m_dlgLoadHisdata = new CLoadHisdataDlg(m_state.Registry(), m_state.GetDataDbConnectionString(), this);
+        m_dlgLoadHisdata = new CLoadHisdataDlg(m_state->Registry(), m_state->DataDb().Settings(), this);
     m_dlgLoadHisdata->show();
     m_dlgLoadHisdata->raise();
     m_dlgLoadHisdata->activateWindow();
@@ -185,7 +187,7 @@ void CMainFrame::OnImportHistory()
 void CMainFrame::OnOpenMap()
 {
     if (!m_mapDlg) {
-        m_mapDlg = std::make_unique<CGoogleMapDlg>(m_state);
+        m_mapDlg = std::make_unique<CGoogleMapDlg>(*m_state);
         connect(&m_monitor->Intake(), &RealtimeIntake::realtimeValues, m_mapDlg.get(),
                 &CGoogleMapDlg::OnRealtimeData);
     }
@@ -197,7 +199,7 @@ void CMainFrame::OnOpenMap()
 void CMainFrame::OnAlarmSettings()
 {
     if (!m_dlgSetAlarm) {
-        m_dlgSetAlarm = new CSetAlarmDlg(m_state, m_state.Status(), &m_monitor->Sound(), this);
+        m_dlgSetAlarm = new CSetAlarmDlg(*m_state, m_state->Status(), &m_monitor->Sound(), this);
         m_tabView->AddStationFollower(m_dlgSetAlarm);
     }
     m_dlgSetAlarm->show();
@@ -207,24 +209,24 @@ void CMainFrame::OnAlarmSettings()
 void CMainFrame::OnDataQuery()
 {
     CDataQueryDlg dlg(this);
-    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
-    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
+    dlg.SetConnectionString(m_state->DataDb().Settings());
+    dlg.StationList() = BuildStationEquList(m_state->StationSnapshot(), m_state->Registry());
     dlg.SetSuperuser(Session::Current().Superuser());
     dlg.exec();
 }
 
 void CMainFrame::OnCurveCommand(int id)
 {
-    const QList<CStationEqu> stations = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
+    const QList<CStationEqu> stations = BuildStationEquList(m_state->StationSnapshot(), m_state->Registry());
     if (id == kCmdDataWaveform) {
         CWaveChartDlg dlg(this);
-        dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+        dlg.SetConnectionString(m_state->DataDb().Settings());
         dlg.StationList() = stations;
         dlg.exec();
         return;
     }
     CDlgDayWave dlg(this);
-    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
+    dlg.SetConnectionString(m_state->DataDb().Settings());
     dlg.StationList() = stations;
     dlg.exec();
 }
@@ -232,24 +234,24 @@ void CMainFrame::OnCurveCommand(int id)
 void CMainFrame::OnSpecialStatistics()
 {
     CDlgSpecial dlg(this);
-    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
-    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry(), StationEquChannels::Special);
+    dlg.SetConnectionString(m_state->DataDb().Settings());
+    dlg.StationList() = BuildStationEquList(m_state->StationSnapshot(), m_state->Registry(), StationEquChannels::Special);
     dlg.exec();
 }
 
 void CMainFrame::OnDataStatistics()
 {
     CDataCountDlg dlg(this);
-    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
-    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
+    dlg.SetConnectionString(m_state->DataDb().Settings());
+    dlg.StationList() = BuildStationEquList(m_state->StationSnapshot(), m_state->Registry());
     dlg.exec();
 }
 
 void CMainFrame::OnWindRose()
 {
     CRoseDlg dlg(this);
-    dlg.SetConnectionString(m_state.GetDataDbConnectionString());
-    dlg.StationList() = BuildStationEquList(m_state.StationSnapshot(), m_state.Registry());
+    dlg.SetConnectionString(m_state->DataDb().Settings());
+    dlg.StationList() = BuildStationEquList(m_state->StationSnapshot(), m_state->Registry());
     dlg.exec();
 }
 
@@ -266,7 +268,7 @@ void CMainFrame::OnSettingsCommand(int id)
     case kCmdWorkMode: {
         if (!SuperuserOnly())
             return;
-        CWorkModeDlg dlg(m_shell, this);
+        CWorkModeDlg dlg(*m_shell, this);
         dlg.exec();
         break;
     }
@@ -306,12 +308,12 @@ void CMainFrame::ShowTipsPannel()
         m_dlgTipsPannel->ShowAgain();
         return;
     }
-    m_dlgTipsPannel = new CTipsPannelDlg(m_state.Registry(), this);
+    m_dlgTipsPannel = new CTipsPannelDlg(m_state->Registry(), this);
     m_dlgTipsPannel->show();
     m_dlgTipsPannel->PlaceOnScreen();
     m_dlgTipsPannel->raise();
     m_dlgTipsPannel->activateWindow();
-    m_dlgTipsPannel->OnStationChanged(m_state.Status().CurStation());
+    m_dlgTipsPannel->OnStationChanged(m_state->Status().CurStation());
 }
 
 bool CMainFrame::UpdateTipsPanel(const double values[16])
@@ -322,9 +324,9 @@ bool CMainFrame::UpdateTipsPanel(const double values[16])
 void CMainFrame::OpenStationSheet(bool add)
 {
     // Station settings are the superuser's; there must be a station to change.
-    if (!Session::Current().Superuser() || (!add && m_state.Status().CurStation().FacIndex < 1))
+    if (!Session::Current().Superuser() || (!add && m_state->Status().CurStation().FacIndex < 1))
         return;
-    MainFrameSheetHost host(m_state);
+    MainFrameSheetHost host(m_state->Registry(), m_state->Status(), *m_state, m_state->Comms());
     CSheetModifyDev sheet(LoadResString(HostIds::kStrDeviceSheet), host, this);
     sheet.SetEvaporationHandler([&sheet](int FacIndex, int channel) {
         CEvapDlg water(&sheet);
@@ -334,7 +336,7 @@ void CMainFrame::OpenStationSheet(bool add)
     if (add)
         sheet.Model().BeginAdd();
     else
-        sheet.Model().BeginModify(m_state.Status().CurStation());
+        sheet.Model().BeginModify(m_state->Status().CurStation());
     sheet.exec();
 }
 

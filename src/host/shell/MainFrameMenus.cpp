@@ -12,6 +12,8 @@
 #include "core/map/MapIds.h"
 #include "core/registry/FrameStatus.h"
 #include "core/shell/HostIds.h"
+#include "core/shell/MainFrameState.h"
+#include "core/shell/ShellFrameState.h"
 
 #include <QAction>
 #include <QCursor>
@@ -59,12 +61,12 @@ void CMainFrame::AddTrayCommandsToWindowMenu()
         connect(action, &QAction::triggered, this, [this, id = item.id] { OnCommand(id); });
         if (item.id == kCmdBalloons) {
             action->setCheckable(true);
-            action->setChecked(m_state.Status().ShowPrompt());
+            action->setChecked(m_state->Status().ShowPrompt());
         }
     }
 }
 
-void CMainFrame::ApplyMenuMarks(const ShellFrameState::MenuMarks& marks)
+void CMainFrame::ApplyMenuMarks(const FrameMenuMarks& marks)
 {
     m_checkedDbCommand = marks.checkedDbCommand;
     m_autoRunChecked = marks.autoRunChecked;
@@ -99,7 +101,7 @@ void CMainFrame::AddTrayIcon()
     m_tray = new QSystemTrayIcon(ShellPictures::AppIcon(), this);
     m_tray->setToolTip(LoadResString(kStrTip).left(127));
     connect(m_tray, &QSystemTrayIcon::activated, this, &CMainFrame::OnTrayNotify);
-    connect(&m_state, &MainFrameState::trayBalloonRequested, this, &CMainFrame::ShowBalloon);
+    connect(m_state.get(), &MainFrameState::trayBalloonRequested, this, &CMainFrame::ShowBalloon);
     m_tray->show();
 }
 
@@ -134,7 +136,7 @@ QMenu* CMainFrame::CreateTrayMenu()
     }
     if (QAction* balloons = actions.value(kCmdBalloons)) {
         balloons->setCheckable(true);
-        balloons->setChecked(m_state.Status().ShowPrompt());
+        balloons->setChecked(m_state->Status().ShowPrompt());
     }
     auto* look = new CMyDrawMenu;
     look->ChangeMenuItem(menu, nullptr, false);
@@ -162,6 +164,6 @@ void CMainFrame::RaiseMainWindow(bool alwaysMaximise)
 
 void CMainFrame::OnToggleBalloons()
 {
-    m_state.Status().SetShowPrompt(!m_state.Status().ShowPrompt());
+    m_state->Status().SetShowPrompt(!m_state->Status().ShowPrompt());
     ShowBalloon(LoadResString(kStrPrompt), LoadResString(kStrPromptChanged));
 }

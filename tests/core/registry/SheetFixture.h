@@ -37,6 +37,6 @@ public:
     TempAppDir app;
     RecordingMessageBox boxes;
     MainFrameState state;
-    MainFrameSheetHost host{state};
+    MainFrameSheetHost host{state.Registry(), state.Status(), state, state.Comms()};
     QList<int> published;   // the change codes the frame received
 };

@@ -88,7 +88,7 @@ void TestShellFrameState::readMainConfig()
     ProgramConfig().SetWorkMode(mode);
     Session::Set(Session::WithUserPerm(perm));
     MainFrameState hub;
-    ShellFrameState shell(hub);
+    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
     const ShellFrameState::MenuMarks marks = shell.ReadMainConfig();
     QCOMPARE(hub.Status().StatusText(), status);
     QCOMPARE(marks.removedCommands, removed);
@@ -109,12 +109,12 @@ void TestShellFrameState::databaseAndXmlKeys()
     config.SetXmlDir(u"/srv/data.xml"_s);
     config.SetAutoRun(1);
     MainFrameState hub;
-    ShellFrameState shell(hub);
+    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
     const ShellFrameState::MenuMarks marks = shell.ReadMainConfig();
     QCOMPARE(marks.checkedDbCommand, 32807);
     QVERIFY(marks.autoRunChecked);
-    QCOMPARE(hub.DbType(), 1);
-    QCOMPARE(hub.GetDataDbConnectionString().host, u"db.example"_s);
+    QCOMPARE(hub.DataDb().DbType(), 1);
+    QCOMPARE(hub.DataDb().Settings().host, u"db.example"_s);
     QVERIFY(shell.OpenXml());
     QCOMPARE(shell.XmlDir(), u"/srv/data.xml"_s);
     QCOMPARE(shell.WorkModePort(), 60000);
@@ -127,7 +127,7 @@ void TestShellFrameState::hostModeListens()
     ProgramConfig().SetWorkMode(2);
     ProgramConfig().SetWorkModePort(port);
     MainFrameState hub;
-    ShellFrameState shell(hub);
+    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
     const ShellFrameState::MenuMarks marks = shell.ReadMainConfig();
     QCOMPARE(marks.removedCommands, QList<int>{32850});
     QVERIFY(shell.HostRunning());
@@ -145,7 +145,7 @@ void TestShellFrameState::hostModeListens()
     // A port that is taken leaves the host stopped; the command can try again.
     ProgramConfig().SetWorkModePort(port);
     MainFrameState hub2;
-    ShellFrameState second(hub2);
+    ShellFrameState second(hub2.Status(), hub2.Registry(), hub2.Comms(), hub2.DataDb());
     second.ReadMainConfig();
     QVERIFY(!second.HostRunning());
     shell.Host()->Stop();
@@ -161,7 +161,7 @@ void TestShellFrameState::clientModeConnects()
     ProgramConfig().SetWorkModePort(host.serverPort());
     ProgramConfig().SetWorkModeIp(u"127.0.0.1"_s);
     MainFrameState hub;
-    ShellFrameState shell(hub);
+    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
     const ShellFrameState::MenuMarks marks = shell.ReadMainConfig();
     QCOMPARE(marks.removedCommands, QList<int>{32851});
     QVERIFY(shell.ClientRunning());

@@ -146,7 +146,7 @@ void TestWorkModeSettings::applyWritesOnlyWhatTheModeOwns()
     config.SetWorkModeIp(u"10.0.0.5"_s);
     config.SetWorkModePort(60000);
     MainFrameState hub;
-    ShellFrameState frame(hub);
+    ShellFrameState frame(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
     frame.SetWorkModeSettings(1, 60000, u"10.0.0.5"_s);
 
     // Host mode: port written, the address key keeps its old value.
@@ -181,7 +181,7 @@ void TestWorkModeSettings::newPortEndsListening()
     QVERIFY(app.isValid());
     RecordingMessageBox boxes;
     MainFrameState hub;
-    ShellFrameState frame(hub);
+    ShellFrameState frame(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
     // A free port of the moment for the host to listen on.
     int port = 0;
     {

@@ -263,7 +263,7 @@ void TestStationOps::ThreeStationsWithRows()
         QVERIFY(f->frame->AddStation(r, true));
     }
     DbConnection data;
-    QVERIFY2(f->frame->OpenDataDb(data, u"test-fill"), qPrintable(data.LastError()));
+    QVERIFY2(f->frame->DataDb().Open(data, u"test-fill"), qPrintable(data.LastError()));
     DbConnection station;
     QVERIFY(Open(station, u"Data/Access/ele.db", DbKind::Station));
     DbConnection water;
@@ -299,7 +299,7 @@ void TestStationOps::deleteMovesEveryRow()
     QFETCH(QString, rows);
     if (server) {
         CORVANE_FRESH_POSTGRES(*m_dbs, pg);
-        f->frame->SetDbConfig(1, pg.host + u':' + QString::number(pg.port), pg.database, pg.user, pg.password);
+        f->frame->DataDb().Set(1, pg.host + u':' + QString::number(pg.port), pg.database, pg.user, pg.password);
     }
     ThreeStationsWithRows();
     QPointer<CCommDlg> second = f->frame->Comms().GetCommDlg(2);
@@ -322,7 +322,7 @@ void TestStationOps::deleteMovesEveryRow()
 
     // Rows in every database.
     DbConnection data;
-    QVERIFY(f->frame->OpenDataDb(data, u"test-check"));
+    QVERIFY(f->frame->DataDb().Open(data, u"test-check"));
     for (const QString& table : {u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s})
         QCOMPARE(Rows(data, table, u"idfac"_s, u"e1"_s), rows);
     DbConnection station;
@@ -351,7 +351,7 @@ void TestStationOps::deleteRefusedByStationDbChangesNothing()
     QCOMPARE(f->frame->Comms().GetCommDlg(2), second);
     QVERIFY(!second->IsRetired());
     DbConnection data;
-    QVERIFY(f->frame->OpenDataDb(data, u"test-check"));
+    QVERIFY(f->frame->DataDb().Open(data, u"test-check"));
     QCOMPARE(Rows(data, u"dHistory"_s, u"idfac"_s, u"e1"_s), u"1:10 2:20 3:30"_s);
     DbConnection water;
     QVERIFY(Open(water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
@@ -363,7 +363,7 @@ void TestStationOps::deleteWithoutDataDbChangesNothing()
     ThreeStationsWithRows();
     DbConnection::SetTimeouts(2, 10000);
     // A server that is not there.
-    f->frame->SetDbConfig(1, u"127.0.0.1:"_s + QString::number(UnusedTcpPort()), u"none"_s, u"nobody"_s, QString());
+    f->frame->DataDb().Set(1, u"127.0.0.1:"_s + QString::number(UnusedTcpPort()), u"none"_s, u"nobody"_s, QString());
 
     QVERIFY(!f->frame->DeleteStation(1, true));
     DbConnection::SetTimeouts(10, 10000);
@@ -395,10 +395,10 @@ void TestStationOps::deleteReportsRowsThatCouldNotMove()
     QSqlQuery readerQuery;
     if (server) {
         CORVANE_FRESH_POSTGRES(*m_dbs, pg);
-        f->frame->SetDbConfig(1, pg.host + u':' + QString::number(pg.port), pg.database, pg.user, pg.password);
+        f->frame->DataDb().Set(1, pg.host + u':' + QString::number(pg.port), pg.database, pg.user, pg.password);
         ThreeStationsWithRows();
         DbConnection data;
-        QVERIFY(f->frame->OpenDataDb(data, u"test-refuse"));
+        QVERIFY(f->frame->DataDb().Open(data, u"test-refuse"));
         // A deferred check that fails only when the transaction commits.
         QVERIFY2(data.Exec(u"CREATE FUNCTION refuse_at_commit() RETURNS trigger LANGUAGE plpgsql AS "
                            "$$ BEGIN RAISE EXCEPTION 'refused at commit'; END $$"_s),
@@ -436,7 +436,7 @@ void TestStationOps::deleteReportsRowsThatCouldNotMove()
     QCOMPARE(f->frame->Comms().CommDlgs().size(), size_t(2));
     QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), CommFixture::kWaitMs);
     DbConnection data;
-    QVERIFY(f->frame->OpenDataDb(data, u"test-check"));
+    QVERIFY(f->frame->DataDb().Open(data, u"test-check"));
     QCOMPARE(Rows(data, u"dHistory"_s, u"idfac"_s, u"e1"_s), dataRows);
     DbConnection water;
     QVERIFY(Open(water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));

@@ -381,9 +381,9 @@ void TestMainFrameState::dataDbSettings()
     QFETCH(QString, server);
     QFETCH(bool, server_expected);
     MainFrameState frame;
-    frame.SetDbConfig(dbType, server, u"weather"_s, u"reader"_s, u"pw"_s);
-    QCOMPARE(frame.DbType(), dbType);
-    const DbConnectionSettings s = frame.GetDataDbConnectionString();
+    frame.DataDb().Set(dbType, server, u"weather"_s, u"reader"_s, u"pw"_s);
+    QCOMPARE(frame.DataDb().DbType(), dbType);
+    const DbConnectionSettings s = frame.DataDb().Settings();
     if (!server_expected) {
         QCOMPARE(s.engine, DbEngine::Sqlite);
         QCOMPARE(s.path, m_app->filePath(u"Data/Access/dat.db"));
@@ -420,9 +420,9 @@ void TestMainFrameState::dbConfigWithProtectedPassword()
     QVERIFY(!ini.DbPwdStored().contains(u"s3cret"_s));
 
     MainFrameState frame;
-    frame.ReadDbConfig();
-    QCOMPARE(frame.DbType(), 1);
-    const DbConnectionSettings s = frame.GetDataDbConnectionString();
+    frame.DataDb().Read();
+    QCOMPARE(frame.DataDb().DbType(), 1);
+    const DbConnectionSettings s = frame.DataDb().Settings();
     QCOMPARE(s.port, 6000);
     QCOMPARE(s.password, u"s3cret'\""_s);
 }
@@ -433,9 +433,9 @@ void TestMainFrameState::serverTablesCreatedAtStart()
     CORVANE_FRESH_POSTGRES(dbs, server);
 
     MainFrameState frame;
-    frame.SetDbConfig(1, server.host + u':' + QString::number(server.port), server.database, server.user,
+    frame.DataDb().Set(1, server.host + u':' + QString::number(server.port), server.database, server.user,
                       server.password);
-    frame.OnCreateTable();
+    frame.DataDb().CreateTables();
     QCOMPARE(m_boxes->count(), 0);
     DbConnection conn;
     QVERIFY(conn.Open(server, u"test-check", DbKind::None));
@@ -444,13 +444,13 @@ void TestMainFrameState::serverTablesCreatedAtStart()
     QVERIFY(conn.Prepare(q, u"SELECT count(*) FROM dHistory"_s) && conn.Run(q) && q.next());
 
     // A server that cannot be reached is reported under the frame's caption.
-    frame.SetDbConfig(1, u"127.0.0.1:1"_s, server.database, server.user, server.password);
-    frame.OnCreateTable();
+    frame.DataDb().Set(1, u"127.0.0.1:1"_s, server.database, server.user, server.password);
+    frame.DataDb().CreateTables();
     QCOMPARE(m_boxes->count(), 1);
     QCOMPARE(m_boxes->last().caption, u"CMainFrame::OnCreateTable"_s);
     // With the local file nothing happens at all.
-    frame.SetDbConfig(0, QString(), QString(), QString(), QString());
-    frame.OnCreateTable();
+    frame.DataDb().Set(0, QString(), QString(), QString(), QString());
+    frame.DataDb().CreateTables();
     QCOMPARE(m_boxes->count(), 1);
     QVERIFY(!QFile::exists(m_app->filePath(u"Data/Access/dat.db")));
 }

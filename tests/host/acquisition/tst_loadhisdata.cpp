@@ -94,7 +94,7 @@ bool TestLoadHisdata::RunImport(CLoadHisdataDlg& dlg)
 qlonglong TestLoadHisdata::HistoryRows()
 {
     DbConnection conn;
-    if (!f->frame->OpenDataDb(conn, u"test-count"))
+    if (!f->frame->DataDb().Open(conn, u"test-count"))
         return -1;
     QSqlQuery q(conn.Db());
     if (!conn.Prepare(q, u"SELECT count(*) FROM dHistory"_s) || !conn.Run(q) || !q.next())
@@ -104,7 +104,7 @@ qlonglong TestLoadHisdata::HistoryRows()
 
 void TestLoadHisdata::listsVolumesAndChosenFolder()
 {
-    CLoadHisdataDlg dlg(f->frame->Registry(), f->frame->GetDataDbConnectionString());
+    CLoadHisdataDlg dlg(f->frame->Registry(), f->frame->DataDb().Settings());
     dlg.SetVolumeSource([this] { return m_volumes; });
     m_volumes = {{u"/dev/sdb1"_s, u"/media/a/LOG1"_s, u"LOG1"_s, 1, {}, {}},
                  {u"/dev/sdc1"_s, u"/media/a/LOG2"_s, u"LOG2"_s, 1, {}, {}}};
@@ -136,7 +136,7 @@ void TestLoadHisdata::importsOffTheGuiThreadOnce()
 {
     QTemporaryDir disk;
     QVERIFY(WriteRecords(disk.path(), 2, {Records(30, 1), Records(20, 2)}));
-    CLoadHisdataDlg dlg(f->frame->Registry(), f->frame->GetDataDbConnectionString());
+    CLoadHisdataDlg dlg(f->frame->Registry(), f->frame->DataDb().Settings());
     dlg.SetVolumeSource([] { return QList<RemovableVolume>{}; });
     dlg.show();
     dlg.AddFolder(disk.path());
@@ -169,7 +169,7 @@ void TestLoadHisdata::missingFilesInOneMessage()
     QVERIFY(WriteRecords(disk.path(), 7, {Records(3, 1), Records(3, 2), Records(3, 3), Records(3, 4)}));
     QVERIFY(QFile::remove(disk.filePath(u"002.TXT"_s)));
     QVERIFY(QFile::remove(disk.filePath(u"003.TXT"_s)));
-    CLoadHisdataDlg dlg(f->frame->Registry(), f->frame->GetDataDbConnectionString());
+    CLoadHisdataDlg dlg(f->frame->Registry(), f->frame->DataDb().Settings());
     dlg.SetVolumeSource([] { return QList<RemovableVolume>{}; });
     dlg.show();
     dlg.AddFolder(disk.path());
@@ -190,7 +190,7 @@ void TestLoadHisdata::countStaysEmptyWithoutRecordsAndReadErrorsAreSaid()
 {
     QTemporaryDir disk;
     QVERIFY(LoggerDisk::CreateSystemFiles(disk.path(), {}).Ok());
-    CLoadHisdataDlg dlg(f->frame->Registry(), f->frame->GetDataDbConnectionString());
+    CLoadHisdataDlg dlg(f->frame->Registry(), f->frame->DataDb().Settings());
     dlg.SetVolumeSource([] { return QList<RemovableVolume>{}; });
     dlg.show();
     dlg.AddFolder(disk.path());
@@ -223,7 +223,7 @@ void TestLoadHisdata::screenshots()
 {
     QFETCH(int, language);
     const Session::Scope session(Session::WithLanguage(language));
-    CLoadHisdataDlg dlg(f->frame->Registry(), f->frame->GetDataDbConnectionString());
+    CLoadHisdataDlg dlg(f->frame->Registry(), f->frame->DataDb().Settings());
     dlg.SetVolumeSource([] {
         return QList<RemovableVolume>{{u"/dev/sdb1"_s, u"/media/operator/LOGGER"_s, u"LOGGER"_s, 1, {}, {}}};
     });

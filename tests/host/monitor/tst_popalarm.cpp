@@ -133,9 +133,10 @@ void TestPopAlarm::closingAcknowledgesUntilBackWithin()
     alarms[0].upper = 30;
     hill.SetAlarmConfigs(alarms);
     f.Add(hill);
-    ShellFrameState shell(*f.frame);
+    ShellFrameState shell(f.frame->Status(), f.frame->Registry(), f.frame->Comms(), f.frame->DataDb());
     QWidget main;
-    MonitorServices services(*f.frame, shell, &main);
+    MonitorServices services(f.frame->Registry(), f.frame->Status(), f.frame->Comms(), f.frame->DataDb().Settings(),
+                             shell, &main);
     const auto record = [&services](double value) {
         COneData r;
         r.year = 2024;

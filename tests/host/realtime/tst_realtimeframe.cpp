@@ -10,6 +10,7 @@
 #include "host/shell/DevTabView.h"
 #include "host/shell/DevTreeView.h"
 #include "host/shell/MainFrame.h"
+#include "core/shell/MainFrameState.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/shell/HostIds.h"
@@ -59,7 +60,7 @@ void TestRealtimeFrame::deleteAsksAboutTheData()
     for (int f = 1; f <= 3; ++f)
         frame.Monitor().Intake().OnRealtimeRecord(f, RealtimeFixture::Record(f, 0, {10.0 * f}));
     frame.Monitor().Intake().Flush();
-    QCOMPARE(CurrentRows(frame.State().GetDataDbConnectionString()).size(), 3);
+    QCOMPARE(CurrentRows(frame.State().DataDb().Settings()).size(), 3);
 
     CDevTreeView* tree = frame.Tree();
     tree->setCurrentIndex(TreeIndex(tree, {1, 0}));
@@ -73,7 +74,7 @@ void TestRealtimeFrame::deleteAsksAboutTheData()
     QCOMPARE(fixture.boxes().last().type, MB_YESNO | MB_ICONQUESTION);
 
     QStringList left;
-    for (const QString& row : CurrentRows(frame.State().GetDataDbConnectionString()))
+    for (const QString& row : CurrentRows(frame.State().DataDb().Settings()))
         left << row.section(u'|', 0, 0);
     QCOMPARE(left, stations);
 }

@@ -13,6 +13,7 @@
 #include "host/registry/SheetModifyDev.h"
 #include "host/shell/DevTreeView.h"
 #include "host/shell/MainFrame.h"
+#include "core/shell/MainFrameState.h"
 #include "ui/Office2003Button.h"
 
 #include "core/acquisition/CommDlg.h"

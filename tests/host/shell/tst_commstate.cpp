@@ -7,6 +7,7 @@
 #include "core/common/ResStrings.h"
 #include "host/shell/DevTreeView.h"
 #include "host/shell/MainFrame.h"
+#include "core/shell/MainFrameState.h"
 #include "core/shell/ShellGlobals.h"
 
 #include <QHostAddress>

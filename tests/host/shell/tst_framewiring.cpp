@@ -10,6 +10,7 @@
 #include "host/acquisition/ParamPage.h"
 #include "host/shell/DevTabView.h"
 #include "host/shell/MainFrame.h"
+#include "core/shell/MainFrameState.h"
 
 #include <QLineEdit>
 #include <QTest>

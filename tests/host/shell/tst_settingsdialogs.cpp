@@ -18,6 +18,7 @@
 #include "core/registry/StationRecord.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/MainFrameState.h"
+#include "core/shell/ShellFrameState.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/storage/DbConnection.h"
 
@@ -225,7 +226,7 @@ void TestSettingsDialogs::newUserStartsAsOrdinaryUser()
 void TestSettingsDialogs::workModeShowsTheModeInForce()
 {
     MainFrameState hub;
-    ShellFrameState frame(hub);
+    ShellFrameState frame(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
     frame.SetWorkModeSettings(1, 60000, u"10.0.0.5"_s);
     ProgramConfig config;
     {
@@ -396,7 +397,7 @@ void TestSettingsDialogs::switchDataDatabaseAndBack()
     boxes.setAnswer(IDYES);
     {
         CMainFrame frame;
-        QCOMPARE(frame.State().GetDataDbConnectionString().engine, DbEngine::Sqlite);
+        QCOMPARE(frame.State().DataDb().Settings().engine, DbEngine::Sqlite);
         QVERIFY(frame.Command(kCmdAccess)->isChecked());
         // The operator answers the question, types the server's login and presses OK.
         bool filled = false;
@@ -421,13 +422,13 @@ void TestSettingsDialogs::switchDataDatabaseAndBack()
         QVERIFY(frame.Command(kCmdAccess)->isChecked());
         QVERIFY(!frame.Command(kCmdSqlServer)->isChecked());
         // The running program keeps its database until the restart.
-        QCOMPARE(frame.State().GetDataDbConnectionString().engine, DbEngine::Sqlite);
+        QCOMPARE(frame.State().DataDb().Settings().engine, DbEngine::Sqlite);
         frame.ShutDown();
     }
     {
         // The next start runs on the server: the data tables are made there.
         CMainFrame frame;
-        const DbConnectionSettings data = frame.State().GetDataDbConnectionString();
+        const DbConnectionSettings data = frame.State().DataDb().Settings();
         QCOMPARE(data.engine, DbEngine::Postgres);
         QCOMPARE(data.database, server.database);
         QVERIFY(frame.Command(kCmdSqlServer)->isChecked());
@@ -437,7 +438,7 @@ void TestSettingsDialogs::switchDataDatabaseAndBack()
         QVERIFY(direct.Exec(u"INSERT INTO dCurrent (idfac, \"time\", e1) VALUES (?, ?, ?)"_s,
                             {2, QDateTime(QDate(2026, 3, 1), QTime(12, 0)), 21.5}));
         DbConnection viaFrame;
-        QVERIFY(frame.State().OpenDataDb(viaFrame, u"test-frame"));
+        QVERIFY(frame.State().DataDb().Open(viaFrame, u"test-frame"));
         QSqlQuery rows(viaFrame.Db());
         QVERIFY(rows.exec(u"SELECT idfac, e1 FROM dCurrent"_s));
         QVERIFY(rows.next());
@@ -453,7 +454,7 @@ void TestSettingsDialogs::switchDataDatabaseAndBack()
         frame.ShutDown();
     }
     CMainFrame frame;
-    QCOMPARE(frame.State().GetDataDbConnectionString().engine, DbEngine::Sqlite);
+    QCOMPARE(frame.State().DataDb().Settings().engine, DbEngine::Sqlite);
     QVERIFY(frame.Command(kCmdAccess)->isChecked());
     frame.ShutDown();
 }
@@ -482,7 +483,7 @@ void TestSettingsDialogs::screenshots()
         QVERIFY(SaveScreenshot(&dlg, u"usermanage"_s + Suffix(language)));
     }
     MainFrameState hub;
-    ShellFrameState shell(hub);
+    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
     shell.SetWorkModeSettings(3, 60000, u"192.168.1.20"_s);
     {
         CWorkModeDlg dlg(shell);

@@ -1,0 +1,43 @@
+#include "core/shell/DataDbConfig.h"
+
+#include "core/common/MessageBox.h"
+#include "core/common/ProgramConfig.h"
+#include "core/storage/DbConnection.h"
+
+using namespace Qt::StringLiterals;
+
+void DataDbConfig::Read()
+{
+    const ProgramConfig config;
+    Set(config.DbType(), config.DbServer(), config.DbDatabase(), config.DbUid(), config.DbPwd());
+}
+
+void DataDbConfig::Set(int dbType, const QString& server, const QString& database, const QString& uid,
+                       const QString& plainPwd)
+{
+    m_nDbType = dbType;
+    m_strDbServer = server;
+    m_strDbName = database;
+    m_strDbUid = uid;
+    m_strDbPwd = plainPwd;
+}
+
+DbConnectionSettings DataDbConfig::Settings() const
+{
+    return DbConnectionSettings::DataDb(m_nDbType, m_strDbServer, m_strDbName, m_strDbUid, m_strDbPwd)
+        .WithConfigTls();
+}
+
+bool DataDbConfig::Open(DbConnection& conn, QStringView role) const
+{
+    return conn.Open(Settings(), role, DbKind::Data);
+}
+
+void DataDbConfig::CreateTables() const
+{
+    if (m_nDbType != 1)
+        return;
+    DbConnection conn;
+    if (!Open(conn, u"frame-create-table"))
+        ShowMessage(conn.LastError(), u"CMainFrame::OnCreateTable"_s, MB_OK);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/storage/DbConnectionSettings.h"
+
+#include <QString>
+#include <QStringView>
+
+class DbConnection;
+
+// Where the data database is, as config.ini [DB] says: the kind (dbtype) and
+// the server's login. The frame state keeps the one in force; the work-mode
+// side reads it from the file at start-up, every component that opens the data
+// database asks it for the settings.
+// GUI thread only.
+class DataDbConfig
+{
+public:
+    // Reads dbtype and the server, database, user and (plain) password.
+    void Read();
+    void Set(int dbType, const QString& server, const QString& database, const QString& uid,
+             const QString& plainPwd);
+    // dbtype as read: 1 the server database, any other value the local file.
+    int DbType() const { return m_nDbType; }
+    DbConnectionSettings Settings() const;
+    // Opens a connection to the data database for the calling thread (tables created
+    // when missing); failures are left to the caller to report.
+    bool Open(DbConnection& conn, QStringView role) const;
+    // On the server, creates the data tables that are missing; reports failures
+    // under "CMainFrame::OnCreateTable".
+    void CreateTables() const;
+
+private:
+    int m_nDbType = 0;
+    QString m_strDbServer;
+    QString m_strDbName;
+    QString m_strDbUid;
+    QString m_strDbPwd;   // plain
+};
