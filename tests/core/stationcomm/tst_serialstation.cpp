@@ -4,8 +4,8 @@
 #include "sim/SimStation.h"
 
 #include "core/acquisition/CommDlg.h"
+#include "core/acquisition/StationComms.h"
 #include "core/acquisition/channels/CommBkpDlg.h"
-#include "core/shell/MainFrameState.h"
 
 #include <QDateTime>
 #include <QSignalSpy>

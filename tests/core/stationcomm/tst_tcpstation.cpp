@@ -8,7 +8,6 @@
 #include "core/acquisition/CommDlg.h"
 #include "core/acquisition/channels/CommTcpClientDlg.h"
 #include "core/acquisition/channels/CommTcpSvrDlg.h"
-#include "core/shell/MainFrameState.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

@@ -4,8 +4,8 @@
 #include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
 #include "core/registry/StationRecord.h"
-#include "core/shell/MainFrameState.h"
 #include "core/registry/OperateEqu.h"
+#include "core/registry/StationRegistry.h"
 #include "host/shell/DevTreeView.h"
 
 #include <QCoreApplication>
