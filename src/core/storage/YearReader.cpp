@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -133,7 +135,7 @@ constexpr qint64 kServerPiecesFrom = 28 * kDay;
 
 int MaxWorkers()
 {
-    const int workers = YearReader::ExtraThreads(std::thread::hardware_concurrency());
+    const int workers = YearReader::ExtraThreadsNow();
     return workers >= kMinWorkers ? workers : 0;
 }
 
@@ -307,10 +309,23 @@ YearReader::YearReader(DbConnection& conn)
 
 YearReader::~YearReader() = default;
 
-int YearReader::ExtraThreads(unsigned cores)
+int YearReader::ExtraThreads(unsigned cores, double load)
 {
-    // The calling thread keeps one core busy; the others may be idle.
-    return std::clamp(int(cores) - 1, 0, kMaxWorkers);
+    // The calling thread keeps one core busy; of the others, those the machine's
+    // other work leaves idle. An unknown load counts as a busy machine.
+    const int most = std::min(int(cores) - 1, kMaxWorkers);
+    if (most <= 0 || !(load >= 0))
+        return 0;
+    const double idle = double(cores) - load;
+    return idle < 1 ? 0 : std::min(int(idle), most);
+}
+
+int YearReader::ExtraThreadsNow()
+{
+    double load = std::numeric_limits<double>::quiet_NaN();
+    if (getloadavg(&load, 1) != 1)
+        load = std::numeric_limits<double>::quiet_NaN();
+    return ExtraThreads(std::thread::hardware_concurrency(), load);
 }
 
 qint64 YearReader::WallSeconds(const QDateTime& wallClock)

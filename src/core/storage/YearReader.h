@@ -49,9 +49,13 @@ public:
     QString LastError() const { return m_lastError; }
 
     // How many threads besides the caller's may read pieces of a long span on a
-    // machine with that many cores: the cores the caller leaves idle, four at most.
-    // (Fewer than two are not used: the span is then read on the calling thread.)
-    static int ExtraThreads(unsigned cores);
+    // machine with that many cores and that running load (the caller's own work
+    // among it): the cores the load leaves idle, never more than the cores besides
+    // the caller's, four at most. (Fewer than two are not used: the span is then
+    // read on the calling thread.)
+    static int ExtraThreads(unsigned cores, double load);
+    // The same for this machine now, by its load over the last minute.
+    static int ExtraThreadsNow();
 
     // Seconds of a record time as Row hands them out, and back.
     static qint64 WallSeconds(const QDateTime& wallClock);

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 // One station's span of a data table, read in time order on both engines.
@@ -172,21 +174,30 @@ void TestYearReader::wallSecondsRoundTrip()
 void TestYearReader::extraThreads_data()
 {
     QTest::addColumn<unsigned>("cores");
+    QTest::addColumn<double>("load");
     QTest::addColumn<int>("threads");
-    // The caller's own core is never counted as idle; four at most.
-    QTest::newRow("unknown") << 0U << 0;
-    QTest::newRow("one core") << 1U << 0;
-    QTest::newRow("office PC") << 2U << 1;
-    QTest::newRow("three") << 3U << 2;
-    QTest::newRow("five") << 5U << 4;
-    QTest::newRow("many") << 64U << 4;
+    // The cores the running load leaves idle, never the caller's own, four at most.
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("unknown cores") << 0U << 0.0 << 0;
+    QTest::newRow("one core") << 1U << 0.0 << 0;
+    QTest::newRow("quiet office PC") << 2U << 0.2 << 1;
+    QTest::newRow("office PC polling") << 2U << 1.2 << 0;
+    QTest::newRow("three, quiet") << 3U << 0.0 << 2;
+    QTest::newRow("eight, quiet") << 8U << 0.5 << 4;
+    QTest::newRow("eight, five busy") << 8U << 5.0 << 3;
+    QTest::newRow("eight, half busy") << 8U << 5.5 << 2;
+    QTest::newRow("eight, nearly full") << 8U << 7.2 << 0;
+    QTest::newRow("eight, overloaded") << 8U << 16.0 << 0;
+    QTest::newRow("many, busy") << 64U << 30.0 << 4;
+    QTest::newRow("load unknown") << 8U << unknown << 0;
 }
 
 void TestYearReader::extraThreads()
 {
     QFETCH(unsigned, cores);
+    QFETCH(double, load);
     QFETCH(int, threads);
-    QCOMPARE(YearReader::ExtraThreads(cores), threads);
+    QCOMPARE(YearReader::ExtraThreads(cores, load), threads);
 }
 
 void TestYearReader::longSpan_data()
