@@ -27,7 +27,6 @@
 #include <QSqlQuery>
 
 #include <cstdio>
-#include <thread>
 
 #include <sqlite3.h>
 
@@ -127,32 +126,40 @@ void ReadYear(benchmark::State& state, const DbConnectionSettings& settings)
         state.SkipWithError(qPrintable(conn.LastError()));
         return;
     }
-    YearReader reader(conn);
     const QDateTime from(kYear, QTime(0, 0));
     const QDateTime to(kYear.addYears(1), QTime(0, 0));
     qint64 rows = 0;
     double sum = 0;
+    // A reader of its own each time, as each statistics run or query makes one:
+    // the connections it opens for the pieces are part of the read.
+    QString error;
     const auto read = [&] {
         rows = 0;
-        return reader.Read(kReadStation, YearReader::Table::History, {1, 5}, from, to,
-                           [&](qint64, const double* v) {
-                               sum += v[0] + v[1];
-                               ++rows;
-                           });
+        YearReader reader(conn);
+        const bool ok = reader.Read(kReadStation, YearReader::Table::History, {1, 5}, from, to,
+                                    [&](qint64, const double* v) {
+                                        sum += v[0] + v[1];
+                                        ++rows;
+                                    });
+        error = reader.LastError();
+        return ok;
     };
     if (!read()) {   // warms the cache
-        state.SkipWithError(qPrintable(reader.LastError()));
+        state.SkipWithError(qPrintable(error));
         return;
     }
+    double threads = 0;
     for (auto _ : state) {
+        threads += YearReader::ExtraThreadsNow();
         if (!read()) {
-            state.SkipWithError(qPrintable(reader.LastError()));
+            state.SkipWithError(qPrintable(error));
             break;
         }
         benchmark::DoNotOptimize(sum);
     }
     state.counters["rows"] = double(rows);
-    state.counters["extra_threads"] = YearReader::ExtraThreads(std::thread::hardware_concurrency());
+    // The extra threads the machine's load allowed, on average over the reads.
+    state.counters["extra_threads"] = state.iterations() ? threads / double(state.iterations()) : 0;
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
