@@ -223,8 +223,13 @@ public:
             return true;
         const bool opened = sqlite3_open_v2(m_path.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                                             nullptr) == SQLITE_OK;
-        if (opened)
+        if (opened) {
             sqlite3_busy_timeout(m_db, DbConnection::BusyTimeoutMilliseconds());
+            // A piece is one forward walk that reads each page once: a larger cache
+            // would hold only pages that do not come back, and is fresh memory for
+            // the system to map in at every read.
+            sqlite3_exec(m_db, "PRAGMA cache_size=8", nullptr, nullptr, nullptr);
+        }
         if (opened && sqlite3_prepare_v2(m_db, m_sql.constData(), int(m_sql.size()), &m_stmt, nullptr) == SQLITE_OK)
             return true;
         Close();
