@@ -296,6 +296,14 @@ bool HasUncommittedWrites(DbConnection& conn)
     return !q.exec(u"SELECT txid_current_if_assigned() IS NOT NULL"_s) || !q.next() || q.value(0).toBool();
 }
 
+// The blocks of every reader of the process: a fresh set for each read would be
+// fresh memory for the system to map in again. (Readers of other widths at the
+// same time only cost each other fresh blocks.)
+BlockPool& SharedBlocks()
+{
+    static BlockPool pool;
+    return pool;
+}
 
 } // namespace
 
@@ -304,7 +312,6 @@ struct YearReader::FileReaders
     QByteArray path;
     QByteArray sql;
     std::vector<std::unique_ptr<PieceSource>> sources;
-    BlockPool pool;
 };
 
 YearReader::YearReader(DbConnection& conn)
@@ -417,7 +424,7 @@ bool YearReader::ReadFile(const QByteArray& sql, int idfac, qint64 from, qint64 
             for (int i = 0; i < workers; ++i)
                 m_fileReaders->sources.push_back(std::make_unique<FileSource>(QByteArray(path), sql));
         }
-        return ReadInPieces(m_fileReaders->sources, m_fileReaders->pool, true, PieceSeconds(to - from, workers), idfac, from, to,
+        return ReadInPieces(m_fileReaders->sources, SharedBlocks(), true, PieceSeconds(to - from, workers), idfac, from, to,
                             channels, own, row, &m_lastError);
     }
     return StepSpan(stmt, idfac, from, to, channels, row, &m_lastError);
@@ -460,8 +467,7 @@ bool YearReader::ReadServer(const QString& sql, int idfac, qint64 from, qint64 t
             return StepServer(m_conn, q, idfac, start, end, channels,
                               [&](qint64 s, const double* v) { piece.Take(s, v, channels); }, &piece.error);
         };
-        BlockPool pool;
-        return ReadInPieces(sources, pool, false, PieceSeconds(to - from, workers), idfac, from, to, channels, own, row,
+        return ReadInPieces(sources, SharedBlocks(), false, PieceSeconds(to - from, workers), idfac, from, to, channels, own, row,
                             &m_lastError);
     }
     return StepServer(m_conn, q, idfac, from, to, channels, row, &m_lastError);
