@@ -161,10 +161,15 @@ bool StepSpan(sqlite3_stmt* stmt, int idfac, qint64 from, qint64 to, int channel
     TextSeconds toSeconds;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const qint64 seconds = toSeconds(sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
+        // One trip into the statement a column: the text, type and number are
+        // then read off its value. (The value is the statement's, read on the
+        // thread that steps it.)
+        sqlite3_value* time = sqlite3_column_value(stmt, 0);
+        const unsigned char* text = sqlite3_value_text(time);
+        const qint64 seconds = toSeconds(text, sqlite3_value_bytes(time));
         for (int i = 0; i < channels; ++i) {
-            values[i] = sqlite3_column_type(stmt, i + 1) == SQLITE_NULL ? kMissing
-                                                                        : sqlite3_column_double(stmt, i + 1);
+            sqlite3_value* v = sqlite3_column_value(stmt, i + 1);
+            values[i] = sqlite3_value_type(v) == SQLITE_NULL ? kMissing : sqlite3_value_double(v);
         }
         sink(seconds, static_cast<const double*>(values));
     }
