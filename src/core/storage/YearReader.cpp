@@ -133,12 +133,6 @@ constexpr int kMinWorkers = 2;
 // are read on sessions of their own.
 constexpr qint64 kServerPiecesFrom = 28 * kDay;
 
-int MaxWorkers()
-{
-    const int workers = YearReader::ExtraThreadsNow();
-    return workers >= kMinWorkers ? workers : 0;
-}
-
 // Two pieces for each worker, within the bounds.
 qint64 PieceSeconds(qint64 span, int workers)
 {
@@ -319,9 +313,15 @@ struct YearReader::FileReaders
     std::vector<std::unique_ptr<PieceSource>> sources;
 };
 
-YearReader::YearReader(DbConnection& conn)
-    : m_conn(conn)
+YearReader::YearReader(DbConnection& conn, int extraThreads)
+    : m_conn(conn), m_extraThreads(extraThreads)
 {
+}
+
+int YearReader::Workers() const
+{
+    const int workers = std::min(m_extraThreads == kByLoad ? ExtraThreadsNow() : m_extraThreads, kMaxWorkers);
+    return workers >= kMinWorkers ? workers : 0;
 }
 
 YearReader::~YearReader() = default;
@@ -420,7 +420,7 @@ bool YearReader::ReadFile(const QByteArray& sql, int idfac, qint64 from, qint64 
     // Other connections see only what is committed: while the caller's own
     // transaction is open, its connection reads alone.
     const char* path = sqlite3_db_filename(db, "main");
-    const int workers = MaxWorkers();
+    const int workers = Workers();
     if (workers > 0 && to - from >= 2 * kMinPieceSeconds && sqlite3_get_autocommit(db) && path && *path) {
         if (!m_fileReaders || m_fileReaders->path != path || m_fileReaders->sql != sql) {
             m_fileReaders = std::make_unique<FileReaders>();
@@ -455,7 +455,7 @@ bool YearReader::ReadServer(const QString& sql, int idfac, qint64 from, qint64 t
         m_lastError = m_conn.LastError();
         return false;
     }
-    const int workers = MaxWorkers();
+    const int workers = Workers();
     if (workers > 0 && to - from >= kServerPiecesFrom && !HasUncommittedWrites(m_conn)) {
         const QSqlDatabase& db = m_conn.Db();
         DbConnectionSettings settings;

@@ -251,26 +251,31 @@ void TestYearReader::longSpan()
         if (r.idfac == 7 && r.time >= from && r.time < to)
             expected << ReadRow{YearReader::WallSeconds(r.time), {r.values[2], r.values[0]}};
     }
-    QList<ReadRow> read;
-    YearReader reader(conn);
-    QVERIFY2(reader.Read(7, YearReader::Table::History, {3, 1}, from, to,
+    // In pieces on four threads and on the calling thread alone, whatever the
+    // machine's load: the same rows.
+    YearReader reader(conn, 4);
+    YearReader alone(conn, 0);
+    for (YearReader* r : {&reader, &alone}) {
+        QList<ReadRow> read;
+        QVERIFY2(r->Read(7, YearReader::Table::History, {3, 1}, from, to,
                          [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0], v[1]}}; }),
-             qPrintable(reader.LastError()));
-    QCOMPARE(read, expected);
+                 qPrintable(r->LastError()));
+        QCOMPARE(read, expected);
 
-    YearReader::Rows all;
-    QVERIFY2(reader.ReadAll(7, YearReader::Table::History, {3, 1}, from, to, all), qPrintable(reader.LastError()));
-    QList<ReadRow> flat;
-    for (size_t i = 0; i < all.seconds.size(); ++i)
-        flat << ReadRow{all.seconds[i], {all.values[2 * i], all.values[2 * i + 1]}};
-    QCOMPARE(flat, expected);
+        YearReader::Rows all;
+        QVERIFY2(r->ReadAll(7, YearReader::Table::History, {3, 1}, from, to, all), qPrintable(r->LastError()));
+        QList<ReadRow> flat;
+        for (size_t i = 0; i < all.seconds.size(); ++i)
+            flat << ReadRow{all.seconds[i], {all.values[2 * i], all.values[2 * i + 1]}};
+        QCOMPARE(flat, expected);
+    }
 
     // The same reader again, later rows stored meanwhile: its connections see them.
     DataRecord late = rows.first();
     late.time = from.addSecs(90);
     late.values[2] = -1;
     QVERIFY(writer.Insert(DataTableWriter::Table::History, {late}));
-    read.clear();
+    QList<ReadRow> read;
     QVERIFY2(reader.Read(7, YearReader::Table::History, {3, 1}, from, to,
                          [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0], v[1]}}; }),
              qPrintable(reader.LastError()));
@@ -301,7 +306,8 @@ void TestYearReader::longSpanSeesCallersOpenTransaction()
                            : u"INSERT INTO dHistory (idfac, \"time\", e1) VALUES (3, ?, 4.5)"_s,
                        {conn.TimeValue(stored)}),
              qPrintable(conn.LastError()));
-    YearReader reader(conn);
+    // Threads of its own asked for: the open transaction must keep them out.
+    YearReader reader(conn, 4);
     QList<ReadRow> read;
     QVERIFY(reader.Read(3, YearReader::Table::History, {1}, from, from.addDays(90),
                         [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0]}}; }));
