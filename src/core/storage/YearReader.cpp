@@ -426,9 +426,12 @@ bool YearReader::ReadFile(const QByteArray& sql, int idfac, qint64 from, qint64 
             m_fileReaders = std::make_unique<FileReaders>();
             m_fileReaders->path = path;
             m_fileReaders->sql = sql;
-            for (int i = 0; i < workers; ++i)
-                m_fileReaders->sources.push_back(std::make_unique<FileSource>(QByteArray(path), sql));
         }
+        // As many connections as the load now allows threads.
+        auto& sources = m_fileReaders->sources;
+        sources.resize(std::min(sources.size(), size_t(workers)));
+        while (sources.size() < size_t(workers))
+            sources.push_back(std::make_unique<FileSource>(QByteArray(path), sql));
         return ReadInPieces(m_fileReaders->sources, SharedBlocks(), true, PieceSeconds(to - from, workers), idfac, from, to,
                             channels, own, row, &m_lastError);
     }
