@@ -8,7 +8,10 @@
 // decoded), so that the read path's own cost shows as the ratio of the two.
 // Both measure the CPU time of the whole process: the read path's extra threads
 // count, and its CPU column is set beside the bare loop's (the wall time beside
-// it shows what the threads buy).
+// it shows what the threads buy). The read path takes as many extra threads as
+// the machine's load leaves idle cores (the extra_threads counter: their mean over
+// the reads), so its figure depends on the load the run saw; a variant on four
+// extra threads shows their cost whatever the load.
 // The fixtures are built once, through the program's own writer, and kept: the
 // files under <build>/bench-cache, the server database corvane_bench_year16 on the
 // server named in CORVANE_TEST_PG (skipped when unset).
@@ -27,7 +30,6 @@
 #include <QSqlQuery>
 
 #include <cstdio>
-#include <thread>
 
 #include <sqlite3.h>
 
@@ -120,39 +122,47 @@ QList<int> AllStations()
     return out;
 }
 
-void ReadYear(benchmark::State& state, const DbConnectionSettings& settings)
+void ReadYear(benchmark::State& state, const DbConnectionSettings& settings, int extraThreads = YearReader::kByLoad)
 {
     DbConnection conn;
     if (!conn.Open(settings, u"bench-read", DbKind::Data)) {
         state.SkipWithError(qPrintable(conn.LastError()));
         return;
     }
-    YearReader reader(conn);
     const QDateTime from(kYear, QTime(0, 0));
     const QDateTime to(kYear.addYears(1), QTime(0, 0));
     qint64 rows = 0;
     double sum = 0;
+    // A reader of its own each time, as each statistics run or query makes one:
+    // the connections it opens for the pieces are part of the read.
+    QString error;
     const auto read = [&] {
         rows = 0;
-        return reader.Read(kReadStation, YearReader::Table::History, {1, 5}, from, to,
-                           [&](qint64, const double* v) {
-                               sum += v[0] + v[1];
-                               ++rows;
-                           });
+        YearReader reader(conn, extraThreads);
+        const bool ok = reader.Read(kReadStation, YearReader::Table::History, {1, 5}, from, to,
+                                    [&](qint64, const double* v) {
+                                        sum += v[0] + v[1];
+                                        ++rows;
+                                    });
+        error = reader.LastError();
+        return ok;
     };
     if (!read()) {   // warms the cache
-        state.SkipWithError(qPrintable(reader.LastError()));
+        state.SkipWithError(qPrintable(error));
         return;
     }
+    double threads = 0;
     for (auto _ : state) {
+        threads += extraThreads == YearReader::kByLoad ? YearReader::ExtraThreadsNow() : extraThreads;
         if (!read()) {
-            state.SkipWithError(qPrintable(reader.LastError()));
+            state.SkipWithError(qPrintable(error));
             break;
         }
         benchmark::DoNotOptimize(sum);
     }
     state.counters["rows"] = double(rows);
-    state.counters["extra_threads"] = YearReader::ExtraThreads(std::thread::hardware_concurrency());
+    // The extra threads the machine's load allowed, on average over the reads.
+    state.counters["extra_threads"] = state.iterations() ? threads / double(state.iterations()) : 0;
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
@@ -173,6 +183,16 @@ void BM_YearReadSqlite16Stations(benchmark::State& state)
     if (path.isEmpty())
         return;
     ReadYear(state, DbConnectionSettings::SqliteFile(path));
+}
+
+// The same read on four extra threads whatever the machine's load: what the
+// threads cost where the load lets the reader have them all.
+void BM_YearReadSqlite16StationsFourThreads(benchmark::State& state)
+{
+    const QString path = ReadyYearFile(state, u"year16.db"_s, AllStations());
+    if (path.isEmpty())
+        return;
+    ReadYear(state, DbConnectionSettings::SqliteFile(path), 4);
 }
 
 void BM_YearReadSqliteOneStationBaseline(benchmark::State& state)
@@ -268,6 +288,7 @@ void BM_YearReadPostgres16Stations(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_YearReadSqlite16Stations)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearReadSqlite16StationsFourThreads)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YearReadSqlite16StationsRawLoopBaseline)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YearReadSqliteOneStationBaseline)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YearReadPostgres16Stations)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -131,12 +133,6 @@ constexpr int kMinWorkers = 2;
 // are read on sessions of their own.
 constexpr qint64 kServerPiecesFrom = 28 * kDay;
 
-int MaxWorkers()
-{
-    const int workers = YearReader::ExtraThreads(std::thread::hardware_concurrency());
-    return workers >= kMinWorkers ? workers : 0;
-}
-
 // Two pieces for each worker, within the bounds.
 qint64 PieceSeconds(qint64 span, int workers)
 {
@@ -159,10 +155,15 @@ bool StepSpan(sqlite3_stmt* stmt, int idfac, qint64 from, qint64 to, int channel
     TextSeconds toSeconds;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const qint64 seconds = toSeconds(sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
+        // One trip into the statement a column: the text, type and number are
+        // then read off its value. (The value is the statement's, read on the
+        // thread that steps it.)
+        sqlite3_value* time = sqlite3_column_value(stmt, 0);
+        const unsigned char* text = sqlite3_value_text(time);
+        const qint64 seconds = toSeconds(text, sqlite3_value_bytes(time));
         for (int i = 0; i < channels; ++i) {
-            values[i] = sqlite3_column_type(stmt, i + 1) == SQLITE_NULL ? kMissing
-                                                                        : sqlite3_column_double(stmt, i + 1);
+            sqlite3_value* v = sqlite3_column_value(stmt, i + 1);
+            values[i] = sqlite3_value_type(v) == SQLITE_NULL ? kMissing : sqlite3_value_double(v);
         }
         sink(seconds, static_cast<const double*>(values));
     }
@@ -221,8 +222,13 @@ public:
             return true;
         const bool opened = sqlite3_open_v2(m_path.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                                             nullptr) == SQLITE_OK;
-        if (opened)
+        if (opened) {
             sqlite3_busy_timeout(m_db, DbConnection::BusyTimeoutMilliseconds());
+            // A piece is one forward walk that reads each page once: a larger cache
+            // would hold only pages that do not come back, and is fresh memory for
+            // the system to map in at every read.
+            sqlite3_exec(m_db, "PRAGMA cache_size=8", nullptr, nullptr, nullptr);
+        }
         if (opened && sqlite3_prepare_v2(m_db, m_sql.constData(), int(m_sql.size()), &m_stmt, nullptr) == SQLITE_OK)
             return true;
         Close();
@@ -289,6 +295,14 @@ bool HasUncommittedWrites(DbConnection& conn)
     return !q.exec(u"SELECT txid_current_if_assigned() IS NOT NULL"_s) || !q.next() || q.value(0).toBool();
 }
 
+// The blocks of every reader of the process: a fresh set for each read would be
+// fresh memory for the system to map in again. (Readers of other widths at the
+// same time only cost each other fresh blocks.)
+BlockPool& SharedBlocks()
+{
+    static BlockPool pool;
+    return pool;
+}
 
 } // namespace
 
@@ -297,20 +311,38 @@ struct YearReader::FileReaders
     QByteArray path;
     QByteArray sql;
     std::vector<std::unique_ptr<PieceSource>> sources;
-    BlockPool pool;
 };
 
-YearReader::YearReader(DbConnection& conn)
-    : m_conn(conn)
+YearReader::YearReader(DbConnection& conn, int extraThreads)
+    : m_conn(conn), m_extraThreads(extraThreads)
 {
+}
+
+int YearReader::Workers() const
+{
+    const int workers = std::min(m_extraThreads == kByLoad ? ExtraThreadsNow() : m_extraThreads, kMaxWorkers);
+    return workers >= kMinWorkers ? workers : 0;
 }
 
 YearReader::~YearReader() = default;
 
-int YearReader::ExtraThreads(unsigned cores)
+int YearReader::ExtraThreads(unsigned cores, double load)
 {
-    // The calling thread keeps one core busy; the others may be idle.
-    return std::clamp(int(cores) - 1, 0, kMaxWorkers);
+    // The calling thread keeps one core busy; of the others, those the machine's
+    // other work leaves idle. An unknown load counts as a busy machine.
+    const int most = std::min(int(cores) - 1, kMaxWorkers);
+    if (most <= 0 || !(load >= 0))
+        return 0;
+    const double idle = double(cores) - load;
+    return idle < 1 ? 0 : std::min(int(idle), most);
+}
+
+int YearReader::ExtraThreadsNow()
+{
+    double load = std::numeric_limits<double>::quiet_NaN();
+    if (getloadavg(&load, 1) != 1)
+        load = std::numeric_limits<double>::quiet_NaN();
+    return ExtraThreads(std::thread::hardware_concurrency(), load);
 }
 
 qint64 YearReader::WallSeconds(const QDateTime& wallClock)
@@ -388,16 +420,19 @@ bool YearReader::ReadFile(const QByteArray& sql, int idfac, qint64 from, qint64 
     // Other connections see only what is committed: while the caller's own
     // transaction is open, its connection reads alone.
     const char* path = sqlite3_db_filename(db, "main");
-    const int workers = MaxWorkers();
+    const int workers = Workers();
     if (workers > 0 && to - from >= 2 * kMinPieceSeconds && sqlite3_get_autocommit(db) && path && *path) {
         if (!m_fileReaders || m_fileReaders->path != path || m_fileReaders->sql != sql) {
             m_fileReaders = std::make_unique<FileReaders>();
             m_fileReaders->path = path;
             m_fileReaders->sql = sql;
-            for (int i = 0; i < workers; ++i)
-                m_fileReaders->sources.push_back(std::make_unique<FileSource>(QByteArray(path), sql));
         }
-        return ReadInPieces(m_fileReaders->sources, m_fileReaders->pool, true, PieceSeconds(to - from, workers), idfac, from, to,
+        // As many connections as the load now allows threads.
+        auto& sources = m_fileReaders->sources;
+        sources.resize(std::min(sources.size(), size_t(workers)));
+        while (sources.size() < size_t(workers))
+            sources.push_back(std::make_unique<FileSource>(QByteArray(path), sql));
+        return ReadInPieces(m_fileReaders->sources, SharedBlocks(), true, PieceSeconds(to - from, workers), idfac, from, to,
                             channels, own, row, &m_lastError);
     }
     return StepSpan(stmt, idfac, from, to, channels, row, &m_lastError);
@@ -423,7 +458,7 @@ bool YearReader::ReadServer(const QString& sql, int idfac, qint64 from, qint64 t
         m_lastError = m_conn.LastError();
         return false;
     }
-    const int workers = MaxWorkers();
+    const int workers = Workers();
     if (workers > 0 && to - from >= kServerPiecesFrom && !HasUncommittedWrites(m_conn)) {
         const QSqlDatabase& db = m_conn.Db();
         DbConnectionSettings settings;
@@ -440,8 +475,7 @@ bool YearReader::ReadServer(const QString& sql, int idfac, qint64 from, qint64 t
             return StepServer(m_conn, q, idfac, start, end, channels,
                               [&](qint64 s, const double* v) { piece.Take(s, v, channels); }, &piece.error);
         };
-        BlockPool pool;
-        return ReadInPieces(sources, pool, false, PieceSeconds(to - from, workers), idfac, from, to, channels, own, row,
+        return ReadInPieces(sources, SharedBlocks(), false, PieceSeconds(to - from, workers), idfac, from, to, channels, own, row,
                             &m_lastError);
     }
     return StepServer(m_conn, q, idfac, from, to, channels, row, &m_lastError);

@@ -24,7 +24,11 @@ public:
     // a channel without value reads 32767.
     using Row = std::function<void(qint64 wallSeconds, const double* values)>;
 
-    explicit YearReader(DbConnection& conn);
+    // extraThreads: how many threads besides the caller's may read pieces of a
+    // long span (four at most); by default as many as the machine's load leaves
+    // idle when the read starts (ExtraThreadsNow).
+    static constexpr int kByLoad = -1;
+    explicit YearReader(DbConnection& conn, int extraThreads = kByLoad);
     ~YearReader();
     YearReader(const YearReader&) = delete;
     YearReader& operator=(const YearReader&) = delete;
@@ -49,9 +53,13 @@ public:
     QString LastError() const { return m_lastError; }
 
     // How many threads besides the caller's may read pieces of a long span on a
-    // machine with that many cores: the cores the caller leaves idle, four at most.
-    // (Fewer than two are not used: the span is then read on the calling thread.)
-    static int ExtraThreads(unsigned cores);
+    // machine with that many cores and that running load (the caller's own work
+    // among it): the cores the load leaves idle, never more than the cores besides
+    // the caller's, four at most. (Fewer than two are not used: the span is then
+    // read on the calling thread.)
+    static int ExtraThreads(unsigned cores, double load);
+    // The same for this machine now, by its load over the last minute.
+    static int ExtraThreadsNow();
 
     // Seconds of a record time as Row hands them out, and back.
     static qint64 WallSeconds(const QDateTime& wallClock);
@@ -61,7 +69,10 @@ private:
     bool ReadFile(const QByteArray& sql, int idfac, qint64 from, qint64 to, int channels, const Row& row);
     bool ReadServer(const QString& sql, int idfac, qint64 from, qint64 to, int channels, const Row& row);
 
+    int Workers() const;
+
     DbConnection& m_conn;
+    const int m_extraThreads;
     QString m_lastError;
     // The read-only connections onto the file that read the pieces of a long span,
     // kept for the reader's later spans.

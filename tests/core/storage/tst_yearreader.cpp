@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 // One station's span of a data table, read in time order on both engines.
@@ -172,21 +174,30 @@ void TestYearReader::wallSecondsRoundTrip()
 void TestYearReader::extraThreads_data()
 {
     QTest::addColumn<unsigned>("cores");
+    QTest::addColumn<double>("load");
     QTest::addColumn<int>("threads");
-    // The caller's own core is never counted as idle; four at most.
-    QTest::newRow("unknown") << 0U << 0;
-    QTest::newRow("one core") << 1U << 0;
-    QTest::newRow("office PC") << 2U << 1;
-    QTest::newRow("three") << 3U << 2;
-    QTest::newRow("five") << 5U << 4;
-    QTest::newRow("many") << 64U << 4;
+    // The cores the running load leaves idle, never the caller's own, four at most.
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("unknown cores") << 0U << 0.0 << 0;
+    QTest::newRow("one core") << 1U << 0.0 << 0;
+    QTest::newRow("quiet office PC") << 2U << 0.2 << 1;
+    QTest::newRow("office PC polling") << 2U << 1.2 << 0;
+    QTest::newRow("three, quiet") << 3U << 0.0 << 2;
+    QTest::newRow("eight, quiet") << 8U << 0.5 << 4;
+    QTest::newRow("eight, five busy") << 8U << 5.0 << 3;
+    QTest::newRow("eight, half busy") << 8U << 5.5 << 2;
+    QTest::newRow("eight, nearly full") << 8U << 7.2 << 0;
+    QTest::newRow("eight, overloaded") << 8U << 16.0 << 0;
+    QTest::newRow("many, busy") << 64U << 30.0 << 4;
+    QTest::newRow("load unknown") << 8U << unknown << 0;
 }
 
 void TestYearReader::extraThreads()
 {
     QFETCH(unsigned, cores);
+    QFETCH(double, load);
     QFETCH(int, threads);
-    QCOMPARE(YearReader::ExtraThreads(cores), threads);
+    QCOMPARE(YearReader::ExtraThreads(cores, load), threads);
 }
 
 void TestYearReader::longSpan_data()
@@ -240,26 +251,31 @@ void TestYearReader::longSpan()
         if (r.idfac == 7 && r.time >= from && r.time < to)
             expected << ReadRow{YearReader::WallSeconds(r.time), {r.values[2], r.values[0]}};
     }
-    QList<ReadRow> read;
-    YearReader reader(conn);
-    QVERIFY2(reader.Read(7, YearReader::Table::History, {3, 1}, from, to,
+    // In pieces on four threads and on the calling thread alone, whatever the
+    // machine's load: the same rows.
+    YearReader reader(conn, 4);
+    YearReader alone(conn, 0);
+    for (YearReader* r : {&reader, &alone}) {
+        QList<ReadRow> read;
+        QVERIFY2(r->Read(7, YearReader::Table::History, {3, 1}, from, to,
                          [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0], v[1]}}; }),
-             qPrintable(reader.LastError()));
-    QCOMPARE(read, expected);
+                 qPrintable(r->LastError()));
+        QCOMPARE(read, expected);
 
-    YearReader::Rows all;
-    QVERIFY2(reader.ReadAll(7, YearReader::Table::History, {3, 1}, from, to, all), qPrintable(reader.LastError()));
-    QList<ReadRow> flat;
-    for (size_t i = 0; i < all.seconds.size(); ++i)
-        flat << ReadRow{all.seconds[i], {all.values[2 * i], all.values[2 * i + 1]}};
-    QCOMPARE(flat, expected);
+        YearReader::Rows all;
+        QVERIFY2(r->ReadAll(7, YearReader::Table::History, {3, 1}, from, to, all), qPrintable(r->LastError()));
+        QList<ReadRow> flat;
+        for (size_t i = 0; i < all.seconds.size(); ++i)
+            flat << ReadRow{all.seconds[i], {all.values[2 * i], all.values[2 * i + 1]}};
+        QCOMPARE(flat, expected);
+    }
 
     // The same reader again, later rows stored meanwhile: its connections see them.
     DataRecord late = rows.first();
     late.time = from.addSecs(90);
     late.values[2] = -1;
     QVERIFY(writer.Insert(DataTableWriter::Table::History, {late}));
-    read.clear();
+    QList<ReadRow> read;
     QVERIFY2(reader.Read(7, YearReader::Table::History, {3, 1}, from, to,
                          [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0], v[1]}}; }),
              qPrintable(reader.LastError()));
@@ -290,7 +306,8 @@ void TestYearReader::longSpanSeesCallersOpenTransaction()
                            : u"INSERT INTO dHistory (idfac, \"time\", e1) VALUES (3, ?, 4.5)"_s,
                        {conn.TimeValue(stored)}),
              qPrintable(conn.LastError()));
-    YearReader reader(conn);
+    // Threads of its own asked for: the open transaction must keep them out.
+    YearReader reader(conn, 4);
     QList<ReadRow> read;
     QVERIFY(reader.Read(3, YearReader::Table::History, {1}, from, from.addDays(90),
                         [&read](qint64 s, const double* v) { read << ReadRow{s, {v[0]}}; }));
