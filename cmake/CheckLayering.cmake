@@ -10,7 +10,11 @@
 #  - anywhere in src/: processor intrinsics (an *intrin.h or arm_neon.h
 #    include, target attributes, vector extensions, __builtin_ia32_ and
 #    __builtin_cpu_ calls) or inline assembly. The program runs on x86-64 and
-#    ARM64 station hosts alike from one plain C++ source.
+#    ARM64 station hosts alike from one plain C++ source;
+#  - anywhere in src/: a thread started outside the two ways work leaves the
+#    GUI thread (QtConcurrent or a thread pool for one-shot work, a worker on
+#    a QThread for long-lived writers): std::thread or std::jthread (asking
+#    std::thread::hardware_concurrency is fine), QThread::create, detach().
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT ROOT)
@@ -46,7 +50,7 @@ foreach(_file IN LISTS _files)
         string(REGEX MATCH "^core/([^/]+)/" _m "${_file}")
         set(_sub "${CMAKE_MATCH_1}")
     endif()
-    file(STRINGS ${ROOT}/src/${_file} _lines REGEX "^[ \t]*#[ \t]*include|g_pMainFrame|asm|target|vector_size|__builtin_")
+    file(STRINGS ${ROOT}/src/${_file} _lines REGEX "^[ \t]*#[ \t]*include|g_pMainFrame|asm|target|vector_size|__builtin_|thread|Thread::create|detach")
     foreach(_line IN LISTS _lines)
         if(_line MATCHES "#[ \t]*include[ \t]*<([a-z0-9_]*intrin|arm_neon|arm_sve|arm_acle|cpuid)\\.h>")
             list(APPEND _violations "${_file}: processor intrinsics <${CMAKE_MATCH_1}.h>")
@@ -56,6 +60,10 @@ foreach(_file IN LISTS _files)
         endif()
         if(_line MATCHES "(^|[^A-Za-z0-9_])(asm|__asm__|__asm)[ \t]*(volatile|__volatile__|goto)?[ \t]*\\(")
             list(APPEND _violations "${_file}: inline assembly")
+        endif()
+        string(REPLACE "std::thread::hardware_concurrency" "" _bare "${_line}")
+        if(_bare MATCHES "std::j?thread([^A-Za-z0-9_]|$)|QThread::create[ \t]*[(<]|(\\.|->)[ \t]*detach[ \t]*\\(")
+            list(APPEND _violations "${_file}: a thread outside the two idioms")
         endif()
         if(_line MATCHES "g_pMainFrame" AND _sub MATCHES "^(acquisition|shell)$")
             list(APPEND _violations "${_file}: mentions the global frame pointer")

@@ -3,11 +3,12 @@
 #include "core/common/MessageBox.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -15,12 +16,13 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -417,28 +419,33 @@ bool ListPrinter::WritePdfWithProgress(QWidget* parent, const QString& path, con
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     dialog.setValue(0);
+    // The worker only reads the sheet; the interface stays responsive while
+    // the GUI thread waits for it in a loop of its own. result() below waits
+    // for the worker however that loop ends, so the flags can be locals.
     std::atomic<int> written{0};
     std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};
-    bool ok = false;
-    QString failure;
-    // The worker only reads the sheet; the interface stays responsive meanwhile.
-    std::thread worker([&] {
-        ok = PrintPdf(path, &failure, [&](int page) {
-            written = page;
-            return !cancel.load();
-        });
-        finished = true;
-    });
-    while (!finished.load()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QFutureWatcher<std::pair<bool, QString>> run;
+    QEventLoop wait;
+    QObject::connect(&run, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
         if (dialog.wasCanceled())
             cancel = true;
         dialog.setValue(std::min(written.load(), pages));
-        if (!finished.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    worker.join();
+    });
+    tick.start(50);
+    run.setFuture(QtConcurrent::run([this, &path, &written, &cancel] {
+        QString failure;
+        const bool ok = PrintPdf(path, &failure, [&](int page) {
+            written = page;
+            return !cancel.load();
+        });
+        return std::pair{ok, failure};
+    }));
+    if (!run.isFinished())
+        wait.exec();
+    tick.stop();
+    const auto [ok, failure] = run.result();
     dialog.close();
     if (cancel.load() || dialog.wasCanceled()) {
         QFile::remove(path);

@@ -23,9 +23,11 @@ QString SmsService::DefaultLibrary()
 }
 
 SmsService::SmsService(QString library, QObject* parent)
-    : QObject(parent), m_library(library)
+    : QObject(parent), m_library(library), m_sender(new QObject)
 {
-    m_worker = std::thread([this] { Run(); });
+    m_thread.setObjectName(u"alarm-sms-sender"_s);
+    m_sender->moveToThread(&m_thread);
+    m_thread.start();
 }
 
 SmsService::~SmsService()
@@ -35,8 +37,10 @@ SmsService::~SmsService()
         m_stop = true;
         m_queue.clear();
     }
-    m_wake.notify_all();
-    m_worker.join();
+    // A send under way ends first; the wake-ups still queued find nothing to do.
+    m_thread.quit();
+    m_thread.wait();
+    delete m_sender;
     // The library stays loaded: the modem connection is its to keep until the process ends.
 }
 
@@ -156,27 +160,28 @@ bool SmsService::SendAlarmSms(int FacIndex, const QString& text)
             CLogFile::WriteLog(LoadResString(SmsIds::kStrBadNumber).replace(u"%s"_s, number));
     }
     if (queued)
-        m_wake.notify_one();
+        QMetaObject::invokeMethod(m_sender, [this] { SendQueued(); }, Qt::QueuedConnection);
     return queued;
 }
 
 void SmsService::WaitIdle()
 {
-    std::unique_lock guard(m_lock);
-    m_idle.wait(guard, [this] { return m_queue.empty() && !m_busy; });
+    // Every wake-up queued before this call runs first, and each sends until
+    // the queue is empty.
+    QMetaObject::invokeMethod(m_sender, [] {}, Qt::BlockingQueuedConnection);
 }
 
-void SmsService::Run()
+void SmsService::SendQueued()
 {
-    std::unique_lock guard(m_lock);
     for (;;) {
-        m_wake.wait(guard, [this] { return m_stop || !m_queue.empty(); });
-        if (m_stop)
-            break;
-        const Job job = m_queue.front();
-        m_queue.pop_front();
-        m_busy = true;
-        guard.unlock();
+        Job job;
+        {
+            std::lock_guard guard(m_lock);
+            if (m_stop || m_queue.empty())
+                return;
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
         const bool ok = SendOne(job);
         if (ok)
             qCDebug(lcSms) << "alarm of station" << job.station << "sent to" << job.number;
@@ -184,13 +189,7 @@ void SmsService::Run()
             qCWarning(lcSms) << "alarm of station" << job.station << "not sent to" << job.number;
         CLogFile::WriteLog(LoadResString(ok ? SmsIds::kStrSmsSent : SmsIds::kStrSmsFailed).replace(u"%s"_s, job.number));
         emit Sent(job.number, ok);
-        guard.lock();
-        m_busy = false;
-        if (m_queue.empty())
-            m_idle.notify_all();
     }
-    m_busy = false;
-    m_idle.notify_all();
 }
 
 bool SmsService::SendOne(const Job& job)

@@ -6,12 +6,11 @@
 #include <QLibrary>
 #include <QObject>
 #include <QString>
+#include <QThread>
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 // The alarm SMS of the running program: the SMS library, loaded at run time,
 // and the settings in force. Alarm texts are queued and sent by a worker thread
@@ -20,6 +19,8 @@
 // station and number: a newer one takes the place of one not yet sent (logged),
 // so alarms faster than the modem never pile up. Before the first send the
 // worker opens the modem on the stored port unless the operator closed it.
+// The sender is a long-lived worker on a QThread of its own, as the intake's
+// writer is: a queued call wakes it, and it sends until the queue is empty.
 // Public calls are for the GUI thread.
 class SmsService : public QObject, public AlarmSmsSender
 {
@@ -79,8 +80,9 @@ private:
         void* mapPort = nullptr;
     };
     enum class ModemState { Closed, Connected, ClosedByOperator };
-
-    void Run();
+    // On the sender's thread: sends what is queued, in order, until the
+    // queue is empty or the service stops.
+    void SendQueued();
     bool SendOne(const Job& job);
     // Gives the library the device of the port when it asks for one.
     static void MapPortDevice(void* mapPort, int port, const QByteArray& device);
@@ -88,12 +90,10 @@ private:
 
     QLibrary m_library;
     mutable std::mutex m_lock;     // guards everything below
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
     SmsSettings m_settings;
     std::deque<Job> m_queue;
-    bool m_busy = false;
     bool m_stop = false;
     ModemState m_modem = ModemState::Closed;
-    std::thread m_worker;
+    QThread m_thread;
+    QObject* m_sender = nullptr;   // lives on m_thread: the queued calls' receiver
 };

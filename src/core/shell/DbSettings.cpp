@@ -11,10 +11,9 @@
 #include "core/storage/DbConnection.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -22,14 +21,23 @@ namespace {
 
 std::atomic<int> g_activeWorkers{0};
 
+// Connection tests run on a pool of their own: a test against a server that
+// accepts and never answers holds its thread until the driver's connect
+// time-out, and must not hold one of the shared pool's threads meanwhile. The
+// pool is never destroyed, because its destructor would wait without bound;
+// the program's end waits for it instead, bounded as below.
+QThreadPool& TestPool()
+{
+    static QThreadPool* const pool = new QThreadPool;
+    return *pool;
+}
+
 // At the program's end a worker may still wait for its server; the database
 // layer must outlive it, so the end waits (at most a little past the
 // connection time-out) instead of tearing the layer down under it.
 void WaitForWorkers()
 {
-    const int limitMs = (DbConnection::ConnectTimeoutSeconds() + 2) * 1000;
-    for (int waited = 0; g_activeWorkers.load() > 0 && waited < limitMs; waited += 20)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    TestPool().waitForDone((DbConnection::ConnectTimeoutSeconds() + 2) * 1000);
 }
 
 } // namespace
@@ -199,7 +207,9 @@ void ConnectionTester::Start(const DbConnectionSettings& settings, int limitMs)
     m_progress.start();
     m_deadline.start(limitMs);
     ++g_activeWorkers;
-    std::thread([run, settings] {
+    // The outcome comes back by a queued call, not a future's watcher: an
+    // abandoned run has no one left to watch it.
+    TestPool().start([run, settings] {
         bool ok = false;
         QString error;
         {
@@ -216,7 +226,7 @@ void ConnectionTester::Start(const DbConnectionSettings& settings, int limitMs)
                     run->tester->Finish(run, ok, error, false);
             }, Qt::QueuedConnection);
         --g_activeWorkers;
-    }).detach();
+    });
 }
 
 void ConnectionTester::Cancel()

@@ -18,9 +18,9 @@
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 using namespace BrenmoorTexts;
@@ -102,8 +102,8 @@ CBrenmoorDlg::CBrenmoorDlg(DeviceSource devices, VolumeFormatter& formatter, QWi
 
 CBrenmoorDlg::~CBrenmoorDlg()
 {
-    if (m_worker)
-        m_worker->wait();
+    m_formatRun.waitForFinished();
+    m_createRun.waitForFinished();
 }
 
 void CBrenmoorDlg::SetDevicePollInterval(int ms)
@@ -190,7 +190,7 @@ const RemovableVolume* CBrenmoorDlg::SelectedVolume()
 
 void CBrenmoorDlg::OnFormatDisk()
 {
-    if (m_worker) {
+    if (m_busy) {
         ShowMessage(Text(IDS_BUSY), Text(IDS_PROMPT), MB_OK | MB_ICONINFORMATION);
         return;
     }
@@ -226,31 +226,30 @@ void CBrenmoorDlg::OnFormatDisk()
     SetBusy(true);
     const QString progressText = m_progressText->text();
     m_progressText->setText(Text(IDS_FORMATTING));
-    auto error = std::make_shared<QString>();
-    QThread* worker = QThread::create([this, target = *again, error] { *error = m_formatter.Format(target); });
-    m_worker = worker;
-    connect(worker, &QThread::finished, this, [this, worker, error, progressText] {
-        worker->deleteLater();
-        m_worker = nullptr;
+    m_busy = true;
+    m_formatRun.disconnect(this);
+    connect(&m_formatRun, &QFutureWatcherBase::finished, this, [this, progressText] {
+        m_busy = false;
         SetBusy(false);
         m_progressText->setText(progressText);
-        if (error->isEmpty()) {
+        const QString error = m_formatRun.result();
+        if (error.isEmpty()) {
             ShowMessage(Text(IDS_FORMAT_DONE), Text(IDS_PROMPT), MB_OK | MB_ICONINFORMATION);
             // The new file system has a new label (and maybe a new mount point).
             RefreshDrives();
         } else {
-            ShowMessage(Text(IDS_FORMAT_FAILED).arg(*error), Text(IDS_PROMPT), MB_OK | MB_ICONERROR);
+            ShowMessage(Text(IDS_FORMAT_FAILED).arg(error), Text(IDS_PROMPT), MB_OK | MB_ICONERROR);
         }
         emit workFinished();
     });
-    worker->start();
+    m_formatRun.setFuture(QtConcurrent::run([this, target = *again] { return m_formatter.Format(target); }));
 }
 
 void CBrenmoorDlg::OnCreateFiles()
 {
     // One creation at a time: the buttons are off during a run, and a press
     // that still gets through is refused.
-    if (m_worker) {
+    if (m_busy) {
         ShowMessage(Text(IDS_BUSY), Text(IDS_PROMPT), MB_OK | MB_ICONINFORMATION);
         return;
     }
@@ -266,18 +265,19 @@ void CBrenmoorDlg::OnCreateFiles()
             return;
     }
     SetBusy(true);
-    QThread* worker = QThread::create([this, root] { CreateSystemFilesThread(root); });
-    m_worker = worker;
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    m_busy = true;
+    // The progress calls are posted before the watcher hears of the end, so
+    // the last count is shown before the outcome.
+    m_createRun.disconnect(this);
+    connect(&m_createRun, &QFutureWatcherBase::finished, this, [this] { OnFilesCreated(m_createRun.result()); });
+    m_createRun.setFuture(QtConcurrent::run([this, root] { return CreateSystemFilesThread(root); }));
 }
 
-void CBrenmoorDlg::CreateSystemFilesThread(const QString& root)
+LoggerDisk::CreateResult CBrenmoorDlg::CreateSystemFilesThread(const QString& root)
 {
-    const LoggerDisk::CreateResult result = m_creator(root, [this](int files) {
+    return m_creator(root, [this](int files) {
         QMetaObject::invokeMethod(this, [this, files] { SetProgress(files); }, Qt::QueuedConnection);
     });
-    QMetaObject::invokeMethod(this, [this, result] { OnFilesCreated(result); }, Qt::QueuedConnection);
 }
 
 void CBrenmoorDlg::SetProgress(int files)
@@ -288,9 +288,7 @@ void CBrenmoorDlg::SetProgress(int files)
 
 void CBrenmoorDlg::OnFilesCreated(const LoggerDisk::CreateResult& result)
 {
-    if (m_worker)
-        m_worker->wait();
-    m_worker = nullptr;
+    m_busy = false;
     SetBusy(false);
     using Failure = LoggerDisk::CreateResult::Failure;
     switch (result.failure) {
@@ -344,14 +342,14 @@ void CBrenmoorDlg::ShowAbout()
 
 void CBrenmoorDlg::reject()
 {
-    if (!m_worker)
+    if (!m_busy)
         QDialog::reject();
 }
 
 void CBrenmoorDlg::closeEvent(QCloseEvent* event)
 {
     // Files half created or a format half done must not be abandoned.
-    if (m_worker) {
+    if (m_busy) {
         event->ignore();
         return;
     }

@@ -4,10 +4,9 @@
 #include "core/acquisition/loggerdisk/RemovableVolumes.h"
 
 #include <QDialog>
+#include <QFutureWatcher>
 #include <QList>
-#include <QPointer>
 #include <QStringList>
-#include <QThread>
 
 #include <functional>
 
@@ -38,14 +37,14 @@ public:
     void RefreshDrives();
     void OnFormatDisk();
     void OnCreateFiles();
-    // Runs on its own worker thread; started by OnCreateFiles.
-    void CreateSystemFilesThread(const QString& root);
+    // Runs on a pooled thread; started by OnCreateFiles.
+    LoggerDisk::CreateResult CreateSystemFilesThread(const QString& root);
 
     // Tests: replace the file creation, the mount table and its poll interval.
     void SetFileCreator(FileCreator creator) { m_creator = std::move(creator); }
     void SetMountTableSource(std::function<QByteArray()> source);
     void SetDevicePollInterval(int ms);
-    bool IsBusy() const { return m_worker != nullptr; }
+    bool IsBusy() const { return m_busy; }
 
     // The dialog's context menu with the About entry (owned by the dialog).
     QMenu* CreateContextMenu();
@@ -99,5 +98,9 @@ private:
     QTimer* m_devicePoll = nullptr;
     std::function<QByteArray()> m_mountSource;
     QByteArray m_mountTable;
-    QPointer<QThread> m_worker;
+    // A format or a file creation runs off the GUI thread, one at a time; the
+    // dialog stays busy until its result was shown.
+    QFutureWatcher<QString> m_formatRun;
+    QFutureWatcher<LoggerDisk::CreateResult> m_createRun;
+    bool m_busy = false;
 };

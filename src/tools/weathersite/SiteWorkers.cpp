@@ -5,49 +5,36 @@
 
 #include <utility>
 
+struct SiteWorkers::Kept
+{
+    Kept(const QString& folder, int language) : copies(folder, language), pages(copies, language) {}
+    WebCopies copies;
+    SitePages pages;
+};
+
 SiteWorkers::SiteWorkers(QString programFolder, int language, int threads)
     : m_folder(std::move(programFolder))
     , m_language(language)
 {
-    for (int i = 0; i < threads; ++i)
-        m_threads.emplace_back([this] { Run(); });
+    m_pool.setMaxThreadCount(threads);
+    m_pool.setExpiryTimeout(-1);
+    m_pool.setObjectName(QStringLiteral("site-pages"));
 }
 
 SiteWorkers::~SiteWorkers()
 {
-    {
-        const std::lock_guard lock(m_lock);
-        m_stopping = true;
-        m_jobs.clear();
-    }
-    m_wake.notify_all();
-    for (std::thread& t : m_threads)
-        t.join();
+    m_pool.clear();
+    m_pool.waitForDone();
 }
 
 void SiteWorkers::Post(Job job)
 {
-    {
-        const std::lock_guard lock(m_lock);
-        m_jobs.push_back(std::move(job));
-    }
-    m_wake.notify_one();
+    m_pool.start([this, job = std::move(job)] { job(PagesOfThisThread()); });
 }
 
-void SiteWorkers::Run()
+SitePages& SiteWorkers::PagesOfThisThread()
 {
-    WebCopies copies(m_folder, m_language);
-    SitePages pages(copies, m_language);
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(m_lock);
-            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-            if (m_stopping)
-                return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-        }
-        job(pages);
-    }
+    if (!m_kept.hasLocalData())
+        m_kept.setLocalData(std::make_shared<Kept>(m_folder, m_language));
+    return m_kept.localData()->pages;
 }

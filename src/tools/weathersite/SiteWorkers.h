@@ -1,19 +1,24 @@
 #pragma once
 
 #include <QString>
+#include <QThreadPool>
+#include <QThreadStorage>
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
 
 class SitePages;
 
 // A few threads that build the site's pages, each with its own read-only
 // connections to the web copies, so that the thread that listens and moves
-// bytes never waits on a database. Jobs run in the order they were posted.
+// bytes never waits on a database. Jobs run in the order they were posted,
+// each on the first thread free.
+//
+// A job is one-shot work, so the threads are a QThreadPool of their own; its
+// threads never expire, and each keeps the connections and prepared
+// statements it opened at its first job for the pool's whole life (opening
+// them per job would cost every page a file open and its statements'
+// preparation). They are closed on their own thread when the pool ends.
 class SiteWorkers
 {
 public:
@@ -28,13 +33,12 @@ public:
     void Post(Job job);
 
 private:
-    void Run();
+    struct Kept;
+    // The calling pool thread's pages, opened at its first job.
+    SitePages& PagesOfThisThread();
 
     QString m_folder;
     int m_language;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::deque<Job> m_jobs;
-    bool m_stopping = false;
-    std::vector<std::thread> m_threads;
+    QThreadStorage<std::shared_ptr<Kept>> m_kept;
+    QThreadPool m_pool;   // after m_kept: its threads end before it goes
 };

@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -44,6 +45,7 @@ private slots:
     void testSilentPortTimesOut();
     void testRealServer();
     void abandonedTestTellsNobody();
+    void programEndsWhileAServerIsSilent();
     void typedPasswordIsStoredProtectedAtStart();
     void tlsOptions_data();
     void tlsOptions();
@@ -290,6 +292,30 @@ void TestDbSettings::abandonedTestTellsNobody()
     delete tester;
     QTRY_COMPARE_WITH_TIMEOUT(ConnectionTester::ActiveWorkers(), 0, 10000);
     QCoreApplication::processEvents();
+}
+
+// A test abandoned at its limit leaves its worker waiting on the server. The
+// program still ends: its end waits for the worker (the database layer must
+// outlive it) only until a little past the connect time-out.
+void TestDbSettings::programEndsWhileAServerIsSilent()
+{
+    SilentServer silent;
+    QVERIFY(silent.isListening());
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    program.start(QCoreApplication::applicationDirPath() + u"/corvane_connection_test_exit"_s,
+                  {QString::number(silent.serverPort()), u"2"_s});
+    QVERIFY(program.waitForStarted(5000));
+    // The server must take the connection while the program runs.
+    QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning || clock.elapsed() > 9000, 10000);
+    QCOMPARE(program.state(), QProcess::NotRunning);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    // Connect time-out 2 s, the end's wait at most 2 s more.
+    QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
 }
 
 CORVANE_TEST(TestDbSettings)

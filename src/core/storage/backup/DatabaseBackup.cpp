@@ -13,10 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
-
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -248,10 +247,10 @@ bool BackupThread(const QString& name, const Sources& sources, QString* error)
     if (ok) {
         // The rows go to the disk while the digest is taken; the sealed first
         // page follows with a second, short flush.
-        bool flushed = false;
-        std::thread flusher([&flushed, &temp] { flushed = FlushToDisk(temp); });
+        // result() runs the flush here when the pool has no thread free.
+        QFuture<bool> flush = QtConcurrent::run([temp] { return FlushToDisk(temp); });
         ok = BackupSeal::Seal(temp, error);
-        flusher.join();
+        const bool flushed = flush.result();
         if (ok && !(flushed && FlushToDisk(temp))) {
             ok = false;
             Fail(error, u"cannot write "_s + temp);

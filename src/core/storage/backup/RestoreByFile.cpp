@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
 
@@ -17,7 +18,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -114,11 +114,10 @@ Outcome CopyChecked(const QString& backupPath, const QString& work, quint64 seal
         *error = u"cannot write "_s + work;
         return Outcome::Failed;
     }
-    bool flushed = false;
-    std::thread flusher([&flushed, &work] { flushed = BackupSql::FlushToDisk(work); });
+    // result() runs the flush here when the pool has no thread free.
+    QFuture<bool> flush = QtConcurrent::run([work] { return BackupSql::FlushToDisk(work); });
     const std::optional<quint64> digest = BackupSeal::Compute(work);
-    flusher.join();
-    if (!flushed || !digest) {
+    if (!flush.result() || !digest) {
         *error = u"cannot write "_s + work;
         return Outcome::Failed;
     }

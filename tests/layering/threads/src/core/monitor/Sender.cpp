@@ -1,0 +1,7 @@
+#include <thread>
+
+void SendLater()
+{
+    std::thread sender([] {});
+    sender.detach();
+}

@@ -1,0 +1,7 @@
+#include <QThread>
+
+void ServeLater()
+{
+    QThread* worker = QThread::create([] {});
+    worker->start();
+}
