@@ -131,6 +131,11 @@ QIcon AppIcon()
 
 QImage SplashPicture(const QString& text)
 {
+    return SplashPicture(text, QFont());
+}
+
+QImage SplashPicture(const QString& text, const QFont& base)
+{
     QImage image(357, 236, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -160,7 +165,7 @@ QImage SplashPicture(const QString& text)
     p.drawPath(ground);
     DrawMast(p, QRectF(230, 70, 90, 130), QColor(245, 245, 245));
 
-    QFont font = p.font();
+    QFont font = base;
     font.setBold(true);
     const QRect textRect(16, 110, 210, 50);
     for (int size = 30; size > 12; size -= 2) {
