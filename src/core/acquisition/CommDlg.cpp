@@ -44,6 +44,18 @@ void StampWithClock(COneData& record)
     record.second = time.second();
 }
 
+// The channel the station owns, made with its timings the first time.
+template <class Channel>
+Channel* MadeOnce(Channel*& channel, CCommDlg& owner, const std::optional<ChannelTimings>& timings)
+{
+    if (!channel) {
+        channel = new Channel(&owner, &owner);
+        if (timings)
+            channel->SetTimings(*timings);
+    }
+    return channel;
+}
+
 } // namespace
 
 CCommDlg::CCommDlg(CommHost& host, CCommBkpDlg& serial, QObject* parent)
@@ -93,22 +105,12 @@ void CCommDlg::SetTimings(const ChannelTimings& timings)
 
 CCommTcpClientDlg* CCommDlg::ClientChannel()
 {
-    if (!m_client) {
-        m_client = new CCommTcpClientDlg(this, this);
-        if (m_timings)
-            m_client->SetTimings(*m_timings);
-    }
-    return m_client;
+    return MadeOnce(m_client, *this, m_timings);
 }
 
 CCommTcpSvrDlg* CCommDlg::ServerChannel()
 {
-    if (!m_server) {
-        m_server = new CCommTcpSvrDlg(this, this);
-        if (m_timings)
-            m_server->SetTimings(*m_timings);
-    }
-    return m_server;
+    return MadeOnce(m_server, *this, m_timings);
 }
 
 // --- channel control
