@@ -43,15 +43,10 @@ void ApplyLanguage(int language)
             qtTexts = std::move(translator);
         }
     }
-    QApplication::setFont(InterfaceFont());
-}
-
-QFont InterfaceFont()
-{
     QFont font = QApplication::font();
     font.setFamilies({u"Noto Sans CJK SC"_s, u"Noto Sans"_s, u"DejaVu Sans"_s});
     font.setPixelSize(12);
-    return font;
+    QApplication::setFont(font);
 }
 
 Preparation::Preparation(QFuture<void> fontsRun, QFuture<void> filesRun)

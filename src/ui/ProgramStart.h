@@ -1,7 +1,6 @@
 #pragma once
 
 
-#include <QFont>
 #include <QFuture>
 
 #include <functional>
@@ -18,8 +17,6 @@ void PreferXcb();
 // locale of the language (0 Chinese, else English), which the display controls
 // follow as well, and Qt's own translations for it.
 void ApplyLanguage(int language);
-// The interface font that ApplyLanguage puts in force; callable on any thread.
-QFont InterfaceFont();
 
 // The workers of PrepareInBackground; each is waited for when this goes.
 // Made only as PrepareInBackground's result, never copied or moved.

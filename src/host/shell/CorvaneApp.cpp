@@ -36,7 +36,6 @@
 #include <QLoggingCategory>
 #include <QLocale>
 #include <QSqlDatabase>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -55,8 +54,6 @@ CCorvaneApp::CCorvaneApp() = default;
 CCorvaneApp::~CCorvaneApp()
 {
     m_frame.reset();
-    // A start that ended before its splash leaves the picture's worker running.
-    m_splash.waitForFinished();
 }
 
 void CCorvaneApp::PreferXcb()
@@ -125,7 +122,6 @@ bool CCorvaneApp::InitInstance()
     // The data file is moved into station and time order by the splash, with
     // its progress shown, not while the folder's databases are checked.
     DbSchema::SetMigrateInPlace(false);
-    DrawSplashInBackground();
     if (!PrepareFolder()) {
         m_startExitCode = kExitFolderFailed;
         return false;
@@ -141,7 +137,7 @@ bool CCorvaneApp::InitInstance()
         return false;
     StartStep("logged in");
     {
-        CDlgStart splash(TakeSplashPicture(), {});
+        CDlgStart splash;
         splash.exec();
     }
     if (m_terminating)
@@ -162,24 +158,6 @@ bool CCorvaneApp::InitInstance()
     // From here on a later start is handed over to this one.
     m_instance.Listen();
     return true;
-}
-
-void CCorvaneApp::DrawSplashInBackground()
-{
-    m_splash = QtConcurrent::run([] {
-        const int language = ProgramConfig().LanguageType();
-        return SplashPicture{language, ShellPictures::SplashPicture(LoadResString(kStrWeatherStation, language),
-                                                                    ProgramStart::InterfaceFont())};
-    });
-}
-
-QImage CCorvaneApp::TakeSplashPicture()
-{
-    if (!m_splash.isValid())
-        return {};
-    const SplashPicture drawn = m_splash.result();
-    m_splash = {};
-    return drawn.language == Session::Current().language ? drawn.picture : QImage();
 }
 
 bool CCorvaneApp::LogIn()

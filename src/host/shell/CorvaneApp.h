@@ -4,8 +4,6 @@
 #include "ui/ProgramStart.h"
 
 #include <QElapsedTimer>
-#include <QFuture>
-#include <QImage>
 #include <QObject>
 #include <QtGlobal>
 
@@ -82,11 +80,6 @@ private:
     void EndEventLoops();
     // A debug line of corvane.start: the step and the time since InitInstance began.
     void StartStep(const char* step) const;
-    // The splash picture is drawn on a worker while the folder is prepared (its
-    // first texts load the faces, a good part of the start), in the language
-    // config.ini names at that moment; null when the session's is another.
-    void DrawSplashInBackground();
-    QImage TakeSplashPicture();
 
     SingleInstance m_instance;
     std::unique_ptr<GuiMessageBox> m_boxes;
@@ -95,10 +88,4 @@ private:
     bool m_terminating = false;
     int m_startExitCode = kExitCancelled;
     QElapsedTimer m_startClock;
-    struct SplashPicture
-    {
-        int language = 0;
-        QImage picture;
-    };
-    QFuture<SplashPicture> m_splash;
 };

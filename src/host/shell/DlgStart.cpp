@@ -20,11 +20,6 @@ class CDlgStart::Worker : public QFutureWatcher<bool>
 };
 
 CDlgStart::CDlgStart(std::function<bool()> test, QWidget* parent)
-    : CDlgStart(QImage(), std::move(test), parent)
-{
-}
-
-CDlgStart::CDlgStart(QImage picture, std::function<bool()> test, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_test(std::move(test))
 {
     if (!m_test) {
@@ -37,8 +32,7 @@ CDlgStart::CDlgStart(QImage picture, std::function<bool()> test, QWidget* parent
         };
     }
     setWindowTitle(LoadResString(HostIds::kStrWeatherStation));
-    m_picture = picture.isNull() ? ShellPictures::SplashPicture(LoadResString(HostIds::kStrWeatherStation))
-                                 : std::move(picture);
+    m_picture = ShellPictures::SplashPicture(LoadResString(HostIds::kStrWeatherStation));
     setFixedSize(m_picture.size());
 }
 

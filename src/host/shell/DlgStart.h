@@ -19,8 +19,6 @@ public:
 
     // test: the database test (TestDataDbConnection unless a test gives another).
     explicit CDlgStart(std::function<bool()> test = {}, QWidget* parent = nullptr);
-    // picture: the splash picture drawn beforehand, or null to draw it here.
-    CDlgStart(QImage picture, std::function<bool()> test, QWidget* parent = nullptr);
     ~CDlgStart() override;
 
     const QImage& Picture() const { return m_picture; }

@@ -131,11 +131,6 @@ QIcon AppIcon()
 
 QImage SplashPicture(const QString& text)
 {
-    return SplashPicture(text, QFont());
-}
-
-QImage SplashPicture(const QString& text, const QFont& base)
-{
     QImage image(357, 236, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -165,7 +160,7 @@ QImage SplashPicture(const QString& text, const QFont& base)
     p.drawPath(ground);
     DrawMast(p, QRectF(230, 70, 90, 130), QColor(245, 245, 245));
 
-    QFont font = base;
+    QFont font = p.font();
     font.setBold(true);
     const QRect textRect(16, 110, 210, 50);
     for (int size = 30; size > 12; size -= 2) {

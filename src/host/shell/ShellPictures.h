@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFont>
 #include <QIcon>
 #include <QImage>
 #include <QString>
@@ -14,10 +13,6 @@ QIcon AppIcon();
 QImage AppIconImage(int size);
 // 357 × 236 pixels with the text across it.
 QImage SplashPicture(const QString& text);
-// The same picture with its texts in `base`'s family (the application font's
-// otherwise): a worker thread, where the application font may not be set yet,
-// passes the interface font.
-QImage SplashPicture(const QString& text, const QFont& base);
 QImage LoginBanner(int width, int height, const QString& text);
 
 } // namespace ShellPictures

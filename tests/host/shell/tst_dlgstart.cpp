@@ -9,9 +9,6 @@
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "host/shell/DlgStart.h"
-#include "core/shell/HostIds.h"
-#include "host/shell/ShellPictures.h"
-#include "ui/ProgramStart.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/StartupDbTest.h"
 
@@ -24,7 +21,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <memory>
@@ -43,7 +39,6 @@ private slots:
     void failureIsShownOnTheGuiThread();
     void oldDataFileIsRewrittenWithItsProgressShown();
     void progressFitsInBothLanguages();
-    void pictureDrawnOnAWorkerIsTheSame();
 
 private:
     ShellFixture* m_fixture = nullptr;
@@ -171,30 +166,6 @@ void TestDlgStart::progressFitsInBothLanguages()
         if (!out.isEmpty())
             splash.grab().save(out + u"/splash-progress-"_s + QString::number(language) + u".png"_s);
     }
-}
-
-// The start draws the splash on a worker before the interface font is in
-// force: the picture must be the one the GUI thread draws afterwards, pixel
-// for pixel, and the splash must show it as given.
-void TestDlgStart::pictureDrawnOnAWorkerIsTheSame()
-{
-    const QFont before = QApplication::font();
-    const QLocale locale;
-    for (int language : {0, 1}) {
-        const QString text = LoadResString(HostIds::kStrWeatherStation, language);
-        QImage drawn = QtConcurrent::run([text] {
-            return ShellPictures::SplashPicture(text, ProgramStart::InterfaceFont());
-        }).result();
-        ProgramStart::ApplyLanguage(language);
-        const Session::Scope session(Session::WithLanguage(language));
-        const QImage onGuiThread = ShellPictures::SplashPicture(text);
-        QVERIFY(!drawn.isNull());
-        QCOMPARE(drawn, onGuiThread);
-        const CDlgStart splash(drawn, [] { return true; });
-        QCOMPARE(splash.Picture(), onGuiThread);
-    }
-    QApplication::setFont(before);
-    QLocale::setDefault(locale);
 }
 
 CORVANE_TEST(TestDlgStart)
