@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDBusConnection>
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QLibraryInfo>
@@ -49,19 +50,25 @@ void ApplyLanguage(int language)
     QApplication::setFont(font);
 }
 
-Preparation::Preparation(QFuture<void> fontsRun, QFuture<void> filesRun)
-    : fonts(std::move(fontsRun)), files(std::move(filesRun))
+Preparation::Preparation(QFuture<void> busRun, QFuture<void> fontsRun, QFuture<void> filesRun)
+    : bus(std::move(busRun)), fonts(std::move(fontsRun)), files(std::move(filesRun))
 {
 }
 
 Preparation::~Preparation()
 {
+    bus.waitForFinished();
     fonts.waitForFinished();
     files.waitForFinished();
 }
 
 Preparation PrepareInBackground(std::function<void()> more)
 {
+    const auto bus = [] {
+        // The connection is the process's own, kept by Qt's bus thread; a
+        // later caller on the GUI thread finds it made, or waits for it.
+        QDBusConnection::sessionBus();
+    };
     const auto fonts = [] {
         // Only the configuration and the list: faces loaded here would stay in
         // this thread's font cache, and loading them holds the database's lock
@@ -79,7 +86,7 @@ Preparation PrepareInBackground(std::function<void()> more)
         if (more)
             more();
     };
-    return Preparation(QtConcurrent::run(fonts), QtConcurrent::run(files));
+    return Preparation(QtConcurrent::run(bus), QtConcurrent::run(fonts), QtConcurrent::run(files));
 }
 
 } // namespace ProgramStart

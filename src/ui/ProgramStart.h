@@ -22,18 +22,21 @@ void ApplyLanguage(int language);
 // Made only as PrepareInBackground's result, never copied or moved.
 struct Preparation
 {
-    Preparation(QFuture<void> fontsRun, QFuture<void> filesRun);
+    Preparation(QFuture<void> busRun, QFuture<void> fontsRun, QFuture<void> filesRun);
     Preparation(const Preparation&) = delete;
     Preparation& operator=(const Preparation&) = delete;
     ~Preparation();
 
+    QFuture<void> bus;
     QFuture<void> fonts;
     QFuture<void> files;
 };
 
 // Loads on worker threads, after the QApplication is built, what the first
 // window would otherwise load on the GUI thread while the user waits: the
-// system's font configuration and font list (some fifty configuration files);
+// connection to the session bus (the accessibility bridge waits for it when the
+// first window takes the focus, and without a bus that is the time of a failed
+// bus launch); the system's font configuration and font list (some fifty configuration files);
 // and the running program's string, dialog and menu tables, the image-format
 // plug-ins (the first icon read probes them all), then whatever `more` loads.
 // All of it is process-wide and guarded by its owner, so the GUI thread finds

@@ -44,14 +44,24 @@ void StampWithClock(COneData& record)
     record.second = time.second();
 }
 
+// The channel the station owns, made with its timings the first time.
+template <class Channel>
+Channel* MadeOnce(Channel*& channel, CCommDlg& owner, const std::optional<ChannelTimings>& timings)
+{
+    if (!channel) {
+        channel = new Channel(&owner, &owner);
+        if (timings)
+            channel->SetTimings(*timings);
+    }
+    return channel;
+}
+
 } // namespace
 
 CCommDlg::CCommDlg(CommHost& host, CCommBkpDlg& serial, QObject* parent)
     : QObject(parent)
     , m_host(host)
     , m_serial(&serial)
-    , m_server(new CCommTcpSvrDlg(this, this))
-    , m_client(new CCommTcpClientDlg(this, this))
 {
 }
 
@@ -86,8 +96,21 @@ void CCommDlg::SetTcpParams(const QString& address, int port)
 
 void CCommDlg::SetTimings(const ChannelTimings& timings)
 {
-    m_client->SetTimings(timings);
-    m_server->SetTimings(timings);
+    m_timings = timings;
+    if (m_client)
+        m_client->SetTimings(timings);
+    if (m_server)
+        m_server->SetTimings(timings);
+}
+
+CCommTcpClientDlg* CCommDlg::ClientChannel()
+{
+    return MadeOnce(m_client, *this, m_timings);
+}
+
+CCommTcpSvrDlg* CCommDlg::ServerChannel()
+{
+    return MadeOnce(m_server, *this, m_timings);
 }
 
 // --- channel control
@@ -97,18 +120,18 @@ bool CCommDlg::OpenChannel()
     CloseChannel();
     switch (static_cast<ChannelKind>(mode)) {
     case ChannelKind::TcpClient:
-        m_client->SetParams(tcpPort, ipAddress, timeoutMs);
-        m_client->SetHeartbeat(kHeartbeat);
+        ClientChannel()->SetParams(tcpPort, ipAddress, timeoutMs);
+        ClientChannel()->SetHeartbeat(kHeartbeat);
         return true;
     case ChannelKind::TcpServer: {
-        m_server->SetParams(tcpPort, timeoutMs);
-        m_server->SetHeartbeat(kHeartbeat);
+        ServerChannel()->SetParams(tcpPort, timeoutMs);
+        ServerChannel()->SetHeartbeat(kHeartbeat);
         // The real-time request lets the served link prove itself when another
         // peer dials in.
         const ICDeviceType* driver = m_host.DeviceType(FacType);
         QByteArray probe;
         driver->BuildRealtimeRequest(probe, FacAddress);
-        m_server->SetProbe(probe, driver->RealtimeReplyLength());
+        ServerChannel()->SetProbe(probe, driver->RealtimeReplyLength());
         return true;
     }
     default:
@@ -126,9 +149,9 @@ bool CCommDlg::StartChannel()
     case ChannelKind::Serial:
         return true;
     case ChannelKind::TcpClient:
-        return m_client->StartSendThread() && m_client->StartConnectThread();
+        return ClientChannel()->StartSendThread() && ClientChannel()->StartConnectThread();
     case ChannelKind::TcpServer:
-        return m_server->StartSendThread() && m_server->StartAcceptThread();
+        return ServerChannel()->StartSendThread() && ServerChannel()->StartAcceptThread();
     default:
         return false;
     }
@@ -141,9 +164,9 @@ bool CCommDlg::CloseChannel()
         m_serial->ClosePort(comPort);
         return true;
     case ChannelKind::TcpClient:
-        return m_client->Stop();
+        return ClientChannel()->Stop();
     case ChannelKind::TcpServer:
-        return m_server->Stop();
+        return ServerChannel()->Stop();
     default:
         return false;
     }
@@ -205,9 +228,9 @@ bool CCommDlg::SendCommand(QObject* requester, const QString& caption, const QBy
         return m_serial->SendCommand(caption, frame, expectedLength, type, requester, this, comPort,
                                      SerialLineSettings{baudRate, parity, dataBits, stopBits, timeoutMs});
     case ChannelKind::TcpClient:
-        return m_client->SendCommand(caption, frame, expectedLength, type, requester, this);
+        return ClientChannel()->SendCommand(caption, frame, expectedLength, type, requester, this);
     case ChannelKind::TcpServer:
-        return m_server->SendCommand(caption, frame, expectedLength, type, requester, this);
+        return ServerChannel()->SendCommand(caption, frame, expectedLength, type, requester, this);
     default:
         return false;
     }

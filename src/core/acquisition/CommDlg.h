@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class CCommBkpDlg;
 class CCommTcpClientDlg;
 class CCommTcpSvrDlg;
@@ -76,8 +78,11 @@ public:
     void Retire() { m_retired = true; }
     bool IsRetired() const { return m_retired; }
 
-    CCommTcpClientDlg* ClientChannel() const { return m_client; }
-    CCommTcpSvrDlg* ServerChannel() const { return m_server; }
+    // The TCP channels, made the first time they are asked for: a station uses
+    // at most one of them, and a network of hundreds starts faster without
+    // the others.
+    CCommTcpClientDlg* ClientChannel();
+    CCommTcpSvrDlg* ServerChannel();
     CCommBkpDlg* SerialEngine() const { return m_serial; }
 
     // --- CommReceiver
@@ -114,8 +119,9 @@ private:
 
     CommHost& m_host;
     CCommBkpDlg* m_serial;
-    CCommTcpSvrDlg* m_server;
-    CCommTcpClientDlg* m_client;
+    CCommTcpSvrDlg* m_server = nullptr;
+    CCommTcpClientDlg* m_client = nullptr;
+    std::optional<ChannelTimings> m_timings;   // for a channel made later
     bool m_retired = false;
     // The station's real-time sample. A decode writes only what the type's
     // reply carries, so the sample is made afresh when the type changes.
