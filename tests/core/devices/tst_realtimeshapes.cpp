@@ -210,9 +210,8 @@ void TestRealtimeShapes::historyOverUsedList_data()
     sameAsLayout_data();
 }
 
-// History samples are made in the list's own storage: a list that held other
-// samples before must come out as a new one does, and every field a record
-// does not carry must be that of a fresh sample.
+// A list that held other samples before must come out as a new one does,
+// and every field a record does not carry must be that of a fresh sample.
 void TestRealtimeShapes::historyOverUsedList()
 {
     QFETCH(int, FacType);
