@@ -8,10 +8,28 @@
 struct alignas(64) COneData
 {
     COneData() { Reset(); }
+    // A sample whose fields hold nothing defined yet, for a decoder that
+    // writes every one of them itself, each once (a history reply makes one
+    // sample per record, and writing each field twice cost more than the
+    // decode). Whoever uses it writes the fields Reset() writes.
+    struct Unset
+    {
+    };
+    explicit COneData(Unset) {}
 
     // Back to a fresh sample, written in place: a decoder that reuses one
     // sample would otherwise build a whole new one and copy it over.
     void Reset()
+    {
+        ClearChannels();
+        dots = {};
+        ClearExtras();
+        valid = 0;
+        ClearTime();
+    }
+
+    // Every channel without a value, as in a fresh sample.
+    void ClearChannels()
     {
         // Written as plain stores: fill() on these arrays made a library
         // call for eight bytes, and a history reply makes one sample per record.
@@ -19,17 +37,25 @@ struct alignas(64) COneData
             value[i] = 32767.0;
         for (int i = 0; i < 16; ++i)
             raw[i] = 0x7FFF;
-        dots = {};
-        extra = {};
-        flags = {};
-        status = {};
-        valid = 0;
+    }
+
+    // The time of a fresh sample.
+    void ClearTime()
+    {
         year = 2000;
         month = 1;
         day = 1;
         hour = 0;
         minute = 0;
         second = 0;
+    }
+
+    // No extras, flags or status bits, as in a fresh sample.
+    void ClearExtras()
+    {
+        extra = {};
+        flags = {};
+        status = {};
     }
 
     // The arrays lead and the sample starts a cache line, so a decode fills

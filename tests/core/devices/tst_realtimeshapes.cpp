@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "FakeStationLookup.h"
+#include "sim/SimStation.h"
 
 #include "core/acquisition/DeviceType.h"
 #include "core/acquisition/devices/DeviceTypeBase.h"
@@ -94,6 +95,27 @@ QString Difference(const COneData& a, const COneData& b)
     return QString();
 }
 
+// Frees a list of `records` junk samples, so a list of that many made next
+// is most likely made where the junk was: a field that a decode leaves
+// unwritten then shows as junk instead of whatever a new block happened to hold.
+void LeaveJunkFor(qsizetype records)
+{
+    QList<COneData> junk(records, Junk());
+    QVERIFY(junk.size() == records);
+}
+
+// What a type's history record carries: its words, those of them valued by
+// the common rule, the channels valued from several words after them, and
+// the channels whose decimals a history sample takes.
+struct RecordShape
+{
+    int words;
+    int valued;
+    int extraFrom;
+    int extraTo;
+    int dotsChannels;
+};
+
 } // namespace
 
 // Several device types decode their fixed real-time reply by a compiled-in
@@ -109,6 +131,8 @@ private slots:
     void historyOverUsedList();
     void historySameAsLayout_data();
     void historySameAsLayout();
+    void historyRecordsAsSent_data();
+    void historyRecordsAsSent();
     void stationSampleTakesEveryReply_data();
     void stationSampleTakesEveryReply();
 };
@@ -186,9 +210,8 @@ void TestRealtimeShapes::historyOverUsedList_data()
     sameAsLayout_data();
 }
 
-// History samples are made in the list's own storage: a list that held other
-// samples before must come out as a new one does, and every field a record
-// does not carry must be that of a fresh sample.
+// A list that held other samples before must come out as a new one does,
+// and every field a record does not carry must be that of a fresh sample.
 void TestRealtimeShapes::historyOverUsedList()
 {
     QFETCH(int, FacType);
@@ -267,8 +290,9 @@ void TestRealtimeShapes::historySameAsLayout()
         QList<COneData> b;
         ParseStatus statusA = ParseStatus::Decoded;
         ParseStatus statusB = ParseStatus::Decoded;
-        const bool okA = device->ParseHistory(replyA, a, kStation, &statusA);
         const bool okB = device->ParseHistoryByLayout(replyB, b, kStation, &statusB);
+        LeaveJunkFor(b.size());
+        const bool okA = device->ParseHistory(replyA, a, kStation, &statusA);
         QCOMPARE(okA, okB);
         QCOMPARE(statusA, statusB);
         QCOMPARE(replyA, replyB);
@@ -280,6 +304,83 @@ void TestRealtimeShapes::historySameAsLayout()
         records += static_cast<int>(a.size());
     }
     QVERIFY(records > 200);
+}
+
+void TestRealtimeShapes::historyRecordsAsSent_data()
+{
+    QTest::addColumn<int>("FacType");
+    QTest::addColumn<RecordShape>("shape");
+    QTest::addRow("type 1") << 1 << RecordShape{2, 2, 0, 0, 2};
+    QTest::addRow("type 2") << 2 << RecordShape{16, 16, 0, 0, 16};
+    QTest::addRow("type 3") << 3 << RecordShape{4, 4, 0, 0, 4};
+    QTest::addRow("type 4") << 4 << RecordShape{13, 7, 7, 10, 7};
+    QTest::addRow("type 5") << 5 << RecordShape{8, 8, 0, 0, 8};
+    QTest::addRow("type 6") << 6 << RecordShape{1, 1, 0, 0, 1};
+    QTest::addRow("type 7") << 7 << RecordShape{2, 2, 0, 0, 2};
+    QTest::addRow("type 8") << 8 << RecordShape{2, 2, 0, 0, 2};
+    QTest::addRow("type 9") << 9 << RecordShape{16, 16, 0, 0, 16};
+}
+
+// A full reply of known records, decoded where junk lay: each sample holds
+// its record's time and words and, in every field the record does not carry,
+// what a fresh sample holds.
+void TestRealtimeShapes::historyRecordsAsSent()
+{
+    QFETCH(int, FacType);
+    QFETCH(RecordShape, shape);
+
+    StationScaling scaling = FakeStationLookup::Scaling({});
+    for (int ch = 0; ch < 16; ++ch) {
+        scaling.ratio[ch] = 0.5;
+        scaling.offset[ch] = 1.0;
+        scaling.dots[ch] = 1 + ch % 3;
+    }
+    FakeStationLookup lookup;
+    lookup.AddStation(kStation, scaling);
+    DeviceTypeSet set(&lookup);
+    SimStation station(FacType, 1);
+    QList<SimRecord> batch;
+    for (int i = 0; i < station.HistoryCapacity(); ++i) {
+        SimRecord r;
+        r.year = 2025;
+        r.month = 1 + i % 12;
+        r.day = 1 + i % 28;
+        r.hour = i % 24;
+        r.minute = 59 - i;
+        for (int k = 0; k < station.WordCount(); ++k)
+            r.words.append(static_cast<quint16>(100 * k + i));
+        batch.append(r);
+    }
+    station.AddHistoryBatch(batch);
+    QByteArray reply = station.TakeHistoryReply();
+
+    LeaveJunkFor(batch.size());
+    QList<COneData> out;
+    QVERIFY(set.SelectDeviceType(FacType)->ParseHistory(reply, out, kStation));
+    QCOMPARE(out.size(), batch.size());
+    const COneData fresh;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const COneData& s = out[i];
+        const SimRecord& r = batch[i];
+        const QByteArray where = "record " + QByteArray::number(i);
+        QVERIFY2(s.valid == 1, where.constData());
+        QVERIFY2(s.year == r.year && s.month == r.month && s.day == r.day && s.hour == r.hour
+                     && s.minute == r.minute && s.second == 0,
+                 where.constData());
+        for (int ch = 0; ch < 16; ++ch) {
+            const QByteArray at = where + " channel " + QByteArray::number(ch + 1);
+            const int word = 100 * ch + static_cast<int>(i);
+            QVERIFY2(s.raw[ch] == (ch < shape.words ? word : 0x7FFF), at.constData());
+            if (ch < shape.valued)
+                QVERIFY2(s.value[ch] == word * 0.5 + 1.0, at.constData());
+            else if (ch < shape.extraFrom || ch >= shape.extraTo)
+                QVERIFY2(s.value[ch] == 32767.0, at.constData());
+            QVERIFY2(s.dots[ch] == (ch < shape.dotsChannels ? scaling.dots[ch] : 0), at.constData());
+        }
+        QVERIFY2(s.extra == fresh.extra && s.flags == fresh.flags, where.constData());
+        if (FacType != 9)
+            QVERIFY2(s.status == fresh.status, where.constData());
+    }
 }
 
 void TestRealtimeShapes::stationSampleTakesEveryReply_data()

@@ -150,16 +150,36 @@ private:
     template <int Words, bool LowByteFirst, DirectionRule Direction, int Valued>
     static void ShapedWords(const unsigned char* p, const StationScaling& scaling, COneData& sample);
 
-    // Decodes `count` whole records from `record` on into `sample` on.
-    using RecordDecoder = void (*)(const DeviceTypeBase& type, const unsigned char* record, qsizetype count,
-                                   const StationScaling& scaling, COneData* sample);
+    // Where a history reply's records lie: `records` records of `recordSize`
+    // bytes from `first` on, the first `whole` of them with all their words
+    // before the CRC, `words` words read of each.
+    struct RecordSpan
+    {
+        const unsigned char* data;
+        qsizetype size;
+        qsizetype first;
+        qsizetype recordSize;
+        qsizetype records;
+        qsizetype whole;
+        int words;
+    };
+    // Makes `out` the samples of every record of `span`.
+    using RecordDecoder = void (*)(const DeviceTypeBase& type, const RecordSpan& span, const StationScaling& scaling,
+                                   QList<COneData>& out);
     template <int Words, bool LowByteFirst, DirectionRule Direction, int Valued>
-    static void DecodeShapedRecords(const DeviceTypeBase& type, const unsigned char* record, qsizetype count,
-                                    const StationScaling& scaling, COneData* sample);
+    static void DecodeShapedRecords(const DeviceTypeBase& type, const RecordSpan& span, const StationScaling& scaling,
+                                    QList<COneData>& out);
+    template <int Words, bool LowByteFirst, DirectionRule Direction, int Valued>
+    COneData ShapedSample(const RecordSpan& span, qsizetype n, const StationScaling& own) const;
+    static void DecodeLayoutRecords(const DeviceTypeBase& type, const RecordSpan& span, const StationScaling& scaling,
+                                    QList<COneData>& out);
     bool ParseHistoryWith(RecordDecoder shaped, QByteArray& reply, QList<COneData>& out, int FacIndex,
                           ParseStatus* status) const;
     // A record's time, decimals and valid: what every history sample takes besides its words.
     void RecordCommon(const unsigned char* record, const int (&dots)[16], COneData& sample) const;
+    // Record n of the span decoded by the Layout alone (words cut off by the CRC left without value).
+    void LayoutRecord(const RecordSpan& span, qsizetype n, const StationScaling& scaling, const int (&dots)[16],
+                      COneData& sample) const;
     void HistoryDots(const StationScaling& scaling, int (&dots)[16]) const;
 
     // The table of a station kept from an earlier reply, or null.

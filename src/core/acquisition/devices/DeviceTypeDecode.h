@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace DeviceDecode {
 
@@ -136,32 +138,39 @@ inline void NoValues(COneData& s, int from, int to)
 }
 
 // The words of a reply or record, from its first word on. Words known when
-// compiling: the loop unfolds into plain stores.
+// compiling: every word's step is spelled out (an index pack, not a loop the
+// compiler may keep), so the words' conversions overlap and all stores go to
+// fixed places.
 template <int Words, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, int Valued>
 [[gnu::always_inline]] inline void DeviceTypeBase::ShapedWords(const unsigned char* p, const StationScaling& scaling,
                                                                COneData& sample)
 {
     static_assert(Words >= 1 && Words <= 16 && Valued >= 0 && Valued <= Words);
     unsigned large = 0;
-    for (int w = 0; w < Words; ++w, p += 2) {
-        const int raw = LowByteFirst ? p[0] | (p[1] << 8) : (p[0] << 8) | p[1];
+    auto word = [&](auto index) {
+        constexpr int w = decltype(index)::value;
+        const unsigned char* b = p + 2 * w;
+        const int raw = LowByteFirst ? b[0] | (b[1] << 8) : (b[0] << 8) | b[1];
         sample.raw[w] = raw;
-        if (w >= Valued)
-            continue;
-        double v = ScaledWord(raw, scaling.ratio[w], scaling.offset[w]);
-        bool bearing = false;
-        if constexpr (Direction == DirectionRule::OwnCode109)
-            bearing = scaling.codes[w] == 109;
-        else if constexpr (Direction == DirectionRule::BaseCode109Or144)
-            bearing = scaling.baseCodes[w] == 109 || scaling.baseCodes[w] == 144;
-        if (bearing && raw != DeviceDecode::kNoValueWord) {
-            if (DeviceDecode::FitsFold(v))
-                v = DeviceDecode::FoldSmallBearing(v);
-            else
-                large |= 1u << w;
+        if constexpr (w < Valued) {
+            double v = ScaledWord(raw, scaling.ratio[w], scaling.offset[w]);
+            bool bearing = false;
+            if constexpr (Direction == DirectionRule::OwnCode109)
+                bearing = scaling.codes[w] == 109;
+            else if constexpr (Direction == DirectionRule::BaseCode109Or144)
+                bearing = scaling.baseCodes[w] == 109 || scaling.baseCodes[w] == 144;
+            if (bearing && raw != DeviceDecode::kNoValueWord) {
+                if (DeviceDecode::FitsFold(v))
+                    v = DeviceDecode::FoldSmallBearing(v);
+                else
+                    large |= 1u << w;
+            }
+            sample.value[w] = v;
         }
-        sample.value[w] = v;
-    }
+    };
+    [&]<int... W>(std::integer_sequence<int, W...>) {
+        (word(std::integral_constant<int, W>{}), ...);
+    }(std::make_integer_sequence<int, Words>{});
     if (large != 0) [[unlikely]]
         DeviceDecode::FoldLargeBearings(sample, large);
 }

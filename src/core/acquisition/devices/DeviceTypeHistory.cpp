@@ -5,6 +5,7 @@
 #include "core/acquisition/devices/DeviceTypeDecode.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace DeviceDecode;
 
@@ -25,8 +26,11 @@ bool DeviceTypeBase::ParseHistoryByLayout(QByteArray& reply, QList<COneData>& ou
 {
     sample.valid = 1;
     std::memcpy(sample.dots.data(), dots, sizeof dots);
-    if (m_layout.ownRecordTime)
+    if (m_layout.ownRecordTime) {
+        // A type's own reading may leave a field as a fresh sample has it.
+        sample.ClearTime();
         DecodeRecordTime(record, sample);
+    }
     else
         RecordTime(record, sample);
 }
@@ -40,23 +44,113 @@ void DeviceTypeBase::HistoryDots(const StationScaling& scaling, int (&dots)[16])
         dots[ch] = ch < channels ? scaling.dots[ch] : 0;
 }
 
-template <int Words, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, int Valued>
-void DeviceTypeBase::DecodeShapedRecords(const DeviceTypeBase& type, const unsigned char* record, qsizetype count,
-                                         const StationScaling& scaling, COneData* sample)
+namespace {
+
+// Record numbers whose samples are made as they are read: a list built from
+// such a range constructs each record's sample once, where the list keeps
+// it. Making every fresh sample first (resize) and writing the decode over it
+// touched each one twice, and appending one by one cost a call per record.
+template <class Make>
+class MadeSamples
 {
-    const qsizetype recordSize = kRecordTimeBytes + 2 * type.m_layout.recordWords;
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = COneData;
+    using difference_type = qsizetype;
+    using pointer = const COneData*;
+    using reference = COneData;
+
+    MadeSamples(const Make& make, qsizetype n)
+        : m_make(&make)
+        , m_n(n)
+    {
+    }
+    COneData operator*() const { return (*m_make)(m_n); }
+    MadeSamples& operator++()
+    {
+        ++m_n;
+        return *this;
+    }
+    MadeSamples operator++(int)
+    {
+        MadeSamples old = *this;
+        ++m_n;
+        return old;
+    }
+    bool operator==(const MadeSamples& other) const { return m_n == other.m_n; }
+
+private:
+    const Make* m_make;
+    qsizetype m_n;
+};
+
+template <class Make>
+QList<COneData> MakeSamples(const Make& make, qsizetype count)
+{
+    return QList<COneData>(MadeSamples<Make>(make, 0), MadeSamples<Make>(make, count));
+}
+
+} // namespace
+
+void DeviceTypeBase::LayoutRecord(const RecordSpan& span, qsizetype n, const StationScaling& scaling,
+                                  const int (&dots)[16], COneData& sample) const
+{
+    const qsizetype pos = span.first + n * span.recordSize;
+    RecordCommon(span.data + pos, dots, sample);
+    const int read = ReadWords(span.data, span.size - 2, pos + kRecordTimeBytes, span.words, m_layout.lowByteFirst,
+                               sample.raw);
+    ValueChannels(sample, scaling, read);
+}
+
+void DeviceTypeBase::DecodeLayoutRecords(const DeviceTypeBase& type, const RecordSpan& span,
+                                         const StationScaling& scaling, QList<COneData>& out)
+{
+    int dots[16];
+    type.HistoryDots(scaling, dots);
+    out = MakeSamples(
+        [&](qsizetype n) {
+            COneData sample;
+            type.LayoutRecord(span, n, scaling, dots, sample);
+            return sample;
+        },
+        span.records);
+}
+
+// Record n's sample, each field written once: the record's own fields, the
+// rest as a fresh sample has them.
+template <int Words, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, int Valued>
+[[gnu::always_inline]] inline COneData DeviceTypeBase::ShapedSample(const RecordSpan& span, qsizetype n,
+                                                                    const StationScaling& own) const
+{
+    COneData sample{COneData::Unset{}};
+    if (n >= span.whole) [[unlikely]] {
+        sample.Reset();
+        LayoutRecord(span, n, own, own.dots, sample);
+        return sample;
+    }
+    const unsigned char* record = span.data + span.first + n * span.recordSize;
+    sample.ClearChannels();
+    sample.ClearExtras();
+    RecordCommon(record, own.dots, sample);
+    ShapedWords<Words, LowByteFirst, Direction, Valued>(record + kRecordTimeBytes, own, sample);
+    if constexpr (Valued < Words) {
+        if (m_layout.extraChannels)
+            ValueExtraChannels(sample, own);
+    }
+    return sample;
+}
+
+template <int Words, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, int Valued>
+void DeviceTypeBase::DecodeShapedRecords(const DeviceTypeBase& type, const RecordSpan& span,
+                                         const StationScaling& scaling, QList<COneData>& out)
+{
     // A copy of the station's table that no sample can overlap, so its
     // ratios stay in registers from one record to the next.
     StationScaling own = scaling;
     type.HistoryDots(scaling, own.dots);
-    for (qsizetype n = 0; n < count; ++n, record += recordSize, ++sample) {
-        type.RecordCommon(record, own.dots, *sample);
-        ShapedWords<Words, LowByteFirst, Direction, Valued>(record + kRecordTimeBytes, own, *sample);
-        if constexpr (Valued < Words) {
-            if (type.m_layout.extraChannels)
-                type.ValueExtraChannels(*sample, own);
-        }
-    }
+    out = MakeSamples(
+        [&](qsizetype n) { return type.ShapedSample<Words, LowByteFirst, Direction, Valued>(span, n, own); },
+        span.records);
 }
 
 template <int Words, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, int Valued>
@@ -103,33 +197,18 @@ bool DeviceTypeBase::ParseHistoryWith(RecordDecoder shaped, QByteArray& reply, Q
         return Refuse(status, ParseStatus::NoStation);
     }
 
-    const qsizetype recordSize = kRecordTimeBytes + 2 * m_layout.recordWords;
-    const qsizetype first = 4 + m_layout.countBytes;
-    const int words = std::min(m_layout.wordsDecoded, m_layout.recordWords);
+    RecordSpan span{data, size, 4 + m_layout.countBytes, kRecordTimeBytes + 2 * m_layout.recordWords, 0, 0,
+                    std::min(m_layout.wordsDecoded, m_layout.recordWords)};
     // A record starts before the last historyTail bytes, and one whose time
     // bytes would run past the reply is not a record.
     const qsizetype startEnd = std::min(size - m_layout.historyTail, size - kRecordTimeBytes + 1);
-    const qsizetype fit = startEnd > first ? (startEnd - first + recordSize - 1) / recordSize : 0;
-    const qsizetype records = std::min<qsizetype>(count, fit);
+    const qsizetype fit = startEnd > span.first ? (startEnd - span.first + span.recordSize - 1) / span.recordSize : 0;
+    span.records = std::min<qsizetype>(count, fit);
     // Records whose words all lie before the CRC; the rest have some cut off.
-    const qsizetype wholeEnd = size - 2 - kRecordTimeBytes - 2 * words;
-    const qsizetype whole = shaped && wholeEnd >= first ? std::min(records, (wholeEnd - first) / recordSize + 1) : 0;
-
-    // Every record's fresh sample made at once (stores of constants only),
-    // where appending them one by one, or copying one prepared sample into
-    // each, cost more than decoding them.
-    out.resize(records);
-    COneData* sample = out.data();
-    if (whole > 0)
-        shaped(*this, data + first, whole, *scaling, sample);
-    int dots[16];
-    HistoryDots(*scaling, dots);
-    qsizetype pos = first + whole * recordSize;
-    for (qsizetype n = whole; n < records; ++n, pos += recordSize) {
-        RecordCommon(data + pos, dots, sample[n]);
-        const int read = ReadWords(data, size - 2, pos + kRecordTimeBytes, words, m_layout.lowByteFirst, sample[n].raw);
-        ValueChannels(sample[n], *scaling, read);
-    }
+    const qsizetype wholeEnd = size - 2 - kRecordTimeBytes - 2 * span.words;
+    if (shaped && wholeEnd >= span.first)
+        span.whole = std::min(span.records, (wholeEnd - span.first) / span.recordSize + 1);
+    (shaped ? shaped : &DecodeLayoutRecords)(*this, span, *scaling, out);
     if (status)
         *status = ParseStatus::Decoded;
     return true;
