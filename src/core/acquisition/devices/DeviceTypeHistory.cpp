@@ -116,6 +116,25 @@ void DeviceTypeBase::DecodeLayoutRecords(const DeviceTypeBase& type, const Recor
         span.records);
 }
 
+namespace {
+
+// The channels a record's words leave as a fresh sample has them: raw past
+// the words, values past the valued ones. Spelled out store by store: as a
+// loop over all sixteen it was a fifth of a short record's decode, and the
+// words' channels were written twice.
+template <int Words, int Valued>
+[[gnu::always_inline]] inline void ClearUnwrittenChannels(COneData& sample)
+{
+    [&]<int... C>(std::integer_sequence<int, C...>) {
+        ((sample.value[Valued + C] = 32767.0), ...);
+    }(std::make_integer_sequence<int, 16 - Valued>{});
+    [&]<int... C>(std::integer_sequence<int, C...>) {
+        ((sample.raw[Words + C] = kNoValueWord), ...);
+    }(std::make_integer_sequence<int, 16 - Words>{});
+}
+
+} // namespace
+
 // Record n's sample, each field written once: the record's own fields, the
 // rest as a fresh sample has them.
 template <int Words, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction, int Valued>
@@ -129,7 +148,7 @@ template <int Words, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction,
         return sample;
     }
     const unsigned char* record = span.data + span.first + n * span.recordSize;
-    sample.ClearChannels();
+    ClearUnwrittenChannels<Words, Valued>(sample);
     sample.ClearExtras();
     RecordCommon(record, own.dots, sample);
     ShapedWords<Words, LowByteFirst, Direction, Valued>(record + kRecordTimeBytes, own, sample);
