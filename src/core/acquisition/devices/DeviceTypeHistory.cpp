@@ -168,7 +168,10 @@ void DeviceTypeBase::DecodeShapedRecords(const DeviceTypeBase& type, const Recor
     StationScaling own = scaling;
     type.HistoryDots(scaling, own.dots);
     out = MakeSamples(
-        [&](qsizetype n) { return type.ShapedSample<Words, LowByteFirst, Direction, Valued>(span, n, own); },
+        // Inlined into the list's construction: a call per record was a tenth of a short record's time.
+        [&](qsizetype n) __attribute__((always_inline)) {
+            return type.ShapedSample<Words, LowByteFirst, Direction, Valued>(span, n, own);
+        },
         span.records);
 }
 
