@@ -163,10 +163,12 @@ bool CCommDlg::CloseChannel()
     case ChannelKind::Serial:
         m_serial->ClosePort(comPort);
         return true;
+    // A channel never made has nothing to stop; making it here would undo the
+    // point of making it late (every open closes first).
     case ChannelKind::TcpClient:
-        return ClientChannel()->Stop();
+        return !m_client || m_client->Stop();
     case ChannelKind::TcpServer:
-        return ServerChannel()->Stop();
+        return !m_server || m_server->Stop();
     default:
         return false;
     }
