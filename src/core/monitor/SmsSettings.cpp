@@ -33,6 +33,7 @@ SmsSettings Read(const QString& path)
     s.port = ini.ReadInt(kSection, u"port", SmsSettings::kDefaultPort);
     s.baud = ini.ReadInt(kSection, u"baud", SmsSettings::kDefaultBaud);
     s.repeatMinutes = std::max(0, ini.ReadInt(kSection, u"RepeatMinutes", SmsSettings::kDefaultRepeatMinutes));
+    s.clearMinutes = std::max(0, ini.ReadInt(kSection, u"ClearMinutes", SmsSettings::kDefaultClearMinutes));
     const int count = ini.ReadInt(kSection, u"iCnt", 0);
     // Walks the keys that exist rather than 1 … iCnt: a wild count costs nothing.
     std::map<int, QString> byNumber;
@@ -61,6 +62,8 @@ bool Format(const SmsSettings& settings, QByteArray& out)
                       u"baud=%1"_s.arg(settings.baud)};
     if (settings.repeatMinutes != SmsSettings::kDefaultRepeatMinutes)
         lines.append(u"RepeatMinutes=%1"_s.arg(settings.repeatMinutes));
+    if (settings.clearMinutes != SmsSettings::kDefaultClearMinutes)
+        lines.append(u"ClearMinutes=%1"_s.arg(settings.clearMinutes));
     for (qsizetype i = 0; i < settings.phones.size(); ++i)
         lines.append(u"phone%1=%2"_s.arg(i + 1).arg(settings.phones[i]));
     return EncodeGbkExact(lines.join(u"\r\n"_s), out);

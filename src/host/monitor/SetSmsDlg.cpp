@@ -274,7 +274,9 @@ void CSetSmsDlg::OnSave()
 {
     SmsSettings s;
     // Not in the window: what the file says now (it may have been edited by hand).
-    s.repeatMinutes = SmsIni::Read(m_iniPath).repeatMinutes;
+    const SmsSettings inFile = SmsIni::Read(m_iniPath);
+    s.repeatMinutes = inFile.repeatMinutes;
+    s.clearMinutes = inFile.clearMinutes;
     s.on = m_on->isChecked();
     s.port = m_port->currentIndex() + 1;
     s.baud = m_baud->currentIndex() >= 0 ? m_baud->currentText().toInt() : 0;

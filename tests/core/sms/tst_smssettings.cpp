@@ -75,6 +75,11 @@ void TestSmsSettings::writtenBytes_data()
     QTest::newRow("repeat never") << SmsSettings{false, 4, 9600, {u"139"_s}, 0}
         << QByteArray::fromHex("3bb6ccd0c5c3a80d0a5b534d535d0d0a69436e743d310d0a6f6e2d6f66663d300d0a706f72743d340d0a"
                                "626175643d393630300d0a5265706561744d696e757465733d300d0a70686f6e65313d313339");
+    // So does the time a value must stay within before its alarm is over.
+    QTest::newRow("repeat and clear") << SmsSettings{false, 4, 9600, {u"139"_s}, 30, 0}
+        << QByteArray::fromHex("3bb6ccd0c5c3a80d0a5b534d535d0d0a69436e743d310d0a6f6e2d6f66663d300d0a706f72743d340d0a"
+                               "626175643d393630300d0a5265706561744d696e757465733d33300d0a436c6561724d696e757465733d"
+                               "300d0a70686f6e65313d313339");
 }
 
 void TestSmsSettings::writtenBytes()
@@ -113,6 +118,8 @@ void TestSmsSettings::missingFileGivesDefaults()
     QCOMPARE(d.on, false);
     QCOMPARE(d.port, 4);
     QCOMPARE(d.baud, 9600);
+    QCOMPARE(d.repeatMinutes, 60);
+    QCOMPARE(d.clearMinutes, 10);
 }
 
 void TestSmsSettings::readOnlyFileIsReplacedAndFailedWriteLeavesTheFile()

@@ -185,25 +185,26 @@ void TestSetSmsDlg::connectUsesTheStoredPort()
 
 void TestSetSmsDlg::saveTakesEffectOnlyThen()
 {
-    // The repeat of lasting alarms is set by hand in the file: Save keeps it.
+    // The repeat and clear times of alarms are set by hand in the file: Save keeps them.
     QVERIFY(WriteIni("[SMS]\r\niCnt=2\r\non-off=1\r\nport=4\r\nbaud=9600\r\nRepeatMinutes=15\r\n"
-                     "phone1=111\r\nphone2=222"));
+                     "ClearMinutes=3\r\nphone1=111\r\nphone2=222"));
     SmsService service(LibraryPath());
     CSetSmsDlg dlg(service);
     dlg.OnCheck()->setChecked(false);
     dlg.PortBox()->setCurrentIndex(1);
     dlg.BaudBox()->setCurrentIndex(10);
     dlg.PhoneList()->SetItemText(1, 1, QString());
-    QCOMPARE(service.Settings(), (SmsSettings{true, 4, 9600, {u"111"_s, u"222"_s}, 15}));
+    QCOMPARE(service.Settings(), (SmsSettings{true, 4, 9600, {u"111"_s, u"222"_s}, 15, 3}));
     dlg.OnSave();
     QCOMPARE(m_fixture->boxes().last().text, u"Save successfully"_s);
-    const SmsSettings saved{false, 2, 115200, {u"111"_s, QString()}, 15};
+    const SmsSettings saved{false, 2, 115200, {u"111"_s, QString()}, 15, 3};
     QCOMPARE(service.Settings(), saved);
     QFile file(SmsIni::Path());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QByteArray expected;
     QVERIFY(SmsIni::Format(saved, expected));
     QCOMPARE(file.readAll(), expected);
+    QCOMPARE(SmsIni::Read(SmsIni::Path()).clearMinutes, 3);
     QVERIFY(!service.SendAlarmSms(1, u"alarm"_s));
 }
 
