@@ -50,15 +50,18 @@ public:
     bool audio = true;
 };
 
+// Takes every message for the numbers it is given.
 class FakeSms : public AlarmSmsSender
 {
 public:
-    bool SendAlarmSms(int FacIndex, const QString& text) override
+    QStringList Recipients() const override { return numbers; }
+    bool SendAlarmSms(const AlarmMessage& message) override
     {
-        sent.append(text);
-        stations.append(FacIndex);
+        sent.append(message.text);
+        stations.append(message.FacIndex);
         return true;
     }
+    QStringList numbers{QStringLiteral("13900000000")};
     QStringList sent;
     QList<int> stations;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/monitor/AlarmMessage.h"
 #include "core/registry/AlarmConfig.h"
 
 #include <QString>
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 // What an alarm pop-up shows of one channel in alarm.
 struct AlarmPopupTexts
@@ -54,6 +56,9 @@ struct AlarmOutcome
     int durationSeconds = 0;
     // "[time]station:lines" when any channel is in alarm, else empty.
     QString smsText;
+    // The messages of smsText that are due, one per number (the alarm
+    // episodes decide which).
+    std::vector<AlarmMessage> messages;
 
     AlarmOutcome() { popUp.fill(PopUp::Unchanged); }
 };

@@ -2,18 +2,16 @@
 
 #include "core/common/AppDir.h"
 #include "core/monitor/MonitorLog.h"
+#include "core/monitor/SmsSettings.h"
 
 #include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
-#include <array>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int kDefaultRepeatMinutes = 60;
 
 // A station name on one line of the file.
 QString OneLine(QString text)
@@ -25,6 +23,11 @@ QString OneLine(QString text)
     return text;
 }
 
+qint64 Seconds(const std::function<int()>& minutes)
+{
+    return qint64(std::max(0, minutes())) * 60;
+}
+
 } // namespace
 
 QString AlarmEpisodes::DefaultPath()
@@ -34,69 +37,134 @@ QString AlarmEpisodes::DefaultPath()
 
 AlarmEpisodes::AlarmEpisodes(QString stateFile, Clock clock)
     : m_path(std::move(stateFile)), m_clock(std::move(clock)),
-      m_repeatMinutes([] { return kDefaultRepeatMinutes; })
+      m_repeatMinutes([] { return SmsSettings::kDefaultRepeatMinutes; }),
+      m_clearMinutes([] { return SmsSettings::kDefaultClearMinutes; })
 {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentDateTimeUtc(); };
     Load();
 }
 
-void AlarmEpisodes::Apply(int FacIndex, AlarmOutcome& out)
+void AlarmEpisodes::Apply(int FacIndex, AlarmOutcome& out, const QStringList& numbers)
 {
     const QDateTime now = m_clock();
-    const qint64 repeatSeconds = qint64(std::max(0, m_repeatMinutes())) * 60;
-    bool due = false;
     bool changed = false;
-    std::array<bool, 16> inAlarm{};
+    quint16 inAlarm = 0;
     for (int c = 0; c < 16; ++c) {
         const Key key{FacIndex, c};
         if (out.popUp[c] == AlarmOutcome::PopUp::Unchanged)
             continue;
         if (out.popUp[c] == AlarmOutcome::PopUp::Hide) {
-            const auto it = m_channels.find(key);
-            if (it != m_channels.end()) {
-                changed = changed || it->second.lastSent.isValid();
-                m_channels.erase(it);
-            }
+            changed = Leave(key, now, out.popUp[c]) || changed;
             continue;
         }
-        inAlarm[c] = true;
-        const Level level = out.below[c] ? Level::Below : Level::Above;
-        const QString& station = out.texts[c].stationName;
-        auto [it, added] = m_channels.try_emplace(key);
-        Channel& ch = it->second;
-        // Kept from an earlier run for another station of that number, or
-        // beyond the other limit now: a new alarm.
-        if (added || ch.level != level || (ch.lastSent.isValid() && ch.station != station)) {
-            changed = changed || ch.lastSent.isValid();
-            ch = Channel{level, false, false, QDateTime(), station};
-        }
+        inAlarm |= quint16(1u << c);
+        Channel& ch = Enter(key, out.below[c] ? Level::Below : Level::Above, out.texts[c].stationName, now, changed);
         ch.sound = out.sound[c];
-        // A clock set back must not hold the repeat off by as much.
-        if (ch.lastSent.isValid() && now < ch.lastSent)
-            ch.lastSent = now;
-        if (!ch.lastSent.isValid() || (repeatSeconds > 0 && ch.lastSent.secsTo(now) >= repeatSeconds))
-            due = true;
         if (ch.acknowledged)
             out.popUp[c] = AlarmOutcome::PopUp::Unchanged;
     }
 
     out.playSound = false;
     for (int c = 0; c < 16; ++c) {
-        if (!inAlarm[c])
-            continue;
-        // Every line of the message counts as sent with it, acknowledged or not.
-        if (due) {
-            m_channels[{FacIndex, c}].lastSent = now;
-            changed = true;
-        }
         if (out.popUp[c] == AlarmOutcome::PopUp::Show && out.sound[c]) {
             out.playSound = true;
             out.durationSeconds = out.soundSeconds[c];
         }
     }
-    if (!due)
-        out.smsText.clear();
+    // Every line of a message counts as sent with it, acknowledged or not.
+    for (const QString& number : numbers) {
+        bool due = false;
+        for (int c = 0; c < 16 && !due; ++c)
+            due = (inAlarm & (1u << c)) && Due(m_channels[{FacIndex, c}], number, now);
+        if (!due)
+            continue;
+        const AlarmMessage message{++m_serial, FacIndex, number, out.smsText, inAlarm};
+        for (int c = 0; c < 16; ++c) {
+            if (inAlarm & (1u << c))
+                m_channels[{FacIndex, c}].pending[number] = message.id;
+        }
+        out.messages.push_back(message);
+    }
+    if (changed)
+        Save();
+}
+
+AlarmEpisodes::Channel& AlarmEpisodes::Enter(const Key& key, Level level, const QString& station,
+                                             const QDateTime& now, bool& changed)
+{
+    auto [it, added] = m_channels.try_emplace(key);
+    Channel& ch = it->second;
+    // Back within for long enough before this record (a station may have
+    // been silent meanwhile), beyond the other limit now, or kept from an
+    // earlier run for another station of that number: a new alarm.
+    const bool over = ch.clearSince.isValid() && ch.clearSince <= now
+        && ch.clearSince.secsTo(now) >= Seconds(m_clearMinutes);
+    if (added || over || ch.level != level || (!ch.sent.empty() && ch.station != station)) {
+        changed = changed || !ch.sent.empty();
+        ch = Channel{};
+        ch.level = level;
+        ch.station = station;
+        ch.since = ++m_serial;
+    }
+    ch.clearSince = QDateTime();
+    // A clock set back must not hold the repeat off by as much.
+    for (auto& [number, at] : ch.sent)
+        at = std::min(at, now);
+    return ch;
+}
+
+bool AlarmEpisodes::Leave(const Key& key, const QDateTime& now, AlarmOutcome::PopUp& popUp)
+{
+    const auto it = m_channels.find(key);
+    if (it == m_channels.end())
+        return false;
+    Channel& ch = it->second;
+    if (!ch.clearSince.isValid() || now < ch.clearSince)
+        ch.clearSince = now;
+    if (ch.clearSince.secsTo(now) < Seconds(m_clearMinutes)) {
+        // Not over yet: the pop-up keeps showing the alarm's last reading.
+        popUp = AlarmOutcome::PopUp::Unchanged;
+        return false;
+    }
+    const bool booked = !ch.sent.empty();
+    m_channels.erase(it);
+    return booked;
+}
+
+bool AlarmEpisodes::Due(const Channel& ch, const QString& number, const QDateTime& now) const
+{
+    if (ch.pending.contains(number))
+        return false;
+    auto it = ch.sent.find(number);
+    if (it == ch.sent.end())
+        it = ch.sent.find(QString());
+    if (it == ch.sent.end())
+        return true;
+    const qint64 repeat = Seconds(m_repeatMinutes);
+    return repeat > 0 && it->second.secsTo(now) >= repeat;
+}
+
+void AlarmEpisodes::Finished(const AlarmMessage& message, bool sent)
+{
+    const QDateTime now = m_clock();
+    bool changed = false;
+    for (int c = 0; c < 16; ++c) {
+        if (!(message.channels & (1u << c)))
+            continue;
+        const auto it = m_channels.find({message.FacIndex, c});
+        // Of an alarm that is over: it counts for no later one.
+        if (it == m_channels.end() || it->second.since > message.id)
+            continue;
+        Channel& ch = it->second;
+        const auto pending = ch.pending.find(message.number);
+        if (pending != ch.pending.end() && pending->second == message.id)
+            ch.pending.erase(pending);
+        if (sent) {
+            ch.sent[message.number] = now;
+            changed = true;
+        }
+    }
     if (changed)
         Save();
 }
@@ -136,8 +204,10 @@ void AlarmEpisodes::Load()
             qCWarning(lcAlarm) << "alarm episodes" << m_path << "cannot be read:" << file.errorString();
         return;
     }
-    // One line per channel: station number, channel 1 … 16, "above" or
-    // "below", the UTC time of the last message, the station's name.
+    // One line per channel and number: station number, channel 1 … 16,
+    // "above" or "below", the UTC time of the last message the modem took,
+    // the station's name, the number. Without the number (older files): the
+    // time the message went to all numbers.
     while (!file.atEnd()) {
         const QStringList f = QString::fromUtf8(file.readLine()).trimmed().split(u'\t');
         if (f.size() < 4)
@@ -150,11 +220,14 @@ void AlarmEpisodes::Load()
         if (!okStation || !okChannel || FacIndex < 1 || channel < 1 || channel > 16 || !sent.isValid()
             || (f[2] != u"above"_s && f[2] != u"below"_s))
             continue;
-        Channel ch;
-        ch.level = f[2] == u"below"_s ? Level::Below : Level::Above;
-        ch.lastSent = sent.toUTC();
-        ch.station = f.size() > 4 ? f[4] : QString();
-        m_channels[{FacIndex, channel - 1}] = ch;
+        auto [it, added] = m_channels.try_emplace(Key{FacIndex, channel - 1});
+        Channel& ch = it->second;
+        if (added) {
+            ch.level = f[2] == u"below"_s ? Level::Below : Level::Above;
+            ch.station = f.size() > 4 ? f[4] : QString();
+            ch.since = ++m_serial;
+        }
+        ch.sent[f.size() > 5 ? f[5] : QString()] = sent.toUTC();
     }
 }
 
@@ -164,12 +237,14 @@ void AlarmEpisodes::Save() const
         return;
     QByteArray text;
     for (const auto& [key, ch] : m_channels) {
-        if (!ch.lastSent.isValid())
-            continue;
-        text += (QString::number(key.first) + u'\t' + QString::number(key.second + 1) + u'\t'
-                 + (ch.level == Level::Below ? u"below"_s : u"above"_s) + u'\t'
-                 + ch.lastSent.toUTC().toString(Qt::ISODate) + u'\t' + OneLine(ch.station) + u'\n')
-                    .toUtf8();
+        const QString head = QString::number(key.first) + u'\t' + QString::number(key.second + 1) + u'\t'
+            + (ch.level == Level::Below ? u"below"_s : u"above"_s) + u'\t';
+        for (const auto& [number, at] : ch.sent) {
+            QString line = head + at.toUTC().toString(Qt::ISODate) + u'\t' + OneLine(ch.station);
+            if (!number.isEmpty())
+                line += u'\t' + number;
+            text += (line + u'\n').toUtf8();
+        }
     }
     // Lost on a full disk at worst: the next alarm then sends once more.
     QSaveFile file(m_path);

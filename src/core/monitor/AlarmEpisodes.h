@@ -4,22 +4,30 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
 #include <utility>
 
 // What of the alarm check reaches the operator and the phones. A channel's
-// alarm lasts from the record that takes it beyond a limit until the record
-// that finds it back within its limits (or unwatched); crossing to the other
-// limit starts a new one. The short message of a station goes out when one of
-// its channels starts an alarm, and again while it lasts only every "repeat"
-// minutes (0: never). Closing a channel's pop-up acknowledges its alarm: the
-// pop-up stays closed and its sound silent until the alarm is over.
+// alarm (its episode) starts with the record that takes it beyond a limit and
+// ends only once it has stayed within its limits (or unwatched) for the
+// "clear" minutes (0: at the first record within), so a value that goes back
+// and forth across a limit makes one alarm, not one per crossing; crossing to
+// the other limit starts a new one. Until the alarm ends its pop-up stays as
+// it was last shown.
 //
-// The time of the last message per station and channel survives a restart in
-// a small file, so a program started again in the middle of an alarm does not
-// send it again before its repeat is due. GUI thread.
+// A station's message is due for a number when one of its channels in alarm
+// has had no message to that number in this alarm, and again while the alarm
+// lasts every "repeat" minutes (0: never). A message counts as sent only when
+// the modem took it (Finished); one on its way holds back the next to that
+// number. Closing a channel's pop-up acknowledges its alarm: the pop-up stays
+// closed and its sound silent until the alarm is over.
+//
+// The time of the last message per station, channel and number survives a
+// restart in a small file, so a program started again in the middle of an
+// alarm does not send it again before its repeat is due. GUI thread.
 class AlarmEpisodes
 {
 public:
@@ -32,13 +40,20 @@ public:
     // current time (the system clock when empty).
     explicit AlarmEpisodes(QString stateFile = QString(), Clock clock = {});
 
-    // Asked at every record; 60 until set. Negative counts as 0.
+    // Asked at every record; 60 and 10 until set. Negative counts as 0.
     void SetRepeatMinutes(std::function<int()> minutes) { m_repeatMinutes = std::move(minutes); }
+    void SetClearMinutes(std::function<int()> minutes) { m_clearMinutes = std::move(minutes); }
 
     // Narrows the check of one record of station FacIndex: acknowledged
-    // channels are neither shown nor sounded, and the short message is kept
-    // only when one is due (else its text is emptied).
-    void Apply(int FacIndex, AlarmOutcome& out);
+    // channels are neither shown nor sounded, a channel back within its
+    // limits is hidden only when its alarm ends, and `out.messages` gets the
+    // record's text for each of the numbers that a message is due for.
+    void Apply(int FacIndex, AlarmOutcome& out, const QStringList& numbers);
+
+    // What became of a message of Apply: taken by the modem (sent), or given
+    // up (replaced by a newer one, dropped); one that failed and waits to be
+    // tried again is not finished.
+    void Finished(const AlarmMessage& message, bool sent);
 
     // The operator closed the channel's pop-up; false when the channel is in
     // no alarm.
@@ -54,16 +69,29 @@ private:
         Level level = Level::Above;
         bool acknowledged = false;
         bool sound = false;
-        QDateTime lastSent;   // invalid: nothing sent in this alarm
-        QString station;      // the name it was sent for
+        quint64 since = 0;        // messages with a larger id belong to this alarm
+        QDateTime clearSince;     // the first record back within, while it stays so
+        QString station;          // the name its messages were sent for
+        // Per number the last message the modem took; "" (of an older file):
+        // for every number without one of its own.
+        std::map<QString, QDateTime> sent;
+        // Per number the message on its way that carries this channel's line.
+        std::map<QString, quint64> pending;
     };
     using Key = std::pair<int, int>;   // station, channel 0 … 15
 
+    // The channel's alarm over `level` at `now`: the one that goes on, or a new one.
+    Channel& Enter(const Key& key, Level level, const QString& station, const QDateTime& now, bool& changed);
+    // A record back within: true when that ended an alarm of which a message was sent.
+    bool Leave(const Key& key, const QDateTime& now, AlarmOutcome::PopUp& popUp);
+    bool Due(const Channel& ch, const QString& number, const QDateTime& now) const;
     void Load();
     void Save() const;
 
     QString m_path;
     Clock m_clock;
     std::function<int()> m_repeatMinutes;
+    std::function<int()> m_clearMinutes;
     std::map<Key, Channel> m_channels;
+    quint64 m_serial = 0;    // ids of alarms and messages, in the order they began
 };

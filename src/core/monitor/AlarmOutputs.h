@@ -3,6 +3,7 @@
 #include "core/monitor/AlarmCheck.h"
 
 #include <QString>
+#include <QStringList>
 
 // Where the alarm check shows its pop-ups: one per (station, channel), made on
 // its first alarm, then only shown and hidden. The windows implement it; tests
@@ -32,11 +33,15 @@ public:
     virtual void StopAll() = 0;
 };
 
-// Sends the alarm text of a record of station FacIndex as a short message; a
-// newer text of a station may take the place of one not yet sent. GUI thread.
+// Sends alarm texts as short messages. A newer message of the same station
+// and number takes the place of one not yet sent. GUI thread.
 class AlarmSmsSender
 {
 public:
     virtual ~AlarmSmsSender() = default;
-    virtual bool SendAlarmSms(int FacIndex, const QString& text) = 0;
+    // The numbers that alarm messages go to now; none while alerts are off or
+    // nothing can send them.
+    virtual QStringList Recipients() const = 0;
+    // Queues the message; false when it cannot go at all.
+    virtual bool SendAlarmSms(const AlarmMessage& message) = 0;
 };

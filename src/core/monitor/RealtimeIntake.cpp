@@ -316,8 +316,13 @@ void RealtimeIntake::CheckAlarms(const double values[16], int FacIndex, const QS
         return FindElement(code, FacIndex, name, unit);
     };
     AlarmOutcome out = EvaluateAlarms(in);
-    if (m_episodes)
-        m_episodes->Apply(FacIndex, out);
+    const QStringList numbers = m_sms && !out.smsText.isEmpty() ? m_sms->Recipients() : QStringList();
+    if (m_episodes) {
+        m_episodes->Apply(FacIndex, out, numbers);
+    } else {
+        for (const QString& number : numbers)
+            out.messages.push_back(AlarmMessage{0, FacIndex, number, out.smsText, 0});
+    }
     for (int c = 0; c < 16; ++c) {
         if (!m_popups)
             break;
@@ -331,8 +336,8 @@ void RealtimeIntake::CheckAlarms(const double values[16], int FacIndex, const QS
         if (m_sound && !m_sound->PlayLooped(ResolveSoundPath(out.wavFile)))
             m_sound->PlayBuiltInLooped();
     }
-    if (!out.smsText.isEmpty() && m_sms)
-        m_sms->SendAlarmSms(FacIndex, out.smsText);
+    for (const AlarmMessage& message : out.messages)
+        m_sms->SendAlarmSms(message);
 }
 
 bool RealtimeIntake::FindElement(int code, int FacIndex, QString& name, QString& unit) const

@@ -21,5 +21,8 @@ inline constexpr unsigned kStrSmsFailed = 10002;      // %s: the number
 inline constexpr unsigned kStrBadNumber = 10003;      // %s: the number
 inline constexpr unsigned kStrSmsReplaced = 20400;    // %s: the number
 inline constexpr unsigned kStrNotSentUntilConnect = 20401;
+inline constexpr unsigned kStrSmsDropped = 22100;     // %1: how many, %2: the numbers
+inline constexpr unsigned kStrSmsLeftAtEnd = 22101;   // %1: how many, %2: the numbers
+inline constexpr unsigned kStrSmsWaitsForConnect = 22102;   // %s: the number
 
 } // namespace SmsIds

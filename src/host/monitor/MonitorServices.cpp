@@ -26,6 +26,10 @@ MonitorServices::MonitorServices(StationRegistry& registry, FrameStatus& status,
     m_sms->LoadSettings(SmsIni::Path());
     m_intake->SetSmsSender(m_sms.get());
     m_episodes->SetRepeatMinutes([sms = m_sms.get()] { return sms->Settings().repeatMinutes; });
+    m_episodes->SetClearMinutes([sms = m_sms.get()] { return sms->Settings().clearMinutes; });
+    // A message counts for its alarm once the modem took it.
+    connect(m_sms.get(), &SmsService::Finished, this,
+            [this](const AlarmMessage& message, bool sent) { m_episodes->Finished(message, sent); });
     m_intake->SetAlarmEpisodes(m_episodes.get());
     // The "X" of a pop-up acknowledges its alarm; the sound stops with the
     // last alarm that asked for it.
@@ -53,6 +57,7 @@ MonitorServices::~MonitorServices()
     m_intake->SetSmsSender(nullptr);
     m_intake->SetAlarmEpisodes(nullptr);
     m_popups->onClosedByOperator = nullptr;
+    m_sms->disconnect(this);
     delete m_smsDialog;
 }
 

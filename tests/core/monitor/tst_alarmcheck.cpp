@@ -70,14 +70,17 @@ AlarmInput Station()
 struct Step
 {
     double value;
-    int minute;
+    double minute;
     QString expect;
 };
 using Steps = QList<Step>;
 
 constexpr double kClose = std::numeric_limits<double>::quiet_NaN();
 
-// What reaches the operator and the phones of one record through the episodes.
+const QString kPhone = u"13900000001"_s;
+
+// What reaches the operator and the phones of one record through the
+// episodes, with one number whose modem takes every message at once.
 QString Through(AlarmEpisodes& episodes, double value, int FacIndex = 1, const QString& name = u"North"_s)
 {
     AlarmInput in = Station();
@@ -85,9 +88,11 @@ QString Through(AlarmEpisodes& episodes, double value, int FacIndex = 1, const Q
     in.configs[0] = Limits(0, 30, true);
     in.values[0] = value;
     AlarmOutcome out = EvaluateAlarms(in);
-    episodes.Apply(FacIndex, out);
+    episodes.Apply(FacIndex, out, {kPhone});
+    for (const AlarmMessage& message : out.messages)
+        episodes.Finished(message, true);
     QString got;
-    if (!out.smsText.isEmpty())
+    if (!out.messages.empty())
         got += u'M';
     if (out.popUp[0] == PopUp::Show)
         got += u'P';
@@ -115,6 +120,8 @@ private slots:
     void episodes_data();
     void episodes();
     void episodesSurviveARestart();
+    void messageCountsOnceTheModemTookIt();
+    void numbersAndOlderFilesAfterARestart();
     void unsavedEpisodesAreLogged();
     void valueTexts_data();
     void valueTexts();
@@ -224,36 +231,52 @@ void TestAlarmCheck::soundOfTheLaterChannel()
 void TestAlarmCheck::episodes_data()
 {
     QTest::addColumn<int>("repeatMinutes");
+    QTest::addColumn<int>("clearMinutes");
     QTest::addColumn<Steps>("steps");
-    QTest::newRow("a lasting alarm repeats after the set minutes") << 60 << Steps{
+    QTest::newRow("a lasting alarm repeats after the set minutes") << 60 << 0 << Steps{
         {35, 0, u"MPS"_s}, {35, 1, u"PS"_s}, {36, 59, u"PS"_s}, {35, 60, u"MPS"_s}, {35, 100, u"PS"_s},
         {35, 120, u"MPS"_s}};
-    QTest::newRow("0 never repeats") << 0 << Steps{{35, 0, u"MPS"_s}, {35, 600, u"PS"_s}, {35, 6000, u"PS"_s}};
-    QTest::newRow("back within the limits, then across again") << 60 << Steps{
+    QTest::newRow("0 never repeats") << 0 << 0 << Steps{{35, 0, u"MPS"_s}, {35, 600, u"PS"_s}, {35, 6000, u"PS"_s}};
+    QTest::newRow("clear 0: back within the limits, then across again") << 60 << 0 << Steps{
         {35, 0, u"MPS"_s}, {20, 1, u"H"_s}, {20, 2, u"H"_s}, {31, 3, u"MPS"_s}};
-    QTest::newRow("over one limit, then under the other") << 60 << Steps{
+    QTest::newRow("over one limit, then under the other") << 60 << 0 << Steps{
         {35, 0, u"MPS"_s}, {-5, 1, u"MPS"_s}, {-6, 2, u"PS"_s}};
-    QTest::newRow("a missing value neither ends nor starts one") << 60 << Steps{
-        {35, 0, u"MPS"_s}, {32767, 1, u"-"_s}, {35, 2, u"PS"_s}};
-    QTest::newRow("closed pop-up and sound stay off until back within") << 60 << Steps{
+    QTest::newRow("a missing value neither ends nor starts one") << 60 << 10 << Steps{
+        {35, 0, u"MPS"_s}, {32767, 1, u"-"_s}, {35, 2, u"PS"_s}, {20, 3, u"-"_s}, {32767, 20, u"-"_s},
+        {35, 21, u"MPS"_s}};
+    QTest::newRow("clear 0: closed pop-up and sound stay off until back within") << 60 << 0 << Steps{
         {35, 0, u"MPS"_s}, {kClose, 1, {}}, {35, 1, u"-"_s}, {35, 30, u"-"_s},
         // The phones are not told of the acknowledgement: the repeat still goes.
         {35, 60, u"M"_s}, {10, 61, u"H"_s}, {35, 62, u"MPS"_s}};
-    QTest::newRow("a clock set back does not hold the repeat off") << 60 << Steps{
+    QTest::newRow("a clock set back does not hold the repeat off") << 60 << 0 << Steps{
         {35, 600, u"MPS"_s}, {35, 0, u"PS"_s}, {35, 59, u"PS"_s}, {35, 60, u"MPS"_s}};
+    // Polls 3 s apart: the pop-up keeps the last alarm while the value is back.
+    QTest::newRow("back and forth across a limit is one alarm") << 60 << 10 << Steps{
+        {35, 0, u"MPS"_s}, {20, 0.05, u"-"_s}, {35, 0.1, u"PS"_s}, {20, 0.15, u"-"_s}, {35, 0.2, u"PS"_s},
+        {20, 1, u"-"_s}, {20, 10.95, u"-"_s}, {20, 11, u"H"_s}, {35, 11.05, u"MPS"_s}};
+    QTest::newRow("closed pop-up stays closed across crossings") << 60 << 10 << Steps{
+        {35, 0, u"MPS"_s}, {kClose, 0.05, {}}, {20, 0.1, u"-"_s}, {35, 0.15, u"-"_s}, {20, 5, u"-"_s},
+        {35, 9, u"-"_s}, {20, 9.05, u"-"_s}, {20, 19.1, u"H"_s}, {35, 20, u"MPS"_s}};
+    QTest::newRow("a crossing back after the repeat is due sends") << 10 << 10 << Steps{
+        {35, 0, u"MPS"_s}, {20, 1, u"-"_s}, {35, 5, u"PS"_s}, {20, 6, u"-"_s}, {35, 10, u"MPS"_s}};
+    // Nothing came while the value was back: it has been within for long enough.
+    QTest::newRow("a station silent while back within") << 60 << 10 << Steps{
+        {35, 0, u"MPS"_s}, {20, 1, u"-"_s}, {35, 30, u"MPS"_s}};
 }
 
 void TestAlarmCheck::episodes()
 {
     QFETCH(int, repeatMinutes);
+    QFETCH(int, clearMinutes);
     QFETCH(Steps, steps);
     const QDateTime start(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC);
     QDateTime now = start;
     AlarmEpisodes episodes(QString(), [&now] { return now; });
     episodes.SetRepeatMinutes([repeatMinutes] { return repeatMinutes; });
+    episodes.SetClearMinutes([clearMinutes] { return clearMinutes; });
     for (qsizetype i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
-        now = start.addSecs(step.minute * 60);
+        now = start.addMSecs(qRound64(step.minute * 60000));
         if (std::isnan(step.value)) {
             QVERIFY(episodes.Acknowledge(1, 0));
             QVERIFY(!episodes.AnyUnacknowledgedSound());
@@ -284,6 +307,7 @@ void TestAlarmCheck::episodesSurviveARestart()
         // but station 2 went back within its limits meanwhile and station 3 is
         // now another station.
         AlarmEpisodes second(file, clock);
+        second.SetClearMinutes([] { return 0; });
         QCOMPARE(Through(second, 35), u"PS"_s);
         QCOMPARE(Through(second, 20, 2), u"H"_s);
         QCOMPARE(Through(second, -5, 3, u"South"_s), u"MPS"_s);
@@ -309,6 +333,108 @@ void TestAlarmCheck::episodesSurviveARestart()
     garbage.close();
     AlarmEpisodes fifth(file, clock);
     QCOMPARE(Through(fifth, 35), u"MPS"_s);
+}
+
+void TestAlarmCheck::messageCountsOnceTheModemTookIt()
+{
+    const QString a = u"13900000001"_s;
+    const QString b = u"13900000002"_s;
+    const QString c = u"13900000003"_s;
+    const QDateTime start(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC);
+    QDateTime now = start;
+    AlarmEpisodes episodes(QString(), [&now] { return now; });
+    episodes.SetClearMinutes([] { return 0; });
+    // The numbers a record of `value` at `seconds` sends to (its messages
+    // kept); channel 1 stays within its limits.
+    std::vector<AlarmMessage> messages;
+    const auto record = [&](double value, int seconds, const QStringList& numbers) {
+        now = start.addSecs(seconds);
+        AlarmInput in = Station();
+        in.configs[0] = Limits(0, 30);
+        in.configs[1] = Limits(0, 90);
+        in.values[0] = value;
+        in.values[1] = 50;
+        AlarmOutcome out = EvaluateAlarms(in);
+        episodes.Apply(1, out, numbers);
+        messages = out.messages;
+        QStringList to;
+        // Each carries the record's text and is booked to channel 0 alone.
+        for (const AlarmMessage& m : messages)
+            to.append(m.channels == 1 && m.text == out.smsText ? m.number : u"wrong "_s + m.number);
+        return to;
+    };
+    QCOMPARE(record(35, 0, {a, b}), (QStringList{a, b}));
+    const AlarmMessage toA = messages[0];
+    const AlarmMessage toB = messages[1];
+    episodes.Finished(toA, true);
+    // b's message waits in the queue: nothing more goes while it does.
+    QCOMPARE(record(35, 3, {a, b}), QStringList());
+    // Given up: b's message is due again, a has had its own.
+    episodes.Finished(toB, false);
+    QCOMPARE(record(35, 6, {a, b}), QStringList{b});
+    const AlarmMessage late = messages[0];
+    // A number added (or alerts switched on) during the alarm gets it.
+    QCOMPARE(record(35, 9, {a, b, c}), QStringList{c});
+    QCOMPARE(record(35, 12, {a, b, c}), QStringList());
+    // b's second message is taken only after that alarm is over and another
+    // began: it counts for the alarm it was sent for, not for the new one.
+    record(20, 15, {a, b, c});
+    QCOMPARE(record(35, 18, {a, b, c}), (QStringList{a, b, c}));
+    episodes.Finished(late, true);
+    episodes.Finished(messages[0], true);
+    episodes.Finished(messages[1], false);
+    QCOMPARE(record(35, 21, {a, b, c}), QStringList{b});
+}
+
+void TestAlarmCheck::numbersAndOlderFilesAfterARestart()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"AlarmSent.txt"_s);
+    const QString a = u"13900000001"_s;
+    const QString b = u"13900000002"_s;
+    const QDateTime start(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC);
+    QDateTime now = start;
+    const auto clock = [&now] { return now; };
+    const auto numbersOf = [&](AlarmEpisodes& episodes, double value, bool take) {
+        AlarmInput in = Station();
+        in.configs[0] = Limits(0, 30);
+        in.values[0] = value;
+        AlarmOutcome out = EvaluateAlarms(in);
+        episodes.Apply(1, out, {a, b});
+        QStringList to;
+        for (const AlarmMessage& m : out.messages) {
+            to.append(m.number);
+            // Only a's modem works.
+            if (take)
+                episodes.Finished(m, m.number == a);
+        }
+        return to;
+    };
+    {
+        AlarmEpisodes first(file, clock);
+        QCOMPARE(numbersOf(first, 35, true), (QStringList{a, b}));
+    }
+    now = start.addSecs(5 * 60);
+    {
+        // The message that never went is due after the restart, the one that went is not.
+        AlarmEpisodes second(file, clock);
+        QCOMPARE(numbersOf(second, 35, false), QStringList{b});
+    }
+    // A file of a version that booked a message for all numbers at once.
+    QFile older(file);
+    QVERIFY(older.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    older.write("1\t1\tabove\t2024-05-17T08:00:00Z\tNorth\n");
+    older.close();
+    now = start.addSecs(10 * 60);
+    {
+        AlarmEpisodes third(file, clock);
+        QCOMPARE(numbersOf(third, 35, false), QStringList());
+    }
+    now = start.addSecs(60 * 60);
+    {
+        AlarmEpisodes fourth(file, clock);
+        QCOMPARE(numbersOf(fourth, 35, false), (QStringList{a, b}));
+    }
 }
 
 void TestAlarmCheck::unsavedEpisodesAreLogged()

@@ -43,10 +43,12 @@ class TeeSms : public AlarmSmsSender
 {
 public:
     explicit TeeSms(SmsService& service) : m_service(service) {}
-    bool SendAlarmSms(int FacIndex, const QString& text) override
+    QStringList Recipients() const override { return m_service.Recipients(); }
+    bool SendAlarmSms(const AlarmMessage& message) override
     {
-        texts.append(text);
-        return m_service.SendAlarmSms(FacIndex, text);
+        if (!texts.contains(message.text))
+            texts.append(message.text);
+        return m_service.SendAlarmSms(message);
     }
     QStringList texts;
 
@@ -55,12 +57,15 @@ private:
 };
 
 // A frame with one station, "北山站", whose channel 1 (air temperature)
-// alarms outside 0 … 30, and an intake that stores and checks its records.
+// alarms outside 0 … 30, and an intake that stores and checks its records at
+// the time `now`.
 struct AlarmStation
 {
     TempDatabases dbs;
     MainFrameState frame;
     std::unique_ptr<RealtimeIntake> intake;
+    std::unique_ptr<AlarmEpisodes> episodes;
+    QDateTime now{QDate(2024, 5, 17), QTime(8, 0), Qt::UTC};
 
     bool Make()
     {
@@ -88,6 +93,33 @@ struct AlarmStation
         intake = std::make_unique<RealtimeIntake>(frame.Registry(), frame.Status());
         QString error;
         return intake->SetDBConn(dbs.Fresh(DbEngine::Sqlite, &error));
+    }
+
+    // The alarms' messages go to the service as the program sends them:
+    // through episodes (made anew from the program folder's file, as at a
+    // start) on the settings of the service and booked by its answers.
+    void Watch(SmsService& service)
+    {
+        episodes = std::make_unique<AlarmEpisodes>(AlarmEpisodes::DefaultPath(), [this] { return now; });
+        episodes->SetRepeatMinutes([&service] { return service.Settings().repeatMinutes; });
+        episodes->SetClearMinutes([&service] { return service.Settings().clearMinutes; });
+        QObject::disconnect(&service, &SmsService::Finished, intake.get(), nullptr);
+        QObject::connect(&service, &SmsService::Finished, intake.get(),
+                         [this](const AlarmMessage& message, bool sent) { episodes->Finished(message, sent); });
+        intake->SetSmsSender(&service);
+        intake->SetAlarmEpisodes(episodes.get());
+    }
+
+    // A record every `every` s for `seconds` s from `now` on, each one's
+    // messages handled before the next comes.
+    void Cycle(SmsService& service, double value, int seconds, int every = 3)
+    {
+        for (int t = 0; t < seconds; t += every) {
+            Record(value, now);
+            service.WaitIdle();
+            QCoreApplication::processEvents();
+            now = now.addSecs(every);
+        }
     }
 
     // A record of the station taken at `at`, stored and checked.
@@ -128,6 +160,10 @@ private slots:
     void silentModemIsNoConnection();
     void newerTextTakesThePlaceOfAnUnsentOne();
     void lastingAlarmSendsOncePerNumber();
+    void failedMessagesWaitForTheModem();
+    void alertsSwitchedOnDuringAnAlarmSend();
+    void valueBackAndForthIsOneAlarm();
+    void givenUpMessagesAreCounted();
 
 private:
     // A service on the port of the simulator, alerts on, the numbers given.
@@ -267,11 +303,13 @@ void TestSmsService::operatorDisconnectIsRespected()
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.at(0).at(1).toBool(), false);
     QVERIFY(sim.messages().isEmpty());
-    // Connecting again by hand lets the messages through.
+    QCOMPARE(service->Waiting(), 1);
+    QVERIFY(ReadLog().contains(LoadResString(SmsIds::kStrSmsWaitsForConnect).replace(u"%s"_s, u"13900000005"_s)));
+    // Connecting again by hand sends what waits, at once.
     QCOMPARE(service->Connect(), std::optional<int>(1));
-    QVERIFY(service->SendAlarmSms(1, u"alarm"_s));
     service->WaitIdle();
     QCOMPARE(sim.messages(), QStringList{u"13900000005\t1\talarm"_s});
+    QCOMPARE(service->Waiting(), 0);
     service->Disconnect();
 }
 
@@ -366,22 +404,15 @@ void TestSmsService::lastingAlarmSendsOncePerNumber()
     GsmSimProcess sim;
     QVERIFY(sim.isValid());
     auto service = Service(sim, {u"13900000011"_s, u"13900000012"_s});
+    // An alarm ends at the first record back within its limits.
+    SmsSettings settings = service->Settings();
+    settings.clearMinutes = 0;
+    service->SetSettings(settings);
     AlarmStation station;
     QVERIFY(station.Make());
-    QDateTime now(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC);
-    const auto clock = [&now] { return now; };
-    const QString stateFile = AlarmEpisodes::DefaultPath();
-    auto episodes = std::make_unique<AlarmEpisodes>(stateFile, clock);
-    episodes->SetRepeatMinutes([&service] { return service->Settings().repeatMinutes; });
-    station.intake->SetSmsSender(service.get());
-    station.intake->SetAlarmEpisodes(episodes.get());
-    // A record every 3 s (or as told) for so many seconds.
+    station.Watch(*service);
     const auto cycle = [&](double value, int seconds, int every = 3) {
-        for (int t = 0; t < seconds; t += every) {
-            station.Record(value, now);
-            now = now.addSecs(every);
-        }
-        service->WaitIdle();
+        station.Cycle(*service, value, seconds, every);
     };
 
     // Ten minutes above the upper limit: one message to each number.
@@ -398,9 +429,7 @@ void TestSmsService::lastingAlarmSendsOncePerNumber()
     QVERIFY(sim.messages()[3].contains(u"[2024-05-17 08:10:30]"_s));
 
     // A restart in the middle of that alarm sends nothing before the repeat is due ...
-    episodes = std::make_unique<AlarmEpisodes>(stateFile, clock);
-    episodes->SetRepeatMinutes([&service] { return service->Settings().repeatMinutes; });
-    station.intake->SetAlarmEpisodes(episodes.get());
+    station.Watch(*service);
     cycle(36.0, 300);
     QCOMPARE(sim.messages().size(), 4);
     // ... and then, while it lasts, once every 60 minutes.
@@ -408,13 +437,136 @@ void TestSmsService::lastingAlarmSendsOncePerNumber()
     QCOMPARE(sim.messages().size(), 6);
     QVERIFY(sim.messages()[5].contains(u"[2024-05-17 09:10:30]"_s));
     // RepeatMinutes 0: never again while it lasts.
-    SmsSettings settings = service->Settings();
     settings.repeatMinutes = 0;
     service->SetSettings(settings);
-    now = now.addDays(1);
+    station.now = station.now.addDays(1);
     cycle(36.0, 30);
     QCOMPARE(sim.messages().size(), 6);
     service->Disconnect();
+}
+
+void TestSmsService::failedMessagesWaitForTheModem()
+{
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    // The modem is not plugged in: its port names a device that is not there yet.
+    const QString device = m_app->filePath(u"ttyModem");
+    QVERIFY(ProgramConfig().SetSerialDevice(kPort, device));
+    SmsService service(LibraryPath());
+    QVERIFY(service.LoadLibrary());
+    service.SetSettings(SmsSettings{true, kPort, 9600, {u"13900000021"_s, u"13900000022"_s}});
+    service.SetRetryInterval(200);
+    QSignalSpy sent(&service, &SmsService::Sent);
+    AlarmStation station;
+    QVERIFY(station.Make());
+    station.Watch(service);
+
+    station.Cycle(service, 35.2, 6);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(0), (QVariantList{u"13900000021"_s, false}));
+    QCOMPARE(sent.at(1), (QVariantList{u"13900000022"_s, false}));
+    const QString log = ReadLog();
+    for (const QString& number : {u"13900000021"_s, u"13900000022"_s})
+        QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsFailed).replace(u"%s"_s, number)));
+    QCOMPARE(service.Waiting(), 2);
+
+    // Plugged in: what waits goes at the next try, and the alarm is then booked.
+    QVERIFY(QFile::link(sim.device(), device));
+    // Opening the modem takes the library some seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
+    const QString head = u"\t1\t[2024-05-17 08:00:00]北山站:"_s;
+    QVERIFY2(sim.messages()[0].startsWith(u"13900000021"_s + head), qPrintable(sim.messages()[0]));
+    QVERIFY2(sim.messages()[1].startsWith(u"13900000022"_s + head), qPrintable(sim.messages()[1]));
+    station.Cycle(service, 35.2, 120);
+    QCOMPARE(sim.messages().size(), 2);
+    QCOMPARE(service.Waiting(), 0);
+    // Booked for good: a restart during the alarm sends nothing either.
+    station.Watch(service);
+    station.Cycle(service, 35.2, 30);
+    QCOMPARE(sim.messages().size(), 2);
+    service.Disconnect();
+}
+
+void TestSmsService::alertsSwitchedOnDuringAnAlarmSend()
+{
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    auto service = Service(sim, {u"13900000031"_s});
+    SmsSettings settings = service->Settings();
+    settings.on = false;
+    service->SetSettings(settings);
+    AlarmStation station;
+    QVERIFY(station.Make());
+    station.Watch(*service);
+    station.Cycle(*service, 35.2, 30);
+    QVERIFY(sim.messages().isEmpty());
+    // Switched on (as Save does) while the alarm lasts: its message goes.
+    settings.on = true;
+    service->SetSettings(settings);
+    station.Cycle(*service, 35.2, 30);
+    QCOMPARE(sim.messages().size(), 1);
+    QVERIFY(sim.messages()[0].contains(u"[2024-05-17 08:00:30]"_s));
+    service->Disconnect();
+}
+
+void TestSmsService::valueBackAndForthIsOneAlarm()
+{
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    auto service = Service(sim, {u"13900000041"_s, u"13900000042"_s});
+    AlarmStation station;
+    QVERIFY(station.Make());
+    FakeAlarmPopups popups;
+    station.intake->SetAlarmPopups(&popups);
+    station.Watch(*service);
+    // Above and back within on alternate polls 3 s apart, for 63 s.
+    const auto alternate = [&](int polls) {
+        for (int i = 0; i < polls; ++i)
+            station.Cycle(*service, i % 2 == 0 ? 35.2 : 20.0, 3);
+    };
+    alternate(22);
+    QCOMPARE(sim.messages().size(), 2);
+    QVERIFY(popups.hidden.isEmpty());
+    QVERIFY(popups.IsVisible(1, 0));
+    // Within the limits for the default ten minutes: the alarm is over, and
+    // the next crossing is a new one.
+    station.Cycle(*service, 20.0, 600);
+    QCOMPARE(popups.hidden, (QList<std::pair<int, int>>{{1, 0}}));
+    station.Cycle(*service, 35.2, 3);
+    QCOMPARE(sim.messages().size(), 4);
+    QVERIFY(sim.messages()[3].contains(u"[2024-05-17 08:11:06]"_s));
+    // ClearMinutes 0: every crossing is an alarm, as it was.
+    SmsSettings settings = service->Settings();
+    settings.clearMinutes = 0;
+    service->SetSettings(settings);
+    alternate(5);
+    QCOMPARE(sim.messages().size(), 8);
+    QCOMPARE(popups.hidden.size(), 3);
+    service->Disconnect();
+}
+
+void TestSmsService::givenUpMessagesAreCounted()
+{
+    auto service = std::make_unique<SmsService>(LibraryPath());
+    QVERIFY(service->LoadLibrary());
+    QVERIFY(ProgramConfig().SetSerialDevice(kPort, m_app->filePath(u"no-such-tty")));
+    service->SetSettings(SmsSettings{true, kPort, 9600, {u"13900000051"_s, u"13900000052"_s}});
+    QSignalSpy finished(service.get(), &SmsService::Finished);
+    QVERIFY(service->SendAlarmSms(1, u"north"_s));
+    QVERIFY(service->SendAlarmSms(2, u"south"_s));
+    service->WaitIdle();
+    QCOMPARE(service->Waiting(), 4);
+    QVERIFY(finished.isEmpty());
+    // A number taken off the list: what waits for it is given up, and counted.
+    service->SetSettings(SmsSettings{true, kPort, 9600, {u"13900000051"_s}});
+    QCOMPARE(service->Waiting(), 2);
+    QCOMPARE(finished.size(), 2);
+    QCOMPARE(finished.at(0).at(1).toBool(), false);
+    QVERIFY(ReadLog().contains(
+        LoadResString(SmsIds::kStrSmsDropped).arg(2).arg(u"13900000052"_s)));
+    // So is what still waits when the program ends.
+    service.reset();
+    QVERIFY(ReadLog().contains(LoadResString(SmsIds::kStrSmsLeftAtEnd).arg(2).arg(u"13900000051"_s)));
 }
 
 CORVANE_TEST(TestSmsService)

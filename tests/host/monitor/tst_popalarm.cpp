@@ -8,6 +8,8 @@
 #include "core/common/ResStrings.h"
 #include "core/monitor/AlarmEpisodes.h"
 #include "core/monitor/RealtimeIntake.h"
+#include "core/monitor/SmsService.h"
+#include "core/monitor/SmsSettings.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellFrameState.h"
@@ -151,11 +153,18 @@ void TestPopAlarm::closingAcknowledgesUntilBackWithin()
     QTest::mouseClick(popup->findChild<QWidget*>(u"label1227"_s), Qt::LeftButton);
     QVERIFY(!popup->isVisible());
     QVERIFY(services.Episodes().IsAcknowledged(1, 0));
-    // The same alarm goes on: the pop-up stays closed.
+    // The same alarm goes on, also across a short while back within its
+    // limits: the pop-up stays closed.
     record(36);
+    record(20);
     record(34);
     QVERIFY(!popup->isVisible());
-    // Back within the limits and over again: a new alarm shows.
+    QVERIFY(services.Episodes().IsAcknowledged(1, 0));
+    // An alarm that ends at the first record back within: over again is a
+    // new alarm, and it shows.
+    SmsSettings settings = services.Sms().Settings();
+    settings.clearMinutes = 0;
+    services.Sms().SetSettings(settings);
     record(20);
     QVERIFY(!services.Episodes().IsAcknowledged(1, 0));
     record(31);
