@@ -1,5 +1,6 @@
 #include "tools/weathersite/SitePages.h"
 
+#include "core/common/CommonHelpers.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
 #include "tools/weathersite/SiteIds.h"
@@ -104,7 +105,7 @@ QString CsvField(QStringView text)
 
 QString SiteValueText(double value, int dots)
 {
-    if (std::fabs(value - 32767.0) <= 1e-6 || !std::isfinite(value))
+    if (IsMissingValue(value) || !std::isfinite(value))
         return u"-"_s;
     return FormatFixed(value, std::clamp(dots, 0, 6));
 }

@@ -112,6 +112,7 @@ void TestHistoryImport::storedValuesRoundAndKeepMissing()
     QCOMPARE(HistoryImporter::StoredValue(12.346, 2), 12.35);
     QCOMPARE(HistoryImporter::StoredValue(-0.05, 1), -0.1);
     QCOMPARE(HistoryImporter::StoredValue(32767.0000004, 1), 32767.0);
+    QCOMPARE(HistoryImporter::StoredValue(32767.0005, 3), 32767.0);
     QCOMPARE(HistoryImporter::StoredValue(7.6, 0), 8.0);
 }
 

@@ -66,6 +66,7 @@ void TestSitePages::valueText_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("missing") << 32767.0 << 1 << u"-"_s;
     QTest::newRow("missing within 1e-6") << 32767.0000005 << 2 << u"-"_s;
+    QTest::newRow("missing within 0.001") << 32767.0005 << 2 << u"-"_s;
     QTest::newRow("near missing") << 32767.01 << 2 << u"32767.01"_s;
     QTest::newRow("decimals") << 23.4 << 1 << u"23.4"_s;
     QTest::newRow("negative") << -5.25 << 2 << u"-5.25"_s;
