@@ -95,6 +95,7 @@ private slots:
     void secondInstanceRaisesTheFirst();
     void deletingTheCurrentStationMovesTitleAndStatus();
     void failingStoreKeepsItsOwnPane();
+    void localFileStandingInForTheServerIsShown();
     void emptyBalloonTextShowsNothing();
     void terminationSignalClosesWithoutQuestion();
     void signalEndsTheProgramAtTheLogin();
@@ -451,6 +452,29 @@ void TestMainFrame::failingStoreKeepsItsOwnPane()
     QCOMPARE(frame.StatusPaneText(0), u"[North Ridge]busy"_s);
     frame.State().Status().SetStoreStatus(QString());
     QVERIFY(!frame.StorePaneVisible());
+}
+
+void TestMainFrame::localFileStandingInForTheServerIsShown()
+{
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations().mid(0, 2)));
+    {
+        CMainFrame frame;
+        StartUp(frame);
+        QVERIFY(!frame.FallbackPaneVisible());
+    }
+    // A start fell back from the server to the local file.
+    ProgramConfig config;
+    config.SetDbType(0);
+    config.SetDbLocalFallback(true);
+    CMainFrame frame;
+    StartUp(frame);
+    QVERIFY(frame.FallbackPaneVisible());
+    QCOMPARE(frame.StatusPaneText(3), u"Readings go to the local file, not the server"_s);
+    // Station texts and a failing store do not take its place.
+    frame.State().Status().SetStationStatusText(u"[North Ridge]busy"_s, 1);
+    frame.State().Status().SetStoreStatus(u"Database file x cannot store: 12 readings are waiting"_s);
+    QVERIFY(frame.FallbackPaneVisible());
+    QCOMPARE(frame.StatusPaneText(3), u"Readings go to the local file, not the server"_s);
 }
 
 void TestMainFrame::emptyBalloonTextShowsNothing()
