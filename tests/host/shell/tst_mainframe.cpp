@@ -400,15 +400,12 @@ void TestMainFrame::secondInstanceRaisesTheFirst()
     QVERIFY(StartCorvane(second, SingleInstance::RuntimeFolder(), home.path()));
     QTRY_VERIFY_WITH_TIMEOUT(frame.windowState() & Qt::WindowMaximized, 15000);
     QVERIFY(!frame.isMinimized());
-    // The second start says why it ends, and waits for the operator to read it.
-    QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += second.readAllStandardError()).contains(QFile::encodeName(home.path())),
-                             15000);
-    QCOMPARE(second.state(), QProcess::Running);
-    second.terminate();
-    QVERIFY(second.waitForFinished(5000));
+    // The second start, without a display of its own, says why it ends on its
+    // standard error and ends at once.
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 5000);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), CCorvaneApp::kExitAlreadyRunning);
+    QVERIFY(second.readAllStandardError().contains(QFile::encodeName(home.path())));
     // The second start touched nothing of the program folder it was refused.
     QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QFileInfo(first.LockPath()).fileName()});
