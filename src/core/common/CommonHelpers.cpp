@@ -2,7 +2,6 @@
 
 #include <sys/utsname.h>
 
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -87,7 +86,3 @@ QDateTime WallClockFromText(QStringView text)
     return QDateTime(date, time, Qt::UTC);
 }
 
-bool IsMissingValue(double value)
-{
-    return std::fabs(value - kMissingValue) < 0.001;
-}

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cmath>
+
 // Plausibility of a logger's date and time (no seconds): year from 2000 on, a
 // real day of that month (Gregorian leap years), hour 0-23, minute 0-59.
 bool IsValidDateTime(int year, int month, int day, int hour, int minute);
@@ -25,5 +27,9 @@ void DetectOs(int& bitness, int& osCode);
 inline constexpr double kMissingValue = 32767.0;
 // Whether a value stands for "no value": 32767 and everything within 0.001 of it
 // (a mark that went through a float column or a scaling comes back a little off).
-// Every count, sum and listing decides by this one rule.
-bool IsMissingValue(double value);
+// Every count, sum and listing decides by this one rule. Inline: the device
+// decode asks it for every bearing it would fold.
+inline bool IsMissingValue(double value)
+{
+    return std::fabs(value - kMissingValue) < 0.001;
+}
