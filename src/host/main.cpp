@@ -1,4 +1,5 @@
 #include "host/shell/CorvaneApp.h"
+#include "ui/ProgramStart.h"
 
 #include <QApplication>
 
@@ -7,6 +8,8 @@
 int main(int argc, char** argv)
 {
     CCorvaneApp::PreferXcb();
+    if (ProgramStart::CurrentDisplay() == ProgramStart::DisplayKind::None && CCorvaneApp::RefusedWithoutDisplay(argc, argv))
+        return CCorvaneApp::kExitAlreadyRunning;
     QApplication qtApp(argc, argv);
     qtApp.setApplicationName(QStringLiteral("corvane"));
     const ProgramStart::Preparation prepared = CCorvaneApp::PrepareInBackground();

@@ -25,6 +25,34 @@ void PreferXcb()
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+DisplayKind DisplayOf(const QString& platform, bool x11, bool wayland)
+{
+    if (platform.isEmpty())
+        return x11 || wayland ? DisplayKind::Screen : DisplayKind::None;
+    // Qt takes the first of the list that it can start.
+    for (const QString& entry : platform.split(u';', Qt::SkipEmptyParts)) {
+        const QString name = entry.section(u':', 0, 0).trimmed();
+        if (name == u"offscreen"_s || name == u"minimal"_s)
+            return DisplayKind::Unseen;
+        if (name == u"xcb"_s) {
+            if (x11)
+                return DisplayKind::Screen;
+        } else if (name.startsWith(u"wayland"_s)) {
+            if (wayland)
+                return DisplayKind::Screen;
+        } else {
+            return DisplayKind::Screen;   // a framebuffer, VNC, EGL: its own screen
+        }
+    }
+    return DisplayKind::None;
+}
+
+DisplayKind CurrentDisplay()
+{
+    return DisplayOf(qEnvironmentVariable("QT_QPA_PLATFORM"), !qEnvironmentVariableIsEmpty("DISPLAY"),
+                     !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+}
+
 void ApplyLanguage(int language)
 {
     const QLocale locale = language == 0 ? QLocale(QLocale::Chinese, QLocale::China)

@@ -2,6 +2,7 @@
 
 
 #include <QFuture>
+#include <QString>
 
 #include <functional>
 
@@ -12,6 +13,17 @@ namespace ProgramStart {
 // chosen (before the QApplication is built): under Wayland a program can neither
 // place nor raise its own windows.
 void PreferXcb();
+
+// Where the program's windows would appear: on a screen; where nobody sees them
+// (the offscreen and minimal platforms, as in tests); or nowhere, as under cron,
+// a service or a login without a desktop, when Qt cannot even build the GUI
+// application. platform is QT_QPA_PLATFORM (a list separated by ';', each name
+// with options after ':'), x11 and wayland whether DISPLAY and WAYLAND_DISPLAY
+// name a display.
+enum class DisplayKind { Screen, Unseen, None };
+DisplayKind DisplayOf(const QString& platform, bool x11, bool wayland);
+// The same from the environment of the moment.
+DisplayKind CurrentDisplay();
 
 // The interface font (12 pixels, a face with the Chinese glyphs), the default
 // locale of the language (0 Chinese, else English), which the display controls

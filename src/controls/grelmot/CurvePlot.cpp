@@ -1,6 +1,7 @@
 #include "controls/grelmot/CurvePlot.h"
 
 #include "controls/common/MeterPaint.h"
+#include "core/common/CommonHelpers.h"
 
 #include <QDataStream>
 #include <QFontMetrics>
@@ -155,7 +156,7 @@ void CCurvePlot::Trim()
 
 bool CCurvePlot::IsPlotted(double value)
 {
-    return std::isfinite(value) && std::fabs(value - 32767.0) > 1e-6;
+    return std::isfinite(value) && !IsMissingValue(value);
 }
 
 std::pair<double, double> CCurvePlot::DrawnRange() const

@@ -84,9 +84,12 @@ bool AnalysisDb::DeleteRows(const QString& table, int idfac, const QDateTime& fr
     return ok;
 }
 
-QString DataRowCursor::Statement(const QString& table, const QStringList& columns)
+QString DataRowCursor::Statement(const QString& table, const QStringList& columns, DbEngine engine)
 {
-    QString sql = u"SELECT \"time\", idm"_s;
+    // The server's timestamp as text: the driver would make it a local time,
+    // which does not exist in the hour a daylight-saving change skips.
+    QString sql = engine == DbEngine::Postgres ? u"SELECT to_char(\"time\", 'YYYY-MM-DD HH24:MI:SS'), idm"_s
+                                               : u"SELECT \"time\", idm"_s;
     for (const QString& column : columns)
         sql += u", "_s + column;
     return sql + u" FROM "_s + table
@@ -110,7 +113,7 @@ bool DataRowCursor::Open(AnalysisDb& db, const QString& table, int idfac, const 
     m_query = QSqlQuery(db.m_conn.Db());
     m_query.setForwardOnly(true);
     m_columns = int(columns.size());
-    if (!db.m_conn.Prepare(m_query, Statement(table, columns))) {
+    if (!db.m_conn.Prepare(m_query, Statement(table, columns, db.m_conn.Engine()))) {
         m_error = db.LastError();
         qCWarning(lcAnalysis).noquote() << "reading" << table << "of station" << idfac << "cannot start:" << m_error;
         return false;
@@ -132,8 +135,8 @@ bool DataRowCursor::Open(AnalysisDb& db, const QString& table, int idfac, const 
 
 namespace {
 
-// The packed time of a stored time (text on SQLite, a timestamp on the server);
-// -1 when there is none.
+// The packed time of a time read (the stored text) or bound (text on SQLite, a
+// timestamp on the server); -1 when there is none.
 std::int64_t StoredTime(const QVariant& value)
 {
     if (value.isNull())
@@ -216,7 +219,7 @@ bool DataRowCursor::ReadRest(DataRows& out)
         return false;
     }
     const QDateTime last(QDate(int(lastPacked / 10000000000), int(lastPacked / 100000000 % 100), int(lastPacked / 1000000 % 100)),
-                         QTime(int(lastPacked / 10000 % 100), int(lastPacked / 100 % 100), int(lastPacked % 100)));
+                         QTime(int(lastPacked / 10000 % 100), int(lastPacked / 100 % 100), int(lastPacked % 100)), Qt::UTC);
     const QDateTime from = YearReader::FromWallSeconds(YearReader::WallSeconds(last) + 1);
     const QDateTime end = YearReader::FromWallSeconds(YearReader::WallSeconds(m_toTime) + 1);
     YearReader reader(m_db->m_conn);
@@ -267,7 +270,7 @@ bool DataRowCursor::ReadPage(const QVariant& upTo, std::size_t limit, std::size_
         ++fetched;
         const QVariant stored = m_query.value(0);
         m_lastIdm = m_query.value(1).toLongLong();
-        m_lastTime = stored.metaType().id() == QMetaType::QDateTime ? m_db->m_conn.TimeValue(stored.toDateTime()) : stored;
+        m_lastTime = stored;
         const std::int64_t time = StoredTime(stored);
         if (time < 0)
             continue;

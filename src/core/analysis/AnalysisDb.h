@@ -79,8 +79,10 @@ public:
 
     // The statement of one portion (for inspecting its plan): binds idfac, the time
     // the portion starts from, the span's end, that time again, the last idm read
-    // and the portion's size.
-    static QString Statement(const QString& table, const QStringList& columns);
+    // and the portion's size. The time comes as the stored text
+    // "yyyy-MM-dd HH:mm:ss" on both engines.
+    static QString Statement(const QString& table, const QStringList& columns,
+                             DbEngine engine = DbEngine::Sqlite);
 
 private:
     bool SameAsEarlier(const double* values) const;

@@ -1,6 +1,7 @@
 #include "core/analysis/EvaporationPairs.h"
 
 #include "core/analysis/CellFormat.h"
+#include "core/common/CommonHelpers.h"
 #include "core/storage/WaterAdditions.h"
 #include "core/storage/YearReader.h"
 
@@ -102,7 +103,7 @@ bool Collector::Read(DbConnection& data, const QString& table, int idfac, int ch
         return false;
     }
     for (const WaterAdditions::Addition& a : additions) {
-        const QDateTime t = QDateTime::fromString(a.time, u"yyyy-MM-dd HH:mm:ss"_s);
+        const QDateTime t = WallClockFromText(a.time);
         if (t.isValid())
             AddWater(YearReader::WallSeconds(t), a.amount);
     }

@@ -17,7 +17,7 @@ namespace ObservationWindows {
 
 qint64 WallSeconds(const QDate& day, int hour, int minute, int second)
 {
-    return YearReader::WallSeconds(QDateTime(day, QTime(hour, minute, second)));
+    return YearReader::WallSeconds(QDateTime(day, QTime(hour, minute, second), Qt::UTC));
 }
 
 QList<ObservationWindow> Between(qint64 start, qint64 end)

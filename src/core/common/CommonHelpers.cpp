@@ -2,7 +2,6 @@
 
 #include <sys/utsname.h>
 
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -58,7 +57,32 @@ void DetectOs(int& bitness, int& osCode)
         bitness = 64;
 }
 
-bool IsMissingValue(double value)
+QDateTime WallClockFromText(QStringView text)
 {
-    return std::fabs(value - kMissingValue) < 0.001;
+    // Read by hand: parsing with a format was a tenth of the GUI thread's time
+    // per real-time record.
+    if (text.size() != 19)
+        return {};
+    int fields[6];
+    constexpr int kAt[6] = {0, 5, 8, 11, 14, 17};
+    constexpr int kDigits[6] = {4, 2, 2, 2, 2, 2};
+    constexpr char kAfter[5] = {'-', '-', ' ', ':', ':'};
+    for (int f = 0; f < 6; ++f) {
+        int value = 0;
+        for (int i = 0; i < kDigits[f]; ++i) {
+            const char16_t c = text[kAt[f] + i].unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            value = value * 10 + (c - u'0');
+        }
+        fields[f] = value;
+        if (f < 5 && text[kAt[f] + kDigits[f]] != QLatin1Char(kAfter[f]))
+            return {};
+    }
+    const QDate date(fields[0], fields[1], fields[2]);
+    const QTime time(fields[3], fields[4], fields[5]);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
 }
+

@@ -1,10 +1,19 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+
+#include <cmath>
 
 // Plausibility of a logger's date and time (no seconds): year from 2000 on, a
 // real day of that month (Gregorian leap years), hour 0-23, minute 0-59.
 bool IsValidDateTime(int year, int month, int day, int hour, int minute);
+
+// "yyyy-MM-dd HH:mm:ss" as stored texts have it, read as a wall clock free of any
+// time zone (Qt::UTC): the text is a station's clock, which keeps no daylight
+// saving, and a local time could not hold the hour a change skips. Invalid for
+// any other text or a date or time that does not exist.
+QDateTime WallClockFromText(QStringView text);
 
 // The system's text for an errno code; empty when the system knows no such code.
 QString SystemErrorText(int code);
@@ -18,5 +27,9 @@ void DetectOs(int& bitness, int& osCode);
 inline constexpr double kMissingValue = 32767.0;
 // Whether a value stands for "no value": 32767 and everything within 0.001 of it
 // (a mark that went through a float column or a scaling comes back a little off).
-// Every count, sum and listing decides by this one rule.
-bool IsMissingValue(double value);
+// Every count, sum and listing decides by this one rule. Inline: the device
+// decode asks it for every bearing it would fold.
+inline bool IsMissingValue(double value)
+{
+    return std::fabs(value - kMissingValue) < 0.001;
+}

@@ -17,6 +17,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -129,26 +130,41 @@ bool IsProtectedPassword(const QString& stored)
     return stored.startsWith(kMarker);
 }
 
-QString UnprotectPassword(const QString& stored)
+namespace {
+
+// The password of a text in the protected form; none when it does not decrypt here.
+std::optional<QString> Decrypt(const QString& stored)
 {
-    if (!stored.startsWith(kMarker))
-        return stored;
     const auto decoded = QByteArray::fromBase64Encoding(stored.mid(kMarker.size()).toLatin1(),
         QByteArray::AbortOnBase64DecodingErrors);
     const QByteArray& box = *decoded;
     constexpr qsizetype kOverhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (!decoded || box.size() < kOverhead)
-        return stored;
+        return std::nullopt;
     Key key {};
     const KeyGuard guard{key};
     if (!LoadKey(key, false))
-        return stored;
+        return std::nullopt;
     const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
     QByteArray message(box.size() - kOverhead, Qt::Uninitialized);
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()),
             nonce + crypto_secretbox_NONCEBYTES,
             static_cast<unsigned long long>(box.size() - crypto_secretbox_NONCEBYTES), nonce, key.data())
         != 0)
-        return stored;
+        return std::nullopt;
     return QString::fromUtf8(message);
+}
+
+} // namespace
+
+QString UnprotectPassword(const QString& stored)
+{
+    if (!stored.startsWith(kMarker))
+        return stored;
+    return Decrypt(stored).value_or(QString());
+}
+
+bool IsUnreadablePassword(const QString& stored)
+{
+    return stored.startsWith(kMarker) && !Decrypt(stored);
 }

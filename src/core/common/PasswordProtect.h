@@ -10,9 +10,15 @@
 // made (the caller must then not store anything).
 QString ProtectPassword(const QString& plain);
 
-// The password of a stored text. A text that is not in the protected form, or
-// that does not decrypt with this user's key, is taken as the plain password.
+// The password of a stored text. A text that is not in the protected form is
+// taken as the plain password (typed into the file by hand). A text in the
+// protected form that does not decrypt with this user's key (another user's,
+// or the key of the machine the folder came from) gives an empty password: the
+// encrypted text is never a password.
 QString UnprotectPassword(const QString& stored);
+
+// Whether a stored text is in the protected form but cannot be read here.
+bool IsUnreadablePassword(const QString& stored);
 
 // Whether a stored text is in the protected form (as opposed to a password
 // typed into the file by hand), whoever's key it was made with.

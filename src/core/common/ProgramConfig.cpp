@@ -51,6 +51,9 @@ QString ProgramConfig::DbUid() const { return m_ini.ReadString(kDb, u"uid"); }
 bool ProgramConfig::SetDbUid(const QString& uid) { return m_ini.WriteString(kDb, u"uid", uid); }
 QString ProgramConfig::DbPwdStored() const { return m_ini.ReadString(kDb, u"pwd"); }
 QString ProgramConfig::DbPwd() const { return UnprotectPassword(DbPwdStored()); }
+bool ProgramConfig::DbPwdUnreadable() const { return IsUnreadablePassword(DbPwdStored()); }
+bool ProgramConfig::DbLocalFallback() const { return m_ini.ReadInt(kDb, u"LocalFallback", 0) != 0; }
+bool ProgramConfig::SetDbLocalFallback(bool on) { return m_ini.WriteInt(kDb, u"LocalFallback", on ? 1 : 0); }
 QString ProgramConfig::DbSslMode() const { return m_ini.ReadString(kDb, u"sslmode", QStringLiteral("prefer")); }
 QString ProgramConfig::DbSslRootCert() const { return m_ini.ReadString(kDb, u"sslrootcert"); }
 

@@ -45,8 +45,11 @@ public:
     bool SetDbDatabase(const QString& database);
     QString DbUid() const;
     bool SetDbUid(const QString& uid);
-    // The plain password, whether the file holds it protected or (older files) plain.
+    // The plain password, whether the file holds it protected or (older files)
+    // plain; empty when it is protected but cannot be read here (DbPwdUnreadable).
     QString DbPwd() const;
+    // The file holds a protected password that this user's key cannot open.
+    bool DbPwdUnreadable() const;
     // Stores the password protected; false (and nothing written) when it cannot be.
     bool SetDbPwd(const QString& plain);
     // The text as it stands in the file.
@@ -56,6 +59,11 @@ public:
     // verify-full check the server against (empty: libpq's default).
     QString DbSslMode() const;
     QString DbSslRootCert() const;
+    // LocalFallback: 1 while the local file stands in for the server database
+    // because a start could not use the server (set by the start-up test,
+    // cleared when the operator chooses a database or the server opens again).
+    bool DbLocalFallback() const;
+    bool SetDbLocalFallback(bool on);
 
     // [XML]
     int XmlOpenXml() const;

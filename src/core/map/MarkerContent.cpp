@@ -1,9 +1,10 @@
 #include "core/map/MarkerContent.h"
 
+#include "core/common/CommonHelpers.h"
+
 #include <QDateTime>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -24,7 +25,7 @@ MarkerContent Build(const int codes[16], const double* values, int count, const 
         out.units << unit;
         if (!values)
             out.values << u" "_s;
-        else if (std::fabs(values[c] - 32767.0) < 1e-6)
+        else if (IsMissingValue(values[c]))
             out.values << missedText;
         else
             out.values << QString::asprintf("%g", values[c]);

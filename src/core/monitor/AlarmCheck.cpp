@@ -1,11 +1,9 @@
 #include "core/monitor/AlarmCheck.h"
 
+#include "core/common/CommonHelpers.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
-#include "core/monitor/IntakeText.h"
 #include "core/monitor/MonitorIds.h"
-
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -21,7 +19,7 @@ AlarmOutcome EvaluateAlarms(const AlarmInput& in)
     for (int c = 0; c < 16; ++c) {
         const double v = in.values[c];
         const CAlarmConfig& config = in.configs[c];
-        if (std::abs(v - IntakeText::kMissing) < 1e-6)
+        if (IsMissingValue(v))
             continue;
         if (!config.configured || !config.enabled || (config.lower <= v && v <= config.upper)) {
             out.popUp[c] = AlarmOutcome::PopUp::Hide;

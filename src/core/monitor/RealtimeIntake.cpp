@@ -1,6 +1,7 @@
 #include "core/monitor/RealtimeIntake.h"
 
 #include "core/common/AppDir.h"
+#include "core/common/CommonHelpers.h"
 #include "core/common/GuiThread.h"
 #include "core/common/LogFile.h"
 #include "core/common/MessageBox.h"
@@ -17,9 +18,7 @@
 #include "core/registry/StationRecord.h"
 #include "core/registry/StationRegistry.h"
 
-#include <QDate>
 #include <QDir>
-#include <QTime>
 
 #include <algorithm>
 
@@ -29,39 +28,6 @@ namespace {
 
 // The platform's shortest timer period: a duration of 0 does not spin.
 constexpr int kMinTimerMs = 10;
-
-// "yyyy-MM-dd HH:mm:ss" as the record's time text has it; invalid for any
-// other text or a date or time that does not exist. Read by hand (parsing
-// with a format was a tenth of the GUI thread's time per record) and kept
-// free of a time zone: the stored text is the station's wall clock, which a
-// local time could not hold in a daylight-saving gap.
-QDateTime RecordDateTime(const QString& timeText)
-{
-    if (timeText.size() != 19)
-        return {};
-    const QChar* t = timeText.constData();
-    int fields[6];
-    constexpr int kAt[6] = {0, 5, 8, 11, 14, 17};
-    constexpr int kDigits[6] = {4, 2, 2, 2, 2, 2};
-    constexpr char kAfter[5] = {'-', '-', ' ', ':', ':'};
-    for (int f = 0; f < 6; ++f) {
-        int value = 0;
-        for (int i = 0; i < kDigits[f]; ++i) {
-            const char16_t c = t[kAt[f] + i].unicode();
-            if (c < u'0' || c > u'9')
-                return {};
-            value = value * 10 + (c - u'0');
-        }
-        fields[f] = value;
-        if (f < 5 && t[kAt[f] + kDigits[f]] != QLatin1Char(kAfter[f]))
-            return {};
-    }
-    const QDate date(fields[0], fields[1], fields[2]);
-    const QTime time(fields[3], fields[4], fields[5]);
-    if (!date.isValid() || !time.isValid())
-        return {};
-    return QDateTime(date, time, Qt::UTC);
-}
 
 } // namespace
 
@@ -160,7 +126,7 @@ void RealtimeIntake::StoreRealtimeRecord(int FacIndex, const double values[16], 
     }
     IntakeWriter::Reading reading;
     reading.row.idfac = FacIndex;
-    reading.row.time = RecordDateTime(timeText);
+    reading.row.time = WallClockFromText(timeText);
     std::copy_n(values, 16, reading.row.values.begin());
     std::copy_n(decimals, 16, reading.decimals.begin());
     m_pending.append(Pending{FacIndex, reading.row.values, timeText});

@@ -35,6 +35,15 @@ void FrameStatus::SetStoreStatus(const QString& text)
     emit storeStatusChanged(text);
 }
 
+void FrameStatus::SetFallbackStatus(const QString& text, const QString& detail)
+{
+    if (text == m_fallbackStatus && detail == m_fallbackDetail)
+        return;
+    m_fallbackStatus = text;
+    m_fallbackDetail = detail;
+    emit fallbackStatusChanged(text);
+}
+
 void FrameStatus::SetStationStatusText(const QString& text, int FacIndex)
 {
     if (IsCurrent(FacIndex))

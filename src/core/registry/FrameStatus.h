@@ -37,6 +37,13 @@ public:
     QString StoreStatus() const { return m_storeStatus; }
     void SetStoreStatus(const QString& text);
 
+    // --- empty while readings go where the operator chose, else a short note
+    // that they go to the local file instead of the server (a pane of its own)
+    // and, in detail, why and what to do
+    QString FallbackStatus() const { return m_fallbackStatus; }
+    QString FallbackDetail() const { return m_fallbackDetail; }
+    void SetFallbackStatus(const QString& text, const QString& detail = QString());
+
     // --- tray balloons (off until switched on)
     bool ShowPrompt() const { return m_bShowPrompt; }
     void SetShowPrompt(bool on) { m_bShowPrompt = on; }
@@ -48,6 +55,7 @@ public:
 signals:
     void statusTextChanged(const QString& text);
     void storeStatusChanged(const QString& text);
+    void fallbackStatusChanged(const QString& text);
     // A tray balloon to show: title (string 158, at most 63 characters) and text
     // (at most 255 characters).
     void trayBalloonRequested(const QString& title, const QString& text);
@@ -61,5 +69,7 @@ private:
     std::unique_ptr<CStationRecord> m_curStation;
     QString m_strStatus;
     QString m_storeStatus;
+    QString m_fallbackStatus;
+    QString m_fallbackDetail;
     bool m_bShowPrompt = false;
 };

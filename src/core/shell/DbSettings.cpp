@@ -74,7 +74,12 @@ bool LoadSettings(Fields& fields)
 Fields InitialFields()
 {
     Fields fields;
-    return LoadSettings(fields) ? fields : Defaults();
+    if (LoadSettings(fields))
+        return fields;
+    // A password this user cannot read is typed again; the rest of the login stands.
+    if (!fields.user.isEmpty() && ProgramConfig().DbPwdUnreadable())
+        return fields;
+    return Defaults();
 }
 
 unsigned CheckFields(const Fields& fields)
@@ -145,12 +150,14 @@ bool AskChange()
 
 void ChooseEmbedded(bool checked)
 {
-    if (checked || !Permitted() || !AskChange())
+    // Checked by a fall-back, the local file is still the operator's to choose.
+    if ((checked && !ProgramConfig().DbLocalFallback()) || !Permitted() || !AskChange())
         return;
     ProgramConfig config;
     config.ClearReadOnly();
     config.SetDbMenuID(HostIds::kCmdAccess);
     config.SetDbType(0);
+    config.SetDbLocalFallback(false);
     ShowMessage(LoadResString(HostIds::kStrAfterRestart), QString(), MB_ICONINFORMATION);
 }
 
@@ -160,6 +167,7 @@ void ChooseServerAccepted()
     config.ClearReadOnly();
     config.SetDbMenuID(HostIds::kCmdSqlServer);
     config.SetDbType(1);
+    config.SetDbLocalFallback(false);
     ShowMessage(LoadResString(HostIds::kStrAfterRestart), QString(), MB_ICONINFORMATION);
 }
 

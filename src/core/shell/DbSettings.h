@@ -29,7 +29,8 @@ Fields Defaults();
 // Reads server, database, uid and pwd in that order into the fields, stopping
 // at the first empty one; true when all four are present.
 bool LoadSettings(Fields& fields);
-// The file's values, or the defaults for all four when one is missing.
+// The file's values, or the defaults for all four when one is missing. A stored
+// password that this user cannot read shows empty beside the other three.
 Fields InitialFields();
 
 // The first field that is empty or invalid, in the order server, database,
@@ -44,12 +45,14 @@ void WriteRunningDbType(int runningDbType);
 
 DbConnectionSettings ServerSettings(const Fields& fields);
 
-// Menu command 32805: unless it is already checked, asks (string 156) and on
-// Yes writes MenuID 32805 and dbtype 0 and tells that a restart is needed.
+// Menu command 32805: unless it is already checked (other than by a
+// LocalFallback), asks (string 156) and on
+// Yes writes MenuID 32805 and dbtype 0 (ending a LocalFallback) and tells that
+// a restart is needed.
 void ChooseEmbedded(bool checked);
 // Menu command 32807: asks first unless checked (No stops), then runs the
-// settings dialog; on OK writes MenuID 32807 and dbtype 1 and tells that a
-// restart is needed.
+// settings dialog; on OK writes MenuID 32807 and dbtype 1 (ending a
+// LocalFallback) and tells that a restart is needed.
 bool AskChange();
 void ChooseServerAccepted();
 

@@ -120,6 +120,8 @@ inline constexpr unsigned kStrAlreadyRunning = 20301;
 inline constexpr unsigned kStrDamagedDatabase = 20302;
 inline constexpr unsigned kStrDamagedNotMoved = 20303;
 inline constexpr unsigned kStrRewritingProgress = 21400;  // %1 of %2 rows
+inline constexpr unsigned kStrLocalFallback = 22201;      // status pane: the local file stands in for the server
+inline constexpr unsigned kStrLocalFallbackWhy = 22202;   // its tool tip and log line
 
 // The settings dialogs and the monitoring panel
 inline constexpr int kDlgDbSetting = 331;

@@ -6,6 +6,7 @@
 
 #include "core/acquisition/workmode/ClientModeThread.h"
 #include "core/acquisition/workmode/HostModeThread.h"
+#include "core/common/LogFile.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/common/Session.h"
@@ -39,6 +40,7 @@ ShellFrameState::MenuMarks ShellFrameState::ReadMainConfig()
     MenuMarks marks;
     marks.checkedDbCommand = config.DbMenuID();
     m_dataDb.Read();
+    ShowLocalFallback(config.DbLocalFallback() && m_dataDb.DbType() != 1);
     m_bOpenXml = config.XmlOpenXml() != 0;
     m_strXmlDir = config.XmlDir();
     marks.autoRunChecked = config.AutoRun() != 0;
@@ -69,6 +71,18 @@ ShellFrameState::MenuMarks ShellFrameState::ReadMainConfig()
         OnConnectServer();
     marks.removeManagementMenu = !Session::Current().Superuser();
     return marks;
+}
+
+void ShellFrameState::ShowLocalFallback(bool fallback)
+{
+    if (!fallback) {
+        m_status.SetFallbackStatus(QString());
+        return;
+    }
+    const QString why = LoadResString(kStrLocalFallbackWhy);
+    // The log keeps it for whoever reads it later; a start logs it once.
+    CLogFile::WriteLog(why);
+    m_status.SetFallbackStatus(LoadResString(kStrLocalFallback), why);
 }
 
 void ShellFrameState::OnConnectServer()

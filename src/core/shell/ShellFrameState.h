@@ -42,7 +42,9 @@ public:
 
     // Reads config.ini: the data-database keys into their settings, [XML], [Set]
     // AutoRun and [WorkMode]; sets the status text with the mode's text and starts
-    // the host (mode 2) or client (mode 3) channel.
+    // the host (mode 2) or client (mode 3) channel. While the local file stands in
+    // for the server ([DB] LocalFallback), the frame status's fallback pane and
+    // the log say so.
     MenuMarks ReadMainConfig();
 
     // The work-mode settings in force.
@@ -79,6 +81,8 @@ public:
     bool GetStationDecimals(int FacIndex, int out[16]) const override;
 
 private:
+    void ShowLocalFallback(bool fallback);
+
     FrameStatus& m_status;
     const StationRegistry& m_registry;
     StationComms& m_comms;

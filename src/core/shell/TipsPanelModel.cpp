@@ -1,9 +1,8 @@
 #include "core/shell/TipsPanelModel.h"
 
+#include "core/common/CommonHelpers.h"
 #include "core/registry/StationLookup.h"
 #include "core/registry/StationRecord.h"
-
-#include <QtMath>
 
 using namespace Qt::StringLiterals;
 
@@ -56,7 +55,7 @@ QList<int> TipsPanelModel::UpdateValues(const double values[kChannels])
 
 QString TipsPanelModel::ValueText(double value, int decimals)
 {
-    if (qAbs(value - 32767.0) <= 0.000001)
+    if (IsMissingValue(value))
         return u"-"_s;
     return QString::asprintf("%.*f", qBound(0, decimals, 20), value);
 }

@@ -4,6 +4,7 @@
 #include "core/storage/DbConnection.h"
 #include "core/storage/StorageIds.h"
 
+#include "core/common/LogFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -18,29 +19,48 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Why the database cannot be used, as the operator is told; empty when it opened.
+QString OpenFailure(const ProgramConfig& config, const DbConnectionSettings& settings)
+{
+    const bool server = settings.engine == DbEngine::Postgres;
+    // The encrypted text is not a password: it never goes to the server.
+    if (server && config.DbPwdUnreadable())
+        return LoadResString(StorageIds::kStrPwdUnreadable);
+    QString error;
+    if (QSqlDatabase::isDriverAvailable(server ? u"QPSQL"_s : u"QSQLITE"_s)) {
+        DbConnection conn;
+        if (conn.Open(settings, u"startup-test", DbKind::None, DbConnection::MustExist))
+            return {};
+        error = conn.LastError();
+    }
+    if (error.isEmpty())
+        return LoadResString(StorageIds::kStrFallbackToLocal);
+    return LoadResString(StorageIds::kStrFallbackBecause).replace(u"%s"_s, error);
+}
+
+} // namespace
+
 bool TestDataDbConnection()
 {
     ProgramConfig config;
     const int dbType = config.DbType();
     const DbConnectionSettings settings = DbConnectionSettings::DataDb(
         dbType, config.DbServer(), config.DbDatabase(), config.DbUid(), config.DbPwd()).WithConfigTls();
-
-    const QString driver = settings.engine == DbEngine::Postgres ? u"QPSQL"_s : u"QSQLITE"_s;
-    QString error;
-    bool driverMissing = !QSqlDatabase::isDriverAvailable(driver);
-    if (!driverMissing) {
-        DbConnection conn;
-        if (conn.Open(settings, u"startup-test", DbKind::None, DbConnection::MustExist))
-            return true;
-        error = conn.LastError();
+    const bool server = settings.engine == DbEngine::Postgres;
+    const QString failure = OpenFailure(config, settings);
+    if (failure.isEmpty()) {
+        if (server && config.DbLocalFallback())
+            config.SetDbLocalFallback(false);
+        return true;
     }
-
-    if (driverMissing || error.isEmpty())
-        ShowMessage(LoadResString(StorageIds::kStrFallbackToLocal), LoadResString(StorageIds::kStrDbConnectFailed), MB_ICONINFORMATION);
-    else
-        ShowMessage(LoadResString(StorageIds::kStrFallbackBecause).replace(u"%s"_s, error), LoadResString(StorageIds::kStrDbConnectFailed), MB_ICONINFORMATION);
+    CLogFile::WriteLog(QString(failure).replace(u'\n', u' '));
+    ShowMessage(failure, LoadResString(StorageIds::kStrDbConnectFailed), MB_ICONINFORMATION);
     config.SetDbType(0);
     config.SetDbMenuID(32805);
+    if (server)
+        config.SetDbLocalFallback(true);
     return false;
 }
 

@@ -20,5 +20,6 @@ inline constexpr unsigned kStrBadSslMode = 20310;      // %s: the mode
 inline constexpr unsigned kStrBadSslRootCert = 20311;  // %s: the file name
 inline constexpr unsigned kStrRewriteNeedsSpace = 21401;
 inline constexpr unsigned kStrRewriteFailed = 21402;
+inline constexpr unsigned kStrPwdUnreadable = 22200;   // the server's stored password, another user's key
 
 } // namespace StorageIds

@@ -116,7 +116,7 @@ bool CCorvaneApp::InitInstance()
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CCorvaneApp::OnTerminate);
 
     if (!m_instance.Acquire()) {
-        ReportAlreadyRunning();
+        ReportAlreadyRunning(m_instance, ProgramStart::CurrentDisplay() == ProgramStart::DisplayKind::Screen);
         m_startExitCode = kExitAlreadyRunning;
         return false;
     }
@@ -191,16 +191,28 @@ void CCorvaneApp::StartSession()
     ApplyLanguage(session.language);
 }
 
-void CCorvaneApp::ReportAlreadyRunning()
+bool CCorvaneApp::RefusedWithoutDisplay(int& argc, char** argv)
 {
-    const bool raised = m_instance.AskRunningToRaise();
+    const QCoreApplication probe(argc, argv);
+    SingleInstance instance;
+    if (instance.Acquire())
+        return false;   // the lock goes with the probe; the start goes on
+    ReportAlreadyRunning(instance, false);
+    return true;
+}
+
+void CCorvaneApp::ReportAlreadyRunning(SingleInstance& instance, bool onScreen)
+{
+    const bool raised = instance.AskRunningToRaise();
     // The running instance's folder tells the language; this start reads it only.
     Session::Set(Session::WithLanguage(ProgramConfig().LanguageType()));
     const QString text = LoadResString(raised ? kStrAlreadyRunningRaised : kStrAlreadyRunning)
-                             .replace(u"%s"_s, QDir::toNativeSeparators(m_instance.Folder()));
-    // Also for whoever started it from a script or a terminal.
+                             .replace(u"%s"_s, QDir::toNativeSeparators(instance.Folder()));
+    // Also for whoever started it from a script or a terminal; without a
+    // display nobody could click a box away, and the start would never end.
     qWarning().noquote() << text;
-    ShowMessage(text, QString(), MB_ICONINFORMATION);
+    if (onScreen)
+        ShowMessage(text, QString(), MB_ICONINFORMATION);
 }
 
 bool CCorvaneApp::PrepareFolder()

@@ -67,15 +67,22 @@ public:
     // Asks for the xcb platform when an X server is reachable and nothing else
     // was asked for (before the QApplication exists).
     static void PreferXcb();
+    // Before the QApplication, when there is no display at all (cron, a
+    // service): Qt could not build the application, so whether another instance
+    // holds the program folder is asked with a core application of its own. True
+    // when it does: the refusal is on standard error and the start ends with
+    // kExitAlreadyRunning.
+    static bool RefusedWithoutDisplay(int& argc, char** argv);
 
 private:
     // The login: the dialog, unless the preselected user logs in
     // automatically. False when it was cancelled or a signal came.
     bool LogIn();
-    // Another instance holds the program folder: tells so, in the folder's language.
+    // Another instance holds the program folder: tells so, in the folder's
+    // language, on standard error and, on a screen, in a message box.
+    static void ReportAlreadyRunning(SingleInstance& instance, bool onScreen);
     // Puts the run's session in force before the login.
     void StartSession();
-    void ReportAlreadyRunning();
     // Ends every event loop, the modal ones included, for good.
     void EndEventLoops();
     // A debug line of corvane.start: the step and the time since InitInstance began.

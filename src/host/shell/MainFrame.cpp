@@ -31,6 +31,8 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 using namespace HostIds;
@@ -150,25 +152,39 @@ void CMainFrame::CreateStatusBar()
     m_statusPanes[1]->setText(LoadResString(kStrClock));
     connect(m_state.get(), &MainFrameState::statusTextChanged, m_statusPanes[0], &QLabel::setText);
 
-    // Station texts change with every poll; a failing store must stay in sight.
-    QLabel* store = m_statusPanes[2] = new QLabel;
-    store->setFrameShape(QFrame::Panel);
-    store->setFrameShadow(QFrame::Sunken);
-    store->setMinimumWidth(1);
-    store->setStyleSheet(u"QLabel { color: #b00000; }"_s);
-    bar->insertWidget(1, store, 3);
-    const auto showStore = [store](const QString& text) {
-        store->setText(text);
-        store->setToolTip(text);
-        store->setVisible(!text.isEmpty());
+    // Station texts change with every poll; a failing store, and readings that
+    // go to the local file instead of the server, must stay in sight.
+    m_statusPanes[2] = AddNotePane(u"#b00000"_s, 3, &FrameStatus::StoreStatus, &FrameStatus::StoreStatus,
+                                   &FrameStatus::storeStatusChanged);
+    // Short, at its own width; the tool tip says why and what to do.
+    m_statusPanes[3] = AddNotePane(u"#8a4b00"_s, 0, &FrameStatus::FallbackStatus, &FrameStatus::FallbackDetail,
+                                   &FrameStatus::fallbackStatusChanged);
+}
+
+QLabel* CMainFrame::AddNotePane(const QString& colour, int stretch, QString (FrameStatus::*text)() const,
+                                QString (FrameStatus::*tip)() const, void (FrameStatus::*changed)(const QString&))
+{
+    QLabel* pane = new QLabel;
+    pane->setFrameShape(QFrame::Panel);
+    pane->setFrameShadow(QFrame::Sunken);
+    pane->setMinimumWidth(1);
+    pane->setStyleSheet(u"QLabel { color: "_s + colour + u"; }"_s);
+    statusBar()->insertWidget(1, pane, stretch);
+    const FrameStatus& status = m_state->Status();
+    const auto show = [pane, &status, text, tip] {
+        const QString note = (status.*text)();
+        pane->setText(note);
+        pane->setToolTip((status.*tip)());
+        pane->setVisible(!note.isEmpty());
     };
-    showStore(m_state->Status().StoreStatus());
-    connect(&m_state->Status(), &FrameStatus::storeStatusChanged, store, showStore);
+    show();
+    connect(&m_state->Status(), changed, pane, show);
+    return pane;
 }
 
 QString CMainFrame::StatusPaneText(int pane) const
 {
-    return pane >= 0 && pane <= 2 ? m_statusPanes[pane]->text() : QString();
+    return pane >= 0 && pane <= 3 ? m_statusPanes[pane]->text() : QString();
 }
 
 bool CMainFrame::StorePaneVisible() const
@@ -176,10 +192,18 @@ bool CMainFrame::StorePaneVisible() const
     return !m_statusPanes[2]->isHidden();
 }
 
+bool CMainFrame::FallbackPaneVisible() const
+{
+    return !m_statusPanes[3]->isHidden();
+}
+
 void CMainFrame::OnTimer()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    m_statusPanes[1]->setText(ClockText(now));
+    QLabel* clock = m_statusPanes[1];
+    clock->setText(ClockText(now));
+    // The notes beside it must not squeeze the time; it only ever grows (day names differ).
+    clock->setMinimumWidth(std::max(clock->minimumWidth(), clock->sizeHint().width()));
     m_shutdown.Tick(now);
 }
 

@@ -24,6 +24,7 @@ class CMySplitterWnd;
 class CShutDownDlg;
 class CStationRecord;
 class CTipsPannelDlg;
+class FrameStatus;
 class MainFrameState;
 class ShellFrameState;
 class QAction;
@@ -63,10 +64,12 @@ public:
     QSystemTrayIcon* Tray() const { return m_tray; }
     // The action of a command of the frame menu; null when the menu lacks it.
     QAction* Command(int id) const { return m_actions.value(id); }
-    // Text of status pane 0 (station or welcome text), 1 (clock) or 2 (the
-    // data store failing; hidden while it stores).
+    // Text of status pane 0 (station or welcome text), 1 (clock), 2 (the
+    // data store failing; hidden while it stores) or 3 (the local file standing
+    // in for the server; hidden while readings go where the operator chose).
     QString StatusPaneText(int pane) const;
     bool StorePaneVisible() const;
+    bool FallbackPaneVisible() const;
 
     // The three start-up messages, in this order.
     int OnResizeTabView();
@@ -115,6 +118,10 @@ private:
     void OnCreateClient();
     void AddRealtimePage();
     void CreateStatusBar();
+    // A pane in the status bar, in the colour, that shows a text of the frame
+    // status (with its tool tip) while there is one, hidden otherwise.
+    QLabel* AddNotePane(const QString& colour, int stretch, QString (FrameStatus::*text)() const,
+                        QString (FrameStatus::*tip)() const, void (FrameStatus::*changed)(const QString&));
     void CreateMenus();
     void AddTrayCommandsToWindowMenu();
     void ApplyMenuMarks(const FrameMenuMarks& marks);
@@ -159,7 +166,7 @@ private:
     std::unique_ptr<CGoogleMapDlg> m_mapDlg;
     CMyDrawMenu* m_menu = nullptr;
     QHash<int, QAction*> m_actions;
-    QLabel* m_statusPanes[3] = {nullptr, nullptr, nullptr};
+    QLabel* m_statusPanes[4] = {nullptr, nullptr, nullptr, nullptr};
     QTimer m_clock;
     QSystemTrayIcon* m_tray = nullptr;
     // The language config.ini will start with; the running program keeps its own.

@@ -1,10 +1,10 @@
 #include "tools/weathersite/SitePages.h"
 
+#include "core/common/CommonHelpers.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
 #include "tools/weathersite/SiteIds.h"
 
-#include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
@@ -39,19 +39,27 @@ QString Attr(QStringView text)
     return HtmlEscape(text);
 }
 
+// "yyyy-MM-dd", with " HH:mm" or " HH:mm:ss" (or "T" for the blank, as a
+// browser's form sends it). Date and time are read apart and joined free of any
+// time zone: the stored times are the stations' clocks, and a local time could
+// not hold the hour a daylight-saving change skips.
 QDateTime ParseTime(const QString& text)
 {
-    static const QStringList formats{u"yyyy-MM-dd HH:mm:ss"_s, u"yyyy-MM-ddTHH:mm:ss"_s,
-                                     u"yyyy-MM-dd HH:mm"_s, u"yyyy-MM-ddTHH:mm"_s, u"yyyy-MM-dd"_s};
     const QString t = text.trimmed();
     if (t.size() > 19)
         return {};
-    for (const QString& f : formats) {
-        const QDateTime parsed = QDateTime::fromString(t, f);
-        if (parsed.isValid())
-            return QDateTime(parsed.date(), parsed.time(), Qt::UTC);
-    }
-    return {};
+    const QDate date = QDate::fromString(t.left(10), u"yyyy-MM-dd"_s);
+    if (!date.isValid())
+        return {};
+    if (t.size() == 10)
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
+    if (t[10] != u' ' && t[10] != u'T')
+        return {};
+    const QString clock = t.mid(11);
+    QTime time = QTime::fromString(clock, u"HH:mm:ss"_s);
+    if (!time.isValid())
+        time = QTime::fromString(clock, u"HH:mm"_s);
+    return time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
 }
 
 QString TimeText(const QDateTime& t)
@@ -104,7 +112,7 @@ QString CsvField(QStringView text)
 
 QString SiteValueText(double value, int dots)
 {
-    if (std::fabs(value - 32767.0) <= 1e-6 || !std::isfinite(value))
+    if (IsMissingValue(value) || !std::isfinite(value))
         return u"-"_s;
     return FormatFixed(value, std::clamp(dots, 0, 6));
 }

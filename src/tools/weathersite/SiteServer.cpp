@@ -2,6 +2,8 @@
 
 #include "tools/weathersite/SiteWorkers.h"
 
+#include "core/common/IniFile.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -104,6 +106,16 @@ SiteServer::~SiteServer()
     // No worker may post to this object while its members go.
     m_pageWorkers.reset();
     m_csvWorkers.reset();
+}
+
+SiteServer::Limits SiteServer::ConfiguredLimits(const QString& programFolder)
+{
+    Limits limits;
+    const int perAddress =
+        IniFile(programFolder + u"/Lang/control.ini"_s).ReadInt(u"Web", u"PerAddress", limits.maxPerAddress);
+    if (perAddress >= 1 && perAddress <= limits.maxConnections)
+        limits.maxPerAddress = perAddress;
+    return limits;
 }
 
 bool SiteServer::Listen(const QHostAddress& address, quint16 port)

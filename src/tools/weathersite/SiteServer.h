@@ -31,6 +31,9 @@ public:
         int headMilliseconds = 5000;    // from the connection to the end of the request head
         int idleMilliseconds = 10000;   // after the head: time in which nothing moves
         int maxConnections = 512;
+        // Connections from one address. It keeps one client from holding the
+        // site with connections it never finishes; visitors behind one shared
+        // address (NAT, a proxy) share it.
         int maxPerAddress = 8;
         // Downloads at once, in all and from one address; more are told to come
         // back. Each holds at most some hundreds of KiB however slowly it is taken.
@@ -48,6 +51,9 @@ public:
     quint16 Port() const { return m_server.serverPort(); }
     // Before Listen.
     void SetLimits(const Limits& limits) { m_limits = limits; }
+    // The limits with the program folder's settings: Lang/control.ini [Web]
+    // PerAddress (1 up to maxConnections; anything else keeps the default).
+    static Limits ConfiguredLimits(const QString& programFolder);
 
     // The head of one request: its method and target, or false when it is no request.
     static bool ParseRequestLine(const QByteArray& head, QByteArray& method, QByteArray& target);

@@ -47,6 +47,7 @@ int main(int argc, char** argv)
     const int language = ProgramConfig(ConfigIniPath()).LanguageType() == 0 ? 0 : 1;
 
     SiteServer server(g_strAppDir, language);
+    server.SetLimits(SiteServer::ConfiguredLimits(g_strAppDir));
     if (!server.Listen(address, quint16(number))) {
         std::fputs(qPrintable(LoadResString(SiteIds::kStrCannotListen, 1).arg(address.toString()).arg(number).arg(server.ErrorString())
                               + u'\n'),

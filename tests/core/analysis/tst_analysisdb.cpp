@@ -1,6 +1,7 @@
 #include "CategoryMessages.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "TimeZone.h"
 #include "YearFixture.h"
 #include "core/analysis/AnalysisIds.h"
 #include "core/common/Session.h"
@@ -100,6 +101,8 @@ private slots:
     void spanIncludesBothEnds();
     void repeatsComeOnceAcrossPortions_data() { engines(); }
     void repeatsComeOnceAcrossPortions();
+    void daylightSavingHoursAreOrdinary_data() { engines(); }
+    void daylightSavingHoursAreOrdinary();
     void deleteRemovesExactlyStationTableAndSpan_data() { engines(); }
     void deleteRemovesExactlyStationTableAndSpan();
     void foreignNamesAreRefused();
@@ -211,6 +214,42 @@ void TestAnalysisDb::repeatsComeOnceAcrossPortions()
     QCOMPARE(model.ClearDuplicateTimes(), 2);
     QCOMPARE(model.ListCell(1, 0), u"2024-03-01 10:01:00"_s);
     QCOMPARE(db.CountRows(u"dHistory"_s, 1, At(0, 0, 0), At(23, 0, 0)), 5);
+}
+
+void TestAnalysisDb::daylightSavingHoursAreOrdinary()
+{
+    CORVANE_SKIP_WITHOUT_SERVER();
+    // Stored times are the stations' clock times: the hour Berlin skips in spring
+    // and the one it repeats in autumn hold rows like any other, portion by
+    // portion and in one go.
+    ScopedTimeZone berlin("Europe/Berlin");
+    const auto at = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2024, month, day), QTime(hour, minute), Qt::UTC);
+    };
+    TempDatabases dbs;
+    AnalysisDb db;
+    QVERIFY(open(dbs, db,
+                 {Row(1, at(3, 31, 1, 30), {1}), Row(1, at(3, 31, 2, 0), {2}), Row(1, at(3, 31, 2, 30), {3}),
+                  Row(1, at(3, 31, 2, 59), {4}), Row(1, at(3, 31, 3, 0), {5}), Row(1, at(10, 27, 2, 30), {6}),
+                  Row(1, at(10, 27, 3, 0), {7})}));
+    const std::vector<std::int64_t> times{
+        PackTime(2024, 3, 31, 1, 30, 0), PackTime(2024, 3, 31, 2, 0, 0),  PackTime(2024, 3, 31, 2, 30, 0),
+        PackTime(2024, 3, 31, 2, 59, 0), PackTime(2024, 3, 31, 3, 0, 0),  PackTime(2024, 10, 27, 2, 30, 0),
+        PackTime(2024, 10, 27, 3, 0, 0)};
+    for (const std::size_t portion : {std::size_t(3), std::size_t(100)}) {
+        DataRowCursor cursor;
+        QVERIFY(cursor.Open(db, u"dHistory"_s, 1, {u"e1"_s}, at(3, 31, 2, 0), at(10, 27, 3, 0)));
+        DataRows rows;
+        rows.columns = 1;
+        while (!cursor.AtEnd())
+            QVERIFY2(cursor.Next(portion, rows), qPrintable(cursor.LastError()));
+        QCOMPARE(rows.times, std::vector<std::int64_t>(times.begin() + 1, times.end()));
+        QCOMPARE(rows.values, (std::vector<double>{2, 3, 4, 5, 6, 7}));
+    }
+    QCOMPARE(db.CountRows(u"dHistory"_s, 1, at(3, 31, 2, 30), at(3, 31, 2, 59)), 2);
+    qint64 removed = 0;
+    QVERIFY(db.DeleteRows(u"dHistory"_s, 1, at(3, 31, 2, 0), at(3, 31, 2, 30), &removed));
+    QCOMPARE(removed, 2);
 }
 
 void TestAnalysisDb::deleteRemovesExactlyStationTableAndSpan()

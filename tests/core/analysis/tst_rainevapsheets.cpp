@@ -1,6 +1,7 @@
 #include "RainEvapStations.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "TimeZone.h"
 #include "core/analysis/AnalysisIds.h"
 #include "core/common/Session.h"
 
@@ -44,6 +45,28 @@ Observation Level(double level, double added = 0)
 
 const Observation kNoLevel{};
 
+// A fresh data database of the engine and a water additions file beside it.
+struct Pan
+{
+    TempDatabases dbs;
+    AnalysisDb db;
+    WaterAdditions water;
+    QString error;
+
+    bool Open(DbEngine engine)
+    {
+        if (!db.Open(dbs.Fresh(engine, &error), u"test-evap")) {
+            error += db.LastError();
+            return false;
+        }
+        if (!water.Open(dbs.SqliteFile(u"zfl.db"_s), u"test-evap-water")) {
+            error = water.LastError();
+            return false;
+        }
+        return true;
+    }
+};
+
 
 } // namespace
 
@@ -68,6 +91,8 @@ private slots:
     void rainfallFromDatabase();
     void evaporationFromDatabase_data();
     void evaporationFromDatabase();
+    void evaporationAcrossDaylightSaving_data();
+    void evaporationAcrossDaylightSaving();
     void textTables();
 };
 
@@ -289,12 +314,10 @@ void TestSpecialSheets::evaporationFromDatabase()
 {
     CORVANE_SKIP_WITHOUT_SERVER();
     QFETCH(DbEngine, engine);
-    TempDatabases dbs;
-    QString error;
-    AnalysisDb db;
-    QVERIFY2(db.Open(dbs.Fresh(engine, &error), u"test-evap"), qPrintable(db.LastError() + error));
-    WaterAdditions water;
-    QVERIFY(water.Open(dbs.SqliteFile(u"zfl.db"_s), u"test-evap-water"));
+    Pan pan;
+    QVERIFY2(pan.Open(engine), qPrintable(pan.error));
+    AnalysisDb& db = pan.db;
+    WaterAdditions& water = pan.water;
     // The pan on e7 of station 4, a reading every hour from June 1 to June 5, 2013;
     // the level drops 0.1 mm an hour. Nothing usable in the 20 o'clock hour of June 3.
     QList<DataRecord> rows;
@@ -325,6 +348,56 @@ void TestSpecialSheets::evaporationFromDatabase()
     QVERIFY2(monthly.ok, qPrintable(monthly.error));
     // June 1 … 4 observed (June 3 not): 4.9 + 5.8 + the pair June 4 → June 5 (2.4).
     QCOMPARE(monthly.rows, (QList<QStringList>{{u"2013/06"_s, u"13.1"_s}}));
+}
+
+void TestSpecialSheets::evaporationAcrossDaylightSaving_data()
+{
+    rainfallFromDatabase_data();
+}
+
+void TestSpecialSheets::evaporationAcrossDaylightSaving()
+{
+    CORVANE_SKIP_WITHOUT_SERVER();
+    QFETCH(DbEngine, engine);
+    // The station's clock keeps no daylight saving: the hour Berlin skips in spring
+    // and the one it repeats in autumn are ordinary hours of its readings and of
+    // the observer's water additions.
+    ScopedTimeZone berlin("Europe/Berlin");
+    struct Season
+    {
+        QDate start;
+        QDate end;
+        QList<std::pair<QDateTime, double>> water;
+        QList<QStringList> rows;
+    };
+    const auto at = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2024, month, day), QTime(hour, minute), Qt::UTC);
+    };
+    const QList<Season> seasons{
+        {QDate(2024, 3, 30), QDate(2024, 4, 2), {{at(3, 30, 2, 15), 1.0}, {at(3, 31, 2, 30), 25.0}},
+         {{u"2024/03/31"_s, u"99.8"_s, u"97.4"_s, u"1.0"_s, u"3.4"_s},
+          {u"2024/04/01"_s, u"97.4"_s, u"95.0"_s, u"25.0"_s, u"27.4"_s}}},
+        {QDate(2024, 10, 26), QDate(2024, 10, 29), {{at(10, 27, 2, 30), 3.0}, {at(10, 27, 3, 15), 8.0}},
+         {{u"2024/10/27"_s, u"99.8"_s, u"97.4"_s, u"0.0"_s, u"2.4"_s},
+          {u"2024/10/28"_s, u"97.4"_s, u"95.0"_s, u"3.0"_s, u"5.4"_s}}},
+    };
+    for (const Season& season : seasons) {
+        Pan pan;
+        QVERIFY2(pan.Open(engine), qPrintable(pan.error));
+        // A reading a minute past every hour; the level drops 0.1 mm an hour.
+        QList<DataRecord> rows;
+        for (int h = 0; h < 3 * 24; ++h) {
+            const QDateTime t = QDateTime(season.start, QTime(0, 1), Qt::UTC).addSecs(h * 3600);
+            rows.append(Reading(4, t, 7, 100.0 - h * 0.1));
+        }
+        QVERIFY(DataTableWriter(pan.db.Connection()).Insert(DataTableWriter::Table::History, rows));
+        for (const auto& [time, amount] : season.water)
+            QVERIFY(pan.water.Add(4, 7, time, amount));
+        const SpecialSheets::Run daily = SpecialSheets::Evaporation(
+            pan.db.Connection(), pan.water, u"dHistory"_s, 4, 7, ObservationWindows::Daily(season.start, season.end, 2), false, 1);
+        QVERIFY2(daily.ok, qPrintable(daily.error));
+        QCOMPARE(daily.rows, season.rows);
+    }
 }
 
 void TestSpecialSheets::textTables()

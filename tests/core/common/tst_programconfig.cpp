@@ -210,8 +210,6 @@ void TestProgramConfig::plainPasswordReadsAsItself_data()
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("password");
     QTest::newRow("plain") << "pwd=sa123"_ba << u"sa123"_s;
-    QTest::newRow("marker but not Base64") << "pwd=$sb1$not base64!"_ba << u"$sb1$not base64!"_s;
-    QTest::newRow("marker, too short") << "pwd=$sb1$AAAA"_ba << u"$sb1$AAAA"_s;
     QTest::newRow("empty") << "pwd="_ba << QString();
 }
 
@@ -223,25 +221,38 @@ void TestProgramConfig::plainPasswordReadsAsItself()
     const QString path = dir.filePath(u"config.ini"_s);
     QVERIFY(WriteFile(path, "[DB]\r\n" + line + "\r\n"));
     QCOMPARE(ProgramConfig(path).DbPwd(), password);
+    QVERIFY(!ProgramConfig(path).DbPwdUnreadable());
 }
 
 void TestProgramConfig::otherUsersKeyDoesNotDecrypt()
 {
+    // A protected text that does not decrypt here is no password at all: the
+    // encrypted text must never reach a server as one.
     const QString stored = ProtectPassword(u"topsecret"_s);
     QVERIFY(!stored.isEmpty());
-    // A tampered text does not decrypt and reads as it stands.
+    QVERIFY(!IsUnreadablePassword(stored));
     QString tampered = stored;
     const qsizetype at = 5 + 10;   // a character of the nonce, after the marker
     tampered[at] = tampered[at] == u'A' ? u'B' : u'A';
-    QCOMPARE(UnprotectPassword(tampered), tampered);
+    for (const QString& unreadable : {tampered, u"$sb1$not base64!"_s, u"$sb1$AAAA"_s}) {
+        QVERIFY2(UnprotectPassword(unreadable).isEmpty(), qPrintable(unreadable));
+        QVERIFY2(IsUnreadablePassword(unreadable), qPrintable(unreadable));
+    }
 
-    // Another key (another user, or a lost key file): the text stays what it is.
+    // Another key (another user, or the folder moved to another machine).
     QVERIFY(QFile::remove(SecretKeyPath()));
-    QCOMPARE(UnprotectPassword(stored), stored);
+    QVERIFY(UnprotectPassword(stored).isEmpty());
+    QVERIFY(IsUnreadablePassword(stored));
     QVERIFY(!QFile::exists(SecretKeyPath()));   // reading makes no key
     const QString again = ProtectPassword(u"topsecret"_s);
     QCOMPARE(UnprotectPassword(again), u"topsecret"_s);
-    QCOMPARE(UnprotectPassword(stored), stored);
+    QVERIFY(UnprotectPassword(stored).isEmpty());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"config.ini"_s);
+    QVERIFY(WriteFile(path, "[DB]\r\npwd=" + stored.toLatin1() + "\r\n"));
+    QVERIFY(ProgramConfig(path).DbPwd().isEmpty());
+    QVERIFY(ProgramConfig(path).DbPwdUnreadable());
 }
 
 CORVANE_TEST(TestProgramConfig)

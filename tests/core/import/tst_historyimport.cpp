@@ -72,6 +72,8 @@ private slots:
     void missingFilesAndBadRecords();
     void portableChannelsAfterTenAreMissing_data() { engines(); }
     void portableChannelsAfterTenAreMissing();
+    void channelsWithoutElementAreMissing_data();
+    void channelsWithoutElementAreMissing();
     void cancelStopsAfterTheFileInHand();
     void readErrorEndsTheImport();
 
@@ -112,6 +114,7 @@ void TestHistoryImport::storedValuesRoundAndKeepMissing()
     QCOMPARE(HistoryImporter::StoredValue(12.346, 2), 12.35);
     QCOMPARE(HistoryImporter::StoredValue(-0.05, 1), -0.1);
     QCOMPARE(HistoryImporter::StoredValue(32767.0000004, 1), 32767.0);
+    QCOMPARE(HistoryImporter::StoredValue(32767.0005, 3), 32767.0);
     QCOMPARE(HistoryImporter::StoredValue(7.6, 0), 8.0);
 }
 
@@ -232,6 +235,39 @@ void TestHistoryImport::portableChannelsAfterTenAreMissing()
     QCOMPARE(q.value(0).toDouble(), 98304.0);
     for (int i = 1; i < 6; ++i)
         QCOMPARE(q.value(i).toDouble(), 32767.0);
+}
+
+void TestHistoryImport::channelsWithoutElementAreMissing_data()
+{
+    QTest::addColumn<int>("facType");
+    for (const int type : {1, 2, 3, 4, 5, 6, 7, 8})
+        QTest::addRow("type %d", type) << type;
+}
+
+void TestHistoryImport::channelsWithoutElementAreMissing()
+{
+    QFETCH(int, facType);
+    TempDatabases dbs;
+    DbConnection conn;
+    QVERIFY(conn.Open(dbs.SqliteFile(), u"test-import", DbKind::Data));
+    QTemporaryDir disk;
+    RawRecord r = At(9, 9, 9, 359);   // a bearing, a coordinate, a count: whatever the words say
+    QVERIFY(WriteRecords(disk.path(), facType, {{r}}));
+    // As the registry scales a station whose channels' elements are gone.
+    HistoryImportRequest request = Request(disk.path(), facType);
+    for (int k = 0; k < 16; ++k) {
+        request.scaling.codes[k] = k % 2 == 0 ? 109 : 144;
+        request.scaling.baseCodes[k] = request.scaling.codes[k];
+        request.scaling.ratio[k] = 0.0;
+        request.scaling.offset[k] = kNoElementValue;
+    }
+    QCOMPARE(HistoryImporter(conn).Run(request).stored, 1);
+    QSqlQuery q(conn.Db());
+    QVERIFY(conn.Prepare(q, u"SELECT e1, e2, e3, e4, e5, e6, e7, e8, e9, e10, e11, e12, e13, e14, e15, e16 FROM dHistory"_s));
+    QVERIFY(conn.Run(q));
+    QVERIFY(q.next());
+    for (int k = 0; k < 16; ++k)
+        QCOMPARE(q.value(k).toDouble(), 32767.0);
 }
 
 void TestHistoryImport::cancelStopsAfterTheFileInHand()

@@ -98,7 +98,7 @@ void TestMapCore::markerEntries()
     double values[16];
     std::fill(std::begin(values), std::end(values), 1.0);
     values[0] = 21.5;
-    values[2] = 32767.0000001;   // the missing value, within the tolerance
+    values[2] = 32767.0005;      // the missing value, within the tolerance
     values[3] = 1234567.0;
 
     const MarkerContent four = MarkerTexts::Build(codes, values, 4, find, u"Missed"_s);

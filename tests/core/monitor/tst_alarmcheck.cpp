@@ -148,6 +148,7 @@ void TestAlarmCheck::evaluate_data()
     row("below", Limits(0, 30), 101, -2.0, PopUp::Show, head + u"Temp=-2.0°C Below the limit!"_s);
     row("missing value untouched", Limits(0, 30), 101, 32767.0, PopUp::Unchanged, {});
     row("almost missing untouched", Limits(0, 30), 101, 32767.0000005, PopUp::Unchanged, {});
+    row("missing within 0.001 untouched", Limits(0, 30), 101, 32767.0005, PopUp::Unchanged, {});
     row("code 100 never alarms", Limits(0, 30), 100, 99.0, PopUp::Unchanged, {});
     row("code 500 never alarms", Limits(0, 30), 500, 99.0, PopUp::Unchanged, {});
     row("lower above upper, under both", Limits(40, 10), 101, 5.0, PopUp::Show,

@@ -94,6 +94,10 @@ void TestDbSettings::initialFields_data()
     QTest::newRow("no user") << QStringList{u"db.example"_s, u"wx"_s, QString(), u"p"_s} << defaults;
     QTest::newRow("all four") << QStringList{u"db.example:5433"_s, u"wx"_s, u"op"_s, u"p'w"_s}
                               << QStringList{u"db.example:5433"_s, u"wx"_s, u"op"_s, u"p'w"_s};
+    // Protected with a key this user does not have: typed again, the rest stands.
+    QTest::newRow("unreadable password")
+        << QStringList{u"db.example"_s, u"wx"_s, u"op"_s, u"$sb1$"_s + QString::fromLatin1(QByteArray(48, 'k').toBase64())}
+        << QStringList{u"db.example"_s, u"wx"_s, u"op"_s, QString()};
 }
 
 void TestDbSettings::initialFields()
@@ -107,7 +111,9 @@ void TestDbSettings::initialFields()
         config.SetDbDatabase(keys[1]);
     if (!keys[2].isEmpty())
         config.SetDbUid(keys[2]);
-    if (!keys[3].isEmpty())
+    if (keys[3].startsWith(u"$sb1$"_s))
+        QVERIFY(IniFile(config.path()).WriteString(u"DB", u"pwd", keys[3]));
+    else if (!keys[3].isEmpty())
         QVERIFY(config.SetDbPwd(keys[3]));
     const Fields f = DbSettings::InitialFields();
     QCOMPARE((QStringList{f.server, f.database, f.user, f.password}), shown);
@@ -199,6 +205,19 @@ void TestDbSettings::menuCommands()
     QCOMPARE(config.DbMenuID(), HostIds::kCmdSqlServer);
     QCOMPARE(config.DbType(), 1);
     QCOMPARE(m_boxes->count(), 1);
+
+    // After a start fell back to the local file, either choice ends the fall-back;
+    // the local file may be chosen although its item is checked.
+    for (const bool server : {false, true}) {
+        config.SetDbLocalFallback(true);
+        m_boxes->setAnswer(IDYES);
+        if (server)
+            DbSettings::ChooseServer(false, [] { return true; });
+        else
+            DbSettings::ChooseEmbedded(true);
+        QCOMPARE(config.DbType(), server ? 1 : 0);
+        QVERIFY(!config.DbLocalFallback());
+    }
 
     // An ordinary user changes nothing.
     Session::Set(Session::WithUserPerm(1));

@@ -5,6 +5,7 @@
 
 #include "core/acquisition/workmode/ClientModeThread.h"
 #include "core/acquisition/workmode/HostModeThread.h"
+#include "core/common/LogFile.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/shell/MainFrameState.h"
@@ -13,6 +14,7 @@
 #include "core/shell/ShellGlobals.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -43,6 +45,8 @@ private slots:
     void readMainConfig_data();
     void readMainConfig();
     void databaseAndXmlKeys();
+    void localFallbackIsShownAndLogged_data();
+    void localFallbackIsShownAndLogged();
     void hostModeListens();
     void clientModeConnects();
     void clockText();
@@ -119,6 +123,37 @@ void TestShellFrameState::databaseAndXmlKeys()
     QCOMPARE(shell.XmlDir(), u"/srv/data.xml"_s);
     QCOMPARE(shell.WorkModePort(), 60000);
     QCOMPARE(shell.WorkModeIp(), u"127.0.0.1"_s);
+}
+
+void TestShellFrameState::localFallbackIsShownAndLogged_data()
+{
+    QTest::addColumn<int>("dbType");
+    QTest::addColumn<bool>("fallback");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("the local file stands in for the server") << 0 << true << true;
+    QTest::newRow("the local file chosen") << 0 << false << false;
+    QTest::newRow("the server chosen again by hand") << 1 << true << false;
+}
+
+void TestShellFrameState::localFallbackIsShownAndLogged()
+{
+    QFETCH(int, dbType);
+    QFETCH(bool, fallback);
+    QFETCH(bool, shown);
+    ProgramConfig config;
+    config.SetDbType(dbType);
+    config.SetDbLocalFallback(fallback);
+    MainFrameState hub;
+    QSignalSpy pane(&hub.Status(), &FrameStatus::fallbackStatusChanged);
+    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
+    shell.ReadMainConfig();
+    QCOMPARE(hub.Status().FallbackStatus(), shown ? u"Readings go to the local file, not the server"_s : QString());
+    const QString why = u"Readings are stored in the local database file, not on the database server"_s;
+    QCOMPARE(hub.Status().FallbackDetail().startsWith(why), shown);
+    QCOMPARE(pane.count(), shown ? 1 : 0);
+    QFile log(CLogFile::Path());
+    QCOMPARE(log.open(QIODevice::ReadOnly) && log.readAll().contains(why.toUtf8()), shown);
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 void TestShellFrameState::hostModeListens()

@@ -121,6 +121,7 @@ void TestTipsPanelModel::valueTexts_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("missing") << 32767.0 << 1 << u"-"_s;
     QTest::newRow("missing within 1e-6") << 32767.0000005 << 1 << u"-"_s;
+    QTest::newRow("missing within 0.001") << 32766.9995 << 1 << u"-"_s;
     QTest::newRow("just beside") << 32766.9 << 1 << u"32766.9"_s;
     QTest::newRow("negative") << -12.346 << 2 << u"-12.35"_s;
     QTest::newRow("no decimals") << 7.6 << 0 << u"8"_s;

@@ -5,6 +5,8 @@
 #include "core/common/Session.h"
 
 #include "core/common/AppDir.h"
+#include "core/common/LogFile.h"
+#include "core/common/PasswordProtect.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/storage/DbConnection.h"
@@ -31,6 +33,7 @@ private slots:
     void serverThatCannotBeReached_data();
     void serverThatCannotBeReached();
     void goodServerWritesNothing();
+    void unreadablePasswordIsNeverSent();
 
 private:
     static QByteArray ConfigBytes() { return ReadFile(ConfigIniPath()); }
@@ -95,6 +98,8 @@ void TestStartupDbTest::missingFileFailsAndIsNotCreated()
     QVERIFY(box.text.endsWith(u"\n will use the local default access database"_s));
     QCOMPARE(config.DbType(), 0);
     QCOMPARE(config.DbMenuID(), 32805);
+    // The local file was chosen: no server is left for it to stand in for.
+    QVERIFY(!config.DbLocalFallback());
 }
 
 void TestStartupDbTest::localFileOfAnyOtherKindPasses_data()
@@ -158,6 +163,9 @@ void TestStartupDbTest::serverThatCannotBeReached()
     QCOMPARE(config.DbType(), 0);
     QCOMPARE(config.DbMenuID(), 32805);
     QCOMPARE(config.DbServer(), u"127.0.0.1:"_s + QString::number(port));   // the rest stays
+    // Remembered, so that every start on the local file says it stands in for the server.
+    QVERIFY(config.DbLocalFallback());
+    QVERIFY(ReadFile(CLogFile::Path()).contains("will use the local default access database"));
 }
 
 void TestStartupDbTest::goodServerWritesNothing()
@@ -175,6 +183,41 @@ void TestStartupDbTest::goodServerWritesNothing()
     QVERIFY(TestDataDbConnection());
     QCOMPARE(m_boxes->count(), 0);
     QCOMPARE(ConfigBytes(), before);
+
+    // After a fall-back the server is chosen again (by hand): its note goes.
+    QVERIFY(config.SetDbLocalFallback(true));
+    QVERIFY(TestDataDbConnection());
+    QVERIFY(!config.DbLocalFallback());
+}
+
+void TestStartupDbTest::unreadablePasswordIsNeverSent()
+{
+    // The password was stored by another user, or on the machine the folder came
+    // from: this user's key cannot open it.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    ProgramConfig config;
+    QVERIFY(config.SetDbType(1));
+    QVERIFY(config.SetDbMenuID(32807));
+    QVERIFY(config.SetDbServer(u"127.0.0.1:"_s + QString::number(server.serverPort())));
+    QVERIFY(config.SetDbDatabase(u"weather"_s));
+    QVERIFY(config.SetDbUid(u"reader"_s));
+    QVERIFY(config.SetDbPwd(u"Zq9-hidden"_s));
+    QVERIFY(QFile::remove(SecretKeyPath()));
+    QVERIFY(!ProtectPassword(u"another key"_s).isEmpty());
+
+    QVERIFY(!TestDataDbConnection());
+    // Nothing went to the server, the encrypted text least of all.
+    QVERIFY(!server.waitForNewConnection(200));
+    QCOMPARE(m_boxes->count(), 1);
+    const RecordingMessageBox::Box box = m_boxes->last();
+    QCOMPARE(box.caption, u"Database connection failed"_s);
+    QVERIFY2(box.text.contains(u"cannot be read by this user on this computer"_s), qPrintable(box.text));
+    QVERIFY2(box.text.contains(u"database settings"_s), qPrintable(box.text));
+    QCOMPARE(config.DbType(), 0);
+    QCOMPARE(config.DbMenuID(), 32805);
+    QVERIFY(config.DbLocalFallback());
+    QVERIFY(ReadFile(CLogFile::Path()).contains("cannot be read by this user on this computer"));
 }
 
 CORVANE_TEST(TestStartupDbTest)

@@ -151,6 +151,7 @@ void TestControlWrappers::chartRangeAndMissingValues()
     QCOMPARE(CurvePixels(empty, empty.rect().adjusted(0, 30, 0, -40)), 0);
     plot.autoScale = true;
     plot.Add(42.0, 0.0, u"2024-05-17 08:00:01"_s);
+    plot.Add(32767.0005, 0.0, u"2024-05-17 08:00:02"_s);   // missing, come back a little off
     std::tie(low, high) = plot.DrawnRange();
     QVERIFY(high < 1000);
     plot.autoScale = false;

@@ -75,10 +75,21 @@ QString CorvaneProgram()
 
 bool StartCorvane(QProcess& process, const QString& runtime, const QString& home)
 {
+    return StartCorvane(process, runtime, home, {{u"QT_QPA_PLATFORM"_s, u"offscreen"_s}});
+}
+
+bool StartCorvane(QProcess& process, const QString& runtime, const QString& home,
+                  const QHash<QString, QString>& display)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
     env.insert(u"CORVANE_HOME"_s, home);
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    for (const QString& name : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s}) {
+        if (display.value(name).isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, display.value(name));
+    }
     process.setProcessEnvironment(env);
     process.start(CorvaneProgram(), {});
     return process.waitForStarted();

@@ -4,6 +4,7 @@
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -50,10 +51,14 @@ private:
     RecordingMessageBox m_boxes;
 };
 
-// The built program beside the test, and a start of it offscreen with its own
-// runtime and program folders.
+// The built program beside the test, and a start of it with its own runtime and
+// program folders: offscreen, or with the display environment given (every
+// variable of display that is empty is removed: QT_QPA_PLATFORM, DISPLAY,
+// WAYLAND_DISPLAY).
 QString CorvaneProgram();
 bool StartCorvane(QProcess& process, const QString& runtime, const QString& home);
+bool StartCorvane(QProcess& process, const QString& runtime, const QString& home,
+                  const QHash<QString, QString>& display);
 
 // Where the screenshots go: build/screenshots beside build/bin.
 QString ScreenshotFolder();

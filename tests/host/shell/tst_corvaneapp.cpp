@@ -96,6 +96,7 @@ private slots:
     void damagedDatabaseIsNamedAndKept_data();
     void damagedDatabaseIsNamedAndKept();
     void programWithAPopupEndsOnSignalAndStartsAfresh();
+    void startFromAnotherSessionIsRefusedAndSaysSo_data();
     void startFromAnotherSessionIsRefusedAndSaysSo();
     void qtDialogsSpeakTheChosenLanguage();
 
@@ -362,31 +363,66 @@ void TestCorvaneApp::programWithAPopupEndsOnSignalAndStartsAfresh()
     QCOMPARE(again.exitCode(), 0);
 }
 
+void TestCorvaneApp::startFromAnotherSessionIsRefusedAndSaysSo_data()
+{
+    QTest::addColumn<QString>("platform");   // QT_QPA_PLATFORM; "xcb" on an X server of the test's own
+    QTest::addColumn<bool>("onScreen");
+    // Without a display nobody could click the message away: standard error only.
+    QTest::newRow("offscreen") << u"offscreen"_s << false;
+    QTest::newRow("minimal") << u"minimal:enable_fonts"_s << false;
+    QTest::newRow("cron or a service: no display at all") << QString() << false;
+    QTest::newRow("an X display") << u"xcb"_s << true;
+}
+
 void TestCorvaneApp::startFromAnotherSessionIsRefusedAndSaysSo()
 {
+    QFETCH(QString, platform);
+    QFETCH(bool, onScreen);
     if (!QFile::exists(CorvaneProgram()))
         QSKIP("the corvane program is not built");
+    QProcess xServer;
+    QHash<QString, QString> display{{u"QT_QPA_PLATFORM"_s, platform}};
+    if (onScreen) {
+        // A display of its own: the number the server chose comes on its standard output.
+        xServer.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s, u"-nolisten"_s, u"tcp"_s});
+        if (!xServer.waitForStarted())
+            QSKIP("no Xvfb to show the message on");
+        QTRY_VERIFY_WITH_TIMEOUT(xServer.canReadLine(), 10000);
+        display.insert(u"DISPLAY"_s, u':' + QString::fromLatin1(xServer.readLine().trimmed()));
+    }
     QTemporaryDir home;
-    QTemporaryDir desktopRuntime;
     QTemporaryDir cronRuntime;
     // The first instance, started from the desktop, still at its login.
     SingleInstance first(home.path());
     QVERIFY(first.Acquire());
 
     QProcess second;
-    QVERIFY(StartCorvane(second, cronRuntime.path(), home.path()));
-    QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += second.readAllStandardError()).contains(QFile::encodeName(home.path())),
-                             15000);
-    // The message waits for the operator; a signal ends it too.
-    QCOMPARE(second.state(), QProcess::Running);
-    second.terminate();
-    QVERIFY(second.waitForFinished(kEndLimitMs));
+    QVERIFY(StartCorvane(second, cronRuntime.path(), home.path(), display));
+    if (onScreen) {
+        // The message waits for the operator; a signal ends it too.
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += second.readAllStandardError()).contains(QFile::encodeName(home.path())),
+                                 15000);
+        QTest::qWait(300);
+        QCOMPARE(second.state(), QProcess::Running);
+        second.terminate();
+    }
+    QVERIFY2(second.state() == QProcess::NotRunning || second.waitForFinished(kEndLimitMs),
+             "still waiting 5 s after a refused start");
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), CCorvaneApp::kExitAlreadyRunning);
+    if (!onScreen) {
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        // In the language of the refused folder (none: Chinese).
+        QVERIFY2(said.contains(home.path()) && said.contains(u"Corvane 已在此程序文件夹上运行"_s), qPrintable(said));
+    }
     // It filled nothing of the folder it was refused.
     QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QFileInfo(first.LockPath()).fileName()});
+    if (onScreen) {
+        xServer.terminate();
+        xServer.waitForFinished();
+    }
 }
 
 void TestCorvaneApp::qtDialogsSpeakTheChosenLanguage()

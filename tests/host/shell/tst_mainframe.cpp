@@ -95,6 +95,7 @@ private slots:
     void secondInstanceRaisesTheFirst();
     void deletingTheCurrentStationMovesTitleAndStatus();
     void failingStoreKeepsItsOwnPane();
+    void localFileStandingInForTheServerIsShown();
     void emptyBalloonTextShowsNothing();
     void terminationSignalClosesWithoutQuestion();
     void signalEndsTheProgramAtTheLogin();
@@ -399,15 +400,12 @@ void TestMainFrame::secondInstanceRaisesTheFirst()
     QVERIFY(StartCorvane(second, SingleInstance::RuntimeFolder(), home.path()));
     QTRY_VERIFY_WITH_TIMEOUT(frame.windowState() & Qt::WindowMaximized, 15000);
     QVERIFY(!frame.isMinimized());
-    // The second start says why it ends, and waits for the operator to read it.
-    QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += second.readAllStandardError()).contains(QFile::encodeName(home.path())),
-                             15000);
-    QCOMPARE(second.state(), QProcess::Running);
-    second.terminate();
-    QVERIFY(second.waitForFinished(5000));
+    // The second start, without a display of its own, says why it ends on its
+    // standard error and ends at once.
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 5000);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), CCorvaneApp::kExitAlreadyRunning);
+    QVERIFY(second.readAllStandardError().contains(QFile::encodeName(home.path())));
     // The second start touched nothing of the program folder it was refused.
     QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QFileInfo(first.LockPath()).fileName()});
@@ -451,6 +449,29 @@ void TestMainFrame::failingStoreKeepsItsOwnPane()
     QCOMPARE(frame.StatusPaneText(0), u"[North Ridge]busy"_s);
     frame.State().Status().SetStoreStatus(QString());
     QVERIFY(!frame.StorePaneVisible());
+}
+
+void TestMainFrame::localFileStandingInForTheServerIsShown()
+{
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations().mid(0, 2)));
+    {
+        CMainFrame frame;
+        StartUp(frame);
+        QVERIFY(!frame.FallbackPaneVisible());
+    }
+    // A start fell back from the server to the local file.
+    ProgramConfig config;
+    config.SetDbType(0);
+    config.SetDbLocalFallback(true);
+    CMainFrame frame;
+    StartUp(frame);
+    QVERIFY(frame.FallbackPaneVisible());
+    QCOMPARE(frame.StatusPaneText(3), u"Readings go to the local file, not the server"_s);
+    // Station texts and a failing store do not take its place.
+    frame.State().Status().SetStationStatusText(u"[North Ridge]busy"_s, 1);
+    frame.State().Status().SetStoreStatus(u"Database file x cannot store: 12 readings are waiting"_s);
+    QVERIFY(frame.FallbackPaneVisible());
+    QCOMPARE(frame.StatusPaneText(3), u"Readings go to the local file, not the server"_s);
 }
 
 void TestMainFrame::emptyBalloonTextShowsNothing()

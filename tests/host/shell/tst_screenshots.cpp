@@ -16,6 +16,7 @@
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/FrameStatus.h"
+#include "core/shell/HostIds.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellGlobals.h"
 
@@ -142,6 +143,18 @@ void TestScreenshots::windows()
     frame.State().Status().SetStoreStatus(LoadResString(MonitorIds::kStrStoreWaiting).arg(1234));
     QCoreApplication::processEvents();
     QVERIFY(SaveScreenshot(frame.statusBar()->grab().toImage(), u"statusbar_store"_s + Suffix(language)));
+    // With the local file standing in for the server besides: both notes beside the
+    // station text, at both window sizes.
+    frame.State().Status().SetFallbackStatus(LoadResString(HostIds::kStrLocalFallback),
+                                             LoadResString(HostIds::kStrLocalFallbackWhy));
+    for (const QSize size : {QSize(1024, 700), QSize(1920, 1080)}) {
+        frame.resize(size);
+        QCoreApplication::processEvents();
+        QVERIFY(SaveScreenshot(frame.grab().toImage(),
+                               u"mainframe_fallback_%1"_s.arg(size.width()) + Suffix(language)));
+    }
+    frame.resize(1100, 680);
+    frame.State().Status().SetFallbackStatus(QString());
     frame.State().Status().SetStoreStatus(QString());
     QVERIFY(SaveScreenshot(frame.Tree(), u"tree"_s + Suffix(language)));
     // The online station's lines are all drawn in the online colour at once.

@@ -1,10 +1,15 @@
 #include "TestRegistry.h"
 #include "WebCopyFixture.h"
+#include "channels/UnusedTcpPort.h"
 
+#include "core/common/IniFile.h"
 #include "core/storage/DbConnection.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <vector>
@@ -113,6 +118,8 @@ private slots:
     void unreadCsvsStayBounded();
     void downloadsPerAddressCapped();
     void infoPageFollowsTheCopies();
+    void perAddressCapFromControlIni_data();
+    void perAddressCapFromControlIni();
 
 private:
     static constexpr int kBigDays = 31;
@@ -298,6 +305,54 @@ void TestSiteLoad::infoPageFollowsTheCopies()
     QVERIFY(elements.Exec(u"UPDATE elepro SET name = '<b>Own</b>' WHERE fac = 2"_s));
     QVERIFY(data.Exec(u"DELETE FROM dCurrent WHERE idm = 999999"_s));
     QCOMPARE(HttpGet(port, "/weather/info.asp").body, first.body);
+}
+
+void TestSiteLoad::perAddressCapFromControlIni_data()
+{
+    QTest::addColumn<QString>("setting");   // [Web] PerAddress; empty: no key
+    QTest::addColumn<int>("cap");
+    QTest::newRow("unset") << QString() << 8;
+    // Visitors behind one shared address (NAT, a proxy) need more.
+    QTest::newRow("raised") << u"12"_s << 12;
+    QTest::newRow("not a number") << u"many"_s << 8;
+    QTest::newRow("zero") << u"0"_s << 8;
+}
+
+void TestSiteLoad::perAddressCapFromControlIni()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, cap);
+    const QString site = QCoreApplication::applicationDirPath() + u"/weathersite"_s;
+    if (!QFile::exists(site))
+        QSKIP("the weathersite program is not built");
+    QVERIFY(QDir().mkpath(m_fixture->home() + u"/Lang"_s));
+    const QString control = m_fixture->home() + u"/Lang/control.ini"_s;
+    QFile::remove(control);
+    if (!setting.isEmpty())
+        QVERIFY(IniFile(control).WriteString(u"Web", u"PerAddress", setting));
+    const quint16 port = UnusedTcpPort();
+    QProcess server;
+    server.start(site, {u"--home"_s, m_fixture->home(), u"--bind"_s, u"127.0.0.1"_s, u"--port"_s,
+                        QString::number(port)});
+    QVERIFY(server.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(HttpGet(port, "/weather/info.asp", u"127.0.0.2"_s).status, 200, 10000);
+
+    // Held connections from one address, each with a head that has not ended yet.
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < cap + 1; ++i) {
+        held.push_back(std::make_unique<RawClient>("127.0.0.5", port));
+        QVERIFY(held.back()->isValid());
+        QVERIFY(held.back()->Send("GET /weather/info.asp HTTP/1.1\r\nX-a: "));
+        QTest::qWait(20);
+    }
+    QTest::qWait(200);
+    int open = 0;
+    for (int i = 0; i < cap; ++i)
+        open += held[std::size_t(i)]->Closed() ? 0 : 1;
+    QCOMPARE(open, cap);
+    QVERIFY(held.back()->Closed());
+    server.terminate();
+    QVERIFY(server.waitForFinished());
 }
 
 CORVANE_TEST(TestSiteLoad)

@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "TimeZone.h"
 
 #include "tools/weathersite/SitePages.h"
 
@@ -66,6 +67,7 @@ void TestSitePages::valueText_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("missing") << 32767.0 << 1 << u"-"_s;
     QTest::newRow("missing within 1e-6") << 32767.0000005 << 2 << u"-"_s;
+    QTest::newRow("missing within 0.001") << 32767.0005 << 2 << u"-"_s;
     QTest::newRow("near missing") << 32767.01 << 2 << u"32767.01"_s;
     QTest::newRow("decimals") << 23.4 << 1 << u"23.4"_s;
     QTest::newRow("negative") << -5.25 << 2 << u"-5.25"_s;
@@ -105,6 +107,16 @@ void TestSitePages::historyQuery_data()
     QTest::newRow("31 days and a second")
         << u"fac=1&from=2024-01-01%2000:00:00&to=2024-02-01%2000:00:01"_s << 1 << false
         << u"2024-01-01 00:00:01"_s << u"2024-02-01 00:00:01"_s << true;
+    // In Berlin, 02:00-03:00 of 2024-03-31 is skipped and of 2024-10-27 repeated;
+    // a station's clock reads both.
+    QTest::newRow("hour skipped in spring")
+        << u"fac=1&from=2024-03-31%2002:30&to=2024-03-31T02:59:59"_s << 1 << false << u"2024-03-31 02:30:00"_s
+        << u"2024-03-31 02:59:59"_s << false;
+    QTest::newRow("spring day") << u"fac=1&from=2024-03-31"_s << 1 << false << u"2024-03-31 00:00:00"_s
+                                << u"2024-04-01 00:00:00"_s << false;
+    QTest::newRow("hour repeated in autumn")
+        << u"fac=1&to=2024-10-27%2002:30:00"_s << 1 << false << u"2024-10-26 02:30:00"_s
+        << u"2024-10-27 02:30:00"_s << false;
     QTest::newRow("impossible dates fall back") << u"fac=1&from=2024-02-30&to=2024-13-01"_s << 1 << false
                                                 << u"2024-03-09 12:00:00"_s << u"2024-03-10 12:00:00"_s << false;
     QTest::newRow("injection in station") << u"fac=1%27%20OR%20%271%27=%271"_s << 0 << false
@@ -123,6 +135,7 @@ void TestSitePages::historyQuery()
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(bool, cut);
+    ScopedTimeZone berlin("Europe/Berlin");
     const QDateTime now(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC);
     const HistoryQuery q = HistoryQuery::Parse(QUrlQuery(query), now);
     QCOMPARE(q.FacIndex, fac);

@@ -5,6 +5,7 @@
 // Only the decode's own files include it.
 
 #include "core/acquisition/devices/DeviceTypeBase.h"
+#include "core/common/CommonHelpers.h"
 #include "core/common/ModbusCrc.h"
 #include "core/registry/StationLookup.h"
 
@@ -110,11 +111,13 @@ inline void NoValues(COneData& s, int from, int to)
     const int channels = std::min({m_layout.channelsValued, 16, wordsRead});
     for (int ch = 0; ch < channels; ++ch)
         sample.value[ch] = ScaledWord(sample.raw[ch], scaling.ratio[ch], scaling.offset[ch]);
-    // A missing reading stays the no-value mark; folding 32767 into 0 … 359
-    // would turn it into a plausible bearing. The fold takes an integer only
-    // for values that fit one, so no ratio can overflow the conversion.
+    // No value stays the no-value mark, whether the word said so or the
+    // channel has no element (which scales every word to it): folding 32767
+    // into 0 … 359 would turn it into a plausible bearing. The fold takes an
+    // integer only for values that fit one, so no ratio can overflow the
+    // conversion.
     auto fold = [&sample](int ch) {
-        if ((sample.raw[ch] & 0xFFFF) != DeviceDecode::kNoValueWord)
+        if (!IsMissingValue(sample.value[ch]))
             sample.value[ch] = DeviceDecode::FoldBearing(sample.value[ch]);
     };
     switch (m_layout.direction) {
@@ -159,7 +162,7 @@ template <int Words, bool LowByteFirst, DeviceTypeBase::DirectionRule Direction,
                 bearing = scaling.codes[w] == 109;
             else if constexpr (Direction == DirectionRule::BaseCode109Or144)
                 bearing = scaling.baseCodes[w] == 109 || scaling.baseCodes[w] == 144;
-            if (bearing && raw != DeviceDecode::kNoValueWord) {
+            if (bearing && !IsMissingValue(v)) {
                 if (DeviceDecode::FitsFold(v))
                     v = DeviceDecode::FoldSmallBearing(v);
                 else

@@ -1,6 +1,7 @@
 #include "core/acquisition/import/HistoryImport.h"
 
 #include "core/acquisition/loggerdisk/LoggerDiskReader.h"
+#include "core/common/CommonHelpers.h"
 #include "core/storage/DataTableWriter.h"
 #include "core/storage/DbConnection.h"
 
@@ -51,8 +52,8 @@ double DecimalScale(int decimals)
 
 double Stored(double value, double scale)
 {
-    if (std::fabs(value - LoggerDisk::kMissing) < 0.000001)
-        return LoggerDisk::kMissing;
+    if (IsMissingValue(value))
+        return kMissingValue;
     return std::round(value * scale) / scale;
 }
 
