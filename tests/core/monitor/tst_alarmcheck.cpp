@@ -384,7 +384,6 @@ void TestAlarmCheck::curveBuffer()
     }
     QCOMPARE(buffer.count, records);
     const int empty = std::max(0, CurveBuffer::kPoints - records);
-    const QString oldest = u"t%1"_s.arg(records - (CurveBuffer::kPoints - empty) + 1);
     for (int p = 0; p < CurveBuffer::kPoints; ++p) {
         // The chart reads the points as arrays.
         QCOMPARE(buffer.Values(0)[p], buffer.Value(0, p));
@@ -393,7 +392,8 @@ void TestAlarmCheck::curveBuffer()
         if (p < empty) {
             QCOMPARE(buffer.Value(0, p), 32767.0);
             QCOMPARE(buffer.Value(15, p), 32767.0);
-            QCOMPARE(buffer.Time(p), oldest);
+            // No record, no time: the chart's axis shows only times of records.
+            QCOMPARE(buffer.Time(p), QString());
         } else {
             const int record = records - (CurveBuffer::kPoints - 1 - p);
             QCOMPARE(buffer.Value(0, p), double(record));

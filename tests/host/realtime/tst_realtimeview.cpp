@@ -62,6 +62,7 @@ class TestRealtimeView : public QObject
 private slots:
     void panelsFollowDisplayKinds();
     void recordsUpdatePanelsAndCurve();
+    void curveAfterAStartLabelsOnlyItsRecords();
     void portableAndPresenceTexts();
     void evaporationPanel();
     void downloadControls();
@@ -197,6 +198,34 @@ void TestRealtimeView::recordsUpdatePanelsAndCurve()
     QCOMPARE(view.Chart()->CallCount(18), clears + 1);
     QCOMPARE(view.Chart()->CallCount(14), loads);
     QVERIFY(!fx.intake->Curve(weather)->valid);
+}
+
+void TestRealtimeView::curveAfterAStartLabelsOnlyItsRecords()
+{
+    RealtimeFixture fx;
+    QVERIFY(fx.isValid());
+    const int weather = fx.AddStation(u"Weather"_s, 2, RealtimeFixture::WeatherCodes());
+    fx.ShowAt(QSize(900, 700));
+    fx.Select(weather);
+    fx.Feed(weather, Values({20.0, 55.0}), 10);
+    fx.Feed(weather, Values({21.0, 56.0}), 15);
+    fx.intake->Flush();
+    // Another channel loads the whole curve: the points before the first
+    // record have no time of their own, so they get no label.
+    fx.view->ChannelCombo()->setCurrentIndex(1);
+    const QVariantList load = fx.view->Chart()->LastCall(14);
+    QCOMPARE(load.size(), 4);
+    const QStringList labels = load[2].toStringList();
+    QCOMPARE(labels.size(), 200);
+    QStringList labelled;
+    for (const QString& label : labels) {
+        if (!label.isEmpty())
+            labelled << label;
+    }
+    QCOMPARE(labelled, (QStringList{u"2024-05-17 08:30:10"_s, u"2024-05-17 08:30:15"_s}));
+    QCOMPARE(labels.last(), u"2024-05-17 08:30:15"_s);
+    QCOMPARE(load[1].value<QList<double>>().at(197), 32767.0);
+    QCOMPARE(load[1].value<QList<double>>().at(198), 55.0);
 }
 
 void TestRealtimeView::portableAndPresenceTexts()
