@@ -183,7 +183,7 @@ void TestSerialStation::missingDeviceReportsOpenError()
     QVERIFY(f->RequestRealtime(1));
     QTRY_COMPARE_WITH_TIMEOUT(f->statusTexts.size(), 2, CommFixture::kWaitMs);
     QCOMPARE(f->LastStatus(),
-             u"[S1]Download real-time data--Fail in send[COM4--No such file or directory]"_s);
+             u"[S1]Download real-time data--Sending failed [COM4--No such file or directory]"_s);
     QVERIFY(dlg->paramBuffer.isEmpty());
 }
 

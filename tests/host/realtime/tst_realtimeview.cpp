@@ -237,16 +237,16 @@ void TestRealtimeView::portableAndPresenceTexts()
     fx.Select(portable);
     CCurDataFormView& view = *fx.view;
     auto* presence = static_cast<CModelSimple*>(view.Panel(9));
-    QCOMPARE(presence->shownText, u"\u2500"_s);   // no reading yet: neither "Have" nor "Nothing"
+    QCOMPARE(presence->shownText, u"\u2500"_s);   // no reading yet: neither "Yes" nor "No"
     // Channel 8 carries the latitude, channel 9 the longitude.
     fx.Feed(portable, Values({20.0, 50.0, 1000.0, 2.0, 90.0, 0.0, 12.5, -30.5, 113.2641, 1.0}), 0);
     QCOMPARE(static_cast<CModelSimple*>(view.Panel(7))->shownText, u"S30°30'0.00\""_s);
     QCOMPARE(static_cast<CModelSimple*>(view.Panel(8))->shownText, u"E113°15'50.76\""_s);
-    QCOMPARE(presence->shownText, u"Have"_s);
+    QCOMPARE(presence->shownText, u"Yes"_s);
     QCOMPARE(LastValue(presence->Control(), 7), 1.0);
     fx.Feed(portable, Values({20.0, 50.0, 1000.0, 2.0, 90.0, 0.0, 12.5, 32767.0, 113.2641, 0.5}), 1);
     QCOMPARE(static_cast<CModelSimple*>(view.Panel(7))->shownText, u"Missed"_s);
-    QCOMPARE(presence->shownText, u"Nothing"_s);
+    QCOMPARE(presence->shownText, u"No"_s);
 }
 
 void TestRealtimeView::evaporationPanel()
