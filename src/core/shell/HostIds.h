@@ -68,7 +68,8 @@ inline constexpr unsigned kStrClose = 135;
 inline constexpr unsigned kStrFirstLineLabel = 136;   // 136 … 142: the seven status lines
 inline constexpr unsigned kStrMinute = 143;
 inline constexpr unsigned kStrSecond = 144;
-inline constexpr unsigned kStrOpen = 145;
+inline constexpr unsigned kStrOpen = 145;      // a timed download that is on
+inline constexpr unsigned kStrOff = 22501;     // … off (135 is the Close button's)
 using RegistryIds::kStrTip;
 inline constexpr unsigned kStrQuit = 176;
 inline constexpr unsigned kStrPromptChanged = 215;

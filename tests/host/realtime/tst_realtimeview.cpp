@@ -151,7 +151,7 @@ void TestRealtimeView::recordsUpdatePanelsAndCurve()
     for (int i = 0; i < 3; ++i)
         fx.Feed(weather, Values({20.0 + i, 55.0, 1008.5, 0.0, 15.0, 22.0, 30.0, 3.5, 225.0}), 10 + i);
     fx.intake->Flush();
-    QCOMPARE(view.UpdateTimeBox()->text(), u"Update time:2024-05-17 08:30:12"_s);
+    QCOMPARE(view.UpdateTimeBox()->text(), u"Update time: 2024-05-17 08:30:12"_s);
     auto* temperature = static_cast<CModelMarkValue*>(view.Panel(0))->Control();
     QCOMPARE(LastValue(temperature, 8), 22.0);
     QCOMPARE(LastText(temperature, 8), QString());
@@ -167,12 +167,12 @@ void TestRealtimeView::recordsUpdatePanelsAndCurve()
 
     // Records of another station change nothing here.
     fx.Feed(other, Values({1.0}), 30);
-    QCOMPARE(view.UpdateTimeBox()->text(), u"Update time:2024-05-17 08:30:12"_s);
+    QCOMPARE(view.UpdateTimeBox()->text(), u"Update time: 2024-05-17 08:30:12"_s);
 
     // Back to the station: its newest values and the whole curve at once.
     fx.Select(other);
     fx.Select(weather);
-    QCOMPARE(view.UpdateTimeBox()->text(), u"Update time:2024-05-17 08:30:12"_s);
+    QCOMPARE(view.UpdateTimeBox()->text(), u"Update time: 2024-05-17 08:30:12"_s);
     const QVariantList load = view.Chart()->LastCall(14);
     QCOMPARE(load.size(), 4);
     const QList<double> curve = load[0].value<QList<double>>();
@@ -510,7 +510,7 @@ void TestRealtimeView::clientModeSendsNothing()
     QVERIFY(fx.requests.isEmpty());
     // Records from the host still reach the page.
     fx.Feed(weather, Values({18.5}), 7);
-    QCOMPARE(view.UpdateTimeBox()->text(), u"Update time:2024-05-17 08:30:07"_s);
+    QCOMPARE(view.UpdateTimeBox()->text(), u"Update time: 2024-05-17 08:30:07"_s);
 }
 
 void TestRealtimeView::longNamesGoOntoTwoLines()
