@@ -220,7 +220,7 @@ void TestDataQueryDlg::queryReadsInPortions()
     QTRY_VERIFY(!dlg.IsReading());
     QCOMPARE(dlg.Model().rowCount(), 5000);
     QVERIFY(dlg.m_btnExport->isEnabled() && dlg.m_btnDelete->isEnabled());
-    QCOMPARE(dlg.StatusText(), u"A total of 5000 records"_s);
+    QCOMPARE(dlg.StatusText(), u"A total of 5000 records."_s);
     QCOMPARE(dlg.Model().ListCell(4999, 0), u"2023-01-04 11:19:00"_s);
     QCOMPARE(boxes.count(), 0);
 
@@ -384,7 +384,7 @@ void TestDataQueryDlg::exportAndBackupFromTheButtons()
 
     // Clearing repeated times touches the list only.
     dlg.ClearDuplicateTimes();
-    QCOMPARE(dlg.StatusText(), u"A total of 20 records"_s);
+    QCOMPARE(dlg.StatusText(), u"A total of 20 records."_s);
 
     // A name typed without suffix gets the one its filter promises.
     chosen = dir.filePath(u"list_noext"_s);
