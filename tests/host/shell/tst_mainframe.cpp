@@ -142,7 +142,7 @@ void TestMainFrame::startsWithTheStationsGrouped()
     QCOMPARE(frame.State().Status().CurStation().FacName, u"North Ridge"_s);
     QCOMPARE(frame.windowTitle(), u"[VOX]-North Ridge"_s);
     QCOMPARE(frame.StatusPaneText(0),
-             u"Welcome to the automatic weather station software-- Data acquisition mode!"_s);
+             u"Welcome to the automatic weather station software -- Data acquisition mode!"_s);
     // The tree takes a quarter of the width and the bar does not move.
     QVERIFY(!frame.Splitter()->IsMovable());
     QVERIFY(qAbs(tree->width() - frame.Splitter()->width() / 4) <= 4);
