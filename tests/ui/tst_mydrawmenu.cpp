@@ -113,7 +113,7 @@ void TestMyDrawMenu::recordsOfTheFrameMenu_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<int>("records");
     QTest::newRow("Chinese") << 0 << 46;
-    QTest::newRow("English, without the help file") << 1 << 45;
+    QTest::newRow("English") << 1 << 46;
 }
 
 void TestMyDrawMenu::recordsOfTheFrameMenu()
@@ -135,7 +135,7 @@ void TestMyDrawMenu::recordsOfTheFrameMenu()
     for (const CMyDrawMenu::Record& record : look->Records())
         subMenus += record.id == CMyDrawMenu::kSubMenu;
     QCOMPARE(subMenus, 5);
-    QCOMPARE(actions.contains(32827), language == 0);
+    QVERIFY(actions.contains(32827));
     // Running it again after Clear records afresh.
     look->Clear();
     look->ChangeMenuItem(&bar, &bar);

@@ -19,6 +19,7 @@ inline constexpr unsigned kStrConfigWritten = 435;
 inline constexpr unsigned kStrManualMode = 436;
 inline constexpr unsigned kStrAutomaticMode = 437;
 inline constexpr unsigned kStrDataReturned = 438;
+inline constexpr unsigned kStrNextHistoryBatch = 22503;   // %1: the station
 
 // Logger-disk import
 inline constexpr unsigned kStrRemovableDisk = 303;       // %s: label, %s: folder

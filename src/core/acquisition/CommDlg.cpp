@@ -369,7 +369,7 @@ void CCommDlg::OnHistoryStored(QObject* requester, bool more)
     if (!host)
         return;
     if (more) {
-        const QString line = u"["_s + name + u"] 下载完毕，发送下一条读取历史命令。"_s;
+        const QString line = LoadResString(AcquisitionIds::kStrNextHistoryBatch).arg(name);
         CLogFile::WriteLog(line);
         RequestHistory({CmdType::History, requester, LoadResString(AcquisitionIds::kStrDownloadHistory)});
         host->Balloon(line);

@@ -27,8 +27,9 @@ void CurveBuffer::Append(const double values[kChannels], const QString& timeText
         m_value[size_t(c)][at] = values[c];
     m_time[at] = timeText;
     ++m_start;
-    // The points before the first record stay without a value; from the
-    // first record on they carry its label, which moves in with them.
+    // The points before the first record stay without a value, and from the
+    // first record on without a label: a time there would stand under empty
+    // chart, the same time repeated along the axis.
     if (count == 1)
-        std::fill(m_time.begin() + m_start, m_time.begin() + m_start + kPoints - 1, timeText);
+        std::fill(m_time.begin() + m_start, m_time.begin() + m_start + kPoints - 1, QString());
 }

@@ -6,8 +6,8 @@
 
 // One station's last 200 real-time records for the curve chart: point 0 the
 // oldest, point 199 the newest, 32767 where there is no point. Before the
-// buffer is full the empty points carry the label of the oldest real one, so
-// the chart shows the real points at its right end.
+// buffer is full the empty points come first, so the chart shows the real
+// points at its right end; once a record has come they have an empty label.
 class CurveBuffer
 {
 public:

@@ -8,6 +8,7 @@ namespace RealtimeIds {
 
 using CommonIds::kStrPrompt;
 constexpr unsigned kStrUpdateTime = 133;
+constexpr unsigned kStrUpdatedAt = 22502;   // %1: the record time
 constexpr unsigned kStrWave = 134;
 using AcquisitionIds::kStrDownloadRealtime;
 constexpr unsigned kStrDeleteStationData = 149;

@@ -14,7 +14,7 @@ using namespace HostIds;
 
 QString OpenText(bool open)
 {
-    return LoadResString(open ? kStrOpen : kStrClose);
+    return LoadResString(open ? kStrOpen : kStrOff);
 }
 
 } // namespace

@@ -68,7 +68,8 @@ inline constexpr unsigned kStrClose = 135;
 inline constexpr unsigned kStrFirstLineLabel = 136;   // 136 … 142: the seven status lines
 inline constexpr unsigned kStrMinute = 143;
 inline constexpr unsigned kStrSecond = 144;
-inline constexpr unsigned kStrOpen = 145;
+inline constexpr unsigned kStrOpen = 145;      // a timed download that is on
+inline constexpr unsigned kStrOff = 22501;     // … off (135 is the Close button's)
 using RegistryIds::kStrTip;
 inline constexpr unsigned kStrQuit = 176;
 inline constexpr unsigned kStrPromptChanged = 215;
@@ -85,6 +86,7 @@ using RegistryIds::kStrDeviceSheet;
 inline constexpr unsigned kStrCannotOpen = 153;
 inline constexpr unsigned kStrToolNotSet = 20910;     // %1: the [Tools] key
 inline constexpr unsigned kStrToolNotFound = 20911;   // %1: the command, %2: the [Tools] key
+inline constexpr unsigned kStrNoHelpViewer = 22500;   // %1: the help document
 inline constexpr unsigned kStrChangeDb = 156;
 inline constexpr unsigned kStrAfterRestart = 157;
 inline constexpr unsigned kStrCancelAutoRun = 163;

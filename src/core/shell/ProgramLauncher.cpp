@@ -65,6 +65,23 @@ QString ResolveProgram(const QString& program)
     return IsExecutableFile(local) ? local : QString();
 }
 
+// The help document as an absolute path: [Tools] Help, or without a document
+// of the installation's own, the guide that comes with the program, in the
+// running language.
+QString HelpDocument()
+{
+    QString document = IniFile(ConfigIniPath()).ReadString(u"Tools"_s, ToolsKey(Target::Help), QString());
+    if (document.isEmpty())
+        document = Session::Current().language == 0 ? u"Help/guide_zh.html"_s : u"Help/guide_en.html"_s;
+    return QFileInfo(document).isRelative() ? AppPath(document) : document;
+}
+
+void ShowNoViewer(const QString& document)
+{
+    using namespace HostIds;
+    ShowMessage(LoadResString(kStrNoHelpViewer).arg(document), LoadResString(kStrPrompt), MB_OK);
+}
+
 } // namespace
 
 void SetCompanionFolder(const QString& folder)
@@ -78,20 +95,14 @@ QStringList Command(Target target)
         const QString path = CompanionPath(target == Target::WebSetup ? u"lintvale"_s : u"brenmoor"_s);
         return IsExecutableFile(path) ? QStringList{path} : QStringList{};
     }
-    const IniFile ini(ConfigIniPath());
     if (target == Target::Help) {
-        QString document = ini.ReadString(u"Tools"_s, ToolsKey(target), QString());
-        // Without a document of the installation's own, the guide that comes
-        // with the program, in the running language.
-        if (document.isEmpty())
-            document = Session::Current().language == 0 ? u"Help/guide_zh.html"_s : u"Help/guide_en.html"_s;
-        if (QFileInfo(document).isRelative())
-            document = AppPath(document);
+        const QString document = HelpDocument();
         const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);
         if (!QFileInfo(document).isFile() || opener.isEmpty())
             return {};
         return {opener, document};
     }
+    const IniFile ini(ConfigIniPath());
     QStringList command = QProcess::splitCommand(ini.ReadString(u"Tools"_s, ToolsKey(target), QString()));
     if (command.isEmpty())
         return {};
@@ -108,14 +119,55 @@ bool Start(Target target)
     return QProcess::startDetached(program, command);
 }
 
+QProcess* OpenHelp()
+{
+    const QString document = HelpDocument();
+    if (!QFileInfo(document).isFile()) {
+        ShowMessage(LoadResString(HostIds::kStrCannotOpen), LoadResString(HostIds::kStrPrompt), MB_OK);
+        return nullptr;
+    }
+    const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);
+    if (opener.isEmpty()) {
+        ShowNoViewer(document);
+        return nullptr;
+    }
+    // Watched rather than detached: only its exit status tells whether a
+    // program showed the file. It has no parent, because destroying a running
+    // QProcess kills it, and without a desktop xdg-open runs the browser in
+    // its own foreground, which must outlive a program that ends first. Its
+    // output goes nowhere, so a talkative browser never fills a pipe.
+    auto* process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({document});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, document](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            ShowNoViewer(document);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, document](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        ShowNoViewer(document);
+        process->deleteLater();
+    });
+    process->start();
+    return process;
+}
+
 void OnLaunchCommand(Target target)
 {
     using namespace HostIds;
+    if (target == Target::Help) {
+        OpenHelp();
+        return;
+    }
     if (Start(target))
         return;
     // An outside program is the installation's choice: say which key names it.
     const QString key = ToolsKey(target);
-    if (target == Target::Help || key.isEmpty()) {
+    if (key.isEmpty()) {
         ShowMessage(LoadResString(kStrCannotOpen), LoadResString(kStrPrompt), MB_OK);
         return;
     }

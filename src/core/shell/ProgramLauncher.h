@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 // Starts the programs of the Tools and Data menus and the help document, each
 // as a process of its own without a shell. The companion programs lie next to
 // the running program; the outside tools are commands of config.ini [Tools]
@@ -29,6 +31,13 @@ bool Start(Target target);
 // The command of the menu: starts the target and shows the "cannot open"
 // message when that fails.
 void OnLaunchCommand(Target target);
+
+// Opens the help document with xdg-open. Without the document it shows the
+// "cannot open" message; when xdg-open is missing, or ends with an error (as
+// it does where no program shows the file), a message that names the file, so
+// that the reader can open it some other way. Returns the running xdg-open,
+// which deletes itself when it has ended; null when none was started.
+QProcess* OpenHelp();
 
 // Where the companion programs are looked for (the running program's folder);
 // tests point it elsewhere. An empty folder restores the default.

@@ -314,7 +314,7 @@ void CCurDataFormView::ShowEvaporationStation(int FacIndex)
         for (int c = 0; c < 16; ++c)
             values[c] = curve->Value(c, CurveBuffer::kPoints - 1);
         CZDZFZDlg::UpdatePanel(values, m_evaporation, FacIndex, m_status.CurStation().FacIndex, nullptr, nullptr);
-        m_editTime->setText(LoadResString(kStrUpdateTime) + u':' + curve->Time(CurveBuffer::kPoints - 1));
+        m_editTime->setText(LoadResString(kStrUpdatedAt).arg(curve->Time(CurveBuffer::kPoints - 1)));
         LoadCurve(SelectedChannel(), FacIndex);
     } else {
         m_editTime->setText(curve ? curve->Time(CurveBuffer::kPoints - 1) : LoadResString(kStrUpdateTime));
@@ -390,7 +390,7 @@ void CCurDataFormView::ShowRealtimeRecord(const double values[16], int FacIndex,
     const int channel = SelectedChannel();
     if (channel >= 1 && channel <= 16)
         ChartCalls::AddPoint(*m_chart, values[channel - 1], timeText);
-    m_editTime->setText(LoadResString(kStrUpdateTime) + u':' + timeText);
+    m_editTime->setText(LoadResString(kStrUpdatedAt).arg(timeText));
     if (m_status.CurStation().FacType == 4)
         UpdatePanelsPortable(values, FacIndex);
     else

@@ -408,19 +408,19 @@ void TestSpecialSheets::textTables()
     const QDateTime now(QDate(2013, 1, 5), QTime(9, 8, 7));
     const QString dashes41(41, u'-');
     const QString dashes50(50, u'-');
-    const QString rain = u"Daily rainfall totals - Total 2 item \r\n"_s + dashes41 + u"\r\n"
+    const QString rain = u"Daily rainfall totals - Total 2 items \r\n"_s + dashes41 + u"\r\n"
                          u"Date            Rain            \r\n"_s + dashes50 + u"\r\n"
                          u"2013/01/02  2.4  \r\n"
-                         u"2013/01/04  -  \r\n"_s + dashes50 + u"\r\nStatistically2013-01-05 09:08:07"_s;
+                         u"2013/01/04  -  \r\n"_s + dashes50 + u"\r\nCompiled on 2013-01-05 09:08:07"_s;
     QCOMPARE(TextTable::Build(TextTable::kRainfall, SpecialSheets::FormatNumbers(LoadResString(AnalysisIds::kStrRainTitle), {2}), list,
                               LoadResString(AnalysisIds::kStrStatistically), now),
              rain.toUtf8());
     list.headings = {u"Date"_s, u"A"_s, u"B"_s};
     list.rows = {{u"2013/06"_s, u"1"_s, u"2"_s}};
     const QString dashes90(90, u'-');
-    const QString evaporation = u"Evaporation Statistics - Total1 items \r\n"_s + dashes90 + u"\r\n"
+    const QString evaporation = u"Evaporation statistics - Total 1 items \r\n"_s + dashes90 + u"\r\n"
                                 u"Date        A  B  \r\n"_s + dashes90 + u"\r\n"
-                                u"2013/06  1  2  \r\n"_s + dashes90 + u"\r\nStatistically2013-01-05 09:08:07"_s;
+                                u"2013/06  1  2  \r\n"_s + dashes90 + u"\r\nCompiled on 2013-01-05 09:08:07"_s;
     QCOMPARE(TextTable::Build(TextTable::kEvaporation, SpecialSheets::FormatNumbers(LoadResString(AnalysisIds::kStrEvaporationTitle), {1}), list,
                               LoadResString(AnalysisIds::kStrStatistically), now),
              evaporation.toUtf8());

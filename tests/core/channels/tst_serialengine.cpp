@@ -270,12 +270,12 @@ void TestSerialEngine::openErrors_data()
     QTest::addColumn<SerialLineSettings>("line");
     QTest::addColumn<QString>("status");
     QTest::newRow("missing device") << 5 << Line(9600, 0, 8, 0)
-                                    << u"3:Poll--Fail in send[COM5--No such file or directory]"_s;
+                                    << u"3:Poll--Sending failed [COM5--No such file or directory]"_s;
     QTest::newRow("1.5 stop bits")
         << kPort << Line(9600, 0, 8, 1)
-        << u"3:Poll--Fail in send[COM3--1.5 stop bits are not supported on this system]"_s;
+        << u"3:Poll--Sending failed [COM3--1.5 stop bits are not supported on this system]"_s;
     QTest::newRow("9 data bits") << kPort << Line(9600, 0, 9, 0)
-                                 << u"3:Poll--Fail in send[COM3--Unsupported data bits: 9]"_s;
+                                 << u"3:Poll--Sending failed [COM3--Unsupported data bits: 9]"_s;
 }
 
 void TestSerialEngine::openErrors()

@@ -91,7 +91,7 @@ private:
     // Starts the channel towards the simulated station and waits for the link.
     void Start();
     SimSocketLink* Link() const;
-    QString Where(quint16 port) const { return u"["_s + QString::number(port) + u",127.0.0.1]"_s; }
+    QString Where(quint16 port) const { return u" ["_s + QString::number(port) + u",127.0.0.1]"_s; }
 
     std::unique_ptr<StationSimulator> m_sim;
     SimStation* m_unit = nullptr;
@@ -144,7 +144,7 @@ void TestTcpClient::connectsAndAnswers()
     Start();
     QCOMPARE(m_station->StatusLines(),
              QStringList({u"5:TCP client is setting up a connection"_s + Where(m_port) + u"..."_s,
-                          u"2:The TCP client establishes a successful connection"_s + Where(m_port)}));
+                          u"2:The TCP client is connected"_s + Where(m_port)}));
 
     // A heartbeat while nothing is awaited is dropped without a word.
     Link()->SendRaw("heartbeat!"_ba);
@@ -245,12 +245,12 @@ void TestTcpClient::refusedConnectionRetriesAndCommandsTimeOut()
         QCOMPARE(connecting[i], u"5:TCP client is setting up a connection"_s + where + u"..."_s);
         QCOMPARE(connecting[i + 1],
                  u"1:The TCP client failed to establish the connection. Try the next connection after 3 seconds"_s
-                     + where + u",Connection refused"_s);
+                     + where + u": Connection refused"_s);
     }
     // A command without a connection fails and then times out.
     QCOMPARE(command.mid(0, 3),
              QStringList({u"5:Poll--Communicating data now..."_s,
-                          u"1:TCP client send failed"_s + where + u",Transport endpoint is not connected"_s,
+                          u"1:TCP client send failed"_s + where + u": Transport endpoint is not connected"_s,
                           u"4:Poll--Data return timeout"_s}));
 }
 
@@ -261,9 +261,9 @@ void TestTcpClient::linkLossReconnects()
     m_unit->behaviour.dropLink = true;  // the station hangs up instead of answering
     QVERIFY(m_channel->SendCommand(u"Poll"_s, kRealtime, 13, 1, nullptr, m_station.get()));
     const QString lost =
-        u"3:The client disconnects from the server and attempts the next connection after 3 seconds"_s
+        u"3:The client disconnected from the server and tries the next connection after 3 seconds"_s
         + Where(m_port);
-    const QString connected = u"2:The TCP client establishes a successful connection"_s + Where(m_port);
+    const QString connected = u"2:The TCP client is connected"_s + Where(m_port);
     QTRY_VERIFY_WITH_TIMEOUT(m_station->StatusLines().contains(connected), kWaitMs);
 
     const auto statuses = m_station->Statuses();
@@ -293,7 +293,7 @@ void TestTcpClient::stopReportsOnceAndForgets()
     m_station->Clear();
 
     QVERIFY(m_channel->Stop());
-    QCOMPARE(m_station->StatusLines(), QStringList({u"3:TCP customer disconnected"_s + Where(m_port)}));
+    QCOMPARE(m_station->StatusLines(), QStringList({u"3:TCP client disconnected"_s + Where(m_port)}));
     QCOMPARE(m_channel->WaitingCommands(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!Link()->IsConnected(), kWaitMs);
 
@@ -320,7 +320,7 @@ void TestTcpClient::connectAttemptEndsAtTheTimeout()
     QCOMPARE(m_station->StatusLines(),
              QStringList({u"5:TCP client is setting up a connection"_s + where + u"..."_s,
                           u"1:The TCP client failed to establish the connection. Try the next connection after 3 seconds"_s
-                              + where + u",Connection timed out"_s,
+                              + where + u": Connection timed out"_s,
                           u"5:TCP client is setting up a connection"_s + where + u"..."_s}));
     const QList<ChannelRecorder::Event> events = m_station->Statuses();
     // The attempt lasted the time-out, and the next one came after the reconnect delay.

@@ -69,7 +69,7 @@ private:
     // Starts listening and lets the data unit dial in.
     void StartAndConnect();
     bool Send(const QString& caption, const QByteArray& frame, int expected, int type);
-    QString Where() const { return u"["_s + QString::number(m_port) + u",127.0.0.1]"_s; }
+    QString Where() const { return u" ["_s + QString::number(m_port) + u",127.0.0.1]"_s; }
     QString Waiting() const { return u"5:The TCP server is waiting for connection ["_s + QString::number(m_port) + u"]..."_s; }
     // Statuses after the first `skip`.
     QStringList After(int skip) const { return m_station->StatusLines().mid(skip); }
@@ -152,7 +152,7 @@ void TestTcpServer::historyTimeoutRereadsThreeTimes()
     // The captions are those of the command in flight, and none is.
     QCOMPARE(After(2), QStringList({u"5:Download history data--Communicating data now..."_s,
                                     u"4:Download history data--Data return timeout"_s,
-                                    u"4:--Data returned timeout, ready to reread..."_s,
+                                    u"4:--Data return timeout, preparing to reread..."_s,
                                     u"4:--Reread historical data 1 times..."_s,
                                     u"4:--History data reread timeout"_s,
                                     u"4:--Reread historical data 2 times..."_s,
@@ -202,7 +202,7 @@ void TestTcpServer::lateReplyContinuesTheHistoryChain()
                                          "01030037b00e"_ba);
     QCOMPARE(After(2), QStringList({u"5:Download history data--Communicating data now..."_s,
                                     u"4:Download history data--Data return timeout"_s,
-                                    u"4:--Data returned timeout, ready to reread..."_s,
+                                    u"4:--Data return timeout, preparing to reread..."_s,
                                     u"4:--Reread historical data 1 times..."_s,
                                     u"5:Download history data--Communicating data now..."_s}));
 }
@@ -426,7 +426,7 @@ void TestTcpServer::sendWithoutConnectionFails()
     QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 4, kWaitMs);
     QCOMPARE(After(1), QStringList({u"5:Poll--Communicating data now..."_s,
-                                    u"1:TCP server failed to send,Transport endpoint is not connected"_s,
+                                    u"1:TCP server failed to send: Transport endpoint is not connected"_s,
                                     u"4:Poll--Data return timeout"_s}));
 }
 
@@ -438,7 +438,7 @@ void TestTcpServer::bindFailure()
     QVERIFY(m_channel->StartAcceptThread());
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Statuses().size(), 1, kWaitMs);
     QCOMPARE(m_station->StatusLines(),
-             QStringList({u"1:TCP server binding failed.The bound address is already in use, restart communication"_s}));
+             QStringList({u"1:TCP server binding failed: The bound address is already in use. Restart communication."_s}));
     QVERIFY(!m_channel->IsListening());
     // Nothing listens, so closing has nothing to report.
     QVERIFY(m_channel->Stop());

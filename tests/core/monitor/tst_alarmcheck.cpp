@@ -145,16 +145,16 @@ void TestAlarmCheck::evaluate_data()
     row("equal to the upper limit", Limits(0, 30), 101, 30.0, PopUp::Hide, {});
     row("equal to the lower limit", Limits(0, 30), 101, 0.0, PopUp::Hide, {});
     row("above", Limits(0, 30), 101, 30.05, PopUp::Show, head + u"Temp=30.1°C Above the upper limit!"_s);
-    row("below", Limits(0, 30), 101, -2.0, PopUp::Show, head + u"Temp=-2.0°C Below the limit!"_s);
+    row("below", Limits(0, 30), 101, -2.0, PopUp::Show, head + u"Temp=-2.0°C Below the lower limit!"_s);
     row("missing value untouched", Limits(0, 30), 101, 32767.0, PopUp::Unchanged, {});
     row("almost missing untouched", Limits(0, 30), 101, 32767.0000005, PopUp::Unchanged, {});
     row("missing within 0.001 untouched", Limits(0, 30), 101, 32767.0005, PopUp::Unchanged, {});
     row("code 100 never alarms", Limits(0, 30), 100, 99.0, PopUp::Unchanged, {});
     row("code 500 never alarms", Limits(0, 30), 500, 99.0, PopUp::Unchanged, {});
     row("lower above upper, under both", Limits(40, 10), 101, 5.0, PopUp::Show,
-        head + u"Temp=5.0°C Below the limit!"_s);
+        head + u"Temp=5.0°C Below the lower limit!"_s);
     row("lower above upper, between", Limits(40, 10), 101, 20.0, PopUp::Show,
-        head + u"Temp=20.0°C Below the limit!"_s);
+        head + u"Temp=20.0°C Below the lower limit!"_s);
     row("lower above upper, above both", Limits(40, 10), 101, 50.0, PopUp::Show,
         head + u"Temp=50.0°C Above the upper limit!"_s);
     row("deleted user element", Limits(0, 30), 501, 31.0, PopUp::Show, head + u"=31 Above the upper limit!"_s);
@@ -511,7 +511,6 @@ void TestAlarmCheck::curveBuffer()
     }
     QCOMPARE(buffer.count, records);
     const int empty = std::max(0, CurveBuffer::kPoints - records);
-    const QString oldest = u"t%1"_s.arg(records - (CurveBuffer::kPoints - empty) + 1);
     for (int p = 0; p < CurveBuffer::kPoints; ++p) {
         // The chart reads the points as arrays.
         QCOMPARE(buffer.Values(0)[p], buffer.Value(0, p));
@@ -520,7 +519,8 @@ void TestAlarmCheck::curveBuffer()
         if (p < empty) {
             QCOMPARE(buffer.Value(0, p), 32767.0);
             QCOMPARE(buffer.Value(15, p), 32767.0);
-            QCOMPARE(buffer.Time(p), oldest);
+            // No record, no time: the chart's axis shows only times of records.
+            QCOMPARE(buffer.Time(p), QString());
         } else {
             const int record = records - (CurveBuffer::kPoints - 1 - p);
             QCOMPARE(buffer.Value(0, p), double(record));

@@ -209,7 +209,8 @@ void TestRealtimeIntake::storesInOrder()
     QVERIFY(curve && curve->valid);
     QCOMPARE(curve->count, 2);
     QCOMPARE(curve->Value(0, 199), 35.0);
-    QCOMPARE(curve->Time(0), u"2024-05-17 08:01:00"_s);
+    QCOMPARE(curve->Time(198), u"2024-05-17 08:01:00"_s);
+    QCOMPARE(curve->Time(0), QString());
 
     // The first record within its limits hides channel 1 (channel 2 has no
     // value); the second hides channel 2 (no alarm setting) and raises channel 1.

@@ -104,7 +104,7 @@ void TestElementPages::duplicateRefusedAndEmptyClears()
     QVERIFY(!pages->ElementEditEnd(7, 1, u"Air temperature"_s));
     QCOMPARE(pages->ElementRows().at(7).name, QString());
     QCOMPARE(pages->ElementRows().at(7).code, 100);
-    QCOMPARE(f->boxes.last().text, u"You cannot add the same elements. Please re select!"_s);
+    QCOMPARE(f->boxes.last().text, u"You cannot add the same element twice. Please select again!"_s);
     QCOMPARE(f->boxes.last().type, MB_OK | MB_ICONINFORMATION);
 
     QVERIFY(pages->ElementEditEnd(1, 1, QString()));
@@ -199,7 +199,7 @@ void TestElementPages::calibrations()
     const auto& rows = pages->SensorRows();
     QCOMPARE(rows.size(), 6);
     QCOMPARE(rows.at(0).value, u"0.5"_s);
-    QCOMPARE(rows.at(2).value, u"Click on the input water"_s);
+    QCOMPARE(rows.at(2).value, u"Click to enter the water added"_s);
     QVERIFY(rows.at(2).button);
     QCOMPARE(rows.at(3).name, u"Dew A"_s);
     QCOMPARE(rows.at(3).baseCode, 103);

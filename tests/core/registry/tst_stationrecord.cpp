@@ -141,7 +141,7 @@ void TestStationRecord::defaults_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("remark");
     QTest::newRow("Chinese") << 0 << u"监测点-001"_s << u"自动气象站"_s << u"未命名"_s;
-    QTest::newRow("English") << 1 << u"Station -001"_s << u"Weather station"_s << u"Unnamed"_s;
+    QTest::newRow("English") << 1 << u"Station-001"_s << u"Weather station"_s << u"Unnamed"_s;
 }
 
 void TestStationRecord::defaults()

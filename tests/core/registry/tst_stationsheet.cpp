@@ -66,7 +66,7 @@ void TestStationSheet::deviceChecksInOrder_data()
     QTest::addColumn<QString>("message");
     using F = StationSheetModel::DeviceField;
     // Each row breaks the check it names and every later one: the first wins.
-    QTest::newRow("group") << "" << "" << 0 << 0 << "" << int(F::Group) << "Please select a device packet";
+    QTest::newRow("group") << "" << "" << 0 << 0 << "" << int(F::Group) << "Please select a device group";
     QTest::newRow("name") << "G" << "" << 0 << 0 << "" << int(F::Name) << "Please fill in the name of the equipment!";
     QTest::newRow("type") << "G" << "N" << 0 << 0 << "" << int(F::Type) << "Please select a device type!";
     QTest::newRow("mode") << "G" << "N" << 2 << 0 << "" << int(F::Comm) << "Please select a mode of communication!";

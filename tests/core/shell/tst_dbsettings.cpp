@@ -156,7 +156,7 @@ void TestDbSettings::emptyFieldWritesNothing()
 {
     ProgramConfig config;
     QVERIFY(!DbSettings::SaveSettings({u"db.example"_s, u"wx"_s, QString(), u"pw"_s}));
-    QCOMPARE(m_boxes->last().text, u"Please enter one user name"_s);
+    QCOMPARE(m_boxes->last().text, u"Please enter a user name"_s);
     QVERIFY(config.DbServer().isEmpty());
     QVERIFY(config.DbPwdStored().isEmpty());
 }
@@ -183,7 +183,7 @@ void TestDbSettings::menuCommands()
     DbSettings::ChooseEmbedded(false);
     QCOMPARE(config.DbMenuID(), HostIds::kCmdAccess);
     QCOMPARE(config.DbType(), 0);
-    QCOMPARE(m_boxes->last().text, u"Restart the software after effective."_s);
+    QCOMPARE(m_boxes->last().text, u"The change takes effect after a restart."_s);
 
     // The server while unchecked: the question, then the dialog; its Cancel changes nothing.
     m_boxes->clear();

@@ -12,6 +12,9 @@
 #include "core/shell/ProgramLauncher.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -40,6 +43,8 @@ private slots:
     void missingProgramShowsTheMessage_data();
     void missingProgramShowsTheMessage();
     void helpOpensTheShippedGuide();
+    void helpWithoutAViewerNamesTheGuide_data();
+    void helpWithoutAViewerNamesTheGuide();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -266,6 +271,64 @@ void TestFrameCommands::helpOpensTheShippedGuide()
                  opener.isEmpty() ? QStringList() : QStringList({opener, guide}));
     }
     Session::Set(Session::WithLanguage(1));
+}
+
+void TestFrameCommands::helpWithoutAViewerNamesTheGuide_data()
+{
+    QTest::addColumn<QByteArray>("opener");   // the xdg-open on the PATH; empty: none at all
+    QTest::addColumn<bool>("named");          // whether the message names the guide
+    QTest::newRow("no xdg-open") << QByteArray() << true;
+    // What xdg-open does on a machine without a browser or desktop.
+    QTest::newRow("xdg-open finds no method")
+        << QByteArray("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n") << true;
+    QTest::newRow("xdg-open is killed") << QByteArray("#!/bin/sh\nkill -9 $$\n") << true;
+    QTest::newRow("xdg-open opens it") << QByteArray("#!/bin/sh\necho \"$1\" > \"${0%/*}/opened\"\n") << false;
+}
+
+void TestFrameCommands::helpWithoutAViewerNamesTheGuide()
+{
+    QFETCH(QByteArray, opener);
+    QFETCH(bool, named);
+    TempAppDir app;
+    QTemporaryDir bin;
+    if (!opener.isEmpty()) {
+        QFile f(bin.filePath(u"xdg-open"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(opener);
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // Only the folder with (or without) the fake opener: its scripts use the shell's builtins.
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+    if (opener.isEmpty())
+        QVERIFY(QStandardPaths::findExecutable(u"xdg-open"_s).isEmpty());
+    for (const int language : {0, 1}) {
+        const Session::Scope session(Session::WithLanguage(language));
+        const QString guide = AppPath(language == 0 ? u"Help/guide_zh.html" : u"Help/guide_en.html");
+        RecordingMessageBox boxes;
+        QPointer<QProcess> running = ProgramLauncher::OpenHelp();
+        QCOMPARE(running.isNull(), opener.isEmpty());
+        // The opener's end is seen on the event loop; the process goes once it is.
+        QTRY_VERIFY_WITH_TIMEOUT(running.isNull(), 10000);
+        QCOMPARE(boxes.count(), named ? 1 : 0);
+        if (named) {
+            QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrNoHelpViewer).arg(guide));
+            QCOMPARE(boxes.last().caption, LoadResString(HostIds::kStrPrompt));
+            QVERIFY(boxes.last().text.contains(guide));
+        } else {
+            QFile opened(bin.filePath(u"opened"_s));
+            QVERIFY(opened.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(opened.readAll()).trimmed(), guide);
+        }
+    }
+    // A missing guide is still the message that the document cannot be opened.
+    const Session::Scope session(Session::WithLanguage(1));
+    QVERIFY(QFile::remove(AppPath(u"Help/guide_en.html")));
+    RecordingMessageBox boxes;
+    QVERIFY(!ProgramLauncher::OpenHelp());
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrCannotOpen));
 }
 
 CORVANE_TEST(TestFrameCommands)

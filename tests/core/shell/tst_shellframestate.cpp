@@ -78,9 +78,9 @@ void TestShellFrameState::readMainConfig_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QList<int>>("removed");
     const QString welcome = u"Welcome to the automatic weather station software"_s;
-    QTest::newRow("acquisition") << 1 << 0 << welcome + u"-- Data acquisition mode!"_s << QList<int>{32850, 32851};
+    QTest::newRow("acquisition") << 1 << 0 << welcome + u" -- Data acquisition mode!"_s << QList<int>{32850, 32851};
     QTest::newRow("other mode") << 7 << 0 << welcome << QList<int>{};
-    QTest::newRow("ordinary user") << 1 << 1 << welcome + u"-- Data acquisition mode!"_s << QList<int>{32850, 32851};
+    QTest::newRow("ordinary user") << 1 << 1 << welcome + u" -- Data acquisition mode!"_s << QList<int>{32850, 32851};
 }
 
 void TestShellFrameState::readMainConfig()
@@ -167,7 +167,7 @@ void TestShellFrameState::hostModeListens()
     QCOMPARE(marks.removedCommands, QList<int>{32850});
     QVERIFY(shell.HostRunning());
     QCOMPARE(shell.Host()->ListeningPort(), port);
-    QCOMPARE(hub.Status().StatusText(), u"Welcome to the automatic weather station software--Host mode!"_s);
+    QCOMPARE(hub.Status().StatusText(), u"Welcome to the automatic weather station software -- Host mode!"_s);
     // The command starts nothing while the host listens.
     shell.OnStartServer();
     QCOMPARE(shell.Host()->ListeningPort(), port);

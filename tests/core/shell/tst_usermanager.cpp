@@ -109,10 +109,10 @@ void TestUserManager::operations_data()
                          << Result::Done << QStringList{u"admin|<null>|0"_s, u"bob|old|1"_s, u"carol|#pw|1"_s}
                          << QString();
     QTest::newRow("add duplicate") << two << u"add"_s << -1 << u"bob"_s << u"pw"_s << u"pw"_s << 1 << false << 0
-                                   << IDOK << Result::Duplicate << two << u"User name cannot be the same"_s;
+                                   << IDOK << Result::Duplicate << two << u"This user name is already taken"_s;
     QTest::newRow("add duplicate admin") << two << u"add"_s << -1 << u"admin"_s << u"pw"_s << u"pw"_s << 0 << false
                                          << 0 << IDOK << Result::Duplicate << two
-                                         << u"User name cannot be the same"_s;
+                                         << u"This user name is already taken"_s;
     QTest::newRow("add empty password") << two << u"add"_s << -1 << u"carol"_s << QString() << QString() << 1
                                         << false << 0 << IDOK << Result::EmptyField << two
                                         << u"User name or password cannot be empty!"_s;
@@ -121,7 +121,7 @@ void TestUserManager::operations_data()
                                     << u"User name or password cannot be empty!"_s;
     QTest::newRow("add mismatch") << two << u"add"_s << -1 << u"carol"_s << u"pw"_s << u"pW"_s << 1 << false << 0
                                   << IDOK << Result::Mismatch << two
-                                  << u"The two password entry is inconsistent. Please re-enter it!"_s;
+                                  << u"The two passwords do not match. Please enter them again!"_s;
     QTest::newRow("add quotes") << two << u"add"_s << -1 << u"O'Brien \"Jr\"; --"_s << u"a'b"_s << u"a'b"_s << 1
                                 << false << 0 << IDOK << Result::Done
                                 << QStringList{u"admin|<null>|0"_s, u"bob|old|1"_s, u"O'Brien \"Jr\"; --|#a'b|1"_s}
@@ -131,22 +131,22 @@ void TestUserManager::operations_data()
                                           << u"This operation needs administrator rights!"_s;
     QTest::newRow("modify keeps placeholder password")
         << two << u"modify"_s << 1 << u"bobby"_s << ph << ph << 0 << true << 0 << IDOK << Result::Done
-        << QStringList{u"admin|<null>|0"_s, u"bobby|old|0"_s} << u"Modify successfully"_s;
+        << QStringList{u"admin|<null>|0"_s, u"bobby|old|0"_s} << u"Modified successfully"_s;
     QTest::newRow("modify own name unchanged")
         << two << u"modify"_s << 1 << u"bob"_s << u"new"_s << u"new"_s << 1 << false << 0 << IDOK << Result::Done
-        << QStringList{u"admin|<null>|0"_s, u"bob|#new|1"_s} << u"Modify successfully"_s;
+        << QStringList{u"admin|<null>|0"_s, u"bob|#new|1"_s} << u"Modified successfully"_s;
     QTest::newRow("modify to another's name") << two << u"modify"_s << 1 << u"admin"_s << ph << ph << 1 << true << 0
                                               << IDOK << Result::Duplicate << two
-                                              << u"User name cannot be the same"_s;
+                                              << u"This user name is already taken"_s;
     QTest::newRow("modify admin keeps name and permission")
         << two << u"modify"_s << 0 << u"root"_s << u"s3"_s << u"s3"_s << 1 << false << 0 << IDOK << Result::Done
-        << QStringList{u"admin|#s3|0"_s, u"bob|old|1"_s} << u"Modify successfully"_s;
+        << QStringList{u"admin|#s3|0"_s, u"bob|old|1"_s} << u"Modified successfully"_s;
     QTest::newRow("modify admin placeholder keeps the empty cell")
         << two << u"modify"_s << 0 << u"admin"_s << ph << ph << 0 << true << 0 << IDOK << Result::Done << two
-        << u"Modify successfully"_s;
+        << u"Modified successfully"_s;
     QTest::newRow("modify mismatch") << two << u"modify"_s << 1 << u"bob"_s << ph << u"x"_s << 1 << false << 0
                                      << IDOK << Result::Mismatch << two
-                                     << u"The two password entry is inconsistent. Please re-enter it!"_s;
+                                     << u"The two passwords do not match. Please enter them again!"_s;
     QTest::newRow("modify no row") << two << u"modify"_s << -1 << u"bob"_s << ph << ph << 1 << true << 0 << IDOK
                                    << Result::NoRow << two << QString();
     QTest::newRow("modify by ordinary user") << two << u"modify"_s << 1 << u"bob"_s << u"x"_s << u"x"_s << 0

@@ -183,7 +183,7 @@ void TestSerialStation::missingDeviceReportsOpenError()
     QVERIFY(f->RequestRealtime(1));
     QTRY_COMPARE_WITH_TIMEOUT(f->statusTexts.size(), 2, CommFixture::kWaitMs);
     QCOMPARE(f->LastStatus(),
-             u"[S1]Download real-time data--Fail in send[COM4--No such file or directory]"_s);
+             u"[S1]Download real-time data--Sending failed [COM4--No such file or directory]"_s);
     QVERIFY(dlg->paramBuffer.isEmpty());
 }
 
@@ -213,7 +213,7 @@ void TestSerialStation::historyDownloadOfSeveralBatches()
     QCOMPARE(stored[4].year, 2024);       // history keeps the device's time
     QCOMPARE(f->shownHistory.size(), 3);
 
-    const QString next = u"[Hill] 下载完毕，发送下一条读取历史命令。"_s;
+    const QString next = u"[Hill] Batch downloaded, sending the next history request."_s;
     QCOMPARE(f->LogLines(), QStringList({u"[Hill] Download history data"_s, next,
                                          u"[Hill] Download history data"_s, next,
                                          u"[Hill] Download history data"_s, next,

@@ -106,9 +106,9 @@ void TestTcpStation::clientConnectsAndServes()
     QTRY_COMPARE_WITH_TIMEOUT(f->commStates.size(), 1, CommFixture::kWaitMs);
     QCOMPARE(f->commStates[0], qMakePair(1, true));
     QVERIFY(dlg->commState);
-    const QString where = u"["_s + QString::number(port) + u",127.0.0.1]"_s;
+    const QString where = u" ["_s + QString::number(port) + u",127.0.0.1]"_s;
     QCOMPARE(f->statusTexts, QStringList({u"[S1]TCP client is setting up a connection"_s + where + u"..."_s,
-                                          u"[S1]The TCP client establishes a successful connection"_s + where}));
+                                          u"[S1]The TCP client is connected"_s + where}));
 
     // The data unit's heartbeat in the middle of the reply is no part of it.
     m_unit->behaviour.heartbeat = SimBehaviour::Heartbeat::Inside;
@@ -135,9 +135,9 @@ void TestTcpStation::clientLosesTheLinkAndReconnects()
     QCOMPARE(f->commStates[1], qMakePair(1, false));
     QVERIFY(!dlg->commState);
     QVERIFY(dlg->realtimeBuffer.isEmpty());
-    const QString where = u"["_s + QString::number(port) + u",127.0.0.1]"_s;
+    const QString where = u" ["_s + QString::number(port) + u",127.0.0.1]"_s;
     QVERIFY(f->statusTexts.contains(
-        u"[S1]The client disconnects from the server and attempts the next connection after 3 seconds"_s + where));
+        u"[S1]The client disconnected from the server and tries the next connection after 3 seconds"_s + where));
 
     // The station comes back on the same port; the channel finds it again.
     QCOMPARE(f->sim->ListenTcp(port, {m_unit}), port);
@@ -149,7 +149,7 @@ void TestTcpStation::clientLosesTheLinkAndReconnects()
     // Stopped, it stays away.
     QVERIFY(dlg->CloseChannel());
     QCOMPARE(f->commStates.last(), qMakePair(1, false));
-    QCOMPARE(f->LastStatus(), u"[S1]TCP customer disconnected"_s + where);
+    QCOMPARE(f->LastStatus(), u"[S1]TCP client disconnected"_s + where);
     const qsizetype links = f->sim->AcceptedLinks(port).size();
     QTest::qWait(3 * f->timings.reconnectMs);
     QCOMPARE(f->sim->AcceptedLinks(port).size(), links);
@@ -220,7 +220,7 @@ void TestTcpStation::serverWaitsAndServes()
     QTRY_COMPARE_WITH_TIMEOUT(f->commStates.size(), 1, CommFixture::kWaitMs);
     QCOMPARE(f->commStates[0], qMakePair(1, true));
     QCOMPARE(f->LastStatus(),
-             u"[S1]TCP server connection successful["_s + QString::number(port) + u",127.0.0.1]"_s);
+             u"[S1]TCP server connection successful ["_s + QString::number(port) + u",127.0.0.1]"_s);
 
     QVERIFY(f->RequestRealtime(1));
     QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 1, CommFixture::kWaitMs);
@@ -249,7 +249,7 @@ void TestTcpStation::serverRereadsHistoryThreeTimes()
     // the command in flight, and there is none while the channel re-reads.
     QCOMPARE(f->LogLines(), QStringList({u"[S1] Download history data"_s,
                                          u"[S1]Download history data--Data return timeout"_s,
-                                         u"[S1]--Data returned timeout, ready to reread..."_s,
+                                         u"[S1]--Data return timeout, preparing to reread..."_s,
                                          u"[S1]--Reread historical data 1 times..."_s,
                                          u"[S1]--History data reread timeout"_s,
                                          u"[S1]--Reread historical data 2 times..."_s,
@@ -294,7 +294,7 @@ void TestTcpStation::secondUnitReplacesDeadLink()
     SimSocketLink* second = Dial(port);
     QTRY_COMPARE_WITH_TIMEOUT(f->commStates.size(), 3, CommFixture::kWaitMs);
     QCOMPARE(f->commStates, (QList<QPair<int, bool>>{{1, true}, {1, false}, {1, true}}));
-    const QString where = u"["_s + QString::number(port) + u",127.0.0.1]"_s;
+    const QString where = u" ["_s + QString::number(port) + u",127.0.0.1]"_s;
     QVERIFY(f->statusTexts.contains(u"[S1]The server is disconnected from the client"_s + where));
     QVERIFY(f->statusTexts.contains(u"[S1]TCP server connection successful"_s + where));
     QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 1, CommFixture::kWaitMs);

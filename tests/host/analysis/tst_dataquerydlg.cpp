@@ -220,7 +220,7 @@ void TestDataQueryDlg::queryReadsInPortions()
     QTRY_VERIFY(!dlg.IsReading());
     QCOMPARE(dlg.Model().rowCount(), 5000);
     QVERIFY(dlg.m_btnExport->isEnabled() && dlg.m_btnDelete->isEnabled());
-    QCOMPARE(dlg.StatusText(), u"A total of 5000 records"_s);
+    QCOMPARE(dlg.StatusText(), u"A total of 5000 records."_s);
     QCOMPARE(dlg.Model().ListCell(4999, 0), u"2023-01-04 11:19:00"_s);
     QCOMPARE(boxes.count(), 0);
 
@@ -365,7 +365,7 @@ void TestDataQueryDlg::exportAndBackupFromTheButtons()
     const QList<QByteArray> lines = file.readAll().split('\n');
     QCOMPARE(lines.size(), 23);   // title, headings, 20 rows, footer
     QVERIFY(lines[0].startsWith("\xEF\xBB\xBF" "Data query table\r"));
-    QVERIFY(lines[22].startsWith("Statistically"));
+    QVERIFY(lines[22].startsWith("Compiled on "));
 
     // Cancel writes nothing.
     chosen.clear();
@@ -384,7 +384,7 @@ void TestDataQueryDlg::exportAndBackupFromTheButtons()
 
     // Clearing repeated times touches the list only.
     dlg.ClearDuplicateTimes();
-    QCOMPARE(dlg.StatusText(), u"A total of 20 records"_s);
+    QCOMPARE(dlg.StatusText(), u"A total of 20 records."_s);
 
     // A name typed without suffix gets the one its filter promises.
     chosen = dir.filePath(u"list_noext"_s);
@@ -542,7 +542,7 @@ void TestDataQueryDlg::stationWithoutElements()
     dlg.RunQuery();
     QCOMPARE(dlg.Model().rowCount(), 0);
     QCOMPARE(boxes.count(), 0);
-    QCOMPARE(dlg.StatusText(), u"Date query"_s);
+    QCOMPARE(dlg.StatusText(), u"Data query"_s);
 
     // No stations at all: no columns, and the list operations say so.
     CDataQueryDlg none;
@@ -568,7 +568,7 @@ void TestDataQueryDlg::pdfPagesFollowTheRows()
     QFETCH(int, rows);
     ListPrinter::Sheet sheet;
     sheet.title = u"Data query table"_s;
-    sheet.footer = u"Statistically2024-01-01 00:00:00"_s;
+    sheet.footer = u"Compiled on 2024-01-01 00:00:00"_s;
     sheet.headings = {u"Recording time"_s, u"Air temperature℃"_s, u"Wind speedm/s"_s};
     sheet.rows = rows;
     sheet.cell = [](qsizetype row, int column) {

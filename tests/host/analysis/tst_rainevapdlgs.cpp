@@ -202,7 +202,7 @@ void TestSpecialDlgs::rainfallSave()
     dlg.RunStatistics();
     // Printing shows the same list.
     const ListPrinter::Sheet printed = dlg.PrintSheet();
-    QCOMPARE(printed.title, u"Daily rainfall totals - Total 4 item"_s);
+    QCOMPARE(printed.title, u"Daily rainfall totals - Total 4 items"_s);
     QCOMPARE(printed.headings, dlg.List().headings);
     QCOMPARE(printed.rows, 4);
     QCOMPARE(printed.cell(3, 0), u"2023/01/05"_s);
@@ -211,9 +211,9 @@ void TestSpecialDlgs::rainfallSave()
     QFile text(path);
     QVERIFY(text.open(QIODevice::ReadOnly));
     const QByteArray bytes = text.readAll();
-    QVERIFY(bytes.startsWith("Daily rainfall totals - Total 4 item \r\n-----------------------------------------\r\n"
+    QVERIFY(bytes.startsWith("Daily rainfall totals - Total 4 items \r\n-----------------------------------------\r\n"
                              "Date            Total rainfall (mm) from 20:00 the previous day to 20:00            \r\n"));
-    QVERIFY(bytes.contains("\r\n2023/01/05  2.4  \r\n--------------------------------------------------\r\nStatistically"));
+    QVERIFY(bytes.contains("\r\n2023/01/05  2.4  \r\n--------------------------------------------------\r\nCompiled on "));
     QCOMPARE(dlg.StatusText(), LoadResString(AnalysisIds::kStrExportDone));
     path = setup.dbs.folder() + u"/rain.XLS"_s;
     QVERIFY(dlg.SaveAsText());

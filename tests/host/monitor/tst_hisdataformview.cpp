@@ -138,7 +138,7 @@ void TestHisDataFormView::downloadListsAndStoresEveryBatch()
     QTRY_VERIFY_WITH_TIMEOUT(f->LastStatus() == finished, CommFixture::kWaitMs);
     QCOMPARE(view.List()->topLevelItemCount(), 5);
     QCOMPARE(CellTexts(view.List()->topLevelItem(4)), u"2024-05-17 08:11:00|20.1|50.1"_s);
-    QCOMPARE(static_cast<QLabel*>(view.Control(CHisDataFormView::IDC_COUNT))->text(), u"Download 5 history data"_s);
+    QCOMPARE(static_cast<QLabel*>(view.Control(CHisDataFormView::IDC_COUNT))->text(), u"Downloaded 5 history records"_s);
     QCOMPARE(HistoryRowCount(data), 5);
     QCOMPARE(HistoryRowCount(RealtimeIntake::WebDataDbSettings()), 5);
 
@@ -240,7 +240,7 @@ void TestHisDataFormView::listIsEmptiedPastTheCap()
     view.AddHistoryRow(1, r);
     QCOMPARE(view.List()->topLevelItemCount(), 0);
     QCOMPARE(static_cast<QLabel*>(view.Control(CHisDataFormView::IDC_COUNT))->text(),
-             u"Download 100001 history data"_s);
+             u"Downloaded 100001 history records"_s);
 }
 
 void TestHisDataFormView::countTextKeepsClearOfTheControls_data()

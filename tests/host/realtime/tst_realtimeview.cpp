@@ -62,6 +62,7 @@ class TestRealtimeView : public QObject
 private slots:
     void panelsFollowDisplayKinds();
     void recordsUpdatePanelsAndCurve();
+    void curveAfterAStartLabelsOnlyItsRecords();
     void portableAndPresenceTexts();
     void evaporationPanel();
     void downloadControls();
@@ -87,7 +88,7 @@ void TestRealtimeView::panelsFollowDisplayKinds()
     fx.Select(weather);
     CCurDataFormView& view = *fx.view;
     QCOMPARE(view.ChannelCombo()->count(), 16);   // the paired speed is still listed
-    QCOMPARE(view.ChannelCombo()->itemText(0), u"Air temperature Wave"_s);
+    QCOMPARE(view.ChannelCombo()->itemText(0), u"Air temperature wave"_s);
     QCOMPARE(KindAt(view, 0), PanelKind::ScaleMeter);   // 101
     QCOMPARE(KindAt(view, 2), PanelKind::ReadOut);      // 127
     QCOMPARE(KindAt(view, 7), PanelKind::None);         // 108 joined the wind meter
@@ -150,7 +151,7 @@ void TestRealtimeView::recordsUpdatePanelsAndCurve()
     for (int i = 0; i < 3; ++i)
         fx.Feed(weather, Values({20.0 + i, 55.0, 1008.5, 0.0, 15.0, 22.0, 30.0, 3.5, 225.0}), 10 + i);
     fx.intake->Flush();
-    QCOMPARE(view.UpdateTimeBox()->text(), u"Update time:2024-05-17 08:30:12"_s);
+    QCOMPARE(view.UpdateTimeBox()->text(), u"Update time: 2024-05-17 08:30:12"_s);
     auto* temperature = static_cast<CModelMarkValue*>(view.Panel(0))->Control();
     QCOMPARE(LastValue(temperature, 8), 22.0);
     QCOMPARE(LastText(temperature, 8), QString());
@@ -166,12 +167,12 @@ void TestRealtimeView::recordsUpdatePanelsAndCurve()
 
     // Records of another station change nothing here.
     fx.Feed(other, Values({1.0}), 30);
-    QCOMPARE(view.UpdateTimeBox()->text(), u"Update time:2024-05-17 08:30:12"_s);
+    QCOMPARE(view.UpdateTimeBox()->text(), u"Update time: 2024-05-17 08:30:12"_s);
 
     // Back to the station: its newest values and the whole curve at once.
     fx.Select(other);
     fx.Select(weather);
-    QCOMPARE(view.UpdateTimeBox()->text(), u"Update time:2024-05-17 08:30:12"_s);
+    QCOMPARE(view.UpdateTimeBox()->text(), u"Update time: 2024-05-17 08:30:12"_s);
     const QVariantList load = view.Chart()->LastCall(14);
     QCOMPARE(load.size(), 4);
     const QList<double> curve = load[0].value<QList<double>>();
@@ -199,6 +200,34 @@ void TestRealtimeView::recordsUpdatePanelsAndCurve()
     QVERIFY(!fx.intake->Curve(weather)->valid);
 }
 
+void TestRealtimeView::curveAfterAStartLabelsOnlyItsRecords()
+{
+    RealtimeFixture fx;
+    QVERIFY(fx.isValid());
+    const int weather = fx.AddStation(u"Weather"_s, 2, RealtimeFixture::WeatherCodes());
+    fx.ShowAt(QSize(900, 700));
+    fx.Select(weather);
+    fx.Feed(weather, Values({20.0, 55.0}), 10);
+    fx.Feed(weather, Values({21.0, 56.0}), 15);
+    fx.intake->Flush();
+    // Another channel loads the whole curve: the points before the first
+    // record have no time of their own, so they get no label.
+    fx.view->ChannelCombo()->setCurrentIndex(1);
+    const QVariantList load = fx.view->Chart()->LastCall(14);
+    QCOMPARE(load.size(), 4);
+    const QStringList labels = load[2].toStringList();
+    QCOMPARE(labels.size(), 200);
+    QStringList labelled;
+    for (const QString& label : labels) {
+        if (!label.isEmpty())
+            labelled << label;
+    }
+    QCOMPARE(labelled, (QStringList{u"2024-05-17 08:30:10"_s, u"2024-05-17 08:30:15"_s}));
+    QCOMPARE(labels.last(), u"2024-05-17 08:30:15"_s);
+    QCOMPARE(load[1].value<QList<double>>().at(197), 32767.0);
+    QCOMPARE(load[1].value<QList<double>>().at(198), 55.0);
+}
+
 void TestRealtimeView::portableAndPresenceTexts()
 {
     RealtimeFixture fx;
@@ -208,16 +237,16 @@ void TestRealtimeView::portableAndPresenceTexts()
     fx.Select(portable);
     CCurDataFormView& view = *fx.view;
     auto* presence = static_cast<CModelSimple*>(view.Panel(9));
-    QCOMPARE(presence->shownText, u"\u2500"_s);   // no reading yet: neither "Have" nor "Nothing"
+    QCOMPARE(presence->shownText, u"\u2500"_s);   // no reading yet: neither "Yes" nor "No"
     // Channel 8 carries the latitude, channel 9 the longitude.
     fx.Feed(portable, Values({20.0, 50.0, 1000.0, 2.0, 90.0, 0.0, 12.5, -30.5, 113.2641, 1.0}), 0);
     QCOMPARE(static_cast<CModelSimple*>(view.Panel(7))->shownText, u"S30°30'0.00\""_s);
     QCOMPARE(static_cast<CModelSimple*>(view.Panel(8))->shownText, u"E113°15'50.76\""_s);
-    QCOMPARE(presence->shownText, u"Have"_s);
+    QCOMPARE(presence->shownText, u"Yes"_s);
     QCOMPARE(LastValue(presence->Control(), 7), 1.0);
     fx.Feed(portable, Values({20.0, 50.0, 1000.0, 2.0, 90.0, 0.0, 12.5, 32767.0, 113.2641, 0.5}), 1);
     QCOMPARE(static_cast<CModelSimple*>(view.Panel(7))->shownText, u"Missed"_s);
-    QCOMPARE(presence->shownText, u"Nothing"_s);
+    QCOMPARE(presence->shownText, u"No"_s);
 }
 
 void TestRealtimeView::evaporationPanel()
@@ -481,7 +510,7 @@ void TestRealtimeView::clientModeSendsNothing()
     QVERIFY(fx.requests.isEmpty());
     // Records from the host still reach the page.
     fx.Feed(weather, Values({18.5}), 7);
-    QCOMPARE(view.UpdateTimeBox()->text(), u"Update time:2024-05-17 08:30:07"_s);
+    QCOMPARE(view.UpdateTimeBox()->text(), u"Update time: 2024-05-17 08:30:07"_s);
 }
 
 void TestRealtimeView::longNamesGoOntoTwoLines()

@@ -71,7 +71,7 @@ void TestSheetModifyDev::addStationThroughThePages()
 
     CPageDevice* device = sheet.DevicePage();
     QVERIFY(device->GroupCombo()->isEditable());
-    QCOMPARE(device->NameEdit()->text(), u"Station -001"_s);
+    QCOMPARE(device->NameEdit()->text(), u"Station-001"_s);
     device->GroupCombo()->setEditText(u"North"_s);
     device->NameEdit()->setText(u"N1"_s);
     device->TypeCombo()->setCurrentIndex(device->TypeCombo()->findData(2));

@@ -166,6 +166,10 @@ void TestBackupDialogs::screenshots()
     QVERIFY(dialog.Backup(u"20141231_235959"_s));
     QVERIFY(dialog.Backup(u"before_update"_s));
     dialog.show();
+    QStringList labels;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        labels << label->text();
+    QVERIFY2(labels.contains(language == 0 ? u"备份列表："_s : u"Backup list:"_s), qPrintable(labels.join(u'|')));
     QVERIFY(SaveScreenshot(&dialog, u"backup_list"_s + suffix));
     CBkpNameDlg name;
     name.show();

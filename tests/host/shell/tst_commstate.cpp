@@ -89,7 +89,7 @@ void TestCommState::tcpClientStationComesOnline()
     QCOMPARE(station.data(DevTreeModel::OnlineRole).toInt(), 1);
     QVERIFY(frame.Tree()->Nodes().IsOnline(DevTreeModel::ItemOf(station)));
     // The station is the current one: its channel's text stands in the status bar.
-    QVERIFY2(frame.StatusPaneText(0).startsWith(u"[Field]The TCP client establishes a successful connection"_s),
+    QVERIFY2(frame.StatusPaneText(0).startsWith(u"[Field]The TCP client is connected"_s),
              qPrintable(frame.StatusPaneText(0)));
     // The serial station beside it stays offline.
     QCOMPARE(TreeIndex(frame.Tree(), {0, 1}).data(DevTreeModel::OnlineRole).toInt(), 0);
@@ -98,7 +98,7 @@ void TestCommState::tcpClientStationComesOnline()
     m_sim->CloseTcp(port);
     QTRY_COMPARE_WITH_TIMEOUT(StateLine(frame, 0, 0), u"Communication state: Disconnected"_s, kWaitMs);
     QCOMPARE(station.data(DevTreeModel::OnlineRole).toInt(), 0);
-    QVERIFY(frame.StatusPaneText(0).startsWith(u"[Field]The client disconnects from the server"_s));
+    QVERIFY(frame.StatusPaneText(0).startsWith(u"[Field]The client disconnected from the server"_s));
 }
 
 void TestCommState::tcpServerStationComesOnline()

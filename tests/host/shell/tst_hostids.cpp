@@ -1,3 +1,4 @@
+#include "SourceTree.h"
 #include "TestRegistry.h"
 
 #include "core/common/ResStrings.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -16,16 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString SourceRoot()
-{
-    // CTest names the source tree; __FILE__ is relative when ccache rewrites
-    // paths below its base folder, so it only serves a run by hand.
-    const QString root = qEnvironmentVariable("CORVANE_SOURCE_DIR");
-    if (!root.isEmpty())
-        return root;
-    return QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir().absoluteFilePath(u"../../.."_s);
-}
 
 QString ReadText(const QString& path)
 {
@@ -117,9 +107,6 @@ void TestHostIds::commandsStandInBothMenus()
         for (const int menu : {HostIds::kMenuMain, HostIds::kMenuPopups})
             CollectCommands(UiTexts::MenuItems(menu, language), inMenus);
         for (const int id : commands) {
-            // The help document has no item in the English menu.
-            if (language == 1 && id == HostIds::kCmdHelp)
-                continue;
             QVERIFY2(inMenus.contains(id), qPrintable(u"command %1 missing in language %2"_s.arg(id).arg(language)));
         }
     }

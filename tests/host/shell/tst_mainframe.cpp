@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QSystemTrayIcon>
@@ -85,6 +86,7 @@ private slots:
     void selectingAStationMakesItCurrent();
     void ordinaryUserHasNoManagementMenu();
     void menuCommandsAreEnabled();
+    void helpMenuOpensTheGuideInBothLanguages();
     void deleteDeviceRemovesTheCurrentStation();
     void closeAsksFirst();
     void languageSwitchTakesEffectAtTheNextStart();
@@ -141,7 +143,7 @@ void TestMainFrame::startsWithTheStationsGrouped()
     QCOMPARE(frame.State().Status().CurStation().FacName, u"North Ridge"_s);
     QCOMPARE(frame.windowTitle(), u"[VOX]-North Ridge"_s);
     QCOMPARE(frame.StatusPaneText(0),
-             u"Welcome to the automatic weather station software-- Data acquisition mode!"_s);
+             u"Welcome to the automatic weather station software -- Data acquisition mode!"_s);
     // The tree takes a quarter of the width and the bar does not move.
     QVERIFY(!frame.Splitter()->IsMovable());
     QVERIFY(qAbs(tree->width() - frame.Splitter()->width() / 4) <= 4);
@@ -229,6 +231,29 @@ void TestMainFrame::menuCommandsAreEnabled()
     QVERIFY(frame.Command(32805)->isChecked());
     QVERIFY(!frame.Command(32807)->isChecked());
     QVERIFY(frame.Command(32823)->isChecked());
+}
+
+void TestMainFrame::helpMenuOpensTheGuideInBothLanguages()
+{
+    // No xdg-open on the PATH: choosing the guide names its file.
+    QTemporaryDir noPrograms;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", noPrograms.path().toUtf8());
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+    for (const int language : {0, 1}) {
+        Session::Set({.language = language, .userPerm = 1});
+        CMainFrame frame;
+        QAction* guide = frame.Command(32827);
+        QVERIFY(guide);
+        QCOMPARE(guide->text(), language == 0 ? u"帮助"_s : u"User guide"_s);
+        QVERIFY(guide->isEnabled());
+        QCOMPARE(guide->parent(), frame.Command(57664)->parent());
+        RecordingMessageBox boxes;
+        guide->trigger();
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().text.contains(AppPath(language == 0 ? u"Help/guide_zh.html" : u"Help/guide_en.html")),
+                 qPrintable(boxes.last().text));
+    }
 }
 
 void TestMainFrame::deleteDeviceRemovesTheCurrentStation()

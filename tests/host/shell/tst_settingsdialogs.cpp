@@ -113,7 +113,7 @@ void TestSettingsDialogs::userManagerOnEmptyTable()
     QCOMPARE(dlg.m_listUser->topLevelItemCount(), 1);
     QTreeWidgetItem* admin = dlg.m_listUser->topLevelItem(0);
     QCOMPARE(admin->text(0), u"admin"_s);
-    QCOMPARE(admin->text(1), u"Administrators"_s);
+    QCOMPARE(admin->text(1), u"Administrator"_s);
     QCOMPARE(admin->text(2), u"2014-01-06 17:06:01"_s);
     QVERIFY(admin->isSelected());
     QVERIFY(!dlg.m_btnDelete->isEnabled());
@@ -177,7 +177,7 @@ void TestSettingsDialogs::userManagerWorksOnTheRowSelectedLast()
     QTest::mouseClick(dlg.m_btnAdd, Qt::LeftButton);
     QCOMPARE(dlg.m_listUser->topLevelItemCount(), 3);
     QCOMPARE(dlg.m_listUser->topLevelItem(2)->text(0), u"carol"_s);
-    QCOMPARE(dlg.m_listUser->topLevelItem(2)->text(1), u"Average user"_s);
+    QCOMPARE(dlg.m_listUser->topLevelItem(2)->text(1), u"Ordinary user"_s);
 
     // Delete works on the row selected last (bob), then row 0 is selected.
     QTest::mouseClick(dlg.m_btnDelete, Qt::LeftButton);
@@ -209,7 +209,7 @@ void TestSettingsDialogs::newUserStartsAsOrdinaryUser()
     QTest::keyClicks(dlg.m_editConfirm, u"pw"_s);
     QTest::mouseClick(dlg.m_btnAdd, Qt::LeftButton);
     QCOMPARE(dlg.m_listUser->topLevelItemCount(), 2);
-    QCOMPARE(dlg.m_listUser->topLevelItem(1)->text(1), u"Average user"_s);
+    QCOMPARE(dlg.m_listUser->topLevelItem(1)->text(1), u"Ordinary user"_s);
     QVERIFY(m_fixture->UserRows().last().startsWith(u"dave|"_s));
     QCOMPARE(m_fixture->UserRows().last().section(u'|', 2, 2), u"1"_s);
 
@@ -248,7 +248,7 @@ void TestSettingsDialogs::workModeShowsTheModeInForce()
         dlg.m_editIp->setText(u"10.0.0.9"_s);
         dlg.OnOK();
         QVERIFY(!dlg.isVisible());
-        QCOMPARE(m_fixture->boxes().last().text, u"Restart until effective!"_s);
+        QCOMPARE(m_fixture->boxes().last().text, u"Takes effect after a restart!"_s);
     }
     QCOMPARE(config.WorkMode(), 3);
     QCOMPARE(config.WorkModePort(), 61000);
@@ -273,7 +273,7 @@ void TestSettingsDialogs::databaseDialogCancelAndEmptyField()
     QVERIFY(dlg.m_editPwd->text().isEmpty());
     dlg.m_editPwd->setText(u"pw"_s);
     QTest::mouseClick(dlg.m_btnOk, Qt::LeftButton);
-    QCOMPARE(m_fixture->boxes().last().text, u"Please enter one user name"_s);
+    QCOMPARE(m_fixture->boxes().last().text, u"Please enter a user name"_s);
     QVERIFY(dlg.isVisible());
     QCOMPARE(dlg.m_editPwd->text(), u"pw"_s);
     QVERIFY(config.DbServer().isEmpty());
@@ -325,7 +325,7 @@ void TestSettingsDialogs::shutdownDialogLivesHidden()
     dlg->m_timePicker->setTime(QTime(18, 30, 0));
     QTest::mouseClick(dlg->m_btnSave, Qt::LeftButton);
     QVERIFY(!dlg->isVisible());
-    QCOMPARE(m_fixture->boxes().last().text, u"Save successfully"_s);
+    QCOMPARE(m_fixture->boxes().last().text, u"Saved successfully"_s);
     QVERIFY(dlg->Schedule().Enabled());
     QCOMPARE(dlg->Schedule().SetTime(), QTime(18, 30, 0));
     QCOMPARE(ProgramConfig().ShutDown(), 1);
@@ -417,7 +417,7 @@ void TestSettingsDialogs::switchDataDatabaseAndBack()
         QVERIFY(filled);
         QCOMPARE(boxes.count(), 2);
         QCOMPARE(boxes.boxes().first().text, u"Do you want to change the database?"_s);
-        QCOMPARE(boxes.last().text, u"Restart the software after effective."_s);
+        QCOMPARE(boxes.last().text, u"The change takes effect after a restart."_s);
         // The marks keep showing the kind of this run.
         QVERIFY(frame.Command(kCmdAccess)->isChecked());
         QVERIFY(!frame.Command(kCmdSqlServer)->isChecked());
@@ -448,7 +448,7 @@ void TestSettingsDialogs::switchDataDatabaseAndBack()
         boxes.clear();
         frame.Command(kCmdAccess)->trigger();
         QCOMPARE(boxes.count(), 2);
-        QCOMPARE(boxes.last().text, u"Restart the software after effective."_s);
+        QCOMPARE(boxes.last().text, u"The change takes effect after a restart."_s);
         QVERIFY(!frame.Command(kCmdAccess)->isChecked());
         QVERIFY(frame.Command(kCmdSqlServer)->isChecked());
         frame.ShutDown();

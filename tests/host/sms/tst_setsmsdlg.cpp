@@ -159,7 +159,7 @@ void TestSetSmsDlg::connectUsesTheStoredPort()
     // Chosen but not saved: the connection still takes port 5.
     dlg.PortBox()->setCurrentIndex(6);
     dlg.OnConnect();
-    QCOMPARE(m_fixture->boxes().last().text, u"SMS cat connection is successful! (SMS cat model is:CV-GSM 900)"_s);
+    QCOMPARE(m_fixture->boxes().last().text, u"SMS cat connection is successful! (SMS cat model: CV-GSM 900)"_s);
     QCOMPARE(dlg.windowTitle(), u"SMS cat settings"_s);
     QVERIFY(!dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
     QVERIFY(dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
@@ -167,7 +167,7 @@ void TestSetSmsDlg::connectUsesTheStoredPort()
     QVERIFY(!dlg.ModemNotice()->isVisibleTo(&dlg));
     dlg.OnDisconnect();
     // The operator learns that alarms no longer reach the phones, and the window keeps saying so.
-    QCOMPARE(m_fixture->boxes().last().text, u"SMS cats succeed!\nAlarm messages are not sent until Connect."_s);
+    QCOMPARE(m_fixture->boxes().last().text, u"SMS cat disconnected!\nAlarm messages are not sent until Connect."_s);
     QVERIFY(dlg.ModemNotice()->isVisibleTo(&dlg));
     QCOMPARE(dlg.ModemNotice()->text(), u"Alarm messages are not sent until Connect."_s);
     QVERIFY(dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
@@ -196,7 +196,7 @@ void TestSetSmsDlg::saveTakesEffectOnlyThen()
     dlg.PhoneList()->SetItemText(1, 1, QString());
     QCOMPARE(service.Settings(), (SmsSettings{true, 4, 9600, {u"111"_s, u"222"_s}, 15, 3}));
     dlg.OnSave();
-    QCOMPARE(m_fixture->boxes().last().text, u"Save successfully"_s);
+    QCOMPARE(m_fixture->boxes().last().text, u"Saved successfully"_s);
     const SmsSettings saved{false, 2, 115200, {u"111"_s, QString()}, 15, 3};
     QCOMPARE(service.Settings(), saved);
     QFile file(SmsIni::Path());
@@ -230,7 +230,7 @@ void TestSetSmsDlg::addEditAndDeleteRows()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     dlg.PhoneList()->setCurrentCell(-1, -1);
     dlg.OnDeleteUser();
-    QCOMPARE(m_fixture->boxes().last().text, u"Please select Delete item"_s);
+    QCOMPARE(m_fixture->boxes().last().text, u"Please select the item to delete"_s);
 
     // A click on a row enables Delete user, a click beside the rows disables it.
     CComboListCtrl* list = dlg.PhoneList();

@@ -1,0 +1,176 @@
+#include "SourceTree.h"
+#include "TestRegistry.h"
+
+#include "core/common/ResStrings.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// printf conversions and Qt's %1 … %99.
+QStringList Placeholders(const QString& text)
+{
+    static const QRegularExpression re(u"%(?:[-+#0]*(?:\\d+|\\*)?(?:\\.(?:\\d+|\\*))?[hl]*[diouxXfFeEgGcs]|\\d{1,2})"_s);
+    QStringList found;
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        found << it.next().captured();
+    found.sort();
+    return found;
+}
+
+// The slips of an English text that can be told without reading it, beside
+// its Chinese text. Empty when none.
+QStringList Slips(const QString& chinese, const QString& english)
+{
+    QStringList slips;
+    if (english.isEmpty()) {
+        if (!chinese.isEmpty())
+            slips << u"no English text: the Chinese one shows"_s;
+        return slips;
+    }
+    static const QRegularExpression cjk(u"[\\x{3000}-\\x{303f}\\x{3400}-\\x{9fff}\\x{ff00}-\\x{ffef}]"_s);
+    if (english.contains(cjk))
+        slips << u"Chinese characters"_s;
+    // A small letter before a capital inside a word: two words run together.
+    static const QRegularExpression joined(u"\\b\\w*[a-z][A-Z]\\w*"_s);
+    static const QStringList names{u"PostgreSQL"_s};
+    for (auto it = joined.globalMatch(english); it.hasNext();) {
+        const QString word = it.next().captured();
+        if (!names.contains(word))
+            slips << u"words run together: "_s + word;
+    }
+    // A word straight before a value, or a comma or colon straight after a
+    // word and before the next word or value ("Total%d", "Time:%s"); COM3 is
+    // a port's name, HH:mm a time format and [%d,%s] a pair of values.
+    static const QRegularExpression before(u"[A-Za-z](?<!COM)%(?:\\d|[-.*]?[dsfgu])"_s);
+    static const QRegularExpression after(u"(?<![%\\d*])[A-Za-z)][,:](?:[A-Za-z]|%)(?<!H:m)(?<!m:s)"_s);
+    for (const QRegularExpression* re : {&before, &after}) {
+        if (const auto m = re->match(english); m.hasMatch())
+            slips << u"no space at: "_s + m.captured();
+    }
+    if (Placeholders(chinese) != Placeholders(english))
+        slips << u"other values than the Chinese text: "_s + Placeholders(english).join(u' ');
+    return slips;
+}
+
+QString Unescape(QString text)
+{
+    return text.replace(u"\\n"_s, u"\n"_s).replace(u"\\t"_s, u"\t"_s).replace(u"\\\\"_s, u"\\"_s);
+}
+
+struct Cell
+{
+    QString where;
+    QString chinese;
+    QString english;
+};
+
+// The texts of one table: numbered strings (id, Chinese, English), dialogs
+// (dialog, control, Chinese, English) or menus (menu, level, command,
+// Chinese, English; separators have no texts).
+QList<Cell> Cells(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const QString name = path.mid(SourceRoot().size() + 1);
+    QList<Cell> cells;
+    if (!path.contains(u"/ui/"_s)) {
+        for (const ResStringRow& row : ParseStringTable(bytes))
+            cells.append({name + u' ' + QString::number(row.id), row.chinese, row.english});
+        return cells;
+    }
+    const qsizetype first = path.endsWith(u"menus.tsv"_s) ? 3 : 2;
+    for (const QString& line : QString::fromUtf8(bytes).split(u'\n')) {
+        if (line.startsWith(u'#') || line.trimmed().isEmpty())
+            continue;
+        const QStringList f = line.split(u'\t');
+        if (f.size() > first)
+            cells.append({name + u' ' + f.mid(0, first).join(u'/'), Unescape(f[first]), Unescape(f.value(first + 1))});
+    }
+    return cells;
+}
+
+} // namespace
+
+// The English texts of every table of every program and plug-in, checked for
+// the slips a rule can find: Chinese left in them, no English text at all,
+// words run together, and values other than those of the Chinese text.
+class TestResTexts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rulesFindEachSlip_data();
+    void rulesFindEachSlip();
+    void englishTextsOfEveryTable();
+};
+
+void TestResTexts::rulesFindEachSlip_data()
+{
+    QTest::addColumn<QString>("chinese");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("slip");   // the start of the one slip found; empty for none
+    QTest::newRow("sound") << u"共%d条记录。"_s << u"A total of %d records."_s << QString();
+    QTest::newRow("no English") << u"帮助"_s << QString() << u"no English text"_s;
+    QTest::newRow("both empty") << QString() << QString() << QString();
+    QTest::newRow("Chinese left") << u"今日雨量"_s << u"Rainfall 今日"_s << u"Chinese characters"_s;
+    QTest::newRow("full-width colon") << u"时间："_s << u"Time："_s << u"Chinese characters"_s;
+    QTest::newRow("run together") << u"雨量(mm)"_s << u"RainfallMm"_s << u"words run together: RainfallMm"_s;
+    QTest::newRow("product name") << u"数据库"_s << u"PostgreSQL database"_s << QString();
+    QTest::newRow("word before a value") << u"总共%d项"_s << u"Total%d items"_s << u"no space at: l%d"_s;
+    QTest::newRow("port name") << u"端口COM%d"_s << u"Port COM%d"_s << QString();
+    QTest::newRow("pair of values") << u"断开[%d,%s]"_s << u"Closed [%d,%s]"_s << QString();
+    QTest::newRow("colon before a value") << u"时间:%s"_s << u"Time:%s"_s << u"no space at: e:%"_s;
+    QTest::newRow("comma before a word") << u"失败,重试"_s << u"failed,Retry"_s << u"no space at: d,R"_s;
+    QTest::newRow("time format") << u"yyyy年MM月dd日 HH:mm:ss"_s << u"yyyy/MM/dd HH:mm:ss"_s << QString();
+    QTest::newRow("value lost") << u"共下载 %d 条历史数据"_s << u"History data downloaded"_s
+                                << u"other values than the Chinese text: "_s;
+    QTest::newRow("values of both kinds") << u"%1：%2 (%.*f)"_s << u"%1: %2 (%.*f)"_s << QString();
+}
+
+void TestResTexts::rulesFindEachSlip()
+{
+    QFETCH(QString, chinese);
+    QFETCH(QString, english);
+    QFETCH(QString, slip);
+    const QStringList slips = Slips(chinese, english);
+    if (slip.isEmpty()) {
+        QCOMPARE(slips, QStringList());
+    } else {
+        QCOMPARE(slips.size(), 1);
+        QVERIFY2(slips[0].startsWith(slip), qPrintable(slips[0]));
+    }
+}
+
+void TestResTexts::englishTextsOfEveryTable()
+{
+    const QString res = SourceRoot() + u"/res"_s;
+    QDirIterator files(res, {u"*.tsv"_s}, QDir::Files, QDirIterator::Subdirectories);
+    int tables = 0;
+    int texts = 0;
+    QStringList found;
+    while (files.hasNext()) {
+        ++tables;
+        for (const Cell& cell : Cells(files.next())) {
+            ++texts;
+            for (const QString& slip : Slips(cell.chinese, cell.english))
+                found << cell.where + u": "_s + slip + u" in \""_s + cell.english + u'"';
+        }
+    }
+    // Every module's strings, dialogs and menus.
+    QVERIFY2(tables >= 40 && texts >= 1000, qPrintable(u"%1 tables, %2 texts under %3"_s.arg(tables).arg(texts).arg(res)));
+    found.sort();
+    QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
+}
+
+CORVANE_TEST(TestResTexts)
+#include "tst_restexts.moc"
