@@ -446,8 +446,11 @@ bool ListPrinter::WritePdfWithProgress(QWidget* parent, const QString& path, con
         wait.exec();
     tick.stop();
     const auto [ok, failure] = run.result();
-    dialog.close();
-    if (cancel.load() || dialog.wasCanceled()) {
+    // Asked before the dialog goes: closing a progress dialog counts as its
+    // Cancel, and the file it watched is whole by now.
+    const bool cancelled = cancel.load() || dialog.wasCanceled();
+    dialog.hide();
+    if (cancelled) {
         QFile::remove(path);
         if (error)
             error->clear();

@@ -22,9 +22,11 @@
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFileDialog>
 #include <QScreen>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -144,6 +146,7 @@ private slots:
     void printedPagesNameTheQuery();
     void wideListsStayReadable();
     void longPdfCanBeCancelled();
+    void longListSavedAsPdfStays();
     void stationWithoutElements();
     void pdfPagesFollowTheRows_data();
     void pdfPagesFollowTheRows();
@@ -526,6 +529,52 @@ void TestDataQueryDlg::longPdfCanBeCancelled()
     QVERIFY(sawProgress);
     QVERIFY(error.isEmpty());
     QVERIFY(!QFile::exists(path));
+}
+
+void TestDataQueryDlg::longListSavedAsPdfStays()
+{
+    // As the operator met it: a query of 19,062 rows, Print, "save as PDF
+    // instead?" Yes, a file name, and the progress runs to its end.
+    Setup setup;
+    QVERIFY2(setup.Fill(DbEngine::Sqlite, 19062), qPrintable(setup.error));
+    RecordingMessageBox boxes(IDYES);
+    CDataQueryDlg dlg;
+    setup.Prepare(dlg);
+    QueryHistory(dlg, 19062);
+    dlg.FinishReading();
+    QCOMPARE(dlg.Model().rowCount(), 19062);
+    const int pages = ListPrinter(dlg.PrintSheet()).PdfPageCount();
+    QVERIFY(pages > ListPrinter::kPreviewPageLimit);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"long.pdf"_s);
+    bool named = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* files = qobject_cast<QFileDialog*>(w);
+            // Typed as a person would: a name chosen before the dialog has read
+            // its folder can be lost.
+            auto* name = files ? files->findChild<QLineEdit*>(u"fileNameEdit"_s) : nullptr;
+            if (name && files->isVisible() && !named) {
+                named = true;
+                name->setText(path);
+                QMetaObject::invokeMethod(files, &QDialog::accept, Qt::QueuedConnection);
+            }
+        }
+    });
+    answer.start(20);
+    dlg.PrintList();
+    answer.stop();
+    QVERIFY(named);
+    // The whole file stays, and the operator is told where it is.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+    QCOMPARE(PdfPages(path), pages);
+    QCOMPARE(boxes.last().text, LoadResString(kStrPrintedPdf).replace(u"%s"_s, path));
+    QVERIFY(dlg.m_btnPrint->isEnabled());
 }
 
 void TestDataQueryDlg::stationWithoutElements()
