@@ -241,7 +241,7 @@ void TestDataQueryDlg::queryReadsInPortions()
     CDataQueryDlg dlg;
     setup.Prepare(dlg);
     QCOMPARE(dlg.Model().columnCount(), 7);
-    QCOMPARE(dlg.Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u"Air temperature℃"_s);
+    QCOMPARE(dlg.Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u"Air temperature (℃)"_s);
 
     dlg.m_comboTable->setCurrentIndex(1);
     dlg.m_timeStart->setDateTime(Minute(0));
@@ -470,6 +470,7 @@ void TestDataQueryDlg::printedPagesNameTheQuery()
     QueryHistory(dlg, 30);
     dlg.FinishReading();
     const ListPrinter::Sheet sheet = dlg.PrintSheet();
+    QCOMPARE(sheet.headings.mid(4, 3), QStringList({u"Rainfall (mm)"_s, u"Wind speed (m/s)"_s, u"Wind direction (°)"_s}));
     QCOMPARE(sheet.pageHeader, u"Station: Fixture station    Table: History data    Span: 2023-01-01 00:00:00 to "
                                "2023-01-01 00:29:00"_s);
     // Before any query there is nothing to name.
