@@ -498,10 +498,13 @@ bool ListPrinter::PrintPdf(const QString& path, QString* error, const std::funct
 }
 
 bool ListPrinter::WritePdfWithProgress(QWidget* parent, const QString& path, const QString& progressText,
-                                       const QString& cancelText, QString* error) const
+                                       const QString& cancelText, QString* error, const QString& title) const
 {
     const int pages = PdfPageCount();
     QProgressDialog dialog(progressText, cancelText, 0, pages, parent);
+    dialog.setWindowTitle(title);
+    // Wide enough for its title on the frame, not only for its text.
+    dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(u'M') * 26);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(0);
     dialog.setAutoClose(false);
@@ -567,7 +570,7 @@ void ListPrinter::Preview(QWidget* parent, const QString& caption, const QString
         if (QFileInfo(path).suffix().isEmpty())
             path += u".pdf"_s;
         QString error;
-        if (!WritePdfWithProgress(parent, path, pdfProgress, cancel, &error)) {
+        if (!WritePdfWithProgress(parent, path, pdfProgress, cancel, &error, caption)) {
             if (!error.isEmpty())
                 ShowMessage(error, QString(), MB_OK | MB_ICONERROR);
             return;

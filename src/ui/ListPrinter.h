@@ -87,11 +87,11 @@ public:
     Plan PdfPlan() const;
     int PdfPageCount() const { return PdfPlan().pages; }
 
-    // Writes the PDF on a worker thread while a progress dialog with Cancel
-    // shows the pages written; a cancelled file is removed. False when cancelled
-    // or failed (error empty when cancelled).
+    // Writes the PDF on a worker thread while a progress dialog (titled `title`)
+    // with Cancel shows the pages written; a cancelled file is removed. False
+    // when cancelled or failed (error empty when cancelled).
     bool WritePdfWithProgress(QWidget* parent, const QString& path, const QString& progressText,
-                              const QString& cancelText, QString* error = nullptr) const;
+                              const QString& cancelText, QString* error = nullptr, const QString& title = {}) const;
 
     // Pages the preview and the printer take at most; longer lists go to PDF.
     static constexpr int kPreviewPageLimit = 300;
