@@ -31,8 +31,9 @@ namespace {
 
 constexpr double kCellPoints = 9.0;
 constexpr double kTitlePoints = 14.0;
-// Rows measured for the width of a column.
-constexpr qsizetype kSampleRows = 200;
+// Rows measured for the width of a column: the first ones, and as many spread
+// over the rest of the list.
+constexpr qsizetype kSampleRows = 100;
 
 // Column widths within `width`: what each wants when all fit; else what each
 // needs plus a share of the rest by how much more it wants; else the needs
@@ -63,6 +64,42 @@ double Sum(const std::vector<double>& values)
     for (const double v : values)
         total += v;
     return total;
+}
+
+// The width a text takes on one line as the painter lays it out: its advance,
+// the part of its last glyph that reaches past it, and a device pixel for the
+// layout's rounding. A box of exactly the advance makes the painter wrap the
+// text ("2026-12-15" over "17:10:10") on high-resolution printers.
+double LineWidth(const QFontMetricsF& metrics, const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    return metrics.horizontalAdvance(text) + std::max(0.0, -metrics.rightBearing(text.back())) + 1.0;
+}
+
+// The widest record time the font can print: every digit the widest one.
+double TimeWidth(const QFontMetricsF& metrics)
+{
+    double widest = 0;
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+        QString time = u"0000-00-00 00:00:00"_s;
+        time.replace(u'0', QChar(digit));
+        widest = std::max(widest, LineWidth(metrics, time));
+    }
+    return widest;
+}
+
+// The rows measured for the widths of the columns.
+std::vector<qsizetype> SampleRows(qsizetype rows)
+{
+    std::vector<qsizetype> sample;
+    for (qsizetype r = 0; r < std::min(rows, kSampleRows); ++r)
+        sample.push_back(r);
+    const qsizetype rest = rows - kSampleRows;
+    for (qsizetype i = 1; rest > 0 && i <= kSampleRows; ++i)
+        sample.push_back(kSampleRows - 1 + std::max<qsizetype>(1, rest * i / kSampleRows));
+    sample.erase(std::unique(sample.begin(), sample.end()), sample.end());
+    return sample;
 }
 
 } // namespace
@@ -146,7 +183,7 @@ ColumnWidths MeasureColumns(const ListPrinter::Sheet& sheet, const QFont& cellFo
     ColumnWidths w;
     w.want.assign(std::size_t(n), 0.0);
     w.need.assign(std::size_t(n), 0.0);
-    const qsizetype sample = std::min(sheet.rows, kSampleRows);
+    const std::vector<qsizetype> sample = sheet.cell ? SampleRows(sheet.rows) : std::vector<qsizetype>();
     // Bold headings (Chinese ones wrap between any two characters) are drawn a
     // little wider than measured at small sizes: they get some room to spare.
     constexpr double kHeadSlack = 1.08;
@@ -155,9 +192,9 @@ ColumnWidths MeasureColumns(const ListPrinter::Sheet& sheet, const QFont& cellFo
         for (const QString& word : sheet.headings[c].split(u' ', Qt::SkipEmptyParts))
             least = std::max(least, head.horizontalAdvance(word) * kHeadSlack);
         if (c == 0)
-            least = std::max(least, cell.horizontalAdvance(u"0000-00-00 00:00:00"_s));
-        for (qsizetype r = 0; r < sample && sheet.cell; ++r)
-            least = std::max(least, cell.horizontalAdvance(sheet.cell(r, c)));
+            least = std::max(least, TimeWidth(cell));
+        for (const qsizetype r : sample)
+            least = std::max(least, LineWidth(cell, sheet.cell(r, c)));
         w.need[std::size_t(c)] = least + 2 * pad;
         w.want[std::size_t(c)] = std::max(least, head.horizontalAdvance(sheet.headings[c]) * kHeadSlack) + 2 * pad;
     }
@@ -278,58 +315,110 @@ int ListPrinter::PageCount(QPagedPaintDevice& device) const
     return int(Measure(device, nullptr).Pages(m_sheet.rows).size());
 }
 
-bool ListPrinter::Print(QPagedPaintDevice& device, const std::function<bool(int pages)>& progress) const
+// The painter of a print run, which tells the caller's observer of every text
+// it paints.
+struct ListPrinter::Canvas
+{
+    QPainter& painter;
+    QPagedPaintDevice& device;
+    const PaintedTexts& report;
+    int page = 0;
+
+    void Text(PaintedText::Part part, int column, const QRectF& box, const QRectF& area, int flags,
+              const QString& text)
+    {
+        QRectF painted;
+        painter.setPen(Qt::black);
+        painter.drawText(area, flags, text, &painted);
+        if (report)
+            report({page, part, column, box, painted, painter.font(), text});
+    }
+
+    // A cell's text on one line, centred. A text wider than the widths were
+    // measured for (a row the measure did not sample) is set smaller to fit.
+    void Cell(int column, const QRectF& box, double pad, const QFontMetricsF& metrics, const QString& text)
+    {
+        const QRectF area = box.adjusted(pad, 0, -pad, 0);
+        const int flags = Qt::AlignCenter | Qt::TextSingleLine;
+        // The columns are at least as wide as what was measured, give or take
+        // the arithmetic that put them side by side.
+        constexpr double kRounding = 0.01;
+        double width = LineWidth(metrics, text);
+        if (width <= area.width() + kRounding) {
+            Text(PaintedText::Part::Cell, column, box, area, flags, text);
+            return;
+        }
+        const QFont font = painter.font();
+        QFont smaller = font;
+        while (width > area.width() && smaller.pointSizeF() > 1) {
+            smaller.setPointSizeF(smaller.pointSizeF() * std::max(0.5, area.width() / width * 0.98));
+            width = LineWidth(QFontMetricsF(smaller, &device), text);
+        }
+        painter.setFont(smaller);
+        Text(PaintedText::Part::Cell, column, box, area, flags, text);
+        painter.setFont(font);
+    }
+};
+
+bool ListPrinter::Print(QPagedPaintDevice& device, const std::function<bool(int pages)>& progress,
+                        const PaintedTexts& painted) const
 {
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     const Layout layout = Measure(device, &painter);
-    const bool done = PaintPages(painter, device, layout, progress);
+    Canvas canvas{painter, device, painted};
+    const bool done = PaintPages(canvas, layout, progress);
     return painter.end() && done;
 }
 
 // The page header on every page and the title on the first; returns where the
 // list begins.
-double ListPrinter::PaintPageTop(QPainter& painter, QPagedPaintDevice& device, const Layout& l, bool first) const
+double ListPrinter::PaintPageTop(Canvas& canvas, const Layout& l, bool first) const
 {
+    using Part = PaintedText::Part;
     double y = 0;
     if (!m_sheet.pageHeader.isEmpty()) {
-        painter.setPen(Qt::black);
-        painter.setFont(l.pageHeadFont);
-        const QString text = QFontMetricsF(l.pageHeadFont, &device).elidedText(m_sheet.pageHeader, Qt::ElideRight, l.width);
-        painter.drawText(QRectF(0, 0, l.width, l.pageHeadHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+        canvas.painter.setFont(l.pageHeadFont);
+        const QString text =
+            QFontMetricsF(l.pageHeadFont, &canvas.device).elidedText(m_sheet.pageHeader, Qt::ElideRight, l.width);
+        const QRectF band(0, 0, l.width, l.pageHeadHeight);
+        canvas.Text(Part::PageHeader, -1, band, band, Qt::AlignLeft | Qt::AlignVCenter, text);
         y = l.pageHeadHeight;
     }
     if (first) {
-        painter.setPen(Qt::black);
-        painter.setFont(l.titleFont);
-        painter.drawText(QRectF(0, y, l.width, l.titleHeight), Qt::AlignCenter, m_sheet.title);
+        canvas.painter.setFont(l.titleFont);
+        const QRectF band(0, y, l.width, l.titleHeight);
+        canvas.Text(Part::Title, -1, band, band, Qt::AlignCenter, m_sheet.title);
         y += l.titleHeight;
     }
     return y;
 }
 
-bool ListPrinter::PaintPages(QPainter& painter, QPagedPaintDevice& device, const Layout& l,
-                             const std::function<bool(int pages)>& progress) const
+bool ListPrinter::PaintPages(Canvas& canvas, const Layout& l, const std::function<bool(int pages)>& progress) const
 {
+    using Part = PaintedText::Part;
+    QPainter& painter = canvas.painter;
     const auto pages = l.Pages(m_sheet.rows);
-    const double unit = device.logicalDpiY() / 96.0;   // one screen pixel
+    const double unit = canvas.device.logicalDpiY() / 96.0;   // one screen pixel
     const QPen heavy(Qt::black, 2.0 * unit);
     const QPen thin(Qt::black, 1.0 * unit);
-    const int flags = Qt::TextWordWrap | Qt::AlignCenter;
+    const int headFlags = Qt::TextWordWrap | Qt::AlignCenter;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         if (p > 0)
-            device.newPage();
+            canvas.device.newPage();
+        canvas.page = int(p);
         const Layout::Page page = pages[p];
         const Layout::Group& group = l.groups[page.group];
-        double y = PaintPageTop(painter, device, l, p == 0);
+        double y = PaintPageTop(canvas, l, p == 0);
         if (page.count > 0 || page.first < m_sheet.rows || p == 0) {
             painter.setFont(l.headFont);
             double x = group.left;
             for (std::size_t k = 0; k < group.columns.size(); ++k) {
                 const QRectF box(x, y, group.widths[k], l.headHeight);
-                painter.setPen(Qt::black);
-                painter.drawText(box.adjusted(l.pad, l.pad, -l.pad, -l.pad), flags, m_sheet.headings[group.columns[k]]);
+                const int column = group.columns[k];
+                canvas.Text(Part::Heading, column, box, box.adjusted(l.pad, l.pad, -l.pad, -l.pad), headFlags,
+                            m_sheet.headings[column]);
                 painter.setPen(heavy);
                 painter.drawRect(box);
                 x += box.width();
@@ -337,13 +426,13 @@ bool ListPrinter::PaintPages(QPainter& painter, QPagedPaintDevice& device, const
             y += l.headHeight;
         }
         painter.setFont(l.cellFont);
+        const QFontMetricsF cellMetrics(l.cellFont, &canvas.device);
         for (qsizetype r = page.first; r < page.first + page.count; ++r) {
             double x = group.left;
             for (std::size_t k = 0; k < group.columns.size(); ++k) {
                 const QRectF box(x, y, group.widths[k], l.rowHeight);
-                painter.setPen(Qt::black);
-                painter.drawText(box.adjusted(l.pad, 0, -l.pad, 0), flags,
-                                 m_sheet.cell ? m_sheet.cell(r, group.columns[k]) : QString());
+                const int column = group.columns[k];
+                canvas.Cell(column, box, l.pad, cellMetrics, m_sheet.cell ? m_sheet.cell(r, column) : QString());
                 painter.setPen(thin);
                 painter.drawRect(box);
                 x += box.width();
@@ -351,9 +440,8 @@ bool ListPrinter::PaintPages(QPainter& painter, QPagedPaintDevice& device, const
             y += l.rowHeight;
         }
         if (p + 1 == pages.size()) {
-            painter.setPen(Qt::black);
-            painter.drawText(QRectF(group.left, y, Sum(group.widths), l.footerHeight), Qt::AlignRight | Qt::AlignVCenter,
-                             m_sheet.footer);
+            const QRectF band(group.left, y, Sum(group.widths), l.footerHeight);
+            canvas.Text(Part::Footer, -1, band, band, Qt::AlignRight | Qt::AlignVCenter, m_sheet.footer);
         }
         if (progress && !progress(int(p + 1)))
             return false;
@@ -410,10 +498,13 @@ bool ListPrinter::PrintPdf(const QString& path, QString* error, const std::funct
 }
 
 bool ListPrinter::WritePdfWithProgress(QWidget* parent, const QString& path, const QString& progressText,
-                                       const QString& cancelText, QString* error) const
+                                       const QString& cancelText, QString* error, const QString& title) const
 {
     const int pages = PdfPageCount();
     QProgressDialog dialog(progressText, cancelText, 0, pages, parent);
+    dialog.setWindowTitle(title);
+    // Wide enough for its title on the frame, not only for its text.
+    dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(u'M') * 26);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(0);
     dialog.setAutoClose(false);
@@ -446,8 +537,11 @@ bool ListPrinter::WritePdfWithProgress(QWidget* parent, const QString& path, con
         wait.exec();
     tick.stop();
     const auto [ok, failure] = run.result();
-    dialog.close();
-    if (cancel.load() || dialog.wasCanceled()) {
+    // Asked before the dialog goes: closing a progress dialog counts as its
+    // Cancel, and the file it watched is whole by now.
+    const bool cancelled = cancel.load() || dialog.wasCanceled();
+    dialog.hide();
+    if (cancelled) {
         QFile::remove(path);
         if (error)
             error->clear();
@@ -476,7 +570,7 @@ void ListPrinter::Preview(QWidget* parent, const QString& caption, const QString
         if (QFileInfo(path).suffix().isEmpty())
             path += u".pdf"_s;
         QString error;
-        if (!WritePdfWithProgress(parent, path, pdfProgress, cancel, &error)) {
+        if (!WritePdfWithProgress(parent, path, pdfProgress, cancel, &error, caption)) {
             if (!error.isEmpty())
                 ShowMessage(error, QString(), MB_OK | MB_ICONERROR);
             return;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFont>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -13,10 +15,11 @@ class QWidget;
 
 // The printed sheet of an analysis list: the title above the first page's table,
 // a line naming what the list holds at the top of every page, the headings framed
-// with a heavy line at the top of every page, each cell framed with a thin line,
-// text wrapped and centred, and the footer aligned right below the last row. The
-// first column is wide enough for a record time; the others share the rest of
-// the page width.
+// with a heavy line at the top of every page (wrapped, the row as tall as the
+// tallest), each cell framed with a thin line, its text centred on one line, and
+// the footer aligned right below the last row. Every column is as wide as its
+// widest text as the printer draws it, the first at least a whole record time;
+// the others share the rest of the page width.
 //
 // A list too wide for a portrait page is printed across the page; one too wide
 // even so gets a smaller font, down to a size that still reads well; beyond that
@@ -54,9 +57,28 @@ public:
     void SetUpPage(QPagedPaintDevice& device) const;
     // Pages the sheet takes on the device as it is set up (nothing painted).
     int PageCount(QPagedPaintDevice& device) const;
+
+    // One text as it was painted: the box it belongs in (a cell, a heading, the
+    // title's or the footer's band), the font, and the rectangle the painter
+    // laid the text out in.
+    struct PaintedText
+    {
+        enum class Part { PageHeader, Title, Heading, Cell, Footer };
+        int page = 0;
+        Part part = Part::Cell;
+        int column = -1;   // headings and cells
+        QRectF box;
+        QRectF painted;
+        QFont font;
+        QString text;
+    };
+    using PaintedTexts = std::function<void(const PaintedText&)>;
+
     // Paints every page; false when the painter cannot start or `progress`
     // (told the number of pages painted) asks to stop by returning false.
-    bool Print(QPagedPaintDevice& device, const std::function<bool(int pages)>& progress = {}) const;
+    // `painted`, when set, is told of every text as it is painted.
+    bool Print(QPagedPaintDevice& device, const std::function<bool(int pages)>& progress = {},
+               const PaintedTexts& painted = {}) const;
     // Into a PDF file (A4, the orientation the sheet needs); false with error on
     // failure. A stopped write leaves the file to the caller.
     bool PrintPdf(const QString& path, QString* error = nullptr,
@@ -65,11 +87,11 @@ public:
     Plan PdfPlan() const;
     int PdfPageCount() const { return PdfPlan().pages; }
 
-    // Writes the PDF on a worker thread while a progress dialog with Cancel
-    // shows the pages written; a cancelled file is removed. False when cancelled
-    // or failed (error empty when cancelled).
+    // Writes the PDF on a worker thread while a progress dialog (titled `title`)
+    // with Cancel shows the pages written; a cancelled file is removed. False
+    // when cancelled or failed (error empty when cancelled).
     bool WritePdfWithProgress(QWidget* parent, const QString& path, const QString& progressText,
-                              const QString& cancelText, QString* error = nullptr) const;
+                              const QString& cancelText, QString* error = nullptr, const QString& title = {}) const;
 
     // Pages the preview and the printer take at most; longer lists go to PDF.
     static constexpr int kPreviewPageLimit = 300;
@@ -87,9 +109,9 @@ private:
     struct Layout;
     static void SetUpPaper(QPagedPaintDevice& device);
     Layout Measure(QPagedPaintDevice& device, QPainter* painter) const;
-    bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const Layout& layout,
-                    const std::function<bool(int pages)>& progress) const;
-    double PaintPageTop(QPainter& painter, QPagedPaintDevice& device, const Layout& layout, bool first) const;
+    struct Canvas;
+    bool PaintPages(Canvas& canvas, const Layout& layout, const std::function<bool(int pages)>& progress) const;
+    double PaintPageTop(Canvas& canvas, const Layout& layout, bool first) const;
 
     Sheet m_sheet;
 };

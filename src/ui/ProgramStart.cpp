@@ -72,10 +72,15 @@ void ApplyLanguage(int language)
             qtTexts = std::move(translator);
         }
     }
+    QApplication::setFont(ProgramFont());
+}
+
+QFont ProgramFont()
+{
     QFont font = QApplication::font();
     font.setFamilies({u"Noto Sans CJK SC"_s, u"Noto Sans"_s, u"DejaVu Sans"_s});
     font.setPixelSize(12);
-    QApplication::setFont(font);
+    return font;
 }
 
 Preparation::Preparation(QFuture<void> busRun, QFuture<void> fontsRun, QFuture<void> filesRun)

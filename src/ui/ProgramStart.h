@@ -1,6 +1,7 @@
 #pragma once
 
 
+#include <QFont>
 #include <QFuture>
 #include <QString>
 
@@ -29,6 +30,8 @@ DisplayKind CurrentDisplay();
 // locale of the language (0 Chinese, else English), which the display controls
 // follow as well, and Qt's own translations for it.
 void ApplyLanguage(int language);
+// That interface font, from the application's font.
+QFont ProgramFont();
 
 // The workers of PrepareInBackground; each is waited for when this goes.
 // Made only as PrepareInBackground's result, never copied or moved.

@@ -1,11 +1,14 @@
 #include "core/analysis/CellFormat.h"
 
 #include "core/common/NumberText.h"
+#include "core/common/Session.h"
 #include "core/common/WindText.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 void AppendCell(QByteArray& out, double value, int decimals, int baseCode)
 {
@@ -45,4 +48,13 @@ QString FormatCell(double value, int decimals, int baseCode)
     QByteArray text;
     AppendCell(text, value, decimals, baseCode);
     return QString::fromLatin1(text);
+}
+
+QString ElementHeading(const QString& name, const QString& unit)
+{
+    // Chinese keeps the unit against the name ("气温℃"); in English the two
+    // would read as one word ("Rainfallmm").
+    if (unit.isEmpty() || !Session::Current().English())
+        return name + unit;
+    return name + u" ("_s + unit + u')';
 }

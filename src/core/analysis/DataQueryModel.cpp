@@ -124,7 +124,7 @@ QString DataQueryModel::ListHeading(int column) const
     const int i = column - 1;
     if (i < 0 || i >= m_station.ChannelCount())
         return {};
-    return m_station.EleNames.value(i) + m_station.EleUnits.value(i);
+    return ElementHeading(m_station.EleNames.value(i), m_station.EleUnits.value(i));
 }
 
 QString DataQueryModel::ListCell(qsizetype row, int column) const

@@ -1,6 +1,7 @@
 #include "host/analysis/DataCountDlg.h"
 
 #include "core/analysis/AnalysisIds.h"
+#include "core/analysis/CellFormat.h"
 #include "core/analysis/ListExport.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
@@ -209,7 +210,7 @@ QStringList CDataCountDlg::Headings() const
 {
     QStringList headings{LoadResString(kStrStatHeads + unsigned(m_kind))};
     if (m_kind == Statistics::kRawValues) {
-        headings << m_element.name + m_element.unit;
+        headings << ElementHeading(m_element.name, m_element.unit);
     } else if (Statistics::IsSummedElement(m_element.code)) {
         headings << LoadResString(kStrTotal).replace(u"%s"_s, m_element.unit);
     } else {

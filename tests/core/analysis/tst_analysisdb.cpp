@@ -341,12 +341,13 @@ void TestAnalysisDb::exportBytes()
     QVERIFY(out.open(QIODevice::WriteOnly));
     QVERIFY(ListExport::Write(out, model, LoadResString(AnalysisIds::kStrQueryTitle), LoadResString(AnalysisIds::kStrStatistically),
                               QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))));
-    // BOM; "Data query table" CRLF; "Recording time" TAB "Wind speedm/s" TAB "Wind direction°" TAB CRLF;
+    // BOM; "Data query table" CRLF; "Recording time" TAB "Wind speed (m/s)" TAB "Wind direction (°)" TAB CRLF;
     // two rows; "Compiled on 2024-05-06 07:08:09" without a line end.
     const QByteArray expected = QByteArray::fromHex(
         "efbbbf"
         "44617461207175657279207461626c65" "0d0a"
-        "5265636f7264696e672074696d65" "09" "57696e642073706565646d2f73" "09" "57696e6420646972656374696f6ec2b0" "09" "0d0a"
+        "5265636f7264696e672074696d65" "09" "57696e64207370656564" "20286d2f7329" "09"
+        "57696e6420646972656374696f6e" "2028c2b029" "09" "0d0a"
         "323032342d30332d30312030383a30353a3030" "09" "352e32283329" "09" "3132332e3028455345" "29" "09" "0d0a"
         "323032342d30332d30312030383a30363a3030" "09" "2d" "09" "3335302e30284e29" "09" "0d0a"
         "436f6d70696c6564206f6e20" "323032342d30352d30362030373a30383a3039");

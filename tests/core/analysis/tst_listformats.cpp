@@ -4,6 +4,7 @@
 #include "core/analysis/CellFormat.h"
 #include "core/analysis/DataRows.h"
 #include "core/analysis/ListBackup.h"
+#include "core/common/Session.h"
 #include "core/registry/StationEqu.h"
 #include "core/registry/StationRecord.h"
 
@@ -22,6 +23,8 @@ class TestListFormats : public QObject
 private slots:
     void cells_data();
     void cells();
+    void elementHeadings_data();
+    void elementHeadings();
     void packedTimes();
     void duplicateTimes_data();
     void duplicateTimes();
@@ -64,6 +67,29 @@ void TestListFormats::cells()
     QFETCH(int, code);
     QFETCH(QString, text);
     QCOMPARE(FormatCell(value, dots, code), text);
+}
+
+void TestListFormats::elementHeadings_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("en pan evaporation") << 1 << u"Pan evaporation"_s << u"mm"_s << u"Pan evaporation (mm)"_s;
+    QTest::newRow("en wind speed") << 1 << u"Wind speed"_s << u"m/s"_s << u"Wind speed (m/s)"_s;
+    QTest::newRow("en without a unit") << 1 << u"Visibility class"_s << QString() << u"Visibility class"_s;
+    QTest::newRow("zh as it always was") << 0 << u"蒸发量"_s << u"mm"_s << u"蒸发量mm"_s;
+    QTest::newRow("zh temperature") << 0 << u"气温"_s << u"℃"_s << u"气温℃"_s;
+}
+
+void TestListFormats::elementHeadings()
+{
+    QFETCH(int, language);
+    QFETCH(QString, name);
+    QFETCH(QString, unit);
+    QFETCH(QString, heading);
+    const Session::Scope session(Session::WithLanguage(language));
+    QCOMPARE(ElementHeading(name, unit), heading);
 }
 
 void TestListFormats::packedTimes()

@@ -13,28 +13,35 @@
 #include "host/analysis/DataQueryDlg.h"
 #include "host/shell/MainFrame.h"
 #include "ui/ListPrinter.h"
+#include "ui/ProgramStart.h"
 #include "ui/Office2003Button.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFileDialog>
 #include <QScreen>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrintPreviewDialog>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace AnalysisIds;
@@ -118,6 +125,30 @@ void QueryHistory(CDataQueryDlg& dlg, int minutes)
     dlg.RunQuery();
 }
 
+// The Chinese names of the fixture's elements, as the installation's catalogue gives them.
+void ChineseNames(CDataQueryDlg& dlg)
+{
+    CStationEqu& station = dlg.StationList()[0];
+    station.EleNames = {u"气温"_s, u"相对湿度"_s, u"气压"_s, u"雨量"_s, u"风速"_s, u"风向"_s};
+    dlg.SelectStation(0);
+}
+
+// The printed list of `dlg` widened to `channels` value columns by repeating its
+// own, as a station of that many channels prints.
+ListPrinter::Sheet Widened(CDataQueryDlg& dlg, int channels)
+{
+    ListPrinter::Sheet sheet = dlg.PrintSheet();
+    const QStringList own = sheet.headings;
+    const int n = int(own.size()) - 1;
+    sheet.headings = {own[0]};
+    for (int c = 1; c <= channels; ++c)
+        sheet.headings << own[(c - 1) % n + 1];
+    sheet.cell = [&dlg, n](qsizetype row, int column) {
+        return dlg.Model().ListCell(row, column == 0 ? 0 : (column - 1) % n + 1);
+    };
+    return sheet;
+}
+
 } // namespace
 
 // The data query as the operator uses it: query, scroll, delete, export, back up,
@@ -143,7 +174,11 @@ private slots:
     void backupOfRepeatedTimesSaysWhatToDo();
     void printedPagesNameTheQuery();
     void wideListsStayReadable();
+    void printedTextStaysInItsBox_data();
+    void printedTextStaysInItsBox();
+    void unmeasuredWideCellIsSetSmaller();
     void longPdfCanBeCancelled();
+    void longListSavedAsPdfStays();
     void stationWithoutElements();
     void pdfPagesFollowTheRows_data();
     void pdfPagesFollowTheRows();
@@ -206,7 +241,7 @@ void TestDataQueryDlg::queryReadsInPortions()
     CDataQueryDlg dlg;
     setup.Prepare(dlg);
     QCOMPARE(dlg.Model().columnCount(), 7);
-    QCOMPARE(dlg.Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u"Air temperature℃"_s);
+    QCOMPARE(dlg.Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u"Air temperature (℃)"_s);
 
     dlg.m_comboTable->setCurrentIndex(1);
     dlg.m_timeStart->setDateTime(Minute(0));
@@ -435,6 +470,7 @@ void TestDataQueryDlg::printedPagesNameTheQuery()
     QueryHistory(dlg, 30);
     dlg.FinishReading();
     const ListPrinter::Sheet sheet = dlg.PrintSheet();
+    QCOMPARE(sheet.headings.mid(4, 3), QStringList({u"Rainfall (mm)"_s, u"Wind speed (m/s)"_s, u"Wind direction (°)"_s}));
     QCOMPARE(sheet.pageHeader, u"Station: Fixture station    Table: History data    Span: 2023-01-01 00:00:00 to "
                                "2023-01-01 00:29:00"_s);
     // Before any query there is nothing to name.
@@ -495,6 +531,120 @@ void TestDataQueryDlg::wideListsStayReadable()
     QVERIFY(box.captured(1).toDouble() > box.captured(2).toDouble());
 }
 
+void TestDataQueryDlg::printedTextStaysInItsBox_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<bool>("pdf");
+    QTest::addColumn<bool>("landscape");
+    for (const int language : {0, 1}) {
+        for (const bool pdf : {false, true}) {
+            const char* name = language == 0 ? (pdf ? "zh, PDF file" : "zh, printer") : (pdf ? "en, PDF file" : "en, printer");
+            QTest::addRow("%s, 6 channels upright", name) << language << 6 << pdf << false;
+            QTest::addRow("%s, 16 channels across", name) << language << 16 << pdf << true;
+        }
+    }
+}
+
+void TestDataQueryDlg::printedTextStaysInItsBox()
+{
+    QFETCH(int, language);
+    QFETCH(int, channels);
+    QFETCH(bool, pdf);
+    QFETCH(bool, landscape);
+    const Session::Scope session(Session::WithLanguage(language));
+    // In the program's own font, whose digits the layout must measure as they are drawn.
+    const QFont before = QApplication::font();
+    QApplication::setFont(ProgramStart::ProgramFont());
+    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+    Setup setup;
+    QVERIFY2(setup.Fill(DbEngine::Sqlite, 120), qPrintable(setup.error));
+    RecordingMessageBox boxes;
+    CDataQueryDlg dlg;
+    setup.Prepare(dlg);
+    if (language == 0)
+        ChineseNames(dlg);
+    QueryHistory(dlg, 120);
+    dlg.FinishReading();
+    const ListPrinter printer(Widened(dlg, channels));
+
+    // The preview and the printer paint on a printer; a long list goes to a PDF file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"list.pdf"_s);
+    std::unique_ptr<QPagedPaintDevice> device;
+    if (pdf) {
+        auto writer = std::make_unique<QPdfWriter>(path);
+        writer->setResolution(300);
+        device = std::move(writer);
+    } else {
+        auto paper = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        paper->setOutputFormat(QPrinter::PdfFormat);
+        paper->setOutputFileName(path);
+        device = std::move(paper);
+    }
+    printer.SetUpPage(*device);
+    QCOMPARE(device->pageLayout().orientation() == QPageLayout::Landscape, landscape);
+
+    QStringList faults;
+    qsizetype values = 0;
+    std::optional<QFont> cellFont;
+    const auto check = [&](const ListPrinter::PaintedText& t) {
+        if (t.text.isEmpty())
+            return;
+        const bool cell = t.part == ListPrinter::PaintedText::Part::Cell;
+        if (cell && !cellFont)
+            cellFont = t.font;
+        const QFontMetricsF metrics(t.font, device.get());
+        QString fault;
+        if (!t.box.adjusted(-0.01, -0.01, 0.01, 0.01).contains(t.painted))
+            fault = u"crosses its box"_s;
+        else if (cell && t.painted.height() > 1.5 * metrics.lineSpacing())
+            fault = u"wraps"_s;
+        else if (cell && metrics.horizontalAdvance(t.text) > t.box.width())
+            fault = u"is wider than its cell"_s;
+        else if (cell && t.font != *cellFont)
+            fault = u"is set smaller than the others"_s;
+        values += cell && t.column > 0;
+        if (!fault.isEmpty() && faults.size() < 6) {
+            faults << u"page %1, part %2, column %3: \"%4\" %5 (painted %6 x %7 at %8, %9 in %10 x %11 at %12, %13)"_s
+                          .arg(t.page + 1).arg(int(t.part)).arg(t.column).arg(t.text, fault)
+                          .arg(t.painted.width()).arg(t.painted.height()).arg(t.painted.x()).arg(t.painted.y())
+                          .arg(t.box.width()).arg(t.box.height()).arg(t.box.x()).arg(t.box.y());
+        }
+    };
+    QVERIFY(printer.Print(*device, {}, check));
+    QCOMPARE(values, qsizetype(120) * channels);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
+void TestDataQueryDlg::unmeasuredWideCellIsSetSmaller()
+{
+    // The widths come from a sample of the rows; one far longer text in a row
+    // between the samples still keeps inside its cell, smaller, and alone so.
+    ListPrinter::Sheet sheet = OneValueList(1000);
+    sheet.cell = [](qsizetype row, int column) {
+        if (column == 0)
+            return Minute(int(row)).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        return row == 777 ? u"1013.5(NNE) 1013.5(NNE) 1013.5(NNE)"_s : u"1.0"_s;
+    };
+    QTemporaryDir dir;
+    QPrinter device(QPrinter::HighResolution);
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setOutputFileName(dir.filePath(u"list.pdf"_s));
+    const ListPrinter printer(sheet);
+    printer.SetUpPage(device);
+    QList<ListPrinter::PaintedText> cells;
+    QVERIFY(printer.Print(device, {}, [&cells](const ListPrinter::PaintedText& t) {
+        if (t.part == ListPrinter::PaintedText::Part::Cell && t.column == 1)
+            cells << t;
+    }));
+    QCOMPARE(cells.size(), 1000);
+    for (const ListPrinter::PaintedText& t : cells) {
+        QVERIFY2(t.box.contains(t.painted), qPrintable(t.text));
+        QCOMPARE(t.font.pointSizeF() < cells[0].font.pointSizeF(), t.text.size() > 3);
+    }
+}
+
 void TestDataQueryDlg::longPdfCanBeCancelled()
 {
     ListPrinter::Sheet sheet;
@@ -526,6 +676,52 @@ void TestDataQueryDlg::longPdfCanBeCancelled()
     QVERIFY(sawProgress);
     QVERIFY(error.isEmpty());
     QVERIFY(!QFile::exists(path));
+}
+
+void TestDataQueryDlg::longListSavedAsPdfStays()
+{
+    // As the operator met it: a query of 19,062 rows, Print, "save as PDF
+    // instead?" Yes, a file name, and the progress runs to its end.
+    Setup setup;
+    QVERIFY2(setup.Fill(DbEngine::Sqlite, 19062), qPrintable(setup.error));
+    RecordingMessageBox boxes(IDYES);
+    CDataQueryDlg dlg;
+    setup.Prepare(dlg);
+    QueryHistory(dlg, 19062);
+    dlg.FinishReading();
+    QCOMPARE(dlg.Model().rowCount(), 19062);
+    const int pages = ListPrinter(dlg.PrintSheet()).PdfPageCount();
+    QVERIFY(pages > ListPrinter::kPreviewPageLimit);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"long.pdf"_s);
+    bool named = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* files = qobject_cast<QFileDialog*>(w);
+            // Typed as a person would: a name chosen before the dialog has read
+            // its folder can be lost.
+            auto* name = files ? files->findChild<QLineEdit*>(u"fileNameEdit"_s) : nullptr;
+            if (name && files->isVisible() && !named) {
+                named = true;
+                name->setText(path);
+                QMetaObject::invokeMethod(files, &QDialog::accept, Qt::QueuedConnection);
+            }
+        }
+    });
+    answer.start(20);
+    dlg.PrintList();
+    answer.stop();
+    QVERIFY(named);
+    // The whole file stays, and the operator is told where it is.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+    QCOMPARE(PdfPages(path), pages);
+    QCOMPARE(boxes.last().text, LoadResString(kStrPrintedPdf).replace(u"%s"_s, path));
+    QVERIFY(dlg.m_btnPrint->isEnabled());
 }
 
 void TestDataQueryDlg::stationWithoutElements()
@@ -640,12 +836,8 @@ void TestDataQueryDlg::screenshots()
     RecordingMessageBox boxes;
     CDataQueryDlg dlg;
     year->Prepare(dlg);
-    if (language == 0) {
-        // The Chinese names of the elements, as the installation's catalogue gives them.
-        CStationEqu& station = dlg.StationList()[0];
-        station.EleNames = {u"气温"_s, u"相对湿度"_s, u"气压"_s, u"雨量"_s, u"风速"_s, u"风向"_s};
-        dlg.SelectStation(0);
-    }
+    if (language == 0)
+        ChineseNames(dlg);
     dlg.m_comboTable->setCurrentIndex(1);
     dlg.m_timeStart->setDateTime(Minute(0));
     dlg.m_timeEnd->setDateTime(Minute(int(YearFixture::kYearRows) - 1));
@@ -681,13 +873,8 @@ void TestDataQueryDlg::screenshots()
     };
     QVERIFY(showPreview(sheet, u"dataquery_preview"_s + suffix));
     // A station of 16 channels: across the page, every column readable.
-    ListPrinter::Sheet wide = sheet;
-    wide.headings = {sheet.headings[0]};
-    for (int c = 1; c <= 16; ++c)
-        wide.headings << sheet.headings[(c - 1) % 6 + 1];
-    wide.cell = [&dlg](qsizetype row, int column) {
-        return dlg.Model().ListCell(row, column == 0 ? 0 : (column - 1) % 6 + 1);
-    };
+    ListPrinter::Sheet wide = Widened(dlg, 16);
+    wide.rows = sheet.rows;
     QVERIFY(showPreview(wide, u"dataquery_preview16"_s + suffix));
     QVERIFY(showPreview(wide, u"dataquery_preview16_1024"_s + suffix, QSize(1024, 700)));
     QVERIFY(showPreview(wide, u"dataquery_preview16_1920"_s + suffix, QSize(1920, 1080)));

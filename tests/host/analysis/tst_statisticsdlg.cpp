@@ -99,7 +99,7 @@ void TestDataCountDlg::columnsFollowElementAndKind()
     dlg.StationList() << Station(1);
     dlg.OnInitDialog();
     QCOMPARE(dlg.Results().ListColumnCount(), 2);
-    QCOMPARE(dlg.Results().ListHeading(1), u"Air temperature℃"_s);
+    QCOMPARE(dlg.Results().ListHeading(1), u"Air temperature (℃)"_s);
     dlg.SelectKind(Statistics::kMonths);
     QCOMPARE(dlg.Results().ListColumnCount(), 4);
     QCOMPARE(dlg.Results().ListHeading(0), u"Month"_s);
