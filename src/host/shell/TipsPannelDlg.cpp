@@ -98,13 +98,13 @@ void CTipsPannelDlg::PlaceOnScreen()
     move(TipsPanelModel::Placement(screen->availableGeometry(), frameGeometry().size()));
 }
 
-bool CTipsPannelDlg::UpdateValues(const double values[TipsPanelModel::kChannels])
+bool CTipsPannelDlg::UpdateValues(const double values[TipsPanelModel::kChannels], const QString& timeText)
 {
     for (const int row : m_model.UpdateValues(values)) {
         if (QTreeWidgetItem* item = m_list->topLevelItem(row))
             item->setText(1, m_model.Rows()[row].value);
     }
-    m_labelTime->setText(DateTimeText(QDateTime::currentDateTime()));
+    m_labelTime->setText(timeText.isEmpty() ? DateTimeText(QDateTime::currentDateTime()) : timeText);
     return true;
 }
 
@@ -122,6 +122,11 @@ int CTipsPannelDlg::OnStationChanged(const CStationRecord& station)
     for (const TipsPanelModel::Row& row : m_model.Rows())
         nameWidth = qMax(nameWidth, m_list->fontMetrics().horizontalAdvance(row.name) + 16);
     m_list->header()->resizeSection(0, nameWidth);
+    // What the station sent last stands until its next record.
+    double values[TipsPanelModel::kChannels];
+    QString timeText;
+    if (m_newest && m_newest(copy.FacIndex, values, timeText))
+        UpdateValues(values, timeText);
     update();
     return 0;
 }

@@ -2,10 +2,13 @@
 
 #include "core/shell/HostIds.h"
 #include "core/shell/TipsPanelModel.h"
+#include "host/shell/StationPage.h"
 
 #include <QDialog>
 #include <QPixmap>
 #include <QTimer>
+
+#include <functional>
 
 class CStationRecord;
 class QLabel;
@@ -16,8 +19,8 @@ class StationLookup;
 // The small always-on-top panel in the bottom-right corner with the current
 // station's elements, their newest values and units, and a running light. It
 // lives from the first tray command to the end of the frame; hidden or not, it
-// takes station changes and values.
-class CTipsPannelDlg : public QDialog
+// takes station changes (from the tab view, after its pages) and values.
+class CTipsPannelDlg : public QDialog, public StationPage
 {
     Q_OBJECT
 
@@ -27,13 +30,23 @@ public:
     static constexpr int kFadeMs = 1000;
     static constexpr int kSegments = 4;
 
+    // The newest record a station has sent, if any: its 16 values and its time text.
+    using NewestRecord = std::function<bool(int FacIndex, double values[TipsPanelModel::kChannels], QString& timeText)>;
+
     explicit CTipsPannelDlg(const StationLookup& lookup, QWidget* parent = nullptr);
 
+    // Where a station shown anew takes its first values from.
+    void SetNewestRecord(NewestRecord newest) { m_newest = std::move(newest); }
+
     // Shows the 16 scaled values of a real-time record of the current station
-    // (32767: no value) and the time now.
-    bool UpdateValues(const double values[TipsPanelModel::kChannels]);
-    // Rebuilds the rows for the station.
+    // (32767: no value) and its time: the time now when none is given.
+    bool UpdateValues(const double values[TipsPanelModel::kChannels], const QString& timeText = QString());
+    // Rebuilds the rows for the station and shows the newest values it sent.
     int OnStationChanged(const CStationRecord& station);
+
+    // --- StationPage: every change of the tab view's pages reaches the panel too.
+    void OnStationChanged(const CStationRecord& record, int) override { OnStationChanged(record); }
+    void LayoutControls(int, int) override {}
     // Bottom right of the available area of the panel's screen.
     void PlaceOnScreen();
     // One step of the running light.
@@ -57,6 +70,7 @@ protected:
 
 private:
     const StationLookup& m_lookup;
+    NewestRecord m_newest;
     TipsPanelModel m_model;
     QPixmap m_unlit;
     QPixmap m_lit;
