@@ -8,7 +8,6 @@ int main(int argc, char** argv)
 {
     CCorvaneApp::PreferXcb();
     QApplication qtApp(argc, argv);
-    qtApp.setApplicationName(QStringLiteral("corvane"));
     const ProgramStart::Preparation prepared = CCorvaneApp::PrepareInBackground();
     // Qt has set every category from the environment; numbers in stored and wire
     // texts must not follow it.
