@@ -321,11 +321,11 @@ void CMainFrame::ShowTipsPannel()
         return true;
     });
     m_tabView->SetMonitorPanel(m_dlgTipsPannel);
-    m_dlgTipsPannel->show();
+    m_dlgTipsPannel->OnStationChanged(m_state->Status().CurStation());
     m_dlgTipsPannel->PlaceOnScreen();
+    m_dlgTipsPannel->show();
     m_dlgTipsPannel->raise();
     m_dlgTipsPannel->activateWindow();
-    m_dlgTipsPannel->OnStationChanged(m_state->Status().CurStation());
 }
 
 bool CMainFrame::UpdateTipsPanel(const double values[16])

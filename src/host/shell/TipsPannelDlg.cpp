@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -77,6 +79,8 @@ CTipsPannelDlg::CTipsPannelDlg(const StationLookup& lookup, QWidget* parent)
     }
     lights->addStretch();
     m_labelTime = new QLabel(u"-"_s);
+    // Room for a whole time from the start: the panel keeps its size and place.
+    m_labelTime->setMinimumWidth(m_labelTime->fontMetrics().horizontalAdvance(u"0000-00-00 00:00:00"_s) + 4);
     lights->addWidget(new QLabel(Text(kLabelTime)));
     lights->addWidget(m_labelTime);
 
@@ -84,7 +88,7 @@ CTipsPannelDlg::CTipsPannelDlg(const StationLookup& lookup, QWidget* parent)
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_list, 1);
     layout->addLayout(lights);
-    resize(330, 250);
+    resize(sizeHint().expandedTo(QSize(330, 250)));
 
     connect(&m_timer, &QTimer::timeout, this, &CTipsPannelDlg::OnTimer);
     m_timer.start(kLightInterval);
@@ -96,6 +100,27 @@ void CTipsPannelDlg::PlaceOnScreen()
     if (!screen)
         return;
     move(TipsPanelModel::Placement(screen->availableGeometry(), frameGeometry().size()));
+    // Until the window is shown its frame is not known: the title bar would
+    // hang below the screen's edge.
+    m_placeWhenFramed = !isVisible();
+}
+
+void CTipsPannelDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_placeWhenFramed && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool CTipsPannelDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // Exposed, the window is mapped and framed: its frame's size is known now.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        if (m_placeWhenFramed)
+            PlaceOnScreen();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool CTipsPannelDlg::UpdateValues(const double values[TipsPanelModel::kChannels], const QString& timeText)

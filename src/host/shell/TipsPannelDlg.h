@@ -47,7 +47,8 @@ public:
     // --- StationPage: every change of the tab view's pages reaches the panel too.
     void OnStationChanged(const CStationRecord& record, int) override { OnStationChanged(record); }
     void LayoutControls(int, int) override {}
-    // Bottom right of the available area of the panel's screen.
+    // Bottom right of the available area of the panel's screen; placed again
+    // once the window manager has framed it, when it was not shown yet.
     void PlaceOnScreen();
     // One step of the running light.
     void OnTimer();
@@ -65,6 +66,8 @@ public:
     QLabel* m_labelTime;
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -77,4 +80,5 @@ private:
     QTimer m_timer;
     QPropertyAnimation* m_fade = nullptr;
     bool m_closing = false;
+    bool m_placeWhenFramed = false;
 };
