@@ -349,7 +349,9 @@ void ElementPagesModel::KeepSensors()
 {
     if (!m_sensorsFilled)
         return;
-    double offsets[16] = {};
+    // A channel without a row was not shown: looking at the page changes nothing of it.
+    double offsets[16];
+    m_sheet.m_station.GetCalibrations(offsets, 16);
     for (int i = 0; i < m_sensorRows.size() && i < 16; ++i) {
         const SensorRow& row = m_sensorRows[i];
         if (row.channel > 0 && row.channel <= 16)

@@ -195,6 +195,11 @@ void TestElementPages::customRowWithoutParentStaysOpen()
 void TestElementPages::calibrations()
 {
     StationWithUserElements();
+    // Channel 10 has no element, so no row; what it carries stays.
+    double kept[16];
+    sheet->m_station.GetCalibrations(kept, 16);
+    kept[9] = 7;
+    sheet->m_station.SetCalibrations(kept);
     f->state.Status().SetCurStation(sheet->m_station);
     pages->FillSensors();
     const auto& rows = pages->SensorRows();
@@ -220,6 +225,7 @@ void TestElementPages::calibrations()
     QCOMPARE(offsets[2], 0.0);
     QCOMPARE(offsets[3], 2.0);
     QCOMPARE(offsets[4], -30.0);
+    QCOMPARE(offsets[9], 7.0);
     f->state.Status().CurStation().GetCalibrations(offsets, 16);
     QCOMPARE(offsets[0], 1.25);
     QCOMPARE(f->published, QList<int>{STATION_MODIFY});
