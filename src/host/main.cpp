@@ -11,7 +11,6 @@ int main(int argc, char** argv)
     if (ProgramStart::CurrentDisplay() == ProgramStart::DisplayKind::None && CCorvaneApp::RefusedWithoutDisplay(argc, argv))
         return CCorvaneApp::kExitAlreadyRunning;
     QApplication qtApp(argc, argv);
-    qtApp.setApplicationName(QStringLiteral("corvane"));
     const ProgramStart::Preparation prepared = CCorvaneApp::PrepareInBackground();
     // Qt has set every category from the environment; numbers in stored and wire
     // texts must not follow it.

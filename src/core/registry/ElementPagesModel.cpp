@@ -8,7 +8,6 @@
 #include "core/registry/OperateEqu.h"
 #include "core/registry/RegistryIds.h"
 #include "core/registry/StationSheetHost.h"
-#include "core/registry/StationSheetModel.h"
 
 #include <QHash>
 
@@ -35,11 +34,6 @@ int ElementPagesModel::FacIndex() const
     return m_sheet.m_station.FacIndex;
 }
 
-int ElementPagesModel::UserCount() const
-{
-    return m_sheet.Host().Catalogue().CountUserDefEle(FacIndex());
-}
-
 // ===== Elements page
 
 bool ElementPagesModel::ShowCustomButton() const
@@ -53,19 +47,27 @@ bool ElementPagesModel::FillElements()
     QList<ElementListRow> rows;
     if (!m_sheet.Host().FillElementList(m_sheet.m_station, rows))
         return false;
+    // The catalogue knows the user elements of stored stations only.
+    if (m_sheet.m_bNewStation) {
+        CUserDefEle user;
+        for (ElementListRow& row : rows) {
+            if (row.code >= kFirstUser && m_sheet.FindUserElement(row.code, user))
+                SetElementTexts(row, user, user.UserDefName);
+        }
+    }
     m_elementRows = rows;
+    m_elementsFilled = true;
     return true;
 }
 
 QStringList ElementPagesModel::ElementChoices() const
 {
-    const ElementCatalogue& catalogue = m_sheet.Host().Catalogue();
     QStringList entries{QString()};
     entries << BaseChoices();
     CUserDefEle user;
-    const int userCount = UserCount();
+    const int userCount = m_sheet.UserElementCount();
     for (int code = kFirstUser; code < kFirstUser + userCount; ++code) {
-        if (catalogue.FindUserElement(code, FacIndex(), user))
+        if (m_sheet.FindUserElement(code, user))
             entries << user.UserDefName;
     }
     return entries;
@@ -92,7 +94,7 @@ bool ElementPagesModel::ElementEditEnd(int row, int column, const QString& name)
     }
     const ElementCatalogue& catalogue = m_sheet.Host().Catalogue();
     const int baseCount = int(catalogue.BaseElements().size());
-    const int userCount = UserCount();
+    const int userCount = m_sheet.UserElementCount();
     CEleProInfo base;
     CUserDefEle user;
     for (int k = 0; k < baseCount || k < userCount; ++k) {
@@ -103,8 +105,7 @@ bool ElementPagesModel::ElementEditEnd(int row, int column, const QString& name)
             found = &base;
             foundName = base.name;
             code = kFirstBase + k;
-        } else if (k < userCount && catalogue.FindUserElement(kFirstUser + k, FacIndex(), user)
-                   && user.UserDefName == name) {
+        } else if (k < userCount && m_sheet.FindUserElement(kFirstUser + k, user) && user.UserDefName == name) {
             found = &user;
             foundName = user.UserDefName;
             code = kFirstUser + k;
@@ -123,8 +124,10 @@ bool ElementPagesModel::ElementEditEnd(int row, int column, const QString& name)
     return true;
 }
 
-void ElementPagesModel::SaveElements()
+void ElementPagesModel::KeepElements()
 {
+    if (!m_elementsFilled)
+        return;
     const ElementCatalogue& catalogue = m_sheet.Host().Catalogue();
     CStationRecord& station = m_sheet.m_station;
     int codes[16];
@@ -135,20 +138,37 @@ void ElementPagesModel::SaveElements()
         const CEleProInfo* element = nullptr;
         if (codes[i] >= kFirstBase && codes[i] <= 500 && catalogue.FindBaseElement(codes[i], base))
             element = &base;
-        else if (codes[i] > 500 && catalogue.FindUserElement(codes[i], station.FacIndex, user))
+        else if (codes[i] > 500 && m_sheet.FindUserElement(codes[i], user))
             element = &user;
         station.rangeMin[i] = element ? element->min : 0.0;
         station.rangeMax[i] = element ? element->max : 100.0;
     }
     station.SetChannelElements(codes);
+}
+
+void ElementPagesModel::FollowType()
+{
+    if (FillElements())
+        KeepElements();
+}
+
+ElementPagesModel::SheetField ElementPagesModel::SaveElements()
+{
+    KeepElements();
+    const SheetField field = m_sheet.TakeKept();
+    if (field != SheetField::None)
+        return field;
     m_sheet.PublishStation();
     // Channels that carry no element store nothing but missing values: the
     // operator must hear where to choose them.
+    int codes[16];
+    m_sheet.m_station.GetChannelElements(codes, 16);
     const bool noElement = !m_elementRows.isEmpty()
         && std::none_of(std::begin(codes), std::end(codes),
                         [](int code) { return (code >= kFirstBase && code <= 499) || code >= kFirstUser; });
     ShowMessage(noElement ? LoadResString(RegistryIds::kStrNoElement).arg(LoadResString(RegistryIds::kStrElementsPage)) : LoadResString(RegistryIds::kStrSaveFinished),
                 QString(), MB_OK);
+    return SheetField::None;
 }
 
 // ===== Custom-element dialog
@@ -156,11 +176,10 @@ void ElementPagesModel::SaveElements()
 void ElementPagesModel::LoadCustom()
 {
     m_customRows.clear();
-    const ElementCatalogue& catalogue = m_sheet.Host().Catalogue();
-    const int userCount = UserCount();
+    const int userCount = m_sheet.UserElementCount();
     CUserDefEle user;
     for (int code = kFirstUser; code < kFirstUser + userCount; ++code) {
-        if (catalogue.FindUserElement(code, FacIndex(), user))
+        if (m_sheet.FindUserElement(code, user))
             m_customRows.append({user.UserDefName, user.name, user.code, code});
     }
 }
@@ -237,11 +256,6 @@ bool ElementPagesModel::CustomOk()
     }
     StationSheetHost& host = m_sheet.Host();
     const int station = FacIndex();
-    CStationRecord stored;
-    // A station that was never saved has no elements to keep.
-    if (!host.Stations().GetDeviceByIndex(station, stored))
-        return true;
-
     QList<CUserDefEle> elements;
     QHash<int, int> newCodes;
     CEleProInfo base;
@@ -268,6 +282,17 @@ bool ElementPagesModel::CustomOk()
         }
         record.SetChannelElements(codes);
     };
+    // The channels chosen on the page so far move with their elements.
+    KeepElements();
+    if (m_sheet.m_bNewStation) {
+        // The station's first publication stores them with it.
+        m_sheet.SetNewUserElements(elements);
+        remap(m_sheet.m_station);
+        return true;
+    }
+    CStationRecord stored;
+    if (!host.Stations().GetDeviceByIndex(station, stored))
+        return true;
     remap(stored);
     if (!host.Catalogue().ReplaceUserDefEle(station, elements, stored.ResCmd))
         return false;
@@ -298,7 +323,7 @@ void ElementPagesModel::FillSensors()
         CUserDefEle user;
         if (e >= kFirstBase && e <= 499 && catalogue.FindBaseElement(e, base)) {
             row = {c, e, e, base.name, FormatG(offsets[c - 1]), base.unit, false};
-        } else if (e >= kFirstUser && catalogue.FindUserElement(e, FacIndex(), user)) {
+        } else if (e >= kFirstUser && m_sheet.FindUserElement(e, user)) {
             row = {c, e, user.code, user.UserDefName, FormatG(offsets[c - 1]), user.unit, false};
         } else {
             continue;
@@ -309,6 +334,7 @@ void ElementPagesModel::FillSensors()
         }
         m_sensorRows.append(row);
     }
+    m_sensorsFilled = true;
 }
 
 bool ElementPagesModel::SensorEditEnd(int row, const QString& text)
@@ -319,24 +345,30 @@ bool ElementPagesModel::SensorEditEnd(int row, const QString& text)
     return true;
 }
 
-void ElementPagesModel::SaveSensors()
+void ElementPagesModel::KeepSensors()
 {
-    double offsets[16] = {};
+    if (!m_sensorsFilled)
+        return;
+    // A channel without a row was not shown: looking at the page changes nothing of it.
+    double offsets[16];
+    m_sheet.m_station.GetCalibrations(offsets, 16);
     for (int i = 0; i < m_sensorRows.size() && i < 16; ++i) {
         const SensorRow& row = m_sensorRows[i];
         if (row.channel > 0 && row.channel <= 16)
             offsets[row.channel - 1] = row.button ? 0.0 : LeadingNumber(row.value);
     }
-    CStationRecord& station = m_sheet.m_station;
-    station.SetCalibrations(offsets);
-    StationSheetHost& host = m_sheet.Host();
-    if (station.FacIndex >= 1 && station.FacIndex <= host.Stations().count()) {
-        if (host.CurStation().FacIndex == station.FacIndex) {
-            CStationRecord current = host.CurStation();
-            current.SetCalibrations(offsets);
-            host.SetCurStation(current);
-        }
-        host.UpdateStation(station.FacIndex, station, true);
-    }
+    m_sheet.m_station.SetCalibrations(offsets);
+}
+
+ElementPagesModel::SheetField ElementPagesModel::SaveSensors()
+{
+    KeepSensors();
+    const SheetField field = m_sheet.TakeKept();
+    if (field != SheetField::None)
+        return field;
+    // Published like every other page's Save: the frame stores the station,
+    // and its current station and views take the new offsets.
+    m_sheet.PublishStation();
     ShowMessage(LoadResString(RegistryIds::kStrSaveFinished), QString(), MB_OK);
+    return SheetField::None;
 }

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "core/registry/ElementListRow.h"
+#include "core/registry/StationSheetModel.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-class StationSheetModel;
 
 // The element pages of the station sheet without their windows: the Elements
 // page (an element per channel), the custom-element dialog and the Sensor
@@ -15,6 +14,8 @@ class StationSheetModel;
 class ElementPagesModel
 {
 public:
+    using SheetField = StationSheetModel::SheetField;
+
     explicit ElementPagesModel(StationSheetModel& sheet);
 
     // ===== Elements page
@@ -28,9 +29,13 @@ public:
     QStringList ElementChoices() const;
     // End of an edit of column 1: true when the cell takes the text.
     bool ElementEditEnd(int row, int column, const QString& name);
-    // Writes the channel codes and ranges into the working record, publishes it
-    // and says so.
-    void SaveElements();
+    // Writes the channel codes and ranges of the rows into the working record
+    // (nothing before the rows were first filled).
+    void KeepElements();
+    // The device type changed: the channels take the rows of the new type.
+    void FollowType();
+    // Keeps the rows, checks what the other pages keep, publishes and says so.
+    SheetField SaveElements();
 
     // ===== Custom-element dialog
     struct CustomRow
@@ -52,7 +57,8 @@ public:
     // False (the dialog stays open) when a named row has no parent or the
     // database refused. Stores the elements as 501, 502, … and moves every
     // channel of the station to its element's new code (a channel whose
-    // element went carries no element), in one transaction.
+    // element went carries no element), in one transaction. A station never
+    // published keeps them until its first publication.
     bool CustomOk();
 
     // ===== Sensor page
@@ -69,15 +75,19 @@ public:
     void FillSensors();
     const QList<SensorRow>& SensorRows() const { return m_sensorRows; }
     bool SensorEditEnd(int row, const QString& text);
-    // Writes the offsets into the working record and stores the station.
-    void SaveSensors();
+    // Writes the offsets of the rows into the working record (nothing before
+    // the rows were first filled).
+    void KeepSensors();
+    // Keeps the offsets, checks what the other pages keep, publishes and says so.
+    SheetField SaveSensors();
 
 private:
-    int UserCount() const;
     int FacIndex() const;
 
     StationSheetModel& m_sheet;
     QList<ElementListRow> m_elementRows;
     QList<CustomRow> m_customRows;
     QList<SensorRow> m_sensorRows;
+    bool m_elementsFilled = false;
+    bool m_sensorsFilled = false;
 };

@@ -92,7 +92,7 @@ QString StationFile::ProposedName(const QString& facName, const QDateTime& now)
            + QString::number(t.hour()) + QString::number(t.minute()) + QString::number(t.second());
 }
 
-bool StationFile::Encode(const CStationRecord& r, const ElementCatalogue& catalogue, QByteArray& out,
+bool StationFile::Encode(const CStationRecord& r, const QList<CUserDefEle>& elements, QByteArray& out,
                          QString& badKey)
 {
     QList<QPair<QString, QString>> lines{
@@ -113,13 +113,10 @@ bool StationFile::Encode(const CStationRecord& r, const ElementCatalogue& catalo
         text += u'\n' + key + u'=' + value;
     text += u"\n\n"_s;
     text += u"\n\n//以下为自定义要素,节名从501开始\n\n"_s;
-    const int count = catalogue.CountUserDefEle(r.FacIndex);
-    text += u"[UserDefine]\ncount="_s + FormatInt(count);
-    for (int c = kFirstUser; c < kFirstUser + count; ++c) {
-        CUserDefEle e;
-        if (!catalogue.FindUserElement(c, r.FacIndex, e))
-            e = CUserDefEle();
-        text += u"\n["_s + FormatInt(c) + u"]\nFacIndex="_s + FormatInt(e.FacIndex) + u"\nParentEle="_s
+    text += u"[UserDefine]\ncount="_s + FormatInt(int(elements.size()));
+    for (int i = 0; i < elements.size(); ++i) {
+        const CUserDefEle& e = elements[i];
+        text += u"\n["_s + FormatInt(kFirstUser + i) + u"]\nFacIndex="_s + FormatInt(e.FacIndex) + u"\nParentEle="_s
                 + FormatInt(e.code) + u"\nUserName="_s + OneLine(e.UserDefName) + u"\nAdjustValue="_s
                 + FormatG(e.AdjustValue) + u"\nord=0\ntmp=0\n"_s;
     }
@@ -232,7 +229,7 @@ bool StationFile::Save(StationSheetModel& sheet, const QString& path)
     }
     QByteArray bytes;
     QString badKey;
-    if (!Encode(sheet.m_station, sheet.Host().Catalogue(), bytes, badKey)) {
+    if (!Encode(sheet.m_station, sheet.UserElements(), bytes, badKey)) {
         ShowMessage(LoadResString(RegistryIds::kStrNotGbk).arg(badKey), LoadResString(RegistryIds::kStrFileSaveFailed), MB_OK);
         return false;
     }
@@ -262,14 +259,17 @@ bool StationFile::Load(StationSheetModel& sheet, const QString& path)
     }
     const bool adding = sheet.m_bNewStation;
     const int FacIndex = adding ? host.Stations().count() + 1 : sheet.m_station.FacIndex;
+    // The file replaces what the pages showed.
+    sheet.DropKept();
     sheet.m_station = contents.record;
     sheet.m_station.FacIndex = FacIndex;
     for (CUserDefEle& e : contents.elements)
         e.FacIndex = FacIndex;
-    // A new station must exist before its elements can be stored.
+    // A new station must exist before its elements can be stored: its first
+    // publication stores them.
     if (adding) {
+        sheet.SetNewUserElements(contents.elements);
         sheet.PublishStation();
-        host.Catalogue().ReplaceUserDefEle(FacIndex, contents.elements, sheet.m_station.ResCmd);
     } else {
         host.Catalogue().ReplaceUserDefEle(FacIndex, contents.elements, sheet.m_station.ResCmd);
         sheet.PublishStation();

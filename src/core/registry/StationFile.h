@@ -21,9 +21,10 @@ public:
     // "<name>_<y><m><d><h><min><s>", each number without leading zeros.
     static QString ProposedName(const QString& facName, const QDateTime& now);
 
-    // The file's bytes for the record and the station's user elements. False
-    // (with the offending key in `badKey`) when a text cannot be written in GBK.
-    static bool Encode(const CStationRecord& record, const ElementCatalogue& catalogue, QByteArray& out,
+    // The file's bytes for the record and the station's user elements (501 …
+    // in order). False (with the offending key in `badKey`) when a text cannot
+    // be written in GBK.
+    static bool Encode(const CStationRecord& record, const QList<CUserDefEle>& elements, QByteArray& out,
                        QString& badKey);
 
     struct Contents

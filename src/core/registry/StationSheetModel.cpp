@@ -3,6 +3,7 @@
 #include "core/common/MessageBox.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
+#include "core/registry/ElementCatalogue.h"
 #include "core/registry/OperateEqu.h"
 #include "core/registry/RegistryIds.h"
 #include "core/registry/SheetLimits.h"
@@ -15,6 +16,7 @@ namespace {
 // Codes of the frame's station-change message.
 constexpr int kStationModify = 0;
 constexpr int kStationAdd = 1;
+constexpr int kFirstUser = 501;
 
 void Prompt(int stringId)
 {
@@ -32,32 +34,117 @@ void StationSheetModel::BeginModify(const CStationRecord& station)
 {
     m_station = station;
     m_bNewStation = false;
+    DropKept();
+    m_newUserElements.clear();
 }
 
 void StationSheetModel::BeginAdd()
 {
     m_station = CStationRecord();
     m_bNewStation = true;
+    DropKept();
+    m_newUserElements.clear();
 }
 
 int StationSheetModel::PublishStation()
 {
     int code = kStationModify;
-    if (m_bNewStation) {
+    const bool adding = m_bNewStation;
+    if (adding) {
         m_bNewStation = false;
         m_station.FacIndex = m_host.Stations().count() + 1;
         code = kStationAdd;
     }
     const CStationRecord copy = m_station;
     m_host.PublishStation(copy, code);
+    if (adding)
+        StoreNewUserElements();
     return code;
 }
 
-void StationSheetModel::StoreNow()
+void StationSheetModel::StoreNewUserElements()
 {
+    QList<CUserDefEle> elements;
+    elements.swap(m_newUserElements);
+    // Only a station that was added can take them.
+    if (elements.isEmpty() || m_station.FacIndex > m_host.Stations().count())
+        return;
+    for (CUserDefEle& element : elements)
+        element.FacIndex = m_station.FacIndex;
+    // The views heard of the station before its elements were there.
+    if (m_host.Catalogue().ReplaceUserDefEle(m_station.FacIndex, elements, m_station.ResCmd))
+        m_host.PublishStation(m_station, kStationModify);
+}
+
+int StationSheetModel::UserElementCount() const
+{
+    return m_bNewStation ? int(m_newUserElements.size()) : m_host.Catalogue().CountUserDefEle(m_station.FacIndex);
+}
+
+bool StationSheetModel::FindUserElement(int code, CUserDefEle& out) const
+{
+    if (!m_bNewStation)
+        return m_host.Catalogue().FindUserElement(code, m_station.FacIndex, out);
+    for (const CUserDefEle& element : m_newUserElements) {
+        if (element.UserEle == code) {
+            out = element;
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<CUserDefEle> StationSheetModel::UserElements() const
+{
+    QList<CUserDefEle> elements;
+    const int count = UserElementCount();
+    for (int code = kFirstUser; code < kFirstUser + count; ++code) {
+        CUserDefEle element;
+        if (!FindUserElement(code, element))
+            element = CUserDefEle();
+        elements.append(element);
+    }
+    return elements;
+}
+
+void StationSheetModel::StoreChannelNow()
+{
+    CStationRecord stored;
     // A station not yet published has nothing stored to change.
-    if (m_station.FacIndex >= 1 && m_station.FacIndex <= m_host.Stations().count())
-        m_host.UpdateStation(m_station.FacIndex, m_station, true);
+    if (m_station.FacIndex < 1 || !m_host.Stations().GetDeviceByIndex(m_station.FacIndex, stored))
+        return;
+    stored.FacComm = m_station.FacComm;
+    stored.CommPort = m_station.CommPort;
+    stored.CommSet = m_station.CommSet;
+    stored.NetLPort = m_station.NetLPort;
+    stored.NetRPort = m_station.NetRPort;
+    stored.NetRIP = m_station.NetRIP;
+    m_host.UpdateStation(m_station.FacIndex, stored, true);
+}
+
+// --- what the pages keep
+
+StationSheetModel::SheetField StationSheetModel::TakeKept()
+{
+    if (m_keptDevice) {
+        const SheetField field = ApplyDevice(*m_keptDevice);
+        if (field != SheetField::None)
+            return field;
+        m_keptDevice.reset();
+    }
+    if (m_keptIo) {
+        const SheetField field = ApplyIo(*m_keptIo);
+        if (field != SheetField::None)
+            return field;
+        m_keptIo.reset();
+    }
+    return SheetField::None;
+}
+
+void StationSheetModel::DropKept()
+{
+    m_keptDevice.reset();
+    m_keptIo.reset();
 }
 
 bool StationSheetModel::ParseBounded(const QString& text, long long low, long long high, int& out)
@@ -98,11 +185,27 @@ int StationSheetModel::SelectedGroupRow() const
     return -1;
 }
 
-StationSheetModel::DeviceField StationSheetModel::SaveDevice(const DeviceInput& input)
+void StationSheetModel::KeepDevice(const DeviceInput& input)
+{
+    m_keptDevice = input;
+    if (input.type > 0)
+        m_station.FacType = input.type;
+}
+
+StationSheetModel::SheetField StationSheetModel::SaveDevice(const DeviceInput& input)
+{
+    KeepDevice(input);
+    const SheetField field = TakeKept();
+    if (field == SheetField::None)
+        PublishStation();
+    return field;
+}
+
+StationSheetModel::SheetField StationSheetModel::ApplyDevice(const DeviceInput& input)
 {
     if (input.groupText.isEmpty()) {
         Prompt(RegistryIds::kStrSelectGroup);
-        return DeviceField::Group;
+        return SheetField::Group;
     }
     int entry = -1;
     if (input.selectedGroup >= 0 && input.selectedGroup < m_groups.size()
@@ -126,26 +229,25 @@ StationSheetModel::DeviceField StationSheetModel::SaveDevice(const DeviceInput& 
     m_station.FacName = input.name;
     if (m_station.FacName.isEmpty()) {
         Prompt(RegistryIds::kStrEnterName);
-        return DeviceField::Name;
+        return SheetField::Name;
     }
     if (input.type <= 0) {
         Prompt(RegistryIds::kStrSelectType);
-        return DeviceField::Type;
+        return SheetField::Type;
     }
     m_station.FacType = input.type;
     if (input.comm <= 0) {
         Prompt(RegistryIds::kStrSelectComm);
-        return DeviceField::Comm;
+        return SheetField::Comm;
     }
     m_station.FacComm = input.comm;
     int address = 0;
     if (!ParseBounded(input.address, SheetLimits::kAddressMin, SheetLimits::kAddressMax, address)) {
         Prompt(RegistryIds::kStrSetAddress);
-        return DeviceField::Address;
+        return SheetField::Address;
     }
     m_station.FacAddress = address;
-    PublishStation();
-    return DeviceField::None;
+    return SheetField::None;
 }
 
 // --- setting dialogs
@@ -168,7 +270,7 @@ void StationSheetModel::ApplySerial(const SerialSettings& settings)
     m_station.SetParity(settings.parity);
     m_station.SetDataBits(settings.dataBits);
     m_station.SetStopBits(settings.stopIndex);
-    StoreNow();
+    StoreChannelNow();
 }
 
 StationSheetModel::NetworkSettings StationSheetModel::NetworkFromStation(int kind) const
@@ -196,25 +298,34 @@ void StationSheetModel::ApplyNetwork(const NetworkSettings& settings)
     m_station.NetLPort = settings.localPort;
     m_station.NetRPort = settings.port;
     m_station.NetRIP = settings.ip;
-    StoreNow();
+    StoreChannelNow();
 }
 
 // --- Communication page
 
-StationSheetModel::IoField StationSheetModel::SaveIo(const QString& timeOut, const QString& reload)
+StationSheetModel::SheetField StationSheetModel::SaveIo(const QString& timeOut, const QString& reload)
 {
-    int value = 0;
-    if (!ParseBounded(timeOut, SheetLimits::kTimeOutMin, SheetLimits::kSecondsMax, value)) {
-        Prompt(RegistryIds::kStrNotEmpty);
-        return IoField::TimeOut;
-    }
-    m_station.TimeOut = value;
-    if (!ParseBounded(reload, 0, SheetLimits::kReLoadMax, value)) {
-        Prompt(RegistryIds::kStrNotEmpty);
-        return IoField::ReLoad;
-    }
-    m_station.ReLoad = value;
+    KeepIo(timeOut, reload);
+    const SheetField field = TakeKept();
+    if (field != SheetField::None)
+        return field;
     PublishStation();
     Prompt(RegistryIds::kStrSaveFinished);
-    return IoField::None;
+    return SheetField::None;
+}
+
+StationSheetModel::SheetField StationSheetModel::ApplyIo(const IoInput& input)
+{
+    int value = 0;
+    if (!ParseBounded(input.timeOut, SheetLimits::kTimeOutMin, SheetLimits::kSecondsMax, value)) {
+        Prompt(RegistryIds::kStrNotEmpty);
+        return SheetField::TimeOut;
+    }
+    m_station.TimeOut = value;
+    if (!ParseBounded(input.reload, 0, SheetLimits::kReLoadMax, value)) {
+        Prompt(RegistryIds::kStrNotEmpty);
+        return SheetField::ReLoad;
+    }
+    m_station.ReLoad = value;
+    return SheetField::None;
 }

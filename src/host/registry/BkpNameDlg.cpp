@@ -2,6 +2,7 @@
 
 #include "ui/Office2003Button.h"
 #include "ui/UiTexts.h"
+#include "core/common/ResStrings.h"
 #include "core/storage/backup/BackupFiles.h"
 
 #include <QDateTime>
@@ -15,7 +16,8 @@ using namespace Qt::StringLiterals;
 CBkpNameDlg::CBkpNameDlg(QWidget* parent) : QDialog(parent)
 {
     const auto text = [](int control) { return UiTexts::DialogText(kDialogId, control); };
-    setWindowTitle(QString());
+    // The box has no title of its own: it carries the program's name.
+    setWindowTitle(LoadResString(HostIds::kStrTitle));
     m_edit = new QLineEdit;
     m_edit->setObjectName(u"edit1133"_s);
     m_edit->setMaxLength(int(BackupFiles::kMaxNameLength));

@@ -22,7 +22,8 @@ int g_progressStep = 0;
 
 CDataBkp1Dlg::CDataBkp1Dlg(CDataBkpDlg* owner) : QDialog(owner), m_pOwner(owner)
 {
-    setWindowTitle(QString());
+    // The box has no title of its own: it carries the program's name.
+    setWindowTitle(LoadResString(HostIds::kStrTitle));
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     m_static = new QLabel;
     m_static->setObjectName(QStringLiteral("static1193"));

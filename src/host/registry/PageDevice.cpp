@@ -62,24 +62,37 @@ void CPageDevice::OnSetActive()
     model.FillGroups();
     for (const StationSheetModel::GroupEntry& entry : model.Groups())
         m_group->addItem(entry.name, entry.id);
-    m_group->setCurrentIndex(model.SelectedGroupRow());
-    m_name->setText(station.FacName);
-
     const ElementCatalogue& catalogue = model.Host().Catalogue();
     m_type->clear();
     for (int i = 1; i <= catalogue.EquTypeCount(); ++i)
         m_type->addItem(catalogue.GetEquTypeName(i), i);
-    m_type->setCurrentIndex(m_type->findData(station.FacType));
     m_comm->clear();
     for (int i = 1; i <= catalogue.IOTypeCount(); ++i)
         m_comm->addItem(catalogue.GetIOTypeName(i), i);
+    if (model.KeptDevice()) {
+        Show(*model.KeptDevice());
+        return;
+    }
+    m_group->setCurrentIndex(model.SelectedGroupRow());
+    m_name->setText(station.FacName);
+    m_type->setCurrentIndex(m_type->findData(station.FacType));
     m_comm->setCurrentIndex(m_comm->findData(station.FacComm));
     m_address->setText(FormatInt(station.FacAddress));
 }
 
-void CPageDevice::OnSave()
+void CPageDevice::Show(const StationSheetModel::DeviceInput& input)
 {
-    StationSheetModel& model = m_sheet.Model();
+    m_group->setCurrentIndex(input.selectedGroup < m_group->count() ? input.selectedGroup : -1);
+    if (m_group->isEditable())
+        m_group->setEditText(input.groupText);
+    m_name->setText(input.name);
+    m_type->setCurrentIndex(m_type->findData(input.type));
+    m_comm->setCurrentIndex(m_comm->findData(input.comm));
+    m_address->setText(input.address);
+}
+
+StationSheetModel::DeviceInput CPageDevice::Input() const
+{
     StationSheetModel::DeviceInput input;
     input.groupText = m_group->currentText();
     input.selectedGroup = m_group->currentIndex();
@@ -87,27 +100,44 @@ void CPageDevice::OnSave()
     input.type = m_type->currentIndex() >= 0 ? m_type->currentData().toInt() : 0;
     input.comm = m_comm->currentIndex() >= 0 ? m_comm->currentData().toInt() : 0;
     input.address = m_address->text();
-    const qsizetype groupsBefore = model.Groups().size();
-    using Field = StationSheetModel::DeviceField;
-    switch (model.SaveDevice(input)) {
+    return input;
+}
+
+void CPageDevice::OnKillActive()
+{
+    m_sheet.Model().KeepDevice(Input());
+}
+
+void CPageDevice::Focus(StationSheetModel::SheetField field)
+{
+    using Field = StationSheetModel::SheetField;
+    switch (field) {
     case Field::Group:
         m_group->setFocus();
-        return;
+        break;
     case Field::Name:
         m_name->setFocus();
-        return;
+        break;
     case Field::Type:
         m_type->setFocus();
-        return;
+        break;
     case Field::Comm:
         m_comm->setFocus();
-        return;
+        break;
     case Field::Address:
         m_address->setFocus();
-        return;
-    case Field::None:
+        break;
+    default:
         break;
     }
+}
+
+void CPageDevice::OnSave()
+{
+    StationSheetModel& model = m_sheet.Model();
+    const qsizetype groupsBefore = model.Groups().size();
+    if (m_sheet.ShowRefusal(model.SaveDevice(Input())))
+        return;
     if (model.Groups().size() > groupsBefore) {
         const StationSheetModel::GroupEntry& added = model.Groups().last();
         m_group->addItem(added.name, added.id);

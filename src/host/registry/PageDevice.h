@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/registry/StationSheetModel.h"
 #include "host/registry/SheetPage.h"
 
 class QComboBox;
@@ -15,8 +16,11 @@ public:
     explicit CPageDevice(CSheetModifyDev& sheet);
 
     void OnSetActive();
+    // Leaving the page: the sheet keeps what it shows.
+    void OnKillActive();
     void OnSave();
     void OnSetting();
+    void Focus(StationSheetModel::SheetField field);
 
     QComboBox* GroupCombo() const { return m_group; }
     QLineEdit* NameEdit() const { return m_name; }
@@ -25,6 +29,9 @@ public:
     QLineEdit* AddressEdit() const { return m_address; }
 
 private:
+    StationSheetModel::DeviceInput Input() const;
+    void Show(const StationSheetModel::DeviceInput& input);
+
     QComboBox* m_group;
     QLineEdit* m_name;
     QComboBox* m_type;

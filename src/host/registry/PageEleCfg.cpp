@@ -58,7 +58,7 @@ void CPageEleCfg::ShowRow(int row)
 
 void CPageEleCfg::OnSave()
 {
-    m_sheet.Elements().SaveElements();
+    m_sheet.ShowRefusal(m_sheet.Elements().SaveElements());
 }
 
 void CPageEleCfg::OnCustom()

@@ -52,6 +52,9 @@ QString CPageFileCfg::Choose(bool save, const QString& proposed, bool& cancelled
 
 void CPageFileCfg::OnSaveFile()
 {
+    // The file holds what the pages show, checked as a Save checks it.
+    if (m_sheet.ShowRefusal(m_sheet.Model().TakeKept()))
+        return;
     bool cancelled = false;
     const QString path =
         Choose(true, StationFile::ProposedName(m_sheet.Station().FacName, QDateTime::currentDateTime()), cancelled);

@@ -38,21 +38,29 @@ CPageIOSet::CPageIOSet(CSheetModifyDev& sheet)
 
 void CPageIOSet::OnSetActive()
 {
+    if (const auto& kept = m_sheet.Model().KeptIo()) {
+        m_timeOut->setText(kept->timeOut);
+        m_reload->setText(kept->reload);
+        return;
+    }
     m_timeOut->setText(FormatInt(m_sheet.Station().TimeOut));
     m_reload->setText(FormatInt(m_sheet.Station().ReLoad));
 }
 
+void CPageIOSet::OnKillActive()
+{
+    m_sheet.Model().KeepIo(m_timeOut->text(), m_reload->text());
+}
+
+void CPageIOSet::Focus(StationSheetModel::SheetField field)
+{
+    if (field == StationSheetModel::SheetField::TimeOut)
+        m_timeOut->setFocus();
+    else if (field == StationSheetModel::SheetField::ReLoad)
+        m_reload->setFocus();
+}
+
 void CPageIOSet::OnSave()
 {
-    using Field = StationSheetModel::IoField;
-    switch (m_sheet.Model().SaveIo(m_timeOut->text(), m_reload->text())) {
-    case Field::TimeOut:
-        m_timeOut->setFocus();
-        break;
-    case Field::ReLoad:
-        m_reload->setFocus();
-        break;
-    case Field::None:
-        break;
-    }
+    m_sheet.ShowRefusal(m_sheet.Model().SaveIo(m_timeOut->text(), m_reload->text()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/registry/StationSheetModel.h"
 #include "host/registry/SheetPage.h"
 
 class QLineEdit;
@@ -13,7 +14,10 @@ public:
     explicit CPageIOSet(CSheetModifyDev& sheet);
 
     void OnSetActive();
+    // Leaving the page: the sheet keeps the texts as typed.
+    void OnKillActive();
     void OnSave();
+    void Focus(StationSheetModel::SheetField field);
     QLineEdit* TimeOutEdit() const { return m_timeOut; }
     QLineEdit* ReLoadEdit() const { return m_reload; }
 

@@ -38,7 +38,7 @@ void CPageSensor::OnSetActive()
 
 void CPageSensor::OnSave()
 {
-    m_sheet.Elements().SaveSensors();
+    m_sheet.ShowRefusal(m_sheet.Elements().SaveSensors());
 }
 
 bool CPageSensor::OnCellEditEnd(CComboListCtrl*, int row, int, const QString& text)

@@ -11,6 +11,7 @@
 #include "core/common/ResStrings.h"
 
 #include <QDialogButtonBox>
+#include <QShowEvent>
 #include <QTabWidget>
 
 CSheetModifyDev::CSheetModifyDev(const QString& caption, StationSheetHost& host, QWidget* parent)
@@ -38,9 +39,29 @@ CSheetModifyDev::CSheetModifyDev(const QString& caption, StationSheetHost& host,
 
 CSheetModifyDev::~CSheetModifyDev() = default;
 
+void CSheetModifyDev::LeavePage(QWidget* page)
+{
+    if (page == m_device) {
+        const int type = Station().FacType;
+        m_device->OnKillActive();
+        if (Station().FacType != type)
+            m_elements.FollowType();
+    } else if (page == m_eleCfg) {
+        m_elements.KeepElements();
+    } else if (page == m_sensor) {
+        m_elements.KeepSensors();
+    } else if (page == m_ioSet) {
+        m_ioSet->OnKillActive();
+    }
+}
+
 void CSheetModifyDev::ActivateCurrentPage()
 {
     QWidget* page = Tabs()->currentWidget();
+    // Kept first, so that filling the same page again loses nothing either.
+    if (m_shown)
+        LeavePage(m_shown);
+    m_shown = page;
     if (page == m_device)
         m_device->OnSetActive();
     else if (page == m_eleCfg)
@@ -51,8 +72,28 @@ void CSheetModifyDev::ActivateCurrentPage()
         m_ioSet->OnSetActive();
 }
 
+bool CSheetModifyDev::ShowRefusal(StationSheetModel::SheetField field)
+{
+    using Field = StationSheetModel::SheetField;
+    switch (field) {
+    case Field::None:
+        return false;
+    case Field::TimeOut:
+    case Field::ReLoad:
+        Tabs()->setCurrentWidget(m_ioSet);
+        m_ioSet->Focus(field);
+        return true;
+    default:
+        Tabs()->setCurrentWidget(m_device);
+        m_device->Focus(field);
+        return true;
+    }
+}
+
 void CSheetModifyDev::showEvent(QShowEvent* event)
 {
     CMyPropertySheet::showEvent(event);
-    ActivateCurrentPage();
+    // A window restored by the window manager shows again as it was.
+    if (!event->spontaneous())
+        ActivateCurrentPage();
 }

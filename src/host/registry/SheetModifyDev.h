@@ -39,13 +39,19 @@ public:
     void SetEvaporationHandler(EvaporationHandler handler) { m_evaporation = std::move(handler); }
     const EvaporationHandler& Evaporation() const { return m_evaporation; }
 
-    // Fills the page that shows now (the pages refill at every activation).
+    // The page left keeps what it shows; the page that shows now fills
+    // itself from the working record and what the pages keep.
     void ActivateCurrentPage();
+    // A check of a Save refused a field: its page shows, with the field in
+    // focus. False when nothing was refused.
+    bool ShowRefusal(StationSheetModel::SheetField field);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void LeavePage(QWidget* page);
+
     StationSheetModel m_model;
     ElementPagesModel m_elements{m_model};
     CPageDevice* m_device;
@@ -53,5 +59,6 @@ private:
     CPageSensor* m_sensor;
     CPageIOSet* m_ioSet;
     CPageFileCfg* m_fileCfg;
+    QWidget* m_shown = nullptr;   // the page filled last
     EvaporationHandler m_evaporation;
 };

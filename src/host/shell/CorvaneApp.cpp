@@ -50,7 +50,12 @@ Q_LOGGING_CATEGORY(lcStart, "corvane.start", QtInfoMsg)
 
 } // namespace
 
-CCorvaneApp::CCorvaneApp() = default;
+CCorvaneApp::CCorvaneApp()
+{
+    // A window without a title of its own (a progress box) shows the
+    // application's name: the program's, spelt as its main window spells it.
+    QCoreApplication::setApplicationName(LoadResString(HostIds::kStrTitle));
+}
 
 CCorvaneApp::~CCorvaneApp()
 {

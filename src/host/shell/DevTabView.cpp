@@ -56,7 +56,7 @@ void CDevTabView::OnStationChanged(const CStationRecord& record, int code)
         if (auto* page = dynamic_cast<StationPage*>(widget(i)))
             page->OnStationChanged(record, code);
     }
-    if (auto* panel = dynamic_cast<StationPage*>(m_monitorPanel))
+    if (auto* panel = dynamic_cast<StationPage*>(m_monitorPanel.data()))
         panel->OnStationChanged(record, code);
     for (QObject* follower : m_followers) {
         if (auto* page = dynamic_cast<StationPage*>(follower))

@@ -37,7 +37,7 @@ public:
 
 private:
     CMyTabCtrl* m_tabBar;
-    QObject* m_monitorPanel = nullptr;
+    QPointer<QObject> m_monitorPanel;
     QList<QPointer<QObject>> m_followers;
     int m_workMode = 1;
 };

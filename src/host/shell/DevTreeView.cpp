@@ -171,11 +171,23 @@ CDevTreeView::ItemLook CDevTreeView::LookOf(const QModelIndex& index) const
     return look;
 }
 
-void CDevTreeView::Announce(const CStationRecord& record)
+void CDevTreeView::OnStationChanged(const CStationRecord& record, int code)
+{
+    Nodes().OnStationChanged(record, code);
+    if (code == STATION_MODIFY && record.FacIndex >= 1 && record.FacIndex == m_status.CurStation().FacIndex)
+        ShowTitle(record);
+}
+
+void CDevTreeView::ShowTitle(const CStationRecord& record)
 {
     // Without a station the window carries the program's own title.
     window()->setWindowTitle(record.FacIndex >= 1 ? u"[VOX]-"_s + record.FacName
                                                   : LoadResString(HostIds::kStrTitle));
+}
+
+void CDevTreeView::Announce(const CStationRecord& record)
+{
+    ShowTitle(record);
     if (m_tabView)
         m_tabView->OnStationChanged(record, STATION_SELECT);
 }

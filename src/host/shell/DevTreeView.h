@@ -36,7 +36,9 @@ public:
     void OnInitialUpdate();
     void FillTree() { Nodes().FillTree(); }
     void SelectFirstStation() { Nodes().SelectFirstStation(); }
-    void OnStationChanged(const CStationRecord& record, int code) { Nodes().OnStationChanged(record, code); }
+    // The tree follows the change; the window title follows a change of the
+    // current station (a rename).
+    void OnStationChanged(const CStationRecord& record, int code);
 
     void SetCommState(int FacIndex, bool online) { Nodes().SetCommState(FacIndex, online); }
     void SetRealtimeAutoDownload(int FacIndex, bool open) { Nodes().SetRealtimeAutoDownload(FacIndex, open); }
@@ -78,6 +80,7 @@ protected:
 
 private:
     void Announce(const CStationRecord& record);
+    void ShowTitle(const CStationRecord& record);
     static QFont StyleFont(const TreeFontStyle& style);
 
     FrameStatus& m_status;

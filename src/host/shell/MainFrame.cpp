@@ -225,24 +225,18 @@ int CMainFrame::OnResizeTabView()
 int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
 {
     // The tab view hands every change on to the monitoring panel too.
-    const auto toPanel = [this](const CStationRecord& station) {
-        if (m_dlgTipsPannel)
-            m_dlgTipsPannel->OnStationChanged(station);
-    };
     CStationRecord copy = record;
     switch (code) {
     case STATION_MODIFY:
         if (m_state->UpdateStation(copy.FacIndex, copy, true))
             m_state->Status().SetCurStation(copy);
         m_tabView->OnStationChanged(m_state->Status().CurStation(), STATION_MODIFY);
-        toPanel(m_state->Status().CurStation());
         m_tree->OnStationChanged(m_state->Status().CurStation(), STATION_MODIFY);
         break;
     case STATION_ADD:
         if (m_state->AddStation(copy, true))
             m_state->Status().SetCurStation(copy);
         m_tabView->OnStationChanged(m_state->Status().CurStation(), STATION_ADD);
-        toPanel(m_state->Status().CurStation());
         m_tree->OnStationChanged(m_state->Status().CurStation(), STATION_ADD);
         break;
     case STATION_DELETE: {
@@ -262,7 +256,6 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
         if (m_state->DeleteStation(copy.FacIndex, deleteRows) || m_state->GetStationCount() < count) {
             m_monitor->Intake().RemoveStation(copy.FacIndex);
             m_tabView->OnStationChanged(copy, STATION_DELETE);
-            toPanel(copy);
             m_tree->OnStationChanged(copy, STATION_DELETE);
             // The text of the station that went must not stand for the new current one.
             m_state->Status().SetStatusText(QString());
@@ -271,7 +264,6 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
     }
     default:
         m_tabView->OnStationChanged(copy, code);
-        toPanel(copy);
         m_tree->OnStationChanged(copy, code);
         break;
     }

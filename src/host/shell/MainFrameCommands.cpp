@@ -309,11 +309,23 @@ void CMainFrame::ShowTipsPannel()
         return;
     }
     m_dlgTipsPannel = new CTipsPannelDlg(m_state->Registry(), this);
-    m_dlgTipsPannel->show();
+    // A station shown anew starts from what it sent last, kept for its curve
+    // (made invalid when the station's channels changed).
+    m_dlgTipsPannel->SetNewestRecord([this](int FacIndex, double values[16], QString& timeText) {
+        const CurveBuffer* curve = m_monitor->Intake().Curve(FacIndex);
+        if (!curve || !curve->valid || curve->count == 0)
+            return false;
+        for (int c = 0; c < 16; ++c)
+            values[c] = curve->Value(c, CurveBuffer::kPoints - 1);
+        timeText = curve->Time(CurveBuffer::kPoints - 1);
+        return true;
+    });
+    m_tabView->SetMonitorPanel(m_dlgTipsPannel);
+    m_dlgTipsPannel->OnStationChanged(m_state->Status().CurStation());
     m_dlgTipsPannel->PlaceOnScreen();
+    m_dlgTipsPannel->show();
     m_dlgTipsPannel->raise();
     m_dlgTipsPannel->activateWindow();
-    m_dlgTipsPannel->OnStationChanged(m_state->Status().CurStation());
 }
 
 bool CMainFrame::UpdateTipsPanel(const double values[16])

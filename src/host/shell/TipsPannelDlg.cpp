@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -77,6 +79,8 @@ CTipsPannelDlg::CTipsPannelDlg(const StationLookup& lookup, QWidget* parent)
     }
     lights->addStretch();
     m_labelTime = new QLabel(u"-"_s);
+    // Room for a whole time from the start: the panel keeps its size and place.
+    m_labelTime->setMinimumWidth(m_labelTime->fontMetrics().horizontalAdvance(u"0000-00-00 00:00:00"_s) + 4);
     lights->addWidget(new QLabel(Text(kLabelTime)));
     lights->addWidget(m_labelTime);
 
@@ -84,7 +88,7 @@ CTipsPannelDlg::CTipsPannelDlg(const StationLookup& lookup, QWidget* parent)
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_list, 1);
     layout->addLayout(lights);
-    resize(330, 250);
+    resize(sizeHint().expandedTo(QSize(330, 250)));
 
     connect(&m_timer, &QTimer::timeout, this, &CTipsPannelDlg::OnTimer);
     m_timer.start(kLightInterval);
@@ -96,15 +100,36 @@ void CTipsPannelDlg::PlaceOnScreen()
     if (!screen)
         return;
     move(TipsPanelModel::Placement(screen->availableGeometry(), frameGeometry().size()));
+    // Until the window is shown its frame is not known: the title bar would
+    // hang below the screen's edge.
+    m_placeWhenFramed = !isVisible();
 }
 
-bool CTipsPannelDlg::UpdateValues(const double values[TipsPanelModel::kChannels])
+void CTipsPannelDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_placeWhenFramed && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool CTipsPannelDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // Exposed, the window is mapped and framed: its frame's size is known now.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        if (m_placeWhenFramed)
+            PlaceOnScreen();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool CTipsPannelDlg::UpdateValues(const double values[TipsPanelModel::kChannels], const QString& timeText)
 {
     for (const int row : m_model.UpdateValues(values)) {
         if (QTreeWidgetItem* item = m_list->topLevelItem(row))
             item->setText(1, m_model.Rows()[row].value);
     }
-    m_labelTime->setText(DateTimeText(QDateTime::currentDateTime()));
+    m_labelTime->setText(timeText.isEmpty() ? DateTimeText(QDateTime::currentDateTime()) : timeText);
     return true;
 }
 
@@ -122,6 +147,11 @@ int CTipsPannelDlg::OnStationChanged(const CStationRecord& station)
     for (const TipsPanelModel::Row& row : m_model.Rows())
         nameWidth = qMax(nameWidth, m_list->fontMetrics().horizontalAdvance(row.name) + 16);
     m_list->header()->resizeSection(0, nameWidth);
+    // What the station sent last stands until its next record.
+    double values[TipsPanelModel::kChannels];
+    QString timeText;
+    if (m_newest && m_newest(copy.FacIndex, values, timeText))
+        UpdateValues(values, timeText);
     update();
     return 0;
 }

@@ -26,7 +26,8 @@ private slots:
     void customOkRenumbersAndRemaps();
     void customRowWithoutParentStaysOpen();
     void calibrations();
-    void sensorSaveBeforeFirstPublish();
+    void sensorSaveAddsANewStation();
+    void customElementsOfANewStation();
     void saveWithoutAnyElementSaysWhichPage();
 
 private:
@@ -194,6 +195,11 @@ void TestElementPages::customRowWithoutParentStaysOpen()
 void TestElementPages::calibrations()
 {
     StationWithUserElements();
+    // Channel 10 has no element, so no row; what it carries stays.
+    double kept[16];
+    sheet->m_station.GetCalibrations(kept, 16);
+    kept[9] = 7;
+    sheet->m_station.SetCalibrations(kept);
     f->state.Status().SetCurStation(sheet->m_station);
     pages->FillSensors();
     const auto& rows = pages->SensorRows();
@@ -219,28 +225,71 @@ void TestElementPages::calibrations()
     QCOMPARE(offsets[2], 0.0);
     QCOMPARE(offsets[3], 2.0);
     QCOMPARE(offsets[4], -30.0);
+    QCOMPARE(offsets[9], 7.0);
     f->state.Status().CurStation().GetCalibrations(offsets, 16);
     QCOMPARE(offsets[0], 1.25);
-    QVERIFY(f->published.isEmpty());
+    QCOMPARE(f->published, QList<int>{STATION_MODIFY});
     QCOMPARE(f->Texts(), QStringList{u"Save finished!"_s});
 }
 
-void TestElementPages::sensorSaveBeforeFirstPublish()
+// The Sensor page's Save stores what the pages show like every other Save:
+// a station never saved is added with its offsets.
+void TestElementPages::sensorSaveAddsANewStation()
 {
     StationWithUserElements();
-    f->state.Status().SetCurStation(sheet->m_station);
     sheet->BeginAdd();
     const int codes[16] = {101, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
     sheet->m_station.SetChannelElements(codes);
     pages->FillSensors();
     QVERIFY(pages->SensorEditEnd(0, u"4"_s));
-    pages->SaveSensors();
-    QCOMPARE(f->state.GetStationCount(), 1);
+    QCOMPARE(pages->SaveSensors(), ElementPagesModel::SheetField::None);
+    QCOMPARE(f->published, QList<int>{STATION_ADD});
+    QCOMPARE(f->state.GetStationCount(), 2);
+    CStationRecord stored;
+    QVERIFY(f->state.GetDeviceByIndex(2, stored));
     double offsets[16];
-    f->state.Status().CurStation().GetCalibrations(offsets, 16);
-    QCOMPARE(offsets[0], 0.5);
-    sheet->m_station.GetCalibrations(offsets, 16);
+    stored.GetCalibrations(offsets, 16);
     QCOMPARE(offsets[0], 4.0);
+}
+
+// Elements made for a station never saved: the pages offer and show them
+// before it exists, and its first publication stores them under its number.
+void TestElementPages::customElementsOfANewStation()
+{
+    StationWithUserElements();
+    sheet->BeginAdd();
+    pages->LoadCustom();
+    QVERIFY(pages->CustomRows().isEmpty());
+    pages->AddCustom();
+    pages->CustomEditEnd(0, 0, u"Gust"_s);
+    pages->CustomEditEnd(0, 1, u"Wind speed"_s);
+    QVERIFY(pages->CustomOk());
+    QCOMPARE(f->ElementRows().size(), 3);
+    QVERIFY(pages->ElementChoices().contains(u"Gust"_s));
+    // Station 1's own elements are not the new station's.
+    QVERIFY(!pages->ElementChoices().contains(u"Dew A"_s));
+    QVERIFY(pages->FillElements());
+    QVERIFY(pages->ElementEditEnd(1, 1, u"Gust"_s));
+    QCOMPARE(pages->ElementRows().at(1).code, 501);
+    pages->KeepElements();
+    QVERIFY(pages->FillElements());
+    QCOMPARE(pages->ElementRows().at(1).name, u"Gust"_s);
+    QCOMPARE(pages->ElementRows().at(1).range, u"0m/s-60m/s"_s);
+    pages->FillSensors();
+    QCOMPARE(pages->SensorRows().size(), 1);
+    QCOMPARE(pages->SensorRows().at(0).name, u"Gust"_s);
+
+    QCOMPARE(pages->SaveElements(), ElementPagesModel::SheetField::None);
+    QCOMPARE(f->state.GetStationCount(), 2);
+    QCOMPARE(f->ElementRows().last(), u"2:501:108:Gust"_s);
+    CStationRecord stored;
+    QVERIFY(f->state.GetDeviceByIndex(2, stored));
+    int codes[16];
+    stored.GetChannelElements(codes, 16);
+    QCOMPARE(codes[1], 501);
+    QCOMPARE(stored.rangeMax[1], 60.0);
+    // Told once more, now that the station's element exists.
+    QCOMPARE(f->published, (QList<int>{STATION_ADD, STATION_MODIFY}));
 }
 
 // Saved all the same, but the operator learns that the channels have no

@@ -88,7 +88,7 @@ void TestStationFile::goldenBytes()
 
     QByteArray bytes;
     QString badKey;
-    QVERIFY(StationFile::Encode(r, f->state.Registry().Catalogue(), bytes, badKey));
+    QVERIFY(StationFile::Encode(r, {e}, bytes, badKey));
     const QByteArray expected =
         "[1]\r\nFacIndex=1\r\nFacName=\xB1\xB1\xD5\xBE\r\nFacAddress=7\r\nFacType=2\r\nFacComm=2\r\n"
         "CommPort=3\r\nCommSet=19200,0,8,0\r\nNetRIP=10.0.0.5\r\nNetRPort=6000\r\nNetLPort=5000\r\n"
@@ -102,7 +102,7 @@ void TestStationFile::goldenBytes()
 
     // A name that GBK cannot hold is named instead of being mangled.
     r.FacName = u"\U0001F600"_s;
-    QVERIFY(!StationFile::Encode(r, f->state.Registry().Catalogue(), bytes, badKey));
+    QVERIFY(!StationFile::Encode(r, {e}, bytes, badKey));
     QCOMPARE(badKey, u"FacName"_s);
 }
 
@@ -111,7 +111,7 @@ void TestStationFile::noUserElementsEndsWithCount()
     CStationRecord r;
     QByteArray bytes;
     QString badKey;
-    QVERIFY(StationFile::Encode(r, f->state.Registry().Catalogue(), bytes, badKey));
+    QVERIFY(StationFile::Encode(r, {}, bytes, badKey));
     QVERIFY(bytes.endsWith("\r\n\r\n[UserDefine]\r\ncount=0"));
 }
 
@@ -172,7 +172,8 @@ void TestStationFile::roundTripIntoNewStation()
     StationSheetModel target(f->host);
     target.BeginAdd();
     QVERIFY(StationFile::Load(target, path));
-    QCOMPARE(f->published, QList<int>{STATION_ADD});
+    // Added, then published once more when its elements are stored.
+    QCOMPARE(f->published, (QList<int>{STATION_ADD, STATION_MODIFY}));
     QCOMPARE(f->state.GetStationCount(), 2);
     QVERIFY(!target.m_bNewStation);
     QVERIFY(f->state.GetDeviceByIndex(2, stored));

@@ -27,6 +27,8 @@ private slots:
     void networkChecks();
     void communicationPage_data();
     void communicationPage();
+    void everySaveChecksWhatThePagesKeep_data();
+    void everySaveChecksWhatThePagesKeep();
 
 private:
     StationSheetModel::DeviceInput Valid() const;
@@ -64,7 +66,7 @@ void TestStationSheet::deviceChecksInOrder_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("message");
-    using F = StationSheetModel::DeviceField;
+    using F = StationSheetModel::SheetField;
     // Each row breaks the check it names and every later one: the first wins.
     QTest::newRow("group") << "" << "" << 0 << 0 << "" << int(F::Group) << "Please select a device group";
     QTest::newRow("name") << "G" << "" << 0 << 0 << "" << int(F::Name) << "Please fill in the name of the equipment!";
@@ -111,7 +113,7 @@ void TestStationSheet::addThenSecondSaveModifies()
     model.BeginAdd();
     model.FillGroups();
     QCOMPARE(model.SelectedGroupRow(), 0);
-    QCOMPARE(model.SaveDevice(Valid()), StationSheetModel::DeviceField::None);
+    QCOMPARE(model.SaveDevice(Valid()), StationSheetModel::SheetField::None);
     QCOMPARE(f->published, QList<int>{STATION_ADD});
     QCOMPARE(model.m_station.FacIndex, 2);
     QVERIFY(!model.m_bNewStation);
@@ -124,7 +126,7 @@ void TestStationSheet::addThenSecondSaveModifies()
 
     StationSheetModel::DeviceInput in = Valid();
     in.name = u"Renamed"_s;
-    QCOMPARE(model.SaveDevice(in), StationSheetModel::DeviceField::None);
+    QCOMPARE(model.SaveDevice(in), StationSheetModel::SheetField::None);
     QCOMPARE(f->state.GetStationCount(), 2);
     CStationRecord stored;
     QVERIFY(f->state.GetDeviceByIndex(2, stored));
@@ -148,7 +150,7 @@ void TestStationSheet::groupsByNameOrFreeId()
     QCOMPARE(model.Groups().size(), 2);
     StationSheetModel::DeviceInput in = Valid();
     in.groupText = u"New"_s;
-    QCOMPARE(model.SaveDevice(in), StationSheetModel::DeviceField::None);
+    QCOMPARE(model.SaveDevice(in), StationSheetModel::SheetField::None);
     QCOMPARE(model.m_station.ord, 2);
     QCOMPARE(model.m_station.Wele, u"New"_s);
     QCOMPARE(model.Groups().last().id, 2);
@@ -158,7 +160,7 @@ void TestStationSheet::groupsByNameOrFreeId()
     second.BeginAdd();
     second.FillGroups();
     in.groupText = u"C"_s;
-    QCOMPARE(second.SaveDevice(in), StationSheetModel::DeviceField::None);
+    QCOMPARE(second.SaveDevice(in), StationSheetModel::SheetField::None);
     QCOMPARE(second.m_station.ord, 3);
 
     // An existing station keeps its group when the list is untouched.
@@ -171,7 +173,7 @@ void TestStationSheet::groupsByNameOrFreeId()
     QCOMPARE(modify.Groups().at(row).id, 1);
     in.groupText = modify.Groups().at(row).name;
     in.selectedGroup = row;
-    QCOMPARE(modify.SaveDevice(in), StationSheetModel::DeviceField::None);
+    QCOMPARE(modify.SaveDevice(in), StationSheetModel::SheetField::None);
     QCOMPARE(modify.m_station.ord, 1);
     QCOMPARE(f->state.GetStationCount(), 4);
 }
@@ -233,7 +235,7 @@ void TestStationSheet::communicationPage_data()
     QTest::addColumn<QString>("timeOut");
     QTest::addColumn<QString>("reload");
     QTest::addColumn<int>("field");
-    using F = StationSheetModel::IoField;
+    using F = StationSheetModel::SheetField;
     QTest::newRow("fine") << "4" << "0" << int(F::None);
     QTest::newRow("empty time-out") << "" << "3" << int(F::TimeOut);
     QTest::newRow("zero time-out") << "0" << "3" << int(F::TimeOut);
@@ -264,6 +266,62 @@ void TestStationSheet::communicationPage()
         QCOMPARE(station.TimeOut, 10);
         QCOMPARE(f->Texts(), QStringList{u"Cannot be set to empty. Please set a value!"_s});
     }
+}
+
+void TestStationSheet::everySaveChecksWhatThePagesKeep_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("Elements") << 1;
+    QTest::newRow("Sensor") << 2;
+    QTest::newRow("Communication") << 3;
+}
+
+// Texts the Device and Communication pages kept when they were left are
+// checked by the Save of any page, and stored by it.
+void TestStationSheet::everySaveChecksWhatThePagesKeep()
+{
+    QFETCH(int, page);
+    StationSheetModel model(f->host);
+    ElementPagesModel elements(model);
+    model.BeginAdd();
+    model.FillGroups();
+    QVERIFY(elements.FillElements());
+    elements.FillSensors();
+    const auto save = [&] {
+        switch (page) {
+        case 1:
+            return elements.SaveElements();
+        case 2:
+            return elements.SaveSensors();
+        default:
+            return model.SaveIo(u"7"_s, u"2"_s);
+        }
+    };
+    using F = StationSheetModel::SheetField;
+    StationSheetModel::DeviceInput in = Valid();
+    in.name.clear();
+    model.KeepDevice(in);
+    QCOMPARE(save(), F::Name);
+    QCOMPARE(f->Texts(), QStringList{u"Please fill in the name of the equipment!"_s});
+    in.name = u"N1"_s;
+    model.KeepDevice(in);
+    if (page != 3) {
+        model.KeepIo(QString(), u"2"_s);
+        QCOMPARE(save(), F::TimeOut);
+        QCOMPARE(f->Texts().last(), u"Cannot be set to empty. Please set a value!"_s);
+        model.KeepIo(u"7"_s, u"2"_s);
+    }
+    QVERIFY(f->published.isEmpty());
+    QCOMPARE(save(), F::None);
+    QCOMPARE(f->published, QList<int>{STATION_ADD});
+    CStationRecord stored;
+    QVERIFY(f->state.GetDeviceByIndex(1, stored));
+    QCOMPARE(stored.FacName, u"N1"_s);
+    QCOMPARE(stored.Wele, u"North"_s);
+    QCOMPARE(stored.FacAddress, 7);
+    QCOMPARE(stored.TimeOut, 7);
+    QCOMPARE(stored.ReLoad, 2);
+    QVERIFY(!model.KeptDevice() && !model.KeptIo());
 }
 
 CORVANE_TEST(TestStationSheet)

@@ -13,6 +13,7 @@
 #include "host/registry/PageSensor.h"
 #include "host/registry/SerialSetDlg.h"
 #include "host/registry/SheetModifyDev.h"
+#include "host/registry/SheetPage.h"
 #include "host/shell/CorvaneApp.h"
 #include "ui/Office2003Button.h"
 
@@ -39,6 +40,41 @@ bool ShowOn(SheetFixture& f, CSheetModifyDev& sheet, int FacIndex)
     return QTest::qWaitForWindowExposed(&sheet);
 }
 
+// Shows the sheet on a new station.
+bool ShowNew(CSheetModifyDev& sheet)
+{
+    sheet.Model().BeginAdd();
+    sheet.show();
+    return QTest::qWaitForWindowExposed(&sheet);
+}
+
+// Chooses an entry in the drop-down of the element cell of a row, as a click does.
+bool ChooseElement(CComboListCtrl* list, int row, const QString& name)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 1)).center());
+    auto* box = qobject_cast<QComboBox*>(list->Editor());
+    if (!box || box->findText(name) < 0)
+        return false;
+    const int entry = box->findText(name);
+    box->setCurrentIndex(entry);
+    emit box->activated(entry);
+    return true;
+}
+
+// Types a text into an edit cell and ends the edit with Enter.
+bool TypeInCell(CComboListCtrl* list, int row, int column, const QString& text)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(row, column)).center());
+    auto* edit = qobject_cast<QLineEdit*>(list->Editor());
+    if (!edit)
+        return false;
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    return true;
+}
+
 } // namespace
 
 // The station sheet as a person uses it, offscreen, and its pictures.
@@ -50,6 +86,9 @@ private slots:
     void cleanup();
     void addStationThroughThePages();
     void customElementsRefreshTheChannelList();
+    void typedValuesSurvivePagesAndEverySave_data();
+    void typedValuesSurvivePagesAndEverySave();
+    void customElementsOfANewStationAreStored();
     void screenshots_data();
     void screenshots();
 };
@@ -65,9 +104,7 @@ void TestSheetModifyDev::addStationThroughThePages()
     SheetFixture f;
     QVERIFY(f.app.isValid());
     CSheetModifyDev sheet(LoadResString(RegistryIds::kStrDeviceSheet), f.host);
-    sheet.Model().BeginAdd();
-    sheet.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    QVERIFY(ShowNew(sheet));
 
     CPageDevice* device = sheet.DevicePage();
     QVERIFY(device->GroupCombo()->isEditable());
@@ -89,13 +126,7 @@ void TestSheetModifyDev::addStationThroughThePages()
     CComboListCtrl* list = sheet.ElementPage()->List();
     QCOMPARE(list->rowCount(), 16);
     QVERIFY(sheet.ElementPage()->CustomButton()->isVisible());
-    const QRect cell = list->visualRect(list->model()->index(0, 1));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-    auto* box = qobject_cast<QComboBox*>(list->Editor());
-    QVERIFY(box);
-    const int air = box->findText(u"Air temperature"_s);
-    box->setCurrentIndex(air);
-    emit box->activated(air);
+    QVERIFY(ChooseElement(list, 0, u"Air temperature"_s));
     QTRY_COMPARE(list->ItemText(0, 2), u"-50℃-50℃"_s);
     QCOMPARE(list->ItemData(0), 101);
     QTest::mouseClick(sheet.ElementPage()->SaveButton(), Qt::LeftButton);
@@ -162,6 +193,129 @@ void TestSheetModifyDev::customElementsRefreshTheChannelList()
     stored.GetChannelElements(saved, 16);
     QCOMPARE(saved[0], 100);
     QCOMPARE(saved[1], 501);
+}
+
+void TestSheetModifyDev::typedValuesSurvivePagesAndEverySave_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("Save on the Elements page") << 1;
+    QTest::newRow("Save on the Sensor page") << 2;
+    QTest::newRow("Save on the Communication page") << 3;
+}
+
+// A new station typed on the Device page, the pages looked at in between,
+// saved from another page: the stored station is the one the pages show.
+void TestSheetModifyDev::typedValuesSurvivePagesAndEverySave()
+{
+    QFETCH(int, page);
+    SheetFixture f;
+    QVERIFY(f.app.isValid());
+    CSheetModifyDev sheet(LoadResString(RegistryIds::kStrDeviceSheet), f.host);
+    QVERIFY(ShowNew(sheet));
+    CPageDevice* device = sheet.DevicePage();
+    CComboListCtrl* elements = sheet.ElementPage()->List();
+    device->GroupCombo()->setEditText(u"North"_s);
+    device->NameEdit()->selectAll();
+    QTest::keyClicks(device->NameEdit(), u"Handheld 1"_s);
+    device->TypeCombo()->setCurrentIndex(device->TypeCombo()->findData(2));
+    device->AddressEdit()->setText(u"5"_s);
+
+    // The Elements page shows the type chosen, and follows a change of it.
+    sheet.Tabs()->setCurrentIndex(1);
+    QCOMPARE(elements->rowCount(), 16);
+    QVERIFY(elements->IsComboCell(0, 1));
+    sheet.Tabs()->setCurrentIndex(0);
+    QCOMPARE(device->TypeCombo()->currentData().toInt(), 2);
+    device->TypeCombo()->setCurrentIndex(device->TypeCombo()->findData(3));
+    sheet.Tabs()->setCurrentIndex(1);
+    QCOMPARE(elements->rowCount(), 4);
+    QCOMPARE(elements->ItemText(0, 1), u"Air temperature"_s);
+    QCOMPARE(elements->ItemData(3), 127);
+    QVERIFY(!elements->IsComboCell(0, 1));
+
+    // Everything typed is there when the Device page shows again.
+    sheet.Tabs()->setCurrentIndex(0);
+    QCOMPARE(device->GroupCombo()->currentText(), u"North"_s);
+    QCOMPARE(device->NameEdit()->text(), u"Handheld 1"_s);
+    QCOMPARE(device->TypeCombo()->currentData().toInt(), 3);
+    QCOMPARE(device->AddressEdit()->text(), u"5"_s);
+
+    // A Save elsewhere checks the Device page: an emptied name is refused there.
+    device->NameEdit()->clear();
+    sheet.Tabs()->setCurrentIndex(page);
+    SheetPage* saving = qobject_cast<SheetPage*>(sheet.Tabs()->currentWidget());
+    QVERIFY(saving);
+    QTest::mouseClick(saving->SaveButton(), Qt::LeftButton);
+    QCOMPARE(f.Texts(), QStringList{u"Please fill in the name of the equipment!"_s});
+    QVERIFY(f.published.isEmpty());
+    QCOMPARE(sheet.Tabs()->currentIndex(), 0);
+    QCOMPARE(QApplication::focusWidget(), device->NameEdit());
+    QTest::keyClicks(device->NameEdit(), u"Handheld 1"_s);
+
+    sheet.Tabs()->setCurrentIndex(page);
+    if (page == 2)
+        QVERIFY(TypeInCell(sheet.SensorPage()->List(), 0, 1, u"0.5"_s));
+    if (page == 3)
+        sheet.IOPage()->TimeOutEdit()->setText(u"4"_s);
+    QTest::mouseClick(saving->SaveButton(), Qt::LeftButton);
+    QCOMPARE(f.published.first(), STATION_ADD);
+    QCOMPARE(f.state.GetStationCount(), 1);
+    CStationRecord stored;
+    QVERIFY(f.state.GetDeviceByIndex(1, stored));
+    QCOMPARE(stored.FacName, u"Handheld 1"_s);
+    QCOMPARE(stored.Wele, u"North"_s);
+    QCOMPARE(stored.FacType, 3);
+    QCOMPARE(stored.FacAddress, 5);
+    int codes[16];
+    stored.GetChannelElements(codes, 16);
+    QCOMPARE(QList<int>(codes, codes + 5), (QList<int>{101, 102, 108, 127, 100}));
+    QCOMPARE(stored.rangeMin[0], -50.0);
+    QCOMPARE(stored.rangeMax[0], 50.0);
+    double offsets[16];
+    stored.GetCalibrations(offsets, 16);
+    QCOMPARE(offsets[0], page == 2 ? 0.5 : 0.0);
+    QCOMPARE(stored.TimeOut, page == 3 ? 4 : 10);
+}
+
+// Elements of its own made for a station that was never saved are stored
+// with it, and its channels keep them.
+void TestSheetModifyDev::customElementsOfANewStationAreStored()
+{
+    SheetFixture f;
+    QVERIFY(f.app.isValid());
+    CSheetModifyDev sheet(LoadResString(RegistryIds::kStrDeviceSheet), f.host);
+    QVERIFY(ShowNew(sheet));
+    sheet.DevicePage()->GroupCombo()->setEditText(u"North"_s);
+    sheet.DevicePage()->TypeCombo()->setCurrentIndex(sheet.DevicePage()->TypeCombo()->findData(2));
+    sheet.Tabs()->setCurrentIndex(1);
+    QVERIFY(sheet.ElementPage()->CustomButton()->isVisible());
+
+    WhenModal<CPageEleDef>([](CPageEleDef* dlg) {
+        dlg->OnAdd();
+        CComboListCtrl* rows = dlg->Elements();
+        QVERIFY(TypeInCell(rows, 0, 0, u"Gust"_s));
+        QVERIFY(ChooseElement(rows, 0, u"Wind speed"_s));
+        dlg->OnOK();
+    });
+    sheet.ElementPage()->OnCustom();
+    CComboListCtrl* list = sheet.ElementPage()->List();
+    QVERIFY(ChooseElement(list, 0, u"Gust"_s));
+    QCOMPARE(list->ItemData(0), 501);
+    QCOMPARE(list->ItemText(0, 2), u"0m/s-60m/s"_s);
+    // The station's name and group come from the Device page, left as they were.
+    QTest::mouseClick(sheet.ElementPage()->SaveButton(), Qt::LeftButton);
+    QCOMPARE(f.state.GetStationCount(), 1);
+    QCOMPARE(f.ElementRows(), QStringList{u"1:501:108:Gust"_s});
+    CStationRecord stored;
+    QVERIFY(f.state.GetDeviceByIndex(1, stored));
+    int codes[16];
+    stored.GetChannelElements(codes, 16);
+    QCOMPARE(codes[0], 501);
+    QCOMPARE(stored.rangeMax[0], 60.0);
+    // The frame's current station knows its element too.
+    CUserDefEle gust;
+    QVERIFY(f.state.Registry().FindUserElement(501, 1, gust));
+    QCOMPARE(f.state.Status().CurStation().FacIndex, 1);
 }
 
 void TestSheetModifyDev::screenshots_data()

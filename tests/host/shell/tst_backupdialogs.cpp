@@ -171,7 +171,9 @@ void TestBackupDialogs::screenshots()
         labels << label->text();
     QVERIFY2(labels.contains(language == 0 ? u"备份列表："_s : u"Backup list:"_s), qPrintable(labels.join(u'|')));
     QVERIFY(SaveScreenshot(&dialog, u"backup_list"_s + suffix));
+    // The name box and the progress box have no title of their own: they carry the program's.
     CBkpNameDlg name;
+    QCOMPARE(name.windowTitle(), u"Corvane"_s);
     name.show();
     QVERIFY(name.m_edit->text().size() == 15);
     QVERIFY(SaveScreenshot(&name, u"backup_name"_s + suffix));
@@ -179,6 +181,7 @@ void TestBackupDialogs::screenshots()
     mode.show();
     QVERIFY(SaveScreenshot(&mode, u"backup_restore_mode"_s + suffix));
     CDataBkp1Dlg progress(nullptr);
+    QCOMPARE(progress.windowTitle(), u"Corvane"_s);
     progress.m_static->setText(LoadResString(HostIds::kStrRestoring));
     progress.m_progress->setValue(20);
     progress.adjustSize();

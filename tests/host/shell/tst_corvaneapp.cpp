@@ -153,6 +153,8 @@ void TestCorvaneApp::automaticLoginBuildsNoDialog()
     const bool started = app.InitInstance();
     qApp->removeEventFilter(&filter);
     QVERIFY(started);
+    // What a window without a title of its own (a progress box) shows.
+    QCOMPARE(QCoreApplication::applicationName(), u"Corvane"_s);
     QVERIFY(!filter.seen);
     QCOMPARE(Session::Current().userPerm, 1);
     QVERIFY(app.MainFrame()->isVisible());

@@ -185,6 +185,8 @@ void TestMainFrame::selectingAStationMakesItCurrent()
     frame.OnStationChanged(changed, STATION_MODIFY);
     QCOMPARE(page->changes.last(), (QPair<QString, int>{u"Beacon"_s, STATION_MODIFY}));
     QCOMPARE(TreeIndex(tree, {1, 1}).data().toString(), u"Beacon"_s);
+    // The title follows the rename at once.
+    QCOMPARE(frame.windowTitle(), u"[VOX]-Beacon"_s);
 }
 
 void TestMainFrame::ordinaryUserHasNoManagementMenu()

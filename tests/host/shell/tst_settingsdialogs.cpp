@@ -5,6 +5,7 @@
 #include "core/common/Session.h"
 
 #include "host/shell/CorvaneApp.h"
+#include "host/shell/DevTreeView.h"
 #include "host/shell/DBSettingDlg.h"
 #include "host/shell/MainFrame.h"
 #include "host/shell/ShutDownDlg.h"
@@ -12,6 +13,7 @@
 #include "host/shell/UserMannageDlg.h"
 #include "host/shell/WorkModeDlg.h"
 #include "ui/Office2003Button.h"
+#include "core/acquisition/OneData.h"
 #include "core/common/IniFile.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -82,6 +84,7 @@ private slots:
     void databaseTestAbandonedWhenClosed();
     void shutdownDialogLivesHidden();
     void monitoringPanel();
+    void monitoringPanelShowsTheNewestValues();
     void switchDataDatabaseAndBack();
     void screenshots_data();
     void screenshots();
@@ -385,6 +388,65 @@ void TestSettingsDialogs::monitoringPanel()
     QCOMPARE(frame.TipsPannel(), panel);
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->m_list->topLevelItemCount(), 3);
+    frame.ShutDown();
+}
+
+// The panel opens on what the current station sent last, and a station
+// selected later shows its own last values at once, not "-" until its next poll.
+void TestSettingsDialogs::monitoringPanelShowsTheNewestValues()
+{
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
+    CMainFrame frame;
+    frame.resize(1000, 640);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.OnResizeTabView();
+    CDevTreeView* tree = frame.Tree();
+    // North Ridge (1) and Harbour (2) measure air temperature on channel 1 and
+    // humidity on channel 3; each sent one record.
+    const auto measureAndSend = [&](const QList<int>& item, int FacIndex, double temperature, int minute) {
+        tree->setCurrentIndex(TreeIndex(tree, item));
+        QCOMPARE(frame.State().Status().CurStation().FacIndex, FacIndex);
+        CStationRecord station = frame.State().Status().CurStation();
+        int codes[16];
+        std::fill(codes, codes + 16, 100);
+        codes[0] = 101;
+        codes[2] = 102;
+        station.SetChannelElements(codes);
+        frame.OnStationChanged(station, STATION_MODIFY);
+        COneData record;
+        record.valid = 1;
+        record.year = 2024;
+        record.month = 5;
+        record.day = 17;
+        record.hour = 8;
+        record.minute = minute;
+        record.value.fill(32767);
+        record.value[0] = temperature;
+        record.value[2] = 55;
+        frame.State().Comms().RealtimeRecord(FacIndex, record);
+    };
+    measureAndSend({1, 0}, 2, -3.26, 10);
+    measureAndSend({0, 0}, 1, 21.5, 20);
+
+    frame.OnCommand(kCmdMonitorPanel);
+    CTipsPannelDlg* panel = frame.TipsPannel();
+    QVERIFY(panel);
+    QCOMPARE(panel->windowTitle(), u"North Ridge"_s);
+    QCOMPARE(panel->m_list->topLevelItemCount(), 2);
+    QCOMPARE(panel->m_list->topLevelItem(0)->text(1), u"21.5"_s);
+    QCOMPARE(panel->m_list->topLevelItem(1)->text(1), u"55.0"_s);
+    // The time is the record's, not the moment the panel opened.
+    QCOMPARE(panel->UpdateTimeText(), u"2024-05-17 08:20:00"_s);
+
+    tree->setCurrentIndex(TreeIndex(tree, {1, 0}));
+    QCOMPARE(panel->windowTitle(), u"Harbour"_s);
+    QCOMPARE(panel->m_list->topLevelItem(0)->text(1), u"-3.3"_s);
+    QCOMPARE(panel->UpdateTimeText(), u"2024-05-17 08:10:00"_s);
+    // A station that has sent nothing yet shows "-".
+    tree->setCurrentIndex(TreeIndex(tree, {0, 1}));
+    QCOMPARE(panel->windowTitle(), u"Summit"_s);
+    QCOMPARE(panel->UpdateTimeText(), u"-"_s);
     frame.ShutDown();
 }
 
