@@ -20,7 +20,7 @@
 #include "core/controls/RegistryFile.h"
 #include "core/monitor/SmsService.h"
 #include "core/shell/DbSettings.h"
-#include "core/shell/ProgramFolder.h"
+#include "core/shell/FolderSetup.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellGlobals.h"

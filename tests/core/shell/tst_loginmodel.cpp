@@ -10,7 +10,7 @@
 #include "core/common/ResStrings.h"
 #include "core/shell/LoginModel.h"
 #include "core/shell/PasswordHash.h"
-#include "core/shell/ProgramFolder.h"
+#include "core/shell/FolderSetup.h"
 #include "core/storage/DbConnection.h"
 
 #include <QFile>

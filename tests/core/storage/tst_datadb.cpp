@@ -6,7 +6,7 @@
 #include "core/common/AppDir.h"
 #include "core/common/MessageBoxButtons.h"
 #include "core/common/ProgramConfig.h"
-#include "core/shell/ProgramFolder.h"
+#include "core/shell/FolderSetup.h"
 #include "core/storage/YearReader.h"
 #include "core/storage/DataTableWriter.h"
 #include "core/storage/DbConnection.h"

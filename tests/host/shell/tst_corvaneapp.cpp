@@ -13,7 +13,7 @@
 #include "core/registry/StationRegistry.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/PasswordHash.h"
-#include "core/shell/ProgramFolder.h"
+#include "core/shell/FolderSetup.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/shell/SingleInstance.h"
 #include "core/storage/DbConnection.h"

@@ -1,4 +1,4 @@
-#include "core/shell/ProgramFolder.h"
+#include "core/shell/FolderSetup.h"
 
 #include "core/shell/LoginModel.h"
 
