@@ -7,7 +7,7 @@ TempAppDir::TempAppDir(Contents contents) : m_previous(g_strAppDir)
     if (!m_dir.isValid())
         return;
     g_strAppDir = m_dir.path();
-    m_valid = contents == Contents::Empty || InitAppDir();
+    m_valid = contents == Contents::Empty || folder().Fill();
 }
 
 TempAppDir::~TempAppDir()

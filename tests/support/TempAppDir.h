@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
+
 #include <QString>
 #include <QStringView>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@ public:
 
     bool isValid() const { return m_valid; }
     QString path() const { return m_dir.path(); }
+    ProgramFolder folder() const { return ProgramFolder(m_dir.path()); }
     // path() + "/" + relative
     QString filePath(QStringView relative) const;
 
