@@ -1,13 +1,15 @@
 #pragma once
 
+#include "core/common/LogFile.h"
 #include "core/common/ProgramFolder.h"
 
 #include <QString>
 #include <QStringView>
 #include <QTemporaryDir>
 
-// Points g_strAppDir at a fresh temporary program folder filled by InitAppDir
-// (or left empty), and puts the old value back when it goes.
+// A fresh temporary program folder, filled with its defaults (or left empty),
+// with the communication log of that folder, for a test to hand to what it
+// builds; removed when it goes.
 class TempAppDir
 {
 public:
@@ -20,11 +22,13 @@ public:
     bool isValid() const { return m_valid; }
     QString path() const { return m_dir.path(); }
     ProgramFolder folder() const { return ProgramFolder(m_dir.path()); }
+    CLogFile& log() { return m_log; }
     // path() + "/" + relative
     QString filePath(QStringView relative) const;
 
 private:
     QTemporaryDir m_dir;
+    CLogFile m_log{folder()};
     QString m_previous;
     bool m_valid = false;
 };

@@ -10,6 +10,7 @@
 #include "core/acquisition/channels/CommTcpClientDlg.h"
 #include "core/acquisition/channels/CommTcpSvrDlg.h"
 #include "core/acquisition/params/ParamFrames.h"
+#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/ChannelKind.h"
@@ -197,7 +198,7 @@ bool CCommDlg::RequestHistory(const tagCommRequest& request)
     driver->BuildHistoryRequest(bytes, FacAddress);
     const bool queued =
         SendCommand(request.requester, request.caption, bytes, driver->HistoryReplyLength(), request.type);
-    CLogFile::WriteLog(u"["_s + name + u"] "_s + request.caption);
+    AppLog().WriteLog(u"["_s + name + u"] "_s + request.caption);
     return queued;
 }
 
@@ -359,7 +360,7 @@ void CCommDlg::OnHistoryReply(CommHost& host, const QByteArray& bytes, const CCm
     const QString text =
         DownloadText(AcquisitionIds::kStrDownloadHistory, status == ParseStatus::NoRecords ? AcquisitionIds::kStrDownloadFinished : AcquisitionIds::kStrCheckError, true);
     host.StatusText(text, FacIndex);
-    CLogFile::WriteLog(text);
+    AppLog().WriteLog(text);
     host.Balloon(text);
 }
 
@@ -370,7 +371,7 @@ void CCommDlg::OnHistoryStored(QObject* requester, bool more)
         return;
     if (more) {
         const QString line = LoadResString(AcquisitionIds::kStrNextHistoryBatch).arg(name);
-        CLogFile::WriteLog(line);
+        AppLog().WriteLog(line);
         RequestHistory({CmdType::History, requester, LoadResString(AcquisitionIds::kStrDownloadHistory)});
         host->Balloon(line);
     } else {
@@ -479,7 +480,7 @@ void CCommDlg::HandleStatus(const QString& shown, const StatusHandling& h)
         return;
     }
     if (h.log)
-        CLogFile::WriteLog(shown);
+        AppLog().WriteLog(shown);
     host->StatusText(shown, FacIndex);
     if (h.tree != kTreeUnchanged)
         SetTreeCommState(*host, h.tree == 1);

@@ -1,6 +1,10 @@
 #include "core/common/AppDir.h"
 
-#include "core/common/ProgramFolder.h"
+#include "core/common/LogFile.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
 
 QString g_strAppDir;
 
@@ -11,14 +15,29 @@ bool InitAppDir()
     return ProgramFolder(g_strAppDir).Fill();
 }
 
+ProgramFolder AppFolder()
+{
+    return g_strAppDir.isEmpty() ? ProgramFolder::FromEnvironment() : ProgramFolder(g_strAppDir);
+}
+
 QString AppPath(QStringView relative)
 {
-    // Before InitAppDir the folder it would choose, never the file-system root.
-    const ProgramFolder folder = g_strAppDir.isEmpty() ? ProgramFolder::FromEnvironment() : ProgramFolder(g_strAppDir);
-    return folder.Path(relative);
+    return AppFolder().Path(relative);
 }
 
 QString ConfigIniPath()
 {
     return AppPath(u"Lang/config.ini");
+}
+
+CLogFile& AppLog()
+{
+    static std::mutex lock;
+    static std::map<QString, std::unique_ptr<CLogFile>> logs;
+    const ProgramFolder folder = AppFolder();
+    const std::lock_guard<std::mutex> guard(lock);
+    auto& log = logs[folder.Root()];
+    if (!log)
+        log = std::make_unique<CLogFile>(folder);
+    return *log;
 }

@@ -1,6 +1,6 @@
 #include "core/common/LogFile.h"
 
-#include "core/common/AppDir.h"
+#include "core/common/ProgramFolder.h"
 #include "core/common/UniqueFd.h"
 
 #include <QDateTime>
@@ -12,24 +12,19 @@
 
 using namespace Qt::StringLiterals;
 
-CLogFile g_LogFile;
-
-QString CLogFile::Path()
-{
-    return AppPath(u"Lang/SystemRecord.log");
-}
+CLogFile::CLogFile(const ProgramFolder& folder) : m_path(folder.Path(u"Lang/SystemRecord.log")) {}
 
 void CLogFile::WriteLog(const QString& text)
 {
     QString message = text;
     message.replace(u"\r\n"_s, u" "_s);
     const QString stamp = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    g_LogFile.Write((stamp + u' ' + message + u"\r\n"_s).toUtf8());
+    Write((stamp + u' ' + message + u"\r\n"_s).toUtf8());
 }
 
 void CLogFile::Write(const QByteArray& line)
 {
-    const QByteArray path = QFile::encodeName(Path());
+    const QByteArray path = QFile::encodeName(m_path);
     const std::lock_guard<std::mutex> guard(m_lock);
     // O_APPEND keeps a line whole at the end even when another program appends too.
     const UniqueFd fd(::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));

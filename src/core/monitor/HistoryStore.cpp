@@ -1,5 +1,6 @@
 #include "core/monitor/HistoryStore.h"
 
+#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/IntakeText.h"
@@ -264,6 +265,6 @@ void HistoryStore::LogRefused(Table table, int FacIndex, const QDateTime& time)
     const QString timeText = TimeText(time);
     qCWarning(lcIntake) << "history row of station" << FacIndex << "at" << timeText << "refused by" << where
                          << ":" << m_error;
-    CLogFile::WriteLog(LoadResString(MonitorIds::kStrHistoryRowFailed)
+    AppLog().WriteLog(LoadResString(MonitorIds::kStrHistoryRowFailed)
                            .arg(timeText, QString::number(FacIndex), where, m_error));
 }

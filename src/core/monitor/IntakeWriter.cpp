@@ -100,7 +100,7 @@ public:
         for (Slot& slot : m_slots) {
             const qint64 left = slot.rows ? slot.rows->Rows() + slot.batches->Rows() : 0;
             if (left > 0) {
-                CLogFile::WriteLog(LoadResString(MonitorIds::kStrKeptRowsLost)
+                AppLog().WriteLog(LoadResString(MonitorIds::kStrKeptRowsLost)
                                        .arg(QString::number(left), slot.description));
             }
             slot.history.reset();

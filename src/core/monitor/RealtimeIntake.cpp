@@ -106,7 +106,7 @@ void RealtimeIntake::StoreHistoryBatch(int FacIndex, const QList<COneData>& batc
     QStringList impossible;
     HistoryBatch rows = HistoryBatch::From(FacIndex, evaporation, batch, &impossible);
     for (const QString& timeText : impossible) {
-        CLogFile::WriteLog(LoadResString(MonitorIds::kStrHistoryRowFailed)
+        AppLog().WriteLog(LoadResString(MonitorIds::kStrHistoryRowFailed)
                                .arg(timeText, QString::number(FacIndex),
                                     m_local.description.isEmpty() ? u"-"_s : m_local.description, timeText));
     }
@@ -185,11 +185,11 @@ void RealtimeIntake::ReportStoreResult(Target& target, const IntakeWriter::Resul
     const QString where = target.description.isEmpty() ? u"-"_s : target.description;
     target.waiting = result.waiting;
     if (result.dropped > 0) {
-        CLogFile::WriteLog(LoadResString(MonitorIds::kStrKeptDropped).arg(where, QString::number(result.dropped)));
+        AppLog().WriteLog(LoadResString(MonitorIds::kStrKeptDropped).arg(where, QString::number(result.dropped)));
     }
     if (result.ok) {
         if (target.failing && result.recovered > 0)
-            CLogFile::WriteLog(LoadResString(MonitorIds::kStrStoreBack).arg(where, QString::number(result.recovered)));
+            AppLog().WriteLog(LoadResString(MonitorIds::kStrStoreBack).arg(where, QString::number(result.recovered)));
         target.failing = false;
         return;
     }
@@ -201,7 +201,7 @@ void RealtimeIntake::ReportStoreResult(Target& target, const IntakeWriter::Resul
     // Nothing is kept for a database that was never named: only the loss is told.
     const QString text = result.waiting > 0 ? LoadResString(MonitorIds::kStrStoreFailing).arg(where, error)
                                             : LoadResString(MonitorIds::kStrStoreFailed).arg(where, error);
-    CLogFile::WriteLog(text);
+    AppLog().WriteLog(text);
     m_status.SetStatusText(text);
 }
 

@@ -1,5 +1,6 @@
 #include "core/monitor/SmsService.h"
 
+#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -25,7 +26,7 @@ void LogGivenUp(unsigned id, QStringList numbers)
         return;
     const qsizetype count = numbers.size();
     numbers.removeDuplicates();
-    CLogFile::WriteLog(LoadResString(id).arg(QString::number(count), numbers.join(u", "_s)));
+    AppLog().WriteLog(LoadResString(id).arg(QString::number(count), numbers.join(u", "_s)));
 }
 
 } // namespace
@@ -107,7 +108,7 @@ void SmsService::SetSettings(const SmsSettings& settings)
     }
     for (const QString& number : settings.phones) {
         if (!number.isEmpty() && !IsValidPhoneNumber(number))
-            CLogFile::WriteLog(LoadResString(SmsIds::kStrBadNumber).replace(u"%s"_s, number));
+            AppLog().WriteLog(LoadResString(SmsIds::kStrBadNumber).replace(u"%s"_s, number));
     }
     QStringList numbers;
     for (const AlarmMessage& message : dropped)
@@ -231,7 +232,7 @@ bool SmsService::SendAlarmSms(const AlarmMessage& message)
         return false;
     }
     if (replaced) {
-        CLogFile::WriteLog(LoadResString(SmsIds::kStrSmsReplaced).replace(u"%s"_s, replaced->number));
+        AppLog().WriteLog(LoadResString(SmsIds::kStrSmsReplaced).replace(u"%s"_s, replaced->number));
         emit Finished(*replaced, false);
     }
     Wake(false);
@@ -380,7 +381,7 @@ void SmsService::Settle(const Job& job, Outcome outcome)
     }
     if (outcome == Outcome::Sent) {
         qCDebug(lcSms) << "alarm of station" << message.FacIndex << "sent to" << message.number;
-        CLogFile::WriteLog(LoadResString(SmsIds::kStrSmsSent).replace(u"%s"_s, message.number));
+        AppLog().WriteLog(LoadResString(SmsIds::kStrSmsSent).replace(u"%s"_s, message.number));
         emit Sent(message.number, true);
         emit Finished(message, true);
         return;
@@ -388,11 +389,11 @@ void SmsService::Settle(const Job& job, Outcome outcome)
     if (first) {
         qCWarning(lcSms) << "alarm of station" << message.FacIndex << "not sent to" << message.number;
         const unsigned id = outcome == Outcome::Closed ? SmsIds::kStrSmsWaitsForConnect : SmsIds::kStrSmsFailed;
-        CLogFile::WriteLog(LoadResString(id).replace(u"%s"_s, message.number));
+        AppLog().WriteLog(LoadResString(id).replace(u"%s"_s, message.number));
         emit Sent(message.number, false);
     }
     if (replaced)
-        CLogFile::WriteLog(LoadResString(SmsIds::kStrSmsReplaced).replace(u"%s"_s, message.number));
+        AppLog().WriteLog(LoadResString(SmsIds::kStrSmsReplaced).replace(u"%s"_s, message.number));
     if (dropped)
         LogGivenUp(SmsIds::kStrSmsDropped, {message.number});
     if (replaced || dropped)

@@ -6,6 +6,7 @@
 
 #include "core/acquisition/workmode/ClientModeThread.h"
 #include "core/acquisition/workmode/HostModeThread.h"
+#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -81,7 +82,7 @@ void ShellFrameState::ShowLocalFallback(bool fallback)
     }
     const QString why = LoadResString(kStrLocalFallbackWhy);
     // The log keeps it for whoever reads it later; a start logs it once.
-    CLogFile::WriteLog(why);
+    AppLog().WriteLog(why);
     m_status.SetFallbackStatus(LoadResString(kStrLocalFallback), why);
 }
 

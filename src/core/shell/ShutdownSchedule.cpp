@@ -1,6 +1,7 @@
 #include "core/shell/ShutdownSchedule.h"
 
 #include "core/common/IniFile.h"
+#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
@@ -89,7 +90,7 @@ void ShutdownSchedule::Tick(const QDateTime& now)
     const QDateTime latest = LatestSetTime(now, m_setTime);
     m_firedOn = latest.date();
     if (due == Due::Missed) {
-        CLogFile::WriteLog(LoadResString(HostIds::kStrShutdownSkipped)
+        AppLog().WriteLog(LoadResString(HostIds::kStrShutdownSkipped)
                                .arg(latest.toString(u"yyyy-MM-dd HH:mm:ss"_s), now.toString(u"yyyy-MM-dd HH:mm:ss"_s)));
         return;
     }

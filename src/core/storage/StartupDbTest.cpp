@@ -4,6 +4,7 @@
 #include "core/storage/DbConnection.h"
 #include "core/storage/StorageIds.h"
 
+#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
@@ -55,7 +56,7 @@ bool TestDataDbConnection()
             config.SetDbLocalFallback(false);
         return true;
     }
-    CLogFile::WriteLog(QString(failure).replace(u'\n', u' '));
+    AppLog().WriteLog(QString(failure).replace(u'\n', u' '));
     ShowMessage(failure, LoadResString(StorageIds::kStrDbConnectFailed), MB_ICONINFORMATION);
     config.SetDbType(0);
     config.SetDbMenuID(32805);

@@ -1,5 +1,6 @@
 #include "host/monitor/QtSoundService.h"
 
+#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/GuiThread.h"
 #include "core/common/ResStrings.h"
@@ -124,7 +125,7 @@ void QtSoundService::ReportUnplayable(const QString& why)
     if (m_reported)
         return;
     m_reported = true;
-    CLogFile::WriteLog(LoadResString(MonitorIds::kStrAlarmSoundLog).replace(u"%s"_s, why));
+    AppLog().WriteLog(LoadResString(MonitorIds::kStrAlarmSoundLog).replace(u"%s"_s, why));
 }
 
 bool QtSoundService::PlayLooped(const QString& path)

@@ -2,7 +2,7 @@
 #include "TestRegistry.h"
 #include "TempAppDir.h"
 
-#include "core/common/AppDir.h"
+#include "core/common/ProgramFolder.h"
 #include "core/common/LogFile.h"
 
 #include <QDir>
@@ -35,7 +35,7 @@ private slots:
     void restartRule_data();
     void restartRule();
     void missingLangFolder();
-    void pathFollowsProgramFolder();
+    void eachFolderItsOwnLog();
     void concurrentWriters();
 };
 
@@ -45,7 +45,9 @@ void TestLogFile::firstLineCreatesFile()
     QVERIFY(app.isValid());
     const QString path = app.filePath(u"Lang/SystemRecord.log");
     QVERIFY(!QFile::exists(path));
-    CLogFile::WriteLog(u"[站点 1] 下载历史数据"_s);
+    CLogFile log(app.folder());
+    QCOMPARE(log.Path(), path);
+    log.WriteLog(u"[站点 1] 下载历史数据"_s);
     const QByteArray bytes = ReadAll(path);
     const auto match = kLine.match(QString::fromUtf8(bytes));
     QVERIFY2(match.hasMatch(), bytes.constData());
@@ -71,7 +73,7 @@ void TestLogFile::lineBreaks()
     QFETCH(QString, message);
     QFETCH(QByteArray, written);
     TempAppDir app;
-    CLogFile::WriteLog(message);
+    app.log().WriteLog(message);
     const QByteArray bytes = ReadAll(app.filePath(u"Lang/SystemRecord.log"));
     QCOMPARE(bytes.mid(20), written + "\r\n");
 }
@@ -93,7 +95,7 @@ void TestLogFile::restartRule()
     TempAppDir app;
     const QString path = app.filePath(u"Lang/SystemRecord.log");
     QVERIFY(WriteFile(path, QByteArray(size, 'x')));
-    CLogFile::WriteLog(u"next"_s);
+    app.log().WriteLog(u"next"_s);
     const QByteArray bytes = ReadAll(path);
     const QByteArray line = "2000-01-01 00:00:00 next\r\n"_ba;
     if (emptied) {
@@ -109,24 +111,22 @@ void TestLogFile::restartRule()
 void TestLogFile::missingLangFolder()
 {
     QTemporaryDir dir;
-    const QString previous = g_strAppDir;
-    g_strAppDir = dir.path();
-    CLogFile::WriteLog(u"lost"_s);
-    g_strAppDir = previous;
+    CLogFile log{ProgramFolder(dir.path())};
+    log.WriteLog(u"lost"_s);
     QVERIFY(!QDir(dir.path()).exists(u"Lang"_s));
     QVERIFY(QDir(dir.path()).isEmpty());
 }
 
-void TestLogFile::pathFollowsProgramFolder()
+void TestLogFile::eachFolderItsOwnLog()
 {
     TempAppDir first;
-    CLogFile::WriteLog(u"one"_s);
+    first.log().WriteLog(u"one"_s);
     {
         TempAppDir second;
-        CLogFile::WriteLog(u"two"_s);
+        second.log().WriteLog(u"two"_s);
         QVERIFY(ReadAll(second.filePath(u"Lang/SystemRecord.log")).endsWith(" two\r\n"));
     }
-    CLogFile::WriteLog(u"three"_s);
+    first.log().WriteLog(u"three"_s);
     const QByteArray bytes = ReadAll(first.filePath(u"Lang/SystemRecord.log"));
     QVERIFY(bytes.contains(" one\r\n"));
     QVERIFY(bytes.contains(" three\r\n"));
@@ -142,9 +142,9 @@ void TestLogFile::concurrentWriters()
     const QString padding(400, u'=');
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t, &padding] {
+        threads.emplace_back([t, &padding, &app] {
             for (int i = 0; i < kLines; ++i)
-                CLogFile::WriteLog(u"T"_s + QString::number(t) + u" L"_s + QString::number(i) + u' ' + padding);
+                app.log().WriteLog(u"T"_s + QString::number(t) + u" L"_s + QString::number(i) + u' ' + padding);
         });
     }
     for (auto& thread : threads)

@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 #include "core/common/Session.h"
 
+#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/HistoryStore.h"
@@ -200,7 +201,7 @@ void TestHistoryStore::storesBatchPastARefusedRow()
              QStringList({u"2|2024-06-03 10:01:00|1|1|0|0|0|0|0|1"_s, u"2|2024-06-03 10:04:00|0|1|0|0|0|0|0|1"_s,
                           u"2|2024-06-03 10:05:00|0|1|0|0|0|0|0|1"_s}));
     // The refused row and the impossible date are logged.
-    const QString log = ReadFile(CLogFile::Path());
+    const QString log = ReadFile(AppLog().Path());
     QCOMPARE(log.count(u"History record 2024-06-03 10:04:00 of station 2"_s), 1);
     QCOMPARE(log.count(u"History record 2024-04-31 10:03:00 of station 2"_s), 1);
 
@@ -261,7 +262,7 @@ void TestHistoryStore::lockedFileHoldsTheDownloadNotTheLoop()
     QVERIFY(!storeStatus.isEmpty());
     const QString shown = m_frame->Status().StoreStatus();
     QVERIFY2(shown.contains(u"3 readings are waiting"_s), qPrintable(shown));
-    QCOMPARE(ReadFile(CLogFile::Path()).count(u"cannot store"_s), 1);
+    QCOMPARE(ReadFile(AppLog().Path()).count(u"cannot store"_s), 1);
     // The web copy is another file: it has the batches already.
     QCOMPARE(Rows(web, u"dHistory"_s, 1).size(), 3);
 
@@ -272,7 +273,7 @@ void TestHistoryStore::lockedFileHoldsTheDownloadNotTheLoop()
              QStringList({u"1|2024-06-03 10:01:00|1"_s, u"1|2024-06-03 10:02:00|3"_s, u"1|2024-06-03 10:03:00|5"_s}));
     QCOMPARE(Rows(web, u"dHistory"_s, 1).size(), 3);
     QTRY_VERIFY(m_frame->Status().StoreStatus().isEmpty());
-    QCOMPARE(ReadFile(CLogFile::Path()).count(u"stores again: 3 waiting readings were written"_s), 1);
+    QCOMPARE(ReadFile(AppLog().Path()).count(u"stores again: 3 waiting readings were written"_s), 1);
 }
 
 CORVANE_TEST(TestHistoryStore)

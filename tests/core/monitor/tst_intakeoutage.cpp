@@ -310,7 +310,7 @@ void TestIntakeOutage::lockedFileKeepsRealtimeRows()
     QTRY_COMPARE(CurrentRows(data).size(), 22);
     QCOMPARE(CurrentTimes(data), MinuteTimes(1, 22));
     QTRY_VERIFY(m_frame->Status().StoreStatus().isEmpty());
-    const QString log = ReadFile(CLogFile::Path());
+    const QString log = ReadFile(AppLog().Path());
     QCOMPARE(log.count(u"cannot store (database is locked)"_s), 1);
     QCOMPARE(log.count(u"stores again: 20 waiting readings were written"_s), 1);
 }
@@ -334,7 +334,7 @@ void TestIntakeOutage::boundDropsTheOldestAndSaysHowMany()
     QVERIFY2(CurrentRows(data).constFirst().startsWith(u"1|2024-05-17 08:08:00|"_s),
              qPrintable(CurrentRows(data).join(u'\n')));
     // A line per pass that dropped, with its count: 7 rows in all.
-    const QString log = ReadFile(CLogFile::Path());
+    const QString log = ReadFile(AppLog().Path());
     int dropped = 0;
     const QRegularExpression line(u"the oldest (\\d+) were dropped"_s);
     for (auto it = line.globalMatch(log); it.hasNext();)
@@ -499,7 +499,7 @@ void TestIntakeOutage::heldDataFileIsReplacedByARestore()
     QVERIFY(!FileStamp::Of(data.path)->SameFile(*before));
     QCOMPARE(CurrentTimes(data), MinuteTimes(1, 2));
     QCOMPARE(intake->WaitingRows(), 2);
-    QVERIFY(!ReadFile(CLogFile::Path()).contains(u"cannot store"_s));
+    QVERIFY(!ReadFile(AppLog().Path()).contains(u"cannot store"_s));
     intake->ReleaseDataDb();
     QTRY_COMPARE(CurrentTimes(data), MinuteTimes(1, 2) + MinuteTimes(9, 10));
     QTRY_COMPARE(intake->WaitingRows(), 0);

@@ -5,6 +5,7 @@
 #include "TestRegistry.h"
 #include "core/common/Session.h"
 
+#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/RealtimeIntake.h"
@@ -259,7 +260,7 @@ void TestRealtimeIntake::storingFailureIsReportedOncePerRun()
     QCOMPARE(status.size(), 1);
     QVERIFY2(status[0].startsWith(u"Database file "_s) && status[0].contains(u"cannot store"_s),
              qPrintable(status[0]));
-    const QString log = ReadFile(CLogFile::Path());
+    const QString log = ReadFile(AppLog().Path());
     QCOMPARE(log.count(u"cannot store"_s), 1);
     // Everything after the failing step still ran.
     QCOMPARE(CurrentRows(m_web).size(), 3);

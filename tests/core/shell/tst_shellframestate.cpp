@@ -5,6 +5,7 @@
 
 #include "core/acquisition/workmode/ClientModeThread.h"
 #include "core/acquisition/workmode/HostModeThread.h"
+#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -151,7 +152,7 @@ void TestShellFrameState::localFallbackIsShownAndLogged()
     const QString why = u"Readings are stored in the local database file, not on the database server"_s;
     QCOMPARE(hub.Status().FallbackDetail().startsWith(why), shown);
     QCOMPARE(pane.count(), shown ? 1 : 0);
-    QFile log(CLogFile::Path());
+    QFile log(AppLog().Path());
     QCOMPARE(log.open(QIODevice::ReadOnly) && log.readAll().contains(why.toUtf8()), shown);
     QCOMPARE(m_boxes->count(), 0);
 }

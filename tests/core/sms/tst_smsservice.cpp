@@ -7,6 +7,7 @@
 #include "core/common/Session.h"
 #include "core/monitor/SmsIds.h"
 
+#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -34,7 +35,7 @@ QString LibraryPath()
 
 QString ReadLog()
 {
-    QFile file(CLogFile::Path());
+    QFile file(AppLog().Path());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 

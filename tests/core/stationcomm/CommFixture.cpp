@@ -7,6 +7,7 @@
 #include "core/acquisition/CommDlg.h"
 #include "core/acquisition/StationComms.h"
 #include "core/acquisition/channels/CommBkpDlg.h"
+#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/FrameStatus.h"
@@ -191,7 +192,7 @@ bool CommFixture::RequestHistory(int FacIndex)
 
 QStringList CommFixture::LogLines() const
 {
-    QFile file(CLogFile::Path());
+    QFile file(AppLog().Path());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList out;

@@ -165,7 +165,7 @@ void TestStartupDbTest::serverThatCannotBeReached()
     QCOMPARE(config.DbServer(), u"127.0.0.1:"_s + QString::number(port));   // the rest stays
     // Remembered, so that every start on the local file says it stands in for the server.
     QVERIFY(config.DbLocalFallback());
-    QVERIFY(ReadFile(CLogFile::Path()).contains("will use the local default access database"));
+    QVERIFY(ReadFile(AppLog().Path()).contains("will use the local default access database"));
 }
 
 void TestStartupDbTest::goodServerWritesNothing()
@@ -217,7 +217,7 @@ void TestStartupDbTest::unreadablePasswordIsNeverSent()
     QCOMPARE(config.DbType(), 0);
     QCOMPARE(config.DbMenuID(), 32805);
     QVERIFY(config.DbLocalFallback());
-    QVERIFY(ReadFile(CLogFile::Path()).contains("cannot be read by this user on this computer"));
+    QVERIFY(ReadFile(AppLog().Path()).contains("cannot be read by this user on this computer"));
 }
 
 CORVANE_TEST(TestStartupDbTest)

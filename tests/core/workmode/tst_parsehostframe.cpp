@@ -7,6 +7,7 @@
 
 #include "core/acquisition/workmode/ClientModeThread.h"
 #include "TempAppDir.h"
+#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/IntakeText.h"
@@ -242,7 +243,7 @@ void TestParseHostFrame::randomBytesGiveNoRecord()
     QVERIFY(frame.stored.isEmpty());
     QVERIFY(frame.shown.isEmpty());
     QVERIFY(client.DroppedFrames() >= 10);
-    QFile log(CLogFile::Path());
+    QFile log(AppLog().Path());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains("malformed relay frames dropped: 10\r\n"));
 }

@@ -146,7 +146,7 @@ void TestAlarmSound::noAudioOutputIsLoggedOncePerRun()
     sound.PlayBuiltInLooped();
     QVERIFY(!sound.PlayLooped(wave));
     QVERIFY(!sound.IsPlaying());
-    QFile log(CLogFile::Path());
+    QFile log(AppLog().Path());
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString line = LoadResString(MonitorIds::kStrAlarmSoundLog).replace(u"%s"_s, LoadResString(MonitorIds::kStrNoAudioOutput));
     QCOMPARE(Count(QString::fromUtf8(log.readAll()), line), 1);
@@ -176,7 +176,7 @@ void TestAlarmSound::missingSoundModuleIsNoOutput()
     sound.PlayBuiltInLooped();
     QVERIFY(!sound.IsPlaying());
     QVERIFY(!sound.ModuleLoaded());
-    QFile log(CLogFile::Path());
+    QFile log(AppLog().Path());
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
     // One line, naming the module that is not there.

@@ -7,6 +7,7 @@
 
 #include "core/acquisition/channels/ChannelLog.h"
 #include "core/common/CommonHelpers.h"
+#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/acquisition/RecordIntake.h"
 
@@ -202,7 +203,7 @@ void ClientModeThread::Deliver(QByteArrayView body)
         while (mark * 10 <= m_droppedFrames)
             mark *= 10;
         if (mark == m_droppedFrames)
-            CLogFile::WriteLog(u"Work-mode client: malformed relay frames dropped: "_s + QString::number(m_droppedFrames));
+            AppLog().WriteLog(u"Work-mode client: malformed relay frames dropped: "_s + QString::number(m_droppedFrames));
         return;
     }
     // Station numbers are the host's; one this instance does not have is dropped.
