@@ -8,6 +8,10 @@
 
 #include "core/acquisition/workmode/ClientModeThread.h"
 #include "core/acquisition/workmode/RelayFrame.h"
+#include "core/common/LogFile.h"
+#include "core/common/ProgramFolder.h"
+
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstring>
@@ -20,9 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qsizetype chunk = data[0] == 0 ? 1 : data[0];
     const QByteArray bytes = Bytes(data + 1, size - 1);
 
+    // A folder without its Lang folder: the dropped-frame lines go nowhere.
+    static const QTemporaryDir folder;
+    static CLogFile log{ProgramFolder(folder.path())};
     FakeWorkModeFrame frame;
     frame.mode = 3;
-    ClientModeThread client(frame);
+    ClientModeThread client(frame, log);
     for (qsizetype pos = 0; pos < bytes.size(); pos += chunk) {
         const qsizetype n = std::min(chunk, bytes.size() - pos);
         const std::unique_ptr<char[]> exact(new char[static_cast<std::size_t>(n)]);

@@ -23,6 +23,7 @@ public:
     QString path() const { return m_dir.path(); }
     ProgramFolder folder() const { return ProgramFolder(m_dir.path()); }
     CLogFile& log() { return m_log; }
+    const CLogFile& log() const { return m_log; }
     // path() + "/" + relative
     QString filePath(QStringView relative) const;
 

@@ -10,8 +10,6 @@
 #include "core/acquisition/channels/CommTcpClientDlg.h"
 #include "core/acquisition/channels/CommTcpSvrDlg.h"
 #include "core/acquisition/params/ParamFrames.h"
-#include "core/common/AppDir.h"
-#include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/ChannelKind.h"
 
@@ -198,7 +196,7 @@ bool CCommDlg::RequestHistory(const tagCommRequest& request)
     driver->BuildHistoryRequest(bytes, FacAddress);
     const bool queued =
         SendCommand(request.requester, request.caption, bytes, driver->HistoryReplyLength(), request.type);
-    AppLog().WriteLog(u"["_s + name + u"] "_s + request.caption);
+    host->Log(u"["_s + name + u"] "_s + request.caption);
     return queued;
 }
 
@@ -360,7 +358,7 @@ void CCommDlg::OnHistoryReply(CommHost& host, const QByteArray& bytes, const CCm
     const QString text =
         DownloadText(AcquisitionIds::kStrDownloadHistory, status == ParseStatus::NoRecords ? AcquisitionIds::kStrDownloadFinished : AcquisitionIds::kStrCheckError, true);
     host.StatusText(text, FacIndex);
-    AppLog().WriteLog(text);
+    host.Log(text);
     host.Balloon(text);
 }
 
@@ -371,7 +369,7 @@ void CCommDlg::OnHistoryStored(QObject* requester, bool more)
         return;
     if (more) {
         const QString line = LoadResString(AcquisitionIds::kStrNextHistoryBatch).arg(name);
-        AppLog().WriteLog(line);
+        host->Log(line);
         RequestHistory({CmdType::History, requester, LoadResString(AcquisitionIds::kStrDownloadHistory)});
         host->Balloon(line);
     } else {
@@ -480,7 +478,7 @@ void CCommDlg::HandleStatus(const QString& shown, const StatusHandling& h)
         return;
     }
     if (h.log)
-        AppLog().WriteLog(shown);
+        host->Log(shown);
     host->StatusText(shown, FacIndex);
     if (h.tree != kTreeUnchanged)
         SetTreeCommState(*host, h.tree == 1);

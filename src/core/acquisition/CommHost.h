@@ -32,4 +32,6 @@ public:
     virtual void Balloon(const QString& text) = 0;
     // The station tree's online mark.
     virtual void CommState(int FacIndex, bool online) = 0;
+    // A line of the communication log.
+    virtual void Log(const QString& line) = 0;
 };

@@ -4,6 +4,7 @@
 #include "core/acquisition/RecordIntake.h"
 #include "core/acquisition/channels/CommBkpDlg.h"
 #include "core/common/GuiThread.h"
+#include "core/common/LogFile.h"
 #include "core/registry/FrameStatus.h"
 #include "core/registry/StationLookup.h"
 #include "core/registry/StationRecord.h"
@@ -29,11 +30,13 @@ bool CommSettingsDiffer(const CCommDlg& dlg, const CStationRecord& record)
 
 } // namespace
 
-StationComms::StationComms(StationLookup& lookup, FrameStatus& status, QObject* parent)
+StationComms::StationComms(StationLookup& lookup, FrameStatus& status, const ProgramFolder& folder, CLogFile& log,
+                           QObject* parent)
     : QObject(parent)
     , m_status(status)
+    , m_log(log)
     , m_deviceTypes(&lookup)
-    , m_ownSerial(std::make_unique<CCommBkpDlg>())
+    , m_ownSerial(std::make_unique<CCommBkpDlg>(folder))
     , m_serial(m_ownSerial.get())
 {
     m_commDlgs.reserve(1000);
@@ -175,4 +178,9 @@ void StationComms::Balloon(const QString& text)
 void StationComms::CommState(int FacIndex, bool online)
 {
     m_status.SetCommState(FacIndex, online);
+}
+
+void StationComms::Log(const QString& line)
+{
+    m_log.WriteLog(line);
 }

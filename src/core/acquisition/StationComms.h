@@ -13,6 +13,8 @@
 
 class CCommBkpDlg;
 class CCommDlg;
+class CLogFile;
+class ProgramFolder;
 class CStationRecord;
 class FrameStatus;
 class RecordIntake;
@@ -28,7 +30,10 @@ class StationComms : public QObject, public CommHost
     Q_OBJECT
 
 public:
-    StationComms(StationLookup& lookup, FrameStatus& status, QObject* parent = nullptr);
+    // The serial engine of its own reads the port devices of the folder's
+    // config.ini; the objects it makes log to `log`.
+    StationComms(StationLookup& lookup, FrameStatus& status, const ProgramFolder& folder, CLogFile& log,
+                 QObject* parent = nullptr);
     ~StationComms() override;
 
     CCommDlg* GetCommDlg(int FacIndex) const;
@@ -64,6 +69,7 @@ public:
     void StatusText(const QString& text, int FacIndex) override;
     void Balloon(const QString& text) override;
     void CommState(int FacIndex, bool online) override;
+    void Log(const QString& line) override;
 
 signals:
     // A real-time record of the current station, stamped with the PC clock.
@@ -76,6 +82,7 @@ private:
     static void Drop(CCommDlg* dlg);
 
     FrameStatus& m_status;
+    CLogFile& m_log;
     DeviceTypeSet m_deviceTypes;
     std::unique_ptr<CCommBkpDlg> m_ownSerial;
     CCommBkpDlg* m_serial;

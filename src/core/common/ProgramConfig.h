@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/IniFile.h"
+#include "core/common/ProgramFolder.h"
 
 #include <QString>
 
@@ -26,6 +27,7 @@ public:
 
     ProgramConfig();                      // ConfigIniPath() of the moment
     explicit ProgramConfig(QString path);
+    explicit ProgramConfig(const ProgramFolder& folder) : ProgramConfig(folder.ConfigIni()) {}
 
     const QString& path() const { return m_ini.path(); }
     bool ClearReadOnly() { return m_ini.ClearReadOnly(); }

@@ -2,6 +2,7 @@
 
 #include "core/acquisition/OneData.h"
 #include "core/acquisition/StationComms.h"
+#include "core/common/AppDir.h"
 #include "core/registry/FrameStatus.h"
 #include "core/registry/StationRegistry.h"
 #include "core/registry/StationStore.h"
@@ -97,6 +98,6 @@ signals:
 private:
     FrameStatus m_status;
     StationRegistry m_registry{m_status};
-    StationComms m_comms{m_registry, m_status};
+    StationComms m_comms{m_registry, m_status, AppFolder(), AppLog()};
     DataDbConfig m_dataDb;
 };

@@ -89,7 +89,7 @@ void ShellFrameState::ShowLocalFallback(bool fallback)
 void ShellFrameState::OnConnectServer()
 {
     if (!m_client)
-        m_client = std::make_unique<ClientModeThread>(*this);
+        m_client = std::make_unique<ClientModeThread>(*this, AppLog());
     if (!m_client->IsRunning())
         m_client->Start(m_ip, m_port);
 }
@@ -97,7 +97,7 @@ void ShellFrameState::OnConnectServer()
 void ShellFrameState::OnStartServer()
 {
     if (!m_host)
-        m_host = std::make_unique<HostModeThread>(*this);
+        m_host = std::make_unique<HostModeThread>(*this, AppFolder());
     if (!m_host->IsRunning())
         m_host->Start(m_port);
 }

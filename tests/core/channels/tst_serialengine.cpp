@@ -79,6 +79,7 @@ private:
     SimStation* m_sixteen = nullptr;  // type 2, address 2
     SimPtyLink* m_link = nullptr;
     QList<Arrival> m_arrivals;
+    TempAppDir m_app{TempAppDir::Contents::Empty};
     std::unique_ptr<CCommBkpDlg> m_engine;
     std::unique_ptr<ChannelRecorder> m_station;
 };
@@ -97,7 +98,7 @@ void TestSerialEngine::init()
         m_arrivals.append({frame, SlaveLine(), m_clock.elapsed()});
     });
 
-    m_engine = std::make_unique<CCommBkpDlg>();
+    m_engine = std::make_unique<CCommBkpDlg>(m_app.folder());
     const QString slave = m_link->SlavePath();
     m_engine->SetDeviceResolver([slave](int port) {
         return port == kPort ? slave : u"/nonexistent/corvane-tty"_s;
@@ -392,8 +393,8 @@ void TestSerialEngine::devicesComeFromTheConfiguration()
 {
     TempAppDir appDir;
     QVERIFY(appDir.isValid());
-    QVERIFY(ProgramConfig().SetSerialDevice(4, m_link->SlavePath()));
-    CCommBkpDlg engine;
+    QVERIFY(ProgramConfig(appDir.folder()).SetSerialDevice(4, m_link->SlavePath()));
+    CCommBkpDlg engine(appDir.folder());
     engine.OpenPort(4, 9600, 0, 8, 0);
     QVERIFY(engine.SendCommand(u"Poll"_s, kRealtime1, 13, 1, nullptr, m_station.get(), 4));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->Replies().size(), 1, kWaitMs);

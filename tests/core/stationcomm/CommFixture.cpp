@@ -7,7 +7,6 @@
 #include "core/acquisition/CommDlg.h"
 #include "core/acquisition/StationComms.h"
 #include "core/acquisition/channels/CommBkpDlg.h"
-#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/FrameStatus.h"
@@ -24,7 +23,7 @@ CommFixture::CommFixture(Setup setup)
     QDir(app.path()).mkpath(u"Lang"_s);
     Session::Set(Session::WithLanguage(1));
     sim = std::make_unique<StationSimulator>();
-    engine = std::make_unique<CCommBkpDlg>();
+    engine = std::make_unique<CCommBkpDlg>(app.folder());
     engine->SetDeviceResolver([this](int port) { return m_devices.value(port, u"/nonexistent/corvane-tty"_s); });
     timings.pauseMs = kPauseMs;
     timings.reconnectMs = 150;
@@ -38,7 +37,7 @@ CommFixture::CommFixture(Setup setup)
         comms = &frame->Comms();
     } else {
         ownStatus = std::make_unique<FrameStatus>();
-        ownComms = std::make_unique<StationComms>(lookup, *ownStatus);
+        ownComms = std::make_unique<StationComms>(lookup, *ownStatus, app.folder(), app.log());
         status = ownStatus.get();
         comms = ownComms.get();
         // The drivers' own texts reach the status line as the registry's do.
@@ -192,7 +191,7 @@ bool CommFixture::RequestHistory(int FacIndex)
 
 QStringList CommFixture::LogLines() const
 {
-    QFile file(AppLog().Path());
+    QFile file(app.log().Path());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList out;

@@ -60,6 +60,7 @@ public:
     void StatusText(const QString& text, int) override { texts.append(text); }
     void Balloon(const QString& text) override { balloons.append(text); }
     void CommState(int, bool) override {}
+    void Log(const QString&) override {}
 
     QList<int> realtime;
     QList<COneData> records;

@@ -7,7 +7,6 @@
 
 #include "core/acquisition/workmode/ClientModeThread.h"
 #include "TempAppDir.h"
-#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/IntakeText.h"
@@ -36,6 +35,7 @@ private slots:
 
 private:
     ScopedTimeZone m_zone{"UTC0"};
+    TempAppDir m_app{TempAppDir::Contents::Empty};
 };
 
 namespace {
@@ -118,7 +118,7 @@ void TestParseHostFrame::frames()
     QFETCH(QStringList, expected);
     FakeWorkModeFrame frame;
     frame.mode = 3;
-    ClientModeThread client(frame);
+    ClientModeThread client(frame, m_app.log());
     for (const QByteArray& block : std::as_const(blocks))
         client.ParseHostFrame(block);
     QStringList got;
@@ -137,7 +137,7 @@ void TestParseHostFrame::valuesKeepTheirElementsDecimals()
     // at the element's decimals, as on the host; never whole numbers.
     FakeWorkModeFrame frame;
     frame.decimals = {1, 1, 2, 0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    ClientModeThread client(frame);
+    ClientModeThread client(frame, m_app.log());
     client.ParseHostFrame("C|3,1700000000,-0.700,12.340,12.340,5.600,0.125|C");
     QCOMPARE(frame.stored.size(), 1);
     const COneData& record = frame.stored[0].record;
@@ -150,7 +150,7 @@ void TestParseHostFrame::valuesKeepTheirElementsDecimals()
     FakeWorkModeFrame unknown;
     unknown.stations = 10;
     unknown.decimalsKnown = false;
-    ClientModeThread other(unknown);
+    ClientModeThread other(unknown, m_app.log());
     other.ParseHostFrame("C|3,1700000000,-0.700,12.345|C");
     QCOMPARE(unknown.stored.size(), 1);
     QCOMPARE(IntakeText::StoredValueText(unknown.stored[0].record.value[1], unknown.stored[0].record.dots[1]),
@@ -160,7 +160,7 @@ void TestParseHostFrame::valuesKeepTheirElementsDecimals()
 void TestParseHostFrame::everyByteAlone()
 {
     FakeWorkModeFrame frame;
-    ClientModeThread client(frame);
+    ClientModeThread client(frame, m_app.log());
     const QByteArray stream = FullFrame("4,1700000000,3.500") + "xx" + FullFrame("6,1700000001,-1.000");
     for (char c : stream)
         client.ParseHostFrame(QByteArrayView(&c, 1));
@@ -173,7 +173,7 @@ void TestParseHostFrame::everyByteAlone()
 void TestParseHostFrame::endlessFrameStaysCapped()
 {
     FakeWorkModeFrame frame;
-    ClientModeThread client(frame);
+    ClientModeThread client(frame, m_app.log());
     client.ParseHostFrame("C|1,1700000000,");
     const QByteArray digits(1000, '7');
     for (int i = 0; i < 200; ++i) {
@@ -191,7 +191,7 @@ void TestParseHostFrame::deliveryAndStatus()
 {
     FakeWorkModeFrame frame;
     frame.current = 3;
-    ClientModeThread client(frame);
+    ClientModeThread client(frame, m_app.log());
     client.ParseHostFrame("C|3,1700000000,1.000|CC|5,1700000000,2.000|C");
 
     QCOMPARE(frame.shown.size(), 1);
@@ -212,7 +212,7 @@ void TestParseHostFrame::withoutIntake()
 {
     FakeWorkModeFrame frame;
     frame.hasIntake = false;
-    ClientModeThread client(frame);
+    ClientModeThread client(frame, m_app.log());
     client.ParseHostFrame("C|1,1700000000,1.000|C");
     QCOMPARE(frame.shown.size(), 1);
     QVERIFY(frame.stored.isEmpty());
@@ -225,7 +225,7 @@ void TestParseHostFrame::randomBytesGiveNoRecord()
     QVERIFY(app.isValid());
     FakeWorkModeFrame frame;
     frame.stations = 255;
-    ClientModeThread client(frame);
+    ClientModeThread client(frame, app.log());
     // Random bytes, and random bytes with the markers sown in more often than chance would.
     QRandomGenerator random(20241214);
     QByteArray block(5120, Qt::Uninitialized);
@@ -243,7 +243,7 @@ void TestParseHostFrame::randomBytesGiveNoRecord()
     QVERIFY(frame.stored.isEmpty());
     QVERIFY(frame.shown.isEmpty());
     QVERIFY(client.DroppedFrames() >= 10);
-    QFile log(AppLog().Path());
+    QFile log(app.log().Path());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains("malformed relay frames dropped: 10\r\n"));
 }

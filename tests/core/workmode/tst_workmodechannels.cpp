@@ -58,6 +58,8 @@ private slots:
 
 private:
     ScopedTimeZone m_zone{"CET-1CEST,M3.5.0,M10.5.0/3"};
+    // The folder of the tests that leave the settings as shipped.
+    TempAppDir m_app;
 };
 
 namespace {
@@ -124,16 +126,17 @@ QStringList BoxTexts(const RecordingMessageBox& boxes)
 
 struct ClientSide
 {
+    explicit ClientSide(CLogFile& log) : client(frame, log) { frame.mode = 3; }
     FakeWorkModeFrame frame;
-    ClientModeThread client{frame};
-    ClientSide() { frame.mode = 3; }
+    ClientModeThread client;
 };
 
 // A host listening on a free port.
 struct HostSide
 {
+    explicit HostSide(const ProgramFolder& folder) : host(std::make_unique<HostModeThread>(frame, folder)) {}
     FakeWorkModeFrame frame;
-    std::unique_ptr<HostModeThread> host = std::make_unique<HostModeThread>(frame);
+    std::unique_ptr<HostModeThread> host;
     int port = FreePort();
     bool started = host->Start(port);
 };
@@ -153,14 +156,14 @@ bool ConnectClient(ClientSide& side, const HostModeThread& host, int port)
 void TestWorkModeChannels::oneHostTwoClients()
 {
     RecordingMessageBox boxes;
-    HostSide hs;
+    HostSide hs{m_app.folder()};
     HostModeThread& host = *hs.host;
     QVERIFY(hs.started);
     QVERIFY(host.IsRunning());
     QCOMPARE(host.ListeningPort(), hs.port);
     QCOMPARE(BoxTexts(boxes), QStringList{LoadResString(AcquisitionIds::kStrHostStarted)});
 
-    ClientSide a, b;
+    ClientSide a{m_app.log()}, b{m_app.log()};
     QVERIFY(ConnectClient(a, host, hs.port));
     QVERIFY(ConnectClient(b, host, hs.port));
     QCOMPARE(host.Clients().size(), 2);
@@ -191,10 +194,10 @@ void TestWorkModeChannels::oneHostTwoClients()
 void TestWorkModeChannels::clientGoesAwayAndItsEntryIsReused()
 {
     RecordingMessageBox boxes;
-    HostSide hs;
+    HostSide hs{m_app.folder()};
     HostModeThread& host = *hs.host;
     QVERIFY(hs.started);
-    ClientSide a, b, c;
+    ClientSide a{m_app.log()}, b{m_app.log()}, c{m_app.log()};
     QVERIFY(ConnectClient(a, host, hs.port));
     QVERIFY(ConnectClient(b, host, hs.port));
 
@@ -219,7 +222,7 @@ void TestWorkModeChannels::clientGoesAwayAndItsEntryIsReused()
 void TestWorkModeChannels::stalledClientDoesNotHoldTheHost()
 {
     RecordingMessageBox boxes;
-    HostSide hs;
+    HostSide hs{m_app.folder()};
     HostModeThread& host = *hs.host;
     QVERIFY(hs.started);
     host.SetUnsentCap(64 * 1024);
@@ -237,7 +240,7 @@ void TestWorkModeChannels::stalledClientDoesNotHoldTheHost()
     QTRY_COMPARE(host.Clients().size(), 1);
     host.Clients()[0].socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, small);
 
-    ClientSide good;
+    ClientSide good{m_app.log()};
     QVERIFY(ConnectClient(good, host, hs.port));
 
     // Bulk without markers, which the reading client drops, fills the stalled
@@ -261,7 +264,7 @@ void TestWorkModeChannels::clientWithoutHostStartsAgainOnCommand()
 {
     RecordingMessageBox boxes;
     const int port = FreePort();
-    ClientSide side;
+    ClientSide side{m_app.log()};
     QVERIFY(side.client.Start(kLoopback, port));
     QVERIFY(side.client.IsRunning());
     QVERIFY(!side.client.Start(kLoopback, port));
@@ -275,7 +278,7 @@ void TestWorkModeChannels::clientWithoutHostStartsAgainOnCommand()
     QCOMPARE(BoxTexts(boxes), QStringList{failure});
 
     FakeWorkModeFrame hostFrame;
-    HostModeThread host(hostFrame);
+    HostModeThread host(hostFrame, m_app.folder());
     QVERIFY(host.Start(port));
     QVERIFY(ConnectClient(side, host, port));
     QCOMPARE(side.frame.statuses.last().text, LoadResString(AcquisitionIds::kStrClientConnected));
@@ -286,7 +289,7 @@ void TestWorkModeChannels::clientWithoutHostStartsAgainOnCommand()
 void TestWorkModeChannels::clientRefusesAPortOutOfRange()
 {
     RecordingMessageBox boxes;
-    ClientSide side;
+    ClientSide side{m_app.log()};
     QVERIFY(!side.client.Start(kLoopback, 0));
     QVERIFY(!side.client.IsRunning());
     const QString failure = side.frame.statuses.last().text;
@@ -297,10 +300,10 @@ void TestWorkModeChannels::clientRefusesAPortOutOfRange()
 void TestWorkModeChannels::hostStopsAndListensAgainOnANewPort()
 {
     RecordingMessageBox boxes;
-    HostSide hs;
+    HostSide hs{m_app.folder()};
     HostModeThread& host = *hs.host;
     QVERIFY(hs.started);
-    ClientSide early;
+    ClientSide early{m_app.log()};
     QVERIFY(ConnectClient(early, host, hs.port));
 
     boxes.clear();
@@ -311,7 +314,7 @@ void TestWorkModeChannels::hostStopsAndListensAgainOnANewPort()
     QVERIFY(BoxTexts(boxes)[0].startsWith(Head(AcquisitionIds::kStrHostWaitFailed)));
     QVERIFY(BoxTexts(boxes)[0].endsWith(LoadResString(AcquisitionIds::kStrRestartHostMode)));
 
-    ClientSide refused;
+    ClientSide refused{m_app.log()};
     QVERIFY(refused.client.Start(kLoopback, hs.port));
     QTRY_VERIFY(!refused.client.IsRunning());
     QVERIFY(refused.frame.statuses.last().text.startsWith(Head(AcquisitionIds::kStrClientConnectFailed)));
@@ -319,7 +322,7 @@ void TestWorkModeChannels::hostStopsAndListensAgainOnANewPort()
     const int newPort = FreePort();
     QVERIFY(host.Start(newPort));
     QCOMPARE(BoxTexts(boxes).last(), LoadResString(AcquisitionIds::kStrHostStarted));
-    ClientSide late;
+    ClientSide late{m_app.log()};
     QVERIFY(ConnectClient(late, host, newPort));
 
     // A client connected before the stop keeps receiving.
@@ -348,7 +351,7 @@ void TestWorkModeChannels::hostCannotListen()
     }
     RecordingMessageBox boxes;
     FakeWorkModeFrame hostFrame;
-    HostModeThread host(hostFrame);
+    HostModeThread host(hostFrame, m_app.folder());
     QVERIFY(!host.Start(port));
     QVERIFY(!host.IsRunning());
     QCOMPARE(hostFrame.statuses.size(), 1);
@@ -362,9 +365,9 @@ void TestWorkModeChannels::hostCannotListen()
 void TestWorkModeChannels::hostGoesAway()
 {
     RecordingMessageBox boxes;
-    HostSide hs;
+    HostSide hs{m_app.folder()};
     QVERIFY(hs.started);
-    ClientSide side;
+    ClientSide side{m_app.log()};
     QVERIFY(ConnectClient(side, *hs.host, hs.port));
     hs.host->ForwardRecordFrame(Sample(7), 2);
     QVERIFY(hs.host->Clients()[0].socket->flush());
@@ -378,9 +381,9 @@ void TestWorkModeChannels::hostGoesAway()
 void TestWorkModeChannels::clientStoppedByTheOperator()
 {
     RecordingMessageBox boxes;
-    HostSide hs;
+    HostSide hs{m_app.folder()};
     QVERIFY(hs.started);
-    ClientSide side;
+    ClientSide side{m_app.log()};
     QVERIFY(ConnectClient(side, *hs.host, hs.port));
     side.client.Stop();
     QVERIFY(!side.client.IsRunning());
@@ -392,10 +395,10 @@ void TestWorkModeChannels::clientStoppedByTheOperator()
 void TestWorkModeChannels::nothingSentOutsideHostMode()
 {
     RecordingMessageBox boxes;
-    HostSide hs;
+    HostSide hs{m_app.folder()};
     HostModeThread& host = *hs.host;
     QVERIFY(hs.started);
-    ClientSide side;
+    ClientSide side{m_app.log()};
     QVERIFY(ConnectClient(side, host, hs.port));
 
     hs.frame.mode = 1;
@@ -418,13 +421,13 @@ void TestWorkModeChannels::hostServesAtMostItsClients()
 {
     TempAppDir app;
     QVERIFY(app.isValid());
-    QVERIFY(ProgramConfig().SetWorkModeMaxClients(2));
+    QVERIFY(ProgramConfig(app.folder()).SetWorkModeMaxClients(2));
     RecordingMessageBox boxes;
-    HostSide hs;
+    HostSide hs{app.folder()};
     HostModeThread& host = *hs.host;
     QVERIFY(hs.started);
     QCOMPARE(host.MaxClients(), 2);
-    ClientSide a, b;
+    ClientSide a{app.log()}, b{app.log()};
     QVERIFY(ConnectClient(a, host, hs.port));
     QVERIFY(ConnectClient(b, host, hs.port));
 
@@ -443,7 +446,7 @@ void TestWorkModeChannels::hostServesAtMostItsClients()
     // A place that frees up is taken by the next one.
     a.client.Stop();
     QTRY_COMPARE(ActiveClients(host), 1);
-    ClientSide c;
+    ClientSide c{app.log()};
     QVERIFY(ConnectClient(c, host, hs.port));
     host.ForwardRecordFrame(Sample(3), 4);
     QTRY_COMPARE(c.frame.stored.size(), 1);
@@ -453,7 +456,7 @@ void TestWorkModeChannels::hostServesAtMostItsClients()
 void TestWorkModeChannels::hostOutOfDescriptorsDoesNotSpin()
 {
     RecordingMessageBox boxes;
-    HostSide hs;
+    HostSide hs{m_app.folder()};
     QVERIFY(hs.started);
     const int client = ::socket(AF_INET, SOCK_STREAM, 0);
     QVERIFY(client >= 0);
@@ -519,14 +522,14 @@ void TestWorkModeChannels::hostLimitsClientsPerAddress()
 {
     TempAppDir app;
     QVERIFY(app.isValid());
-    QVERIFY(ProgramConfig().SetWorkModeMaxPerAddress(2));
+    QVERIFY(ProgramConfig(app.folder()).SetWorkModeMaxPerAddress(2));
     RecordingMessageBox boxes;
-    HostSide hs;
+    HostSide hs{app.folder()};
     HostModeThread& host = *hs.host;
     QVERIFY(hs.started);
     QCOMPARE(host.MaxClients(), 64);
     QCOMPARE(host.MaxPerAddress(), 2);
-    ClientSide a, b;
+    ClientSide a{app.log()}, b{app.log()};
     QVERIFY(ConnectClient(a, host, hs.port));
     QVERIFY(ConnectClient(b, host, hs.port));
 
@@ -548,9 +551,9 @@ void TestWorkModeChannels::fullHostDropsTheQuietestClient()
 {
     TempAppDir app;
     QVERIFY(app.isValid());
-    QVERIFY(ProgramConfig().SetWorkModeMaxClients(2));
+    QVERIFY(ProgramConfig(app.folder()).SetWorkModeMaxClients(2));
     RecordingMessageBox boxes;
-    HostSide hs;
+    HostSide hs{app.folder()};
     HostModeThread& host = *hs.host;
     QVERIFY(hs.started);
     constexpr int kIdleMs = 400;
@@ -560,19 +563,19 @@ void TestWorkModeChannels::fullHostDropsTheQuietestClient()
     const auto idle = ConnectFrom(kLoopback, hs.port);
     QVERIFY(idle);
     QTRY_COMPARE(ActiveClients(host), 1);
-    ClientSide genuine;
+    ClientSide genuine{app.log()};
     genuine.client.SetKeepAliveMs(kIdleMs / 4);
     QVERIFY(ConnectClient(genuine, host, hs.port));
 
     // While both spoke within the idle time, a newcomer finds no place.
-    ClientSide early;
+    ClientSide early{app.log()};
     QVERIFY(early.client.Start(kLoopback, hs.port));
     QTRY_COMPARE(host.RefusedClients(), 1);
     QTRY_VERIFY(!early.client.IsRunning());
 
     // Once the idle one has been quiet long enough, the next newcomer takes its place.
     QTest::qWait(kIdleMs + 100);
-    ClientSide late;
+    ClientSide late{app.log()};
     QVERIFY(late.client.Start(kLoopback, hs.port));
     QTRY_COMPARE(host.DroppedIdleClients(), 1);
     QTRY_VERIFY(late.client.IsConnected());
@@ -611,10 +614,10 @@ void TestWorkModeChannels::hostBindAndAllow()
     QFETCH(bool, served);
     TempAppDir app;
     QVERIFY(app.isValid());
-    QVERIFY(ProgramConfig().SetWorkModeBind(bind));
-    QVERIFY(ProgramConfig().SetWorkModeAllow(allow));
+    QVERIFY(ProgramConfig(app.folder()).SetWorkModeBind(bind));
+    QVERIFY(ProgramConfig(app.folder()).SetWorkModeAllow(allow));
     RecordingMessageBox boxes;
-    HostSide hs;
+    HostSide hs{app.folder()};
     QCOMPARE(hs.started, listens);
     if (!listens) {
         QVERIFY(BoxTexts(boxes).last().startsWith(Head(AcquisitionIds::kStrHostBindFailed)));

@@ -4,20 +4,9 @@
 #include "core/acquisition/CmdHeaderData.h"
 #include "core/common/ProgramConfig.h"
 
-
-namespace {
-
-// Read at every command, so a changed [Serial] entry counts from the next one.
-QString ConfiguredDevice(int port)
-{
-    return ProgramConfig().SerialDevice(port);
-}
-
-} // namespace
-
-CCommBkpDlg::CCommBkpDlg(QObject* parent)
+CCommBkpDlg::CCommBkpDlg(const ProgramFolder& folder, QObject* parent)
     : QObject(parent)
-    , m_resolve(ConfiguredDevice)
+    , m_resolve([config = folder.ConfigIni()](int port) { return ProgramConfig(config).SerialDevice(port); })
 {
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class ProgramFolder;
 class SerialPortChannel;
 
 // The serial engine: one for the whole program, serving COM1 ... COM32. Every
@@ -29,7 +30,9 @@ public:
     using DeviceResolver = std::function<QString(int port)>;
 
     // The resolver defaults to config.ini [Serial] COMn.
-    explicit CCommBkpDlg(QObject* parent = nullptr);
+    // Ports map to the devices of the folder's config.ini [Serial], read at
+    // every command so that a changed entry counts from the next one.
+    explicit CCommBkpDlg(const ProgramFolder& folder, QObject* parent = nullptr);
     ~CCommBkpDlg() override;
 
     void SetDeviceResolver(DeviceResolver resolver);

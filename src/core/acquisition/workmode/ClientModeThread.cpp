@@ -7,7 +7,6 @@
 
 #include "core/acquisition/channels/ChannelLog.h"
 #include "core/common/CommonHelpers.h"
-#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/acquisition/RecordIntake.h"
 
@@ -25,9 +24,10 @@ constexpr qint64 kReceiveChunk = 5120;
 
 } // namespace
 
-ClientModeThread::ClientModeThread(WorkModeFrame& frame, QObject* parent)
+ClientModeThread::ClientModeThread(WorkModeFrame& frame, CLogFile& log, QObject* parent)
     : QObject(parent)
     , m_frame(frame)
+    , m_log(log)
 {
     // A host that is full drops the client that has been quiet longest for a
     // newcomer; a line end now and then shows this one is still there. A host
@@ -203,7 +203,7 @@ void ClientModeThread::Deliver(QByteArrayView body)
         while (mark * 10 <= m_droppedFrames)
             mark *= 10;
         if (mark == m_droppedFrames)
-            AppLog().WriteLog(u"Work-mode client: malformed relay frames dropped: "_s + QString::number(m_droppedFrames));
+            m_log.WriteLog(u"Work-mode client: malformed relay frames dropped: "_s + QString::number(m_droppedFrames));
         return;
     }
     // Station numbers are the host's; one this instance does not have is dropped.

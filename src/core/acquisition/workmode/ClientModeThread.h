@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
+class CLogFile;
 class QTcpSocket;
 class WorkModeFrame;
 
@@ -22,7 +23,7 @@ public:
     // is at most about 5 KiB even with every value at the limit of a double.
     static constexpr qsizetype kReceiveCap = 8 * 1024;
 
-    explicit ClientModeThread(WorkModeFrame& frame, QObject* parent = nullptr);
+    ClientModeThread(WorkModeFrame& frame, CLogFile& log, QObject* parent = nullptr);
     ~ClientModeThread() override;
 
     // Starts connecting (status of station 1 tells how it goes). False, and
@@ -56,6 +57,7 @@ private:
     void Deliver(QByteArrayView body);
 
     WorkModeFrame& m_frame;
+    CLogFile& m_log;
     QTcpSocket* m_socket = nullptr;
     QByteArray m_accum;
     qint64 m_droppedFrames = 0;

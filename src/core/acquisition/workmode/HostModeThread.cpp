@@ -49,9 +49,10 @@ QHostAddress Plain(const QHostAddress& address)
 
 } // namespace
 
-HostModeThread::HostModeThread(WorkModeFrame& frame, QObject* parent)
+HostModeThread::HostModeThread(WorkModeFrame& frame, const ProgramFolder& folder, QObject* parent)
     : QObject(parent)
     , m_frame(frame)
+    , m_folder(folder)
     , m_server(new QTcpServer(this))
 {
     m_clock.start();
@@ -68,7 +69,7 @@ bool HostModeThread::Start(int port)
 {
     if (m_bHostRunning)
         return true;
-    const ProgramConfig config;
+    const ProgramConfig config(m_folder);
     m_maxClients = config.WorkModeMaxClients();
     m_maxPerAddress = config.WorkModeMaxPerAddress();
     ReadAllowList(config.WorkModeAllow());

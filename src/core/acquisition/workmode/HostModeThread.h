@@ -46,7 +46,8 @@ public:
     // Unsent bytes a client may hold before it counts as gone.
     static constexpr qint64 kDefaultUnsentCap = 1024 * 1024;
 
-    explicit HostModeThread(WorkModeFrame& frame, QObject* parent = nullptr);
+    // Start reads the limits of the folder's config.ini [WorkMode].
+    HostModeThread(WorkModeFrame& frame, const ProgramFolder& folder, QObject* parent = nullptr);
     ~HostModeThread() override;
 
     // Listens on [WorkMode] bind (every local IPv4 address when empty); says
@@ -100,6 +101,7 @@ private:
     void ReadAllowList(const QString& text);
 
     WorkModeFrame& m_frame;
+    const ProgramFolder m_folder;
     QTcpServer* m_server;
     QList<tagClientSocketPrm> m_clients;
     qint64 m_unsentCap = kDefaultUnsentCap;
