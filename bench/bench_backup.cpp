@@ -8,7 +8,6 @@
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 
-#include "core/common/AppDir.h"
 #include "core/storage/DataTableWriter.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/backup/BackupFiles.h"
@@ -47,9 +46,10 @@ struct Seeded
     {
         EnsureApp();
         app = std::make_unique<TempAppDir>();
-        sources.station = DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/ele.db"));
-        sources.data = engine == DbEngine::Sqlite ? DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db"))
-                                                  : dbs.CreatePostgres();
+        sources.station = DbConnectionSettings::SqliteFile(app->filePath(u"Data/Access/ele.db"));
+        sources.data = engine == DbEngine::Sqlite
+                           ? DbConnectionSettings::SqliteFile(app->filePath(u"Data/Access/dat.db"))
+                           : dbs.CreatePostgres();
         DbConnection station, data;
         if (!station.Open(sources.station, u"seed", DbKind::Station) || !data.Open(sources.data, u"seed", DbKind::Data))
             return;
@@ -99,12 +99,12 @@ void BM_Backup(benchmark::State& state)
     for (auto _ : state) {
         const QString name = QStringLiteral("bench%1").arg(++n);
         QString error;
-        if (!DatabaseBackup::BackupThread(name, seeded.sources, &error)) {
+        if (!DatabaseBackup::BackupThread(seeded.app->folder(), name, seeded.sources, &error)) {
             state.SkipWithError(error.toUtf8().constData());
             return;
         }
         state.PauseTiming();
-        BackupFiles::Remove(name);
+        BackupFiles::Remove(seeded.app->folder(), name);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -117,12 +117,14 @@ void BM_Restore(benchmark::State& state)
         return;
     Seeded seeded(engine);
     QString error;
-    if (!seeded.ok || !DatabaseBackup::BackupThread(QStringLiteral("bench"), seeded.sources, &error)) {
+    if (!seeded.ok
+        || !DatabaseBackup::BackupThread(seeded.app->folder(), QStringLiteral("bench"), seeded.sources, &error)) {
         state.SkipWithError("seeding or backup failed");
         return;
     }
     for (auto _ : state) {
-        if (!DatabaseBackup::RestoreThread(QStringLiteral("bench"), DatabaseBackup::Overwrite, seeded.sources, &error)) {
+        if (!DatabaseBackup::RestoreThread(seeded.app->folder(), QStringLiteral("bench"), DatabaseBackup::Overwrite,
+                                           seeded.sources, &error)) {
             state.SkipWithError(error.toUtf8().constData());
             return;
         }
@@ -154,7 +156,8 @@ void BM_BackupBaselineFileCopy(benchmark::State& state)
         checkpoint.Open(seeded.sources.data, u"checkpoint", DbKind::None);
         checkpoint.Exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
-    TimeFileCopies(state, seeded.sources.data.path, BackupFiles::Folder() + QStringLiteral("/copy.db"));
+    TimeFileCopies(state, seeded.sources.data.path,
+                   BackupFiles::Folder(seeded.app->folder()) + QStringLiteral("/copy.db"));
 }
 
 // Restore baseline: a plain copy of the backup file (1,000,000 rows) into the
@@ -163,11 +166,12 @@ void BM_RestoreBaselineFileCopy(benchmark::State& state)
 {
     Seeded seeded(DbEngine::Sqlite);
     QString error;
-    if (!seeded.ok || !DatabaseBackup::BackupThread(QStringLiteral("bench"), seeded.sources, &error)) {
+    if (!seeded.ok
+        || !DatabaseBackup::BackupThread(seeded.app->folder(), QStringLiteral("bench"), seeded.sources, &error)) {
         state.SkipWithError("seeding or backup failed");
         return;
     }
-    TimeFileCopies(state, BackupFiles::FilePath(QStringLiteral("bench")),
+    TimeFileCopies(state, BackupFiles::FilePath(seeded.app->folder(), QStringLiteral("bench")),
                    seeded.sources.data.path + QStringLiteral(".restored"));
 }
 

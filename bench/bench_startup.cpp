@@ -258,10 +258,10 @@ bool PrepareAutoLogin(ShellFixture& fixture)
 {
     if (!fixture.isValid() || !fixture.WriteStations(LargeNetwork()))
         return false;
-    const ProgramConfig config;
+    const ProgramConfig config(fixture.app().folder());
     DbConnection data;
-    if (!data.Open(DbConnectionSettings::DataDb(config.DbType(), config.DbServer(), config.DbDatabase(),
-                                                config.DbUid(), config.DbPwd()),
+    if (!data.Open(DbConnectionSettings::DataDb(fixture.app().folder(), config.DbType(), config.DbServer(),
+                                                config.DbDatabase(), config.DbUid(), config.DbPwd()),
                    u"bench", DbKind::Data))
         return false;
     data.Close();
@@ -270,7 +270,7 @@ bool PrepareAutoLogin(ShellFixture& fixture)
     admin.perm = 0;
     admin.checkPwd = 1;
     admin.checkAuto = 1;
-    return fixture.WriteUsers({admin}) && ProgramConfig().SetLoginUser(u"admin"_s);
+    return fixture.WriteUsers({admin}) && ProgramConfig(fixture.app().folder()).SetLoginUser(u"admin"_s);
 }
 
 // A program folder as a day's use leaves it: files written seconds ago are

@@ -1,5 +1,6 @@
 #include "core/shell/DataDbConfig.h"
 
+#include "core/common/AppDir.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/storage/DbConnection.h"
@@ -24,8 +25,8 @@ void DataDbConfig::Set(int dbType, const QString& server, const QString& databas
 
 DbConnectionSettings DataDbConfig::Settings() const
 {
-    return DbConnectionSettings::DataDb(m_nDbType, m_strDbServer, m_strDbName, m_strDbUid, m_strDbPwd)
-        .WithConfigTls();
+    return DbConnectionSettings::DataDb(AppFolder(), m_nDbType, m_strDbServer, m_strDbName, m_strDbUid, m_strDbPwd)
+        .WithConfigTls(ProgramConfig(AppFolder()));
 }
 
 bool DataDbConfig::Open(DbConnection& conn, QStringView role) const

@@ -1,5 +1,6 @@
 #include "core/shell/DbSettings.h"
 
+#include "core/common/AppDir.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/shell/WorkModeSettings.h"
@@ -122,7 +123,7 @@ void WriteRunningDbType(int runningDbType)
 DbConnectionSettings ServerSettings(const Fields& fields)
 {
     return DbConnectionSettings::Postgres(fields.server, fields.database, fields.user, fields.password)
-        .WithConfigTls();
+        .WithConfigTls(ProgramConfig(AppFolder()));
 }
 
 bool ProtectTypedPassword()

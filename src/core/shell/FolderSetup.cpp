@@ -34,7 +34,7 @@ bool PrepareProgramFolder(QString* errors, bool keepOpen, QStringList* damaged)
     // An empty file is a new database too (one put in place of a damaged one).
     const bool newUserDb = QFileInfo(userDb.path).size() == 0;
     std::vector<std::unique_ptr<DbConnection>> opened;
-    bool ok = ProgramDatabases::Init(errors, newFolder, keepOpen ? &opened : nullptr);
+    bool ok = ProgramDatabases::Init(AppFolder(), errors, newFolder, keepOpen ? &opened : nullptr);
     for (auto& conn : opened)
         DbConnection::Keep(std::move(conn));
     if (QFile::exists(userDb.path) && !IsUnreadableDatabase(userDb.path)) {

@@ -1,8 +1,8 @@
 #include "core/storage/DbConnectionSettings.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/NumberText.h"
 #include "core/common/ProgramConfig.h"
+#include "core/common/ProgramFolder.h"
 #include "core/common/ResStrings.h"
 #include "core/storage/StorageIds.h"
 
@@ -46,19 +46,18 @@ DbConnectionSettings DbConnectionSettings::Postgres(const QString& server, const
     return s;
 }
 
-DbConnectionSettings DbConnectionSettings::DataDb(int dbType, const QString& server,
+DbConnectionSettings DbConnectionSettings::DataDb(const ProgramFolder& folder, int dbType, const QString& server,
                                                   const QString& database, const QString& user,
                                                   const QString& password)
 {
     if (dbType == 1)
         return Postgres(server, database, user, password);
-    return SqliteFile(AppPath(u"Data/Access/dat.db"));
+    return SqliteFile(folder.Path(u"Data/Access/dat.db"));
 }
 
-DbConnectionSettings& DbConnectionSettings::WithConfigTls()
+DbConnectionSettings& DbConnectionSettings::WithConfigTls(const ProgramConfig& config)
 {
     if (engine == DbEngine::Postgres) {
-        const ProgramConfig config;
         sslMode = config.DbSslMode().trimmed();
         sslRootCert = config.DbSslRootCert().trimmed();
     }

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class ProgramConfig;
+class ProgramFolder;
+
 enum class DbEngine { Sqlite, Postgres };
 
 // Where one database lives: a SQLite file, or a database on a PostgreSQL server.
@@ -28,11 +31,11 @@ struct DbConnectionSettings
                                          const QString& user, const QString& password);
     // The data database that config.ini [DB] chooses: dbtype 1 the server, every other
     // value the local file Data/Access/dat.db of the program folder.
-    static DbConnectionSettings DataDb(int dbType, const QString& server, const QString& database,
-                                       const QString& user, const QString& password);
+    static DbConnectionSettings DataDb(const ProgramFolder& folder, int dbType, const QString& server,
+                                       const QString& database, const QString& user, const QString& password);
 
     // Takes the TLS settings of config.ini [DB] (a server connection only).
-    DbConnectionSettings& WithConfigTls();
+    DbConnectionSettings& WithConfigTls(const ProgramConfig& config);
 
     // The connection options of the TLS settings for the server driver
     // ("sslmode=...;sslrootcert='...'"); empty with error set when a value

@@ -2,7 +2,7 @@
 
 #include "core/storage/DbConnection.h"
 
-#include "core/common/AppDir.h"
+#include "core/common/ProgramFolder.h"
 
 #include <QFile>
 #include <QList>
@@ -34,9 +34,9 @@ const QList<Database>& Databases()
 }
 
 // Opens (creating it when missing) and gives it its tables; the error line when that fails.
-QString Check(const Database& db, bool newFolder, std::unique_ptr<DbConnection>& conn)
+QString Check(const ProgramFolder& folder, const Database& db, bool newFolder, std::unique_ptr<DbConnection>& conn)
 {
-    const QString path = AppPath(db.file);
+    const QString path = folder.Path(db.file);
     if (db.kind == DbKind::Data && !newFolder && !QFile::exists(path))
         return QString();
     conn = std::make_unique<DbConnection>();
@@ -59,7 +59,8 @@ QStringList Files()
     return out;
 }
 
-bool Init(QString* errors, bool newFolder, std::vector<std::unique_ptr<DbConnection>>* kept)
+bool Init(const ProgramFolder& folder, QString* errors, bool newFolder,
+          std::vector<std::unique_ptr<DbConnection>>* kept)
 {
     const QList<Database>& list = Databases();
     std::vector<QString> failures(size_t(list.size()));
@@ -74,14 +75,14 @@ bool Init(QString* errors, bool newFolder, std::vector<std::unique_ptr<DbConnect
                 for (qsizetype i = 0; i < list.size(); ++i) {
                     if (!list[i].openedAtStart) {
                         std::unique_ptr<DbConnection> conn;
-                        failures[size_t(i)] = Check(list[i], newFolder, conn);
+                        failures[size_t(i)] = Check(folder, list[i], newFolder, conn);
                     }
                 }
             });
         }
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (!kept || list[i].openedAtStart)
-                failures[size_t(i)] = Check(list[i], newFolder, opened[size_t(i)]);
+                failures[size_t(i)] = Check(folder, list[i], newFolder, opened[size_t(i)]);
         }
         aside.waitForFinished();
     }

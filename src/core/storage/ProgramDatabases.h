@@ -7,8 +7,9 @@
 #include <vector>
 
 class DbConnection;
+class ProgramFolder;
 
-// The SQLite databases of the program folder. At start-up, right after the folder
+// The SQLite databases of a program folder. At start-up, right after the folder
 // itself, every one gets the tables it lacks. A new program folder gets every
 // database, empty; in a folder that was there before, a missing data database
 // stays missing, so that the start-up test of the data database reports it.
@@ -21,7 +22,7 @@ QStringList Files();
 // with its path) then tells which and why. With `kept` the open connections
 // of the files the start opens again are handed over there instead of being
 // closed; the others are checked on a thread of their own meanwhile.
-bool Init(QString* errors = nullptr, bool newFolder = true,
+bool Init(const ProgramFolder& folder, QString* errors = nullptr, bool newFolder = true,
           std::vector<std::unique_ptr<DbConnection>>* kept = nullptr);
 
 } // namespace ProgramDatabases

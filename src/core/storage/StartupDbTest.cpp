@@ -4,10 +4,10 @@
 #include "core/storage/DbConnection.h"
 #include "core/storage/StorageIds.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
+#include "core/common/ProgramFolder.h"
 #include "core/common/ResStrings.h"
 
 #include <QDateTime>
@@ -43,12 +43,13 @@ QString OpenFailure(const ProgramConfig& config, const DbConnectionSettings& set
 
 } // namespace
 
-bool TestDataDbConnection()
+bool TestDataDbConnection(const ProgramFolder& folder, CLogFile& log)
 {
-    ProgramConfig config;
-    const int dbType = config.DbType();
-    const DbConnectionSettings settings = DbConnectionSettings::DataDb(
-        dbType, config.DbServer(), config.DbDatabase(), config.DbUid(), config.DbPwd()).WithConfigTls();
+    ProgramConfig config(folder);
+    const DbConnectionSettings settings =
+        DbConnectionSettings::DataDb(folder, config.DbType(), config.DbServer(), config.DbDatabase(), config.DbUid(),
+                                     config.DbPwd())
+            .WithConfigTls(config);
     const bool server = settings.engine == DbEngine::Postgres;
     const QString failure = OpenFailure(config, settings);
     if (failure.isEmpty()) {
@@ -56,7 +57,7 @@ bool TestDataDbConnection()
             config.SetDbLocalFallback(false);
         return true;
     }
-    AppLog().WriteLog(QString(failure).replace(u'\n', u' '));
+    log.WriteLog(QString(failure).replace(u'\n', u' '));
     ShowMessage(failure, LoadResString(StorageIds::kStrDbConnectFailed), MB_ICONINFORMATION);
     config.SetDbType(0);
     config.SetDbMenuID(32805);
@@ -68,18 +69,18 @@ bool TestDataDbConnection()
 namespace {
 
 // The local data file, when config.ini chooses it.
-QString LocalDataFile()
+QString LocalDataFile(const ProgramFolder& folder)
 {
-    const ProgramConfig config;
-    const DbConnectionSettings settings = DbConnectionSettings::DataDb(config.DbType(), {}, {}, {}, {});
+    const DbConnectionSettings settings =
+        DbConnectionSettings::DataDb(folder, ProgramConfig(folder).DbType(), {}, {}, {}, {});
     return settings.engine == DbEngine::Sqlite ? settings.path : QString();
 }
 
 } // namespace
 
-bool DataFileRewriteDue()
+bool DataFileRewriteDue(const ProgramFolder& folder)
 {
-    const QString path = LocalDataFile();
+    const QString path = LocalDataFile(folder);
     if (path.isEmpty())
         return false;
     DataFileRewrite::Recover(path);
@@ -88,10 +89,10 @@ bool DataFileRewriteDue()
     return DataFileRewrite::Needed(path, DataFileRewrite::Check::Shape);
 }
 
-void RewriteOldDataFile(const std::function<void(qint64 done, qint64 total)>& progress,
+void RewriteOldDataFile(const ProgramFolder& folder, const std::function<void(qint64 done, qint64 total)>& progress,
                         std::optional<qint64> freeBytes)
 {
-    const QString path = LocalDataFile();
+    const QString path = LocalDataFile(folder);
     if (path.isEmpty())
         return;
     DataFileRewrite::Options options;

@@ -1,6 +1,9 @@
 #pragma once
 
-// The start-up test of the data database that config.ini [DB] chooses, run before
+class CLogFile;
+class ProgramFolder;
+
+// The start-up test of the data database that the folder's config.ini [DB] chooses, run before
 // the main window exists. A database that cannot be opened is reported (string 387
 // with the database's text, or 389; 22200 for a server password that this user
 // cannot read, which is then not tried at all) in a message and the log, and
@@ -8,7 +11,7 @@
 // and LocalFallback "1" when it was the server (a read-only config.ini stays as it
 // is). A missing local file fails the test and is not created. Success writes
 // nothing but the end of a LocalFallback. Returns whether the database opened.
-bool TestDataDbConnection();
+bool TestDataDbConnection(const ProgramFolder& folder, CLogFile& log);
 
 #include <QtGlobal>
 
@@ -22,13 +25,13 @@ class QString;
 // test. What an interrupted
 // rewrite left is put right first. The caller closes its own connections to the
 // file before RewriteOldDataFile runs: the file is replaced under its name.
-bool DataFileRewriteDue();
+bool DataFileRewriteDue(const ProgramFolder& folder);
 
 // Rewrites that file, telling progress the rows done of rows. A refusal for want
 // of free space (string 21401: the bytes needed and the folder) or a failure
 // (21402) is reported, and the file is then used in its present form until the
 // next start. freeBytes replaces the file system's figure (for tests).
-void RewriteOldDataFile(const std::function<void(qint64 done, qint64 total)>& progress,
+void RewriteOldDataFile(const ProgramFolder& folder, const std::function<void(qint64 done, qint64 total)>& progress,
                         std::optional<qint64> freeBytes = std::nullopt);
 
 // Whether an existing file is not a database SQLite can read: random bytes, a

@@ -1,14 +1,14 @@
 #include "core/storage/WaterAdditions.h"
 
-#include "core/common/AppDir.h"
+#include "core/common/ProgramFolder.h"
 
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
-bool WaterAdditions::Open(QStringView role)
+DbConnectionSettings WaterAdditions::File(const ProgramFolder& folder)
 {
-    return Open(DbConnectionSettings::SqliteFile(AppPath(u"Tools/zfl/zfl.db"_s)), role);
+    return DbConnectionSettings::SqliteFile(folder.Path(u"Tools/zfl/zfl.db"));
 }
 
 bool WaterAdditions::Open(const DbConnectionSettings& settings, QStringView role)

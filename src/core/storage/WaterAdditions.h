@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+class ProgramFolder;
+
 // The water an observer poured into an evaporation pan (table addw of
 // Tools/zfl/zfl.db): one row per addition, identified by station, channel and the
 // time "yyyy-MM-dd HH:mm:ss" to the second. Nothing keeps two rows from sharing
@@ -19,9 +21,11 @@ public:
         double amount = 0;
     };
 
+    // The program folder's file, Tools/zfl/zfl.db.
+    static DbConnectionSettings File(const ProgramFolder& folder);
     // The program folder's file (created with its table when missing); false with
     // LastError.
-    bool Open(QStringView role);
+    bool Open(const ProgramFolder& folder, QStringView role) { return Open(File(folder), role); }
     bool Open(const DbConnectionSettings& settings, QStringView role);
     bool IsOpen() const { return m_conn.IsOpen(); }
     const QString& LastError() const { return m_conn.LastError(); }

@@ -1,5 +1,6 @@
 #include "host/analysis/DlgZhengFaTJ.h"
 
+#include "core/common/AppDir.h"
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/AnalysisIds.h"
 #include "core/analysis/StatisticsIds.h"
@@ -97,7 +98,7 @@ void CDlgZhengFaTJ::OpenDatabases()
         return;
     }
     WaterAdditions water;
-    if (!water.Open(u"evaporation-check"))
+    if (!water.Open(AppFolder(), u"evaporation-check"))
         ShowMessage(water.LastError(), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
 }
 
@@ -184,7 +185,7 @@ SpecialSheets::Run CDlgZhengFaTJ::Count(const DbConnectionSettings& settings, co
         run.error = data.LastError();
         return run;
     }
-    if (!water.Open(u"evaporation")) {
+    if (!water.Open(AppFolder(), u"evaporation")) {
         run.ok = false;
         run.error = water.LastError();
         return run;

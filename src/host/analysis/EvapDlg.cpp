@@ -1,5 +1,6 @@
 #include "host/analysis/EvapDlg.h"
 
+#include "core/common/AppDir.h"
 #include "core/analysis/AnalysisIds.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
@@ -141,7 +142,7 @@ void CEvapDlg::OnInitDialog()
     if (m_initDone)
         return;
     m_initDone = true;
-    if (!m_db.Open(u"pan-water")) {
+    if (!m_db.Open(AppFolder(), u"pan-water")) {
         ShowError(m_db.LastError());
         return;
     }
@@ -176,7 +177,7 @@ void CEvapDlg::OnAdd()
 
 bool CEvapDlg::AddWater(const QDateTime& time, double amount)
 {
-    if ((!m_db.IsOpen() && !m_db.Open(u"pan-water")) || !m_db.Add(m_facIndex, m_channel, time, amount)) {
+    if ((!m_db.IsOpen() && !m_db.Open(AppFolder(), u"pan-water")) || !m_db.Add(m_facIndex, m_channel, time, amount)) {
         ShowError(m_db.LastError());
         return false;
     }
@@ -195,7 +196,7 @@ bool CEvapDlg::OnDelete()
     }
     const QString time = item->text(0);
     delete item;
-    if ((!m_db.IsOpen() && !m_db.Open(u"pan-water")) || !m_db.Delete(m_facIndex, m_channel, time)) {
+    if ((!m_db.IsOpen() && !m_db.Open(AppFolder(), u"pan-water")) || !m_db.Delete(m_facIndex, m_channel, time)) {
         ShowError(m_db.LastError());
         return false;
     }

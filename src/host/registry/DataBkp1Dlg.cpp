@@ -1,5 +1,6 @@
 #include "host/registry/DataBkp1Dlg.h"
 
+#include "core/common/AppDir.h"
 #include "host/registry/DataBkpDlg.h"
 
 #include "core/common/ResStrings.h"
@@ -64,8 +65,8 @@ void CDataBkp1Dlg::OnInitDialog()
     const int restoreMode = m_nRestoreMode;
     m_watcher.setFuture(QtConcurrent::run([name, sources, mode, restoreMode] {
         Outcome out;
-        out.ok = mode == 0 ? DatabaseBackup::BackupThread(name, sources, &out.error)
-                           : DatabaseBackup::RestoreThread(name, restoreMode, sources, &out.error);
+        out.ok = mode == 0 ? DatabaseBackup::BackupThread(AppFolder(), name, sources, &out.error)
+                           : DatabaseBackup::RestoreThread(AppFolder(), name, restoreMode, sources, &out.error);
         return out;
     }));
 }

@@ -1,5 +1,6 @@
 #include "host/registry/DataBkpDlg.h"
 
+#include "core/common/AppDir.h"
 #include "host/registry/BkpNameDlg.h"
 #include "host/registry/DataBkp1Dlg.h"
 #include "host/registry/DataRcyDlg.h"
@@ -81,7 +82,7 @@ CDataBkpDlg::CDataBkpDlg(DatabaseBackup::Sources sources, std::function<void()> 
 void CDataBkpDlg::FillList()
 {
     m_list->clear();
-    for (const BackupFiles::Entry& entry : BackupFiles::List())
+    for (const BackupFiles::Entry& entry : BackupFiles::List(AppFolder()))
         new QTreeWidgetItem(m_list, {entry.name, BackupFiles::TimeText(entry.modified)});
     m_list->header()->setStretchLastSection(true);
     m_btnRestore->setEnabled(false);
@@ -136,7 +137,7 @@ bool CDataBkpDlg::Backup(const QString& name)
         return false;
     }
     m_strBkpName = name;
-    m_strBkpPath = BackupFiles::FilePath(name);
+    m_strBkpPath = BackupFiles::FilePath(AppFolder(), name);
     if (QFileInfo::exists(m_strBkpPath)) {
         ShowMessage(WithText(kStrBkpExists, name), Prompt(), MB_OK | MB_ICONINFORMATION);
         return false;
@@ -177,7 +178,7 @@ bool CDataBkpDlg::Restore(int mode)
     if (selected.isEmpty())
         return false;
     m_strBkpName = selected.first()->text(0);
-    m_strBkpPath = BackupFiles::FilePath(m_strBkpName);
+    m_strBkpPath = BackupFiles::FilePath(AppFolder(), m_strBkpName);
     const bool replacesFile = mode == DatabaseBackup::Overwrite && m_sources.data.engine == DbEngine::Sqlite;
     if (replacesFile && m_holdData)
         m_holdData();
@@ -215,7 +216,7 @@ void CDataBkpDlg::OnDelete()
     }
     if (ShowMessage(LoadResString(kStrConfirmDelete), Prompt(), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    BackupFiles::Remove(selected.first()->text(0));
+    BackupFiles::Remove(AppFolder(), selected.first()->text(0));
     delete selected.first();
     OnClickList(false);
 }

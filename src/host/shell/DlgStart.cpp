@@ -1,5 +1,6 @@
 #include "host/shell/DlgStart.h"
 
+#include "core/common/AppDir.h"
 #include "core/shell/HostIds.h"
 #include "host/shell/ShellPictures.h"
 
@@ -27,8 +28,8 @@ CDlgStart::CDlgStart(std::function<bool()> test, QWidget* parent)
         // A data file of the earlier form is rewritten before it is test-opened.
         m_test = [this] {
             if (m_rewriteDue)
-                RewriteOldDataFile([this](qint64 done, qint64 total) { ReportProgress(done, total); });
-            return TestDataDbConnection();
+                RewriteOldDataFile(AppFolder(), [this](qint64 done, qint64 total) { ReportProgress(done, total); });
+            return TestDataDbConnection(AppFolder(), AppLog());
         };
     }
     setWindowTitle(LoadResString(HostIds::kStrWeatherStation));
@@ -55,7 +56,7 @@ void CDlgStart::StartTest()
     m_running = true;
     // The rewrite replaces the file under its name: the connections the start
     // keeps open on it are closed here, on the thread that opened them.
-    if (m_defaultTest && DataFileRewriteDue()) {
+    if (m_defaultTest && DataFileRewriteDue(AppFolder())) {
         m_rewriteDue = true;
         DbConnection::CloseKept();
     }

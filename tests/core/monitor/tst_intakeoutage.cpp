@@ -12,7 +12,6 @@
 #include "core/registry/FrameStatus.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
-#include "core/common/AppDir.h"
 #include "core/common/FileStamp.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/backup/DatabaseBackup.h"
@@ -310,7 +309,7 @@ void TestIntakeOutage::lockedFileKeepsRealtimeRows()
     QTRY_COMPARE(CurrentRows(data).size(), 22);
     QCOMPARE(CurrentTimes(data), MinuteTimes(1, 22));
     QTRY_VERIFY(m_frame->Status().StoreStatus().isEmpty());
-    const QString log = ReadFile(AppLog().Path());
+    const QString log = ReadFile(m_app->log().Path());
     QCOMPARE(log.count(u"cannot store (database is locked)"_s), 1);
     QCOMPARE(log.count(u"stores again: 20 waiting readings were written"_s), 1);
 }
@@ -334,7 +333,7 @@ void TestIntakeOutage::boundDropsTheOldestAndSaysHowMany()
     QVERIFY2(CurrentRows(data).constFirst().startsWith(u"1|2024-05-17 08:08:00|"_s),
              qPrintable(CurrentRows(data).join(u'\n')));
     // A line per pass that dropped, with its count: 7 rows in all.
-    const QString log = ReadFile(AppLog().Path());
+    const QString log = ReadFile(m_app->log().Path());
     int dropped = 0;
     const QRegularExpression line(u"the oldest (\\d+) were dropped"_s);
     for (auto it = line.globalMatch(log); it.hasNext();)
@@ -475,18 +474,20 @@ void TestIntakeOutage::heldDataFileIsReplacedByARestore()
     const DbConnectionSettings data = m_dbs->SqliteFile();
     auto intake = MakeIntake(data);
     QVERIFY(intake);
-    QVERIFY(QDir().mkpath(AppPath(u"Backup")));
-    const DatabaseBackup::Sources sources{data, DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/ele.db"))};
+    QVERIFY(QDir().mkpath(m_app->filePath(u"Backup")));
+    const DatabaseBackup::Sources sources{data,
+                                          DbConnectionSettings::SqliteFile(m_app->filePath(u"Data/Access/ele.db"))};
     Feed(*intake, 1, 2);
     intake->Flush();
     QString error;
-    QVERIFY2(DatabaseBackup::BackupThread(u"b"_s, sources, &error), qPrintable(error));
+    QVERIFY2(DatabaseBackup::BackupThread(m_app->folder(), u"b"_s, sources, &error), qPrintable(error));
     Feed(*intake, 3, 2);
     intake->Flush();
     QCOMPARE(CurrentTimes(data), MinuteTimes(1, 4));
 
     const std::optional<FileStamp> before = FileStamp::Of(data.path);
-    QVERIFY2(DatabaseBackup::RestoreThread(u"b"_s, DatabaseBackup::Overwrite, sources, &error), qPrintable(error));
+    QVERIFY2(DatabaseBackup::RestoreThread(m_app->folder(), u"b"_s, DatabaseBackup::Overwrite, sources, &error),
+             qPrintable(error));
     QVERIFY(FileStamp::Of(data.path)->SameFile(*before));
     QCOMPARE(CurrentTimes(data), MinuteTimes(1, 2));
 
@@ -495,11 +496,12 @@ void TestIntakeOutage::heldDataFileIsReplacedByARestore()
     intake->HoldDataDb();
     Feed(*intake, 9, 2);
     intake->Flush();
-    QVERIFY2(DatabaseBackup::RestoreThread(u"b"_s, DatabaseBackup::Overwrite, sources, &error), qPrintable(error));
+    QVERIFY2(DatabaseBackup::RestoreThread(m_app->folder(), u"b"_s, DatabaseBackup::Overwrite, sources, &error),
+             qPrintable(error));
     QVERIFY(!FileStamp::Of(data.path)->SameFile(*before));
     QCOMPARE(CurrentTimes(data), MinuteTimes(1, 2));
     QCOMPARE(intake->WaitingRows(), 2);
-    QVERIFY(!ReadFile(AppLog().Path()).contains(u"cannot store"_s));
+    QVERIFY(!ReadFile(m_app->log().Path()).contains(u"cannot store"_s));
     intake->ReleaseDataDb();
     QTRY_COMPARE(CurrentTimes(data), MinuteTimes(1, 2) + MinuteTimes(9, 10));
     QTRY_COMPARE(intake->WaitingRows(), 0);

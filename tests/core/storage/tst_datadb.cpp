@@ -3,7 +3,6 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/MessageBoxButtons.h"
 #include "core/common/ProgramConfig.h"
 #include "core/shell/FolderSetup.h"
@@ -554,7 +553,7 @@ void TestDataDb::openOnTellsTheSameFileOrSession()
 
 void TestDataDb::keptConnectionsAreTakenOverOnce()
 {
-    const TempAppDir app;
+    TempAppDir app;
     QVERIFY(app.isValid());
     QString errors;
     QVERIFY2(PrepareProgramFolder(&errors, true), qPrintable(errors));
@@ -570,8 +569,8 @@ void TestDataDb::keptConnectionsAreTakenOverOnce()
     };
     const QStringList before = kept();
     QVERIFY(before.size() >= 3);
-    const DbConnectionSettings ele = DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/ele.db"_s));
-    const DbConnectionSettings webEle = DbConnectionSettings::SqliteFile(AppPath(u"Web/data/ele.db"_s));
+    const DbConnectionSettings ele = DbConnectionSettings::SqliteFile(app.filePath(u"Data/Access/ele.db"_s));
+    const DbConnectionSettings webEle = DbConnectionSettings::SqliteFile(app.filePath(u"Web/data/ele.db"_s));
 
     // Another thread opens its own.
     QString workerName;
@@ -617,10 +616,10 @@ void TestDataDb::keptConnectionsAreTakenOverOnce()
 
 void TestDataDb::newProgramFolderGetsEmptyDatabases()
 {
-    const TempAppDir app;
+    TempAppDir app;
     QVERIFY(app.isValid());
     QString errors;
-    QVERIFY2(ProgramDatabases::Init(&errors), qPrintable(errors));
+    QVERIFY2(ProgramDatabases::Init(app.folder(), &errors), qPrintable(errors));
     QCOMPARE(ProgramDatabases::Files().size(), 7);
     for (const QString& file : ProgramDatabases::Files())
         QVERIFY2(QFile::exists(app.filePath(file)), qPrintable(file));
@@ -628,52 +627,53 @@ void TestDataDb::newProgramFolderGetsEmptyDatabases()
     // A second start keeps what the databases hold.
     {
         DbConnection conn;
-        QVERIFY(conn.Open(DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db")), u"test", DbKind::Data));
+        QVERIFY(
+            conn.Open(DbConnectionSettings::SqliteFile(app.filePath(u"Data/Access/dat.db")), u"test", DbKind::Data));
         DataTableWriter writer(conn);
         QVERIFY(writer.Insert(DataTableWriter::Table::Current, {Record(1, QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 1)}));
     }
-    QVERIFY(ProgramDatabases::Init());
+    QVERIFY(ProgramDatabases::Init(app.folder()));
     DbConnection conn;
-    QVERIFY(conn.Open(DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db")), u"test", DbKind::None));
+    QVERIFY(conn.Open(DbConnectionSettings::SqliteFile(app.filePath(u"Data/Access/dat.db")), u"test", DbKind::None));
     QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dCurrent"_s), 1);
 
     // And the start-up test of the default configuration passes.
     RecordingMessageBox boxes;
-    QVERIFY(TestDataDbConnection());
+    QVERIFY(TestDataDbConnection(app.folder(), app.log()));
     QCOMPARE(boxes.count(), 0);
 }
 
 void TestDataDb::missingDataDbReachesTheStartupTest()
 {
-    const TempAppDir app;
+    TempAppDir app;
     QVERIFY(app.isValid());
     // A folder without its configuration has never been used: it gets every database.
-    QVERIFY(QFile::remove(ConfigIniPath()));
+    QVERIFY(QFile::remove(app.folder().ConfigIni()));
     QString errors;
     QVERIFY2(PrepareProgramFolder(&errors), qPrintable(errors));
-    const QString dat = AppPath(u"Data/Access/dat.db");
+    const QString dat = app.filePath(u"Data/Access/dat.db");
     QVERIFY(QFile::exists(dat));
 
     // Gone after the first start: the next start leaves it missing ...
     QVERIFY(QFile::remove(dat));
-    QVERIFY(QFile::remove(AppPath(u"Tools/zfl/zfl.db")));
+    QVERIFY(QFile::remove(app.filePath(u"Tools/zfl/zfl.db")));
     QVERIFY2(PrepareProgramFolder(&errors), qPrintable(errors));
     QVERIFY(!QFile::exists(dat));
-    QVERIFY(QFile::exists(AppPath(u"Tools/zfl/zfl.db")));   // the other databases come back empty
+    QVERIFY(QFile::exists(app.filePath(u"Tools/zfl/zfl.db"))); // the other databases come back empty
 
     // ... so that the start-up test warns and switches to the local file.
     RecordingMessageBox boxes;
-    QVERIFY(!TestDataDbConnection());
+    QVERIFY(!TestDataDbConnection(app.folder(), app.log()));
     QCOMPARE(boxes.count(), 1);
     QVERIFY2(boxes.last().text.contains(dat), qPrintable(boxes.last().text));
-    QCOMPARE(ProgramConfig().DbMenuID(), 32805);
+    QCOMPARE(ProgramConfig(app.folder()).DbMenuID(), 32805);
 }
 
 void TestDataDb::filesAreTheOwnersOnly()
 {
-    const TempAppDir app;
+    TempAppDir app;
     QVERIFY(app.isValid());
-    QVERIFY(QFile::remove(ConfigIniPath()));
+    QVERIFY(QFile::remove(app.folder().ConfigIni()));
     QString errors;
     QVERIFY2(PrepareProgramFolder(&errors), qPrintable(errors));
 
@@ -684,18 +684,18 @@ void TestDataDb::filesAreTheOwnersOnly()
     };
     const auto file = QFile::ReadOwner | QFile::WriteOwner;
     const auto folder = file | QFile::ExeOwner;
-    QCOMPARE(mode(ConfigIniPath()), file);
+    QCOMPARE(mode(app.folder().ConfigIni()), file);
     for (const QString& db : ProgramDatabases::Files())
-        QCOMPARE(mode(AppPath(db)), file);
+        QCOMPARE(mode(app.filePath(db)), file);
     for (const QString& dir : {u"Lang"_s, u"Data"_s, u"Data/Access"_s, u"Data/Log"_s, u"Web/data"_s})
-        QCOMPARE(mode(AppPath(dir)), folder);
+        QCOMPARE(mode(app.filePath(dir)), folder);
 
     // The write-ahead log takes the mode of its database, and the writes are durable.
     DbConnection conn;
-    QVERIFY(conn.Open(DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db")), u"test", DbKind::Data));
+    QVERIFY(conn.Open(DbConnectionSettings::SqliteFile(app.filePath(u"Data/Access/dat.db")), u"test", DbKind::Data));
     DataTableWriter writer(conn);
     QVERIFY(writer.Insert(DataTableWriter::Table::History, {Record(1, QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 1)}));
-    QCOMPARE(mode(AppPath(u"Data/Access/dat.db-wal")), file);
+    QCOMPARE(mode(app.filePath(u"Data/Access/dat.db-wal")), file);
     QCOMPARE(Scalar(conn, u"PRAGMA synchronous"_s), 2);   // FULL
     QCOMPARE(Scalar(conn, u"PRAGMA page_size"_s), 16384);
 }

@@ -4,7 +4,6 @@
 #include "TestRegistry.h"
 #include "core/common/Session.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/ResStrings.h"
 #include "core/storage/DataFileRewrite.h"
 #include "core/storage/DbConnection.h"
@@ -340,16 +339,16 @@ void TestDataFileRewrite::startRewritesTheLocalDataFile()
     QVERIFY(app.isValid());
     RecordingMessageBox boxes;
     Session::Set(Session::WithLanguage(1));
-    const QString path = AppPath(u"Data/Access/dat.db"_s);
+    const QString path = app.filePath(u"Data/Access/dat.db"_s);
     QFile::remove(path);
     QVERIFY(MakeOldFile(path, 100));
     const QByteArray oldBytes = Bytes(path);
-    QVERIFY(DataFileRewriteDue());
+    QVERIFY(DataFileRewriteDue(app.folder()));
 
     // Too little room: said with the bytes and the folder, and the file is kept.
     QList<qint64> seen;
     const auto progress = [&seen](qint64 done, qint64) { seen << done; };
-    RewriteOldDataFile(progress, 1000);
+    RewriteOldDataFile(app.folder(), progress, 1000);
     QCOMPARE(boxes.count(), 1);
     const QString text = boxes.last().text;
     QVERIFY2(text.contains(QString::number(DataFileRewrite::BytesNeeded(path)))
@@ -358,12 +357,12 @@ void TestDataFileRewrite::startRewritesTheLocalDataFile()
     QCOMPARE(Bytes(path), oldBytes);
     QVERIFY(seen.isEmpty());
 
-    RewriteOldDataFile(progress);
+    RewriteOldDataFile(app.folder(), progress);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(seen.last(), 3 * 400 + 2 + 1);
-    QVERIFY(!DataFileRewriteDue());
+    QVERIFY(!DataFileRewriteDue(app.folder()));
     QVERIFY(IsClustered(path, u"dHistory"_s));
-    QVERIFY(TestDataDbConnection());
+    QVERIFY(TestDataDbConnection(app.folder(), app.log()));
     Session::Set(Session::WithLanguage(0));
 }
 

@@ -4,7 +4,6 @@
 #include "TestRegistry.h"
 #include "core/common/Session.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/PasswordProtect.h"
 #include "core/common/ProgramConfig.h"
@@ -36,7 +35,7 @@ private slots:
     void unreadablePasswordIsNeverSent();
 
 private:
-    static QByteArray ConfigBytes() { return ReadFile(ConfigIniPath()); }
+    QByteArray ConfigBytes() const { return ReadFile(m_app->folder().ConfigIni()); }
     static QByteArray ReadFile(const QString& path);
 
     TempAppDir* m_app = nullptr;
@@ -83,12 +82,12 @@ void TestStartupDbTest::cleanup()
 
 void TestStartupDbTest::missingFileFailsAndIsNotCreated()
 {
-    ProgramConfig config;
+    ProgramConfig config(m_app->folder());
     QVERIFY(config.SetDbMenuID(32807));
-    const QString file = AppPath(u"Data/Access/dat.db");
+    const QString file = m_app->filePath(u"Data/Access/dat.db");
     QVERIFY(!QFile::exists(file));
 
-    QVERIFY(!TestDataDbConnection());
+    QVERIFY(!TestDataDbConnection(m_app->folder(), m_app->log()));
     QVERIFY(!QFile::exists(file));
     QCOMPARE(m_boxes->count(), 1);
     const RecordingMessageBox::Box box = m_boxes->last();
@@ -114,13 +113,14 @@ void TestStartupDbTest::localFileOfAnyOtherKindPasses()
     QFETCH(int, dbType);
     {
         DbConnection make;
-        QVERIFY(make.Open(DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db")), u"test-make", DbKind::Data));
+        QVERIFY(make.Open(DbConnectionSettings::SqliteFile(m_app->filePath(u"Data/Access/dat.db")), u"test-make",
+                          DbKind::Data));
     }
-    ProgramConfig config;
+    ProgramConfig config(m_app->folder());
     QVERIFY(config.SetDbType(dbType));
     QVERIFY(config.SetDbMenuID(32807));
     const QByteArray before = ConfigBytes();
-    QVERIFY(TestDataDbConnection());
+    QVERIFY(TestDataDbConnection(m_app->folder(), m_app->log()));
     QCOMPARE(m_boxes->count(), 0);
     QCOMPARE(ConfigBytes(), before);
 }
@@ -143,7 +143,7 @@ void TestStartupDbTest::serverThatCannotBeReached()
     if (!silent)
         blackHole.close();
 
-    ProgramConfig config;
+    ProgramConfig config(m_app->folder());
     QVERIFY(config.SetDbType(1));
     QVERIFY(config.SetDbMenuID(32807));
     QVERIFY(config.SetDbServer(u"127.0.0.1:"_s + QString::number(port)));
@@ -151,7 +151,7 @@ void TestStartupDbTest::serverThatCannotBeReached()
     QVERIFY(config.SetDbUid(u"reader"_s));
     QVERIFY(config.SetDbPwd(u"Zq9-hidden"_s));
 
-    QVERIFY(!TestDataDbConnection());
+    QVERIFY(!TestDataDbConnection(m_app->folder(), m_app->log()));
     QCOMPARE(m_boxes->count(), 1);
     const RecordingMessageBox::Box box = m_boxes->last();
     QCOMPARE(box.caption, u"Database connection failed"_s);
@@ -165,14 +165,14 @@ void TestStartupDbTest::serverThatCannotBeReached()
     QCOMPARE(config.DbServer(), u"127.0.0.1:"_s + QString::number(port));   // the rest stays
     // Remembered, so that every start on the local file says it stands in for the server.
     QVERIFY(config.DbLocalFallback());
-    QVERIFY(ReadFile(AppLog().Path()).contains("will use the local default access database"));
+    QVERIFY(ReadFile(m_app->log().Path()).contains("will use the local default access database"));
 }
 
 void TestStartupDbTest::goodServerWritesNothing()
 {
     TempDatabases dbs;
     CORVANE_FRESH_POSTGRES(dbs, server);
-    ProgramConfig config;
+    ProgramConfig config(m_app->folder());
     QVERIFY(config.SetDbType(1));
     QVERIFY(config.SetDbMenuID(32807));
     QVERIFY(config.SetDbServer(server.host + u':' + QString::number(server.port)));
@@ -180,13 +180,13 @@ void TestStartupDbTest::goodServerWritesNothing()
     QVERIFY(config.SetDbUid(server.user));
     const QByteArray before = ConfigBytes();
 
-    QVERIFY(TestDataDbConnection());
+    QVERIFY(TestDataDbConnection(m_app->folder(), m_app->log()));
     QCOMPARE(m_boxes->count(), 0);
     QCOMPARE(ConfigBytes(), before);
 
     // After a fall-back the server is chosen again (by hand): its note goes.
     QVERIFY(config.SetDbLocalFallback(true));
-    QVERIFY(TestDataDbConnection());
+    QVERIFY(TestDataDbConnection(m_app->folder(), m_app->log()));
     QVERIFY(!config.DbLocalFallback());
 }
 
@@ -196,7 +196,7 @@ void TestStartupDbTest::unreadablePasswordIsNeverSent()
     // from: this user's key cannot open it.
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    ProgramConfig config;
+    ProgramConfig config(m_app->folder());
     QVERIFY(config.SetDbType(1));
     QVERIFY(config.SetDbMenuID(32807));
     QVERIFY(config.SetDbServer(u"127.0.0.1:"_s + QString::number(server.serverPort())));
@@ -206,7 +206,7 @@ void TestStartupDbTest::unreadablePasswordIsNeverSent()
     QVERIFY(QFile::remove(SecretKeyPath()));
     QVERIFY(!ProtectPassword(u"another key"_s).isEmpty());
 
-    QVERIFY(!TestDataDbConnection());
+    QVERIFY(!TestDataDbConnection(m_app->folder(), m_app->log()));
     // Nothing went to the server, the encrypted text least of all.
     QVERIFY(!server.waitForNewConnection(200));
     QCOMPARE(m_boxes->count(), 1);
@@ -217,7 +217,7 @@ void TestStartupDbTest::unreadablePasswordIsNeverSent()
     QCOMPARE(config.DbType(), 0);
     QCOMPARE(config.DbMenuID(), 32805);
     QVERIFY(config.DbLocalFallback());
-    QVERIFY(ReadFile(AppLog().Path()).contains("cannot be read by this user on this computer"));
+    QVERIFY(ReadFile(m_app->log().Path()).contains("cannot be read by this user on this computer"));
 }
 
 CORVANE_TEST(TestStartupDbTest)

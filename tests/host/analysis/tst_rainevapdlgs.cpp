@@ -84,7 +84,7 @@ struct Setup
             rows.append(r);
         }
         WaterAdditions water;
-        if (!water.Open(u"test-fill"))
+        if (!water.Open(app.folder(), u"test-fill"))
             return false;
         for (int d = 0; d < 59; d += 10)
             if (!water.Add(2, 7, start.addDays(d).addSecs(20 * 3600 + 1800), 1.5))
@@ -318,7 +318,7 @@ void TestSpecialDlgs::waterAdditionsDialog()
         QCOMPARE(boxes.last().text, LoadResString(AnalysisIds::kStrSelectColumn));
     }
     WaterAdditions water;
-    QVERIFY(water.Open(u"test"));
+    QVERIFY(water.Open(app.folder(), u"test"));
     QVERIFY(water.Add(2, 4, t, 5.0));   // the same time on another channel
     CEvapDlg dlg;
     dlg.SetStation(2, 3);

@@ -10,7 +10,6 @@
 #include "host/registry/DataRcyDlg.h"
 #include "host/shell/CorvaneApp.h"
 #include "ui/Office2003Button.h"
-#include "core/common/AppDir.h"
 #include "core/common/FileStamp.h"
 #include "core/common/ResStrings.h"
 #include "core/shell/HostIds.h"
@@ -44,7 +43,7 @@ private slots:
     void screenshots();
 
 private:
-    static DatabaseBackup::Sources Sources();
+    static DatabaseBackup::Sources Sources(const ProgramFolder& folder);
 };
 
 void TestBackupDialogs::cleanup()
@@ -53,10 +52,10 @@ void TestBackupDialogs::cleanup()
     CCorvaneApp::ApplyLanguage(0);
 }
 
-DatabaseBackup::Sources TestBackupDialogs::Sources()
+DatabaseBackup::Sources TestBackupDialogs::Sources(const ProgramFolder& folder)
 {
-    DatabaseBackup::Sources s{DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db")),
-                              DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/ele.db"))};
+    DatabaseBackup::Sources s{DbConnectionSettings::SqliteFile(folder.Path(u"Data/Access/dat.db")),
+                              DbConnectionSettings::SqliteFile(folder.Path(u"Data/Access/ele.db"))};
     DbConnection a, b;
     a.Open(s.data, u"t", DbKind::Data);
     b.Open(s.station, u"t", DbKind::Station);
@@ -70,7 +69,7 @@ void TestBackupDialogs::backupRestoreDelete()
     QVERIFY(app.isValid());
     RecordingMessageBox boxes(IDYES);
     int reloads = 0;
-    CDataBkpDlg dialog(Sources(), [&] { ++reloads; });
+    CDataBkpDlg dialog(Sources(app.folder()), [&] { ++reloads; });
     QCOMPARE(dialog.m_list->topLevelItemCount(), 0);
     QVERIFY(!dialog.m_btnRestore->isEnabled());
     QVERIFY(!dialog.m_btnDelete->isEnabled());
@@ -78,7 +77,7 @@ void TestBackupDialogs::backupRestoreDelete()
     QVERIFY(dialog.Backup(u"b1"_s));
     QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrBackupDone));
     QCOMPARE(dialog.m_list->topLevelItemCount(), 1);
-    QVERIFY(QFile::exists(BackupFiles::FilePath(u"b1")));
+    QVERIFY(QFile::exists(BackupFiles::FilePath(app.folder(), u"b1")));
     // A name taken or refused: its message, no second entry.
     QVERIFY(!dialog.Backup(u"b1"_s));
     QVERIFY(boxes.last().text.contains(u"b1"_s));
@@ -98,7 +97,7 @@ void TestBackupDialogs::backupRestoreDelete()
     dialog.OnDelete();
     QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrConfirmDelete));
     QCOMPARE(dialog.m_list->topLevelItemCount(), 0);
-    QVERIFY(!QFile::exists(BackupFiles::FilePath(u"b1")));
+    QVERIFY(!QFile::exists(BackupFiles::FilePath(app.folder(), u"b1")));
     dialog.OnDelete();
     QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrSelectDelete));
 }
@@ -111,7 +110,7 @@ void TestBackupDialogs::overwriteHoldsTheDataFile()
     TempAppDir app;
     QVERIFY(app.isValid());
     RecordingMessageBox boxes(IDYES);
-    const DatabaseBackup::Sources sources = Sources();
+    const DatabaseBackup::Sources sources = Sources(app.folder());
     CDataBkpDlg dialog(sources, [] {});
     QVERIFY(dialog.Backup(u"b1"_s));
     dialog.m_list->setCurrentItem(dialog.m_list->topLevelItem(0));
@@ -140,11 +139,11 @@ void TestBackupDialogs::ordinaryUserIsRefused()
 {
     TempAppDir app;
     RecordingMessageBox boxes;
-    CDataBkpDlg dialog(Sources(), {});
+    CDataBkpDlg dialog(Sources(app.folder()), {});
     Session::Set(Session::WithUserPerm(1));
     QVERIFY(!dialog.Backup(u"b1"_s));
     QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrNeedSuperuser));
-    QVERIFY(!QFile::exists(BackupFiles::FilePath(u"b1")));
+    QVERIFY(!QFile::exists(BackupFiles::FilePath(app.folder(), u"b1")));
 }
 
 void TestBackupDialogs::screenshots_data()
@@ -162,7 +161,7 @@ void TestBackupDialogs::screenshots()
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
     TempAppDir app;
     RecordingMessageBox boxes;
-    CDataBkpDlg dialog(Sources(), {});
+    CDataBkpDlg dialog(Sources(app.folder()), {});
     QVERIFY(dialog.Backup(u"20141231_235959"_s));
     QVERIFY(dialog.Backup(u"before_update"_s));
     dialog.show();

@@ -4,7 +4,6 @@
 #include "core/storage/StorageIds.h"
 
 #include "ui/GuiMessageBox.h"
-#include "core/common/AppDir.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -86,8 +85,9 @@ void TestDlgStart::failureIsShownOnTheGuiThread()
 {
     // The data database the settings name does not exist: the test reports it and
     // switches the settings back to the local file.
-    QVERIFY(QFile::remove(AppPath(u"Data/Access/dat.db"_s)) || !QFile::exists(AppPath(u"Data/Access/dat.db"_s)));
-    ProgramConfig().SetDbMenuID(32807);
+    QVERIFY(QFile::remove(m_fixture->app().filePath(u"Data/Access/dat.db"_s))
+            || !QFile::exists(m_fixture->app().filePath(u"Data/Access/dat.db"_s)));
+    ProgramConfig(m_fixture->app().folder()).SetDbMenuID(32807);
     GuiMessageBox boxes;   // shows real boxes, over the recording handler of the fixture
     QString shownText;
     bool shownWhileTestRuns = false;
@@ -108,7 +108,7 @@ void TestDlgStart::failureIsShownOnTheGuiThread()
     watcher.start(10);
     CDlgStart splash([&] {
         tester = QThread::currentThread();
-        return TestDataDbConnection();
+        return TestDataDbConnection(m_fixture->app().folder(), m_fixture->app().log());
     });
     running = &splash;
     splash.exec();
@@ -118,14 +118,14 @@ void TestDlgStart::failureIsShownOnTheGuiThread()
     QVERIFY(shownWhileTestRuns);
     QVERIFY2(shownText.startsWith(LoadResString(StorageIds::kStrDbFileMissing).section(u'%', 0, 0)), qPrintable(shownText));
     QVERIFY(shownText.endsWith(u" will use the local default access database"_s));
-    QCOMPARE(ProgramConfig().DbMenuID(), 32805);
-    QCOMPARE(ProgramConfig().DbType(), 0);
+    QCOMPARE(ProgramConfig(m_fixture->app().folder()).DbMenuID(), 32805);
+    QCOMPARE(ProgramConfig(m_fixture->app().folder()).DbType(), 0);
 }
 
 void TestDlgStart::oldDataFileIsRewrittenWithItsProgressShown()
 {
     // A data file of the earlier form, held open as the start keeps it.
-    const QString path = AppPath(u"Data/Access/dat.db"_s);
+    const QString path = m_fixture->app().filePath(u"Data/Access/dat.db"_s);
     QFile::remove(path);
     {
         auto raw = std::make_unique<DbConnection>();
@@ -144,7 +144,7 @@ void TestDlgStart::oldDataFileIsRewrittenWithItsProgressShown()
     splash.exec();
     QCOMPARE(splash.ProgressText(), u"Rewriting the data file in station and time order:\n%1 of %1 rows"_s.arg(
                                         QLocale().toString(1500)));
-    QVERIFY(!DataFileRewriteDue());
+    QVERIFY(!DataFileRewriteDue(m_fixture->app().folder()));
     QVERIFY(!QFile::exists(path + u".old"_s));
     DbConnection conn;
     QVERIFY(conn.Open(DbConnectionSettings::SqliteFile(path), u"test-new", DbKind::Data));

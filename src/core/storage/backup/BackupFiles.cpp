@@ -1,6 +1,6 @@
 #include "core/storage/backup/BackupFiles.h"
 
-#include "core/common/AppDir.h"
+#include "core/common/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,9 +10,9 @@ using namespace Qt::StringLiterals;
 
 namespace BackupFiles {
 
-QString Folder()
+QString Folder(const ProgramFolder& folder)
 {
-    return AppPath(u"Backup");
+    return folder.Path(u"Backup");
 }
 
 bool IsValidName(QStringView name)
@@ -26,14 +26,14 @@ bool IsValidName(QStringView name)
     return true;
 }
 
-QString FilePath(QStringView name)
+QString FilePath(const ProgramFolder& folder, QStringView name)
 {
     if (!IsValidName(name))
         return {};
-    const QString folder = QDir::cleanPath(Folder());
-    const QString path = QDir::cleanPath(folder + u'/' + name + u".db"_s);
+    const QString dir = QDir::cleanPath(Folder(folder));
+    const QString path = QDir::cleanPath(dir + u'/' + name + u".db"_s);
     // The name's rules already keep it inside; the check states it once more.
-    return QFileInfo(path).path() == folder ? path : QString();
+    return QFileInfo(path).path() == dir ? path : QString();
 }
 
 QString ProposeName(const QDateTime& now)
@@ -41,10 +41,10 @@ QString ProposeName(const QDateTime& now)
     return now.toString(u"yyyyMMdd_HHmmss"_s);
 }
 
-QList<Entry> List()
+QList<Entry> List(const ProgramFolder& folder)
 {
     QList<Entry> out;
-    const QFileInfoList files = QDir(Folder()).entryInfoList({u"*.db"_s}, QDir::Files, QDir::Name);
+    const QFileInfoList files = QDir(Folder(folder)).entryInfoList({u"*.db"_s}, QDir::Files, QDir::Name);
     for (const QFileInfo& file : files) {
         const QString name = file.completeBaseName();
         if (IsValidName(name))
@@ -58,9 +58,9 @@ QString TimeText(const QDateTime& local)
     return local.toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
-bool Remove(QStringView name)
+bool Remove(const ProgramFolder& folder, QStringView name)
 {
-    const QString path = FilePath(name);
+    const QString path = FilePath(folder, name);
     return !path.isEmpty() && QFile::remove(path);
 }
 

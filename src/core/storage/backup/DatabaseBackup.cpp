@@ -221,15 +221,15 @@ bool CopyStationTablesToBackup(DbConnection& backup, const DbConnectionSettings&
         && txn.Commit(error);
 }
 
-bool BackupThread(const QString& name, const Sources& sources, QString* error)
+bool BackupThread(const ProgramFolder& folder, const QString& name, const Sources& sources, QString* error)
 {
-    const QString path = BackupFiles::FilePath(name);
+    const QString path = BackupFiles::FilePath(folder, name);
     if (path.isEmpty())
         return Fail(error, LoadResString(StorageIds::kStrBkpBadName).replace(u"%s"_s, name));
     if (QFileInfo::exists(path))
         return Fail(error, LoadResString(StorageIds::kStrBkpExists).replace(u"%s"_s, name));
     // Made under a name no list shows, renamed only when complete.
-    const QString temp = BackupFiles::Folder() + u"/."_s + name + u".db.part"_s;
+    const QString temp = BackupFiles::Folder(folder) + u"/."_s + name + u".db.part"_s;
     RemoveFileSet(temp);
     bool ok = false;
     {
@@ -271,10 +271,10 @@ bool CheckBackupFile(const QString& path, QString* error)
     return CheckBackupShape(path, error) && CheckBackupPages(path, error);
 }
 
-bool RestoreThread(const QString& name, int mode, const Sources& sources, QString* error,
-                   const RestoreByFile::BeforeSwap& beforeSwap)
+bool RestoreThread(const ProgramFolder& folder, const QString& name, int mode, const Sources& sources,
+                   QString* error, const RestoreByFile::BeforeSwap& beforeSwap)
 {
-    const QString path = BackupFiles::FilePath(name);
+    const QString path = BackupFiles::FilePath(folder, name);
     if (path.isEmpty())
         return Fail(error, LoadResString(StorageIds::kStrBkpBadName).replace(u"%s"_s, name));
     if (!CheckBackupShape(path, error))

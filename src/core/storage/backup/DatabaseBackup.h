@@ -6,6 +6,7 @@
 #include <QString>
 
 class DbConnection;
+class ProgramFolder;
 
 // Backup and restore of the station database (equ, elepro) and the measured
 // data (dCurrent, dHistory, dHzdzfz) through one SQLite file per backup, whichever engine
@@ -29,11 +30,11 @@ bool CopyDataTablesToBackup(DbConnection& backup, const DbConnectionSettings& da
 // Copies equ and elepro of the station database into the open backup file.
 bool CopyStationTablesToBackup(DbConnection& backup, const DbConnectionSettings& station, QString* error);
 
-// Makes Backup/NAME.db, sealed with the digest of its bytes (BackupSeal). The
+// Makes Backup/NAME.db of the program folder, sealed with the digest of its bytes (BackupSeal). The
 // file appears only when every table was copied; a refused name, an existing
 // backup of that name (left untouched) or any failure gives false with error
 // and leaves no file behind.
-bool BackupThread(const QString& name, const Sources& sources, QString* error);
+bool BackupThread(const ProgramFolder& folder, const QString& name, const Sources& sources, QString* error);
 
 // Checks the backup file (opened read-only): it is a database holding the four
 // tables with every column a restore reads (dHzdzfz only where a backup has it:
@@ -48,7 +49,7 @@ bool CheckBackupFile(const QString& path, QString* error);
 // a SQLite data file that nothing else has open puts a copy of the backup in
 // its place (RestoreByFile; beforeSwap is called before it does, and false
 // stops the restore there), which needs acquisition paused for its while.
-bool RestoreThread(const QString& name, int mode, const Sources& sources, QString* error,
-                   const RestoreByFile::BeforeSwap& beforeSwap = {});
+bool RestoreThread(const ProgramFolder& folder, const QString& name, int mode, const Sources& sources,
+                   QString* error, const RestoreByFile::BeforeSwap& beforeSwap = {});
 
 } // namespace DatabaseBackup

@@ -2,7 +2,6 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/FileStamp.h"
 #include "core/storage/DataFileRewrite.h"
 #include "core/storage/DataTableWriter.h"
@@ -87,9 +86,10 @@ bool TestDatabaseBackup::Fixture::Init(DbEngine engine)
 {
     if (!app.isValid())
         return false;
-    sources.station = DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/ele.db"));
-    sources.data = engine == DbEngine::Sqlite ? DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db"))
-                                              : dbs.CreatePostgres();
+    sources.station = DbConnectionSettings::SqliteFile(app.folder().Path(u"Data/Access/ele.db"));
+    sources.data = engine == DbEngine::Sqlite
+                       ? DbConnectionSettings::SqliteFile(app.folder().Path(u"Data/Access/dat.db"))
+                       : dbs.CreatePostgres();
     DbConnection station, data;
     return (engine == DbEngine::Sqlite || !sources.data.database.isEmpty())
         && station.Open(sources.station, u"test", DbKind::Station) && data.Open(sources.data, u"test", DbKind::Data);
@@ -202,7 +202,7 @@ bool TestDatabaseBackup::SeedAndBackUp(Fixture& f)
     if (!f.Init(DbEngine::Sqlite) || !SeedStations(f.sources.station, 2)
         || !SeedData(f.sources.data, DataTableWriter::Table::Current, 1, 30)
         || !SeedData(f.sources.data, DataTableWriter::Table::History, 2, 500) || !SeedStatus(f.sources.data, 2, 20)
-        || !DatabaseBackup::BackupThread(u"b"_s, f.sources, &error))
+        || !DatabaseBackup::BackupThread(f.app.folder(), u"b"_s, f.sources, &error))
         return false;
     DbConnection data;
     return SeedStations(f.sources.station, 1) && SeedData(f.sources.data, DataTableWriter::Table::History, 3, 40)
@@ -222,14 +222,15 @@ void TestDatabaseBackup::emptyBackupHasTheDataTables()
 {
     FIXTURE(f);
     QString error;
-    QVERIFY2(DatabaseBackup::BackupThread(u"empty"_s, f.sources, &error), qPrintable(error));
-    const QString path = BackupFiles::FilePath(u"empty");
+    QVERIFY2(DatabaseBackup::BackupThread(f.app.folder(), u"empty"_s, f.sources, &error), qPrintable(error));
+    const QString path = BackupFiles::FilePath(f.app.folder(), u"empty");
     QCOMPARE(Tables(path), (QStringList{u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s, u"elepro"_s, u"equ"_s}));
     const DbConnectionSettings backup = DbConnectionSettings::SqliteFile(path);
     for (const QString& table : {u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s, u"elepro"_s, u"equ"_s})
         QCOMPARE(Rows(backup, table), QStringList());
     // Nothing but the backup itself is left in the folder.
-    QCOMPARE(QDir(BackupFiles::Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{u"empty.db"_s});
+    QCOMPARE(QDir(BackupFiles::Folder(f.app.folder())).entryList(QDir::Files | QDir::Hidden),
+             QStringList{u"empty.db"_s});
 }
 
 void TestDatabaseBackup::restoreAddsOrOverwrites()
@@ -240,14 +241,14 @@ void TestDatabaseBackup::restoreAddsOrOverwrites()
     QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 2, 5));
     QVERIFY(SeedStatus(f.sources.data, 2, 4));
     QString error;
-    QVERIFY2(DatabaseBackup::BackupThread(u"b1"_s, f.sources, &error), qPrintable(error));
+    QVERIFY2(DatabaseBackup::BackupThread(f.app.folder(), u"b1"_s, f.sources, &error), qPrintable(error));
     const QStringList current = Rows(f.sources.data, u"dCurrent"_s);
     const QStringList history = Rows(f.sources.data, u"dHistory"_s);
     const QStringList status = Rows(f.sources.data, u"dHzdzfz"_s);
     const QStringList equ = Rows(f.sources.station, u"equ"_s);
     QCOMPARE(history.size(), 5);
     QCOMPARE(status.size(), 4);
-    const DbConnectionSettings backup = DbConnectionSettings::SqliteFile(BackupFiles::FilePath(u"b1"));
+    const DbConnectionSettings backup = DbConnectionSettings::SqliteFile(BackupFiles::FilePath(f.app.folder(), u"b1"));
     QCOMPARE(Rows(backup, u"dHistory"_s), history);
     QCOMPARE(Rows(backup, u"dHzdzfz"_s), status);
 
@@ -257,8 +258,9 @@ void TestDatabaseBackup::restoreAddsOrOverwrites()
 
     // Added twice, the backup's rows are there once each.
     for (int round = 1; round <= 2; ++round) {
-        QVERIFY2(DatabaseBackup::RestoreThread(u"b1"_s, DatabaseBackup::AddToDatabase, f.sources, &error),
-                 qPrintable(error));
+        QVERIFY2(
+            DatabaseBackup::RestoreThread(f.app.folder(), u"b1"_s, DatabaseBackup::AddToDatabase, f.sources, &error),
+            qPrintable(error));
         QCOMPARE(Rows(f.sources.station, u"equ"_s), equ);
         QCOMPARE(Rows(f.sources.data, u"dHistory"_s).size(), 2 + 5);
         QCOMPARE(Rows(f.sources.data, u"dCurrent"_s), current);
@@ -271,7 +273,8 @@ void TestDatabaseBackup::restoreAddsOrOverwrites()
     QCOMPARE(adjust, std::round(adjust));
 
     QVERIFY(SeedStatus(f.sources.data, 3, 2));
-    QVERIFY2(DatabaseBackup::RestoreThread(u"b1"_s, DatabaseBackup::Overwrite, f.sources, &error), qPrintable(error));
+    QVERIFY2(DatabaseBackup::RestoreThread(f.app.folder(), u"b1"_s, DatabaseBackup::Overwrite, f.sources, &error),
+             qPrintable(error));
     QCOMPARE(Rows(f.sources.data, u"dHistory"_s), history);
     QCOMPARE(Rows(f.sources.data, u"dCurrent"_s), current);
     QCOMPARE(Rows(f.sources.data, u"dHzdzfz"_s), status);
@@ -287,7 +290,7 @@ void TestDatabaseBackup::addingSkipsRowsAlreadyStored()
     QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 1, 50));
     QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 2, 10));
     QString error;
-    QVERIFY2(DatabaseBackup::BackupThread(u"b2"_s, f.sources, &error), qPrintable(error));
+    QVERIFY2(DatabaseBackup::BackupThread(f.app.folder(), u"b2"_s, f.sources, &error), qPrintable(error));
     // Station 2 only in the backup; station 1: minutes 0 … 39 only in the
     // backup, 40 … 69 stored with other values (40 … 49 in both).
     DbConnection data;
@@ -296,7 +299,7 @@ void TestDatabaseBackup::addingSkipsRowsAlreadyStored()
     data.Close();
     QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 1, 30, 40));
 
-    QVERIFY2(DatabaseBackup::RestoreThread(u"b2"_s, DatabaseBackup::AddToDatabase, f.sources, &error),
+    QVERIFY2(DatabaseBackup::RestoreThread(f.app.folder(), u"b2"_s, DatabaseBackup::AddToDatabase, f.sources, &error),
              qPrintable(error));
     const QStringList rows = Rows(f.sources.data, u"dHistory"_s);
     QCOMPARE(rows.size(), 70 + 10);
@@ -323,15 +326,15 @@ void TestDatabaseBackup::backupWithoutStatusTableRestores()
     QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 1, 3));
     QVERIFY(SeedStatus(f.sources.data, 1, 2));
     QString error;
-    QVERIFY2(DatabaseBackup::BackupThread(u"old"_s, f.sources, &error), qPrintable(error));
+    QVERIFY2(DatabaseBackup::BackupThread(f.app.folder(), u"old"_s, f.sources, &error), qPrintable(error));
     {
         DbConnection bk;
-        QVERIFY(bk.Open(DbConnectionSettings::SqliteFile(BackupFiles::FilePath(u"old")), u"old", DbKind::None,
-                        DbConnection::MustExist));
+        QVERIFY(bk.Open(DbConnectionSettings::SqliteFile(BackupFiles::FilePath(f.app.folder(), u"old")), u"old",
+                        DbKind::None, DbConnection::MustExist));
         QVERIFY(bk.Exec(u"DROP TABLE dHzdzfz"_s));
     }
     for (const int mode : {DatabaseBackup::AddToDatabase, DatabaseBackup::Overwrite}) {
-        QVERIFY2(DatabaseBackup::RestoreThread(u"old"_s, mode, f.sources, &error), qPrintable(error));
+        QVERIFY2(DatabaseBackup::RestoreThread(f.app.folder(), u"old"_s, mode, f.sources, &error), qPrintable(error));
         QCOMPARE(Rows(f.sources.data, u"dHistory"_s).size(), 3);
     }
     // Overwrite replaces the tables the backup holds; the status rows stay.
@@ -357,15 +360,15 @@ void TestDatabaseBackup::refusedNames()
     QVERIFY(f.Init(DbEngine::Sqlite));
     QVERIFY(SeedStations(f.sources.station, 1));
     const QStringList equ = Rows(f.sources.station, u"equ"_s);
-    QVERIFY(BackupFiles::FilePath(name).isEmpty());
+    QVERIFY(BackupFiles::FilePath(f.app.folder(), name).isEmpty());
     QString error;
-    QVERIFY(!DatabaseBackup::BackupThread(name, f.sources, &error));
+    QVERIFY(!DatabaseBackup::BackupThread(f.app.folder(), name, f.sources, &error));
     QVERIFY(error.contains(name));
-    QVERIFY(!DatabaseBackup::RestoreThread(name, DatabaseBackup::Overwrite, f.sources, &error));
-    QVERIFY(!BackupFiles::Remove(name));
-    QCOMPARE(QDir(BackupFiles::Folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(!DatabaseBackup::RestoreThread(f.app.folder(), name, DatabaseBackup::Overwrite, f.sources, &error));
+    QVERIFY(!BackupFiles::Remove(f.app.folder(), name));
+    QCOMPARE(QDir(BackupFiles::Folder(f.app.folder())).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(Rows(f.sources.station, u"equ"_s), equ);
-    QVERIFY(QFileInfo::exists(AppPath(u"Data/Access/ele.db")));
+    QVERIFY(QFileInfo::exists(f.app.folder().Path(u"Data/Access/ele.db")));
 }
 
 void TestDatabaseBackup::existingBackupIsNotReplaced()
@@ -373,17 +376,18 @@ void TestDatabaseBackup::existingBackupIsNotReplaced()
     Fixture f;
     QVERIFY(f.Init(DbEngine::Sqlite));
     QString error;
-    QVERIFY(DatabaseBackup::BackupThread(u"same"_s, f.sources, &error));
-    QFile file(BackupFiles::FilePath(u"same"));
+    QVERIFY(DatabaseBackup::BackupThread(f.app.folder(), u"same"_s, f.sources, &error));
+    QFile file(BackupFiles::FilePath(f.app.folder(), u"same"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
     file.close();
     QVERIFY(SeedStations(f.sources.station, 3));
-    QVERIFY(!DatabaseBackup::BackupThread(u"same"_s, f.sources, &error));
+    QVERIFY(!DatabaseBackup::BackupThread(f.app.folder(), u"same"_s, f.sources, &error));
     QVERIFY(error.contains(u"same"_s));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
-    QCOMPARE(QDir(BackupFiles::Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{u"same.db"_s});
+    QCOMPARE(QDir(BackupFiles::Folder(f.app.folder())).entryList(QDir::Files | QDir::Hidden),
+             QStringList{u"same.db"_s});
 }
 
 void TestDatabaseBackup::failedRestoreChangesNothing_data()
@@ -404,8 +408,8 @@ void TestDatabaseBackup::failedRestoreChangesNothing()
     QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::Current, 1, 4));
     QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 1, 6));
     QString error;
-    QVERIFY2(DatabaseBackup::BackupThread(u"bad"_s, f.sources, &error), qPrintable(error));
-    const QString path = BackupFiles::FilePath(u"bad");
+    QVERIFY2(DatabaseBackup::BackupThread(f.app.folder(), u"bad"_s, f.sources, &error), qPrintable(error));
+    const QString path = BackupFiles::FilePath(f.app.folder(), u"bad");
     if (corrupt) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -427,7 +431,7 @@ void TestDatabaseBackup::failedRestoreChangesNothing()
                                   Rows(f.sources.data, u"dCurrent"_s), Rows(f.sources.data, u"dHistory"_s)};
     for (const int mode : {DatabaseBackup::AddToDatabase, DatabaseBackup::Overwrite}) {
         error.clear();
-        QVERIFY(!DatabaseBackup::RestoreThread(u"bad"_s, mode, f.sources, &error));
+        QVERIFY(!DatabaseBackup::RestoreThread(f.app.folder(), u"bad"_s, mode, f.sources, &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(Rows(f.sources.station, u"equ"_s), before[0]);
         QCOMPARE(Rows(f.sources.station, u"elepro"_s), before[1]);
@@ -457,7 +461,7 @@ void TestDatabaseBackup::overwriteGivesTheBackupsRows()
     Fixture f;
     QVERIFY(SeedAndBackUp(f));
     const QString path = f.sources.data.path;
-    const DbConnectionSettings backup = DbConnectionSettings::SqliteFile(BackupFiles::FilePath(u"b"));
+    const DbConnectionSettings backup = DbConnectionSettings::SqliteFile(BackupFiles::FilePath(f.app.folder(), u"b"));
     if (!sealed) {
         DbConnection bk;
         QVERIFY(bk.Open(backup, u"unseal", DbKind::None, DbConnection::MustExist));
@@ -470,7 +474,8 @@ void TestDatabaseBackup::overwriteGivesTheBackupsRows()
         QVERIFY(other.Open(f.sources.data, u"elsewhere", DbKind::Data));
 
     QString error;
-    QVERIFY2(DatabaseBackup::RestoreThread(u"b"_s, DatabaseBackup::Overwrite, f.sources, &error), qPrintable(error));
+    QVERIFY2(DatabaseBackup::RestoreThread(f.app.folder(), u"b"_s, DatabaseBackup::Overwrite, f.sources, &error),
+             qPrintable(error));
     QCOMPARE(!FileStamp::Of(path)->SameFile(*before), byFile);
     for (const QString& table : {u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s})
         QCOMPARE(Rows(f.sources.data, table), Rows(backup, table));
@@ -522,7 +527,7 @@ void TestDatabaseBackup::interruptedOverwriteKeepsTheData()
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            DatabaseBackup::RestoreThread(u"b"_s, DatabaseBackup::Overwrite, f.sources, &error, stop);
+            DatabaseBackup::RestoreThread(f.app.folder(), u"b"_s, DatabaseBackup::Overwrite, f.sources, &error, stop);
             ::_exit(1);   // the swap was never reached
         }
         int status = 0;
@@ -533,7 +538,8 @@ void TestDatabaseBackup::interruptedOverwriteKeepsTheData()
         QVERIFY(QFile::exists(DataFileRewrite::WorkPath(path)));
         DataFileRewrite::Recover(path);
     } else {
-        QVERIFY(!DatabaseBackup::RestoreThread(u"b"_s, DatabaseBackup::Overwrite, f.sources, &error, stop));
+        QVERIFY(
+            !DatabaseBackup::RestoreThread(f.app.folder(), u"b"_s, DatabaseBackup::Overwrite, f.sources, &error, stop));
         QVERIFY(reachedSwap);
     }
     QVERIFY(!QFile::exists(DataFileRewrite::WorkPath(path)));
@@ -543,7 +549,8 @@ void TestDatabaseBackup::interruptedOverwriteKeepsTheData()
         QCOMPARE(after[i], before[i]);
     QCOMPARE(Pragma(path, u"user_version"_s), u"7"_s);
     // The next restore goes through.
-    QVERIFY2(DatabaseBackup::RestoreThread(u"b"_s, DatabaseBackup::Overwrite, f.sources, &error), qPrintable(error));
+    QVERIFY2(DatabaseBackup::RestoreThread(f.app.folder(), u"b"_s, DatabaseBackup::Overwrite, f.sources, &error),
+             qPrintable(error));
     QCOMPARE(Rows(f.sources.data, u"dHistory"_s).size(), 500);
 }
 
@@ -556,7 +563,7 @@ void TestDatabaseBackup::acquisitionStoresDuringBackup()
     bool ok = false;
     QString error;
     std::thread worker([&] {
-        ok = DatabaseBackup::BackupThread(u"live"_s, f.sources, &error);
+        ok = DatabaseBackup::BackupThread(f.app.folder(), u"live"_s, f.sources, &error);
         done = true;
     });
     DbConnection live;
@@ -575,7 +582,9 @@ void TestDatabaseBackup::acquisitionStoresDuringBackup()
     worker.join();
     QVERIFY2(ok, qPrintable(error));
     QVERIFY(storedWhileRunning > 0);
-    QCOMPARE(Rows(DbConnectionSettings::SqliteFile(BackupFiles::FilePath(u"live")), u"dHistory"_s).size(), 200000);
+    QCOMPARE(
+        Rows(DbConnectionSettings::SqliteFile(BackupFiles::FilePath(f.app.folder(), u"live")), u"dHistory"_s).size(),
+        200000);
     QCOMPARE(Rows(f.sources.data, u"dCurrent"_s).size(), batch);
 }
 
@@ -583,18 +592,18 @@ void TestDatabaseBackup::listAndRemove()
 {
     Fixture f;
     QVERIFY(f.Init(DbEngine::Sqlite));
-    QCOMPARE(BackupFiles::List().size(), 0);
+    QCOMPARE(BackupFiles::List(f.app.folder()).size(), 0);
     QString error;
-    QVERIFY(DatabaseBackup::BackupThread(u"b2"_s, f.sources, &error));
-    QVERIFY(DatabaseBackup::BackupThread(u"b1"_s, f.sources, &error));
-    QFile::copy(BackupFiles::FilePath(u"b1"), BackupFiles::Folder() + u"/not one.db"_s);
-    const QList<BackupFiles::Entry> list = BackupFiles::List();
+    QVERIFY(DatabaseBackup::BackupThread(f.app.folder(), u"b2"_s, f.sources, &error));
+    QVERIFY(DatabaseBackup::BackupThread(f.app.folder(), u"b1"_s, f.sources, &error));
+    QFile::copy(BackupFiles::FilePath(f.app.folder(), u"b1"), BackupFiles::Folder(f.app.folder()) + u"/not one.db"_s);
+    const QList<BackupFiles::Entry> list = BackupFiles::List(f.app.folder());
     QCOMPARE(list.size(), 2);
     QCOMPARE(list[0].name, u"b1"_s);
     QCOMPARE(list[1].name, u"b2"_s);
     QVERIFY(list[0].modified.isValid());
-    QVERIFY(BackupFiles::Remove(u"b1"));
-    QCOMPARE(BackupFiles::List().size(), 1);
+    QVERIFY(BackupFiles::Remove(f.app.folder(), u"b1"));
+    QCOMPARE(BackupFiles::List(f.app.folder()).size(), 1);
     QCOMPARE(BackupFiles::ProposeName(QDateTime(QDate(2014, 12, 31), QTime(23, 59, 59))), u"20141231_235959"_s);
 }
 
