@@ -101,7 +101,7 @@ struct IntakeRig
     {
         frame.Registry().ConnectDB();
         frame.InitEquInfo();
-        frame.Registry().Catalogue().InitEleInfo();
+        frame.Registry().Catalogue().InitEleInfo(frame.Registry().Folder());
         for (int i = 1; i <= kStations; ++i) {
             CStationRecord r = Station(i);
             frame.AddStation(r, false);

@@ -168,7 +168,7 @@ void BM_PollTcpStations(benchmark::State& state)
         timings.pauseMs = 0;
         frame.Comms().SetChannelTimings(timings);
         frame.Registry().ConnectDB();
-        frame.Registry().Catalogue().InitEleInfo();
+        frame.Registry().Catalogue().InitEleInfo(app.folder());
         PollingIntake intake(frame);
         frame.Comms().SetRecordIntake(&intake);
         int online = 0;

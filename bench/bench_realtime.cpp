@@ -89,7 +89,7 @@ struct PageRig
     {
         frame.Registry().ConnectDB();
         frame.InitEquInfo();
-        frame.Registry().Catalogue().InitEleInfo();
+        frame.Registry().Catalogue().InitEleInfo(frame.Registry().Folder());
         for (int i = 1; i <= kStations; ++i) {
             CStationRecord r = Station(i);
             frame.AddStation(r, false);

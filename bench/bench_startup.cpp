@@ -70,9 +70,11 @@ private:
 void LoadCatalogue(benchmark::State& state, const QString& elementFile, int expected)
 {
     qsizetype loaded = 0;
+    // The catalogue reads the files it is given; the station list's folder is never opened.
+    const QTemporaryDir unused;
     for (auto _ : state) {
         IniSnapshot::ForgetKept();
-        COperateEqu stations;
+        COperateEqu stations{ProgramFolder(unused.path())};
         ElementCatalogue catalogue(stations);
         catalogue.LoadFiles(ShippedFile("fac.ini"), elementFile);
         loaded = catalogue.BaseElements().size();

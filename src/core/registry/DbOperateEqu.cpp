@@ -3,7 +3,6 @@
 #include "core/registry/StationRecord.h"
 #include "core/registry/UserDefEle.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/MessageBox.h"
 #include "core/common/NumberText.h"
 #include "core/storage/StationRows.h"
@@ -17,15 +16,15 @@ QString Caption(QStringView operation)
     return u"CDbOperateEqu::"_s + operation;
 }
 
-QString WebFile(const QString& appDir, QStringView name)
+QString WebFile(const ProgramFolder& folder, QStringView name)
 {
-    return appDir + u"/Web/data/"_s + name;
+    return folder.Path(u"Web/data/") + name;
 }
 
 } // namespace
 
-CDbOperateEqu::CDbOperateEqu()
-    : m_appDir(g_strAppDir)
+CDbOperateEqu::CDbOperateEqu(const ProgramFolder& folder)
+    : m_folder(folder)
 {
 }
 
@@ -80,12 +79,12 @@ bool CDbOperateEqu::SetDBConn(const DbConnectionSettings& settings)
 
 bool CDbOperateEqu::SetDBWebConn()
 {
-    const QString dataFile = WebFile(m_appDir, u"dat.db");
+    const QString dataFile = WebFile(m_folder, u"dat.db");
     if (!m_webData.OpenOrReuse(DbConnectionSettings::SqliteFile(dataFile), u"equ-webdata", DbKind::WebData)) {
         ShowMessage(m_webData.LastError() + u"\n("_s + dataFile + u')', Caption(u"SetDBWebConn"), MB_OK);
         return false;
     }
-    const QString eleFile = WebFile(m_appDir, u"ele.db");
+    const QString eleFile = WebFile(m_folder, u"ele.db");
     if (!m_webEle.OpenOrReuse(DbConnectionSettings::SqliteFile(eleFile), u"equ-webele", DbKind::WebElement)) {
         ShowMessage(m_webEle.LastError() + u"\n("_s + eleFile + u')', Caption(u"SetDBWebConn"), MB_OK);
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
 #include "core/storage/DbConnection.h"
 
 #include <QString>
@@ -9,14 +10,14 @@ struct CUserDefEle;
 
 // The station list's database work: table equ of the station database, and the two
 // copies that feed the web site (equ in Web/data/dat.db, the user elements in
-// Web/data/ele.db). Every change of the station database runs in one transaction.
+// Web/data/ele.db of the program folder). Every change of the station database runs in one transaction.
 // A web copy is written after the station database has committed, in a transaction
 // of its own: its failure is reported in its own message box and never undoes or
 // fails the change of the station database.
 class CDbOperateEqu
 {
 public:
-    CDbOperateEqu();
+    explicit CDbOperateEqu(const ProgramFolder& folder);
     virtual ~CDbOperateEqu();
 
     // Opens the station database, then the web copies (whose failure is reported
@@ -48,7 +49,7 @@ private:
     bool RunChange(DbConnection& conn, const QString& caption,
                    const QList<QPair<QString, QVariantList>>& statements);
 
-    QString m_appDir;
+    const ProgramFolder m_folder;
     DbConnection m_main;
     DbConnection m_webData;
     DbConnection m_webEle;

@@ -3,7 +3,7 @@
 #include "core/registry/OperateEqu.h"
 #include "core/storage/StorageIds.h"
 
-#include "core/common/AppDir.h"
+#include "core/common/ProgramFolder.h"
 #include "core/common/IniFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/NumberText.h"
@@ -50,9 +50,10 @@ void ElementCatalogue::Clear()
     ++m_generation;
 }
 
-void ElementCatalogue::InitEleInfo()
+void ElementCatalogue::InitEleInfo(const ProgramFolder& folder)
 {
-    LoadFiles(AppPath(LoadResString(StorageIds::kStrDeviceTypeFile)), AppPath(LoadResString(StorageIds::kStrElementFile)));
+    LoadFiles(folder.Path(LoadResString(StorageIds::kStrDeviceTypeFile)),
+              folder.Path(LoadResString(StorageIds::kStrElementFile)));
     LoadUserElements();
 }
 

@@ -10,6 +10,7 @@
 
 class COperateEqu;
 class DbConnection;
+class ProgramFolder;
 
 // The element catalogue: the base elements and the device-type, channel-kind and
 // channel-state names of the installation's files, and the stations' user elements
@@ -23,9 +24,9 @@ public:
     // The station database's connection for the elepro rows (not owned; may be null).
     void SetStationDb(DbConnection* conn) { m_stationDb = conn; }
 
-    // Loads the name tables and base elements from the two files (strings 461 and 462
-    // of the interface language), then the user elements of elepro.
-    void InitEleInfo();
+    // Loads the name tables and base elements from the folder's two files
+    // (strings 461 and 462 of the interface language), then the user elements of elepro.
+    void InitEleInfo(const ProgramFolder& folder);
     void LoadFiles(const QString& deviceTypeFile, const QString& elementFile);
     void LoadUserElements();
 

@@ -2,7 +2,7 @@
 
 #include "core/registry/StationRecord.h"
 
-COperateEqu::COperateEqu()
+COperateEqu::COperateEqu(const ProgramFolder& folder) : m_db(folder)
 {
     m_stations.reserve(512);
 }

@@ -15,7 +15,8 @@ class CStationRecord;
 class COperateEqu
 {
 public:
-    COperateEqu();
+    // The web copies are those of the folder.
+    explicit COperateEqu(const ProgramFolder& folder);
     virtual ~COperateEqu();
 
     bool OpenDb(const DbConnectionSettings& settings);

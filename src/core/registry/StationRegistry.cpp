@@ -5,10 +5,10 @@
 #include "core/registry/StationRecord.h"
 #include "core/storage/StorageIds.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 #include "core/storage/StationRows.h"
+#include "core/storage/WaterAdditions.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,7 +26,9 @@ void ReportRowFailure(DbConnection& conn)
 
 } // namespace
 
-StationRegistry::StationRegistry(FrameStatus& status) : m_status(status)
+StationRegistry::StationRegistry(FrameStatus& status, const ProgramFolder& folder)
+    : m_status(status)
+    , m_folder(folder)
 {
     m_catalogue.SetStationDb(&m_pConn);
     m_equ.SetRemovalHandler([this](int FacIndex) { m_catalogue.StationRemoved(FacIndex); });
@@ -36,14 +38,14 @@ StationRegistry::StationRegistry(FrameStatus& status) : m_status(status)
 
 StationRegistry::~StationRegistry() = default;
 
-DbConnectionSettings StationRegistry::StationDbSettings()
+DbConnectionSettings StationRegistry::StationDbSettings(const ProgramFolder& folder)
 {
-    return DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/ele.db"));
+    return DbConnectionSettings::SqliteFile(folder.Path(u"Data/Access/ele.db"));
 }
 
 bool StationRegistry::ConnectDB()
 {
-    if (!m_pConn.Open(StationDbSettings(), u"frame-station", DbKind::Station)) {
+    if (!m_pConn.Open(StationDbSettings(m_folder), u"frame-station", DbKind::Station)) {
         ShowMessage(m_pConn.LastError(), u"CMainFrame::ConnectDB"_s, MB_OK);
         return false;
     }
@@ -52,7 +54,7 @@ bool StationRegistry::ConnectDB()
 
 bool StationRegistry::ConnectEquDb()
 {
-    return m_equ.OpenDb(StationDbSettings());
+    return m_equ.OpenDb(StationDbSettings(m_folder));
 }
 
 bool StationRegistry::LoadStations()
@@ -96,14 +98,13 @@ bool StationRegistry::UpdateStation(int FacIndex, const CStationRecord& record, 
 }
 
 bool StationRegistry::BeginRowRemoval(DbConnection& data, DbConnection& water, const DbConnectionSettings& dataDb,
-                                      int FacIndex, int count, bool deleteOwnRows)
+                                      int FacIndex, int count, bool deleteOwnRows) const
 {
     if (!data.Open(dataDb, u"frame-delete-data", DbKind::Data)) {
         ReportRowFailure(data);
         return false;
     }
-    if (!water.Open(DbConnectionSettings::SqliteFile(AppPath(u"Tools/zfl/zfl.db")), u"frame-delete-water",
-                    DbKind::WaterAdditions)) {
+    if (!water.Open(WaterAdditions::File(m_folder), u"frame-delete-water", DbKind::WaterAdditions)) {
         ReportRowFailure(water);
         return false;
     }

@@ -19,8 +19,9 @@ class FrameStatus;
 class StationRegistry : public StationLookup
 {
 public:
-    // Station status texts from the drivers go to `status`.
-    explicit StationRegistry(FrameStatus& status);
+    // Station status texts from the drivers go to `status`; the databases are
+    // those of the folder.
+    StationRegistry(FrameStatus& status, const ProgramFolder& folder);
     ~StationRegistry() override;
     StationRegistry(const StationRegistry&) = delete;
     StationRegistry& operator=(const StationRegistry&) = delete;
@@ -30,7 +31,9 @@ public:
     ElementCatalogue& Catalogue() { return m_catalogue; }
     const ElementCatalogue& Catalogue() const { return m_catalogue; }
     DbConnection& StationDb() { return m_pConn; }
-    static DbConnectionSettings StationDbSettings();
+    // The folder's station database, Data/Access/ele.db.
+    static DbConnectionSettings StationDbSettings(const ProgramFolder& folder);
+    const ProgramFolder& Folder() const { return m_folder; }
 
     // Opens the registry's own connection to Data/Access/ele.db.
     bool ConnectDB();
@@ -77,11 +80,12 @@ private:
     // Moves the later stations' rows of the data database and of the water
     // additions down (the deleted station's removed or set to 0), in one open
     // transaction per database; committed or rolled back by the caller.
-    static bool BeginRowRemoval(DbConnection& data, DbConnection& water, const DbConnectionSettings& dataDb,
-                                int FacIndex, int count, bool deleteOwnRows);
+    bool BeginRowRemoval(DbConnection& data, DbConnection& water, const DbConnectionSettings& dataDb,
+                         int FacIndex, int count, bool deleteOwnRows) const;
 
     FrameStatus& m_status;
-    COperateEqu m_equ;
+    const ProgramFolder m_folder;
+    COperateEqu m_equ{m_folder};
     ElementCatalogue m_catalogue{m_equ};
     DbConnection m_pConn;
 

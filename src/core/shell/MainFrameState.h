@@ -97,7 +97,7 @@ signals:
 
 private:
     FrameStatus m_status;
-    StationRegistry m_registry{m_status};
+    StationRegistry m_registry{m_status, AppFolder()};
     StationComms m_comms{m_registry, m_status, AppFolder(), AppLog()};
     DataDbConfig m_dataDb;
 };

@@ -64,7 +64,7 @@ CMainFrame::CMainFrame()
     m_shutdown.Load(QDateTime::currentDateTime());
     m_state->Registry().ConnectDB();
     m_state->InitEquInfo();
-    m_state->Registry().Catalogue().InitEleInfo();
+    m_state->Registry().Catalogue().InitEleInfo(m_state->Registry().Folder());
     m_state->Registry().Catalogue().FillStationElementRanges();
     m_state->DataDb().CreateTables();
     m_monitor = std::make_unique<MonitorServices>(m_state->Registry(), m_state->Status(), m_state->Comms(),
@@ -285,7 +285,7 @@ int CMainFrame::OnReloadStations()
 {
     // As at start-up: stations, their elements and ranges, tree, channels.
     m_state->InitEquInfo();
-    m_state->Registry().Catalogue().InitEleInfo();
+    m_state->Registry().Catalogue().InitEleInfo(m_state->Registry().Folder());
     m_state->Registry().Catalogue().FillStationElementRanges();
     m_tree->FillTree();
     m_tree->SelectFirstStation();

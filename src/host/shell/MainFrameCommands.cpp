@@ -159,7 +159,7 @@ bool CMainFrame::OnProgramCommand(int id)
         m_autoRunChecked = AutoRun::OnAutoRunCommand(m_autoRunChecked, QCoreApplication::applicationFilePath());
         return true;
     case kCmdDataBackup: {
-        const DatabaseBackup::Sources sources{m_state->DataDb().Settings(), StationRegistry::StationDbSettings()};
+        const DatabaseBackup::Sources sources{m_state->DataDb().Settings(), StationRegistry::StationDbSettings(m_state->Registry().Folder())};
         CDataBkpDlg dialog(sources, [this] { OnReloadStations(); }, this);
         dialog.SetDataHold([this] { m_monitor->Intake().HoldDataDb(); },
                            [this] { m_monitor->Intake().ReleaseDataDb(); });

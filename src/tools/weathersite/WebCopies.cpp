@@ -167,7 +167,7 @@ bool WebCopies::ReadVersion(Version& out)
 
 void WebCopies::LoadBaseElements()
 {
-    COperateEqu none;
+    COperateEqu none{ProgramFolder(m_folder)};
     ElementCatalogue catalogue(none);
     catalogue.LoadFiles(CatalogueFile(0), CatalogueFile(1));
     m_base.clear();

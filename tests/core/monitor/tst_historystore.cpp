@@ -3,7 +3,6 @@
 #include "TestRegistry.h"
 #include "core/common/Session.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/HistoryStore.h"
@@ -123,7 +122,7 @@ void TestHistoryStore::init()
     m_frame = std::make_unique<MainFrameState>();
     QVERIFY(m_frame->Registry().ConnectDB());
     m_frame->InitEquInfo();
-    m_frame->Registry().Catalogue().InitEleInfo();
+    m_frame->Registry().Catalogue().InitEleInfo(m_app->folder());
 }
 
 void TestHistoryStore::cleanup()
@@ -201,7 +200,7 @@ void TestHistoryStore::storesBatchPastARefusedRow()
              QStringList({u"2|2024-06-03 10:01:00|1|1|0|0|0|0|0|1"_s, u"2|2024-06-03 10:04:00|0|1|0|0|0|0|0|1"_s,
                           u"2|2024-06-03 10:05:00|0|1|0|0|0|0|0|1"_s}));
     // The refused row and the impossible date are logged.
-    const QString log = ReadFile(AppLog().Path());
+    const QString log = ReadFile(m_app->log().Path());
     QCOMPARE(log.count(u"History record 2024-06-03 10:04:00 of station 2"_s), 1);
     QCOMPARE(log.count(u"History record 2024-04-31 10:03:00 of station 2"_s), 1);
 
@@ -262,7 +261,7 @@ void TestHistoryStore::lockedFileHoldsTheDownloadNotTheLoop()
     QVERIFY(!storeStatus.isEmpty());
     const QString shown = m_frame->Status().StoreStatus();
     QVERIFY2(shown.contains(u"3 readings are waiting"_s), qPrintable(shown));
-    QCOMPARE(ReadFile(AppLog().Path()).count(u"cannot store"_s), 1);
+    QCOMPARE(ReadFile(m_app->log().Path()).count(u"cannot store"_s), 1);
     // The web copy is another file: it has the batches already.
     QCOMPARE(Rows(web, u"dHistory"_s, 1).size(), 3);
 
@@ -273,7 +272,7 @@ void TestHistoryStore::lockedFileHoldsTheDownloadNotTheLoop()
              QStringList({u"1|2024-06-03 10:01:00|1"_s, u"1|2024-06-03 10:02:00|3"_s, u"1|2024-06-03 10:03:00|5"_s}));
     QCOMPARE(Rows(web, u"dHistory"_s, 1).size(), 3);
     QTRY_VERIFY(m_frame->Status().StoreStatus().isEmpty());
-    QCOMPARE(ReadFile(AppLog().Path()).count(u"stores again: 3 waiting readings were written"_s), 1);
+    QCOMPARE(ReadFile(m_app->log().Path()).count(u"stores again: 3 waiting readings were written"_s), 1);
 }
 
 CORVANE_TEST(TestHistoryStore)

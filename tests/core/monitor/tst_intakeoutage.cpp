@@ -213,7 +213,7 @@ void TestIntakeOutage::init()
     m_frame = std::make_unique<MainFrameState>();
     QVERIFY(m_frame->Registry().ConnectDB());
     m_frame->InitEquInfo();
-    m_frame->Registry().Catalogue().InitEleInfo();
+    m_frame->Registry().Catalogue().InitEleInfo(m_app->folder());
     CStationRecord r;
     r.FacName = u"North"_s;
     r.FacType = 2;

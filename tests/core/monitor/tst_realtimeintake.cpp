@@ -5,7 +5,6 @@
 #include "TestRegistry.h"
 #include "core/common/Session.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/RealtimeIntake.h"
@@ -124,7 +123,7 @@ void TestRealtimeIntake::init()
     m_frame = std::make_unique<MainFrameState>();
     QVERIFY(m_frame->Registry().ConnectDB());
     m_frame->InitEquInfo();
-    m_frame->Registry().Catalogue().InitEleInfo();
+    m_frame->Registry().Catalogue().InitEleInfo(m_app->folder());
     CStationRecord north = North();
     QVERIFY(m_frame->AddStation(north, false));
     m_popups = {};
@@ -260,7 +259,7 @@ void TestRealtimeIntake::storingFailureIsReportedOncePerRun()
     QCOMPARE(status.size(), 1);
     QVERIFY2(status[0].startsWith(u"Database file "_s) && status[0].contains(u"cannot store"_s),
              qPrintable(status[0]));
-    const QString log = ReadFile(AppLog().Path());
+    const QString log = ReadFile(m_app->log().Path());
     QCOMPARE(log.count(u"cannot store"_s), 1);
     // Everything after the failing step still ran.
     QCOMPARE(CurrentRows(m_web).size(), 3);

@@ -15,7 +15,7 @@ SheetFixture::SheetFixture(int language)
     Session::Set({.language = language, .userPerm = 0});
     state.Registry().ConnectDB();
     state.InitEquInfo();
-    state.Registry().Catalogue().InitEleInfo();
+    state.Registry().Catalogue().InitEleInfo(app.folder());
     connect(&state, &MainFrameState::stationChanged, this, [this](const CStationRecord& record, int code) {
         CStationRecord copy = record;
         published.append(code);

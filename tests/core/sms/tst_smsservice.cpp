@@ -7,7 +7,6 @@
 #include "core/common/Session.h"
 #include "core/monitor/SmsIds.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -33,9 +32,9 @@ QString LibraryPath()
     return QCoreApplication::applicationDirPath() + u"/libsms.so"_s;
 }
 
-QString ReadLog()
+QString ReadLog(const TempAppDir& app)
 {
-    QFile file(AppLog().Path());
+    QFile file(app.log().Path());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
@@ -62,6 +61,9 @@ private:
 // the time `now`.
 struct AlarmStation
 {
+    explicit AlarmStation(TempAppDir& folder) : app(folder) {}
+
+    TempAppDir& app;
     TempDatabases dbs;
     MainFrameState frame;
     std::unique_ptr<RealtimeIntake> intake;
@@ -73,7 +75,7 @@ struct AlarmStation
         if (!frame.Registry().ConnectDB())
             return false;
         frame.InitEquInfo();
-        frame.Registry().Catalogue().InitEleInfo();
+        frame.Registry().Catalogue().InitEleInfo(app.folder());
         CStationRecord station;
         station.FacName = u"北山站"_s;
         station.FacType = 2;
@@ -187,7 +189,7 @@ void TestSmsService::cleanup()
 
 std::unique_ptr<SmsService> TestSmsService::Service(const GsmSimProcess& sim, const QStringList& phones)
 {
-    ProgramConfig().SetSerialDevice(kPort, sim.device());
+    ProgramConfig(m_app->folder()).SetSerialDevice(kPort, sim.device());
     auto service = std::make_unique<SmsService>(LibraryPath());
     service->LoadLibrary();
     service->SetSettings(SmsSettings{true, kPort, 9600, phones});
@@ -217,7 +219,7 @@ void TestSmsService::connectReportsModelOrFailure()
         // A port with nothing behind it.
         GsmSimProcess sim;
         auto service = Service(sim, {});
-        ProgramConfig().SetSerialDevice(kPort, m_app->filePath(u"no-such-tty"));
+        ProgramConfig(m_app->folder()).SetSerialDevice(kPort, m_app->filePath(u"no-such-tty"));
         QCOMPARE(service->Connect(), std::optional<int>(0));
     }
 }
@@ -230,7 +232,7 @@ void TestSmsService::alarmSendsOneChineseMessageToEachNumber()
     auto service = Service(sim, {u"+8613900000001"_s, QString(), u"139;+CMGD=1,4"_s, u"13900000002"_s});
     QSignalSpy sent(service.get(), &SmsService::Sent);
 
-    AlarmStation station;
+    AlarmStation station{*m_app};
     QVERIFY(station.Make());
     TeeSms tee(*service);
     station.intake->SetSmsSender(&tee);
@@ -245,7 +247,7 @@ void TestSmsService::alarmSendsOneChineseMessageToEachNumber()
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.at(0), (QVariantList{u"+8613900000001"_s, true}));
     QCOMPARE(sent.at(1), (QVariantList{u"13900000002"_s, true}));
-    const QString log = ReadLog();
+    const QString log = ReadLog(*m_app);
     QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsSent).replace(u"%s"_s, u"13900000002"_s)));
     QVERIFY(log.contains(LoadResString(SmsIds::kStrBadNumber).replace(u"%s"_s, u"139;+CMGD=1,4"_s)));
     service->Disconnect();
@@ -284,7 +286,7 @@ void TestSmsService::refusedSendIsLoggedAsFailure()
     QCOMPARE(sent.at(0), (QVariantList{u"13900000004"_s, false}));
     QCOMPARE(warnings.Lines().size(), 1);
     QVERIFY(warnings.Lines().constFirst().contains(u"13900000004"_s));
-    const QString log = ReadLog();
+    const QString log = ReadLog(*m_app);
     QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsFailed).replace(u"%s"_s, u"13900000004"_s)));
     QVERIFY(!log.contains(LoadResString(SmsIds::kStrSmsSent).replace(u"%s"_s, u"13900000004"_s)));
     QVERIFY(sim.messages().isEmpty());
@@ -305,7 +307,7 @@ void TestSmsService::operatorDisconnectIsRespected()
     QCOMPARE(sent.at(0).at(1).toBool(), false);
     QVERIFY(sim.messages().isEmpty());
     QCOMPARE(service->Waiting(), 1);
-    QVERIFY(ReadLog().contains(LoadResString(SmsIds::kStrSmsWaitsForConnect).replace(u"%s"_s, u"13900000005"_s)));
+    QVERIFY(ReadLog(*m_app).contains(LoadResString(SmsIds::kStrSmsWaitsForConnect).replace(u"%s"_s, u"13900000005"_s)));
     // Connecting again by hand sends what waits, at once.
     QCOMPARE(service->Connect(), std::optional<int>(1));
     service->WaitIdle();
@@ -396,7 +398,7 @@ void TestSmsService::newerTextTakesThePlaceOfAnUnsentOne()
     }
     QCOMPARE(got, (QStringList{prefix + u"north 10"_s, prefix + u"south 3"_s}));
     QCOMPARE(sent.size(), sim.messages().size());
-    QVERIFY(ReadLog().contains(LoadResString(SmsIds::kStrSmsReplaced).replace(u"%s"_s, u"13900000009"_s)));
+    QVERIFY(ReadLog(*m_app).contains(LoadResString(SmsIds::kStrSmsReplaced).replace(u"%s"_s, u"13900000009"_s)));
     service->Disconnect();
 }
 
@@ -409,7 +411,7 @@ void TestSmsService::lastingAlarmSendsOncePerNumber()
     SmsSettings settings = service->Settings();
     settings.clearMinutes = 0;
     service->SetSettings(settings);
-    AlarmStation station;
+    AlarmStation station{*m_app};
     QVERIFY(station.Make());
     station.Watch(*service);
     const auto cycle = [&](double value, int seconds, int every = 3) {
@@ -452,13 +454,13 @@ void TestSmsService::failedMessagesWaitForTheModem()
     QVERIFY(sim.isValid());
     // The modem is not plugged in: its port names a device that is not there yet.
     const QString device = m_app->filePath(u"ttyModem");
-    QVERIFY(ProgramConfig().SetSerialDevice(kPort, device));
+    QVERIFY(ProgramConfig(m_app->folder()).SetSerialDevice(kPort, device));
     SmsService service(LibraryPath());
     QVERIFY(service.LoadLibrary());
     service.SetSettings(SmsSettings{true, kPort, 9600, {u"13900000021"_s, u"13900000022"_s}});
     service.SetRetryInterval(200);
     QSignalSpy sent(&service, &SmsService::Sent);
-    AlarmStation station;
+    AlarmStation station{*m_app};
     QVERIFY(station.Make());
     station.Watch(service);
 
@@ -466,7 +468,7 @@ void TestSmsService::failedMessagesWaitForTheModem()
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.at(0), (QVariantList{u"13900000021"_s, false}));
     QCOMPARE(sent.at(1), (QVariantList{u"13900000022"_s, false}));
-    const QString log = ReadLog();
+    const QString log = ReadLog(*m_app);
     for (const QString& number : {u"13900000021"_s, u"13900000022"_s})
         QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsFailed).replace(u"%s"_s, number)));
     QCOMPARE(service.Waiting(), 2);
@@ -496,7 +498,7 @@ void TestSmsService::alertsSwitchedOnDuringAnAlarmSend()
     SmsSettings settings = service->Settings();
     settings.on = false;
     service->SetSettings(settings);
-    AlarmStation station;
+    AlarmStation station{*m_app};
     QVERIFY(station.Make());
     station.Watch(*service);
     station.Cycle(*service, 35.2, 30);
@@ -515,7 +517,7 @@ void TestSmsService::valueBackAndForthIsOneAlarm()
     GsmSimProcess sim;
     QVERIFY(sim.isValid());
     auto service = Service(sim, {u"13900000041"_s, u"13900000042"_s});
-    AlarmStation station;
+    AlarmStation station{*m_app};
     QVERIFY(station.Make());
     FakeAlarmPopups popups;
     station.intake->SetAlarmPopups(&popups);
@@ -550,7 +552,7 @@ void TestSmsService::givenUpMessagesAreCounted()
 {
     auto service = std::make_unique<SmsService>(LibraryPath());
     QVERIFY(service->LoadLibrary());
-    QVERIFY(ProgramConfig().SetSerialDevice(kPort, m_app->filePath(u"no-such-tty")));
+    QVERIFY(ProgramConfig(m_app->folder()).SetSerialDevice(kPort, m_app->filePath(u"no-such-tty")));
     service->SetSettings(SmsSettings{true, kPort, 9600, {u"13900000051"_s, u"13900000052"_s}});
     QSignalSpy finished(service.get(), &SmsService::Finished);
     QVERIFY(service->SendAlarmSms(1, u"north"_s));
@@ -563,11 +565,11 @@ void TestSmsService::givenUpMessagesAreCounted()
     QCOMPARE(service->Waiting(), 2);
     QCOMPARE(finished.size(), 2);
     QCOMPARE(finished.at(0).at(1).toBool(), false);
-    QVERIFY(ReadLog().contains(
+    QVERIFY(ReadLog(*m_app).contains(
         LoadResString(SmsIds::kStrSmsDropped).arg(2).arg(u"13900000052"_s)));
     // So is what still waits when the program ends.
     service.reset();
-    QVERIFY(ReadLog().contains(LoadResString(SmsIds::kStrSmsLeftAtEnd).arg(2).arg(u"13900000051"_s)));
+    QVERIFY(ReadLog(*m_app).contains(LoadResString(SmsIds::kStrSmsLeftAtEnd).arg(2).arg(u"13900000051"_s)));
 }
 
 CORVANE_TEST(TestSmsService)

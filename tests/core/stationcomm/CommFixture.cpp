@@ -50,7 +50,7 @@ CommFixture::CommFixture(Setup setup)
         // The start-up order of the program: station database, stations, catalogue.
         frame->Registry().ConnectDB();
         frame->InitEquInfo();
-        frame->Registry().Catalogue().InitEleInfo();
+        frame->Registry().Catalogue().InitEleInfo(app.folder());
     }
     connect(status, &FrameStatus::statusTextChanged, this, [this](const QString& text) { statusTexts.append(text); });
     connect(status, &FrameStatus::commStateChanged, this,

@@ -3,7 +3,6 @@
 #include "TestRegistry.h"
 #include "core/common/Session.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/IniFile.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/ElementCatalogue.h"
@@ -74,8 +73,8 @@ void TestCatalogue::init()
               "[102]\r\nname=Hum\r\ndots=2\r\n"
               "[104]\r\nname=Beyond the count\r\n");
 
-    m_equ = new COperateEqu;
-    QVERIFY(m_equ->OpenDb(DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/ele.db"))));
+    m_equ = new COperateEqu(m_app->folder());
+    QVERIFY(m_equ->OpenDb(DbConnectionSettings::SqliteFile(m_app->filePath(u"Data/Access/ele.db"))));
     // Station 1: 100, 101, 501, 102, 101 … with channel offsets 0.1, 0.25, 2, 0, 9, …
     CStationRecord s1;
     const int codes[16] = {100, 101, 501, 102, 101, 507, 500, 100, 100, 100, 100, 100, 100, 100, 100, 100};
@@ -87,7 +86,7 @@ void TestCatalogue::init()
     QVERIFY(m_equ->Add(s2, true));
 
     m_db = new DbConnection;
-    QVERIFY(m_db->Open(DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/ele.db")), u"test-frame", DbKind::Station));
+    QVERIFY(m_db->Open(DbConnectionSettings::SqliteFile(m_app->filePath(u"Data/Access/ele.db")), u"test-frame", DbKind::Station));
     m_cat = new ElementCatalogue(*m_equ);
     m_cat->SetStationDb(m_db);
     m_cat->LoadFiles(m_facFile, m_eleFile);
@@ -289,8 +288,8 @@ int Count(const QString& file, const QString& sql)
 
 void TestCatalogue::addAndDeleteUserElements()
 {
-    const QString stationFile = AppPath(u"Data/Access/ele.db");
-    const QString webFile = AppPath(u"Web/data/ele.db");
+    const QString stationFile = m_app->filePath(u"Data/Access/ele.db");
+    const QString webFile = m_app->filePath(u"Web/data/ele.db");
     CUserDefEle e;
     e.UserEle = 502;
     e.code = 101;
@@ -363,7 +362,7 @@ void TestCatalogue::shippedFilesCoverTheDriversCodes()
         {
             const Session::Scope session(Session::WithLanguage(language));
             cat.SetStationDb(m_db);
-            cat.InitEleInfo();
+            cat.InitEleInfo(m_app->folder());
         }
 
         QCOMPARE(cat.EquTypeCount(), 9);

@@ -4,7 +4,6 @@
 #include "TestRegistry.h"
 #include "core/common/Session.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/acquisition/DeviceType.h"
@@ -92,10 +91,10 @@ void TestMainFrameState::servicesAreWired()
 namespace {
 
 // Two stations in equ (the second with a user element code on channel 2) and a user element.
-void FillStationDatabase()
+void FillStationDatabase(const ProgramFolder& folder)
 {
     DbConnection db;
-    QVERIFY(db.Open(StationRegistry::StationDbSettings(), u"test-fill", DbKind::Station));
+    QVERIFY(db.Open(StationRegistry::StationDbSettings(folder), u"test-fill", DbKind::Station));
     CStationRecord a;
     const int codes[16] = {101, 501, 109, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
     a.SetChannelElements(codes);
@@ -115,11 +114,11 @@ void FillStationDatabase()
 
 void TestMainFrameState::startUpLoadsStationsAndCatalogue()
 {
-    FillStationDatabase();
+    FillStationDatabase(m_app->folder());
     MainFrameState frame;
     QVERIFY(frame.Registry().ConnectDB());
     QVERIFY(frame.Registry().LoadStations());
-    frame.Registry().Catalogue().InitEleInfo();
+    frame.Registry().Catalogue().InitEleInfo(m_app->folder());
     frame.Registry().Catalogue().FillStationElementRanges();
     QCOMPARE(m_boxes->count(), 0);
 
@@ -198,11 +197,11 @@ void TestMainFrameState::trayBalloonOnlyWhenSwitchedOn()
 
 void TestMainFrameState::scalingCacheFollowsChanges()
 {
-    FillStationDatabase();
+    FillStationDatabase(m_app->folder());
     MainFrameState frame;
     QVERIFY(frame.Registry().ConnectDB());
     QVERIFY(frame.Registry().LoadStations());
-    frame.Registry().Catalogue().InitEleInfo();
+    frame.Registry().Catalogue().InitEleInfo(m_app->folder());
 
     const StationScaling* s = nullptr;
     QVERIFY(!frame.Registry().GetStationScaling(0));
@@ -273,11 +272,11 @@ void TestMainFrameState::driversFollowScalingChanges()
 {
     // A driver keeps each station's table between replies; every change the
     // registry's cache sees must reach the next decode.
-    FillStationDatabase();
+    FillStationDatabase(m_app->folder());
     MainFrameState frame;
     QVERIFY(frame.Registry().ConnectDB());
     QVERIFY(frame.Registry().LoadStations());
-    frame.Registry().Catalogue().InitEleInfo();
+    frame.Registry().Catalogue().InitEleInfo(m_app->folder());
     DeviceTypeSet drivers(&frame.Registry());
     const ICDeviceType* wind = drivers.SelectDeviceType(1);
 
@@ -331,7 +330,7 @@ void TestMainFrameState::driversDecodeWithTheShippedCatalogue()
 {
     MainFrameState frame;
     QVERIFY(frame.Registry().ConnectDB());
-    frame.Registry().Catalogue().InitEleInfo();
+    frame.Registry().Catalogue().InitEleInfo(m_app->folder());
     CStationRecord station;
     station.FacType = 2;
     const int codes[16] = {101, 102, 104, 108, 109, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
@@ -411,7 +410,7 @@ void TestMainFrameState::dbConfigWithProtectedPassword()
         else
             qputenv("XDG_CONFIG_HOME", oldXdg);
     });
-    ProgramConfig ini;
+    ProgramConfig ini(m_app->folder());
     QVERIFY(ini.SetDbType(1));
     QVERIFY(ini.SetDbServer(u"127.0.0.1:6000"_s));
     QVERIFY(ini.SetDbDatabase(u"weather"_s));

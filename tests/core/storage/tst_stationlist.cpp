@@ -4,7 +4,6 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 
-#include "core/common/AppDir.h"
 #include "core/registry/OperateEqu.h"
 #include "core/registry/StationRecord.h"
 #include "core/registry/UserDefEle.h"
@@ -38,13 +37,13 @@ private slots:
     void loaderLeavesAGoodTableAlone();
 
 private:
-    static DbConnectionSettings StationFile() { return DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/ele.db")); }
-    static DbConnectionSettings WebFile() { return DbConnectionSettings::SqliteFile(AppPath(u"Web/data/dat.db")); }
+    DbConnectionSettings StationFile() const { return DbConnectionSettings::SqliteFile(m_app->filePath(u"Data/Access/ele.db")); }
+    DbConnectionSettings WebFile() const { return DbConnectionSettings::SqliteFile(m_app->filePath(u"Web/data/dat.db")); }
     // "FacIndex:FacName" of every equ row, by number.
     static QStringList Rows(const DbConnectionSettings& file);
     static CStationRecord Station(const QString& name, int ord = 0, const QString& group = QString());
     // Opens the list's databases and adds the stations, saved.
-    static bool OpenWith(COperateEqu& equ, const QStringList& names);
+    bool OpenWith(COperateEqu& equ, const QStringList& names) const;
 
     TempAppDir* m_app = nullptr;
     RecordingMessageBox* m_boxes = nullptr;
@@ -88,7 +87,7 @@ CStationRecord TestStationList::Station(const QString& name, int ord, const QStr
     return r;
 }
 
-bool TestStationList::OpenWith(COperateEqu& equ, const QStringList& names)
+bool TestStationList::OpenWith(COperateEqu& equ, const QStringList& names) const
 {
     if (!equ.OpenDb(StationFile()))
         return false;
@@ -102,7 +101,7 @@ bool TestStationList::OpenWith(COperateEqu& equ, const QStringList& names)
 
 void TestStationList::addNumbersByPosition()
 {
-    COperateEqu equ;
+    COperateEqu equ(m_app->folder());
     QVERIFY(equ.OpenDb(StationFile()));
     int carried[] = {7, 0, 42};
     QStringList names{u"A"_s, u"B"_s, u"C"_s};
@@ -131,7 +130,7 @@ void TestStationList::addNumbersByPosition()
 
 void TestStationList::groupKeepsOneName()
 {
-    COperateEqu equ;
+    COperateEqu equ(m_app->folder());
     QVERIFY(equ.OpenDb(StationFile()));
     CStationRecord a = Station(u"A"_s, 4, u"North"_s);
     CStationRecord b = Station(u"B"_s, 4, u"Elsewhere"_s);
@@ -155,7 +154,7 @@ void TestStationList::groupKeepsOneName()
 
 void TestStationList::removeRenumbersEverywhere()
 {
-    COperateEqu equ;
+    COperateEqu equ(m_app->folder());
     QVERIFY(OpenWith(equ, {u"A"_s, u"B"_s, u"C"_s}));
     QVERIFY(!equ.Remove(0));
     QVERIFY(!equ.Remove(4));
@@ -180,8 +179,9 @@ void TestStationList::removalTakesKeyedRowsAlong()
     for (bool deleteOwnRows : {false, true}) {
         const TempAppDir fresh;
         QVERIFY(fresh.isValid());
-        COperateEqu equ;
-        QVERIFY(equ.OpenDb(StationFile()));
+        COperateEqu equ(fresh.folder());
+        const DbConnectionSettings stationFile = DbConnectionSettings::SqliteFile(fresh.filePath(u"Data/Access/ele.db"));
+        QVERIFY(equ.OpenDb(stationFile));
         for (int n = 1; n <= 3; ++n) {
             CStationRecord r = Station(u"S"_s + QString::number(n));
             QVERIFY(equ.Add(r, true));
@@ -216,14 +216,14 @@ void TestStationList::removalTakesKeyedRowsAlong()
                  (deleteOwnRows ? QString() : u"0of 2 "_s) + u"1of 1 2of 3"_s);
         QCOMPARE(numbers(equ.Db().WebElementConnection(), u"SELECT fac FROM elepro ORDER BY fac"_s), kept + u"1 2"_s);
         QCOMPARE(numbers(equ.Db().WebDataConnection(), u"SELECT idfac FROM dHistory ORDER BY idfac"_s), kept + u"1 2"_s);
-        QCOMPARE(Rows(StationFile()), (QStringList{u"1:S1"_s, u"2:S3"_s}));
+        QCOMPARE(Rows(stationFile), (QStringList{u"1:S1"_s, u"2:S3"_s}));
     }
     QCOMPARE(m_boxes->count(), 0);
 }
 
 void TestStationList::groupNamesAndIds()
 {
-    COperateEqu equ;
+    COperateEqu equ(m_app->folder());
     QList<int> ids{99};
     equ.GetGroupIds(ids);
     QVERIFY(ids.isEmpty());
@@ -244,14 +244,14 @@ void TestStationList::textsStoredAsTyped()
 {
     const QString name = u"O'Brien's \"hill\"; DELETE FROM equ; --"_s;
     {
-        COperateEqu equ;
+        COperateEqu equ(m_app->folder());
         QVERIFY(equ.OpenDb(StationFile()));
         CStationRecord r = Station(name, 3, u"Wei's 组"_s);
         r.Remark = u"'"_s;
         r.Expand = -1;   // the map's "off" value
         QVERIFY(equ.Add(r, true));
     }
-    COperateEqu reloaded;
+    COperateEqu reloaded(m_app->folder());
     DbConnection conn;
     QVERIFY(conn.Open(StationFile(), u"test-load", DbKind::Station));
     QVERIFY(StationLoader::Load(conn, reloaded));
@@ -268,7 +268,7 @@ void TestStationList::textsStoredAsTyped()
 
 void TestStationList::updateByNumber()
 {
-    COperateEqu equ;
+    COperateEqu equ(m_app->folder());
     QVERIFY(OpenWith(equ, {u"A"_s, u"B"_s}));
     CStationRecord changed = Station(u"B2"_s);
     changed.FacIndex = 2;
@@ -294,7 +294,7 @@ void TestStationList::updateByNumber()
 
 void TestStationList::readOnlyFileLeavesEverythingAsItWas()
 {
-    COperateEqu equ;
+    COperateEqu equ(m_app->folder());
     QVERIFY(OpenWith(equ, {u"A"_s, u"B"_s}));
     const QStringList before{u"1:A"_s, u"2:B"_s};
 
@@ -336,7 +336,7 @@ void TestStationList::readOnlyFileLeavesEverythingAsItWas()
 
 void TestStationList::missingTableLeavesListUnchanged()
 {
-    COperateEqu equ;
+    COperateEqu equ(m_app->folder());
     QVERIFY(equ.OpenDb(StationFile()));
     CStationRecord a = Station(u"A"_s);
     QVERIFY(equ.Add(a, true));
@@ -358,7 +358,7 @@ void TestStationList::missingTableLeavesListUnchanged()
 
 void TestStationList::failedWebCopyNeverFailsTheChange()
 {
-    COperateEqu equ;
+    COperateEqu equ(m_app->folder());
     QVERIFY(equ.OpenDb(StationFile()));
     CStationRecord a = Station(u"A"_s);
     QVERIFY(equ.Add(a, true));
@@ -392,7 +392,7 @@ void TestStationList::loaderNumbersByPositionAndRepairsTheTable()
                             "VALUES (?, 501, 101, ?, '0.5', 'NoUse', 'NoUse')"_s,
                             {fac, QString(u"of "_s + QString::number(fac))}));
     }
-    COperateEqu equ;
+    COperateEqu equ(m_app->folder());
     QVERIFY(equ.OpenDb(StationFile()));
     DbConnection conn;
     QVERIFY(conn.Open(StationFile(), u"test-load", DbKind::Station));
@@ -419,7 +419,7 @@ void TestStationList::loaderNumbersByPositionAndRepairsTheTable()
         elements << q.value(0).toString() + u':' + q.value(1).toString();
     QCOMPARE(elements, (QStringList{u"0:of 2"_s, u"2:of 7"_s, u"4:of 9"_s}));
     DbConnection web;
-    QVERIFY(web.Open(DbConnectionSettings::SqliteFile(AppPath(u"Web/data/ele.db")), u"test-web", DbKind::None));
+    QVERIFY(web.Open(DbConnectionSettings::SqliteFile(m_app->filePath(u"Web/data/ele.db")), u"test-web", DbKind::None));
     QVERIFY(web.Prepare(q, u"SELECT fac, \"index\", parent, name, info FROM elepro ORDER BY fac"_s) && web.Run(q));
     QStringList webElements;
     while (q.next()) {
@@ -440,7 +440,7 @@ void TestStationList::loaderLeavesAGoodTableAlone()
         QVERIFY(db.Open(StationFile(), u"test-fill", DbKind::Station));
         QVERIFY(db.Exec(u"INSERT INTO equ (FacIndex, FacName) VALUES (1, 'one'), (2, 'two')"_s));
     }
-    COperateEqu equ;
+    COperateEqu equ(m_app->folder());
     QVERIFY(equ.OpenDb(StationFile()));
     DbConnection conn;
     QVERIFY(conn.Open(StationFile(), u"test-load", DbKind::Station));

@@ -413,7 +413,7 @@ void TestGoogleMapDlg::screenshots()
     CommFixture f(CommFixture::Setup::Frame);
     const Session::Scope session(Session::WithLanguage(language));
     CCorvaneApp::ApplyLanguage(language);
-    f.frame->Registry().Catalogue().InitEleInfo();   // the element names in the language
+    f.frame->Registry().Catalogue().InitEleInfo(f.app.folder());   // the element names in the language
     QVERIFY(RegisterMap());
     const bool zh = language == 0;
     QVERIFY(f.Add(MapStation(zh ? u"北京站"_s : u"Beijing"_s, u"39.904200,116.407400"_s, 0)));

@@ -22,7 +22,7 @@ RealtimeFixture::RealtimeFixture(int workMode, int language)
     m_valid = ControlRegistrar::RegisterControlsOnce(
         AppPath(u"regocx.ini"_s), ControlRegistryPath(),
         ControlRegistrar::DisplayControlModules(QCoreApplication::applicationDirPath()));
-    f.frame->Registry().Catalogue().InitEleInfo();
+    f.frame->Registry().Catalogue().InitEleInfo(f.app.folder());
     intake = std::make_unique<RealtimeIntake>(f.frame->Registry(), f.frame->Status());
     f.frame->Comms().SetRecordIntake(intake.get());
     view = std::make_unique<CCurDataFormView>(*f.frame, f.frame->Status(), f.frame->Comms(), intake.get(), workMode);

@@ -21,7 +21,7 @@ ShellFixture::ShellFixture()
     // Serial stations of the fixtures must never reach a real port of the machine.
     if (m_app.isValid()) {
         for (int port = ProgramConfig::kFirstSerialPort; port <= ProgramConfig::kLastSerialPort; ++port)
-            ProgramConfig().SetSerialDevice(port, m_app.filePath(u"no-such-tty"));
+            ProgramConfig(m_app.folder()).SetSerialDevice(port, m_app.filePath(u"no-such-tty"));
     }
 }
 ShellFixture::~ShellFixture() = default;
@@ -40,8 +40,8 @@ QList<FixtureStation> ShellFixture::Stations()
 
 bool ShellFixture::WriteStations(const QList<FixtureStation>& stations)
 {
-    COperateEqu list;
-    if (!list.OpenDb(StationRegistry::StationDbSettings()))
+    COperateEqu list(m_app.folder());
+    if (!list.OpenDb(StationRegistry::StationDbSettings(m_app.folder())))
         return false;
     for (const FixtureStation& s : stations) {
         CStationRecord record;

@@ -334,8 +334,8 @@ void TestCorvaneApp::programWithAPopupEndsOnSignalAndStartsAfresh()
         record.SetAlarmConfigs(alarms);
         record.SetCurTimedDownload(1);
         record.SetCurDownloadCycle(1);
-        COperateEqu list;
-        QVERIFY(list.OpenDb(StationRegistry::StationDbSettings()));
+        COperateEqu list(m_fixture->app().folder());
+        QVERIFY(list.OpenDb(StationRegistry::StationDbSettings(m_fixture->app().folder())));
         QVERIFY(list.Add(record, true));
     }
     const DbConnectionSettings data = DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db"));
