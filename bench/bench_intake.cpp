@@ -101,7 +101,7 @@ struct IntakeRig
     {
         frame.Registry().ConnectDB();
         frame.InitEquInfo();
-        frame.Registry().Catalogue().InitEleInfo(frame.Registry().Folder());
+        frame.Registry().Catalogue().InitEleInfo(app.folder());
         for (int i = 1; i <= kStations; ++i) {
             CStationRecord r = Station(i);
             frame.AddStation(r, false);
@@ -114,7 +114,7 @@ struct IntakeRig
         for (int i = 0; i < 100 && shell.Host()->Clients().isEmpty(); ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QObject::connect(&client, &QTcpSocket::readyRead, &client, [this] { received += client.readAll().size(); });
-        ok = intake.SetDBConn(data) && intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings())
+        ok = intake.SetDBConn(data) && intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings(app.folder()))
             && !shell.Host()->Clients().isEmpty();
         intake.SetAlarmPopups(&popups);
         intake.SetForwarder([this](const COneData& r, int FacIndex) { shell.ForwardRecordFrame(r, FacIndex); });
@@ -127,7 +127,7 @@ struct IntakeRig
     QTcpSocket client;
     qint64 received = 0;
     FakeAlarmPopups popups;
-    RealtimeIntake intake{frame.Registry(), frame.Status()};
+    RealtimeIntake intake{frame.Registry(), frame.Status(), app.folder(), app.log()};
     bool ok = false;
 };
 
@@ -162,7 +162,7 @@ void RunIntake(benchmark::State& state, const DbConnectionSettings& data)
             rig.intake.Flush();
     }
     // Only rows that reached the disk count.
-    if (CurrentRowCount(data) != n || CurrentRowCount(RealtimeIntake::WebDataDbSettings()) != n
+    if (CurrentRowCount(data) != n || CurrentRowCount(RealtimeIntake::WebDataDbSettings(rig.app.folder())) != n
         || rig.intake.WaitingRows() != 0) {
         state.SkipWithError("not every row was committed");
         return;

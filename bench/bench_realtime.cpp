@@ -89,13 +89,13 @@ struct PageRig
     {
         frame.Registry().ConnectDB();
         frame.InitEquInfo();
-        frame.Registry().Catalogue().InitEleInfo(frame.Registry().Folder());
+        frame.Registry().Catalogue().InitEleInfo(app.folder());
         for (int i = 1; i <= kStations; ++i) {
             CStationRecord r = Station(i);
             frame.AddStation(r, false);
         }
         frame.Registry().Catalogue().FillStationElementRanges();
-        ok = intake.SetDBConn(dbs.SqliteFile(u"data.db"_s)) && intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings());
+        ok = intake.SetDBConn(dbs.SqliteFile(u"data.db"_s)) && intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings(app.folder()));
         frame.Comms().SetRecordIntake(&intake);
         CStationRecord current;
         frame.GetDeviceByIndex(1, current);
@@ -125,7 +125,7 @@ struct PageRig
     RecordingMessageBox boxes;
     TempDatabases dbs;
     MainFrameState frame;
-    RealtimeIntake intake{frame.Registry(), frame.Status()};
+    RealtimeIntake intake{frame.Registry(), frame.Status(), app.folder(), app.log()};
     std::unique_ptr<CCurDataFormView> page;
     bool ok = false;
 };

@@ -1,6 +1,6 @@
 #include "core/monitor/AlarmEpisodes.h"
 
-#include "core/common/AppDir.h"
+#include "core/common/ProgramFolder.h"
 #include "core/monitor/MonitorLog.h"
 #include "core/monitor/SmsSettings.h"
 
@@ -30,9 +30,9 @@ qint64 Seconds(const std::function<int()>& minutes)
 
 } // namespace
 
-QString AlarmEpisodes::DefaultPath()
+QString AlarmEpisodes::DefaultPath(const ProgramFolder& folder)
 {
-    return AppPath(u"Data/Log/AlarmSent.txt");
+    return folder.Path(u"Data/Log/AlarmSent.txt");
 }
 
 AlarmEpisodes::AlarmEpisodes(QString stateFile, Clock clock)

@@ -10,6 +10,8 @@
 #include <map>
 #include <utility>
 
+class ProgramFolder;
+
 // What of the alarm check reaches the operator and the phones. A channel's
 // alarm (its episode) starts with the record that takes it beyond a limit and
 // ends only once it has stayed within its limits (or unwatched) for the
@@ -34,7 +36,7 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // <program folder>/Data/Log/AlarmSent.txt
-    static QString DefaultPath();
+    static QString DefaultPath(const ProgramFolder& folder);
 
     // Reads the file (none: nothing is kept across runs); the clock gives the
     // current time (the system clock when empty).

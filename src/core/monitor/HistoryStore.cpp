@@ -1,6 +1,5 @@
 #include "core/monitor/HistoryStore.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/IntakeText.h"
@@ -142,8 +141,8 @@ bool HistoryBatch::Deserialize(const QByteArray& bytes, HistoryBatch& batch)
     return in.status() == QDataStream::Ok;
 }
 
-HistoryStore::HistoryStore(DbConnection& conn, const QString& description)
-    : m_conn(conn), m_description(description.isEmpty() ? u"-"_s : description)
+HistoryStore::HistoryStore(DbConnection& conn, const QString& description, CLogFile& log)
+    : m_conn(conn), m_description(description.isEmpty() ? u"-"_s : description), m_log(log)
 {
 }
 
@@ -265,6 +264,6 @@ void HistoryStore::LogRefused(Table table, int FacIndex, const QDateTime& time)
     const QString timeText = TimeText(time);
     qCWarning(lcIntake) << "history row of station" << FacIndex << "at" << timeText << "refused by" << where
                          << ":" << m_error;
-    AppLog().WriteLog(LoadResString(MonitorIds::kStrHistoryRowFailed)
+    m_log.WriteLog(LoadResString(MonitorIds::kStrHistoryRowFailed)
                            .arg(timeText, QString::number(FacIndex), where, m_error));
 }

@@ -10,6 +10,7 @@
 
 #include <array>
 
+class CLogFile;
 class CommitMark;
 class DbConnection;
 
@@ -54,8 +55,8 @@ public:
 
     enum class Outcome { Stored, Failing };
 
-    // `description` names the database in log lines.
-    HistoryStore(DbConnection& conn, const QString& description);
+    // `description` names the database in the lines written to `log`.
+    HistoryStore(DbConnection& conn, const QString& description, CLogFile& log);
 
     Outcome Store(const HistoryBatch& batch, bool withStatus);
 
@@ -80,6 +81,7 @@ private:
 
     DbConnection& m_conn;
     QString m_description;
+    CLogFile& m_log;
     QString m_error;
     qint64 m_nextIdm[2] = {-1, -1};
     int m_refusedRows = 0;

@@ -1,6 +1,5 @@
 #include "core/monitor/IntakeWriter.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/IntakeBacklog.h"
@@ -81,7 +80,7 @@ public:
         slot.kind = kind;
         slot.description = settings.Describe();
         if (!slot.rows) {
-            const QString dir = m_bounds.spoolDir.isEmpty() ? AppPath(u"") : m_bounds.spoolDir;
+            const QString dir = m_bounds.spoolDir.isEmpty() ? m_owner.m_folder.Path(u"") : m_bounds.spoolDir;
             const QString base = QDir(dir).filePath(target == Local ? u"intake-data"_s : u"intake-web"_s);
             slot.rows = std::make_unique<IntakeBacklog>(base + u"-rows.spool"_s, m_bounds.memoryBytes,
                                                         m_bounds.realtimeRows);
@@ -100,7 +99,7 @@ public:
         for (Slot& slot : m_slots) {
             const qint64 left = slot.rows ? slot.rows->Rows() + slot.batches->Rows() : 0;
             if (left > 0) {
-                AppLog().WriteLog(LoadResString(MonitorIds::kStrKeptRowsLost)
+                m_owner.m_log.WriteLog(LoadResString(MonitorIds::kStrKeptRowsLost)
                                        .arg(QString::number(left), slot.description));
             }
             slot.history.reset();
@@ -237,7 +236,7 @@ private:
             return false;
         slot.writer = std::make_unique<DataTableWriter>(slot.conn);
         slot.xml = std::make_unique<RealtimeXml::Writer>(slot.conn);
-        slot.history = std::make_unique<HistoryStore>(slot.conn, slot.description);
+        slot.history = std::make_unique<HistoryStore>(slot.conn, slot.description, m_owner.m_log);
         slot.writer->SetCommitMark(&slot.mark);
         slot.history->SetCommitMark(&slot.mark);
         return true;
@@ -507,8 +506,8 @@ private:
     QList<quint64> m_historyStored;
 };
 
-IntakeWriter::IntakeWriter(QObject* parent)
-    : QObject(parent), m_worker(new Worker(*this))
+IntakeWriter::IntakeWriter(const ProgramFolder& folder, CLogFile& log, QObject* parent)
+    : QObject(parent), m_folder(folder), m_log(log), m_worker(new Worker(*this))
 {
     m_thread.setObjectName(u"realtime-intake-writer"_s);
     m_worker->moveToThread(&m_thread);

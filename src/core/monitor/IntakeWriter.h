@@ -2,6 +2,7 @@
 
 #include "core/monitor/HistoryStore.h"
 #include "core/monitor/RealtimeXml.h"
+#include "core/common/ProgramFolder.h"
 #include "core/storage/DataRecord.h"
 #include "core/storage/DbConnection.h"
 
@@ -14,6 +15,8 @@
 
 #include <array>
 #include <memory>
+
+class CLogFile;
 
 // Stores the intake's real-time rows in the data database and its web copy and
 // rebuilds the XML snapshot from them, on a thread of its own: each commit
@@ -73,7 +76,7 @@ public:
         qint64 memoryBytes = 32 << 20;    // per database and kind; the rest goes to a spool file
         qint64 realtimeRows = 2'000'000;  // per database
         int retryMs = 2000;
-        QString spoolDir;                 // empty: the program folder
+        QString spoolDir;                 // empty: the writer's program folder
     };
 
     // A record as the intake takes it: the row with the values as they came
@@ -84,7 +87,9 @@ public:
         std::array<int, 16> decimals{};
     };
 
-    explicit IntakeWriter(QObject* parent = nullptr);
+    // What it keeps waiting is spooled in the folder (unless the bounds say
+    // elsewhere); what it loses or refuses is written to `log`.
+    IntakeWriter(const ProgramFolder& folder, CLogFile& log, QObject* parent = nullptr);
     ~IntakeWriter() override;
 
     // Before the first Open.
@@ -131,6 +136,8 @@ signals:
 private:
     class Worker;
 
+    const ProgramFolder m_folder;
+    CLogFile& m_log;
     QThread m_thread;
     Worker* m_worker = nullptr;   // lives on m_thread, deleted there
 };

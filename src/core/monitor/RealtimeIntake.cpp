@@ -1,6 +1,5 @@
 #include "core/monitor/RealtimeIntake.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/CommonHelpers.h"
 #include "core/common/GuiThread.h"
 #include "core/common/LogFile.h"
@@ -31,8 +30,15 @@ constexpr int kMinTimerMs = 10;
 
 } // namespace
 
-RealtimeIntake::RealtimeIntake(StationRegistry& registry, FrameStatus& status, QObject* parent)
-    : QObject(parent), m_registry(registry), m_status(status), m_curves(kCurveBuffers)
+RealtimeIntake::RealtimeIntake(StationRegistry& registry, FrameStatus& status, const ProgramFolder& folder,
+                               CLogFile& log, QObject* parent)
+    : QObject(parent)
+    , m_registry(registry)
+    , m_status(status)
+    , m_folder(folder)
+    , m_log(log)
+    , m_curves(kCurveBuffers)
+    , m_writer(folder, log)
 {
     connect(&m_writer, &IntakeWriter::passDone, this, &RealtimeIntake::TakeStoreResults);
     m_alarmSound.setTimerType(Qt::CoarseTimer);
@@ -49,9 +55,9 @@ RealtimeIntake::~RealtimeIntake()
     Flush();
 }
 
-DbConnectionSettings RealtimeIntake::WebDataDbSettings()
+DbConnectionSettings RealtimeIntake::WebDataDbSettings(const ProgramFolder& folder)
 {
-    return DbConnectionSettings::SqliteFile(AppPath(u"Web/data/dat.db"));
+    return DbConnectionSettings::SqliteFile(folder.Path(u"Web/data/dat.db"));
 }
 
 bool RealtimeIntake::SetDBConn(const DbConnectionSettings& data)
@@ -106,7 +112,7 @@ void RealtimeIntake::StoreHistoryBatch(int FacIndex, const QList<COneData>& batc
     QStringList impossible;
     HistoryBatch rows = HistoryBatch::From(FacIndex, evaporation, batch, &impossible);
     for (const QString& timeText : impossible) {
-        AppLog().WriteLog(LoadResString(MonitorIds::kStrHistoryRowFailed)
+        m_log.WriteLog(LoadResString(MonitorIds::kStrHistoryRowFailed)
                                .arg(timeText, QString::number(FacIndex),
                                     m_local.description.isEmpty() ? u"-"_s : m_local.description, timeText));
     }
@@ -185,11 +191,11 @@ void RealtimeIntake::ReportStoreResult(Target& target, const IntakeWriter::Resul
     const QString where = target.description.isEmpty() ? u"-"_s : target.description;
     target.waiting = result.waiting;
     if (result.dropped > 0) {
-        AppLog().WriteLog(LoadResString(MonitorIds::kStrKeptDropped).arg(where, QString::number(result.dropped)));
+        m_log.WriteLog(LoadResString(MonitorIds::kStrKeptDropped).arg(where, QString::number(result.dropped)));
     }
     if (result.ok) {
         if (target.failing && result.recovered > 0)
-            AppLog().WriteLog(LoadResString(MonitorIds::kStrStoreBack).arg(where, QString::number(result.recovered)));
+            m_log.WriteLog(LoadResString(MonitorIds::kStrStoreBack).arg(where, QString::number(result.recovered)));
         target.failing = false;
         return;
     }
@@ -201,7 +207,7 @@ void RealtimeIntake::ReportStoreResult(Target& target, const IntakeWriter::Resul
     // Nothing is kept for a database that was never named: only the loss is told.
     const QString text = result.waiting > 0 ? LoadResString(MonitorIds::kStrStoreFailing).arg(where, error)
                                             : LoadResString(MonitorIds::kStrStoreFailed).arg(where, error);
-    AppLog().WriteLog(text);
+    m_log.WriteLog(text);
     m_status.SetStatusText(text);
 }
 
@@ -316,7 +322,7 @@ QString RealtimeIntake::ResolveSoundPath(const QString& path) const
     // Relative paths name files of the program folder, as the settings write them.
     if (path.isEmpty() || !QDir::isRelativePath(path))
         return path;
-    return QDir::cleanPath(AppPath(path));
+    return QDir::cleanPath(m_folder.Path(path));
 }
 
 const CurveBuffer* RealtimeIntake::Curve(int FacIndex) const

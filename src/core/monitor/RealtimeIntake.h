@@ -17,6 +17,7 @@
 #include <vector>
 
 class AlarmEpisodes;
+class CLogFile;
 class AlarmPopups;
 class AlarmSmsSender;
 class CStationRecord;
@@ -50,7 +51,10 @@ class RealtimeIntake : public QObject, public RecordIntake
 public:
     static constexpr int kCurveBuffers = 500;
 
-    RealtimeIntake(StationRegistry& registry, FrameStatus& status, QObject* parent = nullptr);
+    // The web copy and the alarm sounds are those of the folder; what the
+    // stores lose or refuse is written to `log`.
+    RealtimeIntake(StationRegistry& registry, FrameStatus& status, const ProgramFolder& folder, CLogFile& log,
+                   QObject* parent = nullptr);
     ~RealtimeIntake() override;
 
     // Opens the connections to the data database and to the web copy; a
@@ -59,7 +63,7 @@ public:
     bool SetDBConn(const DbConnectionSettings& data);
     bool SetWebDBConn(const DbConnectionSettings& web);
     // The web copy of the program folder.
-    static DbConnectionSettings WebDataDbSettings();
+    static DbConnectionSettings WebDataDbSettings(const ProgramFolder& folder);
 
     // Called with every record, before it is stored; the host mode's relay sets it.
     void SetForwarder(std::function<void(const COneData&, int)> forward) { m_forward = std::move(forward); }
@@ -154,6 +158,8 @@ private:
 
     StationRegistry& m_registry;
     FrameStatus& m_status;
+    const ProgramFolder m_folder;
+    CLogFile& m_log;
     std::function<void(const COneData&, int)> m_forward;
     AlarmPopups* m_popups = nullptr;
     SoundService* m_sound = nullptr;

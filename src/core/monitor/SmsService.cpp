@@ -1,6 +1,5 @@
 #include "core/monitor/SmsService.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -20,13 +19,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // "how many, and to whom" of messages given up, for the log.
-void LogGivenUp(unsigned id, QStringList numbers)
+void LogGivenUp(CLogFile& log, unsigned id, QStringList numbers)
 {
     if (numbers.isEmpty())
         return;
     const qsizetype count = numbers.size();
     numbers.removeDuplicates();
-    AppLog().WriteLog(LoadResString(id).arg(QString::number(count), numbers.join(u", "_s)));
+    log.WriteLog(LoadResString(id).arg(QString::number(count), numbers.join(u", "_s)));
 }
 
 } // namespace
@@ -37,8 +36,8 @@ QString SmsService::DefaultLibrary()
     return QFileInfo::exists(beside) ? beside : u"sms"_s;
 }
 
-SmsService::SmsService(QString library, QObject* parent)
-    : QObject(parent), m_library(library), m_sender(new QObject)
+SmsService::SmsService(const ProgramFolder& folder, CLogFile& log, QString library, QObject* parent)
+    : QObject(parent), m_folder(folder), m_log(log), m_library(library), m_sender(new QObject)
 {
     m_retry.setSingleShot(true);
     m_retry.setInterval(kDefaultRetryMs);
@@ -62,7 +61,7 @@ SmsService::~SmsService()
     QStringList left;
     for (const Job& job : m_queue)
         left.append(job.message.number);
-    LogGivenUp(SmsIds::kStrSmsLeftAtEnd, left);
+    LogGivenUp(m_log, SmsIds::kStrSmsLeftAtEnd, left);
     // The library stays loaded: the modem connection is its to keep until the process ends.
 }
 
@@ -108,12 +107,12 @@ void SmsService::SetSettings(const SmsSettings& settings)
     }
     for (const QString& number : settings.phones) {
         if (!number.isEmpty() && !IsValidPhoneNumber(number))
-            AppLog().WriteLog(LoadResString(SmsIds::kStrBadNumber).replace(u"%s"_s, number));
+            m_log.WriteLog(LoadResString(SmsIds::kStrBadNumber).replace(u"%s"_s, number));
     }
     QStringList numbers;
     for (const AlarmMessage& message : dropped)
         numbers.append(message.number);
-    LogGivenUp(SmsIds::kStrSmsDropped, numbers);
+    LogGivenUp(m_log, SmsIds::kStrSmsDropped, numbers);
     for (const AlarmMessage& message : dropped)
         emit Finished(message, false);
 }
@@ -129,9 +128,9 @@ void SmsService::SetRetryInterval(int ms)
     m_retry.setInterval(ms);
 }
 
-QByteArray SmsService::PortDevice(int port)
+QByteArray SmsService::PortDevice(int port) const
 {
-    return ProgramConfig().SerialDevice(port).toLocal8Bit();
+    return ProgramConfig(m_folder).SerialDevice(port).toLocal8Bit();
 }
 
 void SmsService::MapPortDevice(void* mapPort, int port, const QByteArray& device)
@@ -227,12 +226,12 @@ bool SmsService::SendAlarmSms(const AlarmMessage& message)
         }
     }
     if (!queued) {
-        LogGivenUp(SmsIds::kStrSmsDropped, {message.number});
+        LogGivenUp(m_log, SmsIds::kStrSmsDropped, {message.number});
         emit Finished(message, false);
         return false;
     }
     if (replaced) {
-        AppLog().WriteLog(LoadResString(SmsIds::kStrSmsReplaced).replace(u"%s"_s, replaced->number));
+        m_log.WriteLog(LoadResString(SmsIds::kStrSmsReplaced).replace(u"%s"_s, replaced->number));
         emit Finished(*replaced, false);
     }
     Wake(false);
@@ -381,7 +380,7 @@ void SmsService::Settle(const Job& job, Outcome outcome)
     }
     if (outcome == Outcome::Sent) {
         qCDebug(lcSms) << "alarm of station" << message.FacIndex << "sent to" << message.number;
-        AppLog().WriteLog(LoadResString(SmsIds::kStrSmsSent).replace(u"%s"_s, message.number));
+        m_log.WriteLog(LoadResString(SmsIds::kStrSmsSent).replace(u"%s"_s, message.number));
         emit Sent(message.number, true);
         emit Finished(message, true);
         return;
@@ -389,13 +388,13 @@ void SmsService::Settle(const Job& job, Outcome outcome)
     if (first) {
         qCWarning(lcSms) << "alarm of station" << message.FacIndex << "not sent to" << message.number;
         const unsigned id = outcome == Outcome::Closed ? SmsIds::kStrSmsWaitsForConnect : SmsIds::kStrSmsFailed;
-        AppLog().WriteLog(LoadResString(id).replace(u"%s"_s, message.number));
+        m_log.WriteLog(LoadResString(id).replace(u"%s"_s, message.number));
         emit Sent(message.number, false);
     }
     if (replaced)
-        AppLog().WriteLog(LoadResString(SmsIds::kStrSmsReplaced).replace(u"%s"_s, message.number));
+        m_log.WriteLog(LoadResString(SmsIds::kStrSmsReplaced).replace(u"%s"_s, message.number));
     if (dropped)
-        LogGivenUp(SmsIds::kStrSmsDropped, {message.number});
+        LogGivenUp(m_log, SmsIds::kStrSmsDropped, {message.number});
     if (replaced || dropped)
         emit Finished(message, false);
 }

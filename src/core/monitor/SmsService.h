@@ -2,6 +2,7 @@
 
 #include "core/monitor/AlarmOutputs.h"
 #include "core/monitor/SmsSettings.h"
+#include "core/common/ProgramFolder.h"
 
 #include <QLibrary>
 #include <QObject>
@@ -12,6 +13,8 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+
+class CLogFile;
 
 // The alarm SMS of the running program: the SMS library, loaded at run time,
 // and the settings in force. Alarm messages are queued and sent by a worker
@@ -39,7 +42,10 @@ public:
     // library search path.
     static QString DefaultLibrary();
 
-    explicit SmsService(QString library = DefaultLibrary(), QObject* parent = nullptr);
+    // The modem's port is found in the folder's config.ini; what is sent,
+    // refused or given up is written to `log`.
+    SmsService(const ProgramFolder& folder, CLogFile& log, QString library = DefaultLibrary(),
+               QObject* parent = nullptr);
     ~SmsService() override;
 
     // Loads the library once; false when it cannot be loaded.
@@ -126,8 +132,10 @@ private:
     QStringList RecipientsLocked() const;
     // Gives the library the device of the port when it asks for one.
     static void MapPortDevice(void* mapPort, int port, const QByteArray& device);
-    static QByteArray PortDevice(int port);
+    QByteArray PortDevice(int port) const;
 
+    const ProgramFolder m_folder;
+    CLogFile& m_log;
     QLibrary m_library;
     QTimer m_retry;
     mutable std::mutex m_lock;     // guards everything below

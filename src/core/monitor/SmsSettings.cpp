@@ -1,6 +1,6 @@
 #include "core/monitor/SmsSettings.h"
 
-#include "core/common/AppDir.h"
+#include "core/common/ProgramFolder.h"
 #include "core/common/GbkText.h"
 #include "core/common/IniFile.h"
 
@@ -20,9 +20,9 @@ constexpr QStringView kSection = u"SMS";
 
 namespace SmsIni {
 
-QString Path()
+QString Path(const ProgramFolder& folder)
 {
-    return AppPath(u"Lang/sms.ini");
+    return folder.Path(u"Lang/sms.ini");
 }
 
 SmsSettings Read(const QString& path)

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QStringView>
 
+class ProgramFolder;
+
 // The alarm SMS settings of Lang/sms.ini, section [SMS]: the switch, the modem's
 // serial port ("Com<port>") and baud rate, the mobile numbers, how many
 // minutes a lasting alarm waits before its message goes out again (0: never),
@@ -31,7 +33,7 @@ struct SmsSettings
 namespace SmsIni {
 
 // <program folder>/Lang/sms.ini
-QString Path();
+QString Path(const ProgramFolder& folder);
 
 // The file's settings, the defaults for what is missing. Of "phone1" …
 // "phone<iCnt>" only the non-empty entries are kept, in number order.

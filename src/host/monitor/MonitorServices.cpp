@@ -13,17 +13,18 @@
 #include "core/shell/ShellFrameState.h"
 
 MonitorServices::MonitorServices(StationRegistry& registry, FrameStatus& status, StationComms& comms,
-                                 const DbConnectionSettings& dataDb, ShellFrameState& shell, QWidget* mainWindow)
-    : m_shell(shell), m_comms(comms),
-      m_sound(std::make_unique<QtSoundService>()),
+                                 const DbConnectionSettings& dataDb, ShellFrameState& shell,
+                                 const ProgramFolder& folder, CLogFile& log, QWidget* mainWindow)
+    : m_folder(folder), m_shell(shell), m_comms(comms),
+      m_sound(std::make_unique<QtSoundService>(log)),
       m_popups(std::make_unique<AlarmPopupTable>(mainWindow)),
-      m_intake(std::make_unique<RealtimeIntake>(registry, status)),
-      m_sms(std::make_unique<SmsService>()),
-      m_episodes(std::make_unique<AlarmEpisodes>(AlarmEpisodes::DefaultPath()))
+      m_intake(std::make_unique<RealtimeIntake>(registry, status, folder, log)),
+      m_sms(std::make_unique<SmsService>(folder, log)),
+      m_episodes(std::make_unique<AlarmEpisodes>(AlarmEpisodes::DefaultPath(folder)))
 {
     // Quietly here: the settings window reports a missing library when it opens.
     m_sms->LoadLibrary();
-    m_sms->LoadSettings(SmsIni::Path());
+    m_sms->LoadSettings(SmsIni::Path(folder));
     m_intake->SetSmsSender(m_sms.get());
     m_episodes->SetRepeatMinutes([sms = m_sms.get()] { return sms->Settings().repeatMinutes; });
     m_episodes->SetClearMinutes([sms = m_sms.get()] { return sms->Settings().clearMinutes; });
@@ -39,7 +40,7 @@ MonitorServices::MonitorServices(StationRegistry& registry, FrameStatus& status,
             m_sound->StopAll();
     };
     m_intake->SetDBConn(dataDb);
-    m_intake->SetWebDBConn(RealtimeIntake::WebDataDbSettings());
+    m_intake->SetWebDBConn(RealtimeIntake::WebDataDbSettings(folder));
     m_intake->SetAlarmPopups(m_popups.get());
     m_intake->SetSoundService(m_sound.get());
     m_intake->SetXmlOutput(shell.OpenXml(), shell.XmlDir());
@@ -68,7 +69,7 @@ SoundService& MonitorServices::Sound()
 
 void MonitorServices::OnXmlOut(QWidget* parent)
 {
-    CXmlOutDlg dlg(parent);
+    CXmlOutDlg dlg(m_folder, parent);
     dlg.onApply = [this](bool on, const QString& path) {
         m_shell.SetXmlOutput(on, path);
         m_intake->SetXmlOutput(on, path);
@@ -79,7 +80,7 @@ void MonitorServices::OnXmlOut(QWidget* parent)
 void MonitorServices::OnSmsSettings(QWidget* frame)
 {
     if (!m_smsDialog)
-        m_smsDialog = new CSetSmsDlg(*m_sms, frame);
+        m_smsDialog = new CSetSmsDlg(*m_sms, SmsIni::Path(m_folder), frame);
     m_smsDialog->show();
     m_smsDialog->raise();
     m_smsDialog->activateWindow();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -7,6 +9,7 @@
 
 class AlarmEpisodes;
 class AlarmPopupTable;
+class CLogFile;
 class CSetSmsDlg;
 class FrameStatus;
 class SmsService;
@@ -30,7 +33,8 @@ class MonitorServices : public QObject
 
 public:
     MonitorServices(StationRegistry& registry, FrameStatus& status, StationComms& comms,
-                    const DbConnectionSettings& dataDb, ShellFrameState& shell, QWidget* mainWindow);
+                    const DbConnectionSettings& dataDb, ShellFrameState& shell, const ProgramFolder& folder,
+                    CLogFile& log, QWidget* mainWindow);
     ~MonitorServices() override;
 
     RealtimeIntake& Intake() { return *m_intake; }
@@ -49,6 +53,7 @@ public:
     CSetSmsDlg* SmsDialog() const;
 
 private:
+    const ProgramFolder m_folder;
     ShellFrameState& m_shell;
     StationComms& m_comms;
     std::unique_ptr<QtSoundService> m_sound;

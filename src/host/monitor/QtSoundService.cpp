@@ -1,6 +1,5 @@
 #include "host/monitor/QtSoundService.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/GuiThread.h"
 #include "core/common/ResStrings.h"
@@ -75,8 +74,8 @@ QString QtSoundService::ModulePath()
     return QCoreApplication::applicationDirPath() + u"/libcorvane_sound.so"_s;
 }
 
-QtSoundService::QtSoundService(QObject* parent, QString module)
-    : QObject(parent), m_modulePath(std::move(module))
+QtSoundService::QtSoundService(CLogFile& log, QObject* parent, QString module)
+    : QObject(parent), m_log(log), m_modulePath(std::move(module))
 {
     hasAudioOutput = [this] {
         const SoundOutput* output = Output();
@@ -125,7 +124,7 @@ void QtSoundService::ReportUnplayable(const QString& why)
     if (m_reported)
         return;
     m_reported = true;
-    AppLog().WriteLog(LoadResString(MonitorIds::kStrAlarmSoundLog).replace(u"%s"_s, why));
+    m_log.WriteLog(LoadResString(MonitorIds::kStrAlarmSoundLog).replace(u"%s"_s, why));
 }
 
 bool QtSoundService::PlayLooped(const QString& path)

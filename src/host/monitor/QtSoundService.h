@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class CLogFile;
 class QLibrary;
 class SoundOutput;
 
@@ -30,7 +31,8 @@ public:
     static bool IsPlayableWave(const QString& path);
 
     // module: the sound module's path (ModulePath() in the program).
-    explicit QtSoundService(QObject* parent = nullptr, QString module = ModulePath());
+    // A sound that cannot be played is written to `log`, once.
+    explicit QtSoundService(CLogFile& log, QObject* parent = nullptr, QString module = ModulePath());
     ~QtSoundService() override;
 
     // False at once for a file that is missing or no playable wave file, and
@@ -61,6 +63,7 @@ private:
     // The log line, once per run.
     void ReportUnplayable(const QString& why);
 
+    CLogFile& m_log;
     QString m_modulePath;
     std::unique_ptr<QLibrary> m_module;
     std::unique_ptr<SoundOutput> m_output;

@@ -64,8 +64,8 @@ QIcon PhoneIcon()
 
 } // namespace
 
-CSetSmsDlg::CSetSmsDlg(SmsService& service, QWidget* parent)
-    : QDialog(parent), m_service(service), m_iniPath(SmsIni::Path()), m_icon(PhoneIcon())
+CSetSmsDlg::CSetSmsDlg(SmsService& service, QString iniPath, QWidget* parent)
+    : QDialog(parent), m_service(service), m_iniPath(std::move(iniPath)), m_icon(PhoneIcon())
 {
     setWindowTitle(Text(0));
 

@@ -36,7 +36,8 @@ public:
     static constexpr int kLastPort = 12;
 
     // Loads the library (message when it is missing) and reads sms.ini anew.
-    explicit CSetSmsDlg(SmsService& service, QWidget* parent = nullptr);
+    // Shows and saves the settings file iniPath (Lang/sms.ini of the program folder).
+    CSetSmsDlg(SmsService& service, QString iniPath, QWidget* parent = nullptr);
 
     void OnConnect();
     void OnDisconnect();

@@ -34,8 +34,9 @@ QString Text(int control)
 
 } // namespace
 
-CXmlOutDlg::CXmlOutDlg(QWidget* parent)
+CXmlOutDlg::CXmlOutDlg(const ProgramFolder& folder, QWidget* parent)
     : QDialog(parent)
+    , m_folder(folder)
 {
     setWindowTitle(Text(0));
     chooseFolder = [this] {
@@ -84,7 +85,7 @@ CXmlOutDlg::CXmlOutDlg(QWidget* parent)
     connect(ok, &QPushButton::clicked, this, &CXmlOutDlg::OnOK);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    const ProgramConfig config;
+    const ProgramConfig config(m_folder);
     m_check->setChecked(config.XmlOpenXml() == 1);
     m_edit->setText(config.XmlDir());
     m_edit->setFocus();
@@ -127,7 +128,7 @@ void CXmlOutDlg::OnOK()
         m_edit->setFocus();
         return;
     }
-    ProgramConfig config;
+    ProgramConfig config(m_folder);
     // The file may have been left read-only; the settings belong to the user.
     QFile::setPermissions(config.path(), QFile::permissions(config.path()) | QFile::WriteOwner);
     config.SetXmlOpenXml(on ? 1 : 0);

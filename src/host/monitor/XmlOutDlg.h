@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -25,7 +27,8 @@ public:
     static constexpr int kCheckOpen = 1061;
     static constexpr int kButtonOk = 1135;
 
-    explicit CXmlOutDlg(QWidget* parent = nullptr);
+    // Shows and writes [XML] of the folder's config.ini.
+    explicit CXmlOutDlg(const ProgramFolder& folder, QWidget* parent = nullptr);
 
     // Called on OK with the switch and the path, after config.ini got them.
     std::function<void(bool on, const QString& path)> onApply;
@@ -41,6 +44,7 @@ public:
     QCheckBox* OpenCheck() const { return m_check; }
 
 private:
+    const ProgramFolder m_folder;
     QLineEdit* m_edit;
     QCheckBox* m_check;
     COffice2003Button* m_select;

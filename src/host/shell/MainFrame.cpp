@@ -22,6 +22,7 @@
 #include "core/registry/StationRecord.h"
 #include "core/shell/ClockText.h"
 #include "core/shell/HostIds.h"
+#include "core/common/AppDir.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellFrameState.h"
 #include "core/shell/ShellGlobals.h"
@@ -68,7 +69,8 @@ CMainFrame::CMainFrame()
     m_state->Registry().Catalogue().FillStationElementRanges();
     m_state->DataDb().CreateTables();
     m_monitor = std::make_unique<MonitorServices>(m_state->Registry(), m_state->Status(), m_state->Comms(),
-                                                  m_state->DataDb().Settings(), *m_shell, this);
+                                                  m_state->DataDb().Settings(), *m_shell, AppFolder(), AppLog(),
+                                                  this);
     AddRealtimePage();
 
     // The views' first update: the tree fills itself from the station list.

@@ -146,7 +146,7 @@ void TestHistoryStore::AddStation(const QString& name, int type)
 std::unique_ptr<RealtimeIntake> TestHistoryStore::MakeIntake(const DbConnectionSettings& data,
                                                              const DbConnectionSettings& web)
 {
-    auto intake = std::make_unique<RealtimeIntake>(m_frame->Registry(), m_frame->Status());
+    auto intake = std::make_unique<RealtimeIntake>(m_frame->Registry(), m_frame->Status(), m_app->folder(), m_app->log());
     IntakeWriter::Bounds bounds;
     bounds.retryMs = 50;
     bounds.spoolDir = m_dbs->folder();

@@ -233,7 +233,7 @@ void TestIntakeOutage::cleanup()
 std::unique_ptr<RealtimeIntake> TestIntakeOutage::MakeIntake(const DbConnectionSettings& data,
                                                              IntakeWriter::Bounds bounds)
 {
-    auto intake = std::make_unique<RealtimeIntake>(m_frame->Registry(), m_frame->Status());
+    auto intake = std::make_unique<RealtimeIntake>(m_frame->Registry(), m_frame->Status(), m_app->folder(), m_app->log());
     bounds.retryMs = 50;
     if (bounds.spoolDir.isEmpty())
         bounds.spoolDir = m_dbs->folder();

@@ -145,8 +145,8 @@ void TestRealtimeIntake::cleanup()
 void TestRealtimeIntake::Make(const DbConnectionSettings& data)
 {
     m_data = data;
-    m_web = RealtimeIntake::WebDataDbSettings();
-    m_intake = std::make_unique<RealtimeIntake>(m_frame->Registry(), m_frame->Status());
+    m_web = RealtimeIntake::WebDataDbSettings(m_app->folder());
+    m_intake = std::make_unique<RealtimeIntake>(m_frame->Registry(), m_frame->Status(), m_app->folder(), m_app->log());
     QVERIFY(m_intake->SetDBConn(m_data));
     QVERIFY(m_intake->SetWebDBConn(m_web));
     m_intake->SetAlarmPopups(&m_popups);

@@ -93,7 +93,7 @@ struct AlarmStation
         station.SetAlarmConfigs(alarms);
         if (!frame.AddStation(station, false))
             return false;
-        intake = std::make_unique<RealtimeIntake>(frame.Registry(), frame.Status());
+        intake = std::make_unique<RealtimeIntake>(frame.Registry(), frame.Status(), app.folder(), app.log());
         QString error;
         return intake->SetDBConn(dbs.Fresh(DbEngine::Sqlite, &error));
     }
@@ -103,7 +103,7 @@ struct AlarmStation
     // start) on the settings of the service and booked by its answers.
     void Watch(SmsService& service)
     {
-        episodes = std::make_unique<AlarmEpisodes>(AlarmEpisodes::DefaultPath(), [this] { return now; });
+        episodes = std::make_unique<AlarmEpisodes>(AlarmEpisodes::DefaultPath(app.folder()), [this] { return now; });
         episodes->SetRepeatMinutes([&service] { return service.Settings().repeatMinutes; });
         episodes->SetClearMinutes([&service] { return service.Settings().clearMinutes; });
         QObject::disconnect(&service, &SmsService::Finished, intake.get(), nullptr);
@@ -190,7 +190,7 @@ void TestSmsService::cleanup()
 std::unique_ptr<SmsService> TestSmsService::Service(const GsmSimProcess& sim, const QStringList& phones)
 {
     ProgramConfig(m_app->folder()).SetSerialDevice(kPort, sim.device());
-    auto service = std::make_unique<SmsService>(LibraryPath());
+    auto service = std::make_unique<SmsService>(m_app->folder(), m_app->log(), LibraryPath());
     service->LoadLibrary();
     service->SetSettings(SmsSettings{true, kPort, 9600, phones});
     return service;
@@ -329,7 +329,7 @@ void TestSmsService::offOrMissingLibrarySendsNothing()
     service->WaitIdle();
     QVERIFY(sim.messages().isEmpty());
 
-    SmsService missing(m_app->filePath(u"lib/libsms.so"));
+    SmsService missing(m_app->folder(), m_app->log(), m_app->filePath(u"lib/libsms.so"));
     missing.SetSettings(SmsSettings{true, kPort, 9600, {u"13900000006"_s}});
     QVERIFY(!missing.LoadLibrary());
     QVERIFY(!missing.LibraryLoaded());
@@ -455,7 +455,7 @@ void TestSmsService::failedMessagesWaitForTheModem()
     // The modem is not plugged in: its port names a device that is not there yet.
     const QString device = m_app->filePath(u"ttyModem");
     QVERIFY(ProgramConfig(m_app->folder()).SetSerialDevice(kPort, device));
-    SmsService service(LibraryPath());
+    SmsService service(m_app->folder(), m_app->log(), LibraryPath());
     QVERIFY(service.LoadLibrary());
     service.SetSettings(SmsSettings{true, kPort, 9600, {u"13900000021"_s, u"13900000022"_s}});
     service.SetRetryInterval(200);
@@ -550,7 +550,7 @@ void TestSmsService::valueBackAndForthIsOneAlarm()
 
 void TestSmsService::givenUpMessagesAreCounted()
 {
-    auto service = std::make_unique<SmsService>(LibraryPath());
+    auto service = std::make_unique<SmsService>(m_app->folder(), m_app->log(), LibraryPath());
     QVERIFY(service->LoadLibrary());
     QVERIFY(ProgramConfig(m_app->folder()).SetSerialDevice(kPort, m_app->filePath(u"no-such-tty")));
     service->SetSettings(SmsSettings{true, kPort, 9600, {u"13900000051"_s, u"13900000052"_s}});

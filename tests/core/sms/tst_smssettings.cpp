@@ -86,7 +86,7 @@ void TestSmsSettings::writtenBytes()
 {
     QFETCH(SmsSettings, settings);
     QFETCH(QByteArray, bytes);
-    const QString path = SmsIni::Path();
+    const QString path = SmsIni::Path(m_app->folder());
     QCOMPARE(path, m_app->filePath(u"Lang/sms.ini"));
     QVERIFY(SmsIni::Write(path, settings));
     QCOMPARE(ReadAll(path).toHex(), bytes.toHex());
@@ -98,7 +98,7 @@ void TestSmsSettings::writtenBytes()
 
 void TestSmsSettings::readKeepsNonEmptyEntriesUpToTheCount()
 {
-    const QString path = SmsIni::Path();
+    const QString path = SmsIni::Path(m_app->folder());
     QVERIFY(WriteAll(path, QByteArray(";x\r\n[SMS]\r\niCnt=3\r\non-off=1\r\nport=12\r\nbaud=4800\r\n"
                                       "phone3=333\r\nphone1=111\r\nphone2=\r\nphone4=444\r\nphone03=999")));
     const SmsSettings s = SmsIni::Read(path);
@@ -124,7 +124,7 @@ void TestSmsSettings::missingFileGivesDefaults()
 
 void TestSmsSettings::readOnlyFileIsReplacedAndFailedWriteLeavesTheFile()
 {
-    const QString path = SmsIni::Path();
+    const QString path = SmsIni::Path(m_app->folder());
     QVERIFY(WriteAll(path, "[SMS]\r\niCnt=1\r\nphone1=123"));
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     QVERIFY(SmsIni::Write(path, SmsSettings{true, 3, 9600, {u"456"_s}}));

@@ -118,7 +118,7 @@ void TestStoreOutage::threeServerStopsLoseNothing()
     TempDatabases dbs;
     const DbConnectionSettings data = cluster.Settings(u"e2e"_s);
     {
-        RealtimeIntake intake(f.frame->Registry(), f.frame->Status());
+        RealtimeIntake intake(f.frame->Registry(), f.frame->Status(), f.app.folder(), f.app.log());
         IntakeWriter::Bounds bounds;
         bounds.retryMs = 100;
         bounds.spoolDir = dbs.folder();

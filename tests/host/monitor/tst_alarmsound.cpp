@@ -3,7 +3,6 @@
 #include "core/common/Session.h"
 
 #include "host/monitor/QtSoundService.h"
-#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/MonitorIds.h"
@@ -129,24 +128,24 @@ void TestAlarmSound::playableWaves()
 void TestAlarmSound::newFolderHasTheDefaultSound()
 {
     // The path every new station's alarm settings name.
-    const QString path = AppPath(u"Tools/WarnSound.wav");
+    const QString path = m_app->filePath(u"Tools/WarnSound.wav");
     QVERIFY(QFile::exists(path));
     QVERIFY(QtSoundService::IsPlayableWave(path));
     QVERIFY(QtSoundService::IsPlayableWave(u":/corvane/sounds/alarm.wav"_s));
-    QVERIFY(!QtSoundService::IsPlayableWave(AppPath(u"Tools/none.wav")));
+    QVERIFY(!QtSoundService::IsPlayableWave(m_app->filePath(u"Tools/none.wav")));
 }
 
 void TestAlarmSound::noAudioOutputIsLoggedOncePerRun()
 {
-    QtSoundService sound;
+    QtSoundService sound(m_app->log());
     sound.hasAudioOutput = [] { return false; };
     QVERIFY(!sound.HasAudioOutput());
-    const QString wave = AppPath(u"Tools/WarnSound.wav");
+    const QString wave = m_app->filePath(u"Tools/WarnSound.wav");
     QVERIFY(!sound.PlayLooped(wave));
     sound.PlayBuiltInLooped();
     QVERIFY(!sound.PlayLooped(wave));
     QVERIFY(!sound.IsPlaying());
-    QFile log(AppLog().Path());
+    QFile log(m_app->log().Path());
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString line = LoadResString(MonitorIds::kStrAlarmSoundLog).replace(u"%s"_s, LoadResString(MonitorIds::kStrNoAudioOutput));
     QCOMPARE(Count(QString::fromUtf8(log.readAll()), line), 1);
@@ -156,7 +155,7 @@ void TestAlarmSound::audioLibrariesLoadAtTheFirstSound()
 {
     // Linked by nothing the program loads at its start.
     QVERIFY(!InProcess("libQt6Multimedia"));
-    QtSoundService sound;
+    QtSoundService sound(m_app->log());
     sound.StopAll();
     QVERIFY(sound.Source().isEmpty());
     QVERIFY(!sound.ModuleLoaded());
@@ -170,13 +169,13 @@ void TestAlarmSound::audioLibrariesLoadAtTheFirstSound()
 
 void TestAlarmSound::missingSoundModuleIsNoOutput()
 {
-    QtSoundService sound(nullptr, m_app->filePath(u"libnone.so"));
+    QtSoundService sound(m_app->log(), nullptr, m_app->filePath(u"libnone.so"));
     QVERIFY(!sound.HasAudioOutput());
-    QVERIFY(!sound.PlayLooped(AppPath(u"Tools/WarnSound.wav")));
+    QVERIFY(!sound.PlayLooped(m_app->filePath(u"Tools/WarnSound.wav")));
     sound.PlayBuiltInLooped();
     QVERIFY(!sound.IsPlaying());
     QVERIFY(!sound.ModuleLoaded());
-    QFile log(AppLog().Path());
+    QFile log(m_app->log().Path());
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
     // One line, naming the module that is not there.

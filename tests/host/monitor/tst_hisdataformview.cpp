@@ -120,9 +120,9 @@ void TestHisDataFormView::downloadListsAndStoresEveryBatch()
 
     TempDatabases dbs;
     const DbConnectionSettings data = dbs.SqliteFile();
-    RealtimeIntake intake(f->frame->Registry(), f->frame->Status());
+    RealtimeIntake intake(f->frame->Registry(), f->frame->Status(), f->app.folder(), f->app.log());
     QVERIFY(intake.SetDBConn(data));
-    QVERIFY(intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings()));
+    QVERIFY(intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings(f->app.folder())));
     f->comms->SetRecordIntake(&intake);
 
     CHisDataFormView view(*f->frame, f->frame->Status(), f->frame->Comms());
@@ -140,7 +140,7 @@ void TestHisDataFormView::downloadListsAndStoresEveryBatch()
     QCOMPARE(CellTexts(view.List()->topLevelItem(4)), u"2024-05-17 08:11:00|20.1|50.1"_s);
     QCOMPARE(static_cast<QLabel*>(view.Control(CHisDataFormView::IDC_COUNT))->text(), u"Downloaded 5 history records"_s);
     QCOMPARE(HistoryRowCount(data), 5);
-    QCOMPARE(HistoryRowCount(RealtimeIntake::WebDataDbSettings()), 5);
+    QCOMPARE(HistoryRowCount(RealtimeIntake::WebDataDbSettings(f->app.folder())), 5);
 
     // A batch of another station, a missing batch and an invalid record show nothing.
     QCOMPARE(view.OnHistoryData(1, nullptr), -1);

@@ -66,9 +66,9 @@ void TestIntakeFlow::recordReachesEveryPlace()
     QVERIFY(client.waitForConnected(CommFixture::kWaitMs));
     QTRY_COMPARE_WITH_TIMEOUT(shell.Host()->Clients().size(), 1, CommFixture::kWaitMs);
 
-    RealtimeIntake intake(f.frame->Registry(), f.frame->Status());
+    RealtimeIntake intake(f.frame->Registry(), f.frame->Status(), f.app.folder(), f.app.log());
     QVERIFY(intake.SetDBConn(data));
-    QVERIFY(intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings()));
+    QVERIFY(intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings(f.app.folder())));
     AlarmPopupTable popups(nullptr);
     FakeSound sound;
     intake.SetAlarmPopups(&popups);
@@ -101,7 +101,7 @@ void TestIntakeFlow::recordReachesEveryPlace()
     const QString row = CurrentRows(data).first();
     QVERIFY2(row.startsWith(u"1|"_s) && row.contains(u"|41.5|87.3|"_s), qPrintable(row));
     // The web copy is written just after the data file.
-    QTRY_COMPARE_WITH_TIMEOUT(CurrentRows(RealtimeIntake::WebDataDbSettings()), CurrentRows(data),
+    QTRY_COMPARE_WITH_TIMEOUT(CurrentRows(RealtimeIntake::WebDataDbSettings(f.app.folder())), CurrentRows(data),
                               CommFixture::kWaitMs);
 
     QTRY_VERIFY_WITH_TIMEOUT(client.bytesAvailable() > 0 || client.waitForReadyRead(50), CommFixture::kWaitMs);

@@ -64,7 +64,7 @@ void TestMonitorShots::windows()
     QVERIFY(QColor(shot.pixel(shot.width() - 3, 3)).red() > 200);
     QVERIFY(SaveScreenshot(shot, u"popalarm"_s + suffix));
 
-    CXmlOutDlg dlg;
+    CXmlOutDlg dlg(fixture.app().folder());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QVERIFY(SaveScreenshot(&dlg, u"xmlout"_s + suffix));

@@ -138,7 +138,7 @@ void TestPopAlarm::closingAcknowledgesUntilBackWithin()
     ShellFrameState shell(f.frame->Status(), f.frame->Registry(), f.frame->Comms(), f.frame->DataDb());
     QWidget main;
     MonitorServices services(f.frame->Registry(), f.frame->Status(), f.frame->Comms(), f.frame->DataDb().Settings(),
-                             shell, &main);
+                             shell, f.app.folder(), f.app.log(), &main);
     const auto record = [&services](double value) {
         COneData r;
         r.year = 2024;

@@ -42,7 +42,7 @@ void TestXmlOutDlg::init()
     QVERIFY(m_app->isValid());
     m_boxes = std::make_unique<RecordingMessageBox>();
     m_applied.clear();
-    ProgramConfig config;
+    ProgramConfig config(m_app->folder());
     QVERIFY(config.SetXmlOpenXml(0));
     QVERIFY(config.SetXmlDir(u"/srv/old/data.xml"_s));
 }
@@ -56,7 +56,7 @@ void TestXmlOutDlg::cleanup()
 
 void TestXmlOutDlg::emptyPathIsStoredButKeepsTheDialogOpen()
 {
-    CXmlOutDlg dlg;
+    CXmlOutDlg dlg(m_app->folder());
     dlg.onApply = [this](bool on, const QString& path) { m_applied.append({on, path}); };
     QCOMPARE(dlg.PathEdit()->text(), u"/srv/old/data.xml"_s);
     QVERIFY(!dlg.OpenCheck()->isChecked());
@@ -64,7 +64,7 @@ void TestXmlOutDlg::emptyPathIsStoredButKeepsTheDialogOpen()
     dlg.OpenCheck()->setChecked(true);
     dlg.PathEdit()->clear();
     dlg.OnOK();
-    const ProgramConfig config;
+    const ProgramConfig config(m_app->folder());
     QCOMPARE(config.XmlOpenXml(), 1);
     QCOMPARE(config.XmlDir(), QString());
     QCOMPARE(m_applied, (QList<std::pair<bool, QString>>{{true, QString()}}));
@@ -76,18 +76,18 @@ void TestXmlOutDlg::emptyPathIsStoredButKeepsTheDialogOpen()
 
 void TestXmlOutDlg::typedPathIsStoredAsTyped()
 {
-    CXmlOutDlg dlg;
+    CXmlOutDlg dlg(m_app->folder());
     dlg.PathEdit()->setText(u"/tmp/snapshot/now.xml"_s);
     dlg.OnOK();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
-    QCOMPARE(ProgramConfig().XmlDir(), u"/tmp/snapshot/now.xml"_s);
-    QCOMPARE(ProgramConfig().XmlOpenXml(), 0);
+    QCOMPARE(ProgramConfig(m_app->folder()).XmlDir(), u"/tmp/snapshot/now.xml"_s);
+    QCOMPARE(ProgramConfig(m_app->folder()).XmlOpenXml(), 0);
     QCOMPARE(m_boxes->count(), 0);
 }
 
 void TestXmlOutDlg::chosenFolderReplacesThePath()
 {
-    CXmlOutDlg dlg;
+    CXmlOutDlg dlg(m_app->folder());
     dlg.chooseFolder = [this] { return m_app->path(); };
     dlg.OnSelectFile();
     QCOMPARE(dlg.PathEdit()->text(), QDir(m_app->path()).filePath(u"data.xml"_s));
@@ -99,20 +99,20 @@ void TestXmlOutDlg::chosenFolderReplacesThePath()
 
 void TestXmlOutDlg::cancelStoresNothing()
 {
-    CXmlOutDlg dlg;
+    CXmlOutDlg dlg(m_app->folder());
     dlg.onApply = [this](bool on, const QString& path) { m_applied.append({on, path}); };
     dlg.OpenCheck()->setChecked(true);
     dlg.PathEdit()->setText(u"/x/data.xml"_s);
     dlg.reject();
-    QCOMPARE(ProgramConfig().XmlDir(), u"/srv/old/data.xml"_s);
-    QCOMPARE(ProgramConfig().XmlOpenXml(), 0);
+    QCOMPARE(ProgramConfig(m_app->folder()).XmlDir(), u"/srv/old/data.xml"_s);
+    QCOMPARE(ProgramConfig(m_app->folder()).XmlOpenXml(), 0);
     QVERIFY(m_applied.isEmpty());
 }
 
 void TestXmlOutDlg::typedFolderGetsTheFileInside()
 {
     for (const QString& typed : {m_app->filePath(u"Web"), m_app->filePath(u"Web/")}) {
-        CXmlOutDlg dlg;
+        CXmlOutDlg dlg(m_app->folder());
         dlg.onApply = [this](bool on, const QString& path) { m_applied.append({on, path}); };
         dlg.OpenCheck()->setChecked(true);
         dlg.PathEdit()->setText(typed);
@@ -120,7 +120,7 @@ void TestXmlOutDlg::typedFolderGetsTheFileInside()
         const QString file = m_app->filePath(u"Web/data.xml");
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(dlg.PathEdit()->text(), file);
-        QCOMPARE(ProgramConfig().XmlDir(), file);
+        QCOMPARE(ProgramConfig(m_app->folder()).XmlDir(), file);
         QCOMPARE(m_applied.last(), (std::pair<bool, QString>{true, file}));
         // Only tried: no file is left behind.
         QVERIFY(!QFile::exists(file));
@@ -130,7 +130,7 @@ void TestXmlOutDlg::typedFolderGetsTheFileInside()
 
 void TestXmlOutDlg::unwritableFileIsRefused()
 {
-    CXmlOutDlg dlg;
+    CXmlOutDlg dlg(m_app->folder());
     dlg.onApply = [this](bool on, const QString& path) { m_applied.append({on, path}); };
     dlg.show();
     dlg.OpenCheck()->setChecked(true);
@@ -142,7 +142,7 @@ void TestXmlOutDlg::unwritableFileIsRefused()
     QCOMPARE(m_boxes->last().text, u"The XML file cannot be written: "_s + path);
     QVERIFY(dlg.isVisible());
     QVERIFY(m_applied.isEmpty());
-    QCOMPARE(ProgramConfig().XmlDir(), u"/srv/old/data.xml"_s);
+    QCOMPARE(ProgramConfig(m_app->folder()).XmlDir(), u"/srv/old/data.xml"_s);
     // An existing file keeps what it holds.
     const QString existing = m_app->filePath(u"Web/now.xml");
     QFile file(existing);

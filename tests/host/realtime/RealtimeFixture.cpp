@@ -1,7 +1,6 @@
 #include "RealtimeFixture.h"
 
 #include "core/acquisition/OneData.h"
-#include "core/common/AppDir.h"
 #include "core/common/ResStrings.h"
 #include "core/controls/ControlFactory.h"
 #include "core/controls/ControlRegistrar.h"
@@ -20,10 +19,10 @@ RealtimeFixture::RealtimeFixture(int workMode, int language)
         return;
     Session::Set(Session::WithLanguage(language));
     m_valid = ControlRegistrar::RegisterControlsOnce(
-        AppPath(u"regocx.ini"_s), ControlRegistryPath(),
+        f.app.filePath(u"regocx.ini"_s), ControlRegistryPath(),
         ControlRegistrar::DisplayControlModules(QCoreApplication::applicationDirPath()));
     f.frame->Registry().Catalogue().InitEleInfo(f.app.folder());
-    intake = std::make_unique<RealtimeIntake>(f.frame->Registry(), f.frame->Status());
+    intake = std::make_unique<RealtimeIntake>(f.frame->Registry(), f.frame->Status(), f.app.folder(), f.app.log());
     f.frame->Comms().SetRecordIntake(intake.get());
     view = std::make_unique<CCurDataFormView>(*f.frame, f.frame->Status(), f.frame->Comms(), intake.get(), workMode);
     view->SetRequestSender([this](int FacIndex) {

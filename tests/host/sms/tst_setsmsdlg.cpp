@@ -35,9 +35,9 @@ QString LibraryPath()
     return QCoreApplication::applicationDirPath() + u"/libsms.so"_s;
 }
 
-bool WriteIni(const QByteArray& bytes)
+bool WriteIni(const ProgramFolder& folder, const QByteArray& bytes)
 {
-    QFile file(SmsIni::Path());
+    QFile file(SmsIni::Path(folder));
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
@@ -114,9 +114,9 @@ void TestSetSmsDlg::showsTheFile()
     QFETCH(bool, on);
     QFETCH(QStringList, numbers);
     if (!file.isEmpty())
-        QVERIFY(WriteIni(file));
-    SmsService service(LibraryPath());
-    CSetSmsDlg dlg(service);
+        QVERIFY(WriteIni(m_fixture->app().folder(), file));
+    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), LibraryPath());
+    CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
     QCOMPARE(m_fixture->boxes().count(), 0);
     QCOMPARE(dlg.PortBox()->count(), 12);
     QCOMPARE(dlg.BaudBox()->count(), 13);
@@ -134,9 +134,9 @@ void TestSetSmsDlg::showsTheFile()
 
 void TestSetSmsDlg::missingLibraryIsReported()
 {
-    QVERIFY(WriteIni("[SMS]\r\niCnt=1\r\non-off=1\r\nphone1=13900000001"));
-    SmsService service(m_fixture->app().filePath(u"nowhere/libsms.so"));
-    CSetSmsDlg dlg(service);
+    QVERIFY(WriteIni(m_fixture->app().folder(), "[SMS]\r\niCnt=1\r\non-off=1\r\nphone1=13900000001"));
+    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), m_fixture->app().filePath(u"nowhere/libsms.so"));
+    CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
     QCOMPARE(m_fixture->boxes().count(), 1);
     QCOMPARE(m_fixture->boxes().last().text, u"Missing sms.dll file!"_s);
     dlg.OnConnect();
@@ -152,10 +152,10 @@ void TestSetSmsDlg::connectUsesTheStoredPort()
 {
     GsmSimProcess sim;
     QVERIFY(sim.isValid());
-    QVERIFY(ProgramConfig().SetSerialDevice(kPort, sim.device()));
-    QVERIFY(SmsIni::Write(SmsIni::Path(), SmsSettings{true, kPort, 19200, {}}));
-    SmsService service(LibraryPath());
-    CSetSmsDlg dlg(service);
+    QVERIFY(ProgramConfig(m_fixture->app().folder()).SetSerialDevice(kPort, sim.device()));
+    QVERIFY(SmsIni::Write(SmsIni::Path(m_fixture->app().folder()), SmsSettings{true, kPort, 19200, {}}));
+    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), LibraryPath());
+    CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
     // Chosen but not saved: the connection still takes port 5.
     dlg.PortBox()->setCurrentIndex(6);
     dlg.OnConnect();
@@ -173,7 +173,7 @@ void TestSetSmsDlg::connectUsesTheStoredPort()
     QVERIFY(dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
     QVERIFY(!dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
 
-    QVERIFY(ProgramConfig().SetSerialDevice(kPort, m_fixture->app().filePath(u"no-tty")));
+    QVERIFY(ProgramConfig(m_fixture->app().folder()).SetSerialDevice(kPort, m_fixture->app().filePath(u"no-tty")));
     dlg.OnConnect();
     QCOMPARE(m_fixture->boxes().last().text, u"SMS cat connection failed! (please reconnect with SMS cat)"_s);
     QVERIFY(dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
@@ -186,10 +186,10 @@ void TestSetSmsDlg::connectUsesTheStoredPort()
 void TestSetSmsDlg::saveTakesEffectOnlyThen()
 {
     // The repeat and clear times of alarms are set by hand in the file: Save keeps them.
-    QVERIFY(WriteIni("[SMS]\r\niCnt=2\r\non-off=1\r\nport=4\r\nbaud=9600\r\nRepeatMinutes=15\r\n"
+    QVERIFY(WriteIni(m_fixture->app().folder(), "[SMS]\r\niCnt=2\r\non-off=1\r\nport=4\r\nbaud=9600\r\nRepeatMinutes=15\r\n"
                      "ClearMinutes=3\r\nphone1=111\r\nphone2=222"));
-    SmsService service(LibraryPath());
-    CSetSmsDlg dlg(service);
+    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), LibraryPath());
+    CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
     dlg.OnCheck()->setChecked(false);
     dlg.PortBox()->setCurrentIndex(1);
     dlg.BaudBox()->setCurrentIndex(10);
@@ -199,33 +199,33 @@ void TestSetSmsDlg::saveTakesEffectOnlyThen()
     QCOMPARE(m_fixture->boxes().last().text, u"Saved successfully"_s);
     const SmsSettings saved{false, 2, 115200, {u"111"_s, QString()}, 15, 3};
     QCOMPARE(service.Settings(), saved);
-    QFile file(SmsIni::Path());
+    QFile file(SmsIni::Path(m_fixture->app().folder()));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QByteArray expected;
     QVERIFY(SmsIni::Format(saved, expected));
     QCOMPARE(file.readAll(), expected);
-    QCOMPARE(SmsIni::Read(SmsIni::Path()).clearMinutes, 3);
+    QCOMPARE(SmsIni::Read(SmsIni::Path(m_fixture->app().folder())).clearMinutes, 3);
     QVERIFY(!service.SendAlarmSms(1, u"alarm"_s));
 }
 
 void TestSetSmsDlg::failedSaveChangesNothing()
 {
     // A folder where the file should be cannot be replaced.
-    QVERIFY(QDir().mkpath(SmsIni::Path()));
-    SmsService service(LibraryPath());
-    CSetSmsDlg dlg(service);
+    QVERIFY(QDir().mkpath(SmsIni::Path(m_fixture->app().folder())));
+    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), LibraryPath());
+    CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
     dlg.OnCheck()->setChecked(true);
     dlg.OnSave();
     QCOMPARE(m_fixture->boxes().last().text, u"Save failed"_s);
     QCOMPARE(service.Settings(), SmsSettings{});
-    QVERIFY(QFileInfo(SmsIni::Path()).isDir());
+    QVERIFY(QFileInfo(SmsIni::Path(m_fixture->app().folder())).isDir());
 }
 
 void TestSetSmsDlg::addEditAndDeleteRows()
 {
-    QVERIFY(WriteIni("[SMS]\r\niCnt=3\r\nphone1=111\r\nphone2=222\r\nphone3=333"));
-    SmsService service(LibraryPath());
-    CSetSmsDlg dlg(service);
+    QVERIFY(WriteIni(m_fixture->app().folder(), "[SMS]\r\niCnt=3\r\nphone1=111\r\nphone2=222\r\nphone3=333"));
+    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), LibraryPath());
+    CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     dlg.PhoneList()->setCurrentCell(-1, -1);
@@ -260,7 +260,7 @@ void TestSetSmsDlg::addEditAndDeleteRows()
 
 void TestSetSmsDlg::settingsAreInForceFromStartUp()
 {
-    QVERIFY(SmsIni::Write(SmsIni::Path(), SmsSettings{true, 7, 4800, {u"13900000001"_s}}));
+    QVERIFY(SmsIni::Write(SmsIni::Path(m_fixture->app().folder()), SmsSettings{true, 7, 4800, {u"13900000001"_s}}));
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
     CMainFrame frame;
     QCOMPARE(frame.Monitor().Sms().Settings(), (SmsSettings{true, 7, 4800, {u"13900000001"_s}}));
@@ -290,9 +290,9 @@ void TestSetSmsDlg::screenshots()
     const Session::Scope session(Session::WithLanguage(language));
     CCorvaneApp::ApplyLanguage(language);
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
-    QVERIFY(SmsIni::Write(SmsIni::Path(), SmsSettings{true, 3, 9600, {u"+8613900000001"_s, u"13900000002"_s}}));
-    SmsService service(LibraryPath());
-    CSetSmsDlg dlg(service);
+    QVERIFY(SmsIni::Write(SmsIni::Path(m_fixture->app().folder()), SmsSettings{true, 3, 9600, {u"+8613900000001"_s, u"13900000002"_s}}));
+    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), LibraryPath());
+    CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     for (QLabel* label : dlg.findChildren<QLabel*>())
@@ -309,8 +309,8 @@ void TestSetSmsDlg::screenshots()
     m_fixture->boxes().clear();
 
     // Its messages, under the caption the missing library's message gets.
-    SmsService missing(m_fixture->app().filePath(u"nowhere/libsms.so"));
-    CSetSmsDlg without(missing);
+    SmsService missing(m_fixture->app().folder(), m_fixture->app().log(), m_fixture->app().filePath(u"nowhere/libsms.so"));
+    CSetSmsDlg without(missing, SmsIni::Path(m_fixture->app().folder()));
     QCOMPARE(m_fixture->boxes().count(), 1);
     const RecordingMessageBox::Box shown = m_fixture->boxes().last();
     const QList<std::pair<unsigned, QString>> texts{
