@@ -103,7 +103,7 @@ struct PageRig
         if (!withPage)
             return;
         ok = ok && ControlRegistrar::RegisterControlsOnce(
-                       AppPath(u"regocx.ini"_s), ControlRegistryPath(),
+                       app.filePath(u"regocx.ini"_s), ControlRegistryPath(app.folder()),
                        ControlRegistrar::DisplayControlModules(QCoreApplication::applicationDirPath()));
         page = std::make_unique<CCurDataFormView>(frame, frame.Status(), frame.Comms(), &intake, 1);
         page->SetRequestSender([](int) { return true; });

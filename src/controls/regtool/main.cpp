@@ -42,7 +42,7 @@ int main(int argc, char** argv)
             err << "The program folder " << g_strAppDir << " cannot be prepared.\n";
         return 3;
     }
-    const QString registry = ControlRegistryPath();
+    const QString registry = ControlRegistryPath(AppFolder());
     int status = 0;
     for (const QString& module : modules) {
         const HRESULT hr = ControlRegistrar::RunEntryPoint(module, registry, unregister);

@@ -3,11 +3,11 @@
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/AnalysisIds.h"
 #include "core/analysis/TextFormat.h"
-#include "core/common/AppDir.h"
 #include "core/common/CommonHelpers.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/WaterAdditions.h"
 #include "core/storage/YearReader.h"
 
 #include <QDate>
@@ -189,13 +189,12 @@ bool DayWaveReader::Compute(DayWaveKind kind, const DayWaveQuery& query, DayValu
     return DataDayAvg(query, out);
 }
 
-bool OpenWaterAdditions(DbConnection& conn)
+bool OpenWaterAdditions(const ProgramFolder& folder, DbConnection& conn)
 {
-    const QString path = AppPath(u"Tools/zfl/zfl.db");
-    if (!QFileInfo::exists(path))
+    const DbConnectionSettings settings = WaterAdditions::File(folder);
+    if (!QFileInfo::exists(settings.path))
         return false;
-    return conn.Open(DbConnectionSettings::SqliteFile(path), u"daywave-water", DbKind::WaterAdditions,
-                     DbConnection::MustExist);
+    return conn.Open(settings, u"daywave-water", DbKind::WaterAdditions, DbConnection::MustExist);
 }
 
 DayWaveMonth MakeDayWaveMonth(int year, int month, const DayValues& values, int decimals, const QString& element,

@@ -10,6 +10,7 @@
 #include <vector>
 
 class DbConnection;
+class ProgramFolder;
 
 // Days of a month by the Gregorian rule: 31 for 1, 3, 5, 7, 8, 10, 12, 28 or 29
 // for 2, 30 for every other value (also for a month outside 1 … 12).
@@ -77,7 +78,7 @@ private:
 
 // The water additions database of the program folder (Tools/zfl/zfl.db); false
 // when it does not exist, which counts as no water ever added.
-bool OpenWaterAdditions(DbConnection& conn);
+bool OpenWaterAdditions(const ProgramFolder& folder, DbConnection& conn);
 
 // What the month curve sheet shows of one month: the numbers the data dialog
 // writes into it.

@@ -10,9 +10,9 @@
 
 using namespace Qt::StringLiterals;
 
-QString ControlRegistryPath()
+QString ControlRegistryPath(const ProgramFolder& folder)
 {
-    return AppPath(u"classes.reg");
+    return folder.Path(u"classes.reg");
 }
 
 ControlInstance::ControlInstance(IControl* control, TypeLibrary typeLib, const QString& modulePath)

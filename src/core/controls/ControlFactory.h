@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/AppDir.h"
 #include "core/controls/ComResult.h"
 #include "core/controls/ControlInterfaces.h"
 #include "core/controls/TypeLibrary.h"
@@ -10,8 +11,8 @@
 
 #include <memory>
 
-// The class registry of the program folder (AppPath("classes.reg")).
-QString ControlRegistryPath();
+// The class registry of the program folder, classes.reg.
+QString ControlRegistryPath(const ProgramFolder& folder);
 
 // One control created by a ControlFactory. Owns the control; keeps its module
 // loaded while it lives. GUI-thread object, like the control it holds.
@@ -46,7 +47,7 @@ private:
 class ControlFactory
 {
 public:
-    explicit ControlFactory(QString registryFile = ControlRegistryPath());
+    explicit ControlFactory(QString registryFile = ControlRegistryPath(AppFolder()));
 
     // classIdOrProgId: "{C8820A96-...}" or "VANTREL.VantrelCtrl.1". Null with
     // *hr = REGDB_E_CLASSNOTREG when the class is not registered, or the

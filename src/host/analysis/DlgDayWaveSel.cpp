@@ -1,5 +1,7 @@
 #include "host/analysis/DlgDayWaveSel.h"
 
+#include "core/common/AppDir.h"
+
 #include "core/analysis/AnalysisIds.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
@@ -99,7 +101,7 @@ void CDlgDayWaveSel::OnInitDialog()
         return;
     }
     // No water additions database: no water was ever added.
-    if (!OpenWaterAdditions(m_water) && !m_water.LastError().isEmpty())
+    if (!OpenWaterAdditions(AppFolder(), m_water) && !m_water.LastError().isEmpty())
         ShowMessage(m_water.LastError(), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
 }
 

@@ -127,7 +127,7 @@ CGoogleMapDlg::~CGoogleMapDlg()
 void CGoogleMapDlg::RegisterMapComponent()
 {
     const QString module = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(u"Gmap/Gmap.so"_s);
-    const HRESULT hr = ControlRegistrar::RunEntryPoint(module, ControlRegistryPath(), false);
+    const HRESULT hr = ControlRegistrar::RunEntryPoint(module, ControlRegistryPath(AppFolder()), false);
     if (hr != ComResult::S_OK)
         qCWarning(lcMap, "registering the map module %s failed: 0x%08x", qPrintable(module), unsigned(hr));
 }

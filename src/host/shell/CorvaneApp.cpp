@@ -77,7 +77,7 @@ ProgramStart::Preparation CCorvaneApp::PrepareInBackground()
     // the settings the start reads, and the module of the Real-time page's
     // chart is loaded; so is the SQLite driver plug-in, which the first
     // database opened would load.
-    return ProgramStart::PrepareInBackground([sms = SmsService::DefaultLibrary(), registry = ControlRegistryPath(),
+    return ProgramStart::PrepareInBackground([sms = SmsService::DefaultLibrary(), registry = ControlRegistryPath(AppFolder()),
                                               config = ConfigIniPath()] {
         RegistryFile(registry).Load();
         IniSnapshot::Load(config);
@@ -100,7 +100,7 @@ bool CCorvaneApp::RegisterControls()
 {
     // The display-control modules beside the program register themselves in the
     // program folder's class registry once; regocx.ini remembers that they did.
-    return ControlRegistrar::RegisterControlsOnce(AppPath(u"regocx.ini"), ControlRegistryPath(),
+    return ControlRegistrar::RegisterControlsOnce(AppPath(u"regocx.ini"), ControlRegistryPath(AppFolder()),
         ControlRegistrar::DisplayControlModules(QCoreApplication::applicationDirPath()));
 }
 

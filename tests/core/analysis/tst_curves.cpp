@@ -562,7 +562,7 @@ void TestCurveData::missingWaterDatabaseCountsNoWater()
 {
     TempAppDir app(TempAppDir::Contents::Empty);
     DbConnection water;
-    QVERIFY(!OpenWaterAdditions(water));
+    QVERIFY(!OpenWaterAdditions(app.folder(), water));
     QVERIFY(!QFile::exists(app.filePath(u"Tools/zfl/zfl.db")));
     TempDatabases dbs;
     DbConnection data;

@@ -39,9 +39,9 @@ QString MapModulePath()
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(u"Gmap/Gmap.so"_s);
 }
 
-bool RegisterMap()
+bool RegisterMap(const ProgramFolder& folder)
 {
-    return ControlRegistrar::RunEntryPoint(MapModulePath(), ControlRegistryPath(), false) == ComResult::S_OK;
+    return ControlRegistrar::RunEntryPoint(MapModulePath(), ControlRegistryPath(folder), false) == ComResult::S_OK;
 }
 
 // Channels 1 and 2 air temperature and humidity (known), the rest without element.
@@ -140,7 +140,7 @@ void TestGoogleMapDlg::showDeviceChecksAndStores()
     QFETCH(QString, longitude);
     QFETCH(int, message);
     CommFixture f(CommFixture::Setup::Frame);
-    QVERIFY(RegisterMap());
+    QVERIFY(RegisterMap(f.app.folder()));
     QVERIFY(f.Add(MapStation(u"Hill"_s, u"39.904200,116.407400"_s, 0)));
     CGoogleMapDlg dlg(*f.frame);
     QVERIFY(dlg.MapView());
@@ -179,7 +179,7 @@ void TestGoogleMapDlg::showDeviceChecksAndStores()
 void TestGoogleMapDlg::stationWithoutKnownElementsGetsNoMarker()
 {
     CommFixture f(CommFixture::Setup::Frame);
-    QVERIFY(RegisterMap());
+    QVERIFY(RegisterMap(f.app.folder()));
     QVERIFY(f.Add(NoElementStation(u"Bare"_s)));
     CGoogleMapDlg dlg(*f.frame);
     dlg.show();
@@ -201,7 +201,7 @@ void TestGoogleMapDlg::stationWithoutKnownElementsGetsNoMarker()
 void TestGoogleMapDlg::openingShowsEveryStation()
 {
     CommFixture f(CommFixture::Setup::Frame);
-    QVERIFY(RegisterMap());
+    QVERIFY(RegisterMap(f.app.folder()));
     QVERIFY(f.Add(MapStation(u"Hill"_s, u"39.9,116.4"_s, 0)));
     QVERIFY(f.Add(MapStation(u"Coast"_s, u"22.3,114.2"_s, 5)));
     QVERIFY(f.Add(NoElementStation(u"Bare"_s)));
@@ -223,7 +223,7 @@ void TestGoogleMapDlg::openingShowsEveryStation()
 void TestGoogleMapDlg::modeIsStoredAndFollowed()
 {
     CommFixture f(CommFixture::Setup::Frame);
-    QVERIFY(RegisterMap());
+    QVERIFY(RegisterMap(f.app.folder()));
     QVERIFY(f.Add(MapStation(u"Hill"_s, u"39.9,116.4"_s, 0)));
     QVERIFY(f.Add(MapStation(u"Coast"_s, u"22.3,114.2"_s, 5)));
     CGoogleMapDlg dlg(*f.frame);
@@ -259,7 +259,7 @@ void TestGoogleMapDlg::modeIsStoredAndFollowed()
 void TestGoogleMapDlg::realtimeValuesRebuildTheMarker()
 {
     CommFixture f(CommFixture::Setup::Frame);
-    QVERIFY(RegisterMap());
+    QVERIFY(RegisterMap(f.app.folder()));
     QVERIFY(f.Add(MapStation(u"Hill"_s, u"39.904200,116.407400"_s, 1)));
     CStationRecord unplaced = MapStation(u"Plain"_s, QString(), 0);
     QVERIFY(f.Add(unplaced));
@@ -290,7 +290,7 @@ void TestGoogleMapDlg::missingModuleIsReportedAndRegistered()
 {
     CommFixture f(CommFixture::Setup::Frame);
     QVERIFY(f.Add(MapStation(u"Hill"_s, u"39.9,116.4"_s, 0)));
-    QVERIFY(!QFile::exists(ControlRegistryPath()));
+    QVERIFY(!QFile::exists(ControlRegistryPath(f.app.folder())));
     {
         CGoogleMapDlg dlg(*f.frame);
         QVERIFY(!dlg.MapView());
@@ -309,7 +309,7 @@ void TestGoogleMapDlg::missingModuleIsReportedAndRegistered()
         QCOMPARE(dlg.windowTitle(), LoadResString(kStrMapShowError));
     }
     // The failed start registered the module: the next window has its map.
-    QVERIFY(QFile::exists(ControlRegistryPath()));
+    QVERIFY(QFile::exists(ControlRegistryPath(f.app.folder())));
     CGoogleMapDlg again(*f.frame);
     QVERIFY(again.MapView());
     QVERIFY(again.MapMarkers());
@@ -319,7 +319,7 @@ void TestGoogleMapDlg::menuCommandOpensTheMapFedByTheIntake()
 {
     ShellFixture fixture;
     QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
-    QVERIFY(RegisterMap());
+    QVERIFY(RegisterMap(fixture.app().folder()));
     CMainFrame frame;
     QVERIFY(!frame.MapWindow());
     QAction* command = frame.Command(kCmdOpenMap);
@@ -359,7 +359,7 @@ void TestGoogleMapDlg::storedPositionSurvivesTheNextSheetSave()
     Session::Set(Session::WithUserPerm(0));   // the station sheet is the superuser's
     ShellFixture fixture;
     QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
-    QVERIFY(RegisterMap());
+    QVERIFY(RegisterMap(fixture.app().folder()));
     CMainFrame frame;
     frame.resize(900, 600);
     frame.show();
@@ -414,7 +414,7 @@ void TestGoogleMapDlg::screenshots()
     const Session::Scope session(Session::WithLanguage(language));
     CCorvaneApp::ApplyLanguage(language);
     f.frame->Registry().Catalogue().InitEleInfo(f.app.folder());   // the element names in the language
-    QVERIFY(RegisterMap());
+    QVERIFY(RegisterMap(f.app.folder()));
     const bool zh = language == 0;
     QVERIFY(f.Add(MapStation(zh ? u"北京站"_s : u"Beijing"_s, u"39.904200,116.407400"_s, 0)));
     QVERIFY(f.Add(MapStation(zh ? u"武汉站"_s : u"Wuhan"_s, u"30.592800,114.305500"_s, 0)));

@@ -19,7 +19,7 @@ RealtimeFixture::RealtimeFixture(int workMode, int language)
         return;
     Session::Set(Session::WithLanguage(language));
     m_valid = ControlRegistrar::RegisterControlsOnce(
-        f.app.filePath(u"regocx.ini"_s), ControlRegistryPath(),
+        f.app.filePath(u"regocx.ini"_s), ControlRegistryPath(f.app.folder()),
         ControlRegistrar::DisplayControlModules(QCoreApplication::applicationDirPath()));
     f.frame->Registry().Catalogue().InitEleInfo(f.app.folder());
     intake = std::make_unique<RealtimeIntake>(f.frame->Registry(), f.frame->Status(), f.app.folder(), f.app.log());
