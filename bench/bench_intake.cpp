@@ -122,8 +122,8 @@ struct IntakeRig
 
     TempAppDir app;
     RecordingMessageBox boxes;
-    MainFrameState frame;
-    ShellFrameState shell{frame.Status(), frame.Registry(), frame.Comms(), frame.DataDb()};
+    MainFrameState frame{app.folder(), app.log()};
+    ShellFrameState shell{frame.Status(), frame.Registry(), frame.Comms(), frame.DataDb(), app.folder(), app.log()};
     QTcpSocket client;
     qint64 received = 0;
     FakeAlarmPopups popups;

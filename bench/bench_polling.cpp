@@ -163,7 +163,7 @@ void BM_PollTcpStations(benchmark::State& state)
     TempAppDir app;
     RecordingMessageBox quiet;
     {
-        MainFrameState frame;
+        MainFrameState frame(app.folder(), app.log());
         ChannelTimings timings;
         timings.pauseMs = 0;
         frame.Comms().SetChannelTimings(timings);

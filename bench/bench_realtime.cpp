@@ -14,7 +14,6 @@
 
 #include "host/realtime/CurDataFormView.h"
 #include "core/acquisition/OneData.h"
-#include "core/common/AppDir.h"
 #include "core/common/ResStrings.h"
 #include "core/controls/ControlFactory.h"
 #include "core/controls/ControlRegistrar.h"
@@ -105,7 +104,8 @@ struct PageRig
         ok = ok && ControlRegistrar::RegisterControlsOnce(
                        app.filePath(u"regocx.ini"_s), ControlRegistryPath(app.folder()),
                        ControlRegistrar::DisplayControlModules(QCoreApplication::applicationDirPath()));
-        page = std::make_unique<CCurDataFormView>(frame, frame.Status(), frame.Comms(), &intake, 1);
+        page = std::make_unique<CCurDataFormView>(frame, frame.Status(), frame.Comms(), &intake, 1,
+                                                  ControlFactory(ControlRegistryPath(app.folder())));
         page->SetRequestSender([](int) { return true; });
         QObject::connect(&frame, &MainFrameState::realtimeData, page.get(),
                          [this](int FacIndex, const COneData& record) { page->OnRealtimeData(&record, FacIndex); });
@@ -124,7 +124,7 @@ struct PageRig
     TempAppDir app{TempAppDir::Contents::Defaults};
     RecordingMessageBox boxes;
     TempDatabases dbs;
-    MainFrameState frame;
+    MainFrameState frame{app.folder(), app.log()};
     RealtimeIntake intake{frame.Registry(), frame.Status(), app.folder(), app.log()};
     std::unique_ptr<CCurDataFormView> page;
     bool ok = false;

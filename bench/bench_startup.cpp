@@ -15,7 +15,6 @@
 #include "core/common/ResStrings.h"
 #include "core/registry/ElementCatalogue.h"
 #include "core/registry/OperateEqu.h"
-#include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/storage/DbConnection.h"
@@ -227,7 +226,7 @@ void MainFrameShown(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        CMainFrame frame;
+        CMainFrame frame(fixture.app().folder(), fixture.app().log());
         if (!ShowFrame(frame)) {
             state.SkipWithError("the window was not exposed");
             break;

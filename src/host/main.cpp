@@ -1,5 +1,6 @@
 #include "host/shell/CorvaneApp.h"
 #include "ui/ProgramStart.h"
+#include "core/common/ProgramFolder.h"
 
 #include <QApplication>
 
@@ -8,15 +9,18 @@
 int main(int argc, char** argv)
 {
     CCorvaneApp::PreferXcb();
-    if (ProgramStart::CurrentDisplay() == ProgramStart::DisplayKind::None && CCorvaneApp::RefusedWithoutDisplay(argc, argv))
+    // The one program folder of the run, handed to everything that works in it.
+    const ProgramFolder folder = ProgramFolder::FromEnvironment();
+    if (ProgramStart::CurrentDisplay() == ProgramStart::DisplayKind::None
+        && CCorvaneApp::RefusedWithoutDisplay(folder, argc, argv))
         return CCorvaneApp::kExitAlreadyRunning;
     QApplication qtApp(argc, argv);
-    const ProgramStart::Preparation prepared = CCorvaneApp::PrepareInBackground();
+    const ProgramStart::Preparation prepared = CCorvaneApp::PrepareInBackground(folder);
     // Qt has set every category from the environment; numbers in stored and wire
     // texts must not follow it.
     std::setlocale(LC_NUMERIC, "C");
 
-    CCorvaneApp app;
+    CCorvaneApp app(folder);
     if (!app.InitInstance())
         return app.ExitInstance(app.StartExitCode());
     return app.ExitInstance(QApplication::exec());

@@ -60,6 +60,13 @@ QString ProgramFolder::ConfigIni() const
     return Path(u"Lang/config.ini");
 }
 
+QString ProgramFolder::Resolve(const QString& path) const
+{
+    if (path.isEmpty() || !QDir::isRelativePath(path))
+        return path;
+    return QDir::cleanPath(Path(path));
+}
+
 bool ProgramFolder::Fill() const
 {
     const QDir root(m_root);

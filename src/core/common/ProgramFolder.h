@@ -21,6 +21,9 @@ public:
     QString Path(QStringView relative) const;
     // Path("Lang/config.ini")
     QString ConfigIni() const;
+    // A path as the settings write it: an absolute one (or none) as it stands,
+    // a relative one below the folder, cleaned.
+    QString Resolve(const QString& path) const;
 
     // Fills what is missing: the folder, its subfolders and the defaults that
     // travel with the program (config.ini and the other Lang files). Safe to call

@@ -1,6 +1,6 @@
 #include "core/controls/ControlFactory.h"
 
-#include "core/common/AppDir.h"
+#include "core/common/ProgramFolder.h"
 #include "core/controls/ControlRegistration.h"
 #include "core/controls/DispatchInvoker.h"
 #include "core/controls/RegistryFile.h"

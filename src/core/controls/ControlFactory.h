@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/common/AppDir.h"
 #include "core/controls/ComResult.h"
 #include "core/controls/ControlInterfaces.h"
 #include "core/controls/TypeLibrary.h"
@@ -10,6 +9,8 @@
 #include <QVariant>
 
 #include <memory>
+
+class ProgramFolder;
 
 // The class registry of the program folder, classes.reg.
 QString ControlRegistryPath(const ProgramFolder& folder);
@@ -47,7 +48,7 @@ private:
 class ControlFactory
 {
 public:
-    explicit ControlFactory(QString registryFile = ControlRegistryPath(AppFolder()));
+    explicit ControlFactory(QString registryFile);
 
     // classIdOrProgId: "{C8820A96-...}" or "VANTREL.VantrelCtrl.1". Null with
     // *hr = REGDB_E_CLASSNOTREG when the class is not registered, or the

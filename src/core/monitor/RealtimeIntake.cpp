@@ -17,7 +17,6 @@
 #include "core/registry/StationRecord.h"
 #include "core/registry/StationRegistry.h"
 
-#include <QDir>
 
 #include <algorithm>
 
@@ -320,9 +319,7 @@ bool RealtimeIntake::FindElement(int code, int FacIndex, QString& name, QString&
 QString RealtimeIntake::ResolveSoundPath(const QString& path) const
 {
     // Relative paths name files of the program folder, as the settings write them.
-    if (path.isEmpty() || !QDir::isRelativePath(path))
-        return path;
-    return QDir::cleanPath(m_folder.Path(path));
+    return m_folder.Resolve(path);
 }
 
 const CurveBuffer* RealtimeIntake::Curve(int FacIndex) const

@@ -147,7 +147,7 @@ bool Disable(QString* error)
     return false;
 }
 
-bool OnAutoRunCommand(bool checked, const QString& program)
+bool OnAutoRunCommand(const ProgramFolder& folder, bool checked, const QString& program)
 {
     using namespace HostIds;
     const QString caption = LoadResString(kStrPrompt);
@@ -158,7 +158,7 @@ bool OnAutoRunCommand(bool checked, const QString& program)
             ShowMessage(LoadResString(kStrAutoRunFailed), caption, MB_OK);
             return true;
         }
-        ProgramConfig config;
+        ProgramConfig config(folder);
         config.ClearReadOnly();
         config.SetAutoRun(0);
         return false;
@@ -169,7 +169,7 @@ bool OnAutoRunCommand(bool checked, const QString& program)
         ShowMessage(LoadResString(kStrAutoRunFailed), caption, MB_OK);
         return false;
     }
-    ProgramConfig().SetAutoRun(1);
+    ProgramConfig(folder).SetAutoRun(1);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class ProgramFolder;
+
 // Starting the program when the user logs in: an XDG autostart entry of the
 // user ($XDG_CONFIG_HOME/autostart, else ~/.config/autostart) whose Exec line
 // names the program (and the program folder, when CORVANE_HOME chose it),
@@ -26,8 +28,8 @@ bool Enable(const QString& program, QString* error = nullptr);
 bool Disable(QString* error = nullptr);
 
 // The autorun command with the menu item's current check mark: asks, switches
-// the entry, writes [Set] AutoRun and gives the new mark (the old one when the
+// the entry, writes [Set] AutoRun of the folder's config.ini and gives the new mark (the old one when the
 // operator said no or the entry could not be changed, with the failure shown).
-bool OnAutoRunCommand(bool checked, const QString& program);
+bool OnAutoRunCommand(const ProgramFolder& folder, bool checked, const QString& program);
 
 } // namespace AutoRun

@@ -1,6 +1,5 @@
 #include "core/shell/DataDbConfig.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/storage/DbConnection.h"
@@ -9,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 void DataDbConfig::Read()
 {
-    const ProgramConfig config;
+    const ProgramConfig config(m_folder);
     Set(config.DbType(), config.DbServer(), config.DbDatabase(), config.DbUid(), config.DbPwd());
 }
 
@@ -25,8 +24,8 @@ void DataDbConfig::Set(int dbType, const QString& server, const QString& databas
 
 DbConnectionSettings DataDbConfig::Settings() const
 {
-    return DbConnectionSettings::DataDb(AppFolder(), m_nDbType, m_strDbServer, m_strDbName, m_strDbUid, m_strDbPwd)
-        .WithConfigTls(ProgramConfig(AppFolder()));
+    return DbConnectionSettings::DataDb(m_folder, m_nDbType, m_strDbServer, m_strDbName, m_strDbUid, m_strDbPwd)
+        .WithConfigTls(ProgramConfig(m_folder));
 }
 
 bool DataDbConfig::Open(DbConnection& conn, QStringView role) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
 #include "core/storage/DbConnectionSettings.h"
 
 #include <QString>
@@ -15,6 +16,9 @@ class DbConnection;
 class DataDbConfig
 {
 public:
+    // The config.ini and the local data file of the folder.
+    explicit DataDbConfig(const ProgramFolder& folder) : m_folder(folder) {}
+
     // Reads dbtype and the server, database, user and (plain) password.
     void Read();
     void Set(int dbType, const QString& server, const QString& database, const QString& uid,
@@ -30,6 +34,7 @@ public:
     void CreateTables() const;
 
 private:
+    ProgramFolder m_folder;
     int m_nDbType = 0;
     QString m_strDbServer;
     QString m_strDbName;

@@ -1,6 +1,5 @@
 #include "core/shell/DbSettings.h"
 
-#include "core/common/AppDir.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/shell/WorkModeSettings.h"
@@ -50,9 +49,9 @@ Fields Defaults()
     return {u"127.0.0.1"_s, u"corvane"_s, QString(), QString()};
 }
 
-bool LoadSettings(Fields& fields)
+bool LoadSettings(const ProgramFolder& folder, Fields& fields)
 {
-    const ProgramConfig config;
+    const ProgramConfig config(folder);
     const QString server = config.DbServer();
     if (server.isEmpty())
         return false;
@@ -72,13 +71,13 @@ bool LoadSettings(Fields& fields)
     return true;
 }
 
-Fields InitialFields()
+Fields InitialFields(const ProgramFolder& folder)
 {
     Fields fields;
-    if (LoadSettings(fields))
+    if (LoadSettings(folder, fields))
         return fields;
     // A password this user cannot read is typed again; the rest of the login stands.
-    if (!fields.user.isEmpty() && ProgramConfig().DbPwdUnreadable())
+    if (!fields.user.isEmpty() && ProgramConfig(folder).DbPwdUnreadable())
         return fields;
     return Defaults();
 }
@@ -96,13 +95,13 @@ unsigned CheckFields(const Fields& fields)
     return 0;
 }
 
-bool SaveSettings(const Fields& fields)
+bool SaveSettings(const ProgramFolder& folder, const Fields& fields)
 {
     if (const unsigned message = CheckFields(fields)) {
         ShowMessage(LoadResString(message), QString(), MB_OK);
         return false;
     }
-    ProgramConfig config;
+    ProgramConfig config(folder);
     config.ClearReadOnly();
     // The password first: when it cannot be stored protected, nothing is written.
     if (!config.SetDbPwd(fields.password))
@@ -113,22 +112,22 @@ bool SaveSettings(const Fields& fields)
     return true;
 }
 
-void WriteRunningDbType(int runningDbType)
+void WriteRunningDbType(const ProgramFolder& folder, int runningDbType)
 {
-    ProgramConfig config;
+    ProgramConfig config(folder);
     config.ClearReadOnly();
     config.SetDbType(runningDbType);
 }
 
-DbConnectionSettings ServerSettings(const Fields& fields)
+DbConnectionSettings ServerSettings(const ProgramFolder& folder, const Fields& fields)
 {
     return DbConnectionSettings::Postgres(fields.server, fields.database, fields.user, fields.password)
-        .WithConfigTls(ProgramConfig(AppFolder()));
+        .WithConfigTls(ProgramConfig(folder));
 }
 
-bool ProtectTypedPassword()
+bool ProtectTypedPassword(const ProgramFolder& folder)
 {
-    ProgramConfig config;
+    ProgramConfig config(folder);
     const QString stored = config.DbPwdStored();
     if (stored.isEmpty() || IsProtectedPassword(stored))
         return false;
@@ -149,12 +148,12 @@ bool AskChange()
     return ShowMessage(LoadResString(HostIds::kStrChangeDb), QString(), MB_YESNO | MB_ICONINFORMATION) == IDYES;
 }
 
-void ChooseEmbedded(bool checked)
+void ChooseEmbedded(const ProgramFolder& folder, bool checked)
 {
     // Checked by a fall-back, the local file is still the operator's to choose.
-    if ((checked && !ProgramConfig().DbLocalFallback()) || !Permitted() || !AskChange())
+    if ((checked && !ProgramConfig(folder).DbLocalFallback()) || !Permitted() || !AskChange())
         return;
-    ProgramConfig config;
+    ProgramConfig config(folder);
     config.ClearReadOnly();
     config.SetDbMenuID(HostIds::kCmdAccess);
     config.SetDbType(0);
@@ -162,9 +161,9 @@ void ChooseEmbedded(bool checked)
     ShowMessage(LoadResString(HostIds::kStrAfterRestart), QString(), MB_ICONINFORMATION);
 }
 
-void ChooseServerAccepted()
+void ChooseServerAccepted(const ProgramFolder& folder)
 {
-    ProgramConfig config;
+    ProgramConfig config(folder);
     config.ClearReadOnly();
     config.SetDbMenuID(HostIds::kCmdSqlServer);
     config.SetDbType(1);

@@ -8,8 +8,10 @@
 
 #include <memory>
 
+class ProgramFolder;
+
 // The database settings dialog's work without the dialog: the login of the
-// server database in config.ini [DB] (server, database, uid, pwd stored
+// server database in the program folder's config.ini [DB] (server, database, uid, pwd stored
 // protected), the check of the four fields, the write-back of dbtype on
 // Cancel, and the commands of the Database menu that choose the kind.
 namespace DbSettings {
@@ -28,10 +30,10 @@ Fields Defaults();
 
 // Reads server, database, uid and pwd in that order into the fields, stopping
 // at the first empty one; true when all four are present.
-bool LoadSettings(Fields& fields);
+bool LoadSettings(const ProgramFolder& folder, Fields& fields);
 // The file's values, or the defaults for all four when one is missing. A stored
 // password that this user cannot read shows empty beside the other three.
-Fields InitialFields();
+Fields InitialFields(const ProgramFolder& folder);
 
 // The first field that is empty or invalid, in the order server, database,
 // user, password: the id of its message (288 ... 291), 0 when all are fine. A
@@ -39,36 +41,36 @@ Fields InitialFields();
 unsigned CheckFields(const Fields& fields);
 // Checks (showing the message of the first bad field) and writes the four keys,
 // the password protected. False when nothing was written.
-bool SaveSettings(const Fields& fields);
+bool SaveSettings(const ProgramFolder& folder, const Fields& fields);
 // Cancel: dbtype back to the kind the program runs with.
-void WriteRunningDbType(int runningDbType);
+void WriteRunningDbType(const ProgramFolder& folder, int runningDbType);
 
-DbConnectionSettings ServerSettings(const Fields& fields);
+DbConnectionSettings ServerSettings(const ProgramFolder& folder, const Fields& fields);
 
 // Menu command 32805: unless it is already checked (other than by a
 // LocalFallback), asks (string 156) and on
 // Yes writes MenuID 32805 and dbtype 0 (ending a LocalFallback) and tells that
 // a restart is needed.
-void ChooseEmbedded(bool checked);
+void ChooseEmbedded(const ProgramFolder& folder, bool checked);
 // Menu command 32807: asks first unless checked (No stops), then runs the
 // settings dialog; on OK writes MenuID 32807 and dbtype 1 (ending a
 // LocalFallback) and tells that a restart is needed.
 bool AskChange();
-void ChooseServerAccepted();
+void ChooseServerAccepted(const ProgramFolder& folder);
 
 template <typename RunDialog>
-void ChooseServer(bool checked, RunDialog runDialog)
+void ChooseServer(const ProgramFolder& folder, bool checked, RunDialog runDialog)
 {
     if (!checked && !AskChange())
         return;
     if (runDialog())
-        ChooseServerAccepted();
+        ChooseServerAccepted(folder);
 }
 
 // A password typed into config.ini [DB] pwd by hand is rewritten there in its
 // protected form; true when it was. Run by every start: the first that reads
 // such a password replaces it.
-bool ProtectTypedPassword();
+bool ProtectTypedPassword(const ProgramFolder& folder);
 
 // Whether the logged-in user may change the settings; tells when not.
 bool Permitted();

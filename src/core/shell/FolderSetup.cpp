@@ -2,7 +2,7 @@
 
 #include "core/shell/LoginModel.h"
 
-#include "core/common/AppDir.h"
+#include "core/common/ProgramFolder.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/ProgramDatabases.h"
 #include "core/storage/StartupDbTest.h"
@@ -20,21 +20,21 @@ void ReleaseProgramDatabases()
     DbConnection::CloseKept();
 }
 
-bool PrepareProgramFolder(QString* errors, bool keepOpen, QStringList* damaged)
+bool PrepareProgramFolder(const ProgramFolder& folder, QString* errors, bool keepOpen, QStringList* damaged)
 {
     ReleaseProgramDatabases();
     // A folder without its configuration is new; anything else has run before.
-    const bool newFolder = !QFile::exists(ConfigIniPath());
-    if (!InitAppDir()) {
+    const bool newFolder = !QFile::exists(folder.ConfigIni());
+    if (!folder.Fill()) {
         if (errors)
-            *errors += g_strAppDir + u'\n';
+            *errors += folder.Root() + u'\n';
         return false;
     }
-    const DbConnectionSettings userDb = LoginModel::UserDbSettings();
+    const DbConnectionSettings userDb = LoginModel::UserDbSettings(folder);
     // An empty file is a new database too (one put in place of a damaged one).
     const bool newUserDb = QFileInfo(userDb.path).size() == 0;
     std::vector<std::unique_ptr<DbConnection>> opened;
-    bool ok = ProgramDatabases::Init(AppFolder(), errors, newFolder, keepOpen ? &opened : nullptr);
+    bool ok = ProgramDatabases::Init(folder, errors, newFolder, keepOpen ? &opened : nullptr);
     for (auto& conn : opened)
         DbConnection::Keep(std::move(conn));
     if (QFile::exists(userDb.path) && !IsUnreadableDatabase(userDb.path)) {
@@ -58,7 +58,7 @@ bool PrepareProgramFolder(QString* errors, bool keepOpen, QStringList* damaged)
     }
     if (!ok && damaged) {
         for (const QString& file : ProgramDatabases::Files()) {
-            const QString path = AppPath(file);
+            const QString path = folder.Path(file);
             if (IsUnreadableDatabase(path) && !damaged->contains(path))
                 damaged->append(path);
         }

@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+class ProgramFolder;
+
 // Fills the program folder at start-up: its subfolders and default files
-// (InitAppDir), every database with its tables (a data database that went
+// (ProgramFolder::Fill), every database with its tables (a data database that went
 // missing from a folder used before is left to the start-up test), and, in a
 // user database that did not exist before, the first user "admin". False when something could not
 // be made; errors then tells what.
@@ -16,7 +18,8 @@
 // damaged (when given) receives the paths of the databases that failed because
 // their file is not a readable database (see IsUnreadableDatabase); those files
 // are left exactly as they are.
-bool PrepareProgramFolder(QString* errors = nullptr, bool keepOpen = false, QStringList* damaged = nullptr);
+bool PrepareProgramFolder(const ProgramFolder& folder, QString* errors = nullptr, bool keepOpen = false,
+                          QStringList* damaged = nullptr);
 // Closes what PrepareProgramFolder kept open; once the main window holds its
 // own connections.
 void ReleaseProgramDatabases();

@@ -2,7 +2,6 @@
 
 #include "core/shell/PasswordHash.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/MessageBox.h"
 #include "core/common/NumberText.h"
 #include "core/common/ProgramConfig.h"
@@ -45,13 +44,11 @@ const QString kNameMatch = u"(UserName = ? OR (? = 'admin' AND (UserName IS NULL
 
 } // namespace
 
-LoginModel::LoginModel() : m_settings(UserDbSettings()) {}
+LoginModel::LoginModel(const ProgramFolder& folder) : m_folder(folder), m_settings(UserDbSettings(folder)) {}
 
-LoginModel::LoginModel(DbConnectionSettings userDb) : m_settings(std::move(userDb)) {}
-
-DbConnectionSettings LoginModel::UserDbSettings()
+DbConnectionSettings LoginModel::UserDbSettings(const ProgramFolder& folder)
 {
-    return DbConnectionSettings::SqliteFile(AppPath(u"Data/Log/user.db"));
+    return DbConnectionSettings::SqliteFile(folder.Path(u"Data/Log/user.db"));
 }
 
 bool LoginModel::Load()
@@ -91,7 +88,7 @@ tagUserInfo LoginModel::UserFromRow(const QSqlQuery& query, int first)
 
 int LoginModel::PreselectedIndex() const
 {
-    const QString configured = ProgramConfig().LoginUser();
+    const QString configured = ProgramConfig(m_folder).LoginUser();
     for (qsizetype i = m_users.size() - 1; i >= 0; --i) {
         if (m_users[i].UserName == configured)
             return int(i);
@@ -110,7 +107,7 @@ int LoginModel::FirstIndexOf(const QString& name) const
 
 bool LoginModel::PasswordMatches(const tagUserInfo& user, const QString& typed) const
 {
-    return CheckStoredPassword(user.UserPwd, typed, ProgramConfig().LoginDefaultPwd());
+    return CheckStoredPassword(user.UserPwd, typed, ProgramConfig(m_folder).LoginDefaultPwd());
 }
 
 LoginModel::Result LoginModel::Login(const QString& name, const QString& typed, bool rememberedUntouched,
@@ -126,7 +123,7 @@ LoginModel::Result LoginModel::Login(const QString& name, const QString& typed, 
 
     m_lastSaveOk = SaveLogin(user, checkPwd, checkAuto);
     if (m_lastSaveOk) {
-        ProgramConfig config;
+        ProgramConfig config(m_folder);
         config.ClearReadOnly();
         config.SetLoginUser(name);
     }
@@ -146,7 +143,7 @@ bool LoginModel::SaveLogin(const tagUserInfo& user, int checkPwd, int checkAuto)
     if (NeedsPasswordUpgrade(user.UserPwd)) {
         // The password in force: the clear text itself, or the default setting for
         // a row without one. Only rows that hold that same stored form change.
-        const QString plain = user.UserPwd.isEmpty() ? ProgramConfig().LoginDefaultPwd() : user.UserPwd;
+        const QString plain = user.UserPwd.isEmpty() ? ProgramConfig(m_folder).LoginDefaultPwd() : user.UserPwd;
         const QString hash = HashPassword(plain);
         if (!hash.isEmpty()) {
             if (user.UserPwd.isEmpty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
 #include "core/storage/DbConnectionSettings.h"
 
 #include <QList>
@@ -28,11 +29,11 @@ class LoginModel
 public:
     enum class Result { WrongPassword, LoggedIn };
 
-    // The user database of the program folder, Data/Log/user.db.
-    LoginModel();
-    explicit LoginModel(DbConnectionSettings userDb);
+    // The user database and config.ini of the program folder.
+    explicit LoginModel(const ProgramFolder& folder);
 
-    static DbConnectionSettings UserDbSettings();
+    // The user database of the program folder, Data/Log/user.db.
+    static DbConnectionSettings UserDbSettings(const ProgramFolder& folder);
 
     // Reads every row of LogUser in table order. On an error the list stays
     // empty, the database's text is shown and false returned.
@@ -75,6 +76,7 @@ public:
 private:
     bool SaveLogin(const tagUserInfo& user, int checkPwd, int checkAuto);
 
+    ProgramFolder m_folder;
     DbConnectionSettings m_settings;
     QList<tagUserInfo> m_users;
     bool m_lastSaveOk = true;

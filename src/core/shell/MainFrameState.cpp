@@ -2,8 +2,11 @@
 
 #include "core/registry/StationRecord.h"
 
-MainFrameState::MainFrameState(QObject* parent)
+MainFrameState::MainFrameState(const ProgramFolder& folder, CLogFile& log, QObject* parent)
     : QObject(parent)
+    , m_registry(m_status, folder)
+    , m_comms(m_registry, m_status, folder, log)
+    , m_dataDb(folder)
 {
     connect(&m_status, &FrameStatus::statusTextChanged, this, &MainFrameState::statusTextChanged);
     connect(&m_status, &FrameStatus::trayBalloonRequested, this, &MainFrameState::trayBalloonRequested);

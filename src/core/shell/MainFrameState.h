@@ -2,7 +2,6 @@
 
 #include "core/acquisition/OneData.h"
 #include "core/acquisition/StationComms.h"
-#include "core/common/AppDir.h"
 #include "core/registry/FrameStatus.h"
 #include "core/registry/StationRegistry.h"
 #include "core/registry/StationStore.h"
@@ -13,6 +12,9 @@
 #include <QString>
 
 #include <vector>
+
+class CLogFile;
+class ProgramFolder;
 
 // What the main window holds for the whole run, without the window. It owns
 // the services and wires them: the frame status (current station, status text,
@@ -28,7 +30,8 @@ class MainFrameState : public QObject, public StationStore
     Q_OBJECT
 
 public:
-    explicit MainFrameState(QObject* parent = nullptr);
+    // The services work on the folder's files and databases and log to `log`.
+    MainFrameState(const ProgramFolder& folder, CLogFile& log, QObject* parent = nullptr);
     ~MainFrameState() override;
 
     // The services, for the composition root to hand to the windows.
@@ -97,7 +100,7 @@ signals:
 
 private:
     FrameStatus m_status;
-    StationRegistry m_registry{m_status, AppFolder()};
-    StationComms m_comms{m_registry, m_status, AppFolder(), AppLog()};
+    StationRegistry m_registry;
+    StationComms m_comms;
     DataDbConfig m_dataDb;
 };

@@ -1,13 +1,11 @@
 #include "core/shell/ProgramLauncher.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/IniFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 #include "core/common/Session.h"
 #include "core/shell/HostIds.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,21 +13,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace ProgramLauncher {
+using Target = ProgramLauncher::Target;
 
 namespace {
-
-QString& CompanionFolder()
-{
-    static QString folder;
-    return folder;
-}
-
-QString CompanionPath(const QString& name)
-{
-    const QString folder = CompanionFolder().isEmpty() ? QCoreApplication::applicationDirPath() : CompanionFolder();
-    return QDir(folder).filePath(name);
-}
 
 QString ToolsKey(Target target)
 {
@@ -51,31 +37,6 @@ bool IsExecutableFile(const QString& path)
     return info.isFile() && info.isExecutable();
 }
 
-// A relative program is looked for on the PATH, then in the program folder.
-QString ResolveProgram(const QString& program)
-{
-    if (QFileInfo(program).isAbsolute())
-        return IsExecutableFile(program) ? program : QString();
-    if (!program.contains(u'/')) {
-        const QString found = QStandardPaths::findExecutable(program);
-        if (!found.isEmpty())
-            return found;
-    }
-    const QString local = AppPath(program);
-    return IsExecutableFile(local) ? local : QString();
-}
-
-// The help document as an absolute path: [Tools] Help, or without a document
-// of the installation's own, the guide that comes with the program, in the
-// running language.
-QString HelpDocument()
-{
-    QString document = IniFile(ConfigIniPath()).ReadString(u"Tools"_s, ToolsKey(Target::Help), QString());
-    if (document.isEmpty())
-        document = Session::Current().language == 0 ? u"Help/guide_zh.html"_s : u"Help/guide_en.html"_s;
-    return QFileInfo(document).isRelative() ? AppPath(document) : document;
-}
-
 void ShowNoViewer(const QString& document)
 {
     using namespace HostIds;
@@ -84,15 +45,41 @@ void ShowNoViewer(const QString& document)
 
 } // namespace
 
-void SetCompanionFolder(const QString& folder)
+ProgramLauncher::ProgramLauncher(const ProgramFolder& folder, QString companionFolder)
+    : m_folder(folder), m_companionFolder(std::move(companionFolder))
 {
-    CompanionFolder() = folder;
 }
 
-QStringList Command(Target target)
+// A relative program is looked for on the PATH, then in the program folder.
+QString ProgramLauncher::ResolveProgram(const QString& program) const
+{
+    if (QFileInfo(program).isAbsolute())
+        return IsExecutableFile(program) ? program : QString();
+    if (!program.contains(u'/')) {
+        const QString found = QStandardPaths::findExecutable(program);
+        if (!found.isEmpty())
+            return found;
+    }
+    const QString local = m_folder.Path(program);
+    return IsExecutableFile(local) ? local : QString();
+}
+
+// The help document as an absolute path: [Tools] Help, or without a document
+// of the installation's own, the guide that comes with the program, in the
+// running language.
+QString ProgramLauncher::HelpDocument() const
+{
+    QString document = IniFile(m_folder.ConfigIni()).ReadString(u"Tools"_s, ToolsKey(Target::Help), QString());
+    if (document.isEmpty())
+        document = Session::Current().language == 0 ? u"Help/guide_zh.html"_s : u"Help/guide_en.html"_s;
+    return QFileInfo(document).isRelative() ? m_folder.Path(document) : document;
+}
+
+QStringList ProgramLauncher::Command(Target target) const
 {
     if (target == Target::WebSetup || target == Target::DiskFormat) {
-        const QString path = CompanionPath(target == Target::WebSetup ? u"lintvale"_s : u"brenmoor"_s);
+        const QString name = target == Target::WebSetup ? u"lintvale"_s : u"brenmoor"_s;
+        const QString path = QDir(m_companionFolder).filePath(name);
         return IsExecutableFile(path) ? QStringList{path} : QStringList{};
     }
     if (target == Target::Help) {
@@ -102,7 +89,7 @@ QStringList Command(Target target)
             return {};
         return {opener, document};
     }
-    const IniFile ini(ConfigIniPath());
+    const IniFile ini(m_folder.ConfigIni());
     QStringList command = QProcess::splitCommand(ini.ReadString(u"Tools"_s, ToolsKey(target), QString()));
     if (command.isEmpty())
         return {};
@@ -110,7 +97,7 @@ QStringList Command(Target target)
     return command[0].isEmpty() ? QStringList{} : command;
 }
 
-bool Start(Target target)
+bool ProgramLauncher::Start(Target target) const
 {
     QStringList command = Command(target);
     if (command.isEmpty())
@@ -119,7 +106,7 @@ bool Start(Target target)
     return QProcess::startDetached(program, command);
 }
 
-QProcess* OpenHelp()
+QProcess* ProgramLauncher::OpenHelp() const
 {
     const QString document = HelpDocument();
     if (!QFileInfo(document).isFile()) {
@@ -156,7 +143,7 @@ QProcess* OpenHelp()
     return process;
 }
 
-void OnLaunchCommand(Target target)
+void ProgramLauncher::OnLaunchCommand(Target target) const
 {
     using namespace HostIds;
     if (target == Target::Help) {
@@ -171,11 +158,9 @@ void OnLaunchCommand(Target target)
         ShowMessage(LoadResString(kStrCannotOpen), LoadResString(kStrPrompt), MB_OK);
         return;
     }
-    const QString configured = IniFile(ConfigIniPath()).ReadString(u"Tools"_s, key, QString()).trimmed();
+    const QString configured = IniFile(m_folder.ConfigIni()).ReadString(u"Tools"_s, key, QString()).trimmed();
     const QString text = configured.isEmpty()
         ? LoadResString(kStrToolNotSet).arg(key)
         : LoadResString(kStrToolNotFound).arg(configured, key);
     ShowMessage(text, LoadResString(kStrPrompt), MB_OK);
 }
-
-} // namespace ProgramLauncher

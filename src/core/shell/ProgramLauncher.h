@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,37 +12,44 @@ class QProcess;
 // the running program; the outside tools are commands of config.ini [Tools]
 // (program and arguments, quoted as a command line is); the help document is a
 // file of the program folder opened with the desktop's program for it.
-namespace ProgramLauncher {
+class ProgramLauncher
+{
+public:
+    enum class Target {
+        ReportProgram,   // [Tools] Report: the monthly report program
+        WebSetup,        // the web-site setup tool, next to this program
+        SerialTerminal,  // [Tools] SerialTerminal
+        PortMonitor,     // [Tools] PortMonitor
+        DiskFormat,      // the logger-disk format tool, next to this program
+        Help             // [Tools] Help: the help document, default the guide in Help/
+    };
 
-enum class Target {
-    ReportProgram,   // [Tools] Report: the monthly report program
-    WebSetup,        // the web-site setup tool, next to this program
-    SerialTerminal,  // [Tools] SerialTerminal
-    PortMonitor,     // [Tools] PortMonitor
-    DiskFormat,      // the logger-disk format tool, next to this program
-    Help             // [Tools] Help: the help document, default the guide in Help/
+    // The settings and documents of the program folder; the companion programs
+    // in companionFolder (the running program's folder).
+    ProgramLauncher(const ProgramFolder& folder, QString companionFolder);
+
+    // Program and arguments that the target starts; an empty list when nothing is
+    // configured or the program (or document) does not exist.
+    QStringList Command(Target target) const;
+
+    // Starts the target detached; false when it could not be started.
+    bool Start(Target target) const;
+
+    // The command of the menu: starts the target and shows the "cannot open"
+    // message when that fails.
+    void OnLaunchCommand(Target target) const;
+
+    // Opens the help document with xdg-open. Without the document it shows the
+    // "cannot open" message; when xdg-open is missing, or ends with an error (as
+    // it does where no program shows the file), a message that names the file, so
+    // that the reader can open it some other way. Returns the running xdg-open,
+    // which deletes itself when it has ended; null when none was started.
+    QProcess* OpenHelp() const;
+
+private:
+    QString ResolveProgram(const QString& program) const;
+    QString HelpDocument() const;
+
+    ProgramFolder m_folder;
+    QString m_companionFolder;
 };
-
-// Program and arguments that the target starts; an empty list when nothing is
-// configured or the program (or document) does not exist.
-QStringList Command(Target target);
-
-// Starts the target detached; false when it could not be started.
-bool Start(Target target);
-
-// The command of the menu: starts the target and shows the "cannot open"
-// message when that fails.
-void OnLaunchCommand(Target target);
-
-// Opens the help document with xdg-open. Without the document it shows the
-// "cannot open" message; when xdg-open is missing, or ends with an error (as
-// it does where no program shows the file), a message that names the file, so
-// that the reader can open it some other way. Returns the running xdg-open,
-// which deletes itself when it has ended; null when none was started.
-QProcess* OpenHelp();
-
-// Where the companion programs are looked for (the running program's folder);
-// tests point it elsewhere. An empty folder restores the default.
-void SetCompanionFolder(const QString& folder);
-
-} // namespace ProgramLauncher

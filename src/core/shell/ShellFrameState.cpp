@@ -6,7 +6,6 @@
 
 #include "core/acquisition/workmode/ClientModeThread.h"
 #include "core/acquisition/workmode/HostModeThread.h"
-#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -21,8 +20,14 @@
 using namespace HostIds;
 
 ShellFrameState::ShellFrameState(FrameStatus& status, const StationRegistry& registry, StationComms& comms,
-                                 DataDbConfig& dataDb)
-    : m_status(status), m_registry(registry), m_comms(comms), m_dataDb(dataDb), m_ip(ProgramConfig::kDefaultWorkModeIp.toString())
+                                 DataDbConfig& dataDb, const ProgramFolder& folder, CLogFile& log)
+    : m_status(status)
+    , m_registry(registry)
+    , m_comms(comms)
+    , m_dataDb(dataDb)
+    , m_folder(folder)
+    , m_log(log)
+    , m_ip(ProgramConfig::kDefaultWorkModeIp.toString())
 {
 }
 
@@ -37,7 +42,7 @@ void ShellFrameState::SetWorkModeSettings(int mode, int port, const QString& ip)
 
 ShellFrameState::MenuMarks ShellFrameState::ReadMainConfig()
 {
-    const ProgramConfig config;
+    const ProgramConfig config(m_folder);
     MenuMarks marks;
     marks.checkedDbCommand = config.DbMenuID();
     m_dataDb.Read();
@@ -82,14 +87,14 @@ void ShellFrameState::ShowLocalFallback(bool fallback)
     }
     const QString why = LoadResString(kStrLocalFallbackWhy);
     // The log keeps it for whoever reads it later; a start logs it once.
-    AppLog().WriteLog(why);
+    m_log.WriteLog(why);
     m_status.SetFallbackStatus(LoadResString(kStrLocalFallback), why);
 }
 
 void ShellFrameState::OnConnectServer()
 {
     if (!m_client)
-        m_client = std::make_unique<ClientModeThread>(*this, AppLog());
+        m_client = std::make_unique<ClientModeThread>(*this, m_log);
     if (!m_client->IsRunning())
         m_client->Start(m_ip, m_port);
 }
@@ -97,7 +102,7 @@ void ShellFrameState::OnConnectServer()
 void ShellFrameState::OnStartServer()
 {
     if (!m_host)
-        m_host = std::make_unique<HostModeThread>(*this, AppFolder());
+        m_host = std::make_unique<HostModeThread>(*this, m_folder);
     if (!m_host->IsRunning())
         m_host->Start(m_port);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/acquisition/workmode/WorkModeFrame.h"
+#include "core/common/ProgramFolder.h"
 
 #include <QList>
 #include <QString>
 
 #include <memory>
 
+class CLogFile;
 class ClientModeThread;
 class DataDbConfig;
 class FrameStatus;
@@ -34,8 +36,10 @@ class ShellFrameState : public WorkModeFrame
 public:
     using MenuMarks = FrameMenuMarks;
 
+    // The settings are those of the folder's config.ini; the work-mode client
+    // and the local-file fall-back write to `log`.
     ShellFrameState(FrameStatus& status, const StationRegistry& registry, StationComms& comms,
-                    DataDbConfig& dataDb);
+                    DataDbConfig& dataDb, const ProgramFolder& folder, CLogFile& log);
     ~ShellFrameState() override;
     ShellFrameState(const ShellFrameState&) = delete;
     ShellFrameState& operator=(const ShellFrameState&) = delete;
@@ -46,6 +50,8 @@ public:
     // for the server ([DB] LocalFallback), the frame status's fallback pane and
     // the log say so.
     MenuMarks ReadMainConfig();
+
+    const ProgramFolder& Folder() const { return m_folder; }
 
     // The work-mode settings in force.
     int WorkMode() const { return m_mode; }
@@ -87,6 +93,8 @@ private:
     const StationRegistry& m_registry;
     StationComms& m_comms;
     DataDbConfig& m_dataDb;
+    const ProgramFolder m_folder;
+    CLogFile& m_log;
     int m_mode = 1;
     int m_port = 60000;
     QString m_ip;

@@ -1,7 +1,6 @@
 #include "core/shell/ShutdownSchedule.h"
 
 #include "core/common/IniFile.h"
-#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
@@ -12,7 +11,10 @@
 
 using namespace Qt::StringLiterals;
 
-ShutdownSchedule::ShutdownSchedule(QObject* parent) : QObject(parent) {}
+ShutdownSchedule::ShutdownSchedule(const ProgramFolder& folder, CLogFile& log, QObject* parent)
+    : QObject(parent), m_folder(folder), m_log(log)
+{
+}
 
 ShutdownSchedule::~ShutdownSchedule()
 {
@@ -26,7 +28,7 @@ ShutdownSchedule::~ShutdownSchedule()
 
 void ShutdownSchedule::Load(const QDateTime& now)
 {
-    const ProgramConfig config;
+    const ProgramConfig config(m_folder);
     m_enabled = config.ShutDown() != 0;
     // The shipped file holds SetTime=0, which nobody chose: the picker then
     // starts at the time of day of now, like a missing key.
@@ -38,7 +40,7 @@ void ShutdownSchedule::Load(const QDateTime& now)
 
 void ShutdownSchedule::Save(bool enabled, const QDateTime& setTime)
 {
-    ProgramConfig config;
+    ProgramConfig config(m_folder);
     config.ClearReadOnly();
     config.SetShutDown(enabled ? 1 : 0);
     config.SetShutDownSetTime(int(setTime.toSecsSinceEpoch()));
@@ -47,9 +49,9 @@ void ShutdownSchedule::Save(bool enabled, const QDateTime& setTime)
     m_setTime = QTime(setTime.time().hour(), setTime.time().minute(), setTime.time().second());
 }
 
-QString ShutdownSchedule::Command()
+QString ShutdownSchedule::Command() const
 {
-    const IniFile ini(ProgramConfig().path());
+    const IniFile ini(m_folder.ConfigIni());
     const QString command = ini.ReadString(u"Set", u"ShutdownCommand").trimmed();
     return command.isEmpty() ? kDefaultCommand.toString() : command;
 }
@@ -90,7 +92,7 @@ void ShutdownSchedule::Tick(const QDateTime& now)
     const QDateTime latest = LatestSetTime(now, m_setTime);
     m_firedOn = latest.date();
     if (due == Due::Missed) {
-        AppLog().WriteLog(LoadResString(HostIds::kStrShutdownSkipped)
+        m_log.WriteLog(LoadResString(HostIds::kStrShutdownSkipped)
                                .arg(latest.toString(u"yyyy-MM-dd HH:mm:ss"_s), now.toString(u"yyyy-MM-dd HH:mm:ss"_s)));
         return;
     }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTime>
 
+class CLogFile;
 class QProcess;
 
 // The daily shutdown without the window: config.ini [Set] ShutDown, SetTime
@@ -19,7 +22,9 @@ class ShutdownSchedule : public QObject
 public:
     static constexpr QStringView kDefaultCommand = u"systemctl poweroff";
 
-    explicit ShutdownSchedule(QObject* parent = nullptr);
+    // The settings are those of the folder's config.ini; a skipped shutdown is
+    // written to `log`.
+    ShutdownSchedule(const ProgramFolder& folder, CLogFile& log, QObject* parent = nullptr);
     ~ShutdownSchedule() override;
 
     // Reads ShutDown and SetTime (missing or 0, as shipped: off, the time of day of now).
@@ -32,7 +37,7 @@ public:
     // The time stored, as the picker shows it.
     QDateTime StoredTime() const { return m_stored; }
     // The command of config.ini [Set] ShutdownCommand, or the default.
-    static QString Command();
+    QString Command() const;
 
     // How late a crossed set time may still shut the machine down.
     static constexpr int kGraceSeconds = 5 * 60;
@@ -64,6 +69,8 @@ signals:
 private:
     void ReportFailure();
 
+    const ProgramFolder m_folder;
+    CLogFile& m_log;
     bool m_enabled = false;
     QTime m_setTime;
     QDateTime m_stored;

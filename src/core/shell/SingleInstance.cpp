@@ -1,6 +1,5 @@
 #include "core/shell/SingleInstance.h"
 
-#include "core/common/AppDir.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -35,11 +34,6 @@ QString SingleInstance::RuntimeFolder()
     if (folder.isEmpty())
         folder = QDir::tempPath();
     return folder;
-}
-
-QString SingleInstance::Folder() const
-{
-    return m_folder.isEmpty() ? QDir::cleanPath(AppPath(u".")) : m_folder;
 }
 
 QString SingleInstance::LockPath() const

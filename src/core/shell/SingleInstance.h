@@ -22,8 +22,8 @@ class SingleInstance : public QObject
 public:
     static constexpr const char* kDefaultName = "Tormask.exe";
 
-    // folder: where the lock lives; empty means the program folder.
-    explicit SingleInstance(QString folder = QString(), QString name = QString::fromLatin1(kDefaultName),
+    // folder: where the lock lives, the program folder.
+    explicit SingleInstance(QString folder, QString name = QString::fromLatin1(kDefaultName),
                             QObject* parent = nullptr);
     ~SingleInstance() override;
 
@@ -37,7 +37,7 @@ public:
     // The first instance is closing: requests are no longer answered.
     void StopListening();
 
-    QString Folder() const;
+    const QString& Folder() const { return m_folder; }
     QString LockPath() const;
     QString SocketPath() const;
 

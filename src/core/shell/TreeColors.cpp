@@ -1,6 +1,6 @@
 #include "core/shell/TreeColors.h"
 
-#include "core/common/AppDir.h"
+#include "core/common/ProgramFolder.h"
 #include "core/common/IniFile.h"
 #include "core/common/NumberText.h"
 
@@ -38,9 +38,9 @@ quint32 TreeColors::ParseColor(QStringView text)
     return color;
 }
 
-QString TreeColors::DefaultPath()
+QString TreeColors::DefaultPath(const ProgramFolder& folder)
 {
-    return AppPath(u"Lang/treeClr.ini");
+    return folder.Path(u"Lang/treeClr.ini");
 }
 
 void TreeColors::LoadColors(const QString& path)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+class ProgramFolder;
+
 // The station tree's colours and fonts, from Lang/treeClr.ini. Colours are
 // COLORREF values: red in the low byte, then green, then blue.
 struct TreeFontStyle
@@ -26,7 +28,7 @@ struct TreeColors
     // Reads the file; a missing file or key keeps the default of that value.
     void LoadColors(const QString& path);
     // <program folder>/Lang/treeClr.ini
-    static QString DefaultPath();
+    static QString DefaultPath(const ProgramFolder& folder);
 
     // "r,g,b": field i converted like the C library's atoi and ORed in shifted
     // left by 8 × i bits; a missing field adds nothing, nothing is clamped.

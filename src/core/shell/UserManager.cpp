@@ -40,8 +40,6 @@ QVariant PasswordCell(const QString& stored)
 
 } // namespace
 
-UserManager::UserManager() : m_settings(LoginModel::UserDbSettings()) {}
-
 UserManager::UserManager(DbConnectionSettings userDb) : m_settings(std::move(userDb)) {}
 
 bool UserManager::Permitted() const

@@ -53,7 +53,7 @@ public:
         bool passwordUntouched = false;
     };
 
-    UserManager();   // the user database of the program folder
+    // The user database, LoginModel::UserDbSettings of the program folder.
     explicit UserManager(DbConnectionSettings userDb);
 
     // Reads every row; false (message shown, list empty) on an error.

@@ -90,7 +90,7 @@ void Apply(const Decision& decision, ShellFrameState& frame)
 {
     if (decision.error != Decision::Error::None)
         return;
-    ProgramConfig config;
+    ProgramConfig config(frame.Folder());
     int port = frame.WorkModePort();
     QString ip = frame.WorkModeIp();
     if (decision.writePort) {

@@ -324,7 +324,7 @@ void CDlgDayWaveMy::CommitTitleEditor()
     update();
 }
 
-CDlgDayWave::CDlgDayWave(QWidget* parent) : QDialog(parent)
+CDlgDayWave::CDlgDayWave(const ProgramFolder& folder, QWidget* parent) : QDialog(parent), m_folder(folder)
 {
     setWindowTitle(Text(0));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -428,7 +428,7 @@ int CDlgDayWave::exec()
 
 void CDlgDayWave::OnGenerate()
 {
-    CDlgDayWaveSel dlg(this);
+    CDlgDayWaveSel dlg(m_folder, this);
     dlg.SetTarget(this);
     dlg.SetConnectionString(m_settings);
     dlg.StationList() = m_stations;

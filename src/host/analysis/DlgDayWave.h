@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
 #include "core/analysis/DayWave.h"
 #include "core/analysis/DayWaveSheet.h"
 #include "core/registry/StationEqu.h"
@@ -90,7 +91,8 @@ class CDlgDayWave : public QDialog
 public:
     static constexpr int kDialogId = 380;
 
-    explicit CDlgDayWave(QWidget* parent = nullptr);
+    // The data dialog reads the water additions of the folder.
+    explicit CDlgDayWave(const ProgramFolder& folder, QWidget* parent = nullptr);
 
     // What the data dialog reads: the data database and the stations.
     void SetConnectionString(const DbConnectionSettings& settings) { m_settings = settings; }
@@ -124,6 +126,7 @@ public:
 private:
     QHBoxLayout* LimitRow();
 
+    const ProgramFolder m_folder;
     DbConnectionSettings m_settings;
     QList<CStationEqu> m_stations;
     PictureExport::PathChooser m_choosePath;

@@ -1,7 +1,5 @@
 #include "host/analysis/DlgDayWaveSel.h"
 
-#include "core/common/AppDir.h"
-
 #include "core/analysis/AnalysisIds.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
@@ -39,7 +37,7 @@ QString MonthFormat()
 
 } // namespace
 
-CDlgDayWaveSel::CDlgDayWaveSel(QWidget* parent) : QDialog(parent)
+CDlgDayWaveSel::CDlgDayWaveSel(const ProgramFolder& folder, QWidget* parent) : QDialog(parent), m_folder(folder)
 {
     setWindowTitle(Text(0));
     m_tables = QueryTables();
@@ -101,7 +99,7 @@ void CDlgDayWaveSel::OnInitDialog()
         return;
     }
     // No water additions database: no water was ever added.
-    if (!OpenWaterAdditions(AppFolder(), m_water) && !m_water.LastError().isEmpty())
+    if (!OpenWaterAdditions(m_folder, m_water) && !m_water.LastError().isEmpty())
         ShowMessage(m_water.LastError(), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
 }
 

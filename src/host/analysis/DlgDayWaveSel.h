@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/DayWave.h"
 #include "core/registry/StationEqu.h"
@@ -24,7 +25,8 @@ class CDlgDayWaveSel : public QDialog
 public:
     static constexpr int kDialogId = 382;
 
-    explicit CDlgDayWaveSel(QWidget* parent = nullptr);
+    // The water additions are those of the folder.
+    explicit CDlgDayWaveSel(const ProgramFolder& folder, QWidget* parent = nullptr);
 
     void SetTarget(CDlgDayWave* target) { m_target = target; }
     void SetConnectionString(const DbConnectionSettings& settings) { m_settings = settings; }
@@ -62,6 +64,7 @@ private:
     QList<CStationEqu> m_stations;
     QList<SqlTable> m_tables;
     DbConnection m_data;
+    const ProgramFolder m_folder;
     DbConnection m_water;
     CDlgDayWave* m_target = nullptr;
     bool m_initDone = false;

@@ -28,7 +28,7 @@ QString Text(int control)
 
 } // namespace
 
-CDlgSpecial::CDlgSpecial(QWidget* parent) : QDialog(parent)
+CDlgSpecial::CDlgSpecial(const ProgramFolder& folder, QWidget* parent) : QDialog(parent), m_folder(folder)
 {
     setWindowTitle(Text(0));
     m_comboStation = new QComboBox;
@@ -112,7 +112,7 @@ void CDlgSpecial::OnOK()
         break;
     }
     case SpecialSelection::Sheet::Evaporation: {
-        CDlgZhengFaTJ sheet(this);
+        CDlgZhengFaTJ sheet(m_folder, this);
         RunSheet(sheet);
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
 #include "core/analysis/RainEvapSelection.h"
 #include "core/storage/DbConnectionSettings.h"
 
@@ -24,7 +25,8 @@ public:
     // The main frame's command that opens it.
     static constexpr int kCommandId = 32854;
 
-    explicit CDlgSpecial(QWidget* parent = nullptr);
+    // The evaporation sheet reads the water additions of the folder.
+    explicit CDlgSpecial(const ProgramFolder& folder, QWidget* parent = nullptr);
 
     void SetConnectionString(const DbConnectionSettings& settings) { m_settings = settings; }
     // Appended by the opener: only stations with a rain or evaporation channel.
@@ -49,6 +51,7 @@ private:
     void FillElements();
     void RunSheet(SpecialSheetDlg& sheet);
 
+    const ProgramFolder m_folder;
     QList<CStationEqu> m_stations;
     SpecialSelection m_selection;
     DbConnectionSettings m_settings;

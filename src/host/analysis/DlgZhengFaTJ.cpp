@@ -1,6 +1,5 @@
 #include "host/analysis/DlgZhengFaTJ.h"
 
-#include "core/common/AppDir.h"
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/AnalysisIds.h"
 #include "core/analysis/StatisticsIds.h"
@@ -24,7 +23,8 @@ constexpr int kRadioMonthly = 1214;
 
 } // namespace
 
-CDlgZhengFaTJ::CDlgZhengFaTJ(QWidget* parent) : SpecialSheetDlg(kDialogId, parent)
+CDlgZhengFaTJ::CDlgZhengFaTJ(const ProgramFolder& folder, QWidget* parent)
+    : SpecialSheetDlg(kDialogId, parent), m_folder(folder)
 {
     m_radioDaily = new QRadioButton(Text(kRadioDaily));
     m_radioDaily->setObjectName(u"radio1215"_s);
@@ -98,7 +98,7 @@ void CDlgZhengFaTJ::OpenDatabases()
         return;
     }
     WaterAdditions water;
-    if (!water.Open(AppFolder(), u"evaporation-check"))
+    if (!water.Open(m_folder, u"evaporation-check"))
         ShowMessage(water.LastError(), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
 }
 
@@ -144,10 +144,11 @@ void CDlgZhengFaTJ::RunStatistics()
     SetStatus(LoadResString(StatisticsIds::kStrCounting));
     Join();
     m_watchedRunId = runId;
-    m_watcher.setFuture(QtConcurrent::run([monthly, windows, settings = m_settings, table = TableName(),
+    m_watcher.setFuture(QtConcurrent::run([monthly, windows, settings = m_settings,
+                                           water = WaterAdditions::File(m_folder), table = TableName(),
                                            fac = m_facIndex, channel = m_channel, decimals = m_decimals] {
-        return monthly ? DataMonthCount(settings, table, fac, channel, windows, decimals)
-                       : DataDayCount(settings, table, fac, channel, windows, decimals);
+        return monthly ? DataMonthCount(settings, water, table, fac, channel, windows, decimals)
+                       : DataDayCount(settings, water, table, fac, channel, windows, decimals);
     }));
 }
 
@@ -157,23 +158,24 @@ void CDlgZhengFaTJ::OnFinished()
         OnRunDone(m_watchedRunId, m_watcher.result());
 }
 
-SpecialSheets::Run CDlgZhengFaTJ::DataDayCount(const DbConnectionSettings& settings, const QString& table,
-                                               int FacIndex, int channel, const QList<ObservationWindow>& windows,
-                                               int decimals)
+SpecialSheets::Run CDlgZhengFaTJ::DataDayCount(const DbConnectionSettings& settings,
+                                               const DbConnectionSettings& water, const QString& table, int FacIndex,
+                                               int channel, const QList<ObservationWindow>& windows, int decimals)
 {
-    return Count(settings, table, FacIndex, channel, windows, false, decimals);
+    return Count(settings, water, table, FacIndex, channel, windows, false, decimals);
 }
 
-SpecialSheets::Run CDlgZhengFaTJ::DataMonthCount(const DbConnectionSettings& settings, const QString& table,
+SpecialSheets::Run CDlgZhengFaTJ::DataMonthCount(const DbConnectionSettings& settings,
+                                                 const DbConnectionSettings& water, const QString& table,
                                                  int FacIndex, int channel, const QList<ObservationWindow>& windows,
                                                  int decimals)
 {
-    return Count(settings, table, FacIndex, channel, windows, true, decimals);
+    return Count(settings, water, table, FacIndex, channel, windows, true, decimals);
 }
 
-SpecialSheets::Run CDlgZhengFaTJ::Count(const DbConnectionSettings& settings, const QString& table, int FacIndex,
-                                        int channel, const QList<ObservationWindow>& windows, bool monthly,
-                                        int decimals)
+SpecialSheets::Run CDlgZhengFaTJ::Count(const DbConnectionSettings& settings, const DbConnectionSettings& waterDb,
+                                        const QString& table, int FacIndex, int channel,
+                                        const QList<ObservationWindow>& windows, bool monthly, int decimals)
 {
     SpecialSheets::Run run;
     if (windows.isEmpty())
@@ -185,7 +187,7 @@ SpecialSheets::Run CDlgZhengFaTJ::Count(const DbConnectionSettings& settings, co
         run.error = data.LastError();
         return run;
     }
-    if (!water.Open(AppFolder(), u"evaporation")) {
+    if (!water.Open(waterDb, u"evaporation")) {
         run.ok = false;
         run.error = water.LastError();
         return run;

@@ -2,6 +2,7 @@
 
 #include "core/analysis/RainEvapSheets.h"
 #include "host/analysis/RainEvapSheetDlg.h"
+#include "core/common/ProgramFolder.h"
 
 #include <QFutureWatcher>
 
@@ -20,7 +21,8 @@ class CDlgZhengFaTJ : public SpecialSheetDlg
 public:
     static constexpr int kDialogId = 379;
 
-    explicit CDlgZhengFaTJ(QWidget* parent = nullptr);
+    // The water additions are those of the folder.
+    explicit CDlgZhengFaTJ(const ProgramFolder& folder, QWidget* parent = nullptr);
     ~CDlgZhengFaTJ() override;
 
     void RunStatistics() override;
@@ -44,21 +46,23 @@ protected:
     unsigned EmptyListMessage() const override;
 
     // The two sheets on the worker.
-    static SpecialSheets::Run DataDayCount(const DbConnectionSettings& settings, const QString& table, int FacIndex,
-                                           int channel, const QList<ObservationWindow>& windows, int decimals);
-    static SpecialSheets::Run DataMonthCount(const DbConnectionSettings& settings, const QString& table,
-                                             int FacIndex, int channel, const QList<ObservationWindow>& windows,
-                                             int decimals);
+    static SpecialSheets::Run DataDayCount(const DbConnectionSettings& settings, const DbConnectionSettings& water,
+                                           const QString& table, int FacIndex, int channel,
+                                           const QList<ObservationWindow>& windows, int decimals);
+    static SpecialSheets::Run DataMonthCount(const DbConnectionSettings& settings, const DbConnectionSettings& water,
+                                             const QString& table, int FacIndex, int channel,
+                                             const QList<ObservationWindow>& windows, int decimals);
 
 private:
-    static SpecialSheets::Run Count(const DbConnectionSettings& settings, const QString& table, int FacIndex,
-                                    int channel, const QList<ObservationWindow>& windows, bool monthly,
-                                    int decimals);
+    static SpecialSheets::Run Count(const DbConnectionSettings& settings, const DbConnectionSettings& water,
+                                    const QString& table, int FacIndex, int channel,
+                                    const QList<ObservationWindow>& windows, bool monthly, int decimals);
     void OnRunDone(quint64 runId, const SpecialSheets::Run& run);
     void OnFinished();
     void EnableInputs(bool on);
     void Join();
 
+    const ProgramFolder m_folder;
     QFutureWatcher<SpecialSheets::Run> m_watcher;
     quint64 m_watchedRunId = 0;   // the run the watcher watches
     quint64 m_runId = 0;

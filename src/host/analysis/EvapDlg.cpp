@@ -1,6 +1,5 @@
 #include "host/analysis/EvapDlg.h"
 
-#include "core/common/AppDir.h"
 #include "core/analysis/AnalysisIds.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
@@ -101,7 +100,7 @@ void CEvapAddDlg::OnOK()
     accept();
 }
 
-CEvapDlg::CEvapDlg(QWidget* parent) : QDialog(parent)
+CEvapDlg::CEvapDlg(const ProgramFolder& folder, QWidget* parent) : QDialog(parent), m_folder(folder)
 {
     const auto text = [](int control) { return UiTexts::DialogText(kDialogId, control); };
     setWindowTitle(text(0));
@@ -142,7 +141,7 @@ void CEvapDlg::OnInitDialog()
     if (m_initDone)
         return;
     m_initDone = true;
-    if (!m_db.Open(AppFolder(), u"pan-water")) {
+    if (!m_db.Open(m_folder, u"pan-water")) {
         ShowError(m_db.LastError());
         return;
     }
@@ -177,7 +176,7 @@ void CEvapDlg::OnAdd()
 
 bool CEvapDlg::AddWater(const QDateTime& time, double amount)
 {
-    if ((!m_db.IsOpen() && !m_db.Open(AppFolder(), u"pan-water")) || !m_db.Add(m_facIndex, m_channel, time, amount)) {
+    if ((!m_db.IsOpen() && !m_db.Open(m_folder, u"pan-water")) || !m_db.Add(m_facIndex, m_channel, time, amount)) {
         ShowError(m_db.LastError());
         return false;
     }
@@ -196,7 +195,7 @@ bool CEvapDlg::OnDelete()
     }
     const QString time = item->text(0);
     delete item;
-    if ((!m_db.IsOpen() && !m_db.Open(AppFolder(), u"pan-water")) || !m_db.Delete(m_facIndex, m_channel, time)) {
+    if ((!m_db.IsOpen() && !m_db.Open(m_folder, u"pan-water")) || !m_db.Delete(m_facIndex, m_channel, time)) {
         ShowError(m_db.LastError());
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
 #include "core/storage/WaterAdditions.h"
 
 #include <QDateTime>
@@ -50,7 +51,8 @@ class CEvapDlg : public QDialog
 public:
     static constexpr int kDialogId = 375;
 
-    explicit CEvapDlg(QWidget* parent = nullptr);
+    // The water additions are those of the folder.
+    explicit CEvapDlg(const ProgramFolder& folder, QWidget* parent = nullptr);
 
     void SetStation(int FacIndex, int channel)
     {
@@ -75,6 +77,7 @@ public:
 private:
     void Load();
 
+    const ProgramFolder m_folder;
     WaterAdditions m_db;
     int m_facIndex = 0;
     int m_channel = 0;

@@ -102,7 +102,7 @@ void CRoseFsDlg::SetFillColor(quint32 colorRef)
         m_site->Control()->PutProperty(kDispFillColor, qint32(colorRef));
 }
 
-CRoseDlg::CRoseDlg(QWidget* parent) : QDialog(parent)
+CRoseDlg::CRoseDlg(const ControlFactory& factory, QWidget* parent) : QDialog(parent), m_factory(factory)
 {
     setWindowTitle(Text(0));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);

@@ -53,14 +53,13 @@ public:
     static constexpr quint32 kSpeedColor = 0x00FF00;
     static constexpr quint32 kFrequencyColor = 0xC000C0;
 
-    explicit CRoseDlg(QWidget* parent = nullptr);
+    // The rose control comes from factory.
+    explicit CRoseDlg(const ControlFactory& factory, QWidget* parent = nullptr);
     ~CRoseDlg() override;
 
     void SetConnectionString(const DbConnectionSettings& settings) { m_settings = settings; }
     // The stations in list order (their descriptors name the wind channels).
     QList<CStationEqu>& StationList() { return m_stations; }
-    // The class registry the rose control comes from (tests give their own).
-    void SetControlFactory(const ControlFactory& factory) { m_factory = factory; }
 
     void OnInitDialog();
     int exec() override;

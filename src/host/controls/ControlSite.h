@@ -19,7 +19,7 @@ public:
     ~ControlSite() override;
 
     // Creates the control (replacing any earlier one); the result of the factory.
-    HRESULT CreateControl(const QString& classIdOrProgId, const ControlFactory& factory = ControlFactory());
+    HRESULT CreateControl(const QString& classIdOrProgId, const ControlFactory& factory);
     ControlInstance* Control() const { return m_control.get(); }
 
 protected:

@@ -2,7 +2,6 @@
 
 #include "ui/Office2003Button.h"
 #include "ui/UiTexts.h"
-#include "core/common/AppDir.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 #include "core/controls/ControlRegistrar.h"
@@ -58,9 +57,10 @@ int ModeOf(int expand)
 
 } // namespace
 
-CGoogleMapDlg::CGoogleMapDlg(StationStore& stations, QWidget* parent, const ControlFactory& factory,
+CGoogleMapDlg::CGoogleMapDlg(StationStore& stations, const ProgramFolder& folder, QWidget* parent,
                              Registrar registrar)
-    : QDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint), m_stations(stations)
+    : QDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint), m_stations(stations),
+      m_folder(folder)
 {
     setObjectName(u"dialog%1"_s.arg(kDlgMap));
     m_station = new QComboBox;
@@ -114,7 +114,8 @@ CGoogleMapDlg::CGoogleMapDlg(StationStore& stations, QWidget* parent, const Cont
     connect(m_mode, &QComboBox::activated, this, &CGoogleMapDlg::OnModeChanged);
     connect(m_showDevice, &QPushButton::clicked, this, &CGoogleMapDlg::OnShowDevice);
 
-    OnInitDialog(factory, registrar ? registrar : Registrar(&CGoogleMapDlg::RegisterMapComponent));
+    OnInitDialog(ControlFactory(ControlRegistryPath(folder)),
+                 registrar ? registrar : Registrar([folder] { RegisterMapComponent(folder); }));
 }
 
 CGoogleMapDlg::~CGoogleMapDlg()
@@ -124,10 +125,10 @@ CGoogleMapDlg::~CGoogleMapDlg()
     m_markers.reset();
 }
 
-void CGoogleMapDlg::RegisterMapComponent()
+void CGoogleMapDlg::RegisterMapComponent(const ProgramFolder& folder)
 {
     const QString module = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(u"Gmap/Gmap.so"_s);
-    const HRESULT hr = ControlRegistrar::RunEntryPoint(module, ControlRegistryPath(AppFolder()), false);
+    const HRESULT hr = ControlRegistrar::RunEntryPoint(module, ControlRegistryPath(folder), false);
     if (hr != ComResult::S_OK)
         qCWarning(lcMap, "registering the map module %s failed: 0x%08x", qPrintable(module), unsigned(hr));
 }
@@ -150,7 +151,7 @@ void CGoogleMapDlg::OnInitDialog(const ControlFactory& factory, const Registrar&
         int attached = 0;
         m_view->AttachWindow(reinterpret_cast<quintptr>(m_frame), &attached);
         m_view->InitMap();
-        const MapSettings settings = MapSettings::Read(ConfigIniPath(), g_strAppDir);
+        const MapSettings settings = MapSettings::Read(m_folder.ConfigIni(), m_folder.Root());
         m_view->SetBaseMap(settings.background, settings.bounds, settings.tileUrl, settings.tileCache);
         m_view->SetMinZoom(kMinZoom);
         m_view->SetMaxZoom(kMaxZoom);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
 #include "core/controls/ControlFactory.h"
 #include "core/map/MapInterfaces.h"
 #include "core/map/MarkerContent.h"
@@ -31,12 +32,14 @@ public:
     // Runs the map's registration when the component cannot be created.
     using Registrar = std::function<void()>;
 
-    explicit CGoogleMapDlg(StationStore& stations, QWidget* parent = nullptr,
-                           const ControlFactory& factory = ControlFactory(), Registrar registrar = {});
+    // The map component comes from the folder's class registry and draws with
+    // the folder's map settings.
+    CGoogleMapDlg(StationStore& stations, const ProgramFolder& folder, QWidget* parent = nullptr,
+                  Registrar registrar = {});
     ~CGoogleMapDlg() override;
 
-    // Registers the map module of the program's Gmap folder into the class registry.
-    static void RegisterMapComponent();
+    // Registers the map module of the program's Gmap folder into the folder's class registry.
+    static void RegisterMapComponent(const ProgramFolder& folder);
 
     // The record intake's newest values of a station.
     void OnRealtimeData(int FacIndex, const std::array<double, 16>& values);
@@ -74,6 +77,7 @@ private:
     void PlaceMarker(const CStationRecord& station, double latitude, double longitude, const MarkerContent& content);
 
     StationStore& m_stations;
+    const ProgramFolder m_folder;
     QComboBox* m_station;
     QComboBox* m_mode;
     QLineEdit* m_latitude;

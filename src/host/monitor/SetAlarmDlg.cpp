@@ -3,7 +3,6 @@
 #include "ui/MyDrawMenu.h"
 #include "ui/Office2003Button.h"
 #include "ui/UiTexts.h"
-#include "core/common/AppDir.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 #include "core/common/Session.h"
@@ -14,7 +13,6 @@
 #include "core/registry/StationStore.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -56,8 +54,14 @@ QString FileFilter(const QString& resource)
 
 } // namespace
 
-CSetAlarmDlg::CSetAlarmDlg(StationStore& stations, FrameStatus& status, SoundService* sound, QWidget* parent)
-    : QDialog(parent), m_stations(stations), m_status(status), m_sound(sound), m_settings(stations.Lookup())
+CSetAlarmDlg::CSetAlarmDlg(StationStore& stations, FrameStatus& status, SoundService* sound,
+                           const ProgramFolder& folder, QWidget* parent)
+    : QDialog(parent)
+    , m_stations(stations)
+    , m_status(status)
+    , m_sound(sound)
+    , m_folder(folder)
+    , m_settings(stations.Lookup())
 {
     setWindowTitle(Text(0));
     m_drawMenu = new CMyDrawMenu;
@@ -421,7 +425,7 @@ void CSetAlarmDlg::OnAudition()
         return;
     }
     // Relative paths name files of the program folder, as the settings write them.
-    if (!m_sound->PlayLooped(path.isEmpty() || !QDir::isRelativePath(path) ? path : QDir::cleanPath(AppPath(path))))
+    if (!m_sound->PlayLooped(m_folder.Resolve(path)))
         ShowMessage(LoadResString(MonitorIds::kStrCannotPlaySound).replace(u"%s"_s, path), QString(),
                     MB_OK | MB_ICONWARNING);
 }

@@ -2,6 +2,7 @@
 
 #include "host/shell/StationPage.h"
 
+#include "core/common/ProgramFolder.h"
 #include "core/monitor/AlarmSettings.h"
 
 #include <QDialog>
@@ -52,7 +53,9 @@ public:
     };
     static constexpr int kFirstMenuCommand = 65000;   // + channel number
 
-    CSetAlarmDlg(StationStore& stations, FrameStatus& status, SoundService* sound, QWidget* parent = nullptr);
+    // The test sound's relative path names a file of the folder.
+    CSetAlarmDlg(StationStore& stations, FrameStatus& status, SoundService* sound, const ProgramFolder& folder,
+                 QWidget* parent = nullptr);
     ~CSetAlarmDlg() override;
 
     // Reads the current station's channels and settings anew.
@@ -99,6 +102,7 @@ private:
     StationStore& m_stations;
     FrameStatus& m_status;
     SoundService* m_sound;
+    const ProgramFolder m_folder;
     AlarmSettings m_settings;
     // The channel whose setting the fields show (0: none), and the name of
     // the station they belong to (the title's).

@@ -21,7 +21,7 @@ public:
     CControlWrapper(QString classId, QWidget* parent);
 
     // Creates the control; false (logged) when its class is not registered.
-    bool Create(const ControlFactory& factory = ControlFactory());
+    bool Create(const ControlFactory& factory);
     const QString& ClassId() const { return m_classId; }
 
     HRESULT Call(int dispid, int kind, const QVariantList& args, QVariant* result = nullptr) override;

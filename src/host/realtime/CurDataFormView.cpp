@@ -94,7 +94,8 @@ bool FindElement(const StationLookup& lookup, int code, int FacIndex, CEleProInf
 } // namespace
 
 CCurDataFormView::CCurDataFormView(StationStore& stations, FrameStatus& status, StationComms& comms,
-                                   RealtimeIntake* intake, int workMode, QWidget* parent, const ControlFactory& factory)
+                                   RealtimeIntake* intake, int workMode, const ControlFactory& factory,
+                                   QWidget* parent)
     : QScrollArea(parent), m_stations(stations), m_status(status), m_comms(comms), m_intake(intake), m_workMode(workMode), m_factory(factory)
 {
     setFrameShape(QFrame::NoFrame);

@@ -47,9 +47,10 @@ public:
     static constexpr int kRowHeight = 26;
     static constexpr int kTimeBoxWidth = 300;
 
-    // intake: the curve buffers; workMode 3 (client) sends no requests.
+    // intake: the curve buffers; workMode 3 (client) sends no requests; the
+    // panels' controls come from factory.
     CCurDataFormView(StationStore& stations, FrameStatus& status, StationComms& comms, RealtimeIntake* intake,
-                     int workMode, QWidget* parent = nullptr, const ControlFactory& factory = ControlFactory());
+                     int workMode, const ControlFactory& factory, QWidget* parent = nullptr);
     ~CCurDataFormView() override;
 
     // The station tree that shows the timed download; without one the timers stay unarmed.

@@ -55,7 +55,7 @@ class CModelSimple : public CModelPanel
 
 public:
     static const QSize kSize;
-    explicit CModelSimple(QWidget* parent = nullptr, const ControlFactory& factory = ControlFactory());
+    CModelSimple(QWidget* parent, const ControlFactory& factory);
     PanelPlan::PanelKind Kind() const override { return PanelPlan::PanelKind::ReadOut; }
     CFerrow* Control() const { return m_ctrl; }
 
@@ -83,7 +83,7 @@ class CModelMarkValue : public CModelPanel
 
 public:
     static const QSize kSize;
-    explicit CModelMarkValue(QWidget* parent = nullptr, const ControlFactory& factory = ControlFactory());
+    CModelMarkValue(QWidget* parent, const ControlFactory& factory);
     PanelPlan::PanelKind Kind() const override { return PanelPlan::PanelKind::ScaleMeter; }
     CKeswyn* Control() const { return m_ctrl; }
 
@@ -106,7 +106,7 @@ class CModelWinDir : public CModelPanel
 
 public:
     static const QSize kSize;
-    explicit CModelWinDir(QWidget* parent = nullptr, const ControlFactory& factory = ControlFactory());
+    CModelWinDir(QWidget* parent, const ControlFactory& factory);
     PanelPlan::PanelKind Kind() const override { return PanelPlan::PanelKind::WindMeter; }
     CDunmarl* Control() const { return m_ctrl; }
 

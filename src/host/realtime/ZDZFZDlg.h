@@ -18,7 +18,7 @@ class CZDZFZDlg : public QWidget
     Q_OBJECT
 
 public:
-    explicit CZDZFZDlg(QWidget* parent = nullptr, const ControlFactory& factory = ControlFactory());
+    CZDZFZDlg(QWidget* parent, const ControlFactory& factory);
 
     // Width with the relay and device groups beside the read-outs; narrower
     // pages take the groups below the water levels, side by side.

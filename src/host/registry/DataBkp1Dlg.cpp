@@ -1,6 +1,5 @@
 #include "host/registry/DataBkp1Dlg.h"
 
-#include "core/common/AppDir.h"
 #include "host/registry/DataBkpDlg.h"
 
 #include "core/common/ResStrings.h"
@@ -61,12 +60,13 @@ void CDataBkp1Dlg::OnInitDialog()
     // The worker gets values only: the name, the databases and the mode.
     const QString name = m_pOwner->m_strBkpName;
     const DatabaseBackup::Sources sources = m_pOwner->BackupSources();
+    const ProgramFolder folder = m_pOwner->Folder();
     const int mode = m_nMode;
     const int restoreMode = m_nRestoreMode;
-    m_watcher.setFuture(QtConcurrent::run([name, sources, mode, restoreMode] {
+    m_watcher.setFuture(QtConcurrent::run([folder, name, sources, mode, restoreMode] {
         Outcome out;
-        out.ok = mode == 0 ? DatabaseBackup::BackupThread(AppFolder(), name, sources, &out.error)
-                           : DatabaseBackup::RestoreThread(AppFolder(), name, restoreMode, sources, &out.error);
+        out.ok = mode == 0 ? DatabaseBackup::BackupThread(folder, name, sources, &out.error)
+                           : DatabaseBackup::RestoreThread(folder, name, restoreMode, sources, &out.error);
         return out;
     }));
 }

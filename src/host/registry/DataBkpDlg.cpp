@@ -1,6 +1,5 @@
 #include "host/registry/DataBkpDlg.h"
 
-#include "core/common/AppDir.h"
 #include "host/registry/BkpNameDlg.h"
 #include "host/registry/DataBkp1Dlg.h"
 #include "host/registry/DataRcyDlg.h"
@@ -39,8 +38,9 @@ QString WithText(unsigned id, const QString& text)
 
 } // namespace
 
-CDataBkpDlg::CDataBkpDlg(DatabaseBackup::Sources sources, std::function<void()> reloadStations, QWidget* parent)
-    : QDialog(parent), m_sources(std::move(sources)), m_reloadStations(std::move(reloadStations))
+CDataBkpDlg::CDataBkpDlg(const ProgramFolder& folder, DatabaseBackup::Sources sources,
+                         std::function<void()> reloadStations, QWidget* parent)
+    : QDialog(parent), m_folder(folder), m_sources(std::move(sources)), m_reloadStations(std::move(reloadStations))
 {
     const auto text = [](int control) { return UiTexts::DialogText(kDialogId, control); };
     setWindowTitle(text(0));
@@ -82,7 +82,7 @@ CDataBkpDlg::CDataBkpDlg(DatabaseBackup::Sources sources, std::function<void()> 
 void CDataBkpDlg::FillList()
 {
     m_list->clear();
-    for (const BackupFiles::Entry& entry : BackupFiles::List(AppFolder()))
+    for (const BackupFiles::Entry& entry : BackupFiles::List(m_folder))
         new QTreeWidgetItem(m_list, {entry.name, BackupFiles::TimeText(entry.modified)});
     m_list->header()->setStretchLastSection(true);
     m_btnRestore->setEnabled(false);
@@ -137,7 +137,7 @@ bool CDataBkpDlg::Backup(const QString& name)
         return false;
     }
     m_strBkpName = name;
-    m_strBkpPath = BackupFiles::FilePath(AppFolder(), name);
+    m_strBkpPath = BackupFiles::FilePath(m_folder, name);
     if (QFileInfo::exists(m_strBkpPath)) {
         ShowMessage(WithText(kStrBkpExists, name), Prompt(), MB_OK | MB_ICONINFORMATION);
         return false;
@@ -178,7 +178,7 @@ bool CDataBkpDlg::Restore(int mode)
     if (selected.isEmpty())
         return false;
     m_strBkpName = selected.first()->text(0);
-    m_strBkpPath = BackupFiles::FilePath(AppFolder(), m_strBkpName);
+    m_strBkpPath = BackupFiles::FilePath(m_folder, m_strBkpName);
     const bool replacesFile = mode == DatabaseBackup::Overwrite && m_sources.data.engine == DbEngine::Sqlite;
     if (replacesFile && m_holdData)
         m_holdData();
@@ -216,7 +216,7 @@ void CDataBkpDlg::OnDelete()
     }
     if (ShowMessage(LoadResString(kStrConfirmDelete), Prompt(), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    BackupFiles::Remove(AppFolder(), selected.first()->text(0));
+    BackupFiles::Remove(m_folder, selected.first()->text(0));
     delete selected.first();
     OnClickList(false);
 }

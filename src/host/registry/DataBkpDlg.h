@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
 #include "core/shell/HostIds.h"
 #include "core/storage/backup/DatabaseBackup.h"
 
@@ -21,8 +22,11 @@ class CDataBkpDlg : public QDialog
 public:
     static constexpr int kDialogId = HostIds::kDlgDataBkp;
 
-    CDataBkpDlg(DatabaseBackup::Sources sources, std::function<void()> reloadStations, QWidget* parent = nullptr);
+    // The backups are those of the folder's Backup folder.
+    CDataBkpDlg(const ProgramFolder& folder, DatabaseBackup::Sources sources, std::function<void()> reloadStations,
+                QWidget* parent = nullptr);
 
+    const ProgramFolder& Folder() const { return m_folder; }
     const DatabaseBackup::Sources& BackupSources() const { return m_sources; }
 
     // Around a restore that replaces a SQLite data file: hold closes whatever
@@ -58,6 +62,7 @@ private:
     // Runs the progress window for the mode; true when the worker succeeded.
     bool RunWorker(int mode, int restoreMode);
 
+    const ProgramFolder m_folder;
     DatabaseBackup::Sources m_sources;
     std::function<void()> m_reloadStations;
     std::function<void()> m_holdData;

@@ -8,7 +8,6 @@
 
 #include "ui/GuiMessageBox.h"
 #include "ui/ProgramStart.h"
-#include "core/common/AppDir.h"
 #include "core/common/IniFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/OwnerOnly.h"
@@ -50,7 +49,7 @@ Q_LOGGING_CATEGORY(lcStart, "corvane.start", QtInfoMsg)
 
 } // namespace
 
-CCorvaneApp::CCorvaneApp()
+CCorvaneApp::CCorvaneApp(const ProgramFolder& folder) : m_folder(folder), m_log(folder), m_instance(folder.Root())
 {
     // A window without a title of its own (a progress box) shows the
     // application's name: the program's, spelt as its main window spells it.
@@ -67,7 +66,7 @@ void CCorvaneApp::PreferXcb()
     ProgramStart::PreferXcb();
 }
 
-ProgramStart::Preparation CCorvaneApp::PrepareInBackground()
+ProgramStart::Preparation CCorvaneApp::PrepareInBackground(const ProgramFolder& folder)
 {
     // The monitoring services load the SMS library at start and keep it; a
     // library already in the process loads again at once. Its path is found
@@ -77,8 +76,8 @@ ProgramStart::Preparation CCorvaneApp::PrepareInBackground()
     // the settings the start reads, and the module of the Real-time page's
     // chart is loaded; so is the SQLite driver plug-in, which the first
     // database opened would load.
-    return ProgramStart::PrepareInBackground([sms = SmsService::DefaultLibrary(), registry = ControlRegistryPath(AppFolder()),
-                                              config = ConfigIniPath()] {
+    return ProgramStart::PrepareInBackground([sms = SmsService::DefaultLibrary(),
+                                              registry = ControlRegistryPath(folder), config = folder.ConfigIni()] {
         RegistryFile(registry).Load();
         IniSnapshot::Load(config);
         if (const QString chart = ControlFactory(registry).ModulePath(QUuid::fromString(CGrelmot::kClassId));
@@ -96,11 +95,11 @@ void CCorvaneApp::ApplyLanguage(int language)
     ProgramStart::ApplyLanguage(language);
 }
 
-bool CCorvaneApp::RegisterControls()
+bool CCorvaneApp::RegisterControls(const ProgramFolder& folder)
 {
     // The display-control modules beside the program register themselves in the
     // program folder's class registry once; regocx.ini remembers that they did.
-    return ControlRegistrar::RegisterControlsOnce(AppPath(u"regocx.ini"), ControlRegistryPath(AppFolder()),
+    return ControlRegistrar::RegisterControlsOnce(folder.Path(u"regocx.ini"), ControlRegistryPath(folder),
         ControlRegistrar::DisplayControlModules(QCoreApplication::applicationDirPath()));
 }
 
@@ -128,12 +127,12 @@ bool CCorvaneApp::InitInstance()
     // The data file is moved into station and time order by the splash, with
     // its progress shown, not while the folder's databases are checked.
     DbSchema::SetMigrateInPlace(false);
-    if (!PrepareFolder()) {
+    if (!PrepareFolder(m_folder)) {
         m_startExitCode = kExitFolderFailed;
         return false;
     }
-    RegisterControls();
-    DbSettings::ProtectTypedPassword();
+    RegisterControls(m_folder);
+    DbSettings::ProtectTypedPassword(m_folder);
     StartStep("program folder ready");
 
     StartSession();
@@ -143,7 +142,7 @@ bool CCorvaneApp::InitInstance()
         return false;
     StartStep("logged in");
     {
-        CDlgStart splash;
+        CDlgStart splash(m_folder, m_log);
         splash.exec();
     }
     if (m_terminating)
@@ -152,7 +151,7 @@ bool CCorvaneApp::InitInstance()
     // The debugging console of [Dbg] dbg needs nothing here: standard output
     // stays where the program was started from.
 
-    m_frame = std::make_unique<CMainFrame>();
+    m_frame = std::make_unique<CMainFrame>(m_folder, m_log);
     connect(m_frame.get(), &CMainFrame::closed, this, &CCorvaneApp::OnFrameClosed);
     m_frame->showMaximized();
     m_frame->OnResizeTabView();
@@ -168,7 +167,7 @@ bool CCorvaneApp::InitInstance()
 
 bool CCorvaneApp::LogIn()
 {
-    LoginModel users;
+    LoginModel users(m_folder);
     const bool loaded = users.Load();
     // A user who logs in by himself never sees the dialog, so it is not built
     // either: its fonts, picture and edit boxes were a good part of the start.
@@ -188,7 +187,7 @@ void CCorvaneApp::StartSession()
     // Language and database kind from config.ini; the user joins at the
     // login. Every window of the run works in this session.
     Session session = Session::Current();
-    const ProgramConfig config;
+    const ProgramConfig config(m_folder);
     session.language = config.LanguageType();
     session.dbType = config.DbType();
     Session::Set(session);
@@ -196,10 +195,10 @@ void CCorvaneApp::StartSession()
     ApplyLanguage(session.language);
 }
 
-bool CCorvaneApp::RefusedWithoutDisplay(int& argc, char** argv)
+bool CCorvaneApp::RefusedWithoutDisplay(const ProgramFolder& folder, int& argc, char** argv)
 {
     const QCoreApplication probe(argc, argv);
-    SingleInstance instance;
+    SingleInstance instance(folder.Root());
     if (instance.Acquire())
         return false;   // the lock goes with the probe; the start goes on
     ReportAlreadyRunning(instance, false);
@@ -210,7 +209,7 @@ void CCorvaneApp::ReportAlreadyRunning(SingleInstance& instance, bool onScreen)
 {
     const bool raised = instance.AskRunningToRaise();
     // The running instance's folder tells the language; this start reads it only.
-    Session::Set(Session::WithLanguage(ProgramConfig().LanguageType()));
+    Session::Set(Session::WithLanguage(ProgramConfig(ProgramFolder(instance.Folder())).LanguageType()));
     const QString text = LoadResString(raised ? kStrAlreadyRunningRaised : kStrAlreadyRunning)
                              .replace(u"%s"_s, QDir::toNativeSeparators(instance.Folder()));
     // Also for whoever started it from a script or a terminal; without a
@@ -220,17 +219,17 @@ void CCorvaneApp::ReportAlreadyRunning(SingleInstance& instance, bool onScreen)
         ShowMessage(text, QString(), MB_ICONINFORMATION);
 }
 
-bool CCorvaneApp::PrepareFolder()
+bool CCorvaneApp::PrepareFolder(const ProgramFolder& folder)
 {
     QString errors;
     QStringList damaged;
-    if (PrepareProgramFolder(&errors, true, &damaged))
+    if (PrepareProgramFolder(folder, &errors, true, &damaged))
         return true;
     // The start-up has not chosen a language yet: the folder's own setting, if
     // it can be read at all.
-    Session::Set(Session::WithLanguage(ProgramConfig().LanguageType()));
+    Session::Set(Session::WithLanguage(ProgramConfig(folder).LanguageType()));
     if (damaged.isEmpty()) {
-        ShowMessage(LoadResString(kStrFolderFailed).replace(u"%s"_s, QDir::toNativeSeparators(g_strAppDir)),
+        ShowMessage(LoadResString(kStrFolderFailed).replace(u"%s"_s, QDir::toNativeSeparators(folder.Root())),
                     QString(), MB_ICONERROR);
         return false;
     }
@@ -239,7 +238,7 @@ bool CCorvaneApp::PrepareFolder()
     for (const QString& path : std::as_const(damaged)) {
         const QString aside = DamagedAsideName(path);
         const QString text = LoadResString(kStrDamagedDatabase)
-                                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(AppPath(u"Backup")),
+                                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder.Path(u"Backup")),
                                       QDir::toNativeSeparators(aside));
         qWarning().noquote() << "not a readable database:" << path;
         if (ShowMessage(text, QString(), MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) != IDYES)
@@ -256,9 +255,9 @@ bool CCorvaneApp::PrepareFolder()
         OwnerOnly::CreateFile(path);
     }
     errors.clear();
-    if (PrepareProgramFolder(&errors, true))
+    if (PrepareProgramFolder(folder, &errors, true))
         return true;
-    ShowMessage(LoadResString(kStrFolderFailed).replace(u"%s"_s, QDir::toNativeSeparators(g_strAppDir)), QString(),
+    ShowMessage(LoadResString(kStrFolderFailed).replace(u"%s"_s, QDir::toNativeSeparators(folder.Root())), QString(),
                 MB_ICONERROR);
     return false;
 }

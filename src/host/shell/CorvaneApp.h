@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/LogFile.h"
+#include "core/common/ProgramFolder.h"
 #include "core/shell/SingleInstance.h"
 #include "ui/ProgramStart.h"
 
@@ -16,13 +18,14 @@ class TerminationSignals;
 // The program's start-up and end: one instance per program folder, the program folder,
 // the language, the login, the database test with its splash, the main window
 // and the three start-up messages. Lives for the whole run, on the GUI thread,
-// after the QApplication.
+// after the QApplication. It holds the run's program folder and communication
+// log and hands them to everything it makes.
 class CCorvaneApp : public QObject
 {
     Q_OBJECT
 
 public:
-    CCorvaneApp();
+    explicit CCorvaneApp(const ProgramFolder& folder);
     ~CCorvaneApp() override;
 
     // False ends the program at once (a second instance, a cancelled login, an
@@ -37,7 +40,7 @@ public:
     int StartExitCode() const { return m_startExitCode; }
 
     // Registers the display controls on the first start (regocx.ini [OCX] reg).
-    static bool RegisterControls();
+    static bool RegisterControls(const ProgramFolder& folder);
 
     // 2052 (Chinese) or 1033 (English) for the whole run; 0 until InitInstance sets it.
     quint16 m_wLangId = 0;
@@ -47,7 +50,7 @@ public:
 
     // Fills the program folder; when that fails, one message in the language of
     // config.ini (Chinese without one) names the folder, and the result is false.
-    static bool PrepareFolder();
+    static bool PrepareFolder(const ProgramFolder& folder);
     // SIGTERM, SIGINT or the end of the desktop session: close in order, no
     // question, whatever windows are open; the event loop and every modal loop
     // end, so the process ends.
@@ -63,7 +66,7 @@ public:
     // Right after the QApplication: loads on a worker what the first windows
     // need from the system (fonts, image plug-ins, the SMS library); keep the
     // result until the main window is up.
-    [[nodiscard]] static ProgramStart::Preparation PrepareInBackground();
+    [[nodiscard]] static ProgramStart::Preparation PrepareInBackground(const ProgramFolder& folder);
     // Asks for the xcb platform when an X server is reachable and nothing else
     // was asked for (before the QApplication exists).
     static void PreferXcb();
@@ -72,7 +75,7 @@ public:
     // holds the program folder is asked with a core application of its own. True
     // when it does: the refusal is on standard error and the start ends with
     // kExitAlreadyRunning.
-    static bool RefusedWithoutDisplay(int& argc, char** argv);
+    static bool RefusedWithoutDisplay(const ProgramFolder& folder, int& argc, char** argv);
 
 private:
     // The login: the dialog, unless the preselected user logs in
@@ -88,6 +91,8 @@ private:
     // A debug line of corvane.start: the step and the time since InitInstance began.
     void StartStep(const char* step) const;
 
+    const ProgramFolder m_folder;
+    CLogFile m_log;
     SingleInstance m_instance;
     std::unique_ptr<GuiMessageBox> m_boxes;
     std::unique_ptr<CMainFrame> m_frame;

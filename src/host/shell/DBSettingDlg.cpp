@@ -36,7 +36,7 @@ QString Text(int control)
 
 } // namespace
 
-CDBSettingDlg::CDBSettingDlg(QWidget* parent) : QDialog(parent)
+CDBSettingDlg::CDBSettingDlg(const ProgramFolder& folder, QWidget* parent) : QDialog(parent), m_folder(folder)
 {
     setWindowTitle(LoadResString(kStrDbSettings));
     setWindowIcon(ShellPictures::AppIcon());
@@ -82,7 +82,7 @@ CDBSettingDlg::CDBSettingDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    const DbSettings::Fields fields = DbSettings::InitialFields();
+    const DbSettings::Fields fields = DbSettings::InitialFields(m_folder);
     m_editServer->setText(fields.server);
     m_editDatabase->setText(fields.database);
     m_editUser->setText(fields.user);
@@ -111,7 +111,7 @@ void CDBSettingDlg::OnTestConnection()
         return;
     }
     m_progress->setValue(0);
-    m_tester.Start(DbSettings::ServerSettings(fields), m_testLimitMs);
+    m_tester.Start(DbSettings::ServerSettings(m_folder, fields), m_testLimitMs);
 }
 
 void CDBSettingDlg::OnTestFinished(bool ok, const QString& error, bool timedOut)
@@ -132,7 +132,7 @@ void CDBSettingDlg::OnOK()
         return;
     m_tester.Cancel();
     m_progress->setValue(0);
-    if (!DbSettings::SaveSettings(Fields()))
+    if (!DbSettings::SaveSettings(m_folder, Fields()))
         return;
     accept();
 }
@@ -142,7 +142,7 @@ void CDBSettingDlg::OnCancel()
     m_tester.Cancel();
     // Only the superuser changes the file; anybody else just closes.
     if (Session::Current().Superuser())
-        DbSettings::WriteRunningDbType(Session::Current().dbType);
+        DbSettings::WriteRunningDbType(m_folder, Session::Current().dbType);
     QDialog::reject();
 }
 

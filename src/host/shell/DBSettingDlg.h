@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
 #include "core/shell/DbSettings.h"
 #include "core/shell/HostIds.h"
 
@@ -20,7 +21,8 @@ class CDBSettingDlg : public QDialog
 public:
     static constexpr int kDialogId = HostIds::kDlgDbSetting;
 
-    explicit CDBSettingDlg(QWidget* parent = nullptr);
+    // Shows and writes [DB] of the folder's config.ini.
+    explicit CDBSettingDlg(const ProgramFolder& folder, QWidget* parent = nullptr);
 
     DbSettings::Fields Fields() const;
     void OnTestConnection();
@@ -45,6 +47,7 @@ protected:
 private:
     void OnTestFinished(bool ok, const QString& error, bool timedOut);
 
+    const ProgramFolder m_folder;
     ConnectionTester m_tester;
     int m_testLimitMs = ConnectionTester::kDefaultLimitMs;
 };

@@ -92,8 +92,13 @@ private:
 
 } // namespace
 
-CDevTreeView::CDevTreeView(const StationRegistry& registry, FrameStatus& status, QWidget* parent)
-    : QTreeView(parent), m_status(status), m_source(registry, status), m_model(m_source)
+CDevTreeView::CDevTreeView(const StationRegistry& registry, FrameStatus& status, QString colorsFile,
+                           QWidget* parent)
+    : QTreeView(parent)
+    , m_status(status)
+    , m_source(registry, status)
+    , m_model(m_source)
+    , m_colorsFile(std::move(colorsFile))
 {
     setHeaderHidden(true);
     setModel(&m_model);
@@ -130,7 +135,7 @@ void CDevTreeView::currentChanged(const QModelIndex& current, const QModelIndex&
 
 void CDevTreeView::OnInitialUpdate()
 {
-    m_colors.LoadColors(TreeColors::DefaultPath());
+    m_colors.LoadColors(m_colorsFile);
     QPalette pal = palette();
     pal.setColor(QPalette::Base, FromColorRef(m_colors.BkgColor));
     setPalette(pal);

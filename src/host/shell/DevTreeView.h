@@ -24,7 +24,8 @@ class CDevTreeView : public QTreeView
 public:
     using Item = DevTreeControl::Item;
 
-    CDevTreeView(const StationRegistry& registry, FrameStatus& status, QWidget* parent = nullptr);
+    // OnInitialUpdate reads the colours and fonts of colorsFile (Lang/treeClr.ini).
+    CDevTreeView(const StationRegistry& registry, FrameStatus& status, QString colorsFile, QWidget* parent = nullptr);
     ~CDevTreeView() override;
 
     // Where selections are announced with STATION_SELECT.
@@ -86,6 +87,7 @@ private:
     FrameStatus& m_status;
     FrameTreeSource m_source;
     DevTreeModel m_model;
+    QString m_colorsFile;
     TreeColors m_colors;
     CDevTabView* m_tabView = nullptr;
     int m_workMode = 1;

@@ -1,6 +1,5 @@
 #include "host/shell/DlgStart.h"
 
-#include "core/common/AppDir.h"
 #include "core/shell/HostIds.h"
 #include "host/shell/ShellPictures.h"
 
@@ -20,18 +19,21 @@ class CDlgStart::Worker : public QFutureWatcher<bool>
 {
 };
 
+CDlgStart::CDlgStart(const ProgramFolder& folder, CLogFile& log, QWidget* parent)
+    : CDlgStart(std::function<bool()>(), parent)
+{
+    m_folder = folder;
+    // A data file of the earlier form is rewritten before it is test-opened.
+    m_test = [this, folder, &log] {
+        if (m_rewriteDue)
+            RewriteOldDataFile(folder, [this](qint64 done, qint64 total) { ReportProgress(done, total); });
+        return TestDataDbConnection(folder, log);
+    };
+}
+
 CDlgStart::CDlgStart(std::function<bool()> test, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_test(std::move(test))
 {
-    if (!m_test) {
-        m_defaultTest = true;
-        // A data file of the earlier form is rewritten before it is test-opened.
-        m_test = [this] {
-            if (m_rewriteDue)
-                RewriteOldDataFile(AppFolder(), [this](qint64 done, qint64 total) { ReportProgress(done, total); });
-            return TestDataDbConnection(AppFolder(), AppLog());
-        };
-    }
     setWindowTitle(LoadResString(HostIds::kStrWeatherStation));
     m_picture = ShellPictures::SplashPicture(LoadResString(HostIds::kStrWeatherStation));
     setFixedSize(m_picture.size());
@@ -56,7 +58,7 @@ void CDlgStart::StartTest()
     m_running = true;
     // The rewrite replaces the file under its name: the connections the start
     // keeps open on it are closed here, on the thread that opened them.
-    if (m_defaultTest && DataFileRewriteDue(AppFolder())) {
+    if (m_folder && DataFileRewriteDue(*m_folder)) {
         m_rewriteDue = true;
         DbConnection::CloseKept();
     }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
 #include "core/shell/HostIds.h"
 
 #include <QDialog>
 #include <QImage>
 
 #include <functional>
+#include <optional>
+
+class CLogFile;
 
 // The start-up picture shown while the data database is test-opened on a
 // worker thread; it closes itself when the test is done (a failure has been
@@ -17,8 +21,11 @@ class CDlgStart : public QDialog
 public:
     static constexpr int kDialogId = HostIds::kDlgStart;
 
-    // test: the database test (TestDataDbConnection unless a test gives another).
-    explicit CDlgStart(std::function<bool()> test = {}, QWidget* parent = nullptr);
+    // The start's database test of the folder (TestDataDbConnection, after
+    // the rewrite of a data file of the earlier form), reporting to log.
+    CDlgStart(const ProgramFolder& folder, CLogFile& log, QWidget* parent = nullptr);
+    // Another test in its place (tests).
+    explicit CDlgStart(std::function<bool()> test, QWidget* parent = nullptr);
     ~CDlgStart() override;
 
     const QImage& Picture() const { return m_picture; }
@@ -43,7 +50,7 @@ private:
     void ShowProgress(qint64 done, qint64 total);
 
     std::function<bool()> m_test;
-    bool m_defaultTest = false;
+    std::optional<ProgramFolder> m_folder;   // with the start's own test
     bool m_rewriteDue = false;
     QString m_progressText;
     QImage m_picture;

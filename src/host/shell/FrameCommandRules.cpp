@@ -12,7 +12,7 @@ namespace FrameCommandRules {
 
 std::optional<ProgramLauncher::Target> LaunchTarget(int id)
 {
-    using ProgramLauncher::Target;
+    using Target = ProgramLauncher::Target;
     switch (id) {
     case kCmdDataReport: return Target::ReportProgram;
     case kCmdWebServer: return Target::WebSetup;

@@ -45,7 +45,7 @@ QString CLoginDlg::RememberedPlaceholder()
     return QString(8, u'*');
 }
 
-CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent)
+CLoginDlg::CLoginDlg(const ProgramFolder& folder, QWidget* parent) : QDialog(parent), m_model(folder)
 {
     Build();
     if (m_model.Load())

@@ -23,7 +23,8 @@ class CLoginDlg : public QDialog
 public:
     static constexpr int kDialogId = HostIds::kDlgLogin;
 
-    explicit CLoginDlg(QWidget* parent = nullptr);
+    // The users of the folder.
+    explicit CLoginDlg(const ProgramFolder& folder, QWidget* parent = nullptr);
     // With the users read already; loaded tells whether that succeeded (a
     // failure was reported then and leaves the list empty).
     CLoginDlg(LoginModel users, bool loaded, QWidget* parent = nullptr);

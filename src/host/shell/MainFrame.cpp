@@ -22,10 +22,10 @@
 #include "core/registry/StationRecord.h"
 #include "core/shell/ClockText.h"
 #include "core/shell/HostIds.h"
-#include "core/common/AppDir.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellFrameState.h"
 #include "core/shell/ShellGlobals.h"
+#include "core/shell/TreeColors.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -38,10 +38,13 @@ using namespace Qt::StringLiterals;
 
 using namespace HostIds;
 
-CMainFrame::CMainFrame()
-    : m_state(std::make_unique<MainFrameState>()),
-      m_shell(std::make_unique<ShellFrameState>(m_state->Status(), m_state->Registry(), m_state->Comms(),
-                                                m_state->DataDb()))
+CMainFrame::CMainFrame(const ProgramFolder& folder, CLogFile& log)
+    : m_folder(folder)
+    , m_log(log)
+    , m_state(std::make_unique<MainFrameState>(folder, log))
+    , m_shell(std::make_unique<ShellFrameState>(m_state->Status(), m_state->Registry(), m_state->Comms(),
+                                                m_state->DataDb(), folder, log))
+    , m_shutdown(folder, log)
 {
     setWindowTitle(LoadResString(kStrTitle));
     setWindowIcon(ShellPictures::AppIcon());
@@ -65,12 +68,11 @@ CMainFrame::CMainFrame()
     m_shutdown.Load(QDateTime::currentDateTime());
     m_state->Registry().ConnectDB();
     m_state->InitEquInfo();
-    m_state->Registry().Catalogue().InitEleInfo(m_state->Registry().Folder());
+    m_state->Registry().Catalogue().InitEleInfo(m_folder);
     m_state->Registry().Catalogue().FillStationElementRanges();
     m_state->DataDb().CreateTables();
     m_monitor = std::make_unique<MonitorServices>(m_state->Registry(), m_state->Status(), m_state->Comms(),
-                                                  m_state->DataDb().Settings(), *m_shell, AppFolder(), AppLog(),
-                                                  this);
+                                                  m_state->DataDb().Settings(), *m_shell, m_folder, m_log, this);
     AddRealtimePage();
 
     // The views' first update: the tree fills itself from the station list.
@@ -88,7 +90,7 @@ CMainFrame::~CMainFrame()
 void CMainFrame::AddRealtimePage()
 {
     auto* realtime = new CCurDataFormView(*m_state, m_state->Status(), m_state->Comms(), &m_monitor->Intake(),
-                                         m_shell->WorkMode());
+                                         m_shell->WorkMode(), ControlFactory(ControlRegistryPath(m_folder)));
     realtime->SetStationTree(m_tree);
     m_tabView->SetPage(0, realtime);
     connect(m_state.get(), &MainFrameState::realtimeData, realtime,
@@ -105,7 +107,7 @@ CCurDataFormView* CMainFrame::RealtimeView() const
 void CMainFrame::OnCreateClient()
 {
     m_wndSplitter = new CMySplitterWnd(Qt::Horizontal, this);
-    m_tree = new CDevTreeView(m_state->Registry(), m_state->Status());
+    m_tree = new CDevTreeView(m_state->Registry(), m_state->Status(), TreeColors::DefaultPath(m_folder));
     m_tabView = new CDevTabView;
     m_tabView->SetPage(2, new CParamCfgFormView(*m_state, m_state->Status(), m_state->Comms()));
     // The history page, its batches and its marks in the station tree.
@@ -287,7 +289,7 @@ int CMainFrame::OnReloadStations()
 {
     // As at start-up: stations, their elements and ranges, tree, channels.
     m_state->InitEquInfo();
-    m_state->Registry().Catalogue().InitEleInfo(m_state->Registry().Folder());
+    m_state->Registry().Catalogue().InitEleInfo(m_folder);
     m_state->Registry().Catalogue().FillStationElementRanges();
     m_tree->FillTree();
     m_tree->SelectFirstStation();

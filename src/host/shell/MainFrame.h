@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
 #include "core/shell/ShutdownSchedule.h"
 
 #include <QHash>
@@ -18,6 +19,7 @@ class CSetAlarmDlg;
 class CLoadHisdataDlg;
 class MonitorServices;
 class CDevTreeView;
+class CLogFile;
 class CMyDrawMenu;
 struct FrameMenuMarks;
 class CMySplitterWnd;
@@ -43,10 +45,12 @@ class CMainFrame : public QMainWindow
 public:
     static constexpr int kClockInterval = 1000;
 
-    // Creates the window with everything it holds (the frame's creation).
-    CMainFrame();
+    // Creates the window with everything it holds (the frame's creation), on
+    // the program folder's files and databases, logging to `log`.
+    CMainFrame(const ProgramFolder& folder, CLogFile& log);
     ~CMainFrame() override;
 
+    const ProgramFolder& Folder() const { return m_folder; }
     MainFrameState& State() { return *m_state; }
     ShellFrameState& Shell() { return *m_shell; }
     MonitorServices& Monitor() { return *m_monitor; }
@@ -152,6 +156,8 @@ private:
     void OnOpenMap();
     void OnAlarmSettings();
 
+    const ProgramFolder m_folder;
+    CLogFile& m_log;
     // Behind pointers so that the many files that include this one do not
     // depend on the frame state's services.
     std::unique_ptr<MainFrameState> m_state;

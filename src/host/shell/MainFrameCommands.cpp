@@ -35,6 +35,7 @@
 #include "core/shell/AutoRun.h"
 #include "core/shell/DbSettings.h"
 #include "core/shell/HostIds.h"
+#include "core/shell/LoginModel.h"
 #include "core/shell/MainFrameSheetHost.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ProgramLauncher.h"
@@ -156,11 +157,13 @@ bool CMainFrame::OnProgramCommand(int id)
 {
     switch (id) {
     case kCmdAutoRun:
-        m_autoRunChecked = AutoRun::OnAutoRunCommand(m_autoRunChecked, QCoreApplication::applicationFilePath());
+        m_autoRunChecked =
+            AutoRun::OnAutoRunCommand(m_folder, m_autoRunChecked, QCoreApplication::applicationFilePath());
         return true;
     case kCmdDataBackup: {
-        const DatabaseBackup::Sources sources{m_state->DataDb().Settings(), StationRegistry::StationDbSettings(m_state->Registry().Folder())};
-        CDataBkpDlg dialog(sources, [this] { OnReloadStations(); }, this);
+        const DatabaseBackup::Sources sources{m_state->DataDb().Settings(),
+                                              StationRegistry::StationDbSettings(m_folder)};
+        CDataBkpDlg dialog(m_folder, sources, [this] { OnReloadStations(); }, this);
         dialog.SetDataHold([this] { m_monitor->Intake().HoldDataDb(); },
                            [this] { m_monitor->Intake().ReleaseDataDb(); });
         dialog.exec();
@@ -171,7 +174,7 @@ bool CMainFrame::OnProgramCommand(int id)
     }
     const auto target = LaunchTarget(id);
     if (target)
-        ProgramLauncher::OnLaunchCommand(*target);
+        ProgramLauncher(m_folder, QCoreApplication::applicationDirPath()).OnLaunchCommand(*target);
     return target.has_value();
 }
 
@@ -187,7 +190,7 @@ void CMainFrame::OnImportHistory()
 void CMainFrame::OnOpenMap()
 {
     if (!m_mapDlg) {
-        m_mapDlg = std::make_unique<CGoogleMapDlg>(*m_state);
+        m_mapDlg = std::make_unique<CGoogleMapDlg>(*m_state, m_folder);
         connect(&m_monitor->Intake(), &RealtimeIntake::realtimeValues, m_mapDlg.get(),
                 &CGoogleMapDlg::OnRealtimeData);
     }
@@ -199,7 +202,7 @@ void CMainFrame::OnOpenMap()
 void CMainFrame::OnAlarmSettings()
 {
     if (!m_dlgSetAlarm) {
-        m_dlgSetAlarm = new CSetAlarmDlg(*m_state, m_state->Status(), &m_monitor->Sound(), this);
+        m_dlgSetAlarm = new CSetAlarmDlg(*m_state, m_state->Status(), &m_monitor->Sound(), m_folder, this);
         m_tabView->AddStationFollower(m_dlgSetAlarm);
     }
     m_dlgSetAlarm->show();
@@ -225,7 +228,7 @@ void CMainFrame::OnCurveCommand(int id)
         dlg.exec();
         return;
     }
-    CDlgDayWave dlg(this);
+    CDlgDayWave dlg(m_folder, this);
     dlg.SetConnectionString(m_state->DataDb().Settings());
     dlg.StationList() = stations;
     dlg.exec();
@@ -233,7 +236,7 @@ void CMainFrame::OnCurveCommand(int id)
 
 void CMainFrame::OnSpecialStatistics()
 {
-    CDlgSpecial dlg(this);
+    CDlgSpecial dlg(m_folder, this);
     dlg.SetConnectionString(m_state->DataDb().Settings());
     dlg.StationList() = BuildStationEquList(m_state->StationSnapshot(), m_state->Registry(), StationEquChannels::Special);
     dlg.exec();
@@ -249,7 +252,7 @@ void CMainFrame::OnDataStatistics()
 
 void CMainFrame::OnWindRose()
 {
-    CRoseDlg dlg(this);
+    CRoseDlg dlg(ControlFactory(ControlRegistryPath(m_folder)), this);
     dlg.SetConnectionString(m_state->DataDb().Settings());
     dlg.StationList() = BuildStationEquList(m_state->StationSnapshot(), m_state->Registry());
     dlg.exec();
@@ -261,7 +264,7 @@ void CMainFrame::OnSettingsCommand(int id)
     case kCmdUserManage: {
         if (!SuperuserOnly())
             return;
-        CUserMannageDlg dlg(this);
+        CUserMannageDlg dlg(LoginModel::UserDbSettings(m_folder), this);
         dlg.exec();
         break;
     }
@@ -281,10 +284,10 @@ void CMainFrame::OnSettingsCommand(int id)
         if (item)
             item->setChecked(checked);
         if (id == kCmdAccess) {
-            DbSettings::ChooseEmbedded(checked);
+            DbSettings::ChooseEmbedded(m_folder, checked);
         } else if (SuperuserOnly()) {
-            DbSettings::ChooseServer(checked, [this] {
-                CDBSettingDlg dlg(this);
+            DbSettings::ChooseServer(m_folder, checked, [this] {
+                CDBSettingDlg dlg(m_folder, this);
                 return dlg.exec() == QDialog::Accepted;
             });
         }
@@ -340,8 +343,8 @@ void CMainFrame::OpenStationSheet(bool add)
         return;
     MainFrameSheetHost host(m_state->Registry(), m_state->Status(), *m_state, m_state->Comms());
     CSheetModifyDev sheet(LoadResString(HostIds::kStrDeviceSheet), host, this);
-    sheet.SetEvaporationHandler([&sheet](int FacIndex, int channel) {
-        CEvapDlg water(&sheet);
+    sheet.SetEvaporationHandler([this, &sheet](int FacIndex, int channel) {
+        CEvapDlg water(m_folder, &sheet);
         water.SetStation(FacIndex, channel);
         water.exec();
     });
@@ -359,6 +362,6 @@ void CMainFrame::OnLanguageSwitch()
     // Only the next start changes language: every text of this run, the close
     // question included, stays in the language it started with.
     m_savedLanguage = m_savedLanguage == 0 ? 1 : 0;
-    ProgramConfig().SetLanguageType(m_savedLanguage);
+    ProgramConfig(m_folder).SetLanguageType(m_savedLanguage);
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }

@@ -56,7 +56,8 @@ QString CUserMannageDlg::StoredPasswordPlaceholder()
     return QString(8, u'*');
 }
 
-CUserMannageDlg::CUserMannageDlg(QWidget* parent) : QDialog(parent)
+CUserMannageDlg::CUserMannageDlg(DbConnectionSettings userDb, QWidget* parent)
+    : QDialog(parent), m_model(std::move(userDb))
 {
     setWindowTitle(Text(0));
     setWindowIcon(ShellPictures::AppIcon());

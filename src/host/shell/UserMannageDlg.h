@@ -23,7 +23,8 @@ class CUserMannageDlg : public QDialog
 public:
     static constexpr int kDialogId = HostIds::kDlgUserManage;
 
-    explicit CUserMannageDlg(QWidget* parent = nullptr);
+    // The users of the user database userDb (LoginModel::UserDbSettings).
+    explicit CUserMannageDlg(DbConnectionSettings userDb, QWidget* parent = nullptr);
 
     // Stands for the stored password in both boxes until they are edited.
     static QString StoredPasswordPlaceholder();

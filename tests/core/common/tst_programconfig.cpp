@@ -2,7 +2,6 @@
 #include "TestRegistry.h"
 #include "TempAppDir.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/PasswordProtect.h"
 #include "core/common/ProgramConfig.h"
 
@@ -106,7 +105,7 @@ void TestProgramConfig::defaultsWithoutFile()
 void TestProgramConfig::shippedFileHoldsTheDefaults()
 {
     TempAppDir app;
-    const ProgramConfig shipped;
+    const ProgramConfig shipped(app.folder());
     QCOMPARE(shipped.path(), app.filePath(u"Lang/config.ini"));
     QVERIFY(QFile::exists(shipped.path()));
     QTemporaryDir empty;

@@ -210,7 +210,7 @@ void TestIntakeOutage::init()
     QVERIFY(m_app->isValid());
     QVERIFY(QDir().mkpath(m_app->filePath(u"Lang")));
     m_dbs = std::make_unique<TempDatabases>();
-    m_frame = std::make_unique<MainFrameState>();
+    m_frame = std::make_unique<MainFrameState>(m_app->folder(), m_app->log());
     QVERIFY(m_frame->Registry().ConnectDB());
     m_frame->InitEquInfo();
     m_frame->Registry().Catalogue().InitEleInfo(m_app->folder());

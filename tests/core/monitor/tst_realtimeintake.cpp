@@ -120,7 +120,7 @@ void TestRealtimeIntake::init()
     m_app = std::make_unique<TempAppDir>();
     QVERIFY(m_app->isValid());
     m_dbs = std::make_unique<TempDatabases>();
-    m_frame = std::make_unique<MainFrameState>();
+    m_frame = std::make_unique<MainFrameState>(m_app->folder(), m_app->log());
     QVERIFY(m_frame->Registry().ConnectDB());
     m_frame->InitEquInfo();
     m_frame->Registry().Catalogue().InitEleInfo(m_app->folder());

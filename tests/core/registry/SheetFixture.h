@@ -36,7 +36,7 @@ public:
 
     TempAppDir app;
     RecordingMessageBox boxes;
-    MainFrameState state;
+    MainFrameState state{app.folder(), app.log()};
     MainFrameSheetHost host{state.Registry(), state.Status(), state, state.Comms()};
     QList<int> published;   // the change codes the frame received
 };

@@ -7,10 +7,10 @@
 
 using namespace Qt::StringLiterals;
 
-bool WriteUserRows(const QList<UserRow>& rows)
+bool WriteUserRows(const ProgramFolder& folder, const QList<UserRow>& rows)
 {
     DbConnection db;
-    if (!db.Open(LoginModel::UserDbSettings(), u"test-users", DbKind::User) || !db.Exec(u"DELETE FROM LogUser"_s))
+    if (!db.Open(LoginModel::UserDbSettings(folder), u"test-users", DbKind::User) || !db.Exec(u"DELETE FROM LogUser"_s))
         return false;
     for (const UserRow& r : rows) {
         if (!db.Exec(u"INSERT INTO LogUser (UserName, UserPwd, UserPerm, CheckPwd, CheckAuto, CreateTime) "
@@ -21,12 +21,12 @@ bool WriteUserRows(const QList<UserRow>& rows)
     return true;
 }
 
-QList<QStringList> ReadUserRows()
+QList<QStringList> ReadUserRows(const ProgramFolder& folder)
 {
     QList<QStringList> out;
     DbConnection db;
     QSqlQuery query;
-    if (!db.Open(LoginModel::UserDbSettings(), u"test-users-read", DbKind::User)
+    if (!db.Open(LoginModel::UserDbSettings(folder), u"test-users-read", DbKind::User)
         || !db.Prepare(query, u"SELECT UserName, UserPwd, UserPerm, CheckPwd, CheckAuto FROM LogUser"_s)
         || !db.Run(query))
         return out;

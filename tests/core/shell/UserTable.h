@@ -4,7 +4,9 @@
 #include <QStringList>
 #include <QVariant>
 
-// Rows of LogUser in the user database of the current program folder, written
+class ProgramFolder;
+
+// Rows of LogUser in the user database of a program folder, written
 // and read behind the login's back. A null QVariant leaves a cell without value.
 struct UserRow
 {
@@ -12,7 +14,7 @@ struct UserRow
 };
 
 // Replaces every row.
-bool WriteUserRows(const QList<UserRow>& rows);
+bool WriteUserRows(const ProgramFolder& folder, const QList<UserRow>& rows);
 // (UserName, UserPwd, UserPerm, CheckPwd, CheckAuto) of every row in table
 // order, "<null>" for a cell without value.
-QList<QStringList> ReadUserRows();
+QList<QStringList> ReadUserRows(const ProgramFolder& folder);

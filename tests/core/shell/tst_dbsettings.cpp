@@ -104,7 +104,7 @@ void TestDbSettings::initialFields()
 {
     QFETCH(QStringList, keys);
     QFETCH(QStringList, shown);
-    ProgramConfig config;
+    ProgramConfig config(m_app->folder());
     if (!keys[0].isEmpty())
         config.SetDbServer(keys[0]);
     if (!keys[1].isEmpty())
@@ -115,7 +115,7 @@ void TestDbSettings::initialFields()
         QVERIFY(IniFile(config.path()).WriteString(u"DB", u"pwd", keys[3]));
     else if (!keys[3].isEmpty())
         QVERIFY(config.SetDbPwd(keys[3]));
-    const Fields f = DbSettings::InitialFields();
+    const Fields f = DbSettings::InitialFields(m_app->folder());
     QCOMPARE((QStringList{f.server, f.database, f.user, f.password}), shown);
 }
 
@@ -141,8 +141,8 @@ void TestDbSettings::checkOrder()
 
 void TestDbSettings::saveStoresThePasswordProtected()
 {
-    QVERIFY(DbSettings::SaveSettings({u"db.example"_s, u"wx"_s, u"op"_s, u"Secret-42"_s}));
-    ProgramConfig config;
+    QVERIFY(DbSettings::SaveSettings(m_app->folder(), {u"db.example"_s, u"wx"_s, u"op"_s, u"Secret-42"_s}));
+    ProgramConfig config(m_app->folder());
     QCOMPARE(config.DbServer(), u"db.example"_s);
     QCOMPARE(config.DbDatabase(), u"wx"_s);
     QCOMPARE(config.DbUid(), u"op"_s);
@@ -154,8 +154,8 @@ void TestDbSettings::saveStoresThePasswordProtected()
 
 void TestDbSettings::emptyFieldWritesNothing()
 {
-    ProgramConfig config;
-    QVERIFY(!DbSettings::SaveSettings({u"db.example"_s, u"wx"_s, QString(), u"pw"_s}));
+    ProgramConfig config(m_app->folder());
+    QVERIFY(!DbSettings::SaveSettings(m_app->folder(), {u"db.example"_s, u"wx"_s, QString(), u"pw"_s}));
     QCOMPARE(m_boxes->last().text, u"Please enter a user name"_s);
     QVERIFY(config.DbServer().isEmpty());
     QVERIFY(config.DbPwdStored().isEmpty());
@@ -163,24 +163,24 @@ void TestDbSettings::emptyFieldWritesNothing()
 
 void TestDbSettings::cancelWritesTheRunningKind()
 {
-    ProgramConfig config;
+    ProgramConfig config(m_app->folder());
     config.SetDbType(1);
     QFile::setPermissions(config.path(), QFile::ReadOwner);
-    DbSettings::WriteRunningDbType(0);
+    DbSettings::WriteRunningDbType(m_app->folder(), 0);
     QCOMPARE(config.DbType(), 0);
 }
 
 void TestDbSettings::menuCommands()
 {
-    ProgramConfig config;
+    ProgramConfig config(m_app->folder());
     config.SetDbMenuID(0);
     // Access while checked: nothing, not even the question.
-    DbSettings::ChooseEmbedded(true);
+    DbSettings::ChooseEmbedded(m_app->folder(), true);
     QCOMPARE(m_boxes->count(), 0);
     QCOMPARE(config.DbMenuID(), 0);
 
     m_boxes->setAnswer(IDYES);
-    DbSettings::ChooseEmbedded(false);
+    DbSettings::ChooseEmbedded(m_app->folder(), false);
     QCOMPARE(config.DbMenuID(), HostIds::kCmdAccess);
     QCOMPARE(config.DbType(), 0);
     QCOMPARE(m_boxes->last().text, u"The change takes effect after a restart."_s);
@@ -188,19 +188,19 @@ void TestDbSettings::menuCommands()
     // The server while unchecked: the question, then the dialog; its Cancel changes nothing.
     m_boxes->clear();
     int dialogs = 0;
-    DbSettings::ChooseServer(false, [&] { ++dialogs; return false; });
+    DbSettings::ChooseServer(m_app->folder(), false, [&] { ++dialogs; return false; });
     QCOMPARE(dialogs, 1);
     QCOMPARE(m_boxes->count(), 1);
     QCOMPARE(config.DbMenuID(), HostIds::kCmdAccess);
 
     // No stops before the dialog.
     m_boxes->setAnswer(IDNO);
-    DbSettings::ChooseServer(false, [&] { ++dialogs; return true; });
+    DbSettings::ChooseServer(m_app->folder(), false, [&] { ++dialogs; return true; });
     QCOMPARE(dialogs, 1);
 
     // Checked: no question; OK switches.
     m_boxes->clear();
-    DbSettings::ChooseServer(true, [&] { ++dialogs; return true; });
+    DbSettings::ChooseServer(m_app->folder(), true, [&] { ++dialogs; return true; });
     QCOMPARE(dialogs, 2);
     QCOMPARE(config.DbMenuID(), HostIds::kCmdSqlServer);
     QCOMPARE(config.DbType(), 1);
@@ -212,9 +212,9 @@ void TestDbSettings::menuCommands()
         config.SetDbLocalFallback(true);
         m_boxes->setAnswer(IDYES);
         if (server)
-            DbSettings::ChooseServer(false, [] { return true; });
+            DbSettings::ChooseServer(m_app->folder(), false, [] { return true; });
         else
-            DbSettings::ChooseEmbedded(true);
+            DbSettings::ChooseEmbedded(m_app->folder(), true);
         QCOMPARE(config.DbType(), server ? 1 : 0);
         QVERIFY(!config.DbLocalFallback());
     }
@@ -222,7 +222,7 @@ void TestDbSettings::menuCommands()
     // An ordinary user changes nothing.
     Session::Set(Session::WithUserPerm(1));
     m_boxes->setAnswer(IDYES);
-    DbSettings::ChooseEmbedded(false);
+    DbSettings::ChooseEmbedded(m_app->folder(), false);
     QCOMPARE(config.DbType(), 1);
     QCOMPARE(m_boxes->last().text, u"This operation needs administrator rights!"_s);
 }
@@ -342,10 +342,10 @@ void TestDbSettings::typedPasswordIsStoredProtectedAtStart()
 {
     // Typed into the file by hand, as an installer or an operator does.
     const QString typed = u"Hand typed 7"_s;
-    QVERIFY(IniFile(ProgramConfig().path()).WriteString(u"DB", u"pwd", typed));
-    QCOMPARE(ProgramConfig().DbPwdStored(), typed);
-    QVERIFY(DbSettings::ProtectTypedPassword());
-    const ProgramConfig config;
+    QVERIFY(IniFile(ProgramConfig(m_app->folder()).path()).WriteString(u"DB", u"pwd", typed));
+    QCOMPARE(ProgramConfig(m_app->folder()).DbPwdStored(), typed);
+    QVERIFY(DbSettings::ProtectTypedPassword(m_app->folder()));
+    const ProgramConfig config(m_app->folder());
     QVERIFY(config.DbPwdStored() != typed);
     QCOMPARE(config.DbPwd(), typed);
     QFile file(config.path());
@@ -353,7 +353,7 @@ void TestDbSettings::typedPasswordIsStoredProtectedAtStart()
     const QByteArray bytes = file.readAll();
     QVERIFY(!bytes.contains(typed.toUtf8()));
     // Every later start finds it protected and leaves the file alone.
-    QVERIFY(!DbSettings::ProtectTypedPassword());
+    QVERIFY(!DbSettings::ProtectTypedPassword(m_app->folder()));
     file.seek(0);
     QCOMPARE(file.readAll(), bytes);
 }
@@ -394,9 +394,9 @@ void TestDbSettings::tlsModeReachesTheServer()
     CORVANE_FRESH_POSTGRES(dbs, server);
     const Fields fields{server.host + u':' + QString::number(server.port), server.database, server.user,
                         server.password};
-    ProgramConfig config;
+    ProgramConfig config(m_app->folder());
     // The default checks nothing and connects either way.
-    DbConnectionSettings chosen = DbSettings::ServerSettings(fields);
+    DbConnectionSettings chosen = DbSettings::ServerSettings(m_app->folder(), fields);
     QCOMPARE(chosen.sslMode, u"prefer"_s);
     DbConnection db;
     QVERIFY2(db.Open(chosen, u"tls-test", DbKind::None), qPrintable(db.LastError()));
@@ -406,7 +406,7 @@ void TestDbSettings::tlsModeReachesTheServer()
     const QString missing = m_app->filePath(u"no-such-ca.crt");
     QVERIFY(IniFile(config.path()).WriteString(u"DB", u"sslmode", u"verify-full"_s));
     QVERIFY(IniFile(config.path()).WriteString(u"DB", u"sslrootcert", missing));
-    chosen = DbSettings::ServerSettings(fields);
+    chosen = DbSettings::ServerSettings(m_app->folder(), fields);
     QCOMPARE(chosen.sslMode, u"verify-full"_s);
     QCOMPARE(chosen.sslRootCert, missing);
     QVERIFY(!db.Open(chosen, u"tls-test", DbKind::None));

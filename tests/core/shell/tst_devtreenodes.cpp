@@ -4,7 +4,6 @@
 #include "core/common/Session.h"
 #include "core/registry/RegistryIds.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
@@ -106,9 +105,9 @@ void TestDevTreeNodes::init()
     m_app = new TempAppDir;
     QVERIFY(m_app->isValid());
     m_boxes = new RecordingMessageBox;
-    m_frame = new MainFrameState;
+    m_frame = new MainFrameState(m_app->folder(), m_app->log());
     QVERIFY(m_frame->Registry().ConnectEquDb());
-    m_frame->Registry().Catalogue().LoadFiles(AppPath(u"Lang/fac_en.ini"), AppPath(u"Lang/elepro_en.ini"));
+    m_frame->Registry().Catalogue().LoadFiles(m_app->filePath(u"Lang/fac_en.ini"), m_app->filePath(u"Lang/elepro_en.ini"));
     m_source = std::make_unique<FrameTreeSource>(m_frame->Registry(), m_frame->Status());
     MakeTree();
 }
@@ -194,8 +193,8 @@ void TestDevTreeNodes::statusLineTexts()
     QFETCH(int, language);
     QFETCH(QStringList, lines);
     const Session::Scope session(Session::WithLanguage(language));
-    m_frame->Registry().Catalogue().LoadFiles(AppPath(language ? u"Lang/fac_en.ini" : u"Lang/fac.ini"),
-                                   AppPath(language ? u"Lang/elepro_en.ini" : u"Lang/elepro.ini"));
+    m_frame->Registry().Catalogue().LoadFiles(m_app->filePath(language ? u"Lang/fac_en.ini" : u"Lang/fac.ini"),
+                                   m_app->filePath(language ? u"Lang/elepro_en.ini" : u"Lang/elepro.ini"));
     MakeTree();
     CStationRecord record;
     record.FacName = u"Rain"_s;

@@ -3,7 +3,6 @@
 #include "TestRegistry.h"
 #include "core/common/Session.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/IniFile.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -68,7 +67,6 @@ void TestFrameCommands::cleanup()
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", m_oldXdg);
-    ProgramLauncher::SetCompanionFolder(QString());
 }
 
 void TestFrameCommands::autoRunOnAndOff()
@@ -79,24 +77,24 @@ void TestFrameCommands::autoRunOnAndOff()
     const QString entry = m_home->path() + u"/.config/autostart/corvane.desktop"_s;
     QCOMPARE(AutoRun::DesktopFilePath(), entry);
 
-    QVERIFY(AutoRun::OnAutoRunCommand(false, u"/opt/corvane/bin/corvane"_s));
+    QVERIFY(AutoRun::OnAutoRunCommand(app.folder(), false, u"/opt/corvane/bin/corvane"_s));
     QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrSetAutoRun));
     QVERIFY(QFile::exists(entry));
     QCOMPARE(AutoRun::EntryProgram(), u"/opt/corvane/bin/corvane"_s);
-    QCOMPARE(ProgramConfig().AutoRun(), 1);
+    QCOMPARE(ProgramConfig(app.folder()).AutoRun(), 1);
 
-    QVERIFY(!AutoRun::OnAutoRunCommand(true, u"/opt/corvane/bin/corvane"_s));
+    QVERIFY(!AutoRun::OnAutoRunCommand(app.folder(), true, u"/opt/corvane/bin/corvane"_s));
     QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrCancelAutoRun));
     QVERIFY(!QFile::exists(entry));
-    QCOMPARE(ProgramConfig().AutoRun(), 0);
+    QCOMPARE(ProgramConfig(app.folder()).AutoRun(), 0);
     QCOMPARE(boxes.count(), 2);
 
     // An entry that cannot be written: the failure message, nothing saved.
     QVERIFY(QDir().mkpath(entry));   // a folder where the file would go
-    QVERIFY(!AutoRun::OnAutoRunCommand(false, u"/opt/corvane/bin/corvane"_s));
+    QVERIFY(!AutoRun::OnAutoRunCommand(app.folder(), false, u"/opt/corvane/bin/corvane"_s));
     QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrAutoRunFailed));
-    QCOMPARE(ProgramConfig().AutoRun(), 0);
-    QVERIFY(AutoRun::OnAutoRunCommand(true, u"/x"_s));   // cannot remove a folder: mark stays
+    QCOMPARE(ProgramConfig(app.folder()).AutoRun(), 0);
+    QVERIFY(AutoRun::OnAutoRunCommand(app.folder(), true, u"/x"_s));   // cannot remove a folder: mark stays
     QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrAutoRunFailed));
 }
 
@@ -104,10 +102,10 @@ void TestFrameCommands::autoRunAnswerNoChangesNothing()
 {
     TempAppDir app;
     RecordingMessageBox boxes(IDNO);
-    QVERIFY(!AutoRun::OnAutoRunCommand(false, u"/bin/corvane"_s));
+    QVERIFY(!AutoRun::OnAutoRunCommand(app.folder(), false, u"/bin/corvane"_s));
     QVERIFY(!QFile::exists(AutoRun::DesktopFilePath()));
     QVERIFY(AutoRun::Enable(u"/bin/corvane"_s));
-    QVERIFY(AutoRun::OnAutoRunCommand(true, u"/bin/corvane"_s));
+    QVERIFY(AutoRun::OnAutoRunCommand(app.folder(), true, u"/bin/corvane"_s));
     QVERIFY(QFile::exists(AutoRun::DesktopFilePath()));
     QCOMPARE(boxes.count(), 2);
 }
@@ -121,10 +119,10 @@ void TestFrameCommands::autoRunKeepsAnEntryThatIsRight()
     QVERIFY(file.open(QIODevice::Append));
     file.write("X-Mark=kept\n");
     file.close();
-    QVERIFY(AutoRun::OnAutoRunCommand(false, u"/bin/corvane"_s));
+    QVERIFY(AutoRun::OnAutoRunCommand(app.folder(), false, u"/bin/corvane"_s));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("X-Mark=kept"));
-    QCOMPARE(ProgramConfig().AutoRun(), 1);
+    QCOMPARE(ProgramConfig(app.folder()).AutoRun(), 1);
 }
 
 void TestFrameCommands::autoRunPathWithSpecialCharacters()
@@ -155,7 +153,7 @@ void TestFrameCommands::autoRunCarriesTheProgramFolder()
     // Another folder is another entry: the command writes it anew.
     qputenv("CORVANE_HOME", "/srv/other");
     const bool matchesOther = AutoRun::EntryMatches(program);
-    const bool commanded = AutoRun::OnAutoRunCommand(false, program);
+    const bool commanded = AutoRun::OnAutoRunCommand(app.folder(), false, program);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray rewritten = file.readAll();
     qputenv("CORVANE_HOME", saved);
@@ -199,8 +197,8 @@ void TestFrameCommands::launcherCommands()
         f.write("#!/bin/sh\nexit 0\n");
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    ProgramLauncher::SetCompanionFolder(bin.path());
-    IniFile ini(ConfigIniPath());
+    const ProgramLauncher launcher(app.folder(), bin.path());
+    IniFile ini(app.folder().ConfigIni());
     ini.WriteString(u"Tools", u"SerialTerminal", QString());
     ini.WriteString(u"Tools", u"PortMonitor", QString());
     const auto t = ProgramLauncher::Target(target);
@@ -211,12 +209,12 @@ void TestFrameCommands::launcherCommands()
     QStringList want;
     for (const QString& s : expected)
         want << local(s);
-    QStringList got = ProgramLauncher::Command(t);
+    QStringList got = launcher.Command(t);
     if (!got.isEmpty() && want.value(0) == u"/bin/sh"_s)
         got[0] = QFileInfo(got[0]).fileName() == u"sh"_s ? u"/bin/sh"_s : got[0];
     QCOMPARE(got, want);
     RecordingMessageBox boxes;
-    ProgramLauncher::OnLaunchCommand(t);
+    launcher.OnLaunchCommand(t);
     QCOMPARE(boxes.count(), 0);
 }
 
@@ -246,12 +244,12 @@ void TestFrameCommands::missingProgramShowsTheMessage()
     QFETCH(QString, message);
     TempAppDir app;
     QTemporaryDir empty;
-    ProgramLauncher::SetCompanionFolder(empty.path());
-    IniFile ini(ConfigIniPath());
+    const ProgramLauncher launcher(app.folder(), empty.path());
+    IniFile ini(app.folder().ConfigIni());
     for (const QString& key : {u"Report"_s, u"SerialTerminal"_s, u"PortMonitor"_s, u"Help"_s})
         ini.WriteString(u"Tools", key, configured);
     RecordingMessageBox boxes;
-    ProgramLauncher::OnLaunchCommand(ProgramLauncher::Target(target));
+    launcher.OnLaunchCommand(ProgramLauncher::Target(target));
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().text, message);
     QCOMPARE(boxes.last().caption, LoadResString(HostIds::kStrPrompt));
@@ -261,13 +259,13 @@ void TestFrameCommands::helpOpensTheShippedGuide()
 {
     TempAppDir app;
     // The folder comes with the guide in both languages and no [Tools] Help of its own.
-    QCOMPARE(IniFile(ConfigIniPath()).ReadString(u"Tools", u"Help", u"unset"_s), QString());
+    QCOMPARE(IniFile(app.folder().ConfigIni()).ReadString(u"Tools", u"Help", u"unset"_s), QString());
     for (const int language : {0, 1}) {
         const Session::Scope session(Session::WithLanguage(language));
-        const QString guide = AppPath(language == 0 ? u"Help/guide_zh.html" : u"Help/guide_en.html");
+        const QString guide = app.filePath(language == 0 ? u"Help/guide_zh.html" : u"Help/guide_en.html");
         QVERIFY2(QFileInfo(guide).size() > 1000, qPrintable(guide));
         const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);
-        QCOMPARE(ProgramLauncher::Command(ProgramLauncher::Target::Help),
+        QCOMPARE(ProgramLauncher(app.folder(), QString()).Command(ProgramLauncher::Target::Help),
                  opener.isEmpty() ? QStringList() : QStringList({opener, guide}));
     }
     Session::Set(Session::WithLanguage(1));
@@ -303,11 +301,12 @@ void TestFrameCommands::helpWithoutAViewerNamesTheGuide()
     const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
     if (opener.isEmpty())
         QVERIFY(QStandardPaths::findExecutable(u"xdg-open"_s).isEmpty());
+    const ProgramLauncher launcher(app.folder(), QString());
     for (const int language : {0, 1}) {
         const Session::Scope session(Session::WithLanguage(language));
-        const QString guide = AppPath(language == 0 ? u"Help/guide_zh.html" : u"Help/guide_en.html");
+        const QString guide = app.filePath(language == 0 ? u"Help/guide_zh.html" : u"Help/guide_en.html");
         RecordingMessageBox boxes;
-        QPointer<QProcess> running = ProgramLauncher::OpenHelp();
+        QPointer<QProcess> running = launcher.OpenHelp();
         QCOMPARE(running.isNull(), opener.isEmpty());
         // The opener's end is seen on the event loop; the process goes once it is.
         QTRY_VERIFY_WITH_TIMEOUT(running.isNull(), 10000);
@@ -324,9 +323,9 @@ void TestFrameCommands::helpWithoutAViewerNamesTheGuide()
     }
     // A missing guide is still the message that the document cannot be opened.
     const Session::Scope session(Session::WithLanguage(1));
-    QVERIFY(QFile::remove(AppPath(u"Help/guide_en.html")));
+    QVERIFY(QFile::remove(app.filePath(u"Help/guide_en.html")));
     RecordingMessageBox boxes;
-    QVERIFY(!ProgramLauncher::OpenHelp());
+    QVERIFY(!launcher.OpenHelp());
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrCannotOpen));
 }

@@ -5,7 +5,6 @@
 #include "core/common/Session.h"
 #include "core/shell/HostIds.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/shell/LoginModel.h"
@@ -80,9 +79,9 @@ void TestLoginModel::hashForms()
 
 void TestLoginModel::emptyCellsTakeDefaults()
 {
-    QVERIFY(WriteUserRows({{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+    QVERIFY(WriteUserRows(m_app->folder(), {{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
                        {u"bob"_s, u""_s, u"0"_s, u"-1x"_s, u"abc"_s, u"2020-01-01 00:00:00"_s}}));
-    LoginModel model;
+    LoginModel model(m_app->folder());
     QVERIFY(model.Load());
     QCOMPARE(model.Users().size(), 2);
     const tagUserInfo& a = model.Users()[0];
@@ -101,11 +100,11 @@ void TestLoginModel::emptyCellsTakeDefaults()
 
 void TestLoginModel::preselectsTheLastOfEqualNames()
 {
-    QVERIFY(WriteUserRows({{u"op"_s, u"one"_s, 1, 0, 0, QVariant()},
+    QVERIFY(WriteUserRows(m_app->folder(), {{u"op"_s, u"one"_s, 1, 0, 0, QVariant()},
                        {u"other"_s, u"x"_s, 1, 0, 0, QVariant()},
                        {u"op"_s, u"two"_s, 0, 1, 1, QVariant()}}));
-    ProgramConfig().SetLoginUser(u"op"_s);
-    LoginModel model;
+    ProgramConfig(m_app->folder()).SetLoginUser(u"op"_s);
+    LoginModel model(m_app->folder());
     QVERIFY(model.Load());
     QCOMPARE(model.PreselectedIndex(), 2);
     QCOMPARE(model.FirstIndexOf(u"op"_s), 0);
@@ -114,62 +113,62 @@ void TestLoginModel::preselectsTheLastOfEqualNames()
     QCOMPARE(model.Login(u"op"_s, u"two"_s, false, 0, 0, perm), LoginModel::Result::WrongPassword);
     QCOMPARE(model.Login(u"op"_s, u"one"_s, false, 0, 0, perm), LoginModel::Result::LoggedIn);
     QCOMPARE(perm, 1);
-    ProgramConfig().SetLoginUser(u"nobody"_s);
+    ProgramConfig(m_app->folder()).SetLoginUser(u"nobody"_s);
     QCOMPARE(model.PreselectedIndex(), -1);
 }
 
 void TestLoginModel::wrongPasswordChangesNothing()
 {
-    QVERIFY(WriteUserRows({{u"admin"_s, u"right"_s, 0, 0, 0, QVariant()}}));
-    ProgramConfig().SetLoginUser(u"someone"_s);
-    LoginModel model;
+    QVERIFY(WriteUserRows(m_app->folder(), {{u"admin"_s, u"right"_s, 0, 0, 0, QVariant()}}));
+    ProgramConfig(m_app->folder()).SetLoginUser(u"someone"_s);
+    LoginModel model(m_app->folder());
     QVERIFY(model.Load());
     int perm = -1;
     QCOMPARE(model.Login(u"admin"_s, u"wrong"_s, false, 1, 1, perm), LoginModel::Result::WrongPassword);
     QCOMPARE(model.Login(u"ghost"_s, u"right"_s, false, 1, 1, perm), LoginModel::Result::WrongPassword);
     QCOMPARE(perm, -1);
-    QCOMPARE(ReadUserRows(), (QList<QStringList>{{u"admin"_s, u"right"_s, u"0"_s, u"0"_s, u"0"_s}}));
-    QCOMPARE(ProgramConfig().LoginUser(), u"someone"_s);
+    QCOMPARE(ReadUserRows(m_app->folder()), (QList<QStringList>{{u"admin"_s, u"right"_s, u"0"_s, u"0"_s, u"0"_s}}));
+    QCOMPARE(ProgramConfig(m_app->folder()).LoginUser(), u"someone"_s);
 }
 
 void TestLoginModel::clearTextBecomesHash()
 {
-    QVERIFY(WriteUserRows({{u"op"_s, u"clear"_s, 1, 0, 0, QVariant()}, {u"op2"_s, u"clear"_s, 1, 0, 0, QVariant()}}));
-    LoginModel model;
+    QVERIFY(WriteUserRows(m_app->folder(), {{u"op"_s, u"clear"_s, 1, 0, 0, QVariant()}, {u"op2"_s, u"clear"_s, 1, 0, 0, QVariant()}}));
+    LoginModel model(m_app->folder());
     QVERIFY(model.Load());
     int perm = -1;
     QCOMPARE(model.Login(u"op"_s, u"clear"_s, false, 1, 0, perm), LoginModel::Result::LoggedIn);
     QVERIFY(model.LastSaveSucceeded());
-    const QList<QStringList> rows = ReadUserRows();
+    const QList<QStringList> rows = ReadUserRows(m_app->folder());
     QVERIFY(IsPasswordHash(rows[0][1]));
     QVERIFY(CheckStoredPassword(rows[0][1], u"clear"_s, QString()));
     QCOMPARE(rows[0][3], u"1"_s);
     QCOMPARE(rows[1][1], u"clear"_s);   // another user's row stays
-    QCOMPARE(ProgramConfig().LoginUser(), u"op"_s);
+    QCOMPARE(ProgramConfig(m_app->folder()).LoginUser(), u"op"_s);
 
     // The next login checks against the hash and leaves it as it is.
-    LoginModel again;
+    LoginModel again(m_app->folder());
     QVERIFY(again.Load());
     QCOMPARE(again.Login(u"op"_s, u"clear"_s, false, 1, 0, perm), LoginModel::Result::LoggedIn);
-    QCOMPARE(ReadUserRows()[0][1], rows[0][1]);
+    QCOMPARE(ReadUserRows(m_app->folder())[0][1], rows[0][1]);
 }
 
 void TestLoginModel::emptyPasswordAcceptsTheDefaultSetting()
 {
-    QVERIFY(WriteUserRows({{u"admin"_s, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}}));
-    LoginModel model;
+    QVERIFY(WriteUserRows(m_app->folder(), {{u"admin"_s, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}}));
+    LoginModel model(m_app->folder());
     QVERIFY(model.Load());
     int perm = -1;
     QCOMPARE(model.Login(u"admin"_s, u"wrong"_s, false, 0, 0, perm), LoginModel::Result::WrongPassword);
     QCOMPARE(model.Login(u"admin"_s, u"580794"_s, false, 0, 0, perm), LoginModel::Result::LoggedIn);
     QCOMPARE(perm, 1);
-    const QString stored = ReadUserRows()[0][1];
+    const QString stored = ReadUserRows(m_app->folder())[0][1];
     QVERIFY(CheckStoredPassword(stored, u"580794"_s, QString()));
 
     // The default is a setting: another value applies to rows without a password.
-    QVERIFY(WriteUserRows({{u"admin"_s, QVariant(), 0, 0, 0, QVariant()}}));
-    ProgramConfig().SetLoginDefaultPwd(u"other-default"_s);
-    LoginModel changed;
+    QVERIFY(WriteUserRows(m_app->folder(), {{u"admin"_s, QVariant(), 0, 0, 0, QVariant()}}));
+    ProgramConfig(m_app->folder()).SetLoginDefaultPwd(u"other-default"_s);
+    LoginModel changed(m_app->folder());
     QVERIFY(changed.Load());
     QCOMPARE(changed.Login(u"admin"_s, u"580794"_s, false, 0, 0, perm), LoginModel::Result::WrongPassword);
     QCOMPARE(changed.Login(u"admin"_s, u"other-default"_s, false, 0, 0, perm), LoginModel::Result::LoggedIn);
@@ -178,14 +177,14 @@ void TestLoginModel::emptyPasswordAcceptsTheDefaultSetting()
 void TestLoginModel::rememberedPasswordSavesFlags()
 {
     const QString hash = HashPassword(u"kept"_s);
-    QVERIFY(WriteUserRows({{u"op"_s, hash, 0, 1, 0, QVariant()}, {u"op"_s, u"plain"_s, 1, 1, 1, QVariant()}}));
-    LoginModel model;
+    QVERIFY(WriteUserRows(m_app->folder(), {{u"op"_s, hash, 0, 1, 0, QVariant()}, {u"op"_s, u"plain"_s, 1, 1, 1, QVariant()}}));
+    LoginModel model(m_app->folder());
     QVERIFY(model.Load());
     int perm = -1;
     // The untouched placeholder stands for the stored password, whatever the box holds.
     QCOMPARE(model.Login(u"op"_s, u"********"_s, true, 0, 1, perm), LoginModel::Result::LoggedIn);
     QCOMPARE(perm, 0);
-    const QList<QStringList> rows = ReadUserRows();
+    const QList<QStringList> rows = ReadUserRows(m_app->folder());
     // Both rows of the name get the flags; a hash stays, only the first row's form is upgraded.
     QCOMPARE(rows[0], (QStringList{u"op"_s, hash, u"0"_s, u"0"_s, u"1"_s}));
     QCOMPARE(rows[1], (QStringList{u"op"_s, u"plain"_s, u"1"_s, u"0"_s, u"1"_s}));
@@ -193,40 +192,40 @@ void TestLoginModel::rememberedPasswordSavesFlags()
 
 void TestLoginModel::apostropheInName()
 {
-    QVERIFY(WriteUserRows({{u"o'brien"_s, u"it's"_s, 1, 0, 0, QVariant()}, {u"x' OR '1'='1"_s, u"y"_s, 1, 0, 0, QVariant()}}));
-    LoginModel model;
+    QVERIFY(WriteUserRows(m_app->folder(), {{u"o'brien"_s, u"it's"_s, 1, 0, 0, QVariant()}, {u"x' OR '1'='1"_s, u"y"_s, 1, 0, 0, QVariant()}}));
+    LoginModel model(m_app->folder());
     QVERIFY(model.Load());
     int perm = -1;
     QCOMPARE(model.Login(u"o'brien"_s, u"it's"_s, false, 1, 1, perm), LoginModel::Result::LoggedIn);
     QVERIFY(model.LastSaveSucceeded());
-    const QList<QStringList> rows = ReadUserRows();
+    const QList<QStringList> rows = ReadUserRows(m_app->folder());
     QCOMPARE(rows[0][3], u"1"_s);
     QVERIFY(IsPasswordHash(rows[0][1]));
     QCOMPARE(rows[1], (QStringList{u"x' OR '1'='1"_s, u"y"_s, u"1"_s, u"0"_s, u"0"_s}));
-    QCOMPARE(ProgramConfig().LoginUser(), u"o'brien"_s);
+    QCOMPARE(ProgramConfig(m_app->folder()).LoginUser(), u"o'brien"_s);
     QCOMPARE(m_boxes->count(), 0);
 }
 
 void TestLoginModel::readOnlyConfigIsWritten()
 {
-    QVERIFY(WriteUserRows({{u"op"_s, u"pw"_s, 1, 0, 0, QVariant()}}));
-    QVERIFY(QFile::setPermissions(ConfigIniPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    LoginModel model;
+    QVERIFY(WriteUserRows(m_app->folder(), {{u"op"_s, u"pw"_s, 1, 0, 0, QVariant()}}));
+    QVERIFY(QFile::setPermissions(m_app->folder().ConfigIni(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    LoginModel model(m_app->folder());
     QVERIFY(model.Load());
     int perm = -1;
     QCOMPARE(model.Login(u"op"_s, u"pw"_s, false, 0, 0, perm), LoginModel::Result::LoggedIn);
-    QCOMPARE(ProgramConfig().LoginUser(), u"op"_s);
-    QVERIFY(QFileInfo(ConfigIniPath()).permissions() & QFile::WriteOwner);
+    QCOMPARE(ProgramConfig(m_app->folder()).LoginUser(), u"op"_s);
+    QVERIFY(QFileInfo(m_app->folder().ConfigIni()).permissions() & QFile::WriteOwner);
 }
 
 void TestLoginModel::missingTableIsReported()
 {
     {
         DbConnection db;
-        QVERIFY(db.Open(LoginModel::UserDbSettings(), u"test-drop", DbKind::User));
+        QVERIFY(db.Open(LoginModel::UserDbSettings(m_app->folder()), u"test-drop", DbKind::User));
         QVERIFY(db.Exec(u"DROP TABLE LogUser"_s));
     }
-    LoginModel model;
+    LoginModel model(m_app->folder());
     QVERIFY(!model.Load());
     QVERIFY(model.Users().isEmpty());
     QCOMPARE(m_boxes->count(), 1);
@@ -234,23 +233,23 @@ void TestLoginModel::missingTableIsReported()
     QVERIFY(m_boxes->last().text.contains(u"LogUser"_s));
 
     // A missing file is reported the same way and not created.
-    QVERIFY(QFile::remove(LoginModel::UserDbSettings().path));
+    QVERIFY(QFile::remove(LoginModel::UserDbSettings(m_app->folder()).path));
     QVERIFY(!model.Load());
     QCOMPARE(m_boxes->count(), 2);
-    QVERIFY(!QFile::exists(LoginModel::UserDbSettings().path));
+    QVERIFY(!QFile::exists(LoginModel::UserDbSettings(m_app->folder()).path));
 }
 
 void TestLoginModel::firstStartSeedsAdminOnce()
 {
-    TempAppDir fresh;   // InitAppDir has run; the databases do not exist yet
+    TempAppDir fresh;   // filled with its defaults; the databases do not exist yet
     QVERIFY(fresh.isValid());
-    QVERIFY(!QFile::exists(LoginModel::UserDbSettings().path));
+    QVERIFY(!QFile::exists(LoginModel::UserDbSettings(fresh.folder()).path));
     QString errors;
-    QVERIFY2(PrepareProgramFolder(&errors), qPrintable(errors));
-    QCOMPARE(ReadUserRows(), (QList<QStringList>{{u"admin"_s, u"<null>"_s, u"0"_s, u"0"_s, u"0"_s}}));
+    QVERIFY2(PrepareProgramFolder(fresh.folder(), &errors), qPrintable(errors));
+    QCOMPARE(ReadUserRows(fresh.folder()), (QList<QStringList>{{u"admin"_s, u"<null>"_s, u"0"_s, u"0"_s, u"0"_s}}));
     // The first user logs in with the default password setting, as the superuser,
     // at a login that waits for it: nothing remembered, nothing automatic.
-    LoginModel model;
+    LoginModel model(fresh.folder());
     QVERIFY(model.Load());
     QCOMPARE(model.PreselectedIndex(), 0);
     QCOMPARE(model.Users()[0].CheckAuto, 0);
@@ -261,24 +260,24 @@ void TestLoginModel::firstStartSeedsAdminOnce()
     QCOMPARE(perm, 0);
 
     // An existing database is never seeded again, even with no user left.
-    QVERIFY(WriteUserRows({}));
-    QVERIFY(PrepareProgramFolder());
-    QVERIFY(ReadUserRows().isEmpty());
+    QVERIFY(WriteUserRows(fresh.folder(), {}));
+    QVERIFY(PrepareProgramFolder(fresh.folder()));
+    QVERIFY(ReadUserRows(fresh.folder()).isEmpty());
 }
 
 void TestLoginModel::clearTextPasswordsAreHashedWhenTheDatabaseOpens()
 {
-    QVERIFY(PrepareProgramFolder());
+    QVERIFY(PrepareProgramFolder(m_app->folder()));
     const QString kept = HashPassword(u"already"_s);
     // An older installation's rows: two clear texts, one hash, one without password.
-    QVERIFY(WriteUserRows({{u"op"_s, u"plain"_s, 1, 0, 0, QVariant()},
+    QVERIFY(WriteUserRows(m_app->folder(), {{u"op"_s, u"plain"_s, 1, 0, 0, QVariant()},
                            {u"boss"_s, u"p'w 2"_s, 0, 1, 1, QVariant()},
                            {u"new"_s, kept, 1, 0, 0, QVariant()},
                            {u"guest"_s, QVariant(), 1, 0, 0, QVariant()}}));
     // The next start opens the database: nobody has logged in yet.
     QString errors;
-    QVERIFY2(PrepareProgramFolder(&errors), qPrintable(errors));
-    const QList<QStringList> rows = ReadUserRows();
+    QVERIFY2(PrepareProgramFolder(m_app->folder(), &errors), qPrintable(errors));
+    const QList<QStringList> rows = ReadUserRows(m_app->folder());
     QCOMPARE(rows.size(), 4);
     QVERIFY(IsPasswordHash(rows[0][1]));
     QVERIFY(CheckStoredPassword(rows[0][1], u"plain"_s, QString()));
@@ -288,7 +287,7 @@ void TestLoginModel::clearTextPasswordsAreHashedWhenTheDatabaseOpens()
     QCOMPARE(rows[3][1], u"<null>"_s);
     // The other cells are untouched, and the logins still work.
     QCOMPARE(rows[1].mid(2), (QStringList{u"0"_s, u"1"_s, u"1"_s}));
-    LoginModel model;
+    LoginModel model(m_app->folder());
     QVERIFY(model.Load());
     int perm = -1;
     QCOMPARE(model.Login(u"op"_s, u"plain"_s, false, 0, 0, perm), LoginModel::Result::LoggedIn);

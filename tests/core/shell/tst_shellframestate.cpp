@@ -5,7 +5,6 @@
 
 #include "core/acquisition/workmode/ClientModeThread.h"
 #include "core/acquisition/workmode/HostModeThread.h"
-#include "core/common/AppDir.h"
 #include "core/common/LogFile.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -90,10 +89,10 @@ void TestShellFrameState::readMainConfig()
     QFETCH(int, perm);
     QFETCH(QString, status);
     QFETCH(QList<int>, removed);
-    ProgramConfig().SetWorkMode(mode);
+    ProgramConfig(m_app->folder()).SetWorkMode(mode);
     Session::Set(Session::WithUserPerm(perm));
-    MainFrameState hub;
-    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
+    MainFrameState hub(m_app->folder(), m_app->log());
+    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb(), m_app->folder(), m_app->log());
     const ShellFrameState::MenuMarks marks = shell.ReadMainConfig();
     QCOMPARE(hub.Status().StatusText(), status);
     QCOMPARE(marks.removedCommands, removed);
@@ -106,15 +105,15 @@ void TestShellFrameState::readMainConfig()
 
 void TestShellFrameState::databaseAndXmlKeys()
 {
-    ProgramConfig config;
+    ProgramConfig config(m_app->folder());
     config.SetDbMenuID(32807);
     config.SetDbType(1);
     config.SetDbServer(u"db.example:5433"_s);
     config.SetXmlOpenXml(1);
     config.SetXmlDir(u"/srv/data.xml"_s);
     config.SetAutoRun(1);
-    MainFrameState hub;
-    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
+    MainFrameState hub(m_app->folder(), m_app->log());
+    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb(), m_app->folder(), m_app->log());
     const ShellFrameState::MenuMarks marks = shell.ReadMainConfig();
     QCOMPARE(marks.checkedDbCommand, 32807);
     QVERIFY(marks.autoRunChecked);
@@ -141,18 +140,18 @@ void TestShellFrameState::localFallbackIsShownAndLogged()
     QFETCH(int, dbType);
     QFETCH(bool, fallback);
     QFETCH(bool, shown);
-    ProgramConfig config;
+    ProgramConfig config(m_app->folder());
     config.SetDbType(dbType);
     config.SetDbLocalFallback(fallback);
-    MainFrameState hub;
+    MainFrameState hub(m_app->folder(), m_app->log());
     QSignalSpy pane(&hub.Status(), &FrameStatus::fallbackStatusChanged);
-    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
+    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb(), m_app->folder(), m_app->log());
     shell.ReadMainConfig();
     QCOMPARE(hub.Status().FallbackStatus(), shown ? u"Readings go to the local file, not the server"_s : QString());
     const QString why = u"Readings are stored in the local database file, not on the database server"_s;
     QCOMPARE(hub.Status().FallbackDetail().startsWith(why), shown);
     QCOMPARE(pane.count(), shown ? 1 : 0);
-    QFile log(AppLog().Path());
+    QFile log(m_app->log().Path());
     QCOMPARE(log.open(QIODevice::ReadOnly) && log.readAll().contains(why.toUtf8()), shown);
     QCOMPARE(m_boxes->count(), 0);
 }
@@ -160,10 +159,10 @@ void TestShellFrameState::localFallbackIsShownAndLogged()
 void TestShellFrameState::hostModeListens()
 {
     const quint16 port = UnusedPort();
-    ProgramConfig().SetWorkMode(2);
-    ProgramConfig().SetWorkModePort(port);
-    MainFrameState hub;
-    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
+    ProgramConfig(m_app->folder()).SetWorkMode(2);
+    ProgramConfig(m_app->folder()).SetWorkModePort(port);
+    MainFrameState hub(m_app->folder(), m_app->log());
+    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb(), m_app->folder(), m_app->log());
     const ShellFrameState::MenuMarks marks = shell.ReadMainConfig();
     QCOMPARE(marks.removedCommands, QList<int>{32850});
     QVERIFY(shell.HostRunning());
@@ -179,9 +178,9 @@ void TestShellFrameState::hostModeListens()
     QTRY_COMPARE(shell.Host()->Clients().size(), 1);
 
     // A port that is taken leaves the host stopped; the command can try again.
-    ProgramConfig().SetWorkModePort(port);
-    MainFrameState hub2;
-    ShellFrameState second(hub2.Status(), hub2.Registry(), hub2.Comms(), hub2.DataDb());
+    ProgramConfig(m_app->folder()).SetWorkModePort(port);
+    MainFrameState hub2(m_app->folder(), m_app->log());
+    ShellFrameState second(hub2.Status(), hub2.Registry(), hub2.Comms(), hub2.DataDb(), m_app->folder(), m_app->log());
     second.ReadMainConfig();
     QVERIFY(!second.HostRunning());
     shell.Host()->Stop();
@@ -193,11 +192,11 @@ void TestShellFrameState::clientModeConnects()
 {
     QTcpServer host;
     QVERIFY(host.listen(QHostAddress::LocalHost, 0));
-    ProgramConfig().SetWorkMode(3);
-    ProgramConfig().SetWorkModePort(host.serverPort());
-    ProgramConfig().SetWorkModeIp(u"127.0.0.1"_s);
-    MainFrameState hub;
-    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
+    ProgramConfig(m_app->folder()).SetWorkMode(3);
+    ProgramConfig(m_app->folder()).SetWorkModePort(host.serverPort());
+    ProgramConfig(m_app->folder()).SetWorkModeIp(u"127.0.0.1"_s);
+    MainFrameState hub(m_app->folder(), m_app->log());
+    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb(), m_app->folder(), m_app->log());
     const ShellFrameState::MenuMarks marks = shell.ReadMainConfig();
     QCOMPARE(marks.removedCommands, QList<int>{32851});
     QVERIFY(shell.ClientRunning());

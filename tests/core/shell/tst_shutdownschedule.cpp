@@ -65,7 +65,7 @@ void TestShutdownSchedule::cleanup()
 
 void TestShutdownSchedule::WriteCommand(const QString& command)
 {
-    QVERIFY(IniFile(ProgramConfig().path()).WriteString(u"Set", u"ShutdownCommand", command));
+    QVERIFY(IniFile(ProgramConfig(m_app->folder()).path()).WriteString(u"Set", u"ShutdownCommand", command));
 }
 
 void TestShutdownSchedule::due_data()
@@ -116,18 +116,18 @@ void TestShutdownSchedule::missingSectionStartsOff()
 {
     TempAppDir empty(TempAppDir::Contents::Empty);
     QVERIFY(empty.isValid());
-    ShutdownSchedule schedule;
+    ShutdownSchedule schedule(empty.folder(), empty.log());
     const QDateTime now = At(u"2026-03-01 10:11:12"_s);
     schedule.Load(now);
     QVERIFY(!schedule.Enabled());
     QCOMPARE(schedule.SetTime(), QTime(10, 11, 12));
-    QCOMPARE(ShutdownSchedule::Command(), u"systemctl poweroff"_s);
+    QCOMPARE(schedule.Command(), u"systemctl poweroff"_s);
 }
 
 void TestShutdownSchedule::shippedZeroTimeIsUnset()
 {
-    QVERIFY(IniFile(ProgramConfig().path()).WriteString(u"Set", u"SetTime", u"0"_s));
-    ShutdownSchedule schedule;
+    QVERIFY(IniFile(ProgramConfig(m_app->folder()).path()).WriteString(u"Set", u"SetTime", u"0"_s));
+    ShutdownSchedule schedule(m_app->folder(), m_app->log());
     schedule.Load(At(u"2026-03-01 10:11:12"_s));
     QCOMPARE(schedule.SetTime(), QTime(10, 11, 12));
     QCOMPARE(schedule.StoredTime(), At(u"2026-03-01 10:11:12"_s));
@@ -139,7 +139,7 @@ void TestShutdownSchedule::wokenLateSkipsThatDayOnly()
 {
     const QString trace = m_app->filePath(u"shutdown-requested");
     WriteCommand(u"touch \""_s + trace + u'"');
-    ShutdownSchedule schedule;
+    ShutdownSchedule schedule(m_app->folder(), m_app->log());
     schedule.Load(At(u"2026-03-01 17:00:00"_s));
     schedule.Save(true, At(u"2020-06-15 18:30:00"_s));
     schedule.Tick(At(u"2026-03-02 09:00:00"_s));
@@ -156,13 +156,13 @@ void TestShutdownSchedule::saveArmsAtOnceAndFiresOncePerDay()
     // A harmless command that leaves a trace: a file in the program folder.
     const QString trace = m_app->filePath(u"shutdown-requested");
     WriteCommand(u"touch \""_s + trace + u'"');
-    QFile::setPermissions(ProgramConfig().path(), QFile::ReadOwner);
+    QFile::setPermissions(ProgramConfig(m_app->folder()).path(), QFile::ReadOwner);
 
-    ShutdownSchedule schedule;
+    ShutdownSchedule schedule(m_app->folder(), m_app->log());
     schedule.Load(At(u"2026-03-01 18:00:00"_s));
     QVERIFY(!schedule.Enabled());
     schedule.Save(true, At(u"2020-06-15 18:30:00"_s));
-    ProgramConfig config;
+    ProgramConfig config(m_app->folder());
     QCOMPARE(config.ShutDown(), 1);
     QCOMPARE(QDateTime::fromSecsSinceEpoch(config.ShutDownSetTime()).time(), QTime(18, 30, 0));
 
@@ -186,7 +186,7 @@ void TestShutdownSchedule::saveArmsAtOnceAndFiresOncePerDay()
     QCOMPARE(m_boxes->count(), 0);
 
     // A fresh start reads what was saved.
-    ShutdownSchedule again;
+    ShutdownSchedule again(m_app->folder(), m_app->log());
     again.Load(At(u"2026-03-03 08:00:00"_s));
     QVERIFY(again.Enabled());
     QCOMPARE(again.SetTime(), QTime(18, 30, 0));
@@ -203,7 +203,7 @@ void TestShutdownSchedule::failingCommandIsReported()
 {
     QFETCH(QString, command);
     WriteCommand(command);
-    ShutdownSchedule schedule;
+    ShutdownSchedule schedule(m_app->folder(), m_app->log());
     QSignalSpy failed(&schedule, &ShutdownSchedule::requestFailed);
     schedule.RequestShutdown();
     QVERIFY(failed.wait(5000));

@@ -83,16 +83,16 @@ void TestSingleInstance::lockLivesInTheProgramFolder()
     QTemporaryDir cronRuntime;
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(desktopRuntime.path()));
-    SingleInstance desktop;
+    SingleInstance desktop(app.path());
     QVERIFY(desktop.Acquire());
     QCOMPARE(QFileInfo(desktop.LockPath()).path(), app.path());
     // A start from cron or su has a runtime folder of its own, or none at all:
     // the same program folder still refuses it.
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(cronRuntime.path()));
-    SingleInstance cron;
+    SingleInstance cron(app.path());
     const bool cronAcquired = cron.Acquire();
     qunsetenv("XDG_RUNTIME_DIR");
-    SingleInstance service;
+    SingleInstance service(app.path());
     const bool serviceAcquired = service.Acquire();
     qputenv("XDG_RUNTIME_DIR", saved);
     QVERIFY(!cronAcquired);

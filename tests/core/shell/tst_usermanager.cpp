@@ -35,10 +35,10 @@ QList<UserRow> Rows(const QStringList& lines)
 
 // A stored row as "name|password|perm"; a hash shows as "#" and the password it
 // verifies against, when that is one of the candidates.
-QStringList StoredRows(const QStringList& candidates)
+QStringList StoredRows(const ProgramFolder& folder, const QStringList& candidates)
 {
     QStringList out;
-    for (const QStringList& row : ReadUserRows()) {
+    for (const QStringList& row : ReadUserRows(folder)) {
         QString pwd = row[1];
         if (IsPasswordHash(pwd)) {
             pwd = u"#?"_s;
@@ -188,8 +188,8 @@ void TestUserManager::operations()
     QFETCH(QStringList, expected);
     QFETCH(QString, message);
 
-    QVERIFY(WriteUserRows(Rows(initial)));
-    UserManager manager;
+    QVERIFY(WriteUserRows(m_app->folder(), Rows(initial)));
+    UserManager manager(LoginModel::UserDbSettings(m_app->folder()));
     QVERIFY(manager.Load());
     QCOMPARE(manager.Users().size(), initial.size());
     m_boxes->clear();
@@ -207,7 +207,7 @@ void TestUserManager::operations()
     QCOMPARE(got, result);
 
     const QStringList candidates{pwd, u"s3"_s};
-    QCOMPARE(StoredRows(candidates), expected);
+    QCOMPARE(StoredRows(m_app->folder(), candidates), expected);
     // The list in memory says what the table says.
     QStringList listed;
     for (const ManagedUser& user : manager.Users())
@@ -221,8 +221,8 @@ void TestUserManager::operations()
 
 void TestUserManager::emptyTableGetsTheFirstStartAdmin()
 {
-    QVERIFY(WriteUserRows({}));
-    UserManager manager;
+    QVERIFY(WriteUserRows(m_app->folder(), {}));
+    UserManager manager(LoginModel::UserDbSettings(m_app->folder()));
     QVERIFY(manager.Load());
     QVERIFY(manager.AddDefaultAdminIfEmpty());
     QCOMPARE(manager.Users().size(), 1);
@@ -230,27 +230,27 @@ void TestUserManager::emptyTableGetsTheFirstStartAdmin()
     QCOMPARE(admin.UserName, u"admin"_s);
     QCOMPARE(admin.UserPerm, 0);
     QCOMPARE(admin.CreateTime, u"2014-01-06 17:06:01"_s);
-    QCOMPARE(ReadUserRows(), (QList<QStringList>{{u"admin"_s, u"<null>"_s, u"0"_s, u"0"_s, u"0"_s}}));
+    QCOMPARE(ReadUserRows(m_app->folder()), (QList<QStringList>{{u"admin"_s, u"<null>"_s, u"0"_s, u"0"_s, u"0"_s}}));
     // Stored once: a second opening finds it.
     QVERIFY(!manager.AddDefaultAdminIfEmpty());
-    UserManager again;
+    UserManager again(LoginModel::UserDbSettings(m_app->folder()));
     QVERIFY(again.Load());
     QVERIFY(!again.AddDefaultAdminIfEmpty());
     QCOMPARE(again.Users().size(), 1);
     // The first-start rule: the default password setting logs the row in.
-    LoginModel login;
+    LoginModel login(m_app->folder());
     QVERIFY(login.Load());
-    QVERIFY(login.PasswordMatches(login.Users()[0], ProgramConfig().LoginDefaultPwd()));
+    QVERIFY(login.PasswordMatches(login.Users()[0], ProgramConfig(m_app->folder()).LoginDefaultPwd()));
 }
 
 void TestUserManager::databaseErrorLeavesTheList()
 {
-    QVERIFY(WriteUserRows(Rows({u"admin|<null>|0"_s, u"bob|old|1"_s})));
-    UserManager manager;
+    QVERIFY(WriteUserRows(m_app->folder(), Rows({u"admin|<null>|0"_s, u"bob|old|1"_s})));
+    UserManager manager(LoginModel::UserDbSettings(m_app->folder()));
     QVERIFY(manager.Load());
     {
         DbConnection db;
-        QVERIFY(db.Open(LoginModel::UserDbSettings(), u"test-drop", DbKind::None));
+        QVERIFY(db.Open(LoginModel::UserDbSettings(m_app->folder()), u"test-drop", DbKind::None));
         QVERIFY(db.Exec(u"DROP TABLE LogUser"_s));
     }
     m_boxes->clear();

@@ -142,11 +142,11 @@ void TestWorkModeSettings::applyWritesOnlyWhatTheModeOwns()
     TempAppDir app;
     QVERIFY(app.isValid());
     RecordingMessageBox boxes;
-    ProgramConfig config;
+    ProgramConfig config(app.folder());
     config.SetWorkModeIp(u"10.0.0.5"_s);
     config.SetWorkModePort(60000);
-    MainFrameState hub;
-    ShellFrameState frame(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
+    MainFrameState hub(app.folder(), app.log());
+    ShellFrameState frame(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb(), app.folder(), app.log());
     frame.SetWorkModeSettings(1, 60000, u"10.0.0.5"_s);
 
     // Host mode: port written, the address key keeps its old value.
@@ -180,8 +180,8 @@ void TestWorkModeSettings::newPortEndsListening()
     TempAppDir app;
     QVERIFY(app.isValid());
     RecordingMessageBox boxes;
-    MainFrameState hub;
-    ShellFrameState frame(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
+    MainFrameState hub(app.folder(), app.log());
+    ShellFrameState frame(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb(), app.folder(), app.log());
     // A free port of the moment for the host to listen on.
     int port = 0;
     {

@@ -65,7 +65,7 @@ struct AlarmStation
 
     TempAppDir& app;
     TempDatabases dbs;
-    MainFrameState frame;
+    MainFrameState frame{app.folder(), app.log()};
     std::unique_ptr<RealtimeIntake> intake;
     std::unique_ptr<AlarmEpisodes> episodes;
     QDateTime now{QDate(2024, 5, 17), QTime(8, 0), Qt::UTC};

@@ -32,7 +32,7 @@ CommFixture::CommFixture(Setup setup)
     engine->SetTimings(timings);
 
     if (setup == Setup::Frame) {
-        frame = std::make_unique<MainFrameState>();
+        frame = std::make_unique<MainFrameState>(app.folder(), app.log());
         status = &frame->Status();
         comms = &frame->Comms();
     } else {

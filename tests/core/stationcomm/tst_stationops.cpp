@@ -8,7 +8,6 @@
 
 #include "core/acquisition/CommDlg.h"
 #include "core/acquisition/channels/CommTcpSvrDlg.h"
-#include "core/common/AppDir.h"
 #include "core/shell/MainFrameState.h"
 
 #include <QPointer>
@@ -38,9 +37,9 @@ QString Rows(DbConnection& conn, const QString& table, const QString& column, co
     return out.join(u' ');
 }
 
-bool Open(DbConnection& conn, QStringView relative, DbKind kind)
+bool Open(const TempAppDir& app, DbConnection& conn, QStringView relative, DbKind kind)
 {
-    return conn.Open(DbConnectionSettings::SqliteFile(AppPath(relative)), u"test-check", kind);
+    return conn.Open(DbConnectionSettings::SqliteFile(app.filePath(relative)), u"test-check", kind);
 }
 
 // One change of a station record, and whether it restarts the channel.
@@ -148,7 +147,7 @@ void TestStationOps::initLoadsStationsWithChannelsClosed()
 {
     {
         DbConnection db;
-        QVERIFY(Open(db, u"Data/Access/ele.db", DbKind::Station));
+        QVERIFY(Open(f->app, db, u"Data/Access/ele.db", DbKind::Station));
         const QStringList& columns = CDbOperateEqu::EquColumns();
         const QString insert = u"INSERT INTO equ ("_s + columns.join(u", "_s) + u") VALUES (?"_s
             + u", ?"_s.repeated(columns.size() - 1) + u')';
@@ -195,7 +194,7 @@ void TestStationOps::addedByTheUserIsSavedAndStarted()
     QTRY_VERIFY_WITH_TIMEOUT(f->frame->Comms().GetCommDlg(2)->ServerChannel()->IsListening(), CommFixture::kWaitMs);
     QVERIFY(!f->frame->Comms().GetCommDlg(1)->ServerChannel()->IsListening());
     DbConnection db;
-    QVERIFY(Open(db, u"Data/Access/ele.db", DbKind::Station));
+    QVERIFY(Open(f->app, db, u"Data/Access/ele.db", DbKind::Station));
     QCOMPARE(Rows(db, u"equ"_s, u"FacIndex"_s, u"TimeOut"_s), u"2:1"_s);
     QCOMPARE(f->frame->Comms().GetCommDlg(2)->name, u"Added"_s);
 }
@@ -234,7 +233,7 @@ void TestStationOps::updateRestartsOnlyForCommunicationSettings()
     QVERIFY(f->frame->GetDeviceByIndex(1, stored));
     QCOMPARE(stored.FacName, changed.FacName);
     DbConnection db;
-    QVERIFY(Open(db, u"Data/Access/ele.db", DbKind::Station));
+    QVERIFY(Open(f->app, db, u"Data/Access/ele.db", DbKind::Station));
     QCOMPARE(Rows(db, u"equ"_s, u"FacIndex"_s, u"ReLoad"_s), u"1:"_s + QString::number(changed.ReLoad));
     if (c.restarts && changed.FacComm == kServer)
         QTRY_VERIFY_WITH_TIMEOUT(dlg->ServerChannel()->IsListening(), CommFixture::kWaitMs);
@@ -265,9 +264,9 @@ void TestStationOps::ThreeStationsWithRows()
     DbConnection data;
     QVERIFY2(f->frame->DataDb().Open(data, u"test-fill"), qPrintable(data.LastError()));
     DbConnection station;
-    QVERIFY(Open(station, u"Data/Access/ele.db", DbKind::Station));
+    QVERIFY(Open(f->app, station, u"Data/Access/ele.db", DbKind::Station));
     DbConnection water;
-    QVERIFY(Open(water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
+    QVERIFY(Open(f->app, water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
     for (int n = 1; n <= 3; ++n) {
         for (const QString& table : {u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s})
             QVERIFY2(data.Exec(u"INSERT INTO "_s + table
@@ -326,11 +325,11 @@ void TestStationOps::deleteMovesEveryRow()
     for (const QString& table : {u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s})
         QCOMPARE(Rows(data, table, u"idfac"_s, u"e1"_s), rows);
     DbConnection station;
-    QVERIFY(Open(station, u"Data/Access/ele.db", DbKind::Station));
+    QVERIFY(Open(f->app, station, u"Data/Access/ele.db", DbKind::Station));
     QCOMPARE(Rows(station, u"equ"_s, u"FacIndex"_s, u"NetRPort"_s).count(u':'), 2);
     QCOMPARE(Rows(station, u"elepro"_s, u"FacIndex"_s, u"AdjustValue"_s), rows);
     DbConnection water;
-    QVERIFY(Open(water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
+    QVERIFY(Open(f->app, water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
     QCOMPARE(Rows(water, u"addw"_s, u"FacIndex"_s, u"AddVal"_s), rows);
 }
 
@@ -339,7 +338,7 @@ void TestStationOps::deleteRefusedByStationDbChangesNothing()
     ThreeStationsWithRows();
     {
         DbConnection station;
-        QVERIFY(Open(station, u"Data/Access/ele.db", DbKind::Station));
+        QVERIFY(Open(f->app, station, u"Data/Access/ele.db", DbKind::Station));
         QVERIFY(station.Exec(u"CREATE TRIGGER keep BEFORE DELETE ON equ BEGIN SELECT RAISE(ABORT, 'refused'); END"_s));
     }
     CCommDlg* second = f->frame->Comms().GetCommDlg(2);
@@ -354,7 +353,7 @@ void TestStationOps::deleteRefusedByStationDbChangesNothing()
     QVERIFY(f->frame->DataDb().Open(data, u"test-check"));
     QCOMPARE(Rows(data, u"dHistory"_s, u"idfac"_s, u"e1"_s), u"1:10 2:20 3:30"_s);
     DbConnection water;
-    QVERIFY(Open(water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
+    QVERIFY(Open(f->app, water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
     QCOMPARE(Rows(water, u"addw"_s, u"FacIndex"_s, u"AddVal"_s), u"1:10 2:20 3:30"_s);
 }
 
@@ -372,10 +371,10 @@ void TestStationOps::deleteWithoutDataDbChangesNothing()
     QCOMPARE(f->frame->GetStationCount(), 3);
     QCOMPARE(f->frame->Comms().CommDlgs().size(), size_t(3));
     DbConnection station;
-    QVERIFY(Open(station, u"Data/Access/ele.db", DbKind::Station));
+    QVERIFY(Open(f->app, station, u"Data/Access/ele.db", DbKind::Station));
     QCOMPARE(Rows(station, u"elepro"_s, u"FacIndex"_s, u"AdjustValue"_s), u"1:10 2:20 3:30"_s);
     DbConnection water;
-    QVERIFY(Open(water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
+    QVERIFY(Open(f->app, water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
     QCOMPARE(Rows(water, u"addw"_s, u"FacIndex"_s, u"AddVal"_s), u"1:10 2:20 3:30"_s);
 }
 
@@ -411,7 +410,7 @@ void TestStationOps::deleteReportsRowsThatCouldNotMove()
         ThreeStationsWithRows();
         // A reader in the middle of a read on a file with a rollback journal:
         // the writer may change pages but not commit them.
-        QVERIFY(Open(reader, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
+        QVERIFY(Open(f->app, reader, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
         QVERIFY(reader.Exec(u"PRAGMA journal_mode=DELETE"_s));
         QVERIFY(reader.Begin());
         QVERIFY(reader.Prepare(readerQuery, u"SELECT FacIndex FROM addw"_s) && reader.Run(readerQuery));
@@ -439,7 +438,7 @@ void TestStationOps::deleteReportsRowsThatCouldNotMove()
     QVERIFY(f->frame->DataDb().Open(data, u"test-check"));
     QCOMPARE(Rows(data, u"dHistory"_s, u"idfac"_s, u"e1"_s), dataRows);
     DbConnection water;
-    QVERIFY(Open(water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
+    QVERIFY(Open(f->app, water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
     QCOMPARE(Rows(water, u"addw"_s, u"FacIndex"_s, u"AddVal"_s), waterRows);
 }
 

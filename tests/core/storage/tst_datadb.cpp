@@ -556,7 +556,7 @@ void TestDataDb::keptConnectionsAreTakenOverOnce()
     TempAppDir app;
     QVERIFY(app.isValid());
     QString errors;
-    QVERIFY2(PrepareProgramFolder(&errors, true), qPrintable(errors));
+    QVERIFY2(PrepareProgramFolder(app.folder(), &errors, true), qPrintable(errors));
     // A connection keeps its name when another object takes it over.
     const auto kept = [] {
         QStringList names;
@@ -650,14 +650,14 @@ void TestDataDb::missingDataDbReachesTheStartupTest()
     // A folder without its configuration has never been used: it gets every database.
     QVERIFY(QFile::remove(app.folder().ConfigIni()));
     QString errors;
-    QVERIFY2(PrepareProgramFolder(&errors), qPrintable(errors));
+    QVERIFY2(PrepareProgramFolder(app.folder(), &errors), qPrintable(errors));
     const QString dat = app.filePath(u"Data/Access/dat.db");
     QVERIFY(QFile::exists(dat));
 
     // Gone after the first start: the next start leaves it missing ...
     QVERIFY(QFile::remove(dat));
     QVERIFY(QFile::remove(app.filePath(u"Tools/zfl/zfl.db")));
-    QVERIFY2(PrepareProgramFolder(&errors), qPrintable(errors));
+    QVERIFY2(PrepareProgramFolder(app.folder(), &errors), qPrintable(errors));
     QVERIFY(!QFile::exists(dat));
     QVERIFY(QFile::exists(app.filePath(u"Tools/zfl/zfl.db"))); // the other databases come back empty
 
@@ -675,7 +675,7 @@ void TestDataDb::filesAreTheOwnersOnly()
     QVERIFY(app.isValid());
     QVERIFY(QFile::remove(app.folder().ConfigIni()));
     QString errors;
-    QVERIFY2(PrepareProgramFolder(&errors), qPrintable(errors));
+    QVERIFY2(PrepareProgramFolder(app.folder(), &errors), qPrintable(errors));
 
     const auto mode = [](const QString& path) {
         return QFileInfo(path).permissions()

@@ -66,7 +66,7 @@ void TestMainFrameState::cleanup()
 
 void TestMainFrameState::servicesAreWired()
 {
-    MainFrameState frame;
+    MainFrameState frame(m_app->folder(), m_app->log());
     QSignalSpy texts(&frame, &MainFrameState::statusTextChanged);
     QSignalSpy marks(&frame, &MainFrameState::commStateChanged);
     CStationRecord current;
@@ -115,7 +115,7 @@ void FillStationDatabase(const ProgramFolder& folder)
 void TestMainFrameState::startUpLoadsStationsAndCatalogue()
 {
     FillStationDatabase(m_app->folder());
-    MainFrameState frame;
+    MainFrameState frame(m_app->folder(), m_app->log());
     QVERIFY(frame.Registry().ConnectDB());
     QVERIFY(frame.Registry().LoadStations());
     frame.Registry().Catalogue().InitEleInfo(m_app->folder());
@@ -150,7 +150,7 @@ void TestMainFrameState::startUpLoadsStationsAndCatalogue()
 
 void TestMainFrameState::commObjectsByNumber()
 {
-    MainFrameState frame;
+    MainFrameState frame(m_app->folder(), m_app->log());
     QVERIFY(!frame.Comms().GetCommDlg(0));
     QVERIFY(!frame.Comms().GetCommDlg(1));
     // Only the addresses matter here: the frame never touches the objects.
@@ -166,7 +166,7 @@ void TestMainFrameState::commObjectsByNumber()
 
 void TestMainFrameState::statusTextOnlyForTheCurrentStation()
 {
-    MainFrameState frame;
+    MainFrameState frame(m_app->folder(), m_app->log());
     QSignalSpy spy(&frame, &MainFrameState::statusTextChanged);
     CStationRecord current;
     current.FacIndex = 2;
@@ -183,7 +183,7 @@ void TestMainFrameState::statusTextOnlyForTheCurrentStation()
 
 void TestMainFrameState::trayBalloonOnlyWhenSwitchedOn()
 {
-    MainFrameState frame;
+    MainFrameState frame(m_app->folder(), m_app->log());
     QSignalSpy spy(&frame, &MainFrameState::trayBalloonRequested);
     frame.Status().ShowTrayBalloon(u"off"_s);
     QCOMPARE(spy.count(), 0);
@@ -198,7 +198,7 @@ void TestMainFrameState::trayBalloonOnlyWhenSwitchedOn()
 void TestMainFrameState::scalingCacheFollowsChanges()
 {
     FillStationDatabase(m_app->folder());
-    MainFrameState frame;
+    MainFrameState frame(m_app->folder(), m_app->log());
     QVERIFY(frame.Registry().ConnectDB());
     QVERIFY(frame.Registry().LoadStations());
     frame.Registry().Catalogue().InitEleInfo(m_app->folder());
@@ -273,7 +273,7 @@ void TestMainFrameState::driversFollowScalingChanges()
     // A driver keeps each station's table between replies; every change the
     // registry's cache sees must reach the next decode.
     FillStationDatabase(m_app->folder());
-    MainFrameState frame;
+    MainFrameState frame(m_app->folder(), m_app->log());
     QVERIFY(frame.Registry().ConnectDB());
     QVERIFY(frame.Registry().LoadStations());
     frame.Registry().Catalogue().InitEleInfo(m_app->folder());
@@ -328,7 +328,7 @@ void TestMainFrameState::driversFollowScalingChanges()
 
 void TestMainFrameState::driversDecodeWithTheShippedCatalogue()
 {
-    MainFrameState frame;
+    MainFrameState frame(m_app->folder(), m_app->log());
     QVERIFY(frame.Registry().ConnectDB());
     frame.Registry().Catalogue().InitEleInfo(m_app->folder());
     CStationRecord station;
@@ -379,7 +379,7 @@ void TestMainFrameState::dataDbSettings()
     QFETCH(int, dbType);
     QFETCH(QString, server);
     QFETCH(bool, server_expected);
-    MainFrameState frame;
+    MainFrameState frame(m_app->folder(), m_app->log());
     frame.DataDb().Set(dbType, server, u"weather"_s, u"reader"_s, u"pw"_s);
     QCOMPARE(frame.DataDb().DbType(), dbType);
     const DbConnectionSettings s = frame.DataDb().Settings();
@@ -418,7 +418,7 @@ void TestMainFrameState::dbConfigWithProtectedPassword()
     QVERIFY(ini.SetDbPwd(u"s3cret'\""_s));
     QVERIFY(!ini.DbPwdStored().contains(u"s3cret"_s));
 
-    MainFrameState frame;
+    MainFrameState frame(m_app->folder(), m_app->log());
     frame.DataDb().Read();
     QCOMPARE(frame.DataDb().DbType(), 1);
     const DbConnectionSettings s = frame.DataDb().Settings();
@@ -431,7 +431,7 @@ void TestMainFrameState::serverTablesCreatedAtStart()
     TempDatabases dbs;
     CORVANE_FRESH_POSTGRES(dbs, server);
 
-    MainFrameState frame;
+    MainFrameState frame(m_app->folder(), m_app->log());
     frame.DataDb().Set(1, server.host + u':' + QString::number(server.port), server.database, server.user,
                       server.password);
     frame.DataDb().CreateTables();

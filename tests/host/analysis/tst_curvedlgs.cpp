@@ -141,11 +141,15 @@ private slots:
     void exportWritesTheSheet();
     void dataDialogComputesAndWritesBack();
     void menuOpensBothDialogs();
+
+private:
+    // No water additions database.
+    TempAppDir m_app{TempAppDir::Contents::Empty};
 };
 
 void TestDayWaveDlg::openingShowsTheCurrentMonth()
 {
-    CDlgDayWave dlg;
+    CDlgDayWave dlg(m_app.folder());
     dlg.OnInitDialog();
     const QDate today = QDate::currentDate();
     const int days = DaysInMonth(today.year(), today.month());
@@ -164,7 +168,7 @@ void TestDayWaveDlg::openingShowsTheCurrentMonth()
 
 void TestDayWaveDlg::renderedSheet()
 {
-    CDlgDayWave dlg;
+    CDlgDayWave dlg(m_app.folder());
     dlg.OnInitDialog();
     dlg.m_month = April();
     dlg.AfterGenerate();
@@ -221,7 +225,7 @@ void TestDayWaveDlg::tableTextKeepsOffTheLines()
 {
     QFETCH(int, language);
     Session::Set(Session::WithLanguage(language));
-    CDlgDayWave dlg;
+    CDlgDayWave dlg(m_app.folder());
     dlg.OnInitDialog();
     const DayWaveGeometry& g = dlg.m_sheet->Geometry();
     const QRect cell(0, 0, g.rows[1].Width(), g.rows[1].Height());
@@ -258,7 +262,7 @@ void TestDayWaveDlg::tableTextKeepsOffTheLines()
 
 void TestDayWaveDlg::editingValuesAndTitles()
 {
-    CDlgDayWave dlg;
+    CDlgDayWave dlg(m_app.folder());
     dlg.OnInitDialog();
     dlg.m_month = April();
     dlg.AfterGenerate();
@@ -303,7 +307,7 @@ void TestDayWaveDlg::editingValuesAndTitles()
 
 void TestDayWaveDlg::enterCommitsAndSetClosesTheEditor()
 {
-    CDlgDayWave dlg;
+    CDlgDayWave dlg(m_app.folder());
     dlg.OnInitDialog();
     dlg.m_month = April();
     dlg.AfterGenerate();
@@ -352,7 +356,7 @@ void TestDayWaveDlg::enterCommitsAndSetClosesTheEditor()
 
 void TestDayWaveDlg::singleDayAndCloseLimits()
 {
-    CDlgDayWave dlg;
+    CDlgDayWave dlg(m_app.folder());
     dlg.OnInitDialog();
     // One day of a 30-day month with a value.
     DayValues values(30, std::nullopt);
@@ -375,7 +379,7 @@ void TestDayWaveDlg::exportWritesTheSheet()
 {
     RecordingMessageBox boxes;
     QTemporaryDir dir;
-    CDlgDayWave dlg;
+    CDlgDayWave dlg(m_app.folder());
     dlg.OnInitDialog();
     dlg.m_month = April();
     dlg.AfterGenerate();
@@ -412,13 +416,12 @@ void TestDayWaveDlg::exportWritesTheSheet()
 
 void TestDayWaveDlg::dataDialogComputesAndWritesBack()
 {
-    TempAppDir app(TempAppDir::Contents::Empty);   // no water additions database
     RecordingMessageBox boxes;
     CurveData data;
     QVERIFY2(data.Fill(), qPrintable(data.error));
-    CDlgDayWave sheet;
+    CDlgDayWave sheet(m_app.folder());
     sheet.OnInitDialog();
-    CDlgDayWaveSel dlg;
+    CDlgDayWaveSel dlg(m_app.folder());
     dlg.SetTarget(&sheet);
     dlg.SetConnectionString(data.settings);
     dlg.StationList() = data.Stations();
@@ -460,7 +463,7 @@ void TestDayWaveDlg::menuOpensBothDialogs()
 {
     ShellFixture fixture;
     QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
-    CMainFrame frame;
+    CMainFrame frame(fixture.app().folder(), fixture.app().log());
     QStringList opened;
     for (const int id : {HostIds::kCmdWeatherChart, HostIds::kCmdDataWaveform}) {
         QAction* command = frame.Command(id);
@@ -496,6 +499,9 @@ private slots:
 
 private:
     static void Prepare(CWaveChartDlg& dlg, const CurveData& data, QList<CStationEqu> stations = {});
+
+    // No water additions database, for the month curve shown beside the chart.
+    TempAppDir m_app{TempAppDir::Contents::Empty};
 };
 
 void TestWaveChartDlg::Prepare(CWaveChartDlg& dlg, const CurveData& data, QList<CStationEqu> stations)
@@ -681,7 +687,7 @@ void TestWaveChartDlg::screenshots()
     chart.OnResetLimit();
     QVERIFY(SaveScreenshot(&chart, u"wavechart"_s + suffix));
 
-    CDlgDayWave sheet;
+    CDlgDayWave sheet(m_app.folder());
     sheet.OnInitDialog();
     DayWaveMonth month = April();
     if (language == 0)
@@ -720,7 +726,7 @@ void TestWaveChartDlg::screenshots()
     sheet.OnSet();
     QVERIFY(SaveScreenshot(&sheet, u"daywave_oneday"_s + suffix));
 
-    CDlgDayWaveSel sel;
+    CDlgDayWaveSel sel(m_app.folder());
     sel.SetConnectionString(data.settings);
     sel.StationList() = stations;
     sel.OnInitDialog();

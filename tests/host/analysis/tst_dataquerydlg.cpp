@@ -206,7 +206,7 @@ void TestDataQueryDlg::dataMenuOpensTheQuery()
     QVERIFY(fixture.isValid());
     QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
     Session::Set(Session::WithUserPerm(1));   // an ordinary user
-    CMainFrame frame;
+    CMainFrame frame(fixture.app().folder(), fixture.app().log());
     QAction* command = frame.Command(HostIds::kCmdDataQuery);
     QVERIFY(command && command->isEnabled());
     QStringList names;

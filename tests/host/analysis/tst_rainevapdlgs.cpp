@@ -126,7 +126,8 @@ private slots:
 
 void TestSpecialDlgs::selectorOpensTheSheetOfTheChannel()
 {
-    CDlgSpecial empty;
+    const TempAppDir app(TempAppDir::Contents::Empty);   // the sheets are looked at, not run
+    CDlgSpecial empty(app.folder());
     empty.OnInitDialog();
     QCOMPARE(empty.m_comboStation->count(), 0);
     QCOMPARE(empty.m_comboElement->count(), 0);
@@ -135,7 +136,7 @@ void TestSpecialDlgs::selectorOpensTheSheetOfTheChannel()
     empty.OnOK();
     QCOMPARE(opened, 0);
 
-    CDlgSpecial dlg;
+    CDlgSpecial dlg(app.folder());
     dlg.StationList() = {SpecialStation(3, u"Hill"_s, {3, 7}, {104, 110}, {u"Rain"_s, u"Pan"_s}),
                          SpecialStation(6, u"Lake"_s, {12}, {104}, {u"Gauge B"_s})};
     dlg.OnInitDialog();
@@ -232,7 +233,7 @@ void TestSpecialDlgs::evaporationSheetRunsOnAWorker()
 {
     Setup setup;
     QVERIFY(setup.Fill());
-    CDlgZhengFaTJ dlg;
+    CDlgZhengFaTJ dlg(setup.app.folder());
     setup.Prepare(dlg, 7);
     QCOMPARE(dlg.m_list->columnCount(), 5);
     dlg.RunStatistics();
@@ -265,7 +266,7 @@ void TestSpecialDlgs::evaporationRunOfARebuiltListIsDropped()
 {
     Setup setup;
     QVERIFY(setup.Fill());
-    CDlgZhengFaTJ dlg;
+    CDlgZhengFaTJ dlg(setup.app.folder());
     setup.Prepare(dlg, 7);
     dlg.RunStatistics();
     dlg.SetMonthly(true);   // the list is rebuilt while the run is active
@@ -285,7 +286,7 @@ void TestSpecialDlgs::evaporationRefusesAStartAfterTheEnd()
 {
     Setup setup;
     QVERIFY(setup.Fill());
-    CDlgZhengFaTJ dlg;
+    CDlgZhengFaTJ dlg(setup.app.folder());
     setup.Prepare(dlg, 7);
     dlg.m_dateStart->setDate(QDate(2023, 1, 20));
     dlg.m_dateEnd->setDate(QDate(2023, 1, 10));
@@ -307,7 +308,7 @@ void TestSpecialDlgs::waterAdditionsDialog()
     RecordingMessageBox boxes;
     const QDateTime t(QDate(2015, 7, 1), QTime(8, 0));
     {
-        CEvapDlg dlg;
+        CEvapDlg dlg(app.folder());
         dlg.SetStation(2, 3);
         dlg.OnInitDialog();
         QCOMPARE(dlg.m_list->topLevelItemCount(), 0);
@@ -320,7 +321,7 @@ void TestSpecialDlgs::waterAdditionsDialog()
     WaterAdditions water;
     QVERIFY(water.Open(app.folder(), u"test"));
     QVERIFY(water.Add(2, 4, t, 5.0));   // the same time on another channel
-    CEvapDlg dlg;
+    CEvapDlg dlg(app.folder());
     dlg.SetStation(2, 3);
     dlg.OnInitDialog();
     QCOMPARE(dlg.m_list->topLevelItemCount(), 1);
@@ -374,7 +375,7 @@ void TestSpecialDlgs::screenshots()
     Setup setup;
     QVERIFY(setup.Fill());
 
-    CDlgSpecial selector;
+    CDlgSpecial selector(setup.app.folder());
     selector.StationList() = {SpecialStation(2, language == 0 ? u"湖边站"_s : u"Lake"_s, {3, 7}, {104, 110},
                                       language == 0 ? QStringList{u"雨量"_s, u"蒸发"_s}
                                                     : QStringList{u"Rainfall"_s, u"Evaporation"_s})};
@@ -391,7 +392,7 @@ void TestSpecialDlgs::screenshots()
     rain.RunStatistics();
     QVERIFY(SaveScreenshot(rain.grab().toImage(), u"special_rainfall"_s + suffix));
 
-    CDlgZhengFaTJ evaporation;
+    CDlgZhengFaTJ evaporation(setup.app.folder());
     setup.Prepare(evaporation, 7);
     evaporation.m_dateEnd->setDate(QDate(2023, 1, 20));
     evaporation.show();
@@ -405,7 +406,7 @@ void TestSpecialDlgs::screenshots()
     evaporation.WaitForRun();
     QVERIFY(SaveScreenshot(evaporation.grab().toImage(), u"special_evaporation_monthly"_s + suffix));
 
-    CEvapDlg water;
+    CEvapDlg water(setup.app.folder());
     water.SetStation(2, 7);
     water.OnInitDialog();
     water.show();

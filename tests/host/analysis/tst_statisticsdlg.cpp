@@ -318,9 +318,8 @@ void TestRoseDlg::rowsAndRoseOfSpan()
         QVERIFY(DataTableWriter(conn).Insert(DataTableWriter::Table::Current, rows));
     }
     RecordingMessageBox boxes;
-    CRoseDlg dlg;
+    CRoseDlg dlg{ControlFactory(m_registry)};
     dlg.SetConnectionString(settings);
-    dlg.SetControlFactory(ControlFactory(m_registry));
     dlg.StationList() << Station(1);
     dlg.OnInitDialog();
     QVERIFY(dlg.Page()->IsInitialised());
@@ -362,9 +361,8 @@ void TestRoseDlg::stationWithoutWindShowsNoRecord()
 {
     TempDatabases dbs;
     RecordingMessageBox boxes;
-    CRoseDlg dlg;
+    CRoseDlg dlg{ControlFactory(m_registry)};
     dlg.SetConnectionString(dbs.SqliteFile());
-    dlg.SetControlFactory(ControlFactory(m_registry));
     CStationEqu station = Station(1);
     station.EleCodes[4] = 101;   // no speed channel any more
     dlg.StationList() << station;
@@ -388,9 +386,8 @@ void TestRoseDlg::screenshots()
     Fixture fx;
     QVERIFY2(fx.Fill(YearFixture::kYearRows), qPrintable(fx.error));
     RecordingMessageBox boxes;
-    CRoseDlg dlg;
+    CRoseDlg dlg{ControlFactory(m_registry)};
     dlg.SetConnectionString(fx.settings);
-    dlg.SetControlFactory(ControlFactory(m_registry));
     dlg.StationList() << Station(language);
     dlg.OnInitDialog();
     dlg.m_comboTable->setCurrentIndex(1);

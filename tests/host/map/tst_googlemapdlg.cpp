@@ -142,7 +142,7 @@ void TestGoogleMapDlg::showDeviceChecksAndStores()
     CommFixture f(CommFixture::Setup::Frame);
     QVERIFY(RegisterMap(f.app.folder()));
     QVERIFY(f.Add(MapStation(u"Hill"_s, u"39.904200,116.407400"_s, 0)));
-    CGoogleMapDlg dlg(*f.frame);
+    CGoogleMapDlg dlg(*f.frame, f.app.folder());
     QVERIFY(dlg.MapView());
     dlg.show();
     QCOMPARE(dlg.LatitudeEdit()->text(), u"39.9042"_s);
@@ -181,7 +181,7 @@ void TestGoogleMapDlg::stationWithoutKnownElementsGetsNoMarker()
     CommFixture f(CommFixture::Setup::Frame);
     QVERIFY(RegisterMap(f.app.folder()));
     QVERIFY(f.Add(NoElementStation(u"Bare"_s)));
-    CGoogleMapDlg dlg(*f.frame);
+    CGoogleMapDlg dlg(*f.frame, f.app.folder());
     dlg.show();
     dlg.OnRealtimeData(1, Values(21.5, 60));
     QCOMPARE(MarkerCount(dlg), 0);
@@ -205,7 +205,7 @@ void TestGoogleMapDlg::openingShowsEveryStation()
     QVERIFY(f.Add(MapStation(u"Hill"_s, u"39.9,116.4"_s, 0)));
     QVERIFY(f.Add(MapStation(u"Coast"_s, u"22.3,114.2"_s, 5)));
     QVERIFY(f.Add(NoElementStation(u"Bare"_s)));
-    CGoogleMapDlg dlg(*f.frame);
+    CGoogleMapDlg dlg(*f.frame, f.app.folder());
     dlg.show();
     // Every station with something to show, before any reading came in.
     QCOMPARE(MarkerCount(dlg), 2);
@@ -226,7 +226,7 @@ void TestGoogleMapDlg::modeIsStoredAndFollowed()
     QVERIFY(RegisterMap(f.app.folder()));
     QVERIFY(f.Add(MapStation(u"Hill"_s, u"39.9,116.4"_s, 0)));
     QVERIFY(f.Add(MapStation(u"Coast"_s, u"22.3,114.2"_s, 5)));
-    CGoogleMapDlg dlg(*f.frame);
+    CGoogleMapDlg dlg(*f.frame, f.app.folder());
     dlg.show();
     QCOMPARE(dlg.StationCombo()->count(), 2);
     QCOMPARE(dlg.ModeCombo()->count(), 2);
@@ -263,7 +263,7 @@ void TestGoogleMapDlg::realtimeValuesRebuildTheMarker()
     QVERIFY(f.Add(MapStation(u"Hill"_s, u"39.904200,116.407400"_s, 1)));
     CStationRecord unplaced = MapStation(u"Plain"_s, QString(), 0);
     QVERIFY(f.Add(unplaced));
-    CGoogleMapDlg dlg(*f.frame);
+    CGoogleMapDlg dlg(*f.frame, f.app.folder());
     dlg.OnRealtimeData(1, Values(21.5, 32767));
     Marker m = MarkerOf(dlg, 1);
     QCOMPARE(m.values, (QStringList{u"21.5"_s, LoadResString(kStrMapMissed)}));
@@ -292,7 +292,7 @@ void TestGoogleMapDlg::missingModuleIsReportedAndRegistered()
     QVERIFY(f.Add(MapStation(u"Hill"_s, u"39.9,116.4"_s, 0)));
     QVERIFY(!QFile::exists(ControlRegistryPath(f.app.folder())));
     {
-        CGoogleMapDlg dlg(*f.frame);
+        CGoogleMapDlg dlg(*f.frame, f.app.folder());
         QVERIFY(!dlg.MapView());
         QCOMPARE(f.boxes.count(), 1);
         QCOMPARE(f.boxes.last().text, LoadResString(kStrMapLoadError));
@@ -310,7 +310,7 @@ void TestGoogleMapDlg::missingModuleIsReportedAndRegistered()
     }
     // The failed start registered the module: the next window has its map.
     QVERIFY(QFile::exists(ControlRegistryPath(f.app.folder())));
-    CGoogleMapDlg again(*f.frame);
+    CGoogleMapDlg again(*f.frame, f.app.folder());
     QVERIFY(again.MapView());
     QVERIFY(again.MapMarkers());
 }
@@ -320,7 +320,7 @@ void TestGoogleMapDlg::menuCommandOpensTheMapFedByTheIntake()
     ShellFixture fixture;
     QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
     QVERIFY(RegisterMap(fixture.app().folder()));
-    CMainFrame frame;
+    CMainFrame frame(fixture.app().folder(), fixture.app().log());
     QVERIFY(!frame.MapWindow());
     QAction* command = frame.Command(kCmdOpenMap);
     QVERIFY(command && command->isEnabled());
@@ -360,7 +360,7 @@ void TestGoogleMapDlg::storedPositionSurvivesTheNextSheetSave()
     ShellFixture fixture;
     QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
     QVERIFY(RegisterMap(fixture.app().folder()));
-    CMainFrame frame;
+    CMainFrame frame(fixture.app().folder(), fixture.app().log());
     frame.resize(900, 600);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
@@ -419,7 +419,7 @@ void TestGoogleMapDlg::screenshots()
     QVERIFY(f.Add(MapStation(zh ? u"北京站"_s : u"Beijing"_s, u"39.904200,116.407400"_s, 0)));
     QVERIFY(f.Add(MapStation(zh ? u"武汉站"_s : u"Wuhan"_s, u"30.592800,114.305500"_s, 0)));
     QVERIFY(f.Add(MapStation(zh ? u"乌鲁木齐站"_s : u"Urumqi"_s, u"43.825600,87.616800"_s, 1)));
-    CGoogleMapDlg dlg(*f.frame);
+    CGoogleMapDlg dlg(*f.frame, f.app.folder());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     dlg.OnRealtimeData(1, Values(21.5, 48));

@@ -56,7 +56,7 @@ void TestIntakeFlow::recordReachesEveryPlace()
     QVERIFY2(engine == DbEngine::Sqlite || !data.database.isEmpty(), qPrintable(error));
 
     // Host mode with one client.
-    ShellFrameState shell(f.frame->Status(), f.frame->Registry(), f.frame->Comms(), f.frame->DataDb());
+    ShellFrameState shell(f.frame->Status(), f.frame->Registry(), f.frame->Comms(), f.frame->DataDb(), f.app.folder(), f.app.log());
     const quint16 relayPort = UnusedTcpPort();
     shell.SetWorkModeSettings(2, relayPort, u"127.0.0.1"_s);
     shell.OnStartServer();

@@ -135,7 +135,7 @@ void TestPopAlarm::closingAcknowledgesUntilBackWithin()
     alarms[0].upper = 30;
     hill.SetAlarmConfigs(alarms);
     f.Add(hill);
-    ShellFrameState shell(f.frame->Status(), f.frame->Registry(), f.frame->Comms(), f.frame->DataDb());
+    ShellFrameState shell(f.frame->Status(), f.frame->Registry(), f.frame->Comms(), f.frame->DataDb(), f.app.folder(), f.app.log());
     QWidget main;
     MonitorServices services(f.frame->Registry(), f.frame->Status(), f.frame->Comms(), f.frame->DataDb().Settings(),
                              shell, f.app.folder(), f.app.log(), &main);

@@ -14,7 +14,6 @@
 #include "host/shell/CorvaneApp.h"
 #include "ui/GuiMessageBox.h"
 #include "ui/UiTexts.h"
-#include "core/common/AppDir.h"
 #include "core/common/ResStrings.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellGlobals.h"
@@ -112,7 +111,7 @@ QString TestSetAlarmDlg::ResWarn(int FacIndex) const
 void TestSetAlarmDlg::savesTheSelectedChannel()
 {
     AddStations();
-    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound);
+    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound, f->app.folder());
     QCOMPARE(dlg.List()->count(), 1);
     QCOMPARE(dlg.List()->currentItem()->data(Qt::UserRole).toInt(), 1);
     QCOMPARE(MenuCommands(dlg.ChannelMenu()), QList<int>({65002}));
@@ -162,7 +161,7 @@ void TestSetAlarmDlg::savesTheSelectedChannel()
 void TestSetAlarmDlg::refusalsLeaveTheStation()
 {
     AddStations();
-    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound);
+    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound, f->app.folder());
     const QString before = ResWarn(1);
     struct Case { QString upper, lower, wav; unsigned message; };
     const QList<Case> cases = {{u"10"_s, u"10"_s, u"a.wav"_s, MonitorIds::kStrLimitsReversed},
@@ -189,7 +188,7 @@ void TestSetAlarmDlg::refusalsLeaveTheStation()
 void TestSetAlarmDlg::stationChangeReloads()
 {
     AddStations();
-    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound);
+    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound, f->app.folder());
     QCOMPARE(dlg.BoundStation(), 1);
     const QString first = ResWarn(1);
     // Lake becomes current while the window is open: its settings are shown and saved.
@@ -215,11 +214,11 @@ void TestSetAlarmDlg::stationChangeReloads()
 void TestSetAlarmDlg::auditionAndCancel()
 {
     AddStations();
-    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound);
+    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound, f->app.folder());
     dlg.show();
     Edit(dlg, CSetAlarmDlg::IDC_WAV)->setText(u"Tools/siren.wav"_s);
     static_cast<QPushButton*>(dlg.Control(CSetAlarmDlg::IDC_AUDITION))->click();
-    QCOMPARE(m_sound.played, QStringList({AppPath(u"Tools/siren.wav")}));
+    QCOMPARE(m_sound.played, QStringList({f->app.filePath(u"Tools/siren.wav")}));
     static_cast<QPushButton*>(dlg.Control(CSetAlarmDlg::IDC_STOP))->click();
     QCOMPARE(m_sound.stops, 1);
     static_cast<QPushButton*>(dlg.Control(CSetAlarmDlg::IDC_CANCEL))->click();
@@ -228,7 +227,7 @@ void TestSetAlarmDlg::auditionAndCancel()
 
     // A sound that cannot play is reported, and so is a machine without audio.
     f->boxes.clear();
-    m_sound.unplayable.append(AppPath(u"Tools/siren.wav"));
+    m_sound.unplayable.append(f->app.filePath(u"Tools/siren.wav"));
     static_cast<QPushButton*>(dlg.Control(CSetAlarmDlg::IDC_AUDITION))->click();
     QCOMPARE(f->boxes.count(), 1);
     QCOMPARE(f->boxes.last().text, LoadResString(MonitorIds::kStrCannotPlaySound).replace(u"%s"_s, u"Tools/siren.wav"_s));
@@ -249,7 +248,7 @@ void TestSetAlarmDlg::newChannelLoadsOnClickAndEditsEnableSave()
     gauge.SetChannelElements(codes);
     f->Add(gauge);
     f->MakeCurrent(1);
-    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound);
+    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound, f->app.folder());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QVERIFY2(dlg.windowTitle().endsWith(u" - Gauge"_s), qPrintable(dlg.windowTitle()));
@@ -295,7 +294,7 @@ void TestSetAlarmDlg::newChannelLoadsOnClickAndEditsEnableSave()
 void TestSetAlarmDlg::keyboardSelectionLoadsTheRow()
 {
     AddStations();
-    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound);
+    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound, f->app.folder());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QCOMPARE(dlg.windowTitle(), UiTexts::DialogText(338, 0) + u" - Hill"_s);
@@ -325,7 +324,7 @@ void TestSetAlarmDlg::frameOpensItAndTheTreeMovesIt()
     ShellFixture fixture;
     QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
     Session::Set(Session::WithUserPerm(0));
-    CMainFrame frame;
+    CMainFrame frame(fixture.app().folder(), fixture.app().log());
     frame.resize(1000, 640);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
@@ -363,7 +362,7 @@ void TestSetAlarmDlg::screenshots()
     CCorvaneApp::ApplyLanguage(language);
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
     AddStations();
-    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound);
+    CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound, f->app.folder());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     for (QLabel* label : dlg.findChildren<QLabel*>()) {

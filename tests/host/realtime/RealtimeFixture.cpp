@@ -24,7 +24,8 @@ RealtimeFixture::RealtimeFixture(int workMode, int language)
     f.frame->Registry().Catalogue().InitEleInfo(f.app.folder());
     intake = std::make_unique<RealtimeIntake>(f.frame->Registry(), f.frame->Status(), f.app.folder(), f.app.log());
     f.frame->Comms().SetRecordIntake(intake.get());
-    view = std::make_unique<CCurDataFormView>(*f.frame, f.frame->Status(), f.frame->Comms(), intake.get(), workMode);
+    view = std::make_unique<CCurDataFormView>(*f.frame, f.frame->Status(), f.frame->Comms(), intake.get(), workMode,
+                                              Controls());
     view->SetRequestSender([this](int FacIndex) {
         requests.append(FacIndex);
         return true;

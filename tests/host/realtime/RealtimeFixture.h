@@ -20,6 +20,8 @@ public:
     ~RealtimeFixture();
 
     bool isValid() const { return m_valid; }
+    // The controls of the folder's class registry, as the page makes them.
+    ControlFactory Controls() const { return ControlFactory(ControlRegistryPath(f.app.folder())); }
 
     // Channel elements of the fixture stations, channel 1 first.
     static QList<int> WeatherCodes();    // 16 channels: meters, read-outs, a wind pair

@@ -57,7 +57,7 @@ void TestControlWrappers::typedCallsReachTheControls()
     RealtimeFixture fx;
     QVERIFY(fx.isValid());
     CGrelmot chart;
-    QVERIFY(chart.Create());
+    QVERIFY(chart.Create(fx.Controls()));
     QVERIFY(chart.SetTitle(u"Air temperature"_s));
     QVERIFY(chart.SetLowerBound(-20));
     QVariant value;
@@ -81,7 +81,7 @@ void TestControlWrappers::typedCallsReachTheControls()
     CDunmarl wind;
     CVantrelctrl rose;
     for (CControlWrapper* w : std::initializer_list<CControlWrapper*>{&readOut, &scale, &wind, &rose})
-        QVERIFY2(w->Create(), qPrintable(w->ClassId()));
+        QVERIFY2(w->Create(fx.Controls()), qPrintable(w->ClassId()));
     QVERIFY(readOut.SetTile(u"Rainfall"_s) && readOut.SetPrecision(1) && readOut.SetValue(12.5, QString()));
     QVERIFY(scale.SetRange(0, 50) && scale.SetColorType(6) && scale.SetValue(12.5, QString()));
     QVERIFY(wind.SetTile(u"Speed"_s, u"Direction"_s) && wind.SetPrecision(1, 0) && wind.SetDirValue(225, QString()));
@@ -93,7 +93,7 @@ void TestControlWrappers::failuresAreReported()
     RealtimeFixture fx;
     QVERIFY(fx.isValid());
     CFerrow readOut;
-    QVERIFY(readOut.Create());
+    QVERIFY(readOut.Create(fx.Controls()));
     QVERIFY(!readOut.Method(99));                                 // no such member
     QVERIFY(!readOut.SetPrecision(300));                          // not a byte
     QVERIFY(!readOut.Method(7, {u"twelve"_s, QString()}));        // not a number

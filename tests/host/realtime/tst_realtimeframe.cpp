@@ -48,7 +48,7 @@ void TestRealtimeFrame::deleteAsksAboutTheData()
     QVERIFY(fixture.isValid());
     QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
     fixture.boxes().setAnswer(answer);
-    CMainFrame frame;
+    CMainFrame frame(fixture.app().folder(), fixture.app().log());
     frame.resize(1000, 640);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));

@@ -374,7 +374,7 @@ void TestRealtimeView::timersAfterDelete()
     // Without the station tree nothing is armed.
     fx.view->ArmRealtimeTimers();
     QVERIFY(fx.view->RunningTimers().isEmpty());
-    CDevTreeView tree(fx.f.frame->Registry(), fx.f.frame->Status());
+    CDevTreeView tree(fx.f.frame->Registry(), fx.f.frame->Status(), TreeColors::DefaultPath(fx.f.app.folder()));
     fx.view->SetStationTree(&tree);
     fx.view->ArmRealtimeTimers();
     QCOMPARE(fx.view->RunningTimers(), (QList<int>{1, 2}));

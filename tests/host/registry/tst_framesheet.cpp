@@ -78,7 +78,7 @@ void TestFrameSheet::addChangeDeleteTcpStation()
     const quint16 port = m_sim->ListenTcp(0, {unit});
     QVERIFY(port != 0);
     QVERIFY(m_fixture->WriteStations({}));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     frame.resize(900, 600);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
@@ -139,7 +139,7 @@ void TestFrameSheet::ordinaryUserOpensNothing()
 {
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
     Session::Set(Session::WithUserPerm(1));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     frame.OnResizeTabView();
@@ -173,7 +173,7 @@ void TestFrameSheet::settingDialogSurvivesTheNextSheetSave()
 {
     QFETCH(int, comm);
     QVERIFY(m_fixture->WriteStations({{u"Field"_s, 1, u"Plain"_s, 2, comm, 40001}}));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     frame.resize(900, 600);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
@@ -224,7 +224,7 @@ void TestFrameSheet::addressWriteSurvivesTheNextSheetSave()
     const quint16 port = m_sim->ListenTcp(0, {unit});
     QVERIFY(port != 0);
     QVERIFY(m_fixture->WriteStations({{u"Hand"_s, 1, u"Plain"_s, 3, 2, port, 5}}));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     frame.resize(900, 600);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
@@ -265,7 +265,7 @@ void TestFrameSheet::addressWriteSurvivesTheNextSheetSave()
 void TestFrameSheet::deleteAsksForTheStationFirst()
 {
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     frame.OnResizeTabView();

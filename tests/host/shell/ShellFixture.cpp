@@ -1,7 +1,6 @@
 #include "ShellFixture.h"
 
 #include "channels/UnusedTcpPort.h"
-#include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
 #include "core/registry/StationRecord.h"
 #include "core/registry/OperateEqu.h"
@@ -63,7 +62,7 @@ bool ShellFixture::WriteStations(const QList<FixtureStation>& stations)
 QStringList ShellFixture::UserRows() const
 {
     QStringList rows;
-    for (const QStringList& row : ReadUserRows())
+    for (const QStringList& row : ReadUserRows(m_app.folder()))
         rows << row.join(u'|');
     return rows;
 }

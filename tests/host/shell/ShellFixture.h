@@ -42,7 +42,7 @@ public:
     // Four stations in two groups: ord 2, 1, 2, 1 ("Hills", "Coast").
     static QList<FixtureStation> Stations();
     bool WriteStations(const QList<FixtureStation>& stations);
-    bool WriteUsers(const QList<UserRow>& users) { return WriteUserRows(users); }
+    bool WriteUsers(const QList<UserRow>& users) { return WriteUserRows(m_app.folder(), users); }
     // The rows of LogUser as text (UserName|UserPwd|UserPerm|CheckPwd|CheckAuto).
     QStringList UserRows() const;
 

@@ -69,7 +69,7 @@ void TestBackupDialogs::backupRestoreDelete()
     QVERIFY(app.isValid());
     RecordingMessageBox boxes(IDYES);
     int reloads = 0;
-    CDataBkpDlg dialog(Sources(app.folder()), [&] { ++reloads; });
+    CDataBkpDlg dialog(app.folder(), Sources(app.folder()), [&] { ++reloads; });
     QCOMPARE(dialog.m_list->topLevelItemCount(), 0);
     QVERIFY(!dialog.m_btnRestore->isEnabled());
     QVERIFY(!dialog.m_btnDelete->isEnabled());
@@ -111,7 +111,7 @@ void TestBackupDialogs::overwriteHoldsTheDataFile()
     QVERIFY(app.isValid());
     RecordingMessageBox boxes(IDYES);
     const DatabaseBackup::Sources sources = Sources(app.folder());
-    CDataBkpDlg dialog(sources, [] {});
+    CDataBkpDlg dialog(app.folder(), sources, [] {});
     QVERIFY(dialog.Backup(u"b1"_s));
     dialog.m_list->setCurrentItem(dialog.m_list->topLevelItem(0));
     DbConnection acquisition;
@@ -139,7 +139,7 @@ void TestBackupDialogs::ordinaryUserIsRefused()
 {
     TempAppDir app;
     RecordingMessageBox boxes;
-    CDataBkpDlg dialog(Sources(app.folder()), {});
+    CDataBkpDlg dialog(app.folder(), Sources(app.folder()), {});
     Session::Set(Session::WithUserPerm(1));
     QVERIFY(!dialog.Backup(u"b1"_s));
     QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrNeedSuperuser));
@@ -161,7 +161,7 @@ void TestBackupDialogs::screenshots()
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
     TempAppDir app;
     RecordingMessageBox boxes;
-    CDataBkpDlg dialog(Sources(app.folder()), {});
+    CDataBkpDlg dialog(app.folder(), Sources(app.folder()), {});
     QVERIFY(dialog.Backup(u"20141231_235959"_s));
     QVERIFY(dialog.Backup(u"before_update"_s));
     dialog.show();

@@ -79,7 +79,7 @@ void TestCommState::tcpClientStationComesOnline()
     QVERIFY(port != 0);
     QVERIFY(m_fixture->WriteStations({{u"Field"_s, 1, u"Plain"_s, 2, 2, port, 7},
                                       {u"Other"_s, 1, u"Plain"_s, 2, 1}}));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     Start(frame);
     const QModelIndex station = TreeIndex(frame.Tree(), {0, 0});
     QCOMPARE(StateLine(frame, 0, 0), u"Communication state: Disconnected"_s);
@@ -105,7 +105,7 @@ void TestCommState::tcpServerStationComesOnline()
 {
     const QList<FixtureStation> stations = ShellFixture::Stations();
     QVERIFY(m_fixture->WriteStations(stations));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     Start(frame);
     // The first station, current after the start, listens as a TCP server.
     QCOMPARE(StateLine(frame, 0, 0), u"Communication state: Waiting for connection"_s);

@@ -5,7 +5,6 @@
 #include "sim/StationSimulator.h"
 #include "core/common/Session.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/OperateEqu.h"
@@ -112,7 +111,7 @@ void TestCorvaneApp::init()
     Session::Set({.language = 1, .userPerm = 0});
     m_fixture = new ShellFixture;
     QVERIFY(m_fixture->isValid());
-    ProgramConfig().SetLanguageType(1);
+    ProgramConfig(m_fixture->app().folder()).SetLanguageType(1);
 }
 
 void TestCorvaneApp::cleanup()
@@ -126,9 +125,9 @@ bool TestCorvaneApp::AutoLogin()
 {
     // The data file a first start makes, so that the start-up test finds it.
     DbConnection data;
-    if (!data.Open(DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db")), u"fixture", DbKind::Data))
+    if (!data.Open(DbConnectionSettings::SqliteFile(m_fixture->app().filePath(u"Data/Access/dat.db")), u"fixture", DbKind::Data))
         return false;
-    ProgramConfig().SetLoginUser(u"admin"_s);
+    ProgramConfig(m_fixture->app().folder()).SetLoginUser(u"admin"_s);
     return m_fixture->WriteUsers({{u"admin"_s, HashPassword(u"secret"_s), 0, 1, 1, QVariant()}});
 }
 
@@ -149,7 +148,7 @@ void TestCorvaneApp::automaticLoginBuildsNoDialog()
         }
     } filter;
     qApp->installEventFilter(&filter);
-    CCorvaneApp app;
+    CCorvaneApp app(m_fixture->app().folder());
     const bool started = app.InitInstance();
     qApp->removeEventFilter(&filter);
     QVERIFY(started);
@@ -163,7 +162,7 @@ void TestCorvaneApp::automaticLoginBuildsNoDialog()
 void TestCorvaneApp::closeCommandEndsWithAPopupShowing()
 {
     QVERIFY(AutoLogin());
-    CCorvaneApp app;
+    CCorvaneApp app(m_fixture->app().folder());
     QVERIFY(app.InitInstance());
     RecordingMessageBox answers(IDOK);
     // An alarm notice keeps itself open: its close box only hides it.
@@ -181,7 +180,7 @@ void TestCorvaneApp::closeCommandEndsWithAPopupShowing()
 void TestCorvaneApp::signalEndsWithAModalDialogAndAPopup()
 {
     QVERIFY(AutoLogin());
-    CCorvaneApp app;
+    CCorvaneApp app(m_fixture->app().folder());
     QVERIFY(app.InitInstance());
     CDlgPopAlarmNew popup(app.MainFrame());
     popup.show();
@@ -202,8 +201,8 @@ void TestCorvaneApp::signalEndsWithAModalDialogAndAPopup()
 void TestCorvaneApp::signalAtTheLoginWithABoxOnTop()
 {
     QVERIFY(m_fixture->WriteUsers({{u"admin"_s, HashPassword(u"secret"_s), 0, 0, 0, QVariant()}}));
-    ProgramConfig().SetLoginUser(u"admin"_s);
-    CCorvaneApp app;
+    ProgramConfig(m_fixture->app().folder()).SetLoginUser(u"admin"_s);
+    CCorvaneApp app(m_fixture->app().folder());
     bool boxSeen = false;
     bool stillThere = false;
     QTimer operatorHand;
@@ -253,7 +252,7 @@ void TestCorvaneApp::damagedDatabaseIsNamedAndKept_data()
 void TestCorvaneApp::damagedDatabaseIsNamedAndKept()
 {
     QFETCH(QString, file);
-    const QString path = AppPath(file);
+    const QString path = m_fixture->app().filePath(file);
     const QByteArray junk = Junk();
     {
         QFile damaged(path);
@@ -261,12 +260,12 @@ void TestCorvaneApp::damagedDatabaseIsNamedAndKept()
         QCOMPARE(damaged.write(junk), junk.size());
     }
     QVERIFY(IsUnreadableDatabase(path));
-    QVERIFY(!IsUnreadableDatabase(AppPath(u"Data/Access/ele.db")));
+    QVERIFY(!IsUnreadableDatabase(m_fixture->app().filePath(u"Data/Access/ele.db")));
 
     // No: the program ends and the file stays exactly as it was.
     RecordingMessageBox& boxes = m_fixture->boxes();
     boxes.setAnswer(IDNO);
-    QVERIFY(!CCorvaneApp::PrepareFolder());
+    QVERIFY(!CCorvaneApp::PrepareFolder(m_fixture->app().folder()));
     ReleaseProgramDatabases();
     QCOMPARE(boxes.count(), 1);
     const QString text = boxes.last().text;
@@ -282,7 +281,7 @@ void TestCorvaneApp::damagedDatabaseIsNamedAndKept()
 
     // Yes: the file is kept aside, whole, and the program starts on a new one.
     boxes.setAnswer(IDYES);
-    QVERIFY(CCorvaneApp::PrepareFolder());
+    QVERIFY(CCorvaneApp::PrepareFolder(m_fixture->app().folder()));
     ReleaseProgramDatabases();
     QCOMPARE(boxes.count(), 2);
     const QStringList aside = folder.entryList({pattern}, QDir::Files);
@@ -338,7 +337,7 @@ void TestCorvaneApp::programWithAPopupEndsOnSignalAndStartsAfresh()
         QVERIFY(list.OpenDb(StationRegistry::StationDbSettings(m_fixture->app().folder())));
         QVERIFY(list.Add(record, true));
     }
-    const DbConnectionSettings data = DbConnectionSettings::SqliteFile(AppPath(u"Data/Access/dat.db"));
+    const DbConnectionSettings data = DbConnectionSettings::SqliteFile(m_fixture->app().filePath(u"Data/Access/dat.db"));
     QSignalSpy requests(&sim, &StationSimulator::requestReceived);
     QTemporaryDir runtime;
 

@@ -140,7 +140,7 @@ void TestDlgStart::oldDataFileIsRewrittenWithItsProgressShown()
                           "strftime('%Y-%m-%d %H:%M:%S', '2024-03-01', '+' || i || ' minutes'), i FROM n"_s));
         DbConnection::Keep(std::move(raw));
     }
-    CDlgStart splash;
+    CDlgStart splash(m_fixture->app().folder(), m_fixture->app().log());
     splash.exec();
     QCOMPARE(splash.ProgressText(), u"Rewriting the data file in station and time order:\n%1 of %1 rows"_s.arg(
                                         QLocale().toString(1500)));

@@ -31,27 +31,27 @@ void TestFrameMenu::accessChoice()
 {
     ShellFixture fixture;
     QVERIFY(fixture.isValid());
-    ProgramConfig().SetDbMenuID(kCmdSqlServer);
-    ProgramConfig().SetDbType(1);
-    ProgramConfig().SetDbServer(u"127.0.0.1:1"_s);   // nothing listens: the frame stays up
+    ProgramConfig(fixture.app().folder()).SetDbMenuID(kCmdSqlServer);
+    ProgramConfig(fixture.app().folder()).SetDbType(1);
+    ProgramConfig(fixture.app().folder()).SetDbServer(u"127.0.0.1:1"_s);   // nothing listens: the frame stays up
     {
-        CMainFrame frame;
+        CMainFrame frame(fixture.app().folder(), fixture.app().log());
         fixture.boxes().clear();
         fixture.boxes().setAnswer(IDNO);
         frame.Command(kCmdAccess)->trigger();
         QCOMPARE(fixture.boxes().last().text, LoadResString(kStrChangeDb));
-        QCOMPARE(ProgramConfig().DbMenuID(), kCmdSqlServer);
+        QCOMPARE(ProgramConfig(fixture.app().folder()).DbMenuID(), kCmdSqlServer);
         fixture.boxes().setAnswer(IDYES);
         frame.Command(kCmdAccess)->trigger();
-        QCOMPARE(ProgramConfig().DbMenuID(), kCmdAccess);
-        QCOMPARE(ProgramConfig().DbType(), 0);
+        QCOMPARE(ProgramConfig(fixture.app().folder()).DbMenuID(), kCmdAccess);
+        QCOMPARE(ProgramConfig(fixture.app().folder()).DbType(), 0);
         QCOMPARE(fixture.boxes().last().text, LoadResString(kStrAfterRestart));
         // The marks show the running program's database until the next start.
         QVERIFY(frame.Command(kCmdSqlServer)->isChecked());
         QVERIFY(!frame.Command(kCmdAccess)->isChecked());
     }
     // Chosen already: nothing asked, nothing written.
-    CMainFrame frame;
+    CMainFrame frame(fixture.app().folder(), fixture.app().log());
     fixture.boxes().clear();
     frame.Command(kCmdAccess)->trigger();
     QCOMPARE(fixture.boxes().count(), 0);
@@ -63,21 +63,21 @@ void TestFrameMenu::configurationCommandsNeedTheSuperuser()
     ShellFixture fixture;
     QVERIFY(fixture.isValid());
     {
-        CMainFrame frame;
+        CMainFrame frame(fixture.app().folder(), fixture.app().log());
         for (const int id : {kCmdAccess, kCmdDataBackup, kCmdAutoRun, kCmdWebServer})
             QVERIFY2(frame.Command(id)->isEnabled(), qPrintable(QString::number(id)));
     }
     Session::Set(Session::WithUserPerm(1));
-    CMainFrame frame;
+    CMainFrame frame(fixture.app().folder(), fixture.app().log());
     QVERIFY(!frame.Command(kCmdAccess)->isEnabled());
     QVERIFY(!frame.Command(kCmdDataBackup)->isEnabled());
     QVERIFY(frame.Command(kCmdWebServer)->isEnabled());
     // The handler checks again.
     fixture.boxes().clear();
-    const int dbType = ProgramConfig().DbType();
+    const int dbType = ProgramConfig(fixture.app().folder()).DbType();
     frame.OnCommand(kCmdAccess);
     QCOMPARE(fixture.boxes().last().text, LoadResString(kStrNeedSuperuser));
-    QCOMPARE(ProgramConfig().DbType(), dbType);
+    QCOMPARE(ProgramConfig(fixture.app().folder()).DbType(), dbType);
     frame.OnCommand(kCmdDataBackup);
     QCOMPARE(fixture.boxes().count(), 2);
 }

@@ -49,7 +49,7 @@ void TestFrameWiring::cleanup()
 
 void TestFrameWiring::pageStationChangeIsCarriedOut()
 {
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     MainFrameState& state = frame.State();
     QCOMPARE(state.GetStationCount(), 4);
     CStationRecord record;
@@ -72,7 +72,7 @@ void TestFrameWiring::pageStationChangeIsCarriedOut()
 void TestFrameWiring::parameterTabShowsTheCurrentStation()
 {
     // The start as the program takes it; the parameter tab is behind the Real-time page.
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     frame.show();
     frame.OnResizeTabView();
     frame.OnStationChanged(frame.State().Status().CurStation(), STATION_MODIFY);

@@ -3,7 +3,6 @@
 #include "core/common/Session.h"
 
 #include "ui/Office2003Button.h"
-#include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "host/shell/LoginDlg.h"
@@ -66,7 +65,7 @@ void TestLoginDlg::cleanup()
 void TestLoginDlg::wrongPasswordKeepsTheDialog()
 {
     QVERIFY(m_fixture->WriteUsers({{u"admin"_s, HashPassword(u"right"_s), 0, 0, 0, QVariant()}}));
-    CLoginDlg dlg;
+    CLoginDlg dlg(m_fixture->app().folder());
     dlg.show();
     QCOMPARE(dlg.m_comboUser->currentText(), u"admin"_s);
     QVERIFY(dlg.m_editPwd->text().isEmpty());
@@ -93,8 +92,8 @@ void TestLoginDlg::rememberedPassword()
         {u"keeper"_s, HashPassword(u"long secret"_s), 1, 1, 0, QVariant()},
         {u"forgetter"_s, u"pw"_s, 1, 0, 0, QVariant()},
     }));
-    ProgramConfig().SetLoginUser(u"keeper"_s);
-    CLoginDlg dlg;
+    ProgramConfig(m_fixture->app().folder()).SetLoginUser(u"keeper"_s);
+    CLoginDlg dlg(m_fixture->app().folder());
     dlg.show();
     QCOMPARE(dlg.m_comboUser->currentText(), u"keeper"_s);
     QVERIFY(dlg.PlaceholderShown());
@@ -129,8 +128,8 @@ void TestLoginDlg::rememberedPassword()
 void TestLoginDlg::clearTextPasswordBecomesHash()
 {
     QVERIFY(m_fixture->WriteUsers({{u"op"_s, u"plain"_s, 1, 0, 0, QVariant()}}));
-    ProgramConfig().SetLoginUser(u"op"_s);
-    CLoginDlg dlg;
+    ProgramConfig(m_fixture->app().folder()).SetLoginUser(u"op"_s);
+    CLoginDlg dlg(m_fixture->app().folder());
     dlg.show();
     QTest::keyClicks(dlg.m_editPwd, u"plain"_s);
     dlg.m_checkPwd->setChecked(true);
@@ -147,15 +146,15 @@ void TestLoginDlg::autoLogonTakesNoInput()
 {
     const QString hash = HashPassword(u"never typed"_s);
     QVERIFY(m_fixture->WriteUsers({{u"auto"_s, hash, 0, 1, 1, QVariant()}}));
-    ProgramConfig().SetLoginUser(u"auto"_s);
-    const QByteArray config = FileBytes(ConfigIniPath());
+    ProgramConfig(m_fixture->app().folder()).SetLoginUser(u"auto"_s);
+    const QByteArray config = FileBytes(m_fixture->app().folder().ConfigIni());
     const QStringList rows = m_fixture->UserRows();
-    CLoginDlg dlg;
+    CLoginDlg dlg(m_fixture->app().folder());
     QVERIFY(dlg.AutoLogon());
     QCOMPARE(dlg.exec(), int(QDialog::Accepted));
     QVERIFY(!dlg.isVisible());
     QCOMPARE(dlg.UserPerm(), 0);
-    QCOMPARE(FileBytes(ConfigIniPath()), config);
+    QCOMPARE(FileBytes(m_fixture->app().folder().ConfigIni()), config);
     QCOMPARE(m_fixture->UserRows(), rows);
     QCOMPARE(m_fixture->boxes().count(), 0);
 }
@@ -163,7 +162,7 @@ void TestLoginDlg::autoLogonTakesNoInput()
 void TestLoginDlg::emptyUserTable()
 {
     QVERIFY(m_fixture->WriteUsers({}));
-    CLoginDlg dlg;
+    CLoginDlg dlg(m_fixture->app().folder());
     dlg.show();
     QCOMPARE(dlg.m_comboUser->count(), 0);
     QVERIFY(!dlg.AutoLogon());
@@ -178,8 +177,8 @@ void TestLoginDlg::emptyUserTable()
 void TestLoginDlg::apostropheInName()
 {
     QVERIFY(m_fixture->WriteUsers({{u"d'Arcy"_s, u"o'clock"_s, 1, 0, 0, QVariant()}}));
-    ProgramConfig().SetLoginUser(u"d'Arcy"_s);
-    CLoginDlg dlg;
+    ProgramConfig(m_fixture->app().folder()).SetLoginUser(u"d'Arcy"_s);
+    CLoginDlg dlg(m_fixture->app().folder());
     dlg.show();
     QCOMPARE(dlg.m_comboUser->currentText(), u"d'Arcy"_s);
     QTest::keyClicks(dlg.m_editPwd, u"o'clock"_s);
@@ -188,15 +187,15 @@ void TestLoginDlg::apostropheInName()
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(m_fixture->boxes().count(), 0);
     QVERIFY(m_fixture->UserRows().first().endsWith(u"|0|1"_s));
-    QCOMPARE(ProgramConfig().LoginUser(), u"d'Arcy"_s);
+    QCOMPARE(ProgramConfig(m_fixture->app().folder()).LoginUser(), u"d'Arcy"_s);
 }
 
 void TestLoginDlg::typedPasswordGoesToThePreselectedUser()
 {
     QVERIFY(m_fixture->WriteUsers({{u"admin"_s, HashPassword(u"first"_s), 0, 0, 0, QVariant()},
                                    {u"op"_s, HashPassword(u"right"_s), 1, 0, 0, QVariant()}}));
-    ProgramConfig().SetLoginUser(u"op"_s);
-    CLoginDlg dlg;
+    ProgramConfig(m_fixture->app().folder()).SetLoginUser(u"op"_s);
+    CLoginDlg dlg(m_fixture->app().folder());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QCOMPARE(dlg.m_comboUser->currentText(), u"op"_s);

@@ -4,7 +4,6 @@
 #include "core/registry/RegistryIds.h"
 
 #include "ui/MySplitterWnd.h"
-#include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/FrameStatus.h"
@@ -123,7 +122,7 @@ void TestMainFrame::cleanup()
 void TestMainFrame::startsWithTheStationsGrouped()
 {
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     QCOMPARE(frame.windowTitle(), u"Corvane"_s);
     QCOMPARE(frame.minimumSize(), QSize(600, 400));
     QCOMPARE(frame.StatusPaneText(1), u"yyyy-MM-dd HH:mm:ss"_s);
@@ -161,7 +160,7 @@ void TestMainFrame::startsWithTheStationsGrouped()
 void TestMainFrame::selectingAStationMakesItCurrent()
 {
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     auto* page = new RecordingPage;
     frame.TabView()->SetPage(0, page);
     StartUp(frame);
@@ -193,12 +192,12 @@ void TestMainFrame::ordinaryUserHasNoManagementMenu()
 {
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
     {
-        CMainFrame frame;
+        CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
         QCOMPARE(TopLevelTitles(frame).first(), u"Management(&M)"_s);
         QVERIFY(frame.Command(32776));
     }
     Session::Set(Session::WithUserPerm(1));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     QCOMPARE(TopLevelTitles(frame),
              (QStringList{u"Data(&Q)"_s, u"Window(&G)"_s, u"Tool(&T)"_s, u"Help(&H)"_s}));
     QVERIFY(!frame.Command(32772));
@@ -221,9 +220,9 @@ void TestMainFrame::ordinaryUserHasNoManagementMenu()
 
 void TestMainFrame::menuCommandsAreEnabled()
 {
-    ProgramConfig().SetDbMenuID(32805);
-    ProgramConfig().SetAutoRun(1);
-    CMainFrame frame;
+    ProgramConfig(m_fixture->app().folder()).SetDbMenuID(32805);
+    ProgramConfig(m_fixture->app().folder()).SetAutoRun(1);
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     for (const int id : {32772, 32774, 32776, 32799, 32801, 32854, 32856, 32867, 57664, 32823, 32805, 32848, 32809, 32813, 32781, 32844, 32807, 32825,
                          32821, 32817, 32819})
         QVERIFY2(frame.Command(id)->isEnabled(), qPrintable(QString::number(id)));
@@ -244,7 +243,7 @@ void TestMainFrame::helpMenuOpensTheGuideInBothLanguages()
     const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
     for (const int language : {0, 1}) {
         Session::Set({.language = language, .userPerm = 1});
-        CMainFrame frame;
+        CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
         QAction* guide = frame.Command(32827);
         QVERIFY(guide);
         QCOMPARE(guide->text(), language == 0 ? u"帮助"_s : u"User guide"_s);
@@ -253,7 +252,7 @@ void TestMainFrame::helpMenuOpensTheGuideInBothLanguages()
         RecordingMessageBox boxes;
         guide->trigger();
         QCOMPARE(boxes.count(), 1);
-        QVERIFY2(boxes.last().text.contains(AppPath(language == 0 ? u"Help/guide_zh.html" : u"Help/guide_en.html")),
+        QVERIFY2(boxes.last().text.contains(m_fixture->app().filePath(language == 0 ? u"Help/guide_zh.html" : u"Help/guide_en.html")),
                  qPrintable(boxes.last().text));
     }
 }
@@ -261,7 +260,7 @@ void TestMainFrame::helpMenuOpensTheGuideInBothLanguages()
 void TestMainFrame::deleteDeviceRemovesTheCurrentStation()
 {
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     auto* page = new RecordingPage;
     frame.TabView()->SetPage(0, page);
     StartUp(frame);
@@ -280,7 +279,7 @@ void TestMainFrame::deleteDeviceRemovesTheCurrentStation()
     frame.Tree()->SetCommState(2, true);
     QCOMPARE(TreeIndex(tree, {0, 1, 2}).data().toString(), u"Communication state: Connected"_s);
     // The station database lost the row.
-    MainFrameState reload;
+    MainFrameState reload(m_fixture->app().folder(), m_fixture->app().log());
     QVERIFY(reload.Registry().ConnectDB());
     QVERIFY(reload.Registry().LoadStations());
     QCOMPARE(reload.GetStationCount(), 3);
@@ -288,7 +287,7 @@ void TestMainFrame::deleteDeviceRemovesTheCurrentStation()
 
 void TestMainFrame::closeAsksFirst()
 {
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     StartUp(frame);
     QSignalSpy closed(&frame, &CMainFrame::closed);
     m_fixture->boxes().setAnswer(IDCANCEL);
@@ -305,20 +304,20 @@ void TestMainFrame::closeAsksFirst()
 
 void TestMainFrame::languageSwitchTakesEffectAtTheNextStart()
 {
-    ProgramConfig().SetLanguageType(1);   // the English run of this test
-    CMainFrame frame;
+    ProgramConfig(m_fixture->app().folder()).SetLanguageType(1);   // the English run of this test
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     StartUp(frame);
     QSignalSpy closed(&frame, &CMainFrame::closed);
     m_fixture->boxes().setAnswer(IDCANCEL);
     frame.Command(32867)->trigger();
-    QCOMPARE(ProgramConfig().LanguageType(), 1);
+    QCOMPARE(ProgramConfig(m_fixture->app().folder()).LanguageType(), 1);
     QCOMPARE(m_fixture->boxes().last().type, 0x21u);
     QCOMPARE(m_fixture->boxes().last().text, u"Switch to Chinese? The change takes effect after a restart."_s);
 
     // OK saves the other language and closes (the close question is answered OK too).
     m_fixture->boxes().setAnswer(IDOK);
     frame.Command(32867)->trigger();
-    QCOMPARE(ProgramConfig().LanguageType(), 0);
+    QCOMPARE(ProgramConfig(m_fixture->app().folder()).LanguageType(), 0);
     QCOMPARE(Session::Current().language, 1);   // this run keeps its texts
     QTRY_COMPARE(closed.count(), 1);
     QCOMPARE(m_fixture->boxes().last().text, u"Are you sure you want to quit the system?"_s);
@@ -327,9 +326,9 @@ void TestMainFrame::languageSwitchTakesEffectAtTheNextStart()
 void TestMainFrame::clientModeKeepsOnlyTheRealtimePage()
 {
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
-    ProgramConfig().SetWorkMode(3);
-    ProgramConfig().SetWorkModePort(1);   // nothing listens there
-    CMainFrame frame;
+    ProgramConfig(m_fixture->app().folder()).SetWorkMode(3);
+    ProgramConfig(m_fixture->app().folder()).SetWorkModePort(1);   // nothing listens there
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     QVERIFY(!frame.Command(32851));
     QVERIFY(frame.Command(32850));
     StartUp(frame);
@@ -347,7 +346,7 @@ void TestMainFrame::clientModeKeepsOnlyTheRealtimePage()
 void TestMainFrame::emptyStationList()
 {
     auto* page = new RecordingPage;
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     frame.TabView()->SetPage(0, page);
     StartUp(frame);
     QCOMPARE(frame.Tree()->model()->rowCount(), 0);
@@ -362,7 +361,7 @@ void TestMainFrame::emptyStationList()
 
 void TestMainFrame::trayMenuAndBalloons()
 {
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     QSignalSpy balloons(&frame.State(), &MainFrameState::trayBalloonRequested);
     frame.State().Status().ShowTrayBalloon(u"off"_s);
     QCOMPARE(balloons.count(), 0);
@@ -392,7 +391,7 @@ void TestMainFrame::trayCommandsInTheWindowMenuWithoutATray()
 {
     if (QSystemTrayIcon::isSystemTrayAvailable())
         QSKIP("this desktop has a notification area: the commands stay in the tray's menu");
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     QAction* panel = frame.Command(32839);
     QVERIFY(panel);
     auto* window = qobject_cast<QMenu*>(panel->parent());
@@ -416,7 +415,7 @@ void TestMainFrame::secondInstanceRaisesTheFirst()
     QTemporaryDir home;
     SingleInstance first(home.path());
     QVERIFY(first.Acquire());
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     frame.showMinimized();
     QVERIFY(frame.isMinimized());
     connect(&first, &SingleInstance::raiseRequested, &frame, [&frame] { frame.RaiseMainWindow(false); });
@@ -441,7 +440,7 @@ void TestMainFrame::secondInstanceRaisesTheFirst()
 void TestMainFrame::deletingTheCurrentStationMovesTitleAndStatus()
 {
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations().mid(0, 2)));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     StartUp(frame);
     CDevTreeView* tree = frame.Tree();
     tree->setCurrentIndex(TreeIndex(tree, {1, 0}));   // Harbour, number 2
@@ -465,7 +464,7 @@ void TestMainFrame::deletingTheCurrentStationMovesTitleAndStatus()
 void TestMainFrame::failingStoreKeepsItsOwnPane()
 {
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations().mid(0, 2)));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     StartUp(frame);
     QVERIFY(!frame.StorePaneVisible());
     frame.State().Status().SetStoreStatus(u"Database file x cannot store: 12 readings are waiting"_s);
@@ -482,15 +481,15 @@ void TestMainFrame::localFileStandingInForTheServerIsShown()
 {
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations().mid(0, 2)));
     {
-        CMainFrame frame;
+        CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
         StartUp(frame);
         QVERIFY(!frame.FallbackPaneVisible());
     }
     // A start fell back from the server to the local file.
-    ProgramConfig config;
+    ProgramConfig config(m_fixture->app().folder());
     config.SetDbType(0);
     config.SetDbLocalFallback(true);
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     StartUp(frame);
     QVERIFY(frame.FallbackPaneVisible());
     QCOMPARE(frame.StatusPaneText(3), u"Readings go to the local file, not the server"_s);
@@ -503,7 +502,7 @@ void TestMainFrame::localFileStandingInForTheServerIsShown()
 
 void TestMainFrame::emptyBalloonTextShowsNothing()
 {
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     if (!frame.Tray()->isVisible())
         QSKIP("no tray on this platform");
     frame.ShowBalloon(u"Prompt"_s, u"Station online"_s);
@@ -516,7 +515,7 @@ void TestMainFrame::emptyBalloonTextShowsNothing()
 void TestMainFrame::terminationSignalClosesWithoutQuestion()
 {
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     StartUp(frame);
     TerminationSignals watcher;
     QVERIFY(watcher.IsInstalled());
@@ -557,11 +556,7 @@ void TestMainFrame::unwritableFolderIsNamedOnce()
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    const QString saved = g_strAppDir;
-    g_strAppDir = blocker + u"/corvane"_s;
-    const bool prepared = CCorvaneApp::PrepareFolder();
-    g_strAppDir = saved;
-    QVERIFY(!prepared);
+    QVERIFY(!CCorvaneApp::PrepareFolder(ProgramFolder(blocker + u"/corvane"_s)));
     QCOMPARE(m_fixture->boxes().count(), 1);
     QVERIFY(m_fixture->boxes().last().text.contains(blocker + u"/corvane"_s));
     // No config.ini to read the language from: the default, Chinese.

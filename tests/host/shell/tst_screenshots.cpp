@@ -83,7 +83,7 @@ void TestScreenshots::windows()
     CCorvaneApp::ApplyLanguage(language);
     ShellFixture fixture;
     QVERIFY(fixture.isValid());
-    ProgramConfig().SetLanguageType(language);
+    ProgramConfig(fixture.app().folder()).SetLanguageType(language);
     QVERIFY(fixture.WriteStations(ShellFixture::Stations()));
     QVERIFY(fixture.WriteUsers({
         {u"admin"_s, QVariant(), 0, 1, 0, QVariant()},
@@ -91,7 +91,7 @@ void TestScreenshots::windows()
     }));
 
     {
-        CLoginDlg login;
+        CLoginDlg login(fixture.app().folder());
         login.show();
         QVERIFY(QTest::qWaitForWindowExposed(&login));
         const QImage image = login.grab().toImage();
@@ -110,7 +110,7 @@ void TestScreenshots::windows()
         QVERIFY(SaveScreenshot(&about, u"about"_s + Suffix(language)));
     }
 
-    CMainFrame frame;
+    CMainFrame frame(fixture.app().folder(), fixture.app().log());
     frame.resize(1100, 680);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));

@@ -112,7 +112,7 @@ void TestSettingsDialogs::cleanup()
 void TestSettingsDialogs::userManagerOnEmptyTable()
 {
     QVERIFY(m_fixture->WriteUsers({}));
-    CUserMannageDlg dlg;
+    CUserMannageDlg dlg(LoginModel::UserDbSettings(m_fixture->app().folder()));
     QCOMPARE(dlg.m_listUser->topLevelItemCount(), 1);
     QTreeWidgetItem* admin = dlg.m_listUser->topLevelItem(0);
     QCOMPARE(admin->text(0), u"admin"_s);
@@ -133,7 +133,7 @@ void TestSettingsDialogs::reportListsDrawTheirGrid()
         {u"bob"_s, u"old"_s, 1, 0, 0, u"2020-01-01 00:00:00"_s},
     }));
     // Made before it is shown, the list gets its look when it is first shown.
-    CUserMannageDlg dlg;
+    CUserMannageDlg dlg(LoginModel::UserDbSettings(m_fixture->app().folder()));
     const auto drawn = [&dlg](QRgb colour) {
         const QImage image = dlg.m_listUser->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y) {
@@ -156,7 +156,7 @@ void TestSettingsDialogs::userManagerWorksOnTheRowSelectedLast()
         {u"admin"_s, QVariant(), 0, 0, 0, u"2014-01-06 17:06:01"_s},
         {u"bob"_s, u"old"_s, 1, 0, 0, u"2020-01-01 00:00:00"_s},
     }));
-    CUserMannageDlg dlg;
+    CUserMannageDlg dlg(LoginModel::UserDbSettings(m_fixture->app().folder()));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     dlg.m_listUser->setCurrentItem(dlg.m_listUser->topLevelItem(1));
@@ -199,7 +199,7 @@ void TestSettingsDialogs::userManagerWorksOnTheRowSelectedLast()
 void TestSettingsDialogs::newUserStartsAsOrdinaryUser()
 {
     QVERIFY(m_fixture->WriteUsers({{u"admin"_s, QVariant(), 0, 0, 0, u"2014-01-06 17:06:01"_s}}));
-    CUserMannageDlg dlg;
+    CUserMannageDlg dlg(LoginModel::UserDbSettings(m_fixture->app().folder()));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QCOMPARE(dlg.SelectionMark(), 0);
@@ -228,10 +228,10 @@ void TestSettingsDialogs::newUserStartsAsOrdinaryUser()
 
 void TestSettingsDialogs::workModeShowsTheModeInForce()
 {
-    MainFrameState hub;
-    ShellFrameState frame(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
+    MainFrameState hub(m_fixture->app().folder(), m_fixture->app().log());
+    ShellFrameState frame(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb(), m_fixture->app().folder(), m_fixture->app().log());
     frame.SetWorkModeSettings(1, 60000, u"10.0.0.5"_s);
-    ProgramConfig config;
+    ProgramConfig config(m_fixture->app().folder());
     {
         CWorkModeDlg dlg(frame);
         dlg.show();
@@ -265,10 +265,10 @@ void TestSettingsDialogs::workModeShowsTheModeInForce()
 
 void TestSettingsDialogs::databaseDialogCancelAndEmptyField()
 {
-    ProgramConfig config;
+    ProgramConfig config(m_fixture->app().folder());
     config.SetDbType(1);
     Session::Set(Session::WithDbType(0));
-    CDBSettingDlg dlg;
+    CDBSettingDlg dlg(m_fixture->app().folder());
     dlg.show();
     QCOMPARE(dlg.m_editServer->text(), u"127.0.0.1"_s);
     QCOMPARE(dlg.m_editDatabase->text(), u"corvane"_s);
@@ -290,7 +290,7 @@ void TestSettingsDialogs::databaseTestAbandonedWhenClosed()
     SilentServer silent;
     QVERIFY(silent.isListening());
     {
-        CDBSettingDlg dlg;
+        CDBSettingDlg dlg(m_fixture->app().folder());
         dlg.show();
         dlg.m_editServer->setText(u"127.0.0.1:"_s + QString::number(silent.serverPort()));
         dlg.m_editUser->setText(u"op"_s);
@@ -312,8 +312,8 @@ void TestSettingsDialogs::shutdownDialogLivesHidden()
 {
     QVERIFY(m_fixture->WriteStations({}));
     const QString trace = m_fixture->app().filePath(u"shutdown-requested"_s);
-    QVERIFY(IniFile(ProgramConfig().path()).WriteString(u"Set", u"ShutdownCommand", u"touch \""_s + trace + u'"'));
-    CMainFrame frame;
+    QVERIFY(IniFile(ProgramConfig(m_fixture->app().folder()).path()).WriteString(u"Set", u"ShutdownCommand", u"touch \""_s + trace + u'"'));
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     // Made when first asked for; until then the frame's clock keeps the schedule.
     QVERIFY(!frame.findChild<CShutDownDlg*>());
     CShutDownDlg* dlg = frame.ShutDownDlg();
@@ -331,7 +331,7 @@ void TestSettingsDialogs::shutdownDialogLivesHidden()
     QCOMPARE(m_fixture->boxes().last().text, u"Saved successfully"_s);
     QVERIFY(dlg->Schedule().Enabled());
     QCOMPARE(dlg->Schedule().SetTime(), QTime(18, 30, 0));
-    QCOMPARE(ProgramConfig().ShutDown(), 1);
+    QCOMPARE(ProgramConfig(m_fixture->app().folder()).ShutDown(), 1);
 
     // The frame's clock carries it out, with the window hidden.
     frame.OnCommand(kCmdShutDown);
@@ -346,7 +346,7 @@ void TestSettingsDialogs::shutdownDialogLivesHidden()
 void TestSettingsDialogs::monitoringPanel()
 {
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     double values[16];
     for (int i = 0; i < 16; ++i)
         values[i] = 10.25 + i;
@@ -396,7 +396,7 @@ void TestSettingsDialogs::monitoringPanel()
 void TestSettingsDialogs::monitoringPanelShowsTheNewestValues()
 {
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     frame.resize(1000, 640);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
@@ -458,7 +458,7 @@ void TestSettingsDialogs::switchDataDatabaseAndBack()
     RecordingMessageBox& boxes = m_fixture->boxes();
     boxes.setAnswer(IDYES);
     {
-        CMainFrame frame;
+        CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
         QCOMPARE(frame.State().DataDb().Settings().engine, DbEngine::Sqlite);
         QVERIFY(frame.Command(kCmdAccess)->isChecked());
         // The operator answers the question, types the server's login and presses OK.
@@ -489,7 +489,7 @@ void TestSettingsDialogs::switchDataDatabaseAndBack()
     }
     {
         // The next start runs on the server: the data tables are made there.
-        CMainFrame frame;
+        CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
         const DbConnectionSettings data = frame.State().DataDb().Settings();
         QCOMPARE(data.engine, DbEngine::Postgres);
         QCOMPARE(data.database, server.database);
@@ -515,7 +515,7 @@ void TestSettingsDialogs::switchDataDatabaseAndBack()
         QVERIFY(frame.Command(kCmdSqlServer)->isChecked());
         frame.ShutDown();
     }
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     QCOMPARE(frame.State().DataDb().Settings().engine, DbEngine::Sqlite);
     QVERIFY(frame.Command(kCmdAccess)->isChecked());
     frame.ShutDown();
@@ -539,13 +539,13 @@ void TestSettingsDialogs::screenshots()
         {u"operator"_s, u"secret"_s, 1, 1, 0, u"2026-12-14 20:00:00"_s},
     }));
     {
-        CUserMannageDlg dlg;
+        CUserMannageDlg dlg(LoginModel::UserDbSettings(m_fixture->app().folder()));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QVERIFY(SaveScreenshot(&dlg, u"usermanage"_s + Suffix(language)));
     }
-    MainFrameState hub;
-    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb());
+    MainFrameState hub(m_fixture->app().folder(), m_fixture->app().log());
+    ShellFrameState shell(hub.Status(), hub.Registry(), hub.Comms(), hub.DataDb(), m_fixture->app().folder(), m_fixture->app().log());
     shell.SetWorkModeSettings(3, 60000, u"192.168.1.20"_s);
     {
         CWorkModeDlg dlg(shell);
@@ -554,13 +554,13 @@ void TestSettingsDialogs::screenshots()
         QVERIFY(SaveScreenshot(&dlg, u"workmode"_s + Suffix(language)));
     }
     {
-        CDBSettingDlg dlg;
+        CDBSettingDlg dlg(m_fixture->app().folder());
         dlg.show();
         dlg.m_progress->setValue(4);
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QVERIFY(SaveScreenshot(&dlg, u"dbsetting"_s + Suffix(language)));
     }
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     {
         CShutDownDlg* dlg = frame.ShutDownDlg();
         dlg->OnTimer(QDateTime::currentDateTime());

@@ -262,7 +262,7 @@ void TestSetSmsDlg::settingsAreInForceFromStartUp()
 {
     QVERIFY(SmsIni::Write(SmsIni::Path(m_fixture->app().folder()), SmsSettings{true, 7, 4800, {u"13900000001"_s}}));
     QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
-    CMainFrame frame;
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     QCOMPARE(frame.Monitor().Sms().Settings(), (SmsSettings{true, 7, 4800, {u"13900000001"_s}}));
     QVERIFY(!frame.Monitor().SmsDialog());
     // The menu command makes the window once, then only shows it.
