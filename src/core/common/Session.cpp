@@ -43,10 +43,3 @@ Session Session::WithUserPerm(int userPerm)
     session.userPerm = userPerm;
     return session;
 }
-
-Session Session::WithDbType(int dbType)
-{
-    Session session = Current();
-    session.dbType = dbType;
-    return session;
-}

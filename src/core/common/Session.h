@@ -1,22 +1,19 @@
 #pragma once
 
-// Who runs the program and on what: the interface language, the logged-in
-// user's permission and the kind of data database. The composition root makes
-// one at start-up (language and database kind from config.ini, the user at the
-// login) and puts it in force; windows and the string tables read the session
+// Who runs the program: the interface language and the logged-in user's
+// permission. The composition root makes one at start-up (the language from
+// config.ini, the user at the login) and puts it in force; windows and the string tables read the session
 // in force when they decide, so a change of user reaches windows already open.
 struct Session
 {
     int language = 0;   // config.ini [Language] Type: 0 Chinese, any other value English
     int userPerm = 1;   // LogUser.UserPerm: 0 the superuser with every right, else an ordinary user
-    int dbType = 0;     // config.ini [DB] dbtype: 1 the server database, any other value the local file
 
     bool Superuser() const { return userPerm == 0; }
     bool English() const { return language != 0; }
-    bool ServerDb() const { return dbType == 1; }
 
-    // The session in force for the process: a Chinese-speaking ordinary user on
-    // the local file until the composition root says otherwise.
+    // The session in force for the process: a Chinese-speaking ordinary user
+    // until the composition root says otherwise.
     static const Session& Current();
     // Puts `session` in force; the composition root, at each step of the start.
     static void Set(const Session& session);
@@ -28,7 +25,6 @@ struct Session
     // The session in force with one field changed, for the start's steps.
     static Session WithLanguage(int language);
     static Session WithUserPerm(int userPerm);
-    static Session WithDbType(int dbType);
 };
 
 class Session::Scope

@@ -184,12 +184,10 @@ bool CCorvaneApp::LogIn()
 
 void CCorvaneApp::StartSession()
 {
-    // Language and database kind from config.ini; the user joins at the
-    // login. Every window of the run works in this session.
+    // The language from config.ini; the user joins at the login. Every window
+    // of the run works in this session.
     Session session = Session::Current();
-    const ProgramConfig config(m_folder);
-    session.language = config.LanguageType();
-    session.dbType = config.DbType();
+    session.language = ProgramConfig(m_folder).LanguageType();
     Session::Set(session);
     m_wLangId = session.language == 0 ? 2052 : 1033;
     ApplyLanguage(session.language);

@@ -36,7 +36,8 @@ QString Text(int control)
 
 } // namespace
 
-CDBSettingDlg::CDBSettingDlg(const ProgramFolder& folder, QWidget* parent) : QDialog(parent), m_folder(folder)
+CDBSettingDlg::CDBSettingDlg(const ProgramFolder& folder, int runningDbType, QWidget* parent)
+    : QDialog(parent), m_folder(folder), m_runningDbType(runningDbType)
 {
     setWindowTitle(LoadResString(kStrDbSettings));
     setWindowIcon(ShellPictures::AppIcon());
@@ -142,7 +143,7 @@ void CDBSettingDlg::OnCancel()
     m_tester.Cancel();
     // Only the superuser changes the file; anybody else just closes.
     if (Session::Current().Superuser())
-        DbSettings::WriteRunningDbType(m_folder, Session::Current().dbType);
+        DbSettings::WriteRunningDbType(m_folder, m_runningDbType);
     QDialog::reject();
 }
 

@@ -21,8 +21,9 @@ class CDBSettingDlg : public QDialog
 public:
     static constexpr int kDialogId = HostIds::kDlgDbSetting;
 
-    // Shows and writes [DB] of the folder's config.ini.
-    explicit CDBSettingDlg(const ProgramFolder& folder, QWidget* parent = nullptr);
+    // Shows and writes [DB] of the folder's config.ini; Cancel writes back
+    // runningDbType, the kind of data database the program runs with.
+    CDBSettingDlg(const ProgramFolder& folder, int runningDbType, QWidget* parent = nullptr);
 
     DbSettings::Fields Fields() const;
     void OnTestConnection();
@@ -48,6 +49,7 @@ private:
     void OnTestFinished(bool ok, const QString& error, bool timedOut);
 
     const ProgramFolder m_folder;
+    const int m_runningDbType;
     ConnectionTester m_tester;
     int m_testLimitMs = ConnectionTester::kDefaultLimitMs;
 };

@@ -287,7 +287,7 @@ void CMainFrame::OnSettingsCommand(int id)
             DbSettings::ChooseEmbedded(m_folder, checked);
         } else if (SuperuserOnly()) {
             DbSettings::ChooseServer(m_folder, checked, [this] {
-                CDBSettingDlg dlg(m_folder, this);
+                CDBSettingDlg dlg(m_folder, m_state->DataDb().DbType(), this);
                 return dlg.exec() == QDialog::Accepted;
             });
         }

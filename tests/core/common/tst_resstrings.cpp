@@ -31,10 +31,9 @@ void TestResStrings::textsFollowTheSessionInForce()
 {
     QCOMPARE(Session::Current().language, 0);
     {
-        const Session::Scope english({.language = 1, .userPerm = 0, .dbType = 1});
+        const Session::Scope english({.language = 1, .userPerm = 0});
         QCOMPARE(LoadResString(CommonIds::kStrPrompt), u"Prompt"_s);
         QVERIFY(Session::Current().Superuser());
-        QVERIFY(Session::Current().ServerDb());
         {
             // A scope changes one field and keeps the others of the session before it.
             const Session::Scope chinese(Session::WithLanguage(0));
@@ -45,7 +44,6 @@ void TestResStrings::textsFollowTheSessionInForce()
     }
     QCOMPARE(LoadResString(CommonIds::kStrPrompt), u"提示"_s);
     QVERIFY(!Session::Current().Superuser());
-    QVERIFY(!Session::Current().ServerDb());
 }
 
 void TestResStrings::noDuplicateIds()

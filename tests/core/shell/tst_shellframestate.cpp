@@ -68,7 +68,7 @@ void TestShellFrameState::cleanup()
 {
     delete m_boxes;
     delete m_app;
-    Session::Set({.language = 0, .userPerm = 0, .dbType = 0});
+    Session::Set({.language = 0, .userPerm = 0});
 }
 
 void TestShellFrameState::readMainConfig_data()

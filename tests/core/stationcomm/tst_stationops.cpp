@@ -1,7 +1,6 @@
 #include "CommFixture.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
-#include "core/common/Session.h"
 
 #include "channels/UnusedTcpPort.h"
 #include "sim/SimStation.h"
@@ -132,7 +131,6 @@ void TestStationOps::cleanup()
 {
     f.reset();
     m_dbs.reset();
-    Session::Set(Session::WithDbType(0));
 }
 
 CStationRecord TestStationOps::ServerStation(const QString& name) const

@@ -57,7 +57,7 @@ void TestMainFrameState::init()
 
 void TestMainFrameState::cleanup()
 {
-    Session::Set({.language = 0, .dbType = 0});
+    Session::Set({.language = 0});
     delete m_boxes;
     delete m_app;
     m_boxes = nullptr;

@@ -118,7 +118,7 @@ void TestCorvaneApp::cleanup()
 {
     ReleaseProgramDatabases();
     delete m_fixture;
-    Session::Set({.language = 0, .userPerm = 0, .dbType = 0});
+    Session::Set({.language = 0, .userPerm = 0});
 }
 
 bool TestCorvaneApp::AutoLogin()

@@ -116,7 +116,7 @@ void TestMainFrame::init()
 void TestMainFrame::cleanup()
 {
     delete m_fixture;
-    Session::Set({.language = 0, .userPerm = 0, .dbType = 0});
+    Session::Set({.language = 0, .userPerm = 0});
 }
 
 void TestMainFrame::startsWithTheStationsGrouped()

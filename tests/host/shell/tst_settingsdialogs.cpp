@@ -82,6 +82,7 @@ private slots:
     void workModeShowsTheModeInForce();
     void databaseDialogCancelAndEmptyField();
     void databaseTestAbandonedWhenClosed();
+    void databaseCancelWritesTheKindTheFrameRuns();
     void shutdownDialogLivesHidden();
     void monitoringPanel();
     void monitoringPanelShowsTheNewestValues();
@@ -267,8 +268,7 @@ void TestSettingsDialogs::databaseDialogCancelAndEmptyField()
 {
     ProgramConfig config(m_fixture->app().folder());
     config.SetDbType(1);
-    Session::Set(Session::WithDbType(0));
-    CDBSettingDlg dlg(m_fixture->app().folder());
+    CDBSettingDlg dlg(m_fixture->app().folder(), 0);   // the program runs on the local file
     dlg.show();
     QCOMPARE(dlg.m_editServer->text(), u"127.0.0.1"_s);
     QCOMPARE(dlg.m_editDatabase->text(), u"corvane"_s);
@@ -285,12 +285,37 @@ void TestSettingsDialogs::databaseDialogCancelAndEmptyField()
     QCOMPARE(config.DbType(), 0);
 }
 
+void TestSettingsDialogs::databaseCancelWritesTheKindTheFrameRuns()
+{
+    // The frame runs on the server its config.ini names (nobody listens there:
+    // the frame stays up).
+    ProgramConfig config(m_fixture->app().folder());
+    config.SetDbMenuID(kCmdSqlServer);
+    config.SetDbType(1);
+    config.SetDbServer(u"127.0.0.1:1"_s);
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
+    QCOMPARE(frame.State().DataDb().DbType(), 1);
+    // The file says the local file by now; Cancel puts back the kind the program runs with.
+    config.SetDbType(0);
+    bool cancelled = false;
+    QTimer::singleShot(0, this, [&] {
+        if (auto* dlg = qobject_cast<CDBSettingDlg*>(QApplication::activeModalWidget())) {
+            cancelled = true;
+            dlg->m_btnCancel->click();
+        }
+    });
+    frame.Command(kCmdSqlServer)->trigger();
+    QVERIFY(cancelled);
+    QCOMPARE(config.DbType(), 1);
+    frame.ShutDown();
+}
+
 void TestSettingsDialogs::databaseTestAbandonedWhenClosed()
 {
     SilentServer silent;
     QVERIFY(silent.isListening());
     {
-        CDBSettingDlg dlg(m_fixture->app().folder());
+        CDBSettingDlg dlg(m_fixture->app().folder(), 0);
         dlg.show();
         dlg.m_editServer->setText(u"127.0.0.1:"_s + QString::number(silent.serverPort()));
         dlg.m_editUser->setText(u"op"_s);
@@ -554,7 +579,7 @@ void TestSettingsDialogs::screenshots()
         QVERIFY(SaveScreenshot(&dlg, u"workmode"_s + Suffix(language)));
     }
     {
-        CDBSettingDlg dlg(m_fixture->app().folder());
+        CDBSettingDlg dlg(m_fixture->app().folder(), 0);
         dlg.show();
         dlg.m_progress->setValue(4);
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
