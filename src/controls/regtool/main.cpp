@@ -4,7 +4,7 @@
 // -u unregisters, -s is silent (only the exit status tells). The exit status
 // is 0 when every module succeeded, else 3 (a module could not be loaded or
 // has no entry point) or 5 (the entry point reported a failure).
-#include "core/common/AppDir.h"
+#include "core/common/ProgramFolder.h"
 #include "core/controls/ComResult.h"
 #include "core/controls/ControlFactory.h"
 #include "core/controls/ControlRegistrar.h"
@@ -37,12 +37,13 @@ int main(int argc, char** argv)
         err << "usage: corvane_regsvr [-u] [-s] MODULE...\n";
         return 2;
     }
-    if (!InitAppDir()) {
+    const ProgramFolder folder = ProgramFolder::FromEnvironment();
+    if (!folder.Fill()) {
         if (!silent)
-            err << "The program folder " << g_strAppDir << " cannot be prepared.\n";
+            err << "The program folder " << folder.Root() << " cannot be prepared.\n";
         return 3;
     }
-    const QString registry = ControlRegistryPath(AppFolder());
+    const QString registry = ControlRegistryPath(folder);
     int status = 0;
     for (const QString& module : modules) {
         const HRESULT hr = ControlRegistrar::RunEntryPoint(module, registry, unregister);

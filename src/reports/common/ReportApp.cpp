@@ -3,7 +3,6 @@
 #include "reports/common/MainFrame.h"
 #include "reports/common/ReportIcon.h"
 #include "reports/common/ReportScrollView.h"
-#include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/common/Session.h"
@@ -20,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace reports {
 
-ReportApp::ReportApp(QString module) : m_module(std::move(module)) {}
+ReportApp::ReportApp(QString module, const ProgramFolder& folder) : m_module(std::move(module)), m_folder(folder) {}
 
 ReportApp::~ReportApp()
 {
@@ -55,8 +54,8 @@ bool ReportApp::InitInstance()
     SetResStringModule(m_module);
     // The report files live below the program folder; without it the view shows
     // its defaults and says so when it cannot write.
-    InitAppDir();
-    Session::Set(Session::WithLanguage(ProgramConfig().LanguageType()));
+    m_folder.Fill();
+    Session::Set(Session::WithLanguage(ProgramConfig(m_folder).LanguageType()));
     ApplyLanguage(Session::Current().language);
     QApplication::setWindowIcon(ReportIcon());
     m_boxes = std::make_unique<GuiMessageBox>();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
+
 #include <QString>
 
 #include <memory>
@@ -11,12 +13,12 @@ namespace reports {
 class CMainFrame;
 class ReportScrollView;
 
-// The start of a report program: the program folder, the language of the
-// windows, the message boxes, and the main window with the program's view.
+// The start of a report program: the program folder it is given, the language
+// of the windows, the message boxes, and the main window with the program's view.
 class ReportApp
 {
 public:
-    explicit ReportApp(QString module);
+    ReportApp(QString module, const ProgramFolder& folder);
     virtual ~ReportApp();
     ReportApp(const ReportApp&) = delete;
     ReportApp& operator=(const ReportApp&) = delete;
@@ -35,9 +37,11 @@ public:
 
 protected:
     virtual ReportScrollView* CreateView() = 0;
+    const ProgramFolder& Folder() const { return m_folder; }
 
 private:
     QString m_module;
+    const ProgramFolder m_folder;
     std::unique_ptr<GuiMessageBox> m_boxes;
     std::unique_ptr<CMainFrame> m_frame;
 };

@@ -1,6 +1,6 @@
 #include "reports/osmera/MonthTable.h"
 
-#include "core/common/AppDir.h"
+#include "core/common/ProgramFolder.h"
 #include "core/storage/DbConnection.h"
 
 #include <QFileInfo>
@@ -34,9 +34,9 @@ bool HasTable(QSqlDatabase& db, QStringView name)
 
 namespace MonthTable {
 
-QString DatabasePath()
+QString DatabasePath(const ProgramFolder& folder)
 {
-    return AppPath(u"Tools/baobiao/drm.db");
+    return folder.Path(u"Tools/baobiao/drm.db");
 }
 
 MonthRead Read(const QString& databasePath, MonthCells& cells)

@@ -4,6 +4,8 @@
 
 #include <array>
 
+class ProgramFolder;
+
 // One month of one element as read from the report database: 38 rows of 33
 // fields (title, element name, row label, the hours 0 ... 23, the sums, means,
 // highest and lowest value).
@@ -39,7 +41,7 @@ struct MonthRead
 namespace MonthTable {
 
 // <program folder>/Tools/baobiao/drm.db
-QString DatabasePath();
+QString DatabasePath(const ProgramFolder& folder);
 
 // Reads the first 38 rows of pmonth in ascending id_num into the cells; a NULL
 // gives an empty cell. Cells filled before a failure stay, the rest stay empty.

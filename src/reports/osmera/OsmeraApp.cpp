@@ -4,9 +4,9 @@
 
 using namespace Qt::StringLiterals;
 
-COsmeraApp::COsmeraApp() : ReportApp(u"osmera"_s) {}
+COsmeraApp::COsmeraApp(const ProgramFolder& folder) : ReportApp(u"osmera"_s, folder) {}
 
 reports::ReportScrollView* COsmeraApp::CreateView()
 {
-    return new COsmeraView;
+    return new COsmeraView(Folder());
 }

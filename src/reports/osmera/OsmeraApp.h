@@ -6,7 +6,7 @@
 class COsmeraApp : public reports::ReportApp
 {
 public:
-    COsmeraApp();
+    explicit COsmeraApp(const ProgramFolder& folder);
 
 protected:
     reports::ReportScrollView* CreateView() override;

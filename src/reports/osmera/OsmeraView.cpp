@@ -16,7 +16,10 @@ constexpr QStringView kCaption = u"COsmeraView::GetData";
 
 } // namespace
 
-COsmeraView::COsmeraView(QWidget* parent) : ReportScrollView(parent) {}
+COsmeraView::COsmeraView(const ProgramFolder& folder, QWidget* parent)
+    : ReportScrollView(parent), m_database(MonthTable::DatabasePath(folder))
+{
+}
 
 void COsmeraView::OnInitialUpdate()
 {
@@ -30,8 +33,7 @@ void COsmeraView::OnInitialUpdate()
 void COsmeraView::GetData()
 {
     m_cells = MonthCells();
-    const QString path = MonthTable::DatabasePath();
-    const MonthRead read = MonthTable::Read(path, m_cells);
+    const MonthRead read = MonthTable::Read(m_database, m_cells);
     if (read.status == MonthReadStatus::Ok)
         return;
     // What the user is told: the text and whether it is an error.
@@ -54,7 +56,7 @@ void COsmeraView::GetData()
         break;
     }
     if (text != osmera::kStrReadFailed)
-        detail = QDir::toNativeSeparators(path);
+        detail = QDir::toNativeSeparators(m_database);
     ShowMessage(LoadResString(text).replace(u"%s"_s, detail), kCaption.toString(), icon);
 }
 

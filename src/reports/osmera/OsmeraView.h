@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
 #include "reports/common/ReportScrollView.h"
 #include "reports/osmera/MonthTable.h"
 
@@ -10,7 +11,8 @@ class COsmeraView : public reports::ReportScrollView
     Q_OBJECT
 
 public:
-    explicit COsmeraView(QWidget* parent = nullptr);
+    // The report database is that of the folder.
+    explicit COsmeraView(const ProgramFolder& folder, QWidget* parent = nullptr);
 
     void OnInitialUpdate() override;
     // Reads the cells from the report database; tells the user when there is
@@ -27,6 +29,7 @@ protected:
     QSize PrintExtent() const override;
 
 private:
+    const QString m_database;
     MonthCells m_cells;
     int m_year = 0;
     int m_month = 0;

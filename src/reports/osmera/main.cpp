@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     qtApp.setApplicationName(QStringLiteral("osmera"));
     std::setlocale(LC_NUMERIC, "C");
 
-    COsmeraApp app;
+    COsmeraApp app(ProgramFolder::FromEnvironment());
     if (!app.InitInstance())
         return 1;
     return QApplication::exec();

@@ -1,7 +1,7 @@
 #include "reports/talvik/CoverIni.h"
 
 #include "reports/talvik/CoverPage.h"
-#include "core/common/AppDir.h"
+#include "core/common/ProgramFolder.h"
 #include "core/common/IniFile.h"
 
 #include <QFileInfo>
@@ -23,9 +23,9 @@ QString Key(int index)
 
 namespace CoverIni {
 
-QString Path()
+QString Path(const ProgramFolder& folder)
 {
-    return AppPath(u"Tools/baobiao/FengMian.ini");
+    return folder.Path(u"Tools/baobiao/FengMian.ini");
 }
 
 void LoadItems(const QString& path, CoverPage& page)

@@ -3,6 +3,7 @@
 #include <QString>
 
 class CoverPage;
+class ProgramFolder;
 
 // FengMian.ini: the cover's values, section "FM", keys txt0 ... txt20. The file
 // is read as GBK or UTF-8 and written in GBK, the code page of the programs that
@@ -10,7 +11,7 @@ class CoverPage;
 namespace CoverIni {
 
 // <program folder>/Tools/baobiao/FengMian.ini
-QString Path();
+QString Path(const ProgramFolder& folder);
 
 // Every key with a text replaces its item's value; missing or empty keys leave
 // the value as it is.

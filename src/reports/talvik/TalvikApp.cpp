@@ -4,9 +4,9 @@
 
 using namespace Qt::StringLiterals;
 
-CTalvikApp::CTalvikApp() : ReportApp(u"talvik"_s) {}
+CTalvikApp::CTalvikApp(const ProgramFolder& folder) : ReportApp(u"talvik"_s, folder) {}
 
 reports::ReportScrollView* CTalvikApp::CreateView()
 {
-    return new CTalvikView;
+    return new CTalvikView(Folder());
 }

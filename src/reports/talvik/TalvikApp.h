@@ -6,7 +6,7 @@
 class CTalvikApp : public reports::ReportApp
 {
 public:
-    CTalvikApp();
+    explicit CTalvikApp(const ProgramFolder& folder);
 
 protected:
     reports::ReportScrollView* CreateView() override;

@@ -46,8 +46,9 @@ private:
     CTalvikView& m_view;
 };
 
-CTalvikView::CTalvikView(QWidget* parent)
+CTalvikView::CTalvikView(const ProgramFolder& folder, QWidget* parent)
     : ReportScrollView(parent),
+      m_coverFile(CoverIni::Path(folder)),
       m_box(std::make_unique<LineEditBox>(*this)),
       m_editor(m_page, *m_box, [this](const QString& value, int index) { return SaveItem(value, index); })
 {
@@ -100,15 +101,14 @@ void CTalvikView::OnDraw(QPainter& painter)
 
 void CTalvikView::LoadItems()
 {
-    CoverIni::LoadItems(CoverIni::Path(), m_page);
+    CoverIni::LoadItems(m_coverFile, m_page);
 }
 
 bool CTalvikView::SaveItem(const QString& value, int index)
 {
-    const QString path = CoverIni::Path();
-    if (CoverIni::SaveItem(path, value, index))
+    if (CoverIni::SaveItem(m_coverFile, value, index))
         return true;
-    ShowMessage(LoadResString(talvik::kStrSaveFailed).replace(u"%s"_s, path),
+    ShowMessage(LoadResString(talvik::kStrSaveFailed).replace(u"%s"_s, m_coverFile),
                 LoadResString(talvik::kStrSaveCaption), MB_ICONERROR);
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
 #include "reports/common/ReportScrollView.h"
 #include "reports/talvik/CoverEditor.h"
 #include "reports/talvik/CoverPage.h"
@@ -16,7 +17,8 @@ class CTalvikView : public reports::ReportScrollView
     Q_OBJECT
 
 public:
-    explicit CTalvikView(QWidget* parent = nullptr);
+    // The cover's values are those of the folder's FengMian.ini.
+    explicit CTalvikView(const ProgramFolder& folder, QWidget* parent = nullptr);
     ~CTalvikView() override;
 
     void OnInitialUpdate() override;
@@ -46,6 +48,7 @@ private:
 
     void PlaceEditBox();
 
+    const QString m_coverFile;
     CoverPage m_page;
     QLineEdit* m_edit = nullptr;
     std::unique_ptr<LineEditBox> m_box;

@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     qtApp.setApplicationName(QStringLiteral("talvik"));
     std::setlocale(LC_NUMERIC, "C");
 
-    CTalvikApp app;
+    CTalvikApp app(ProgramFolder::FromEnvironment());
     if (!app.InitInstance())
         return 1;
     return QApplication::exec();

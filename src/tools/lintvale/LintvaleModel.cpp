@@ -3,7 +3,6 @@
 #include "tools/lintvale/LintvaleIds.h"
 #include "tools/lintvale/Moddef.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 
@@ -29,8 +28,10 @@ QString Lines(const QStringList& lines)
 
 } // namespace
 
-LintvaleModel::LintvaleModel(SiteHost& host, QString serverProgram, Interfaces interfaces)
+LintvaleModel::LintvaleModel(SiteHost& host, const ProgramFolder& folder, QString serverProgram,
+                             Interfaces interfaces)
     : m_host(host)
+    , m_folder(folder)
     , m_program(std::move(serverProgram))
     , m_interfaces(std::move(interfaces))
 {
@@ -38,7 +39,7 @@ LintvaleModel::LintvaleModel(SiteHost& host, QString serverProgram, Interfaces i
 
 void LintvaleModel::Load()
 {
-    m_saveWeb = Moddef::IsTrueText(Moddef::ReadIniValue(u"Set", u"SaveWeb", u"0"_s));
+    m_saveWeb = Moddef::IsTrueText(Moddef::ReadIniValue(m_folder, u"Set", u"SaveWeb", u"0"_s));
 }
 
 SiteSetup LintvaleModel::Setup() const
@@ -46,12 +47,12 @@ SiteSetup LintvaleModel::Setup() const
     SiteSetup setup;
     setup.name = kSiteName;
     setup.friendlyName = u"qov"_s;
-    setup.webFolder = AppPath(u"Web/");
+    setup.webFolder = m_folder.Path(u"Web/");
     setup.defaultDoc = u"info.asp"_s;
     setup.program = m_program;
-    setup.home = g_strAppDir;
-    setup.bind = Moddef::SiteBind();
-    setup.port = Moddef::SitePort();
+    setup.home = m_folder.Root();
+    setup.bind = Moddef::SiteBind(m_folder);
+    setup.port = Moddef::SitePort(m_folder);
     return setup;
 }
 
@@ -90,9 +91,9 @@ QString LintvaleModel::HostText() const
 void LintvaleModel::StoreState(bool published)
 {
     m_saveWeb = published;
-    if (!Moddef::WriteIniValue(u"Set", u"SaveWeb", published ? u"1"_s : u"0"_s))
-        ShowMessage(LoadResString(LintvaleIds::kStrCannotWrite).arg(Moddef::ControlIniPath(), QString()), LoadResString(LintvaleIds::kStrServiceError),
-                    MB_OK | MB_ICONWARNING);
+    if (!Moddef::WriteIniValue(m_folder, u"Set", u"SaveWeb", published ? u"1"_s : u"0"_s))
+        ShowMessage(LoadResString(LintvaleIds::kStrCannotWrite).arg(Moddef::ControlIniPath(m_folder), QString()),
+                    LoadResString(LintvaleIds::kStrServiceError), MB_OK | MB_ICONWARNING);
 }
 
 bool LintvaleModel::Start()

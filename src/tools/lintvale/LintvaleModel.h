@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
 #include "tools/lintvale/LocalAddress.h"
 #include "tools/lintvale/SiteHost.h"
 
@@ -18,7 +19,9 @@ public:
     enum class Serving { Unknown, Yes, No, Other };
 
     // serverProgram: the site server's executable.
-    LintvaleModel(SiteHost& host, QString serverProgram, Interfaces interfaces = SystemInterfaces);
+    // The site of the folder's web copies, with the settings of its Lang/control.ini.
+    LintvaleModel(SiteHost& host, const ProgramFolder& folder, QString serverProgram,
+                  Interfaces interfaces = SystemInterfaces);
 
     // Reads SaveWeb.
     void Load();
@@ -48,6 +51,7 @@ private:
     void StoreState(bool published);
 
     SiteHost& m_host;
+    const ProgramFolder m_folder;
     QString m_program;
     Interfaces m_interfaces;
     bool m_saveWeb = false;

@@ -1,6 +1,6 @@
 #include "tools/lintvale/Moddef.h"
 
-#include "core/common/AppDir.h"
+#include "core/common/ProgramFolder.h"
 #include "core/common/IniFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
@@ -13,20 +13,20 @@ using namespace Qt::StringLiterals;
 
 namespace Moddef {
 
-QString ControlIniPath()
+QString ControlIniPath(const ProgramFolder& folder)
 {
-    return AppPath(u"Lang/control.ini");
+    return folder.Path(u"Lang/control.ini");
 }
 
-QString ReadIniValue(QStringView section, QStringView key, const QString& def)
+QString ReadIniValue(const ProgramFolder& folder, QStringView section, QStringView key, const QString& def)
 {
-    const QString value = IniFile(ControlIniPath()).ReadString(section, key).trimmed();
+    const QString value = IniFile(ControlIniPath(folder)).ReadString(section, key).trimmed();
     return value.isEmpty() ? def : value;
 }
 
-bool WriteIniValue(QStringView section, QStringView key, const QString& value)
+bool WriteIniValue(const ProgramFolder& folder, QStringView section, QStringView key, const QString& value)
 {
-    return IniFile(ControlIniPath()).WriteString(section, key, value);
+    return IniFile(ControlIniPath(folder)).WriteString(section, key, value);
 }
 
 bool IsTrueText(const QString& text)
@@ -39,16 +39,16 @@ bool IsTrueText(const QString& text)
     return t == u"true"_s || t == u"yes"_s || t == u"on"_s;
 }
 
-quint16 SitePort()
+quint16 SitePort(const ProgramFolder& folder)
 {
     bool ok = false;
-    const int port = ReadIniValue(u"Web", u"Port", QString::number(kDefaultPort)).toInt(&ok);
+    const int port = ReadIniValue(folder, u"Web", u"Port", QString::number(kDefaultPort)).toInt(&ok);
     return ok && port >= 1 && port <= 65535 ? quint16(port) : kDefaultPort;
 }
 
-QString SiteBind()
+QString SiteBind(const ProgramFolder& folder)
 {
-    const QHostAddress address(ReadIniValue(u"Web", u"Bind", u"0.0.0.0"_s));
+    const QHostAddress address(ReadIniValue(folder, u"Web", u"Bind", u"0.0.0.0"_s));
     return address.isNull() ? u"0.0.0.0"_s : address.toString();
 }
 

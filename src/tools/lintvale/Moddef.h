@@ -5,25 +5,27 @@
 #include <QString>
 #include <QStringView>
 
+class ProgramFolder;
+
 // The tool's shared helpers: its settings file <program folder>/Lang/control.ini
 // and the steps that publish and withdraw the site through a SiteHost.
 namespace Moddef {
 
 inline constexpr quint16 kDefaultPort = 8080;
 
-QString ControlIniPath();
+QString ControlIniPath(const ProgramFolder& folder);
 // The value, trimmed; def when it is missing or empty.
-QString ReadIniValue(QStringView section, QStringView key, const QString& def);
+QString ReadIniValue(const ProgramFolder& folder, QStringView section, QStringView key, const QString& def);
 // False when the file cannot be written.
-bool WriteIniValue(QStringView section, QStringView key, const QString& value);
+bool WriteIniValue(const ProgramFolder& folder, QStringView section, QStringView key, const QString& value);
 
 // [Set] SaveWeb as a truth value: a number other than 0, or "true"/"yes"/"on";
 // anything else (absent, empty, "0", a word) is false.
 bool IsTrueText(const QString& text);
 
 // [Web] Port (1 … 65535, else 8080) and [Web] Bind (an IP address, else 0.0.0.0).
-quint16 SitePort();
-QString SiteBind();
+quint16 SitePort(const ProgramFolder& folder);
+QString SiteBind(const ProgramFolder& folder);
 
 // Whether the service manager answers and the site server program can be run;
 // a failure shows string 120 or 121 under string 117. An empty program is not

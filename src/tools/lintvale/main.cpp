@@ -3,8 +3,8 @@
 #include "tools/lintvale/LintvaleModel.h"
 #include "core/common/Session.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
+#include "core/common/ProgramFolder.h"
 #include "core/common/ResStrings.h"
 #include "ui/GuiMessageBox.h"
 
@@ -22,16 +22,17 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     SetResStringModule(u"lintvale"_s);
     GuiMessageBox boxes;
-    if (!InitAppDir())
+    const ProgramFolder folder = ProgramFolder::FromEnvironment();
+    if (!folder.Fill())
         return 1;
-    Session::Set(Session::WithLanguage(ProgramConfig(ConfigIniPath()).LanguageType() == 0 ? 0 : 1));
+    Session::Set(Session::WithLanguage(ProgramConfig(folder).LanguageType() == 0 ? 0 : 1));
 
     const auto probe = [](const SiteSetup& setup, QString& error) { return WaitUntilServing(setup, 5000, error); };
     ProcessRunner runner;
     SystemdSiteHost systemd(runner, probe);
-    ProcessSiteHost process(AppPath(u"Web"), probe);
+    ProcessSiteHost process(folder.Path(u"Web"), probe);
     LinuxSiteHost host(systemd, process);
-    LintvaleModel model(host, QCoreApplication::applicationDirPath() + u"/weathersite"_s);
+    LintvaleModel model(host, folder, QCoreApplication::applicationDirPath() + u"/weathersite"_s);
 
     FrmMain window(model);
     window.show();

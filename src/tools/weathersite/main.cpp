@@ -1,8 +1,8 @@
 #include "tools/weathersite/SiteIds.h"
 #include "tools/weathersite/SiteServer.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/ProgramConfig.h"
+#include "core/common/ProgramFolder.h"
 #include "core/common/ResStrings.h"
 
 #include <QCommandLineParser>
@@ -40,14 +40,15 @@ int main(int argc, char** argv)
         std::fputs(qPrintable(usage), stderr);
         return 2;
     }
-    if (args.isSet(home))
-        g_strAppDir = QDir::cleanPath(QDir(args.value(home)).absolutePath());
-    else if (!InitAppDir())
+    // The folder given, as it stands; the program's own is filled first.
+    const ProgramFolder folder = args.isSet(home) ? ProgramFolder(QDir(args.value(home)).absolutePath())
+                                                  : ProgramFolder::FromEnvironment();
+    if (!args.isSet(home) && !folder.Fill())
         return 1;
-    const int language = ProgramConfig(ConfigIniPath()).LanguageType() == 0 ? 0 : 1;
+    const int language = ProgramConfig(folder).LanguageType() == 0 ? 0 : 1;
 
-    SiteServer server(g_strAppDir, language);
-    server.SetLimits(SiteServer::ConfiguredLimits(g_strAppDir));
+    SiteServer server(folder.Root(), language);
+    server.SetLimits(SiteServer::ConfiguredLimits(folder.Root()));
     if (!server.Listen(address, quint16(number))) {
         std::fputs(qPrintable(LoadResString(SiteIds::kStrCannotListen, 1).arg(address.toString()).arg(number).arg(server.ErrorString())
                               + u'\n'),

@@ -45,15 +45,15 @@ private slots:
     void screenshots();
 
 private:
-    static std::unique_ptr<reports::CMainFrame> MakeFrame(QSize size)
+    static std::unique_ptr<reports::CMainFrame> MakeFrame(const ProgramFolder& folder, QSize size)
     {
-        return reporttest::MakeFrame(new COsmeraView, size);
+        return reporttest::MakeFrame(new COsmeraView(folder), size);
     }
     static COsmeraView* ViewOf(const reports::CMainFrame& frame)
     {
         return static_cast<COsmeraView*>(frame.View());
     }
-    static bool FillMonth(int rows);
+    static bool FillMonth(const ProgramFolder& folder, int rows);
 };
 
 void TestOsmeraView::initTestCase()
@@ -66,9 +66,9 @@ void TestOsmeraView::cleanup()
     reporttest::SetLanguage(0);
 }
 
-bool TestOsmeraView::FillMonth(int rows)
+bool TestOsmeraView::FillMonth(const ProgramFolder& folder, int rows)
 {
-    const QString db = MonthTable::DatabasePath();
+    const QString db = MonthTable::DatabasePath(folder);
     if (!monthfixture::CreateTable(db))
         return false;
     const QStringList labels = {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"上旬"_s};
@@ -101,14 +101,14 @@ void TestOsmeraView::messages()
     TempAppDir app;
     QVERIFY(app.isValid());
     if (state == 1)
-        QVERIFY(monthfixture::CreateEmptyDatabase(MonthTable::DatabasePath()));
+        QVERIFY(monthfixture::CreateEmptyDatabase(MonthTable::DatabasePath(app.folder())));
     if (state == 2)
-        QVERIFY(monthfixture::CreateTable(MonthTable::DatabasePath()));
+        QVERIFY(monthfixture::CreateTable(MonthTable::DatabasePath(app.folder())));
     RecordingMessageBox boxes;
-    auto frame = MakeFrame(QSize(1200, 800));
+    auto frame = MakeFrame(app.folder(), QSize(1200, 800));
     QCOMPARE(boxes.count(), 1);
     QVERIFY(boxes.last().text.startsWith(LoadResString(textId).section(u"%s"_s, 0, 0)));
-    QVERIFY(boxes.last().text.contains(MonthTable::DatabasePath()));
+    QVERIFY(boxes.last().text.contains(MonthTable::DatabasePath(app.folder())));
     QCOMPARE(boxes.last().caption, u"COsmeraView::GetData"_s);
     QCOMPARE(boxes.last().type, icon);
     // The bare table with this month's title.
@@ -123,9 +123,9 @@ void TestOsmeraView::rowsAreShown()
 {
     TempAppDir app;
     QVERIFY(app.isValid());
-    QVERIFY(FillMonth(3));
+    QVERIFY(FillMonth(app.folder(), 3));
     RecordingMessageBox boxes;
-    auto frame = MakeFrame(QSize(1200, 800));
+    auto frame = MakeFrame(app.folder(), QSize(1200, 800));
     QCOMPARE(boxes.count(), 0);
     const COsmeraView* view = ViewOf(*frame);
     QCOMPARE(view->Cells().At(2, 2), u"3"_s);
@@ -138,9 +138,9 @@ void TestOsmeraView::printStretchesTheTable()
 {
     TempAppDir app;
     QVERIFY(app.isValid());
-    QVERIFY(FillMonth(0));
+    QVERIFY(FillMonth(app.folder(), 0));
     RecordingMessageBox boxes;
-    auto frame = MakeFrame(QSize(1200, 800));
+    auto frame = MakeFrame(app.folder(), QSize(1200, 800));
     // Half the width, the full height.
     QImage sheet(820, 920, QImage::Format_RGB32);
     sheet.fill(Qt::white);
@@ -155,8 +155,8 @@ void TestOsmeraView::printToPdfIsOnePage()
 {
     TempAppDir app;
     QVERIFY(app.isValid());
-    QVERIFY(FillMonth(38));
-    auto frame = MakeFrame(QSize(1200, 800));
+    QVERIFY(FillMonth(app.folder(), 38));
+    auto frame = MakeFrame(app.folder(), QSize(1200, 800));
     const QString pdf = app.filePath(u"month.pdf");
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -180,9 +180,9 @@ void TestOsmeraView::screenshots()
     reporttest::SetLanguage(language);
     TempAppDir app;
     QVERIFY(app.isValid());
-    QVERIFY(FillMonth(38));
+    QVERIFY(FillMonth(app.folder(), 38));
 
-    auto frame = MakeFrame(QSize(1366, 768));
+    auto frame = MakeFrame(app.folder(), QSize(1366, 768));
     QVERIFY(reporttest::SaveScreenshot(frame.get(), u"osmera_main"_s + suffix));
     frame->resize(1720, 1060);
     QCoreApplication::processEvents();
@@ -192,7 +192,7 @@ void TestOsmeraView::screenshots()
 
     for (unsigned id : {osmera::kStrMissingTable, osmera::kStrEmptyTable}) {
         std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(
-            LoadResString(id).replace(u"%s"_s, MonthTable::DatabasePath()), u"COsmeraView::GetData"_s,
+            LoadResString(id).replace(u"%s"_s, MonthTable::DatabasePath(app.folder())), u"COsmeraView::GetData"_s,
             id == osmera::kStrEmptyTable ? 0x40 : 0x10));
         box->show();
         QVERIFY(reporttest::SaveScreenshot(box.get(), u"osmera_message%1"_s.arg(id) + suffix));

@@ -61,13 +61,13 @@ void TestCoverIni::pathAndShippedDefault()
 {
     TempAppDir app;
     QVERIFY(app.isValid());
-    QCOMPARE(CoverIni::Path(), app.filePath(u"Tools/baobiao/FengMian.ini"));
+    QCOMPARE(CoverIni::Path(app.folder()), app.filePath(u"Tools/baobiao/FengMian.ini"));
     // The program folder starts with every key and no text: the cover shows its defaults.
     CoverPage page;
-    CoverIni::LoadItems(CoverIni::Path(), page);
+    CoverIni::LoadItems(CoverIni::Path(app.folder()), page);
     for (int i = 0; i < CoverPage::kItemCount; ++i)
         QCOMPARE(page.Item(i).value, CoverPage::DefaultValue(i));
-    QVERIFY(ReadBytes(CoverIni::Path()).contains("txt20=\r\n"));
+    QVERIFY(ReadBytes(CoverIni::Path(app.folder())).contains("txt20=\r\n"));
 }
 
 void TestCoverIni::loadOverDefaults_data()

@@ -57,9 +57,9 @@ private slots:
 
 private:
     // A frame with a Talvik view of real size, initial update run, shown.
-    static std::unique_ptr<reports::CMainFrame> MakeFrame(QSize size)
+    static std::unique_ptr<reports::CMainFrame> MakeFrame(const ProgramFolder& folder, QSize size)
     {
-        return reporttest::MakeFrame(new CTalvikView, size);
+        return reporttest::MakeFrame(new CTalvikView(folder), size);
     }
     static CTalvikView* ViewOf(const reports::CMainFrame& frame)
     {
@@ -119,7 +119,7 @@ void TestTalvikView::printStretchesTheCoverAndRestoresTheLayout()
 {
     TempAppDir app;
     QVERIFY(app.isValid());
-    auto frame = MakeFrame(QSize(1200, 800));
+    auto frame = MakeFrame(app.folder(), QSize(1200, 800));
     CTalvikView* view = ViewOf(*frame);
     const QRect screenPage = view->Page().PageRect();
     const QSize screenTotal = view->TotalSize();
@@ -149,7 +149,7 @@ void TestTalvikView::printToPdfIsOnePage()
 {
     TempAppDir app;
     QVERIFY(app.isValid());
-    auto frame = MakeFrame(QSize(1200, 800));
+    auto frame = MakeFrame(app.folder(), QSize(1200, 800));
     const QString pdf = app.filePath(u"cover.pdf");
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -163,7 +163,7 @@ void TestTalvikView::clickTypeClickWritesTheIni()
 {
     TempAppDir app;
     QVERIFY(app.isValid());
-    auto frame = MakeFrame(QSize(1200, 800));
+    auto frame = MakeFrame(app.folder(), QSize(1200, 800));
     CTalvikView* view = ViewOf(*frame);
     const CoverPage& page = view->Page();
     QLineEdit* edit = view->EditBox();
@@ -176,13 +176,13 @@ void TestTalvikView::clickTypeClickWritesTheIni()
     QCOMPARE(edit->geometry(), page.Item(5).valueRect.adjusted(4, 0, -4, 0).translated(-view->ScrollPosition()));
     reporttest::TypeText(edit, u"青岛"_s);
     ClickLogical(view, page.Item(6).valueRect.center());
-    QCOMPARE(IniFile(CoverIni::Path()).ReadString(u"FM", u"txt5"), u"青岛"_s);
+    QCOMPARE(IniFile(CoverIni::Path(app.folder())).ReadString(u"FM", u"txt5"), u"青岛"_s);
     QCOMPARE(view->EditingIndex(), 6);
 
     // A click on the open item commits it and selects its text again.
     reporttest::TypeText(edit, u"山东"_s);
     ClickLogical(view, page.Item(6).valueRect.center());
-    QCOMPARE(IniFile(CoverIni::Path()).ReadString(u"FM", u"txt6"), u"山东"_s);
+    QCOMPARE(IniFile(CoverIni::Path(app.folder())).ReadString(u"FM", u"txt6"), u"山东"_s);
     QCOMPARE(edit->selectedText(), u"山东"_s);
 
     ClickLogical(view, page.PageRect().topLeft() - QPoint(10, 10));
@@ -190,7 +190,7 @@ void TestTalvikView::clickTypeClickWritesTheIni()
     QCOMPARE(view->EditingIndex(), -1);
     QCOMPARE(page.Item(5).value, u"青岛"_s);
     // A new start reads the values back.
-    auto again = MakeFrame(QSize(1000, 700));
+    auto again = MakeFrame(app.folder(), QSize(1000, 700));
     QCOMPARE(ViewOf(*again)->Page().Item(5).value, u"青岛"_s);
     QCOMPARE(ViewOf(*again)->Page().Item(6).value, u"山东"_s);
 }
@@ -199,7 +199,7 @@ void TestTalvikView::clickWhileScrolled()
 {
     TempAppDir app;
     QVERIFY(app.isValid());
-    auto frame = MakeFrame(QSize(500, 400));
+    auto frame = MakeFrame(app.folder(), QSize(500, 400));
     CTalvikView* view = ViewOf(*frame);
     QCOMPARE(view->Page().PageRect().topLeft(), QPoint(0, 0));
     view->horizontalScrollBar()->setValue(200);
@@ -218,12 +218,12 @@ void TestTalvikView::openEditIsSavedOnClose()
 {
     TempAppDir app;
     QVERIFY(app.isValid());
-    auto frame = MakeFrame(QSize(1200, 800));
+    auto frame = MakeFrame(app.folder(), QSize(1200, 800));
     CTalvikView* view = ViewOf(*frame);
     ClickLogical(view, view->Page().Item(16).valueRect.center());
     reporttest::TypeText(view->EditBox(), u"Zhang San"_s);
     QVERIFY(frame->close());
-    QCOMPARE(IniFile(CoverIni::Path()).ReadString(u"FM", u"txt16"), u"Zhang San"_s);
+    QCOMPARE(IniFile(CoverIni::Path(app.folder())).ReadString(u"FM", u"txt16"), u"Zhang San"_s);
 }
 
 void TestTalvikView::failedWriteIsReported()
@@ -231,18 +231,18 @@ void TestTalvikView::failedWriteIsReported()
     TempAppDir app;
     QVERIFY(app.isValid());
     RecordingMessageBox boxes;
-    auto frame = MakeFrame(QSize(1200, 800));
+    auto frame = MakeFrame(app.folder(), QSize(1200, 800));
     CTalvikView* view = ViewOf(*frame);
     ClickLogical(view, view->Page().Item(5).valueRect.center());
     view->EditBox()->setText(u"站\U0001F600"_s);
     ClickLogical(view, view->Page().PageRect().topLeft() - QPoint(10, 10));
     QCOMPARE(boxes.count(), 1);
-    QVERIFY(boxes.last().text.contains(QDir::toNativeSeparators(CoverIni::Path())) ||
-            boxes.last().text.contains(CoverIni::Path()));
+    QVERIFY(boxes.last().text.contains(QDir::toNativeSeparators(CoverIni::Path(app.folder()))) ||
+            boxes.last().text.contains(CoverIni::Path(app.folder())));
     QCOMPARE(boxes.last().type & 0xF0u, 0x10u);
     // The page keeps the text; the file keeps what it had.
     QCOMPARE(view->Page().Item(5).value, u"站\U0001F600"_s);
-    QCOMPARE(IniFile(CoverIni::Path()).ReadString(u"FM", u"txt5"), QString());
+    QCOMPARE(IniFile(CoverIni::Path(app.folder())).ReadString(u"FM", u"txt5"), QString());
 
     // The same on closing with an open edit.
     ClickLogical(view, view->Page().Item(7).valueRect.center());
@@ -255,7 +255,7 @@ void TestTalvikView::menuAndStatusBar()
 {
     TempAppDir app;
     QVERIFY(app.isValid());
-    auto frame = MakeFrame(QSize(1000, 700));
+    auto frame = MakeFrame(app.folder(), QSize(1000, 700));
     QStringList bar;
     for (QAction* action : frame->menuBar()->actions())
         bar.append(action->text());
@@ -283,12 +283,12 @@ void TestTalvikView::screenshots()
     reporttest::SetLanguage(language);
     TempAppDir app;
     QVERIFY(app.isValid());
-    QVERIFY(CoverIni::SaveItem(CoverIni::Path(), u"青岛"_s, 5));
-    QVERIFY(CoverIni::SaveItem(CoverIni::Path(), u"山东省"_s, 6));
-    QVERIFY(CoverIni::SaveItem(CoverIni::Path(), u"36°04′"_s, 8));
-    QVERIFY(CoverIni::SaveItem(CoverIni::Path(), u"120°20′"_s, 9));
+    QVERIFY(CoverIni::SaveItem(CoverIni::Path(app.folder()), u"青岛"_s, 5));
+    QVERIFY(CoverIni::SaveItem(CoverIni::Path(app.folder()), u"山东省"_s, 6));
+    QVERIFY(CoverIni::SaveItem(CoverIni::Path(app.folder()), u"36°04′"_s, 8));
+    QVERIFY(CoverIni::SaveItem(CoverIni::Path(app.folder()), u"120°20′"_s, 9));
 
-    auto frame = MakeFrame(QSize(1366, 768));
+    auto frame = MakeFrame(app.folder(), QSize(1366, 768));
     CTalvikView* view = ViewOf(*frame);
     QVERIFY(reporttest::SaveScreenshot(frame.get(), u"talvik_main"_s + suffix));
     ClickLogical(view, view->Page().Item(7).valueRect.center());
@@ -309,7 +309,7 @@ void TestTalvikView::screenshots()
     help->close();
 
     std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(
-        LoadResString(talvik::kStrSaveFailed).replace(u"%s"_s, CoverIni::Path()),
+        LoadResString(talvik::kStrSaveFailed).replace(u"%s"_s, CoverIni::Path(app.folder())),
         LoadResString(talvik::kStrSaveCaption), 0x10));
     box->show();
     QVERIFY(reporttest::SaveScreenshot(box.get(), u"talvik_savefailed"_s + suffix));

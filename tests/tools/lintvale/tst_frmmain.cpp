@@ -77,9 +77,9 @@ void TestFrmMain::cleanup()
 void TestFrmMain::buttonsFollowState()
 {
     TempAppDir dir;
-    QVERIFY(Moddef::WriteIniValue(u"Set", u"SaveWeb", u"1"_s));
+    QVERIFY(Moddef::WriteIniValue(dir.folder(), u"Set", u"SaveWeb", u"1"_s));
     FakeSiteHost host;
-    LintvaleModel model(host, QCoreApplication::applicationFilePath(), Interfaces);
+    LintvaleModel model(host, dir.folder(), QCoreApplication::applicationFilePath(), Interfaces);
     FrmMain window(model, [](const QString&) { return true; });
     QVERIFY(!window.Command1()->isEnabled());
     QVERIFY(window.Command2()->isEnabled());
@@ -93,7 +93,7 @@ void TestFrmMain::startShowsAddress()
     TempAppDir dir;
     RecordingMessageBox boxes;
     FakeSiteHost host;
-    LintvaleModel model(host, QCoreApplication::applicationFilePath(), Interfaces);
+    LintvaleModel model(host, dir.folder(), QCoreApplication::applicationFilePath(), Interfaces);
     QStringList opened;
     FrmMain window(model, [&opened](const QString& url) { opened << url; return true; });
     window.show();
@@ -120,7 +120,7 @@ void TestFrmMain::failedStartShowsNoAddress()
     RecordingMessageBox boxes;
     FakeSiteHost host;
     host.createFails = true;
-    LintvaleModel model(host, QCoreApplication::applicationFilePath(), Interfaces);
+    LintvaleModel model(host, dir.folder(), QCoreApplication::applicationFilePath(), Interfaces);
     FrmMain window(model, [](const QString&) { return true; });
     QTest::mouseClick(window.Command1(), Qt::LeftButton);
     QVERIFY(!window.AddressWindow());
@@ -135,8 +135,8 @@ void TestFrmMain::stopAndBrowse()
     RecordingMessageBox boxes;
     FakeSiteHost host;
     host.sites << u"weather"_s;
-    QVERIFY(Moddef::WriteIniValue(u"Set", u"SaveWeb", u"1"_s));
-    LintvaleModel model(host, QCoreApplication::applicationFilePath(), Interfaces);
+    QVERIFY(Moddef::WriteIniValue(dir.folder(), u"Set", u"SaveWeb", u"1"_s));
+    LintvaleModel model(host, dir.folder(), QCoreApplication::applicationFilePath(), Interfaces);
     FrmMain window(model, [](const QString&) { return true; });
     QTest::mouseClick(window.Command2(), Qt::LeftButton);
     QVERIFY(host.sites.isEmpty());
@@ -158,8 +158,8 @@ void TestFrmMain::publishedForReal()
     WebCopyFixture fixture;
     QVERIFY(fixture.isValid());
     const quint16 port = UnusedTcpPort();
-    QVERIFY(Moddef::WriteIniValue(u"Web", u"Bind", u"127.0.0.1"_s));
-    QVERIFY(Moddef::WriteIniValue(u"Web", u"Port", QString::number(port)));
+    QVERIFY(Moddef::WriteIniValue(fixture.folder(), u"Web", u"Bind", u"127.0.0.1"_s));
+    QVERIFY(Moddef::WriteIniValue(fixture.folder(), u"Web", u"Port", QString::number(port)));
     RecordingMessageBox boxes;
 
     class NoUserManager : public CommandRunner
@@ -173,7 +173,7 @@ void TestFrmMain::publishedForReal()
     LinuxSiteHost host(systemd, process);
     const QString server = QCoreApplication::applicationDirPath() + u"/weathersite"_s;
     {
-        LintvaleModel model(host, server);
+        LintvaleModel model(host, fixture.folder(), server);
         FrmMain window(model, [](const QString&) { return true; });
         QTest::mouseClick(window.Command1(), Qt::LeftButton);
         QCOMPARE(boxes.count(), 0);
@@ -185,7 +185,7 @@ void TestFrmMain::publishedForReal()
         QVERIFY(page.text().contains(u"North field"_s));
         QVERIFY(process.RunningPid(u"weather"_s) > 0);
     }
-    LintvaleModel model(host, server);
+    LintvaleModel model(host, fixture.folder(), server);
     FrmMain again(model, [](const QString&) { return true; });
     QVERIFY(again.Command2()->isEnabled());
     QVERIFY(again.HostLine().contains(process.PidPath(u"weather"_s)));
@@ -203,12 +203,12 @@ void TestFrmMain::showsWhetherTheSiteAnswers()
     TempAppDir dir;
     RecordingMessageBox boxes;
     const quint16 port = UnusedTcpPort();
-    QVERIFY(Moddef::WriteIniValue(u"Web", u"Bind", u"127.0.0.1"_s));
-    QVERIFY(Moddef::WriteIniValue(u"Web", u"Port", QString::number(port)));
-    QVERIFY(Moddef::WriteIniValue(u"Set", u"SaveWeb", u"1"_s)); // set up, then the process died
+    QVERIFY(Moddef::WriteIniValue(dir.folder(), u"Web", u"Bind", u"127.0.0.1"_s));
+    QVERIFY(Moddef::WriteIniValue(dir.folder(), u"Web", u"Port", QString::number(port)));
+    QVERIFY(Moddef::WriteIniValue(dir.folder(), u"Set", u"SaveWeb", u"1"_s)); // set up, then the process died
     FakeSiteHost host;
     host.sites << u"weather"_s;
-    LintvaleModel model(host, QCoreApplication::applicationFilePath(), Interfaces);
+    LintvaleModel model(host, dir.folder(), QCoreApplication::applicationFilePath(), Interfaces);
     FrmMain window(model, [](const QString&) { return true; });
     window.SetCheckInterval(50);
     const QString notRunning = LoadResString(LintvaleIds::kStrSetUpNotRunning).arg(u"127.0.0.1"_s).arg(port);
@@ -259,10 +259,10 @@ void TestFrmMain::screenshots()
     const Session::Scope session(Session::WithLanguage(language));
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
     TempAppDir dir;
-    QVERIFY(Moddef::WriteIniValue(u"Web", u"Port", QString::number(UnusedTcpPort())));
-    QVERIFY(Moddef::WriteIniValue(u"Set", u"SaveWeb", u"1"_s));
+    QVERIFY(Moddef::WriteIniValue(dir.folder(), u"Web", u"Port", QString::number(UnusedTcpPort())));
+    QVERIFY(Moddef::WriteIniValue(dir.folder(), u"Set", u"SaveWeb", u"1"_s));
     FakeSiteHost host;
-    LintvaleModel model(host, QCoreApplication::applicationFilePath(), Interfaces);
+    LintvaleModel model(host, dir.folder(), QCoreApplication::applicationFilePath(), Interfaces);
     FrmMain window(model, [](const QString&) { return true; });
     window.show();
     QTRY_VERIFY(window.Command1()->isEnabled()); // set up, found not running

@@ -36,7 +36,7 @@ private slots:
 
 private:
     static QString Program();
-    static QString SaveWebInFile();
+    static QString SaveWebInFile(const ProgramFolder& folder);
 };
 
 void TestLintvaleModel::initTestCase()
@@ -51,9 +51,9 @@ QString TestLintvaleModel::Program()
     return QCoreApplication::applicationFilePath();
 }
 
-QString TestLintvaleModel::SaveWebInFile()
+QString TestLintvaleModel::SaveWebInFile(const ProgramFolder& folder)
 {
-    return IniFile(Moddef::ControlIniPath()).ReadString(u"Set", u"SaveWeb", u"<absent>"_s);
+    return IniFile(Moddef::ControlIniPath(folder)).ReadString(u"Set", u"SaveWeb", u"<absent>"_s);
 }
 
 void TestLintvaleModel::saveWebDecidesButton_data()
@@ -76,12 +76,12 @@ void TestLintvaleModel::saveWebDecidesButton()
     TempAppDir dir;
     QVERIFY(dir.isValid());
     if (!file.isEmpty()) {
-        QFile f(Moddef::ControlIniPath());
+        QFile f(Moddef::ControlIniPath(dir.folder()));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(file.toUtf8());
     }
     FakeSiteHost host;
-    LintvaleModel model(host, Program());
+    LintvaleModel model(host, dir.folder(), Program());
     model.Load();
     QCOMPARE(model.StopEnabled(), stopEnabled);
     QCOMPARE(model.StartEnabled(), !stopEnabled);
@@ -93,12 +93,12 @@ void TestLintvaleModel::startPublishes()
     TempAppDir dir;
     RecordingMessageBox boxes;
     FakeSiteHost host;
-    LintvaleModel model(host, Program());
+    LintvaleModel model(host, dir.folder(), Program());
     model.Load();
     QVERIFY(model.Start());
     QCOMPARE(host.calls, QStringList({u"reachable"_s, u"remove weather"_s, u"create weather"_s}));
     QCOMPARE(boxes.count(), 0);
-    QCOMPARE(SaveWebInFile(), u"1"_s);
+    QCOMPARE(SaveWebInFile(dir.folder()), u"1"_s);
     QVERIFY(model.StopEnabled());
     QVERIFY(!model.StartEnabled());
     QCOMPARE(host.lastSpec.friendlyName, u"qov"_s);
@@ -109,7 +109,7 @@ void TestLintvaleModel::startPublishes()
                                                      u"--port"_s, u"8080"_s}));
 
     // The state survives a new run of the tool.
-    LintvaleModel again(host, Program());
+    LintvaleModel again(host, dir.folder(), Program());
     again.Load();
     QVERIFY(again.StopEnabled());
 }
@@ -122,7 +122,7 @@ struct Published
     TempAppDir dir;
     RecordingMessageBox boxes;
     FakeSiteHost host;
-    LintvaleModel model{host, QCoreApplication::applicationFilePath()};
+    LintvaleModel model{host, dir.folder(), QCoreApplication::applicationFilePath()};
     bool started = model.Start();
 };
 
@@ -168,12 +168,12 @@ void TestLintvaleModel::failedStart()
     host.reachable = failure != 0;
     host.createFails = failure == 2;
     host.foreignSite = failure == 3;
-    LintvaleModel model(host, failure == 1 ? dir.filePath(u"no-such-program") : Program());
+    LintvaleModel model(host, dir.folder(), failure == 1 ? dir.filePath(u"no-such-program") : Program());
     model.Load();
     QVERIFY(!model.Start());
     QCOMPARE(host.calls, calls);
     // Reported as a failure, and the state says so.
-    QCOMPARE(SaveWebInFile(), u"0"_s);
+    QCOMPARE(SaveWebInFile(dir.folder()), u"0"_s);
     QVERIFY(model.StartEnabled());
     QVERIFY(!model.StopEnabled());
     const QList<RecordingMessageBox::Box> shown = boxes.boxes();
@@ -193,7 +193,7 @@ void TestLintvaleModel::stop()
     QVERIFY(model.Stop());
     QCOMPARE(host.calls, QStringList({u"reachable"_s, u"remove weather"_s}));
     QVERIFY(host.sites.isEmpty());
-    QCOMPARE(SaveWebInFile(), u"0"_s);
+    QCOMPARE(SaveWebInFile(dir.folder()), u"0"_s);
     QVERIFY(model.StartEnabled());
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().text, u"Web服务已经停止！"_s);
@@ -212,16 +212,16 @@ void TestLintvaleModel::failedStop()
 {
     QFETCH(bool, reachable);
     TempAppDir dir;
-    QVERIFY(Moddef::WriteIniValue(u"Set", u"SaveWeb", u"1"_s));
+    QVERIFY(Moddef::WriteIniValue(dir.folder(), u"Set", u"SaveWeb", u"1"_s));
     RecordingMessageBox boxes;
     FakeSiteHost host;
     host.reachable = reachable;
     host.foreignSite = true;
-    LintvaleModel model(host, Program());
+    LintvaleModel model(host, dir.folder(), Program());
     model.Load();
     QVERIFY(!model.Stop());
     // The site may still run: the state keeps saying so, and stop stays available.
-    QCOMPARE(SaveWebInFile(), u"1"_s);
+    QCOMPARE(SaveWebInFile(dir.folder()), u"1"_s);
     QVERIFY(model.StopEnabled());
     QVERIFY(boxes.last().text.startsWith(u"操作失败！"_s));
     QCOMPARE(boxes.last().type, MB_OK | MB_ICONWARNING);
@@ -255,11 +255,11 @@ void TestLintvaleModel::settings()
     QFETCH(QString, url);
     TempAppDir dir;
     if (!port.isEmpty())
-        QVERIFY(Moddef::WriteIniValue(u"Web", u"Port", port));
+        QVERIFY(Moddef::WriteIniValue(dir.folder(), u"Web", u"Port", port));
     if (!bind.isEmpty())
-        QVERIFY(Moddef::WriteIniValue(u"Web", u"Bind", bind));
+        QVERIFY(Moddef::WriteIniValue(dir.folder(), u"Web", u"Bind", bind));
     FakeSiteHost host;
-    LintvaleModel model(host, Program(), [] {
+    LintvaleModel model(host, dir.folder(), Program(), [] {
         return QList<NetInterfaceInfo>{{u"lo"_s, true, true, {u"127.0.0.1"_s}},
                                        {u"eth0"_s, true, false, {u"192.168.1.20"_s}}};
     });

@@ -26,6 +26,7 @@ public:
     explicit WebCopyFixture(int moreStations = 0, int bigDays = 0);
     bool isValid() const { return m_valid; }
     QString home() const { return m_dir.path(); }
+    ProgramFolder folder() const { return m_dir.folder(); }
     QString dataPath() const { return m_dir.filePath(u"Web/data/dat.db"); }
     QString elementPath() const { return m_dir.filePath(u"Web/data/ele.db"); }
     // SHA-256 of both database files.
