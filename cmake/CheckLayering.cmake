@@ -14,7 +14,10 @@
 #  - anywhere in src/: a thread started outside the two ways work leaves the
 #    GUI thread (QtConcurrent or a thread pool for one-shot work, a worker on
 #    a QThread for long-lived writers): std::thread or std::jthread (asking
-#    std::thread::hardware_concurrency is fine), QThread::create, detach().
+#    std::thread::hardware_concurrency is fine), QThread::create, detach();
+#  - anywhere in src/: a process-wide variable declared extern. What a part of
+#    the program needs (the program folder, the log) is handed to it by the
+#    start that makes it; constants, extern "C" and extern templates are fine.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT ROOT)
@@ -50,7 +53,8 @@ foreach(_file IN LISTS _files)
         string(REGEX MATCH "^core/([^/]+)/" _m "${_file}")
         set(_sub "${CMAKE_MATCH_1}")
     endif()
-    file(STRINGS ${ROOT}/src/${_file} _lines REGEX "^[ \t]*#[ \t]*include|g_pMainFrame|asm|target|vector_size|__builtin_|thread|Thread::create|detach")
+    file(STRINGS ${ROOT}/src/${_file} _lines
+         REGEX "^[ \t]*#[ \t]*include|g_pMainFrame|asm|target|vector_size|__builtin_|thread|Thread::create|detach|extern")
     foreach(_line IN LISTS _lines)
         if(_line MATCHES "#[ \t]*include[ \t]*<([a-z0-9_]*intrin|arm_neon|arm_sve|arm_acle|cpuid)\\.h>")
             list(APPEND _violations "${_file}: processor intrinsics <${CMAKE_MATCH_1}.h>")
@@ -64,6 +68,10 @@ foreach(_file IN LISTS _files)
         string(REPLACE "std::thread::hardware_concurrency" "" _bare "${_line}")
         if(_bare MATCHES "std::j?thread([^A-Za-z0-9_]|$)|QThread::create[ \t]*[(<]|(\\.|->)[ \t]*detach[ \t]*\\(")
             list(APPEND _violations "${_file}: a thread outside the two idioms")
+        endif()
+        if(_line MATCHES "^[ \t]*extern[ \t]"
+           AND NOT _line MATCHES "^[ \t]*extern[ \t]+(\"C\"|template[ \t]|const[ \t]|constexpr[ \t])")
+            list(APPEND _violations "${_file}: a process-wide variable (extern)")
         endif()
         if(_line MATCHES "g_pMainFrame" AND _sub MATCHES "^(acquisition|shell)$")
             list(APPEND _violations "${_file}: mentions the global frame pointer")

@@ -1,18 +1,8 @@
 #include "TempAppDir.h"
 
-#include "core/common/AppDir.h"
-
-TempAppDir::TempAppDir(Contents contents) : m_previous(g_strAppDir)
+TempAppDir::TempAppDir(Contents contents)
 {
-    if (!m_dir.isValid())
-        return;
-    g_strAppDir = m_dir.path();
-    m_valid = contents == Contents::Empty || folder().Fill();
-}
-
-TempAppDir::~TempAppDir()
-{
-    g_strAppDir = m_previous;
+    m_valid = m_dir.isValid() && (contents == Contents::Empty || folder().Fill());
 }
 
 QString TempAppDir::filePath(QStringView relative) const

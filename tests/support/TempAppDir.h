@@ -15,7 +15,6 @@ class TempAppDir
 public:
     enum class Contents { Defaults, Empty };
     explicit TempAppDir(Contents contents = Contents::Defaults);
-    ~TempAppDir();
     TempAppDir(const TempAppDir&) = delete;
     TempAppDir& operator=(const TempAppDir&) = delete;
 
@@ -30,6 +29,5 @@ public:
 private:
     QTemporaryDir m_dir;
     CLogFile m_log{folder()};
-    QString m_previous;
     bool m_valid = false;
 };

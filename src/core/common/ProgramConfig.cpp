@@ -1,6 +1,5 @@
 #include "core/common/ProgramConfig.h"
 
-#include "core/common/AppDir.h"
 #include "core/common/NumberText.h"
 #include "core/common/PasswordProtect.h"
 
@@ -31,8 +30,6 @@ QString SerialKey(int port)
 }
 
 } // namespace
-
-ProgramConfig::ProgramConfig() : m_ini(ConfigIniPath()) {}
 
 ProgramConfig::ProgramConfig(QString path) : m_ini(std::move(path)) {}
 

@@ -25,8 +25,8 @@ public:
     static constexpr int kFirstSerialPort = 1;
     static constexpr int kLastSerialPort = 32;
 
-    ProgramConfig();                      // ConfigIniPath() of the moment
     explicit ProgramConfig(QString path);
+    // The folder's Lang/config.ini.
     explicit ProgramConfig(const ProgramFolder& folder) : ProgramConfig(folder.ConfigIni()) {}
 
     const QString& path() const { return m_ini.path(); }
