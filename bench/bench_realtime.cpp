@@ -94,7 +94,8 @@ struct PageRig
             frame.AddStation(r, false);
         }
         frame.Registry().Catalogue().FillStationElementRanges();
-        ok = intake.SetDBConn(dbs.SqliteFile(u"data.db"_s)) && intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings(app.folder()));
+        ok = intake.SetDBConn(dbs.SqliteFile(u"data.db"_s))
+            && intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings(app.folder()));
         frame.Comms().SetRecordIntake(&intake);
         CStationRecord current;
         frame.GetDeviceByIndex(1, current);

@@ -1,9 +1,10 @@
 #pragma once
 
-// Who runs the program: the interface language and the logged-in user's
-// permission. The composition root makes one at start-up (the language from
-// config.ini, the user at the login) and puts it in force; windows and the string tables read the session
-// in force when they decide, so a change of user reaches windows already open.
+// Who runs the program: the interface language and the logged-in user's permission.
+// The composition root makes one at start-up (the language from config.ini, the
+// user at the login) and puts it in force; windows and the string tables read the
+// session in force when they decide, so a change of user reaches windows already
+// open.
 struct Session
 {
     int language = 0;   // config.ini [Language] Type: 0 Chinese, any other value English

@@ -10,10 +10,10 @@ struct CUserDefEle;
 
 // The station list's database work: table equ of the station database, and the two
 // copies that feed the web site (equ in Web/data/dat.db, the user elements in
-// Web/data/ele.db of the program folder). Every change of the station database runs in one transaction.
-// A web copy is written after the station database has committed, in a transaction
-// of its own: its failure is reported in its own message box and never undoes or
-// fails the change of the station database.
+// Web/data/ele.db of the program folder). Every change of the station database runs
+// in one transaction. A web copy is written after the station database has
+// committed, in a transaction of its own: its failure is reported in its own
+// message box and never undoes or fails the change of the station database.
 class CDbOperateEqu
 {
 public:

@@ -27,9 +27,10 @@ bool Enable(const QString& program, QString* error = nullptr);
 // error) when it stays.
 bool Disable(QString* error = nullptr);
 
-// The autorun command with the menu item's current check mark: asks, switches
-// the entry, writes [Set] AutoRun of the folder's config.ini and gives the new mark (the old one when the
-// operator said no or the entry could not be changed, with the failure shown).
+// The autorun command with the menu item's current check mark: asks, switches the
+// entry, writes [Set] AutoRun of the folder's config.ini and gives the new mark
+// (the old one when the operator said no or the entry could not be changed, with
+// the failure shown).
 bool OnAutoRunCommand(const ProgramFolder& folder, bool checked, const QString& program);
 
 } // namespace AutoRun

@@ -10,9 +10,9 @@
 
 class ProgramFolder;
 
-// The database settings dialog's work without the dialog: the login of the
-// server database in the program folder's config.ini [DB] (server, database, uid, pwd stored
-// protected), the check of the four fields, the write-back of dbtype on
+// The database settings dialog's work without the dialog: the login of the server
+// database in the program folder's config.ini [DB] (server, database, uid, pwd
+// stored protected), the check of the four fields, the write-back of dbtype on
 // Cancel, and the commands of the Database menu that choose the kind.
 namespace DbSettings {
 

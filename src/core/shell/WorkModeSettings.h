@@ -49,9 +49,10 @@ bool IsServerAddress(const QString& text);
 
 Decision Decide(const Choice& choice, const InForce& inForce);
 
-// Carries out a decision without error: writes [WorkMode] of the frame's config.ini, takes the
-// new port and address as the settings in force and closes the sockets that
-// the decision names. The mode in force stays until the next start.
+// Carries out a decision without error: writes [WorkMode] of the frame's
+// config.ini, takes the new port and address as the settings in force and closes
+// the sockets that the decision names. The mode in force stays until the next
+// start.
 void Apply(const Decision& decision, ShellFrameState& frame);
 
 } // namespace WorkModeSettings

@@ -89,7 +89,8 @@ bool DataFileRewriteDue(const ProgramFolder& folder)
     return DataFileRewrite::Needed(path, DataFileRewrite::Check::Shape);
 }
 
-void RewriteOldDataFile(const ProgramFolder& folder, const std::function<void(qint64 done, qint64 total)>& progress,
+void RewriteOldDataFile(const ProgramFolder& folder,
+                        const std::function<void(qint64 done, qint64 total)>& progress,
                         std::optional<qint64> freeBytes)
 {
     const QString path = LocalDataFile(folder);

@@ -3,14 +3,15 @@
 class CLogFile;
 class ProgramFolder;
 
-// The start-up test of the data database that the folder's config.ini [DB] chooses, run before
-// the main window exists. A database that cannot be opened is reported (string 387
-// with the database's text, or 389; 22200 for a server password that this user
-// cannot read, which is then not tried at all) in a message and the log, and
-// config.ini is switched back to the local file: [DB] dbtype "0", MenuID "32805",
-// and LocalFallback "1" when it was the server (a read-only config.ini stays as it
-// is). A missing local file fails the test and is not created. Success writes
-// nothing but the end of a LocalFallback. Returns whether the database opened.
+// The start-up test of the data database that the folder's config.ini [DB] chooses,
+// run before the main window exists. A database that cannot be opened is reported
+// (string 387 with the database's text, or 389; 22200 for a server password that
+// this user cannot read, which is then not tried at all) in a message and the log,
+// and config.ini is switched back to the local file: [DB] dbtype "0", MenuID
+// "32805", and LocalFallback "1" when it was the server (a read-only config.ini
+// stays as it is). A missing local file fails the test and is not created. Success
+// writes nothing but the end of a LocalFallback. Returns whether the database
+// opened.
 bool TestDataDbConnection(const ProgramFolder& folder, CLogFile& log);
 
 #include <QtGlobal>
@@ -31,7 +32,8 @@ bool DataFileRewriteDue(const ProgramFolder& folder);
 // of free space (string 21401: the bytes needed and the folder) or a failure
 // (21402) is reported, and the file is then used in its present form until the
 // next start. freeBytes replaces the file system's figure (for tests).
-void RewriteOldDataFile(const ProgramFolder& folder, const std::function<void(qint64 done, qint64 total)>& progress,
+void RewriteOldDataFile(const ProgramFolder& folder,
+                        const std::function<void(qint64 done, qint64 total)>& progress,
                         std::optional<qint64> freeBytes = std::nullopt);
 
 // Whether an existing file is not a database SQLite can read: random bytes, a

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/common/ProgramFolder.h"
 #include "core/analysis/DayWave.h"
 #include "core/analysis/DayWaveSheet.h"
+#include "core/common/ProgramFolder.h"
 #include "core/registry/StationEqu.h"
 #include "host/analysis/PictureExport.h"
 

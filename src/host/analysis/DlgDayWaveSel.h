@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/common/ProgramFolder.h"
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/DayWave.h"
+#include "core/common/ProgramFolder.h"
 #include "core/registry/StationEqu.h"
 #include "core/storage/DbConnection.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/common/ProgramFolder.h"
 #include "core/analysis/RainEvapSelection.h"
+#include "core/common/ProgramFolder.h"
 #include "core/storage/DbConnectionSettings.h"
 
 #include <QDialog>

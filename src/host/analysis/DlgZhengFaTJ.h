@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/analysis/RainEvapSheets.h"
-#include "host/analysis/RainEvapSheetDlg.h"
 #include "core/common/ProgramFolder.h"
+#include "host/analysis/RainEvapSheetDlg.h"
 
 #include <QFutureWatcher>
 
