@@ -56,6 +56,10 @@ public:
     // verify-full check the server against (empty: libpq's default).
     QString DbSslMode() const;
     QString DbSslRootCert() const;
+    // The most the spool of readings that wait for a database may take, in
+    // MiB (SpoolMB); the default when unset or below 1.
+    static constexpr int kDefaultDbSpoolMB = 1024;
+    int DbSpoolMB() const;
 
     // [XML]
     int XmlOpenXml() const;
