@@ -134,8 +134,11 @@ void IntakeBacklog::Reserve()
     if (m_room.Shortfall(m_reserveBytes + (m_tail ? 0 : SpoolFile::kHeaderBytes)) > 0)
         return;
     SpoolFile* tail = m_tail ? m_tail : Tail();
-    if (tail && !tail->Preallocate(m_reserveBytes))
+    if (tail && !tail->Preallocate(m_reserveBytes)) {
+        // A file system that cannot set space aside will not later on either.
         qCWarning(lcIntake) << "no reserve for history batches:" << tail->Error();
+        m_reserveBytes = 0;
+    }
 }
 
 bool IntakeBacklog::Spool(const Item& item)

@@ -115,6 +115,8 @@ void IntakeSlot::Close()
 bool IntakeSlot::Open()
 {
     Close();
+    // Asked again of the database as it is now.
+    m_marks.reset();
     if (!m_conn.Open(m_settings, m_role, m_kind))
         return false;
     m_writer = std::make_unique<DataTableWriter>(m_conn);
@@ -133,11 +135,9 @@ void IntakeSlot::Hold()
 
 void IntakeSlot::Release()
 {
-    if (!std::exchange(m_held, false) || !m_configured)
-        return;
     // The file in place may be another, with marks of its own.
-    m_marks.reset();
-    Open();
+    if (std::exchange(m_held, false) && m_configured)
+        Open();
 }
 
 qint64 IntakeSlot::Waiting() const
