@@ -115,6 +115,9 @@ void IntakeSlot::Close()
 bool IntakeSlot::Open()
 {
     Close();
+    // What earlier runs left is taken up with the first opening, whether the
+    // database can be reached or not: it goes before anything new.
+    EnsureLoaded();
     // Asked again of the database as it is now.
     m_marks.reset();
     if (!m_conn.Open(m_settings, m_role, m_kind))

@@ -69,8 +69,10 @@ public:
         if (!ok && error)
             *error = slot.LastError();
         // What an earlier run left in the spool goes first.
-        const QMutexLocker lock(&m_lock);
-        PostPass();
+        if (slot.NeedsPass()) {
+            const QMutexLocker lock(&m_lock);
+            PostPass();
+        }
         return ok;
     }
 
