@@ -24,10 +24,10 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -65,19 +65,29 @@ QString ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// Every row `sql` reads, its columns joined by '|', column `timeColumn` as a time text.
+QStringList QueryRows(const DbConnectionSettings& settings, const QString& sql, int timeColumn)
+{
+    DbConnection conn;
+    if (!conn.Open(settings, u"test-rows", DbKind::None))
+        return {u"cannot open: "_s + conn.LastError()};
+    QSqlQuery q(conn.Db());
+    if (!q.exec(sql))
+        return {u"cannot read: "_s + sql};
+    QStringList out;
+    while (q.next()) {
+        QStringList columns;
+        for (int c = 0; c < q.record().count(); ++c)
+            columns.append(c == timeColumn ? DbTimeText(q.value(c)) : q.value(c).toString());
+        out.append(columns.join(u'|'));
+    }
+    return out;
+}
+
 // "idfac|time|e1" of every dHistory row, in time order.
 QStringList HistoryRows(const DbConnectionSettings& settings)
 {
-    DbConnection conn;
-    if (!conn.Open(settings, u"test-history-rows", DbKind::None))
-        return {u"cannot open: "_s + conn.LastError()};
-    QSqlQuery q(conn.Db());
-    if (!q.exec(u"SELECT idfac, \"time\", e1 FROM dHistory ORDER BY \"time\", idfac"_s))
-        return {u"cannot read dHistory"_s};
-    QStringList out;
-    while (q.next())
-        out.append(q.value(0).toString() + u'|' + DbTimeText(q.value(1)) + u'|' + q.value(2).toString());
-    return out;
+    return QueryRows(settings, u"SELECT idfac, \"time\", e1 FROM dHistory ORDER BY \"time\", idfac"_s, 1);
 }
 
 // The times of dCurrent's rows, in time order.
@@ -106,19 +116,10 @@ QStringList Expected(int idfac, int firstMinute, int count)
     return out;
 }
 
-// "hh:mm" minute times of dCurrent's rows in the order they were stored.
+// The times of dCurrent's rows in the order they were stored.
 QStringList CurrentTimesAsStored(const DbConnectionSettings& settings)
 {
-    DbConnection conn;
-    if (!conn.Open(settings, u"test-current-order", DbKind::None))
-        return {u"cannot open: "_s + conn.LastError()};
-    QSqlQuery q(conn.Db());
-    if (!q.exec(u"SELECT \"time\" FROM dCurrent ORDER BY idm"_s))
-        return {u"cannot read dCurrent"_s};
-    QStringList out;
-    while (q.next())
-        out.append(DbTimeText(q.value(0)));
-    return out;
+    return QueryRows(settings, u"SELECT \"time\" FROM dCurrent ORDER BY idm"_s, 0);
 }
 
 // The spool files of the folder whose names start with `prefix`.
@@ -176,6 +177,44 @@ private:
     DbConnectionSettings m_settings;
     DbConnection m_lock;
     bool m_ready = false;
+};
+
+// A small file system of the test's own on a temporary folder (root only),
+// which the test fills up and makes room on again.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString& size)
+    {
+        m_mounted = m_dir.isValid() && geteuid() == 0
+            && QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size="_s + size, u"tmpfs"_s,
+                                              m_dir.path()}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(u"umount"_s, {u"-l"_s, m_dir.path()});
+    }
+    bool Mounted() const { return m_mounted; }
+    QString Path() const { return m_dir.path(); }
+
+    bool Fill()
+    {
+        QFile filler(Filler());
+        if (!filler.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray block(64 * 1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        return true;
+    }
+    bool MakeRoom() { return QFile::remove(Filler()); }
+
+private:
+    QString Filler() const { return m_dir.filePath(u"filler"_s); }
+
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
 };
 
 // Stands between the program and a server, on a thread of its own (the
@@ -537,14 +576,10 @@ void TestIntakeOutage::lostCommitAnswerStoresOnce()
 void TestIntakeOutage::fullDiskKeepsEverything()
 {
     // The program folder on a small file system of its own, filled up.
-    if (geteuid() != 0)
-        QSKIP("mounting a small file system needs root");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString mount = dir.path();
-    if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=4M"_s, u"tmpfs"_s, mount}) != 0)
-        QSKIP("cannot mount a small file system here");
-    const auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {u"-l"_s, mount}); });
+    SmallDisk disk(u"4M"_s);
+    if (!disk.Mounted())
+        QSKIP("cannot mount a small file system here (it needs root)");
+    const QString mount = disk.Path();
     DbConnection::SetTimeouts(10, 100);
     const DbConnectionSettings data = DbConnectionSettings::SqliteFile(mount + u"/data.db"_s);
     IntakeWriter::Bounds bounds;
@@ -557,12 +592,7 @@ void TestIntakeOutage::fullDiskKeepsEverything()
     intake->Flush();
     QCOMPARE(CurrentRows(data).size(), 2);
 
-    QFile filler(mount + u"/filler"_s);
-    QVERIFY(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(64 * 1024, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
-    filler.close();
+    QVERIFY(disk.Fill());
     int batchesStored = 0;
     Feed(*intake, 3, 20);
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesStored; });
@@ -570,7 +600,7 @@ void TestIntakeOutage::fullDiskKeepsEverything()
     QCOMPARE(batchesStored, 0);
     QCOMPARE(intake->WaitingRows(), 22);
 
-    QVERIFY(filler.remove());
+    QVERIFY(disk.MakeRoom());
     QTRY_COMPARE_WITH_TIMEOUT(batchesStored, 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
     QCOMPARE(CurrentTimes(data), MinuteTimes(1, 22));
@@ -589,14 +619,10 @@ void TestIntakeOutage::fullDiskKeepsEverything()
 // lost, and the log says how many.
 void TestIntakeOutage::fullDiskKeepsHistoryInTheReserve()
 {
-    if (geteuid() != 0)
-        QSKIP("mounting a small file system needs root");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString mount = dir.path();
-    if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=8M"_s, u"tmpfs"_s, mount}) != 0)
-        QSKIP("cannot mount a small file system here");
-    const auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {u"-l"_s, mount}); });
+    SmallDisk disk(u"8M"_s);
+    if (!disk.Mounted())
+        QSKIP("cannot mount a small file system here (it needs root)");
+    const QString mount = disk.Path();
     DbConnection::SetTimeouts(10, 100);
     const DbConnectionSettings data = DbConnectionSettings::SqliteFile(mount + u"/data.db"_s);
     IntakeWriter::Bounds bounds;
@@ -608,12 +634,7 @@ void TestIntakeOutage::fullDiskKeepsHistoryInTheReserve()
     FeedEach(*intake, 1, 2);
     QCOMPARE(CurrentRows(data).size(), 2);
 
-    QFile filler(mount + u"/filler"_s);
-    QVERIFY(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(64 * 1024, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
-    filler.close();
+    QVERIFY(disk.Fill());
     int batchesKept = 0;
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesKept; });
     FeedEach(*intake, 3, 3);
@@ -627,7 +648,7 @@ void TestIntakeOutage::fullDiskKeepsHistoryInTheReserve()
     QVERIFY2(log.contains(u"2 readings waiting for file "_s + data.path + u" are kept in the spool"_s),
              qPrintable(log));
 
-    QVERIFY(filler.remove());
+    QVERIFY(disk.MakeRoom());
     intake = MakeIntake(data, bounds);
     QVERIFY(intake);
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);

@@ -44,6 +44,34 @@ QList<SimRecord> LoggerBatch(int b)
     return batch;
 }
 
+// "time|e1" of every record of the first `batches` batches, in time order.
+QStringList LoggerRows(int batches)
+{
+    QStringList rows;
+    for (int b = 0; b < batches; ++b) {
+        for (const SimRecord& r : LoggerBatch(b)) {
+            rows.append(u"2024-05-17 %1:%2:00|%3"_s.arg(r.hour, 2, 10, QChar(u'0'))
+                            .arg(r.minute, 2, 10, QChar(u'0'))
+                            .arg(r.words[0] / 10.0));
+        }
+    }
+    return rows;
+}
+
+// A station of type 1 at address 5 on the port, whose logger holds `batches`
+// batches; null when it cannot be set up.
+SimStation* AddLoggerStation(CommFixture& f, int batches)
+{
+    SimStation* station = f.sim->AddStation(1, 5);
+    for (int b = 0; b < batches; ++b)
+        station->AddHistoryBatch(LoggerBatch(b));
+    station->SetWords({231, 500});
+    if (!f.PutOnPort(kPort, {station}) || !f.AddSerial(u"Hill"_s, 1, 5, kPort))
+        return nullptr;
+    f.MakeCurrent(1);
+    return station;
+}
+
 QStringList Column(const DbConnectionSettings& settings, const QString& sql)
 {
     DbConnection conn;
@@ -140,13 +168,8 @@ void TestStoreOutage::threeServerStopsLoseNothing()
 
     CommFixture f(CommFixture::Setup::Frame);
     constexpr int kBatches = 40;
-    SimStation* station = f.sim->AddStation(1, 5);
-    for (int b = 0; b < kBatches; ++b)
-        station->AddHistoryBatch(LoggerBatch(b));
-    station->SetWords({231, 500});
-    QVERIFY(f.PutOnPort(kPort, {station}));
-    QVERIFY(f.AddSerial(u"Hill"_s, 1, 5, kPort));
-    f.MakeCurrent(1);
+    SimStation* station = AddLoggerStation(f, kBatches);
+    QVERIFY(station);
 
     TempDatabases dbs;
     const DbConnectionSettings data = cluster.Settings(u"e2e"_s);
@@ -205,14 +228,7 @@ void TestStoreOutage::threeServerStopsLoseNothing()
 
         // Every logger record once, in order, and the station was asked for
         // each batch once (and once more for the empty end).
-        QStringList expected;
-        for (int b = 0; b < kBatches; ++b) {
-            for (const SimRecord& r : LoggerBatch(b)) {
-                expected.append(u"2024-05-17 %1:%2:00|%3"_s.arg(r.hour, 2, 10, QChar(u'0'))
-                                    .arg(r.minute, 2, 10, QChar(u'0'))
-                                    .arg(r.words[0] / 10.0));
-            }
-        }
+        const QStringList expected = LoggerRows(kBatches);
         QCOMPARE(Column(data, u"SELECT \"time\", e1 FROM dHistory WHERE idfac = 1 ORDER BY \"time\""_s), expected);
         QCOMPARE(station->historyRequests, kBatches + 1);
         // Every real-time reading the channel delivered, once.
@@ -240,13 +256,8 @@ void TestStoreOutage::outageAndOrderlyEndLoseNothing()
 
     CommFixture f(CommFixture::Setup::Frame);
     constexpr int kBatches = 10;
-    SimStation* station = f.sim->AddStation(1, 5);
-    for (int b = 0; b < kBatches; ++b)
-        station->AddHistoryBatch(LoggerBatch(b));
-    station->SetWords({231, 500});
-    QVERIFY(f.PutOnPort(kPort, {station}));
-    QVERIFY(f.AddSerial(u"Hill"_s, 1, 5, kPort));
-    f.MakeCurrent(1);
+    SimStation* station = AddLoggerStation(f, kBatches);
+    QVERIFY(station);
 
     TempDatabases dbs;
     const DbConnectionSettings data = cluster.Settings(u"e2e"_s);
@@ -285,15 +296,8 @@ void TestStoreOutage::outageAndOrderlyEndLoseNothing()
     f.comms->SetRecordIntake(nullptr);
     intake.reset();
 
-    QStringList expected;
-    for (int b = 0; b < kBatches; ++b) {
-        for (const SimRecord& r : LoggerBatch(b)) {
-            expected.append(u"2024-05-17 %1:%2:00|%3"_s.arg(r.hour, 2, 10, QChar(u'0'))
-                                .arg(r.minute, 2, 10, QChar(u'0'))
-                                .arg(r.words[0] / 10.0));
-        }
-    }
-    QCOMPARE(Column(data, u"SELECT \"time\", e1 FROM dHistory WHERE idfac = 1 ORDER BY \"time\""_s), expected);
+    QCOMPARE(Column(data, u"SELECT \"time\", e1 FROM dHistory WHERE idfac = 1 ORDER BY \"time\""_s),
+             LoggerRows(kBatches));
     QCOMPARE(Column(data, u"SELECT \"time\", e1 FROM dCurrent WHERE idfac = 1"_s).size(), delivered);
 }
 
