@@ -45,7 +45,7 @@ qint64 IntakeBacklog::Load()
         Segment segment{std::make_unique<SpoolFile>(), number};
         const SpoolFile::Loaded loaded = segment.file->Load(path);
         if (loaded == SpoolFile::Loaded::Damaged)
-            KeepAside(segment);
+            KeepAside(segment, false);
         else if (!segment.file->KeptAside())
             m_room.Add(segment.file->Size());
         if (loaded == SpoolFile::Loaded::Empty || segment.file->Items() == 0) {
@@ -58,15 +58,23 @@ qint64 IntakeBacklog::Load()
     return rows;
 }
 
-void IntakeBacklog::KeepAside(Segment& segment)
+void IntakeBacklog::KeepAside(Segment& segment, bool counted)
 {
     SpoolFile& file = *segment.file;
     const QString name = QFileInfo(file.Path()).fileName();
     if (m_tail == &file)
         m_tail = nullptr;
-    const QString keptAs = file.KeepAside();
+    QString keptAs = name;
+    // One found damaged when it was loaded was set aside then.
+    if (!file.KeptAside()) {
+        if (counted)
+            m_room.Remove(file.Size());
+        const QString renamed = file.KeepAside();
+        if (!renamed.isEmpty())
+            keptAs = QFileInfo(renamed).fileName();
+    }
     qCWarning(lcIntake) << "spool file" << file.Path() << "is kept aside:" << file.Error();
-    m_damaged.append({name, file.Size(), keptAs.isEmpty() ? name : QFileInfo(keptAs).fileName()});
+    m_damaged.append({name, file.Size(), keptAs, file.LostRows()});
 }
 
 void IntakeBacklog::Close(Segment& segment)
@@ -217,9 +225,7 @@ QList<IntakeBacklog::Item> IntakeBacklog::Front(int maxItems, qint64 maxRows)
                 return out;
             std::optional<SpoolFile::Item> next = segment.file->ReadNext();
             if (!next) {
-                m_dropped += segment.file->LostRows();
-                m_room.Remove(segment.file->Size());
-                KeepAside(segment);
+                KeepAside(segment, true);
                 break;
             }
             m_read.append({Item{segment.file->Writer(), next->seq, next->rows, next->bytes}, segment.number});

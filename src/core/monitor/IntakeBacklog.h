@@ -38,6 +38,7 @@ public:
         QString name;
         qint64 bytes = 0;
         QString keptAs;
+        qint64 lostRows = 0;   // of items that checked out once and no longer did
     };
 
     // Segment files "<base>-NNNNNNNN.spool" in `dir`, new ones of `writer`,
@@ -82,8 +83,7 @@ public:
     // The writers whose items wait.
     QSet<QString> Writers() const;
 
-    // Rows dropped to make room, or lost with a file that stopped checking
-    // out, since the last call.
+    // Rows dropped to make room since the last call.
     qint64 TakeDropped() { return std::exchange(m_dropped, 0); }
     // Files found damaged since the last call.
     QList<Damage> TakeDamaged() { return std::exchange(m_damaged, {}); }
@@ -106,7 +106,8 @@ private:
     bool MakeRoom(qint64 itemBytes);
     SpoolFile* Tail();
     void DropHead();
-    void KeepAside(Segment& segment);
+    // `counted`: its bytes are in the room.
+    void KeepAside(Segment& segment, bool counted);
     void Close(Segment& segment);
     QString PathOf(int number) const;
 

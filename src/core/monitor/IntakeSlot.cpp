@@ -62,12 +62,21 @@ bool DeserializeRows(const QByteArray& bytes, QList<DataRecord>& rows)
     return true;
 }
 
+// In one go: a path or an error text may hold a "%1" of its own.
 void Log(unsigned id, const QStringList& args)
 {
-    QString text = LoadResString(id);
-    for (const QString& arg : args)
-        text = text.arg(arg);
-    CLogFile::WriteLog(text);
+    const QString text = LoadResString(id);
+    switch (args.size()) {
+    case 2:
+        CLogFile::WriteLog(text.arg(args[0], args[1]));
+        break;
+    case 3:
+        CLogFile::WriteLog(text.arg(args[0], args[1], args[2]));
+        break;
+    default:
+        CLogFile::WriteLog(text.arg(args.value(0)));
+        break;
+    }
 }
 
 } // namespace
@@ -170,8 +179,11 @@ void IntakeSlot::EnsureLoaded()
 void IntakeSlot::LogDamaged()
 {
     for (IntakeBacklog* backlog : {m_rows.get(), m_batches.get()}) {
-        for (const IntakeBacklog::Damage& d : backlog->TakeDamaged())
+        for (const IntakeBacklog::Damage& d : backlog->TakeDamaged()) {
             Log(MonitorIds::kStrSpoolDamaged, {d.name, QString::number(d.bytes), d.keptAs});
+            if (d.lostRows > 0)
+                Log(MonitorIds::kStrSpoolItemUnreadable, {QString::number(d.lostRows), m_description});
+        }
     }
 }
 
@@ -190,7 +202,6 @@ IntakeOutcome IntakeSlot::Store(const QList<DataRecord>& rows, qint64 seq, const
     EnsureMarks(attempt);
     StoreBatches(batches, attempt, out);
     StoreRows(rows, seq, attempt, out);
-    m_failing = attempt.failing;
     out.ok = !attempt.failing;
     out.connected = m_writer != nullptr;
     out.error = attempt.error;

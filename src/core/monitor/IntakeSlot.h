@@ -116,7 +116,6 @@ private:
     bool m_local = false;
     bool m_configured = false;
     bool m_held = false;
-    bool m_failing = false;
     DbConnection m_conn;
     std::unique_ptr<DataTableWriter> m_writer;
     std::unique_ptr<RealtimeXml::Writer> m_xml;

@@ -285,13 +285,14 @@ std::optional<SpoolFile::Item> SpoolFile::ReadNext()
 QString SpoolFile::KeepAside()
 {
     const QString aside = m_path + u".damaged-"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
+    // Whether renamed or not, a damaged file is never removed.
+    m_keptAside = true;
     if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) != 0) {
         Fail(m_path);
         return QString();
     }
     FlushFolderOf(aside);
     m_path = aside;
-    m_keptAside = true;
     return aside;
 }
 

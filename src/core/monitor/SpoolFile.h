@@ -56,8 +56,9 @@ public:
     std::optional<Item> ReadNext();
     bool AtEnd() const { return m_readItems >= m_items; }
 
-    // Renames the file to "NAME.damaged-yyyyMMdd-HHmmss" (it is then never
-    // removed); what is left to read stays readable. Returns the new name.
+    // Renames the file to "NAME.damaged-yyyyMMdd-HHmmss"; what is left to
+    // read stays readable. Returns the new name, empty when the file could
+    // not be renamed. Either way the file is never removed.
     QString KeepAside();
     // Closes the file and removes it (a file kept aside is only closed).
     void Remove();

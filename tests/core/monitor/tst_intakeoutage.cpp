@@ -179,6 +179,20 @@ private:
     bool m_ready = false;
 };
 
+// Flips a byte of the file in place (0: its header), or cuts off its last bytes.
+bool Damage(const QString& path, const QString& how)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 size = file.size();
+    if (how == u"torn"_s)
+        return file.resize(size - 5);
+    const qint64 at = how == u"header"_s ? 0 : size / 2;
+    char byte = 0;
+    return file.seek(at) && file.getChar(&byte) && file.seek(at) && file.putChar(char(byte ^ 0x5a));
+}
+
 // A small file system of the test's own on a temporary folder (root only),
 // which the test fills up and makes room on again.
 class SmallDisk
@@ -301,6 +315,7 @@ private slots:
     void init();
     void cleanup();
     void backlogKeepsOrderAndDropsTheOldestSegments();
+    void backlogSetsAsideAFileThatChanged();
     void lockedFileKeepsRealtimeRows();
     void boundDropsTheOldestAndSaysHowMany();
     void postgresRestartLosesNothing();
@@ -418,6 +433,42 @@ void TestIntakeOutage::backlogKeepsOrderAndDropsTheOldestSegments()
     next.PopFront(3);
     QVERIFY(next.IsEmpty());
     QCOMPARE(SpoolFiles(dir, u"test-rows-"_s).size(), 0);
+}
+
+// A segment that stops checking out while its items are read back (the disk
+// changed it) is set aside with what is left in it, counted; the items read
+// before stay, and new ones go to a segment of their own.
+void TestIntakeOutage::backlogSetsAsideAFileThatChanged()
+{
+    const QString dir = m_dbs->folder() + u"/spool"_s;
+    SpoolRoom room(dir, 1 << 20, 0);
+    IntakeBacklog rows(dir, u"test-rows"_s, u"run/r"_s, room, 1 << 20, true);
+    QCOMPARE(rows.Load(), 0);
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(rows.Push(i, 10, QByteArray(100, char('0' + i))));
+    const QFileInfoList files = SpoolFiles(dir, u"test-rows-"_s);
+    QCOMPARE(files.size(), 1);
+    const qint64 size = files.constFirst().size();
+    QCOMPARE(room.Used(), size);
+    QVERIFY(Damage(files.constFirst().filePath(), u"middle"_s));
+
+    const QList<IntakeBacklog::Item> front = rows.Front(10, 100);
+    QCOMPARE(front.size(), 1);
+    QCOMPARE(front.constFirst().seq, 1);
+    const QList<IntakeBacklog::Damage> damaged = rows.TakeDamaged();
+    QCOMPARE(damaged.size(), 1);
+    QCOMPARE(damaged.constFirst().name, files.constFirst().fileName());
+    QCOMPARE(damaged.constFirst().bytes, size);
+    QCOMPARE(damaged.constFirst().lostRows, 20);
+    QVERIFY(QFile::exists(dir + u'/' + damaged.constFirst().keptAs));
+    QCOMPARE(room.Used(), 0);
+
+    QVERIFY(rows.Push(4, 10, QByteArray(100, '4')));
+    rows.PopFront(1);
+    const QList<IntakeBacklog::Item> next = rows.Front(10, 100);
+    QCOMPARE(next.size(), 1);
+    QCOMPARE(next.constFirst().seq, 4);
+    QCOMPARE(rows.Rows(), 10);
 }
 
 void TestIntakeOutage::lockedFileKeepsRealtimeRows()
@@ -825,9 +876,10 @@ void TestIntakeOutage::damagedSpoolIsKeptAside_data()
     QTest::newRow("torn last item") << u"torn"_s << MinuteTimes(1, 2) << false;
 }
 
+
 // A spool file that cannot be read is kept aside under a name of its own and
-// the log says how many bytes it held; an item cut short by a kill during its
-// write is only cut off, and what comes before it is stored.
+// the log says how many bytes it held; what came before the damage is stored.
+// An item cut short by a kill during its write is only cut off.
 void TestIntakeOutage::damagedSpoolIsKeptAside()
 {
     QFETCH(QString, damage);
@@ -847,21 +899,8 @@ void TestIntakeOutage::damagedSpoolIsKeptAside()
     const QFileInfoList files = SpoolFiles(spool, u"intake-data-rows-"_s);
     QCOMPARE(files.size(), 1);
     const QString path = files.constFirst().filePath();
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    const qint64 size = file.size();
-    if (damage == u"torn"_s) {
-        QVERIFY(file.resize(size - 5));
-    } else {
-        const qint64 at = damage == u"header"_s ? 0 : size / 2;
-        QVERIFY(file.seek(at));
-        char byte = 0;
-        QVERIFY(file.getChar(&byte));
-        QVERIFY(file.seek(at));
-        QVERIFY(file.putChar(char(byte ^ 0x5a)));
-    }
-    file.close();
-
+    const qint64 size = files.constFirst().size();
+    QVERIFY(Damage(path, damage));
     intake = MakeIntake(data);
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
     intake->Flush();
