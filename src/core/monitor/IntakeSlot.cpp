@@ -62,21 +62,18 @@ bool DeserializeRows(const QByteArray& bytes, QList<DataRecord>& rows)
     return true;
 }
 
-// In one go: a path or an error text may hold a "%1" of its own.
-void Log(unsigned id, const QStringList& args)
+// The arguments go in in one go: a path or an error text may hold a "%1" of
+// its own. A loss is told on the standard error too: the log file may be on
+// the disk that is full.
+void Log(unsigned id, const QStringList& args, bool loss = false)
 {
-    const QString text = LoadResString(id);
-    switch (args.size()) {
-    case 2:
-        CLogFile::WriteLog(text.arg(args[0], args[1]));
-        break;
-    case 3:
-        CLogFile::WriteLog(text.arg(args[0], args[1], args[2]));
-        break;
-    default:
-        CLogFile::WriteLog(text.arg(args.value(0)));
-        break;
-    }
+    const QString format = LoadResString(id);
+    const QString text = args.size() == 3 ? format.arg(args[0], args[1], args[2])
+        : args.size() == 2               ? format.arg(args[0], args[1])
+                                         : format.arg(args.value(0));
+    CLogFile::WriteLog(text);
+    if (loss)
+        qCWarning(lcIntake).noquote() << text;
 }
 
 } // namespace
@@ -180,9 +177,9 @@ void IntakeSlot::LogDamaged()
 {
     for (IntakeBacklog* backlog : {m_rows.get(), m_batches.get()}) {
         for (const IntakeBacklog::Damage& d : backlog->TakeDamaged()) {
-            Log(MonitorIds::kStrSpoolDamaged, {d.name, QString::number(d.bytes), d.keptAs});
+            Log(MonitorIds::kStrSpoolDamaged, {d.name, QString::number(d.bytes), d.keptAs}, true);
             if (d.lostRows > 0)
-                Log(MonitorIds::kStrSpoolItemUnreadable, {QString::number(d.lostRows), m_description});
+                Log(MonitorIds::kStrSpoolItemUnreadable, {QString::number(d.lostRows), m_description}, true);
         }
     }
 }
@@ -310,7 +307,7 @@ void IntakeSlot::StoreKeptBatches(Attempt& attempt, IntakeOutcome& out)
         if (Stored(item)) {
             Taken(item, true, out);
         } else if (!HistoryBatch::Deserialize(item.bytes, batch)) {
-            Log(MonitorIds::kStrSpoolItemUnreadable, {QString::number(item.rows), m_description});
+            Log(MonitorIds::kStrSpoolItemUnreadable, {QString::number(item.rows), m_description}, true);
         } else if (StoreBatch(batch, item.writer, item.seq, true, attempt)) {
             Taken(item, false, out);
         } else {
@@ -366,7 +363,7 @@ void IntakeSlot::StoreKeptRows(Attempt& attempt, IntakeOutcome& out)
         QList<DataRecord> rows;
         for (const IntakeBacklog::Item& item : front) {
             if (!DeserializeRows(item.bytes, rows))
-                Log(MonitorIds::kStrSpoolItemUnreadable, {QString::number(item.rows), m_description});
+                Log(MonitorIds::kStrSpoolItemUnreadable, {QString::number(item.rows), m_description}, true);
         }
         if (!InsertRows(rows, front.constFirst().writer, front.constLast().seq, true, attempt))
             break;
@@ -430,9 +427,9 @@ void IntakeSlot::End()
     if (kept > 0)
         Log(MonitorIds::kStrSpoolKeptAtEnd, {QString::number(kept), m_description});
     if (lostRows > 0)
-        Log(MonitorIds::kStrRealtimeLostAtEnd, {QString::number(lostRows), m_description});
+        Log(MonitorIds::kStrRealtimeLostAtEnd, {QString::number(lostRows), m_description}, true);
     if (lostHistory > 0)
-        Log(MonitorIds::kStrHistoryLostAtEnd, {QString::number(lostHistory), m_description});
+        Log(MonitorIds::kStrHistoryLostAtEnd, {QString::number(lostHistory), m_description}, true);
     // The reserve is this run's: the next sets its own aside.
     m_batches->RemoveSpent();
     Close();

@@ -11,6 +11,7 @@
 #include "core/monitor/AlarmOutputs.h"
 #include "core/monitor/IntakeText.h"
 #include "core/monitor/MonitorIds.h"
+#include "core/monitor/MonitorLog.h"
 #include "core/monitor/RealtimeXml.h"
 #include "core/registry/ChannelElementText.h"
 #include "core/registry/FrameStatus.h"
@@ -226,7 +227,10 @@ void RealtimeIntake::ReportStoreResult(Target& target, const IntakeWriter::Resul
     const QString where = target.description.isEmpty() ? u"-"_s : target.description;
     target.waiting = result.waiting;
     if (result.dropped > 0) {
-        CLogFile::WriteLog(LoadResString(MonitorIds::kStrKeptDropped).arg(where, QString::number(result.dropped)));
+        const QString text = LoadResString(MonitorIds::kStrKeptDropped).arg(where, QString::number(result.dropped));
+        CLogFile::WriteLog(text);
+        // Also where a full disk cannot keep it from being read.
+        qCWarning(lcIntake).noquote() << text;
     }
     if (result.ok) {
         if (target.failing && result.recovered > 0)
