@@ -372,7 +372,7 @@ bool DataTableWriter::StoreInFile(const QString& table, int columns, qsizetype c
         sqlite3_reset(insert);
         if (insertMany)
             sqlite3_reset(insertMany);
-        ok = m_conn.SqliteExec("COMMIT");
+        ok = (!m_mark || m_mark->Set(m_conn)) && m_conn.SqliteExec("COMMIT");
     } else {
         m_conn.SetLastError(QString::fromUtf8(sqlite3_errmsg(db)));
     }
