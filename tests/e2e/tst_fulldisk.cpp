@@ -15,9 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Room for the data file, its web copy and their write-ahead logs (up to some
-// 16 MiB each before a checkpoint), before it is filled.
-constexpr qint64 kDiskBytes = 64 << 20;
+// Room, before it is filled, for the data file, its web copy and their
+// write-ahead logs (up to some 16 MiB each before a checkpoint), and to spare
+// as an ordinary disk would have it.
+constexpr qint64 kDiskBytes = 160 << 20;
 constexpr int kWholeMs = 400000;
 // Long enough for a few history ticks and real-time polls on the full disk.
 constexpr int kFullMs = 6000;
