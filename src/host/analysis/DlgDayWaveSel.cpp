@@ -3,6 +3,7 @@
 #include "core/analysis/AnalysisIds.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "host/analysis/AnalysisWidgets.h"
 #include "host/analysis/DlgDayWave.h"
 #include "ui/Office2003Button.h"
 #include "ui/UiTexts.h"
@@ -18,7 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kComboStation = 1063;
 constexpr int kComboElement = 1199;
 constexpr int kComboTable = 1223;
 constexpr int kMonth = 1102;
@@ -47,7 +47,7 @@ CDlgDayWaveSel::CDlgDayWaveSel(QWidget* parent) : QDialog(parent)
         c->setMinimumWidth(200);
         return c;
     };
-    m_comboStation = combo(kComboStation);
+    m_comboStation = combo(AnalysisWidgets::kComboStation);
     m_comboElement = combo(kComboElement);
     m_comboTable = combo(kComboTable);
     m_month = new QDateEdit;
