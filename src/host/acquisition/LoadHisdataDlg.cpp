@@ -57,7 +57,7 @@ QString Text(int control)
 CLoadHisdataDlg::CLoadHisdataDlg(const StationRegistry& registry, DbConnectionSettings dataDb, QWidget* parent)
     : QDialog(parent), m_registry(registry), m_dataDb(std::move(dataDb)), m_volumeSource([] { return BlockDevices::RemovableVolumes(BlockDevices::List()); })
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     m_drives = new QComboBox(this);
     m_drives->setMinimumWidth(320);
     m_drives->setSizeAdjustPolicy(QComboBox::AdjustToContents);

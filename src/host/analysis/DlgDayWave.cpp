@@ -326,7 +326,7 @@ void CDlgDayWaveMy::CommitTitleEditor()
 
 CDlgDayWave::CDlgDayWave(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     m_month.element = LoadResString(AnalysisIds::kStrDefaultCurveElement);
     m_month.station = u"00001"_s;

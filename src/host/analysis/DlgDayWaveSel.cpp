@@ -39,7 +39,7 @@ QString MonthFormat()
 
 CDlgDayWaveSel::CDlgDayWaveSel(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     m_tables = QueryTables();
     auto combo = [](int id) {
         auto* c = new QComboBox;
@@ -52,9 +52,9 @@ CDlgDayWaveSel::CDlgDayWaveSel(QWidget* parent) : QDialog(parent)
     m_comboTable = combo(kComboTable);
     m_month = new QDateEdit;
     m_month->setObjectName(u"picker1102"_s);
-    m_btnOk = new COffice2003Button(Text(1));
+    m_btnOk = new COffice2003Button(Text(UiTexts::kOk));
     m_btnOk->setObjectName(u"button1"_s);
-    m_btnCancel = new COffice2003Button(Text(2));
+    m_btnCancel = new COffice2003Button(Text(UiTexts::kCancel));
     m_btnCancel->setObjectName(u"button2"_s);
     for (COffice2003Button* b : {m_btnOk, m_btnCancel}) {
         b->setMinimumHeight(26);

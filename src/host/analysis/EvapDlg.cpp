@@ -36,7 +36,7 @@ QString AmountText(double amount)
 CEvapAddDlg::CEvapAddDlg(QWidget* parent) : QDialog(parent)
 {
     const auto text = [](int control) { return UiTexts::DialogText(kDialogId, control); };
-    setWindowTitle(text(0));
+    setWindowTitle(text(UiTexts::kCaption));
     m_picker = new QDateTimeEdit(QDateTime::currentDateTime());
     m_picker->setObjectName(u"picker1209"_s);
     m_picker->setDisplayFormat(LoadResString(AnalysisIds::kStrSecondPickerFormat));
@@ -46,8 +46,8 @@ CEvapAddDlg::CEvapAddDlg(QWidget* parent) : QDialog(parent)
     m_checkComputerTime->setChecked(true);
     m_editAmount = new QLineEdit(u"0.2"_s);
     m_editAmount->setObjectName(u"edit1138"_s);
-    auto* ok = AnalysisWidgets::MakeButton(kDialogId, 1);
-    auto* cancel = AnalysisWidgets::MakeButton(kDialogId, 2);
+    auto* ok = AnalysisWidgets::MakeButton(kDialogId, UiTexts::kOk);
+    auto* cancel = AnalysisWidgets::MakeButton(kDialogId, UiTexts::kCancel);
     ok->setDefault(true);
 
     auto* grid = new QGridLayout;
@@ -103,7 +103,7 @@ void CEvapAddDlg::OnOK()
 CEvapDlg::CEvapDlg(QWidget* parent) : QDialog(parent)
 {
     const auto text = [](int control) { return UiTexts::DialogText(kDialogId, control); };
-    setWindowTitle(text(0));
+    setWindowTitle(text(UiTexts::kCaption));
     m_list = new QTreeWidget;
     m_list->setObjectName(u"list1007"_s);
     m_list->setRootIsDecorated(false);

@@ -59,7 +59,7 @@ QString FileFilter(const QString& resource)
 CSetAlarmDlg::CSetAlarmDlg(StationStore& stations, FrameStatus& status, SoundService* sound, QWidget* parent)
     : QDialog(parent), m_stations(stations), m_status(status), m_sound(sound), m_settings(stations.Lookup())
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     m_drawMenu = new CMyDrawMenu;
     m_menu = new QMenu(this);
     // Every control first, in their focus order; the boxes below only place them.
@@ -248,7 +248,7 @@ void CSetAlarmDlg::LoadStation()
     m_enabled->setChecked(false);
     m_soundBox->setChecked(false);
     m_loadedName = station.FacIndex > 0 ? station.FacName : QString();
-    setWindowTitle(m_loadedName.isEmpty() ? Text(0) : Text(0) + u" - "_s + m_loadedName);
+    setWindowTitle(m_loadedName.isEmpty() ? Text(UiTexts::kCaption) : Text(UiTexts::kCaption) + u" - "_s + m_loadedName);
     m_save->setEnabled(false);
     for (const int k : m_settings.ListedChannels()) {
         auto* item = new QListWidgetItem(m_settings.Slots()[size_t(k - 1)].name, m_list);

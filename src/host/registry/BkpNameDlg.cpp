@@ -21,8 +21,8 @@ CBkpNameDlg::CBkpNameDlg(QWidget* parent) : QDialog(parent)
     m_edit = new QLineEdit;
     m_edit->setObjectName(u"edit1133"_s);
     m_edit->setMaxLength(int(BackupFiles::kMaxNameLength));
-    m_btnOk = new COffice2003Button(text(1));
-    m_btnCancel = new COffice2003Button(text(2));
+    m_btnOk = new COffice2003Button(text(UiTexts::kOk));
+    m_btnCancel = new COffice2003Button(text(UiTexts::kCancel));
     m_btnOk->setDefault(true);
     for (COffice2003Button* b : {m_btnOk, m_btnCancel})
         b->setMinimumSize(88, 26);

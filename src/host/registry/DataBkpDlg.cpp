@@ -42,7 +42,7 @@ CDataBkpDlg::CDataBkpDlg(DatabaseBackup::Sources sources, std::function<void()> 
     : QDialog(parent), m_sources(std::move(sources)), m_reloadStations(std::move(reloadStations))
 {
     const auto text = [](int control) { return UiTexts::DialogText(kDialogId, control); };
-    setWindowTitle(text(0));
+    setWindowTitle(text(UiTexts::kCaption));
     m_list = new QTreeWidget;
     m_list->setObjectName(u"list1007"_s);
     m_list->setRootIsDecorated(false);
@@ -53,7 +53,7 @@ CDataBkpDlg::CDataBkpDlg(DatabaseBackup::Sources sources, std::function<void()> 
     m_btnBackup = new COffice2003Button(text(1177));
     m_btnRestore = new COffice2003Button(text(1178));
     m_btnDelete = new COffice2003Button(text(1126));
-    m_btnExit = new COffice2003Button(text(2));
+    m_btnExit = new COffice2003Button(text(UiTexts::kCancel));
     for (COffice2003Button* b : {m_btnBackup, m_btnRestore, m_btnDelete, m_btnExit})
         b->setMinimumSize(96, 26);
 

@@ -11,12 +11,12 @@
 CDataRcyDlg::CDataRcyDlg(QWidget* parent) : QDialog(parent)
 {
     const auto text = [](int control) { return UiTexts::DialogText(kDialogId, control); };
-    setWindowTitle(text(0));
+    setWindowTitle(text(UiTexts::kCaption));
     m_radioAdd = new QRadioButton(text(1189));
     m_radioOverwrite = new QRadioButton(text(1190));
     m_radioAdd->setChecked(true);
     m_btnRecovery = new COffice2003Button(text(1191));
-    m_btnCancel = new COffice2003Button(text(2));
+    m_btnCancel = new COffice2003Button(text(UiTexts::kCancel));
     m_btnRecovery->setDefault(true);
     for (COffice2003Button* b : {m_btnRecovery, m_btnCancel})
         b->setMinimumSize(88, 26);

@@ -18,7 +18,7 @@ CPageEleDef::CPageEleDef(ElementPagesModel& model, QWidget* parent)
     : QDialog(parent)
     , m_model(model)
 {
-    setWindowTitle(UiTexts::DialogText(kDialog, 0));
+    setWindowTitle(UiTexts::DialogText(kDialog, UiTexts::kCaption));
     m_elements = new CComboListCtrl(this);
     m_attributes = new CComboListCtrl(this);
     m_elements->SetOwner(this);

@@ -69,7 +69,7 @@ std::optional<int> CLoginDlg::AutomaticLogin(const LoginModel& users)
 
 void CLoginDlg::Build()
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     setWindowIcon(ShellPictures::AppIcon());
 
     m_comboUser = new QComboBox;
@@ -81,8 +81,8 @@ void CLoginDlg::Build()
     m_editPwd->installEventFilter(this);
     m_checkPwd = new QCheckBox(Text(kCheckPwd));
     m_checkAuto = new QCheckBox(Text(kCheckAuto));
-    m_btnOk = new COffice2003Button(Text(1));
-    m_btnCancel = new COffice2003Button(Text(2));
+    m_btnOk = new COffice2003Button(Text(UiTexts::kOk));
+    m_btnCancel = new COffice2003Button(Text(UiTexts::kCancel));
     m_btnOk->setDefault(true);
     m_btnOk->setMinimumSize(88, 26);
     m_btnCancel->setMinimumSize(88, 26);

@@ -57,7 +57,7 @@ QPixmap Segment(bool lit)
 CTipsPannelDlg::CTipsPannelDlg(const StationLookup& lookup, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_lookup(lookup)
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     setWindowIcon(ShellPictures::AppIcon());
     m_unlit = Segment(false);
     m_lit = Segment(true);

@@ -58,7 +58,7 @@ QString CUserMannageDlg::StoredPasswordPlaceholder()
 
 CUserMannageDlg::CUserMannageDlg(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     setWindowIcon(ShellPictures::AppIcon());
 
     m_listUser = new QTreeWidget;
