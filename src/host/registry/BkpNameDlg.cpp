@@ -13,6 +13,10 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+constexpr int kNameLabel = 2000;
+}
+
 CBkpNameDlg::CBkpNameDlg(QWidget* parent) : QDialog(parent)
 {
     const auto text = [](int control) { return UiTexts::DialogText(kDialogId, control); };
@@ -28,7 +32,7 @@ CBkpNameDlg::CBkpNameDlg(QWidget* parent) : QDialog(parent)
         b->setMinimumSize(88, 26);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(text(2000)));
+    layout->addWidget(new QLabel(text(kNameLabel)));
     layout->addWidget(m_edit);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

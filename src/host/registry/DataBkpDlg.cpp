@@ -26,6 +26,11 @@ using namespace HostIds;
 
 namespace {
 
+constexpr int kBackup = 1177;
+constexpr int kRestore = 1178;
+constexpr int kDelete = 1126;
+constexpr int kListLabel = 2000;
+
 QString Prompt()
 {
     return LoadResString(kStrPrompt);
@@ -50,15 +55,15 @@ CDataBkpDlg::CDataBkpDlg(DatabaseBackup::Sources sources, std::function<void()> 
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setHeaderLabels({LoadResString(kStrBkpFileName), LoadResString(kStrBkpTime)});
     m_list->viewport()->installEventFilter(this);
-    m_btnBackup = new COffice2003Button(text(1177));
-    m_btnRestore = new COffice2003Button(text(1178));
-    m_btnDelete = new COffice2003Button(text(1126));
+    m_btnBackup = new COffice2003Button(text(kBackup));
+    m_btnRestore = new COffice2003Button(text(kRestore));
+    m_btnDelete = new COffice2003Button(text(kDelete));
     m_btnExit = new COffice2003Button(text(UiTexts::kCancel));
     for (COffice2003Button* b : {m_btnBackup, m_btnRestore, m_btnDelete, m_btnExit})
         b->setMinimumSize(96, 26);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(text(2000)));
+    layout->addWidget(new QLabel(text(kListLabel)));
     auto* row = new QHBoxLayout;
     row->addWidget(m_list, 1);
     auto* buttons = new QVBoxLayout;
