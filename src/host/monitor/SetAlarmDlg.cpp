@@ -30,7 +30,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kDialog = 338;
+constexpr int kDialog = MonitorIds::kDlgAlarmSettings;
+constexpr int kConditionGroup = 1000;
+constexpr int kSettingGroup = 1003;
+constexpr int kDurationLabel = 1004;
+constexpr int kSecondsLabel = 1005;
 
 QString Text(int control)
 {
@@ -114,7 +118,7 @@ QLayout* CSetAlarmDlg::ListColumn()
 
 QGroupBox* CSetAlarmDlg::ConditionGroup()
 {
-    auto* condition = new QGroupBox(Text(1000), this);
+    auto* condition = new QGroupBox(Text(kConditionGroup), this);
     auto* conditionGrid = new QGridLayout(condition);
     conditionGrid->addWidget(m_upperLabel, 0, 0);
     conditionGrid->addWidget(m_upper, 0, 1);
@@ -128,13 +132,13 @@ QGroupBox* CSetAlarmDlg::ConditionGroup()
 
 QGroupBox* CSetAlarmDlg::SettingGroup()
 {
-    auto* setting = new QGroupBox(Text(1003), this);
+    auto* setting = new QGroupBox(Text(kSettingGroup), this);
     auto* settingGrid = new QGridLayout(setting);
     settingGrid->addWidget(m_enabled, 0, 0, 1, 2);
     settingGrid->addWidget(m_soundBox, 0, 2, 1, 2);
-    settingGrid->addWidget(new QLabel(Text(1004), setting), 1, 0);
+    settingGrid->addWidget(new QLabel(Text(kDurationLabel), setting), 1, 0);
     settingGrid->addWidget(m_duration, 1, 1);
-    settingGrid->addWidget(new QLabel(Text(1005), setting), 1, 2);
+    settingGrid->addWidget(new QLabel(Text(kSecondsLabel), setting), 1, 2);
     settingGrid->addWidget(m_wav, 2, 0, 1, 3);
     settingGrid->addWidget(m_browse, 2, 3);
     auto* listen = new QHBoxLayout;

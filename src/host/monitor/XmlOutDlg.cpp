@@ -66,7 +66,7 @@ CXmlOutDlg::CXmlOutDlg(QWidget* parent)
     auto* ok = new COffice2003Button(Text(kButtonOk));
     ok->setObjectName(u"button%1"_s.arg(kButtonOk));
     auto* cancel = new COffice2003Button(Text(UiTexts::kCancel));
-    cancel->setObjectName(u"button2"_s);
+    cancel->setObjectName(u"button%1"_s.arg(UiTexts::kCancel));
     for (auto* b : {ok, cancel})
         b->setMinimumSize(88, 26);
     auto* buttons = new QHBoxLayout;

@@ -95,7 +95,7 @@ void TestPopAlarm::placedAtTheCornerAndRefreshedInPlace()
     popup->move(10, 10);
     table.ShowAlarm(1, 0, Texts(41));
     QCOMPARE(popup->pos(), QPoint(10, 10));
-    QVERIFY(popup->ControlText(1226).contains(u"41.0/30.0"_s));
+    QVERIFY(popup->ControlText(CDlgPopAlarmNew::kValue).contains(u"41.0/30.0"_s));
     QCOMPARE(table.Count(), 1);
 
     table.HideAlarm(1, 0);
