@@ -15,6 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kNameLabel = 2000;
+constexpr int kEditName = 1133;
 }
 
 CBkpNameDlg::CBkpNameDlg(QWidget* parent) : QDialog(parent)
@@ -23,7 +24,7 @@ CBkpNameDlg::CBkpNameDlg(QWidget* parent) : QDialog(parent)
     // The box has no title of its own: it carries the program's name.
     setWindowTitle(LoadResString(HostIds::kStrTitle));
     m_edit = new QLineEdit;
-    m_edit->setObjectName(u"edit1133"_s);
+    m_edit->setObjectName(u"edit%1"_s.arg(kEditName));
     m_edit->setMaxLength(int(BackupFiles::kMaxNameLength));
     m_btnOk = new COffice2003Button(text(UiTexts::kOk));
     m_btnCancel = new COffice2003Button(text(UiTexts::kCancel));

@@ -26,6 +26,7 @@ using namespace HostIds;
 
 namespace {
 
+constexpr int kList = 1007;
 constexpr int kBackup = 1177;
 constexpr int kRestore = 1178;
 constexpr int kDelete = 1126;
@@ -49,7 +50,7 @@ CDataBkpDlg::CDataBkpDlg(DatabaseBackup::Sources sources, std::function<void()> 
     const auto text = [](int control) { return UiTexts::DialogText(kDialogId, control); };
     setWindowTitle(text(UiTexts::kCaption));
     m_list = new QTreeWidget;
-    m_list->setObjectName(u"list1007"_s);
+    m_list->setObjectName(u"list%1"_s.arg(kList));
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -23,6 +23,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr int kComboUser = 1137;
+constexpr int kEditPwd = 1025;
 constexpr int kCheckPwd = 1132;
 constexpr int kCheckAuto = 1128;
 constexpr int kLabelUser = 2000;
@@ -73,10 +75,10 @@ void CLoginDlg::Build()
     setWindowIcon(ShellPictures::AppIcon());
 
     m_comboUser = new QComboBox;
-    m_comboUser->setObjectName(u"combo1137"_s);
+    m_comboUser->setObjectName(u"combo%1"_s.arg(kComboUser));
     m_comboUser->setMaxVisibleItems(30);   // room for many names
     m_editPwd = new QLineEdit;
-    m_editPwd->setObjectName(u"edit1025"_s);
+    m_editPwd->setObjectName(u"edit%1"_s.arg(kEditPwd));
     m_editPwd->setEchoMode(QLineEdit::Password);
     m_editPwd->installEventFilter(this);
     m_checkPwd = new QCheckBox(Text(kCheckPwd));

@@ -28,6 +28,7 @@ using namespace HostIds;
 
 namespace {
 
+constexpr int kList = 1007;
 constexpr int kLabelTime = 1006;
 
 // The phase of the running light is one for the program, as there is one panel.
@@ -63,7 +64,7 @@ CTipsPannelDlg::CTipsPannelDlg(const StationLookup& lookup, QWidget* parent)
     m_lit = Segment(true);
 
     m_list = new QTreeWidget;
-    m_list->setObjectName(u"list1007"_s);
+    m_list->setObjectName(u"list%1"_s.arg(kList));
     MakeReportList(m_list,
                    {LoadResString(kStrElement), LoadResString(kStrCurrentValue), LoadResString(kStrElementUnit)},
                    {115, 100, 90});
