@@ -1,5 +1,6 @@
 #include "controls/vantrel/VantrelPropPage.h"
 
+#include "controls/api/ControlIds.h"
 #include "controls/api/ControlModule.h"
 #include "controls/common/MeterPaint.h"
 #include "controls/vantrel/VantrelIds.h"
@@ -17,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kPageDialog = 200;
+constexpr int kPageDialog = ControlIds::kDlgPropertyPage;
 constexpr int kEditFillColor = 201;
 constexpr int kEditCaption = 202;
 constexpr int kEditTrans = 203;
