@@ -25,7 +25,8 @@ class CPrmFsfxkardoDlg : public ParamPage
     Q_OBJECT
 public:
     CPrmFsfxkardoDlg(StationStore& stations, FrameStatus& status, StationComms& comms, QWidget* parent = nullptr)
-        : ParamPage(stations, status, comms, ParamFrames::Family::A, AcquisitionIds::kDlgParamsWind, {.alarm = true}, parent)
+        : ParamPage(stations, status, comms, ParamFrames::Family::A, AcquisitionIds::kDlgParamsWind, {.alarm = true},
+                    parent)
     {
     }
 };
@@ -47,7 +48,8 @@ class CPrmHandlerwsDlg : public ParamPage
     Q_OBJECT
 public:
     CPrmHandlerwsDlg(StationStore& stations, FrameStatus& status, StationComms& comms, QWidget* parent = nullptr)
-        : ParamPage(stations, status, comms, ParamFrames::Family::C, AcquisitionIds::kDlgParamsHandheld, {.address = true}, parent)
+        : ParamPage(stations, status, comms, ParamFrames::Family::C, AcquisitionIds::kDlgParamsHandheld,
+                    {.address = true}, parent)
     {
     }
 };

@@ -66,7 +66,8 @@ CDlgDayWaveSel::CDlgDayWaveSel(QWidget* parent) : QDialog(parent)
     }
     auto* grid = new QGridLayout;
     const std::pair<int, QWidget*> rows[] = {
-        {kStationLabel, m_comboStation}, {kElementLabel, m_comboElement}, {kTableLabel, m_comboTable}, {kMonthLabel, m_month}};
+        {kStationLabel, m_comboStation}, {kElementLabel, m_comboElement}, {kTableLabel, m_comboTable},
+        {kMonthLabel, m_month}};
     int r = 0;
     for (const auto& [label, widget] : rows) {
         grid->addWidget(new QLabel(Text(label)), r, 0);

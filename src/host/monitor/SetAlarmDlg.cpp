@@ -252,7 +252,8 @@ void CSetAlarmDlg::LoadStation()
     m_enabled->setChecked(false);
     m_soundBox->setChecked(false);
     m_loadedName = station.FacIndex > 0 ? station.FacName : QString();
-    setWindowTitle(m_loadedName.isEmpty() ? Text(UiTexts::kCaption) : Text(UiTexts::kCaption) + u" - "_s + m_loadedName);
+    const QString caption = Text(UiTexts::kCaption);
+    setWindowTitle(m_loadedName.isEmpty() ? caption : caption + u" - "_s + m_loadedName);
     m_save->setEnabled(false);
     for (const int k : m_settings.ListedChannels()) {
         auto* item = new QListWidgetItem(m_settings.Slots()[size_t(k - 1)].name, m_list);
