@@ -4,8 +4,14 @@
 #include "core/registry/RegistryIds.h"
 
 // The numbered strings of the live monitoring (res/corvane/strings/monitor.tsv
-// and the shell's tables).
+// and the shell's tables), and the dialog ids of its windows.
 namespace MonitorIds {
+
+// Dialogs
+inline constexpr int kDlgHistoryPage = 322;   // the history download page
+inline constexpr int kDlgXmlOut = 333;
+inline constexpr int kDlgAlarmSettings = 338;
+inline constexpr int kDlgAlarmPopup = 383;
 
 inline constexpr unsigned kStrUpdateTime = 133;      // label of an empty curve point
 inline constexpr unsigned kStrWeatherStation = 158;  // root of the XML snapshot

@@ -21,7 +21,7 @@ bool StationLookup::ComposeStationScaling(int FacIndex, StationScaling& out) con
             // to scale: every word of it decodes to the no-value mark, rather
             // than to a raw count that would later read as a measurement.
             out.ratio[i] = 0.0;
-            out.offset[i] = kNoElementValue;
+            out.offset[i] = kMissingValue;
         }
     }
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/CommonHelpers.h"
 #include "core/registry/EleProInfo.h"
 #include "core/registry/UserDefEle.h"
 
@@ -8,7 +9,7 @@
 class CStationRecord;
 
 // Value = word × ratio + offset. A channel without element has ratio 0 and
-// offset kNoElementValue: whatever it sends is stored as missing.
+// offset kMissingValue: whatever it sends is stored as missing.
 struct StationScaling
 {
     int codes[16];       // the station's own channel codes
@@ -17,8 +18,6 @@ struct StationScaling
     double ratio[16];
     double offset[16];
 };
-
-inline constexpr double kNoElementValue = 32767.0;
 
 // Everything the device drivers need of the station list, the element catalogue
 // and the frame's status line. The frame state implements it; tests use a fake.

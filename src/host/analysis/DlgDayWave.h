@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/AnalysisIds.h"
 #include "core/analysis/DayWave.h"
 #include "core/analysis/DayWaveSheet.h"
 #include "core/registry/StationEqu.h"
@@ -88,7 +89,7 @@ class CDlgDayWave : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 380;
+    static constexpr int kDialogId = AnalysisIds::kDlgDayCurves;
 
     explicit CDlgDayWave(QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/AnalysisIds.h"
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/DayWave.h"
 #include "core/registry/StationEqu.h"
@@ -22,7 +23,7 @@ class CDlgDayWaveSel : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 382;
+    static constexpr int kDialogId = AnalysisIds::kDlgDayCurveChoice;
 
     explicit CDlgDayWaveSel(QWidget* parent = nullptr);
 

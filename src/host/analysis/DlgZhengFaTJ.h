@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/AnalysisIds.h"
 #include "core/analysis/RainEvapSheets.h"
 #include "host/analysis/RainEvapSheetDlg.h"
 
@@ -18,7 +19,7 @@ class CDlgZhengFaTJ : public SpecialSheetDlg
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 379;
+    static constexpr int kDialogId = AnalysisIds::kDlgEvaporationSheet;
 
     explicit CDlgZhengFaTJ(QWidget* parent = nullptr);
     ~CDlgZhengFaTJ() override;

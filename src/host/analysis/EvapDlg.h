@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/AnalysisIds.h"
 #include "core/storage/WaterAdditions.h"
 
 #include <QDateTime>
@@ -19,7 +20,7 @@ class CEvapAddDlg : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 376;
+    static constexpr int kDialogId = AnalysisIds::kDlgWaterAddition;
 
     explicit CEvapAddDlg(QWidget* parent = nullptr);
 
@@ -48,7 +49,7 @@ class CEvapDlg : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 375;
+    static constexpr int kDialogId = AnalysisIds::kDlgEvaporation;
 
     explicit CEvapDlg(QWidget* parent = nullptr);
 

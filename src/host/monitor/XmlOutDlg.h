@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/monitor/MonitorIds.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -19,7 +21,7 @@ class CXmlOutDlg : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 333;
+    static constexpr int kDialogId = MonitorIds::kDlgXmlOut;
     static constexpr int kEditPath = 1062;
     static constexpr int kButtonSelect = 1060;
     static constexpr int kCheckOpen = 1061;
