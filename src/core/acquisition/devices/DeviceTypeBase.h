@@ -99,11 +99,6 @@ protected:
     virtual void ValueExtraChannels(COneData& sample, const StationScaling& scaling) const;
 
 private:
-    // The record at `pos` into a fresh sample: its time, its words (those cut
-    // off by the CRC left without value), the decimals and valid.
-    void DecodeRecord(const unsigned char* data, qsizetype size, qsizetype pos, const StationScaling& scaling,
-                      const int (&dots)[16], COneData& sample) const;
-
     bool Refuse(ParseStatus* status, ParseStatus why) const;
     bool CheckFrame(QByteArrayView reply, int FacIndex, ParseStatus* status) const;
     void FillRowElement(ElementListRow& row, int FacIndex) const;

@@ -170,21 +170,19 @@ bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int F
     HistoryDots(m_layout, *scaling, dots);
     const qsizetype records = RecordsInReply(m_layout, size, count);
     const qsizetype recordSize = kRecordTimeBytes + 2 * m_layout.recordWords;
+    const int words = std::min(m_layout.wordsDecoded, m_layout.recordWords);
+    // Each record's time and words into a fresh sample; words cut off by the
+    // CRC stay without value.
     out.reserve(records);
-    for (qsizetype n = 0; n < records; ++n)
-        DecodeRecord(data, size, 4 + m_layout.countBytes + n * recordSize, *scaling, dots, out.emplace_back());
+    for (qsizetype n = 0, pos = 4 + m_layout.countBytes; n < records; ++n, pos += recordSize) {
+        COneData& sample = out.emplace_back();
+        sample.valid = 1;
+        std::memcpy(sample.dots.data(), dots, sizeof dots);
+        DecodeRecordTime(data + pos, sample);
+        DecodeWords(m_layout, data, size - 2, pos + kRecordTimeBytes, words, *scaling, sample);
+        ValueExtraChannels(sample, *scaling);
+    }
     if (status)
         *status = ParseStatus::Decoded;
     return true;
-}
-
-void DeviceTypeBase::DecodeRecord(const unsigned char* data, qsizetype size, qsizetype pos,
-                                  const StationScaling& scaling, const int (&dots)[16], COneData& sample) const
-{
-    sample.valid = 1;
-    std::memcpy(sample.dots.data(), dots, sizeof dots);
-    DecodeRecordTime(data + pos, sample);
-    DecodeWords(m_layout, data, size - 2, pos + kRecordTimeBytes, std::min(m_layout.wordsDecoded, m_layout.recordWords),
-                scaling, sample);
-    ValueExtraChannels(sample, scaling);
 }
