@@ -80,8 +80,7 @@ public:
     bool IsRetired() const { return m_retired; }
 
     // The TCP channels, made the first time they are asked for: a station uses
-    // at most one of them, and a network of hundreds starts faster without
-    // the others.
+    // at most one of them, so a network of hundreds makes none it does not use.
     CCommTcpClientDlg* ClientChannel();
     CCommTcpSvrDlg* ServerChannel();
     CCommBkpDlg* SerialEngine() const { return m_serial; }

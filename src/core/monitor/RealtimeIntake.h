@@ -169,8 +169,8 @@ private:
     QString m_xmlPath;
     Target m_local;
     Target m_web;
-    // Made at a station's first record: all of them at once took a quarter
-    // of the program's start. Until then a station's curve is m_noCurve.
+    // Made at a station's first record, not at the program's start. Until
+    // then a station's curve is m_noCurve.
     std::vector<std::unique_ptr<CurveBuffer>> m_curves;
     CurveBuffer m_noCurve;
     QTimer m_alarmSound;

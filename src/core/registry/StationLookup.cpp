@@ -31,10 +31,3 @@ const StationScaling* StationLookup::GetStationScaling(int FacIndex) const
 {
     return ComposeStationScaling(FacIndex, m_composed) ? &m_composed : nullptr;
 }
-
-void StationLookup::KeepScalingStamp(const quint64* first, const quint64* second)
-{
-    static constexpr quint64 kNoChanges = 0;
-    m_stampFirst = first ? first : &kNoChanges;
-    m_stampSecond = second ? second : &kNoChanges;
-}

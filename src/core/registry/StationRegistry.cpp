@@ -30,8 +30,6 @@ StationRegistry::StationRegistry(FrameStatus& status) : m_status(status)
 {
     m_catalogue.SetStationDb(&m_pConn);
     m_equ.SetRemovalHandler([this](int FacIndex) { m_catalogue.StationRemoved(FacIndex); });
-    // The scaling cache is rebuilt on exactly these changes.
-    KeepScalingStamp(m_equ.GenerationCounter(), m_catalogue.GenerationCounter());
 }
 
 StationRegistry::~StationRegistry() = default;

@@ -271,8 +271,7 @@ void TestMainFrameState::scalingCacheFollowsChanges()
 
 void TestMainFrameState::driversFollowScalingChanges()
 {
-    // A driver keeps each station's table between replies; every change the
-    // registry's cache sees must reach the next decode.
+    // Every change the registry's cache sees must reach the next decode.
     FillStationDatabase();
     MainFrameState frame;
     QVERIFY(frame.Registry().ConnectDB());
