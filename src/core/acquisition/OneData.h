@@ -7,7 +7,9 @@
 // One decoded sample of one station.
 struct COneData
 {
-    COneData()
+    COneData() : COneData(std::array<int, 16>{}) {}
+    // A sample without values yet, with each channel's decimals.
+    explicit COneData(const std::array<int, 16>& decimals) : dots(decimals)
     {
         value.fill(32767.0);
         raw.fill(0x7FFF);
@@ -15,7 +17,7 @@ struct COneData
 
     std::array<double, 16> value;     // scaled value per channel, 32767 = none
     std::array<int, 16> raw;          // received word per channel, 0x7FFF = none
-    std::array<int, 16> dots{};       // decimals per channel
+    std::array<int, 16> dots;         // decimals per channel
     std::array<int, 16> extra{};
     std::array<int, 16> flags{};
     std::array<quint8, 8> status{};   // status bits of an evaporation-station history record, MSB first

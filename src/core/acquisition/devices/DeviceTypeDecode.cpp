@@ -11,6 +11,7 @@
 #include "core/registry/StationLookup.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -86,11 +87,12 @@ qsizetype RecordsInReply(const DeviceTypeBase::Layout& layout, qsizetype size, i
 
 // The station's decimals as a history sample takes them: those of the first
 // historyDotsChannels channels, none after them.
-void HistoryDots(const DeviceTypeBase::Layout& layout, const StationScaling& scaling, int (&dots)[16])
+std::array<int, 16> HistoryDots(const DeviceTypeBase::Layout& layout, const StationScaling& scaling)
 {
+    std::array<int, 16> dots{};
     const int channels = std::clamp(layout.historyDotsChannels, 0, 16);
-    for (int ch = 0; ch < 16; ++ch)
-        dots[ch] = ch < channels ? scaling.dots[ch] : 0;
+    std::copy_n(scaling.dots, channels, dots.begin());
+    return dots;
 }
 
 } // namespace
@@ -166,8 +168,7 @@ bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int F
         return Refuse(status, ParseStatus::NoStation);
     }
 
-    int dots[16];
-    HistoryDots(m_layout, *scaling, dots);
+    const std::array<int, 16> dots = HistoryDots(m_layout, *scaling);
     const qsizetype records = RecordsInReply(m_layout, size, count);
     const qsizetype recordSize = kRecordTimeBytes + 2 * m_layout.recordWords;
     const int words = std::min(m_layout.wordsDecoded, m_layout.recordWords);
@@ -175,9 +176,8 @@ bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int F
     // CRC stay without value.
     out.reserve(records);
     for (qsizetype n = 0, pos = 4 + m_layout.countBytes; n < records; ++n, pos += recordSize) {
-        COneData& sample = out.emplace_back();
+        COneData& sample = out.emplace_back(dots);
         sample.valid = 1;
-        std::memcpy(sample.dots.data(), dots, sizeof dots);
         DecodeRecordTime(data + pos, sample);
         DecodeWords(m_layout, data, size - 2, pos + kRecordTimeBytes, words, *scaling, sample);
         ValueExtraChannels(sample, *scaling);
