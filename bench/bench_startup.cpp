@@ -348,23 +348,3 @@ BENCHMARK(EmptyMainWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(MainFrameShown)->Unit(benchmark::kMillisecond);
 // The time of an iteration is the program's start; the counters give both.
 BENCHMARK(StartCorvaneAgainstEmpty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
-
-// The benchmark program's entry. One application object serves every benchmark
-// whatever runs first: a widget benchmark after one that made a bare
-// QCoreApplication would find no widget platform.
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    // One widget application for every benchmark, whichever runs first: a
-    // benchmark that made a lesser one of its own would leave the windows of
-    // those after it without a platform to be shown on.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

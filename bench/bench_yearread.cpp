@@ -13,9 +13,10 @@
 // the reads), so its figure depends on the load the run saw; a variant on four
 // extra threads shows their cost whatever the load.
 // The fixtures are built once, through the program's own writer, and kept: the
-// files under <build>/bench-cache, the server database corvane_bench_year16 on the
-// server named in CORVANE_TEST_PG (skipped when unset).
+// files in the user's cache folder (BenchCache), the server database
+// corvane_bench_year16 on the server named in CORVANE_TEST_PG (skipped when unset).
 
+#include "BenchCache.h"
 #include "TempDatabases.h"
 
 #include "core/storage/DataTableWriter.h"
@@ -88,11 +89,9 @@ bool Fill(DbConnection& conn, const QList<int>& stations, QString* error)
 // The cached file, built under another name and renamed once complete.
 QString YearFile(const QString& name, const QList<int>& stations, QString* error)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + u"/../bench-cache"_s;
-    const QString path = QDir(folder).absoluteFilePath(name);
+    const QString path = BenchCache::File(name);
     if (QFile::exists(path))
         return path;
-    QDir().mkpath(folder);
     const QString part = path + u".part"_s;
     for (const QString& f : QStringList{part, part + u"-wal"_s, part + u"-shm"_s})
         QFile::remove(f);

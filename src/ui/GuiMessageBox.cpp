@@ -7,7 +7,10 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QPushButton>
 #include <QThread>
 
@@ -56,6 +59,23 @@ QMessageBox::Icon IconOf(unsigned type)
     }
 }
 
+// A window manager writes the caption in the frame beside its own buttons: a
+// box only as wide as a short text ("OK") leaves it no room, and the caption
+// is gone. The frame's font is taken as bold, and its icon, its three buttons
+// and the gaps between them as five squares of a title bar's height.
+void KeepRoomForCaption(QMessageBox& box, const QString& caption)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int width = QFontMetrics(bold).horizontalAdvance(caption)
+        + 5 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 } // namespace
 
 GuiMessageBox::GuiMessageBox(QObject* parent) : QObject(parent)
@@ -77,6 +97,7 @@ QMessageBox* GuiMessageBox::CreateBox(const QString& text, const QString& captio
         box->addButton(kind.button)->setText(LoadModuleString(QStringLiteral("corvane"), kind.textId, Session::Current().language));
     }
     box->setDefaultButton(KindOfId(MessageBoxDefaultButtonId(type)).button);
+    KeepRoomForCaption(*box, caption);
     return box;
 }
 

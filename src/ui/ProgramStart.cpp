@@ -110,7 +110,9 @@ Preparation PrepareInBackground(std::function<void()> more)
     };
     const auto files = [module = ResStringModule(), more = std::move(more)] {
         LoadModuleString(module, 0, 0);
-        UiTexts::DialogText(module, 0, 0, 0);
+        // Any dialog does: the first read loads the module's whole table.
+        constexpr int kAnyDialog = 0;
+        UiTexts::DialogText(module, kAnyDialog, UiTexts::kCaption, 0);
         // A picture's format is found by asking every plug-in; Qt gives the
         // plug-in objects to the main thread.
         QByteArray header("\x89PNG\r\n\x1a\n", 8);

@@ -8,6 +8,13 @@
 // Without a module name the running program's module is meant (ResStringModule).
 namespace UiTexts {
 
+// Control ids with one meaning in every dialog of a table: 0 the caption; and
+// in the dialogs that have them, 1 the button that accepts (OK, Save, Login)
+// and 2 the one that dismisses (Cancel, Close, Exit).
+inline constexpr int kCaption = 0;
+inline constexpr int kOk = 1;
+inline constexpr int kCancel = 2;
+
 QString DialogText(const QString& module, int dialog, int control, int language);
 
 // Text of a dialog's control (control 0: the caption) in the language

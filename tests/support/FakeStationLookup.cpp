@@ -18,28 +18,13 @@ StationScaling FakeStationLookup::Scaling(std::initializer_list<int> codes)
     return s;
 }
 
-FakeStationLookup& FakeStationLookup::operator=(const FakeStationLookup& other)
-{
-    if (this != &other) {
-        statusTexts = other.statusTexts;
-        onStatusText = other.onStatusText;
-        m_stations = other.m_stations;
-        m_base = other.m_base;
-        m_user = other.m_user;
-        ScalingChanged();
-    }
-    return *this;
-}
-
 StationScaling& FakeStationLookup::AddStation(int FacIndex, const StationScaling& scaling)
 {
-    ScalingChanged();
     return m_stations[FacIndex] = scaling;
 }
 
 void FakeStationLookup::RemoveStation(int FacIndex)
 {
-    ScalingChanged();
     m_stations.erase(FacIndex);
 }
 

@@ -23,13 +23,6 @@ public:
     // decimals; parent codes: 101 … 499 themselves, everything else 100.
     static StationScaling Scaling(std::initializer_list<int> codes = {});
 
-    // The stamp changes with every station added or removed; a table changed
-    // through the reference AddStation answers stays where it is.
-    FakeStationLookup() { KeepScalingStamp(); }
-    FakeStationLookup(const FakeStationLookup&) = default;
-    // Every table is replaced: the stamp moves on rather than taking the other's.
-    FakeStationLookup& operator=(const FakeStationLookup& other);
-
     StationScaling& AddStation(int FacIndex, const StationScaling& scaling = Scaling());
     void RemoveStation(int FacIndex);
     void AddBaseElement(const CEleProInfo& element);

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -81,6 +82,8 @@ private slots:
     void fromWorkerThread();
     void postDoesNotBlock();
     void postFromWorkerThread();
+    void wideEnoughForItsCaption_data();
+    void wideEnoughForItsCaption();
 
 private:
     std::unique_ptr<GuiMessageBox> m_handler;
@@ -241,3 +244,27 @@ void TestGuiMessageBox::postFromWorkerThread()
 
 CORVANE_TEST(TestGuiMessageBox)
 #include "tst_guimessagebox.moc"
+
+void TestGuiMessageBox::wideEnoughForItsCaption_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("short text") << u"保存完毕!"_s << u"提示"_s;
+    QTest::newRow("long caption") << u"OK"_s << u"CCurDataFormView::SetWebDBConn"_s;
+}
+
+// A window manager writes the caption in the frame beside its own buttons: a
+// box only as wide as a short text leaves it no room, and the caption is gone.
+void TestGuiMessageBox::wideEnoughForItsCaption()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, caption);
+    PostMessageBox(text, caption, MB_OK);
+    QPointer<QMessageBox> box = VisibleBox();
+    QVERIFY(box);
+    QFont bold = box->font();
+    bold.setBold(true);
+    const int frameButtons = 5 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    QVERIFY2(box->width() >= QFontMetrics(bold).horizontalAdvance(caption) + frameButtons,
+             qPrintable(u"%1 px wide"_s.arg(box->width())));
+}

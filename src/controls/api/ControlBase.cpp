@@ -1,7 +1,9 @@
 #include "controls/api/ControlBase.h"
 
+#include "controls/api/ControlIds.h"
 #include "controls/api/ControlModule.h"
 #include "controls/api/PropertySheetDlg.h"
+#include "ui/UiTexts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,8 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Dialog 1 of every module: the About box.
-constexpr int kAboutDialog = 1;
+// The About box's.
 constexpr int kAboutText = 2;
 constexpr int kAboutOk = 3;
 
@@ -37,11 +38,11 @@ QWidget* COleControlBase::CreateAboutBox(QWidget* parent)
 {
     auto* dlg = new QDialog(parent);
     dlg->setObjectName(u"AboutBox"_s);
-    dlg->setWindowTitle(m_module.DialogText(kAboutDialog, 0));
+    dlg->setWindowTitle(m_module.DialogText(ControlIds::kDlgAbout, UiTexts::kCaption));
     auto* icon = new QLabel(dlg);
     icon->setPixmap(Icon());
-    auto* text = new QLabel(m_module.DialogText(kAboutDialog, kAboutText), dlg);
-    auto* ok = new QPushButton(m_module.DialogText(kAboutDialog, kAboutOk), dlg);
+    auto* text = new QLabel(m_module.DialogText(ControlIds::kDlgAbout, kAboutText), dlg);
+    auto* ok = new QPushButton(m_module.DialogText(ControlIds::kDlgAbout, kAboutOk), dlg);
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
     auto* row = new QHBoxLayout;

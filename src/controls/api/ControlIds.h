@@ -1,7 +1,11 @@
 #pragma once
 
-// The numbered strings that every control module's table carries.
+// The numbered strings and the dialogs that every control module's tables carry.
 namespace ControlIds {
+
+inline constexpr int kDlgPropertySheet = 0;   // the frame of the Properties verb
+inline constexpr int kDlgAbout = 1;
+inline constexpr int kDlgPropertyPage = 200;
 
 inline constexpr unsigned kStrControlName = 1;
 inline constexpr unsigned kStrPropertyPageName = 2;

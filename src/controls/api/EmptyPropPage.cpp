@@ -1,5 +1,6 @@
 #include "controls/api/EmptyPropPage.h"
 
+#include "controls/api/ControlIds.h"
 #include "controls/api/ControlModule.h"
 
 #include <QLabel>
@@ -8,8 +9,7 @@
 
 namespace {
 
-// Dialog 200: the property page; control 1 its placeholder text.
-constexpr int kPageDialog = 200;
+// The property page's placeholder text.
 constexpr int kPlaceholder = 1;
 
 } // namespace
@@ -28,7 +28,7 @@ QWidget* CEmptyPropPage::CreatePage(QWidget* parent)
 {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
-    auto* text = new QLabel(m_module.DialogText(kPageDialog, kPlaceholder), page);
+    auto* text = new QLabel(m_module.DialogText(ControlIds::kDlgPropertyPage, kPlaceholder), page);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
     page->setMinimumSize(400, 130);

@@ -2,6 +2,7 @@
 
 #include "controls/api/ControlIds.h"
 #include "controls/api/ControlModule.h"
+#include "ui/UiTexts.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -12,26 +13,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Texts of the frame, dialog 0 of each module's dialog table.
-constexpr int kSheetDialog = 0;
-constexpr int kSheetOk = 1;
-constexpr int kSheetCancel = 2;
-constexpr int kSheetApply = 3;
+constexpr int kSheetDialog = ControlIds::kDlgPropertySheet;
+constexpr int kSheetApply = 3;   // beside OK and Cancel
 
 } // namespace
 
 PropertySheetDlg::PropertySheetDlg(const ControlModule& module, IPropertyPage* page, QObject* control, QWidget* parent)
     : QDialog(parent), m_page(page)
 {
-    setWindowTitle(module.String(ControlIds::kStrControlName) + module.DialogText(kSheetDialog, 0));
+    setWindowTitle(module.String(ControlIds::kStrControlName) + module.DialogText(kSheetDialog, UiTexts::kCaption));
     auto* tabs = new QTabWidget(this);
     m_pageWidget = page->CreatePage(tabs);
     page->SetObject(control);
     tabs->addTab(m_pageWidget, module.String(ControlIds::kStrGeneralPage));
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(module.DialogText(kSheetDialog, kSheetOk), QDialogButtonBox::AcceptRole);
-    buttons->addButton(module.DialogText(kSheetDialog, kSheetCancel), QDialogButtonBox::RejectRole);
+    QPushButton* ok = buttons->addButton(module.DialogText(kSheetDialog, UiTexts::kOk), QDialogButtonBox::AcceptRole);
+    buttons->addButton(module.DialogText(kSheetDialog, UiTexts::kCancel), QDialogButtonBox::RejectRole);
     m_apply = buttons->addButton(module.DialogText(kSheetDialog, kSheetApply), QDialogButtonBox::ApplyRole);
     m_apply->setEnabled(false);
     ok->setDefault(true);

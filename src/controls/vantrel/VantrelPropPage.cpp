@@ -1,5 +1,6 @@
 #include "controls/vantrel/VantrelPropPage.h"
 
+#include "controls/api/ControlIds.h"
 #include "controls/api/ControlModule.h"
 #include "controls/common/MeterPaint.h"
 #include "controls/vantrel/VantrelIds.h"
@@ -17,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kPageDialog = 200;
+constexpr int kPageDialog = ControlIds::kDlgPropertyPage;
 constexpr int kEditFillColor = 201;
 constexpr int kEditCaption = 202;
 constexpr int kEditTrans = 203;
@@ -28,6 +29,16 @@ constexpr int kEditPrecision = 207;
 constexpr int kEditMinVal = 208;
 constexpr int kEditMaxVal = 209;
 constexpr int kSwatch = 210;
+// The fields' labels
+constexpr int kLabelCaption = 2001;
+constexpr int kLabelFillColor = 2002;
+constexpr int kLabelTrans = 2003;
+constexpr int kLabelBigTitle = 2004;
+constexpr int kLabelSmallTitle = 2005;
+constexpr int kLabelUnit = 2006;
+constexpr int kLabelPrecision = 2007;
+constexpr int kLabelMinVal = 2008;
+constexpr int kLabelMaxVal = 2009;
 
 // Dialog units of the page's font to pixels.
 constexpr double kDluX = 1.75;
@@ -80,9 +91,11 @@ VantrelPageWidget::VantrelPageWidget(ControlModule& module, QWidget* parent) : Q
     m_swatch->installEventFilter(this);
     // Each label ends just left of its field, centred on it, so that texts of
     // either language fit.
-    const LabelPlace labels[] = {{2001, kEditCaption}, {2002, kSwatch},        {2003, kEditTrans},
-                                 {2004, kEditBigTitle}, {2005, kEditSmallTitle}, {2006, kEditUnit},
-                                 {2007, kEditPrecision}, {2008, kEditMinVal},    {2009, kEditMaxVal}};
+    const LabelPlace labels[] = {{kLabelCaption, kEditCaption},     {kLabelFillColor, kSwatch},
+                                 {kLabelTrans, kEditTrans},         {kLabelBigTitle, kEditBigTitle},
+                                 {kLabelSmallTitle, kEditSmallTitle}, {kLabelUnit, kEditUnit},
+                                 {kLabelPrecision, kEditPrecision}, {kLabelMinVal, kEditMinVal},
+                                 {kLabelMaxVal, kEditMaxVal}};
     for (const LabelPlace& place : labels) {
         auto* label = new QLabel(module.DialogText(kPageDialog, place.control), this);
         label->adjustSize();

@@ -2,8 +2,17 @@
 
 // The numbered strings (module "corvane") of the station communication: the
 // channels' status lines, the station objects, the device parameter pages, the
-// work-mode relay and the logger-disk import.
+// work-mode relay and the logger-disk import; and the dialog ids of the
+// parameter pages and the import.
 namespace AcquisitionIds {
+
+// Dialogs
+inline constexpr int kDlgParamForm = 323;         // the frame of the parameter pages
+inline constexpr int kDlgParamsAws16 = 355;       // 16-channel and evaporation stations
+inline constexpr int kDlgParamsWind = 356;        // wind speed and direction sensor
+inline constexpr int kDlgParamsHandheld = 357;    // handheld, portable and soil
+inline constexpr int kDlgParamsRain = 362;        // rain gauge and two-channel device
+inline constexpr int kDlgImportHistory = 365;
 
 // Commands and their outcome
 inline constexpr unsigned kStrDownloadRealtime = 146;

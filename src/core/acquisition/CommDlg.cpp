@@ -191,6 +191,11 @@ bool CCommDlg::RequestHistory(const tagCommRequest& request)
     CommHost* host = Host();
     if (!host)
         return false;
+    // The logger moves on with every request: while the last batch is not
+    // kept, the station is asked for nothing more, whoever asks. The download
+    // goes on by itself once the batch is kept.
+    if (m_historyWaiting)
+        return false;
     const ICDeviceType* driver = host->DeviceType(FacType);
     QByteArray bytes;
     driver->BuildHistoryRequest(bytes, FacAddress);
@@ -333,17 +338,20 @@ void CCommDlg::OnHistoryReply(CommHost& host, const QByteArray& bytes, const CCm
 
     if (parsed) {
         historyBuffer.clear();
-        // The next batch is asked for only once this one is stored: the
-        // station's logger moves on with every request, and a batch the
-        // database could not take yet must not be followed by another.
+        // The next batch is asked for only once this one is kept (stored,
+        // or on the disk until it can be): the station's logger moves on
+        // with every request, and a batch that could be lost must not be
+        // followed by another.
         const QPointer<CCommDlg> self(this);
         const QPointer<QObject> requester = command.requester;
         const bool more = !batch.isEmpty();
+        m_historyWaiting = true;
         if (!host.HistoryBatch(FacIndex, batch, [self, requester, more] {
                 if (self)
                     self->OnHistoryStored(requester, more);
             })) {
             // Nowhere to store it: the device is not asked for more.
+            m_historyWaiting = false;
             host.Balloon(QString());
         }
         return;
@@ -364,6 +372,7 @@ void CCommDlg::OnHistoryReply(CommHost& host, const QByteArray& bytes, const CCm
 
 void CCommDlg::OnHistoryStored(QObject* requester, bool more)
 {
+    m_historyWaiting = false;
     CommHost* host = Host();
     if (!host)
         return;

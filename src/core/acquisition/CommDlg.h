@@ -67,6 +67,7 @@ public:
 
     // --- requests; true when the command was queued
     bool RequestCurrentData(const tagCommRequest& request);
+    // Refused (false, nothing sent) while a batch of the station is not kept yet.
     bool RequestHistory(const tagCommRequest& request);
     bool ReadParameters(const tagCommRequest& request, const QByteArray& frame);
     bool WriteParameters(const tagCommRequest& request, const QByteArray& frame);
@@ -79,8 +80,7 @@ public:
     bool IsRetired() const { return m_retired; }
 
     // The TCP channels, made the first time they are asked for: a station uses
-    // at most one of them, and a network of hundreds starts faster without
-    // the others.
+    // at most one of them, so a network of hundreds makes none it does not use.
     CCommTcpClientDlg* ClientChannel();
     CCommTcpSvrDlg* ServerChannel();
     CCommBkpDlg* SerialEngine() const { return m_serial; }
@@ -97,7 +97,7 @@ private:
     void OnRealtimeReply(CommHost& host, const QByteArray& bytes);
     void DeliverRealtime(CommHost& host, const ICDeviceType& driver, const QByteArray& bytes, COneData& sample);
     void OnHistoryReply(CommHost& host, const QByteArray& bytes, const CCmdHeaderData& command);
-    // A history batch is stored: the download goes on (`more`) or is finished.
+    // A history batch is kept: the download goes on (`more`) or is finished.
     void OnHistoryStored(QObject* requester, bool more);
     void OnParamReply(CommHost& host, const QByteArray& bytes, const CCmdHeaderData& command);
     void OnRawReply(const QByteArray& bytes, const CCmdHeaderData& command);
@@ -128,4 +128,5 @@ private:
     COneData m_realtimeSample;
     const ICDeviceType* m_sampleType = nullptr;
     bool m_handingOver = false; // m_realtimeSample is being handed to the host
+    bool m_historyWaiting = false; // a history batch was handed over and is not kept yet
 };

@@ -40,9 +40,7 @@ public:
     // time, which the receiving side stamps) keeps what it held, so the sample
     // is a fresh one or one this type filled before: the receiving side keeps
     // one per station and makes it afresh when the station's type changes.
-    // On false nothing is written. The reply is only read, never kept: a
-    // short reply decodes in little more than a pass of its CRC, and even a
-    // copied handle on its bytes cost more than that.
+    // On false nothing is written. The reply is only read, never kept.
     virtual bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
                                 ParseStatus* status = nullptr) const = 0;
     // A fresh sample as a list: emptied, then the one sample appended on true.

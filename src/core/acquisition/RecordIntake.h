@@ -18,14 +18,16 @@ public:
     virtual void OnRealtimeRecord(int FacIndex, const COneData& record) = 0;
     // One parsed history batch; only records with IsValidTime() are stored.
     virtual void StoreHistoryRecords(int FacIndex, const QList<COneData>& batch) = 0;
-    // The same, and `stored` is called (on the GUI thread, at once or later)
-    // once the batch is stored: a station's download asks for the next batch
-    // only then, so that a database that fails never lets the logger be
-    // emptied into nothing. An intake that stores at once calls it at once.
-    virtual void StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> stored)
+    // The same, and `kept` is called (on the GUI thread, at once or later)
+    // once the batch is stored, or written where it outlives the program
+    // until it can be: the station's logger moves on with every request, so
+    // its download asks for the next batch only then, and a database that
+    // fails never lets the logger be emptied into nothing. An intake that
+    // stores at once calls it at once.
+    virtual void StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> kept)
     {
         StoreHistoryRecords(FacIndex, batch);
-        if (stored)
-            stored();
+        if (kept)
+            kept();
     }
 };

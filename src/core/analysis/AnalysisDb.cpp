@@ -2,6 +2,7 @@
 
 #include "core/analysis/AnalysisIds.h"
 #include "core/analysis/AnalysisLog.h"
+#include "core/common/CommonHelpers.h"
 #include "core/common/ResStrings.h"
 #include "core/storage/DbSchema.h"
 #include "core/storage/YearReader.h"
@@ -276,7 +277,7 @@ bool DataRowCursor::ReadPage(const QVariant& upTo, std::size_t limit, std::size_
             continue;
         for (int c = 0; c < m_columns; ++c) {
             const QVariant v = m_query.value(c + 2);
-            row[std::size_t(c)] = v.isNull() ? 32767.0 : v.toDouble();
+            row[std::size_t(c)] = v.isNull() ? kMissingValue : v.toDouble();
         }
         if (Take(time, row, out) && ++added == maxRows) {
             // The portion is full: the next one goes on after this row.

@@ -3,10 +3,18 @@
 #include "core/common/CommonIds.h"
 
 // The numbered strings (module "corvane") of the analysis dialogs and the lists
-// they export, print and back up.
+// they export, print and back up, and those dialogs' ids.
 namespace AnalysisIds {
 
 inline constexpr int kDlgDataQuery = 371;
+inline constexpr int kDlgWaveChart = 360;          // the element curve
+inline constexpr int kDlgEvaporation = 375;        // pan evaporation: the water added
+inline constexpr int kDlgWaterAddition = 376;      // … one addition
+inline constexpr int kDlgSpecialElements = 377;    // the station and element of the two sheets
+inline constexpr int kDlgRainSheet = 378;
+inline constexpr int kDlgEvaporationSheet = 379;
+inline constexpr int kDlgDayCurves = 380;          // the month curve sheet
+inline constexpr int kDlgDayCurveChoice = 382;     // … its station, element, table and month
 
 using CommonIds::kStrPrompt;
 inline constexpr unsigned kStrExporting = 235;

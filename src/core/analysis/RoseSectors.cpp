@@ -15,7 +15,7 @@ namespace Rose {
 namespace {
 
 // A year per statement: the reader splits it over its connections, and a
-// cancel still lands within one read of about a tenth of a second.
+// cancel still lands within one short read.
 constexpr std::int64_t kPortionSeconds = 366 * 86400;
 
 } // namespace

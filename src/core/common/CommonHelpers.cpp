@@ -59,8 +59,7 @@ void DetectOs(int& bitness, int& osCode)
 
 QDateTime WallClockFromText(QStringView text)
 {
-    // Read by hand: parsing with a format was a tenth of the GUI thread's time
-    // per real-time record.
+    // Read by hand rather than by a format: every real-time record passes here.
     if (text.size() != 19)
         return {};
     int fields[6];

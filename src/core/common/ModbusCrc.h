@@ -11,7 +11,7 @@ namespace ModbusCrcDetail {
 // kTables[k][n]: the register after byte n followed by k zero bytes, from 0.
 // kTables[0] is the classic byte table; the others let eight bytes be folded
 // in with independent look-ups, so the chain from one byte to the next is
-// short. A decode waits on this chain, and a reply is checked once.
+// short.
 using Tables = std::array<std::array<std::uint16_t, 256>, 8>;
 
 constexpr Tables MakeTables()
@@ -37,14 +37,11 @@ inline constexpr Tables kTables = MakeTables();
 } // namespace ModbusCrcDetail
 
 // CRC-16/MODBUS: start 0xFFFF, reflected polynomial 0xA001, no final XOR.
-// Always inline, because every received frame is checked and a short reply
-// costs little more than the call itself (the compiler's own choice kept the call).
-[[gnu::always_inline]] inline std::uint16_t ModbusCrc16(const char* data, qsizetype length)
+inline std::uint16_t ModbusCrc16(const char* data, qsizetype length)
 {
     const auto& t = ModbusCrcDetail::kTables;
     const auto* p = reinterpret_cast<const unsigned char*>(data);
-    // A full-width register: 16-bit operations would stall on partial
-    // register writes. It never exceeds 0xFFFF.
+    // Kept in a full-width register; it never exceeds 0xFFFF.
     unsigned crc = 0xFFFF;
     for (; length >= 8; length -= 8, p += 8) {
         crc ^= p[0] | (p[1] << 8);
@@ -77,7 +74,7 @@ bool AppendModbusCrc(QByteArray& bytes);
 
 // The receiver's check: the last two bytes must be the CRC (low byte first) of
 // everything before them. Fewer than three bytes never pass.
-[[gnu::always_inline]] inline bool CheckModbusCrc(const char* data, qsizetype length)
+inline bool CheckModbusCrc(const char* data, qsizetype length)
 {
     if (length < 3)
         return false;
@@ -86,7 +83,7 @@ bool AppendModbusCrc(QByteArray& bytes);
         && static_cast<unsigned char>(data[length - 1]) == (crc >> 8);
 }
 
-[[gnu::always_inline]] inline bool CheckModbusCrc(const QByteArray& frame)
+inline bool CheckModbusCrc(const QByteArray& frame)
 {
     return CheckModbusCrc(frame.constData(), frame.size());
 }

@@ -54,6 +54,12 @@ bool ProgramConfig::SetDbLocalFallback(bool on) { return m_ini.WriteInt(kDb, u"L
 QString ProgramConfig::DbSslMode() const { return m_ini.ReadString(kDb, u"sslmode", QStringLiteral("prefer")); }
 QString ProgramConfig::DbSslRootCert() const { return m_ini.ReadString(kDb, u"sslrootcert"); }
 
+int ProgramConfig::DbSpoolMB() const
+{
+    const int mb = m_ini.ReadInt(kDb, u"SpoolMB", kDefaultDbSpoolMB);
+    return mb < 1 ? kDefaultDbSpoolMB : mb;
+}
+
 bool ProgramConfig::SetDbPwd(const QString& plain)
 {
     const QString stored = ProtectPassword(plain);

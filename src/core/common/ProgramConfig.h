@@ -66,6 +66,10 @@ public:
     // cleared when the operator chooses a database or the server opens again).
     bool DbLocalFallback() const;
     bool SetDbLocalFallback(bool on);
+    // The most the spool of readings that wait for a database may take, in
+    // MiB (SpoolMB); the default when unset or below 1.
+    static constexpr int kDefaultDbSpoolMB = 1024;
+    int DbSpoolMB() const;
 
     // [XML]
     int XmlOpenXml() const;

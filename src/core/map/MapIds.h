@@ -17,6 +17,10 @@ inline constexpr int kStrMapOutOfRange = 301;
 inline constexpr int kStrMapShowError = 302;
 
 // Controls of the map window.
+inline constexpr int kIdcMapStationLabel = 1000;
+inline constexpr int kIdcMapLatitudeLabel = 1003;
+inline constexpr int kIdcMapLongitudeLabel = 1004;
+inline constexpr int kIdcMapModeLabel = 1005;
 inline constexpr int kIdcMapStation = 1063;
 inline constexpr int kIdcMapLatitude = 1064;
 inline constexpr int kIdcMapLongitude = 1065;

@@ -1,5 +1,6 @@
 #include "core/monitor/CurveBuffer.h"
 
+#include "core/common/CommonHelpers.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/IntakeText.h"
 #include "core/monitor/MonitorIds.h"
@@ -9,7 +10,7 @@
 CurveBuffer::CurveBuffer()
 {
     for (auto& channel : m_value)
-        channel.fill(IntakeText::kMissing);
+        channel.fill(kMissingValue);
     m_time.fill(LoadResString(MonitorIds::kStrUpdateTime));
 }
 

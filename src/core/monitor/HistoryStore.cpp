@@ -180,7 +180,7 @@ HistoryStore::Outcome HistoryStore::Store(const HistoryBatch& batch, bool withSt
             break;
     }
     const bool server = m_conn.Engine() != DbEngine::Sqlite;
-    if (!failing && server && m_mark && !m_mark->Set(m_conn)) {
+    if (!failing && m_mark && !m_mark->Set(m_conn)) {
         failing = true;
         m_error = m_conn.LastError();
     }

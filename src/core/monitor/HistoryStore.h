@@ -65,7 +65,7 @@ public:
     // Rows refused since the store was made.
     int RefusedRows() const { return m_refusedRows; }
 
-    // On the server, each batch's transaction also writes this mark (null: none).
+    // Each batch's transaction also writes the mark armed in it (null: none).
     void SetCommitMark(CommitMark* mark) { m_mark = mark; }
     // Whether the last failed batch's commit went out and its answer was
     // lost: the batch may be stored (the mark tells).

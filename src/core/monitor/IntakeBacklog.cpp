@@ -1,141 +1,301 @@
 #include "core/monitor/IntakeBacklog.h"
 
 #include "core/monitor/MonitorLog.h"
+#include "core/monitor/SpoolFile.h"
+#include "core/monitor/SpoolRoom.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
+#include <algorithm>
+#include <map>
 
-// Each item in the file: its row count and byte count, then the bytes.
-struct SpoolHeader
+using namespace Qt::StringLiterals;
+
+IntakeBacklog::IntakeBacklog(const QString& dir, const QString& base, const QString& writer, SpoolRoom& room,
+                             qint64 segmentBytes, bool droppable, qint64 reserveBytes)
+    : m_dir(dir), m_base(base), m_writer(writer), m_room(room), m_segmentBytes(segmentBytes),
+      m_droppable(droppable), m_reserveBytes(reserveBytes)
 {
-    qint32 rows;
-    qint32 size;
-};
-
-} // namespace
-
-IntakeBacklog::IntakeBacklog(const QString& spoolPath, qint64 memoryBytes, qint64 maxRows)
-    : m_path(spoolPath), m_memoryBytes(memoryBytes), m_maxRows(maxRows)
-{
-    // Left by an earlier run: its rows are not this run's to store.
-    QFile::remove(m_path);
 }
 
-IntakeBacklog::~IntakeBacklog()
+IntakeBacklog::~IntakeBacklog() = default;
+
+QString IntakeBacklog::PathOf(int number) const
 {
-    m_spool.close();
-    QFile::remove(m_path);
+    return QDir(m_dir).filePath(u"%1-%2.spool"_s.arg(m_base).arg(number, 8, 10, QChar(u'0')));
 }
 
-qint64 IntakeBacklog::Push(const QByteArray& item, int rows)
+qint64 IntakeBacklog::Load()
 {
-    // Once items wait in the file, later ones follow them there, so that the
-    // order holds.
-    const bool toFile = m_spoolItems > 0 || m_bytesInMemory + item.size() > m_memoryBytes;
-    if (!toFile || !Spool(item, rows)) {
-        m_items.append({item, rows});
-        m_bytesInMemory += item.size();
-        m_memoryRows += rows;
+    // The room is measured on the folder's file system.
+    QDir().mkpath(m_dir);
+    // By number, not by name: the order they were made in.
+    std::map<int, QString> found;
+    const QString prefix = m_base + u'-';
+    for (const QFileInfo& info : QDir(m_dir).entryInfoList({prefix + u"*.spool"_s}, QDir::Files)) {
+        bool ok = false;
+        const int number = info.completeBaseName().mid(prefix.size()).toInt(&ok);
+        if (ok && number > 0)
+            found.emplace(number, info.filePath());
     }
-    qint64 dropped = 0;
-    while (m_maxRows > 0 && Rows() > m_maxRows && !IsEmpty()) {
-        qint64 front = 0;
-        Front(1, &front);
-        PopFront(1);
-        dropped += front;
-    }
-    return dropped;
-}
-
-bool IntakeBacklog::Spool(const QByteArray& item, int rows)
-{
-    if (!m_spool.isOpen()) {
-        QDir().mkpath(QFileInfo(m_path).absolutePath());
-        m_spool.setFileName(m_path);
-        if (!m_spool.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
-            qCWarning(lcIntake) << "spool file" << m_path << "cannot be opened:" << m_spool.errorString();
-            return false;
+    qint64 rows = 0;
+    for (const auto& [number, path] : found) {
+        m_nextNumber = std::max(m_nextNumber, number + 1);
+        Segment segment{std::make_unique<SpoolFile>(), number};
+        const SpoolFile::Loaded loaded = segment.file->Load(path);
+        if (loaded == SpoolFile::Loaded::Damaged)
+            KeepAside(segment, false);
+        else if (!segment.file->KeptAside())
+            m_room.Add(segment.file->Size());
+        if (loaded == SpoolFile::Loaded::Empty || segment.file->Items() == 0) {
+            Close(segment);
+            continue;
         }
-        m_readAt = 0;
+        rows += segment.file->UnreadRows();
+        m_segments.push_back(std::move(segment));
     }
-    const qint64 end = m_spool.size();
-    SpoolHeader header{rows, qint32(item.size())};
-    if (!m_spool.seek(end) || m_spool.write(reinterpret_cast<const char*>(&header), sizeof header) != sizeof header
-        || m_spool.write(item) != item.size() || !m_spool.flush()) {
-        qCWarning(lcIntake) << "spool file" << m_path << "cannot be written:" << m_spool.errorString();
-        // A part written is cut off again, so that the file stays readable.
-        m_spool.resize(end);
-        return false;
+    return rows;
+}
+
+void IntakeBacklog::KeepAside(Segment& segment, bool counted)
+{
+    SpoolFile& file = *segment.file;
+    const QString name = QFileInfo(file.Path()).fileName();
+    if (m_tail == &file)
+        m_tail = nullptr;
+    QString keptAs = name;
+    // One found damaged when it was loaded was set aside then.
+    if (!file.KeptAside()) {
+        if (counted)
+            m_room.Remove(file.Size());
+        const QString renamed = file.KeepAside();
+        if (!renamed.isEmpty())
+            keptAs = QFileInfo(renamed).fileName();
     }
-    ++m_spoolItems;
-    m_spoolRows += rows;
+    qCWarning(lcIntake) << "spool file" << file.Path() << "is kept aside:" << file.Error();
+    m_damaged.append({name, file.Size(), keptAs, file.LostRows()});
+}
+
+void IntakeBacklog::Close(Segment& segment)
+{
+    if (!segment.file->KeptAside())
+        m_room.Remove(segment.file->Size());
+    if (m_tail == segment.file.get())
+        m_tail = nullptr;
+    segment.file->Remove();
+}
+
+bool IntakeBacklog::Push(qint64 seq, int rows, const QByteArray& bytes)
+{
+    const Item item{m_writer, seq, rows, bytes};
+    if ((m_memory.isEmpty() || SpoolMemory()) && Spool(item))
+        return true;
+    m_memory.append(item);
+    m_memoryRows += rows;
+    return false;
+}
+
+bool IntakeBacklog::SpoolMemory()
+{
+    while (!m_memory.isEmpty()) {
+        if (!Spool(m_memory.constFirst()))
+            return false;
+        m_memoryRows -= m_memory.constFirst().rows;
+        m_memory.removeFirst();
+    }
     return true;
 }
 
-void IntakeBacklog::Refill()
+void IntakeBacklog::BoundMemory(qint64 maxRows)
 {
-    while (m_spoolItems > 0 && m_bytesInMemory < m_memoryBytes / 2) {
-        SpoolHeader header{};
-        QByteArray bytes;
-        bool ok = m_spool.seek(m_readAt)
-            && m_spool.read(reinterpret_cast<char*>(&header), sizeof header) == sizeof header && header.size >= 0;
-        if (ok) {
-            bytes = m_spool.read(header.size);
-            ok = bytes.size() == header.size;
-        }
-        if (!ok) {
-            qCWarning(lcIntake) << "spool file" << m_path << "cannot be read back:" << m_spool.errorString()
-                                 << "-" << m_spoolRows << "rows lost";
-            m_lostRows += m_spoolRows;
-            ResetSpool();
-            return;
-        }
-        m_readAt += qint64(sizeof header) + header.size;
-        --m_spoolItems;
-        m_spoolRows -= header.rows;
-        m_items.append({bytes, header.rows});
-        m_bytesInMemory += bytes.size();
-        m_memoryRows += header.rows;
+    while (m_memoryRows > maxRows && !m_memory.isEmpty()) {
+        m_dropped += m_memory.constFirst().rows;
+        m_memoryRows -= m_memory.constFirst().rows;
+        m_memory.removeFirst();
     }
-    if (m_spoolItems == 0)
-        ResetSpool();
 }
 
-void IntakeBacklog::ResetSpool()
+SpoolFile* IntakeBacklog::Tail()
 {
-    m_spoolItems = 0;
-    m_spoolRows = 0;
-    m_readAt = 0;
-    if (m_spool.isOpen())
-        m_spool.resize(0);
+    if (m_tail && m_tail->Size() < m_segmentBytes)
+        return m_tail;
+    if (!QDir().mkpath(m_dir))
+        return nullptr;
+    Segment segment{std::make_unique<SpoolFile>(), m_nextNumber};
+    if (!segment.file->Create(PathOf(m_nextNumber), m_writer)) {
+        qCWarning(lcIntake) << "spool file cannot be made:" << segment.file->Error();
+        return nullptr;
+    }
+    ++m_nextNumber;
+    m_room.Add(segment.file->Size());
+    m_tail = segment.file.get();
+    m_segments.push_back(std::move(segment));
+    return m_tail;
 }
 
-QList<QByteArray> IntakeBacklog::Front(int maxItems, qint64* rows)
+void IntakeBacklog::Reserve()
 {
-    if (m_items.isEmpty())
-        Refill();
-    QList<QByteArray> out;
-    qint64 count = 0;
-    for (qsizetype i = 0; i < m_items.size() && out.size() < maxItems; ++i) {
-        out.append(m_items[i].bytes);
-        count += m_items[i].rows;
+    if (m_reserveBytes <= 0 || (m_tail && m_tail->Prepaid(m_reserveBytes / 2)))
+        return;
+    // Only out of room to spare: the reserve is no way around the bounds.
+    if (m_room.Shortfall(m_reserveBytes + (m_tail ? 0 : SpoolFile::kHeaderBytes)) > 0)
+        return;
+    SpoolFile* tail = m_tail ? m_tail : Tail();
+    if (tail && !tail->Preallocate(m_reserveBytes)) {
+        // A file system that cannot set space aside will not later on either.
+        qCWarning(lcIntake) << "no reserve for history batches:" << tail->Error();
+        m_reserveBytes = 0;
     }
-    if (rows)
-        *rows = count;
+}
+
+bool IntakeBacklog::Spool(const Item& item)
+{
+    const qint64 bytes = SpoolFile::kItemHeaderBytes + item.bytes.size();
+    // What the reserve holds needs no room of the disk any more.
+    const bool prepaid = m_tail && m_tail->Prepaid(item.bytes.size());
+    if (prepaid ? m_room.OverBound(bytes) > 0 : !MakeRoom(bytes))
+        return false;
+    SpoolFile* tail = prepaid ? m_tail : Tail();
+    if (!tail || !tail->Append(item.seq, item.rows, item.bytes)) {
+        if (tail)
+            qCWarning(lcIntake) << "spool file cannot be written:" << tail->Error();
+        return false;
+    }
+    m_room.Add(bytes);
+    return true;
+}
+
+bool IntakeBacklog::MakeRoom(qint64 itemBytes)
+{
+    // With the header of a new segment when the item opens one.
+    const auto need = [&] {
+        return itemBytes + (m_tail && m_tail->Size() < m_segmentBytes ? 0 : SpoolFile::kHeaderBytes);
+    };
+    const qint64 shortfall = m_room.Shortfall(need());
+    if (shortfall == 0)
+        return true;
+    if (!m_droppable)
+        return false;
+    // Only when dropping can make the room: a disk filled by others must not
+    // cost the spool its readings for nothing.
+    qint64 droppable = 0;
+    for (const Segment& segment : m_segments)
+        droppable += segment.file->KeptAside() ? 0 : segment.file->Size();
+    if (droppable < shortfall)
+        return false;
+    while (!m_segments.empty() && m_room.Shortfall(need()) > 0)
+        DropHead();
+    return m_room.Shortfall(need()) == 0;
+}
+
+void IntakeBacklog::DropHead()
+{
+    Segment& head = m_segments.front();
+    qint64 rows = head.file->UnreadRows();
+    while (!m_read.isEmpty() && m_read.constFirst().segment == head.number) {
+        rows += m_read.constFirst().item.rows;
+        m_readRows -= m_read.constFirst().item.rows;
+        m_read.removeFirst();
+    }
+    m_dropped += rows;
+    Close(head);
+    m_segments.pop_front();
+}
+
+QList<IntakeBacklog::Item> IntakeBacklog::Front(int maxItems, qint64 maxRows)
+{
+    QList<Item> out;
+    qint64 rows = 0;
+    const auto full = [&] { return out.size() >= maxItems || rows >= maxRows; };
+    const auto take = [&](const Item& item) {
+        if (full() || (!out.isEmpty() && item.writer != out.constFirst().writer))
+            return false;
+        out.append(item);
+        rows += item.rows;
+        return true;
+    };
+    for (const Read& read : std::as_const(m_read)) {
+        if (!take(read.item))
+            return out;
+    }
+    for (Segment& segment : m_segments) {
+        while (!segment.file->AtEnd()) {
+            if (full() || (!out.isEmpty() && segment.file->Writer() != out.constFirst().writer))
+                return out;
+            std::optional<SpoolFile::Item> next = segment.file->ReadNext();
+            if (!next) {
+                KeepAside(segment, true);
+                break;
+            }
+            m_read.append({Item{segment.file->Writer(), next->seq, next->rows, next->bytes}, segment.number});
+            m_readRows += next->rows;
+            take(m_read.constLast().item);
+        }
+    }
+    for (const Item& item : std::as_const(m_memory)) {
+        if (!take(item))
+            break;
+    }
     return out;
 }
 
 void IntakeBacklog::PopFront(int items)
 {
     for (int i = 0; i < items; ++i) {
-        if (m_items.isEmpty())
-            Refill();
-        if (m_items.isEmpty())
-            return;
-        const Item item = m_items.takeFirst();
-        m_bytesInMemory -= item.bytes.size();
-        m_memoryRows -= item.rows;
+        if (!m_read.isEmpty()) {
+            m_readRows -= m_read.constFirst().item.rows;
+            m_read.removeFirst();
+        } else if (!m_memory.isEmpty()) {
+            m_memoryRows -= m_memory.constFirst().rows;
+            m_memory.removeFirst();
+        }
     }
+    RemoveSpent();
+}
+
+void IntakeBacklog::RemoveSpent()
+{
+    while (!m_segments.empty()) {
+        Segment& head = m_segments.front();
+        if (!head.file->AtEnd() || (!m_read.isEmpty() && m_read.constFirst().segment == head.number))
+            return;
+        Close(head);
+        m_segments.pop_front();
+    }
+}
+
+bool IntakeBacklog::IsEmpty() const
+{
+    if (!m_read.isEmpty() || !m_memory.isEmpty())
+        return false;
+    return std::all_of(m_segments.begin(), m_segments.end(),
+                       [](const Segment& segment) { return segment.file->AtEnd(); });
+}
+
+qint64 IntakeBacklog::Rows() const
+{
+    qint64 rows = m_readRows + m_memoryRows;
+    for (const Segment& segment : m_segments)
+        rows += segment.file->UnreadRows();
+    return rows;
+}
+
+bool IntakeBacklog::InMemory(qint64 seq) const
+{
+    return std::any_of(m_memory.begin(), m_memory.end(), [seq](const Item& item) { return item.seq == seq; });
+}
+
+QSet<QString> IntakeBacklog::Writers() const
+{
+    QSet<QString> writers;
+    for (const Read& read : m_read)
+        writers.insert(read.item.writer);
+    for (const Segment& segment : m_segments) {
+        if (!segment.file->AtEnd())
+            writers.insert(segment.file->Writer());
+    }
+    if (!m_memory.isEmpty())
+        writers.insert(m_writer);
+    return writers;
 }

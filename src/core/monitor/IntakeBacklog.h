@@ -1,69 +1,130 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
 #include <QList>
+#include <QSet>
 #include <QString>
 
-// Readings a database could not take yet, oldest first, each item one or more
-// rows in serialized form. Items stay in memory up to a byte bound; later ones
-// go to a spool file and come back in order as the head drains, so a long
-// outage costs disk, not memory. With a row bound, the oldest items are dropped
-// to make room (the caller logs the count). When the spool file cannot be
-// written (a full disk), items stay in memory: the disk failing must not lose
-// what memory can still hold. The spool file is the object's own: it is
-// emptied when the object is made and removed when it goes.
+#include <deque>
+#include <memory>
+#include <utility>
+
+class SpoolFile;
+class SpoolRoom;
+
+// What one database could not take yet of one kind (real-time rows or history
+// batches), oldest first: in the segment files of the spool, which outlive the
+// program, and in memory only what the disk would not take. Each item carries
+// the stream that made it (its writer) and its number there (seq), by which the
+// database's marks tell whether a transaction stored it already. Items join at
+// the tail and leave at the head; a segment file goes once every item in it has
+// left. The order holds throughout: what waits in memory follows everything on
+// disk, and while anything waits in memory, new items join it there.
+// Writer thread of the intake only.
 class IntakeBacklog
 {
 public:
-    // maxRows 0: no row bound.
-    IntakeBacklog(const QString& spoolPath, qint64 memoryBytes, qint64 maxRows);
+    struct Item
+    {
+        QString writer;
+        qint64 seq = 0;
+        int rows = 0;
+        QByteArray bytes;
+    };
+
+    // A segment file that did not check out: kept aside under another name.
+    struct Damage
+    {
+        QString name;
+        qint64 bytes = 0;
+        QString keptAs;
+        qint64 lostRows = 0;   // of items that checked out once and no longer did
+    };
+
+    // Segment files "<base>-NNNNNNNN.spool" in `dir`, new ones of `writer`,
+    // each grown to about `segmentBytes`. Real-time rows are `droppable`: the
+    // oldest segments give way to new items when the room is short. History
+    // batches are not: they have `reserveBytes` of the disk set aside in
+    // advance, which they take when the disk is full, and past that they wait
+    // in memory.
+    IntakeBacklog(const QString& dir, const QString& base, const QString& writer, SpoolRoom& room,
+                  qint64 segmentBytes, bool droppable, qint64 reserveBytes = 0);
     ~IntakeBacklog();
     IntakeBacklog(const IntakeBacklog&) = delete;
     IntakeBacklog& operator=(const IntakeBacklog&) = delete;
 
-    // Appends an item of `rows` rows; returns the rows dropped from the head
-    // to keep within the row bound.
-    qint64 Push(const QByteArray& item, int rows);
+    // Takes up the segments that earlier runs left; returns the rows they hold.
+    qint64 Load();
 
-    bool IsEmpty() const { return m_items.isEmpty() && m_spoolItems == 0; }
-    // Rows waiting, in memory and in the file.
-    qint64 Rows() const { return m_memoryRows + m_spoolRows; }
-    // Items kept in the spool file now.
-    qint64 SpooledItems() const { return m_spoolItems; }
+    // Appends an item of this run; true when it is on the disk.
+    bool Push(qint64 seq, int rows, const QByteArray& bytes);
+    // Moves what waits in memory to the disk, in order; true when nothing is
+    // left in memory.
+    bool SpoolMemory();
+    // Keeps at most `maxRows` rows in memory, dropping the oldest there.
+    void BoundMemory(qint64 maxRows);
+    // Sets the reserve aside again where it was taken, while there is room.
+    void Reserve();
+    // Removes the segments at the head whose items have all gone (the
+    // reserve with them).
+    void RemoveSpent();
 
-    // Up to `maxItems` of the oldest items, read back from the file when
-    // memory holds none of them; their rows in `rows`. Empty when there is
-    // none (or the file cannot be read back, which loses the file's items:
-    // they are counted in LostRows()).
-    QList<QByteArray> Front(int maxItems, qint64* rows = nullptr);
-    // Removes the oldest `items` items.
+    // The oldest items, all of one writer: up to `maxItems`, and no more once
+    // they hold `maxRows` rows.
+    QList<Item> Front(int maxItems, qint64 maxRows);
+    // Removes that many of the oldest items.
     void PopFront(int items);
 
-    // Rows dropped because the spool file could not be read back.
-    qint64 LostRows() const { return m_lostRows; }
+    bool IsEmpty() const;
+    qint64 Rows() const;
+    qint64 MemoryRows() const { return m_memoryRows; }
+    // Whether this run's item `seq` waits in memory only.
+    bool InMemory(qint64 seq) const;
+    // The writers whose items wait.
+    QSet<QString> Writers() const;
+
+    // Rows dropped to make room since the last call.
+    qint64 TakeDropped() { return std::exchange(m_dropped, 0); }
+    // Files found damaged since the last call.
+    QList<Damage> TakeDamaged() { return std::exchange(m_damaged, {}); }
 
 private:
-    struct Item
+    struct Segment
     {
-        QByteArray bytes;
-        int rows;
+        std::unique_ptr<SpoolFile> file;
+        int number = 0;
+    };
+    // An item read from a segment and not removed yet.
+    struct Read
+    {
+        Item item;
+        int segment = 0;
     };
 
-    bool Spool(const QByteArray& item, int rows);
-    // Moves items from the file to memory, up to half the memory bound.
-    void Refill();
-    void ResetSpool();
+    bool Spool(const Item& item);
+    // Room for an item of `itemBytes`, dropping the oldest segments where they may go.
+    bool MakeRoom(qint64 itemBytes);
+    SpoolFile* Tail();
+    void DropHead();
+    // `counted`: its bytes are in the room.
+    void KeepAside(Segment& segment, bool counted);
+    void Close(Segment& segment);
+    QString PathOf(int number) const;
 
-    QString m_path;
-    qint64 m_memoryBytes;
-    qint64 m_maxRows;
-    QList<Item> m_items;
-    qint64 m_bytesInMemory = 0;
+    QString m_dir;
+    QString m_base;
+    QString m_writer;
+    SpoolRoom& m_room;
+    qint64 m_segmentBytes;
+    bool m_droppable;
+    qint64 m_reserveBytes;
+    std::deque<Segment> m_segments;   // oldest first
+    SpoolFile* m_tail = nullptr;      // this run's segment that takes new items
+    int m_nextNumber = 1;
+    QList<Read> m_read;
+    qint64 m_readRows = 0;
+    QList<Item> m_memory;
     qint64 m_memoryRows = 0;
-    QFile m_spool;
-    qint64 m_readAt = 0;
-    qint64 m_spoolItems = 0;
-    qint64 m_spoolRows = 0;
-    qint64 m_lostRows = 0;
+    qint64 m_dropped = 0;
+    QList<Damage> m_damaged;
 };

@@ -31,7 +31,7 @@ QString StoredValueText(double value, int decimals)
 double StoredValue(double value, int decimals)
 {
     if (IsMissing(value) || !std::isfinite(value))
-        return kMissing;
+        return kMissingValue;
     return LeadingNumber(FormatFixed(value, decimals));
 }
 

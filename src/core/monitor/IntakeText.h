@@ -7,8 +7,6 @@
 // The texts a real-time record is stored and shown with.
 namespace IntakeText {
 
-inline constexpr double kMissing = 32767.0;
-
 // "yyyy-MM-dd HH:mm:ss" of the record's fields, as they stand.
 QString RecordTimeText(const COneData& record);
 // Whether the value marks "no value" (IsMissingValue: within 0.001 of 32767).

@@ -1,54 +1,40 @@
 #include "core/monitor/IntakeWriter.h"
 
-#include "core/common/LogFile.h"
-#include "core/common/ResStrings.h"
-#include "core/monitor/IntakeBacklog.h"
+#include "core/monitor/IntakeSlot.h"
 #include "core/monitor/IntakeText.h"
-#include "core/monitor/MonitorIds.h"
-#include "core/storage/CommitMark.h"
-#include "core/storage/DataTableWriter.h"
-#include "core/storage/StorageLog.h"
+#include "core/monitor/SpoolRoom.h"
 
-#include <QDataStream>
 #include <QDir>
-#include <QIODevice>
+#include <QFile>
 #include <QMutexLocker>
+#include <QSet>
 #include <QTimer>
+#include <QUuid>
 
+#include <algorithm>
 #include <array>
-#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Kept real-time rows stored again per transaction.
-constexpr int kRowsPerRetry = 5000;
-
-QByteArray SerializeRow(const DataRecord& row)
+// The name of a spool folder in the names of its streams, kept in the folder:
+// a run cleans up the marks of this folder's earlier runs, never another's.
+QString SpoolTag(const QString& dir, const QString& fallback)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << qint32(row.idfac) << qint64(row.time.date().toJulianDay())
-        << qint32(row.time.time().msecsSinceStartOfDay());
-    for (double v : row.values)
-        out << v;
-    return bytes;
-}
-
-bool DeserializeRow(const QByteArray& bytes, DataRecord& row)
-{
-    QDataStream in(bytes);
-    qint32 idfac = 0;
-    qint64 day = 0;
-    qint32 msecs = 0;
-    in >> idfac >> day >> msecs;
-    for (double& v : row.values)
-        in >> v;
-    row.idfac = idfac;
-    row.time = QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(msecs), Qt::UTC);
-    return in.status() == QDataStream::Ok;
+    QFile file(QDir(dir).filePath(u"spool.id"_s));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QUuid tag = QUuid::fromString(QString::fromLatin1(file.readAll().trimmed()));
+        if (!tag.isNull())
+            return tag.toString(QUuid::WithoutBraces);
+    }
+    file.close();
+    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(tag.toLatin1()) != tag.size()
+        || !file.flush())
+        return fallback;
+    return tag;
 }
 
 } // namespace
@@ -59,12 +45,13 @@ quint64 IntakeWriter::XmlView::ElementKey(int code, int FacIndex)
     return (quint64(quint32(code)) << 32) | quint32(code >= 101 && code <= 499 ? 0 : FacIndex);
 }
 
-// Everything here runs on the writer's thread, except Hand and Take, which
-// the GUI thread calls under the lock.
+// Everything here runs on the writer's thread, except Hand, HandHistory and
+// Take, which the GUI thread calls under the lock.
 class IntakeWriter::Worker : public QObject
 {
 public:
-    explicit Worker(IntakeWriter& owner) : m_owner(owner), m_retry(this)
+    explicit Worker(IntakeWriter& owner)
+        : m_owner(owner), m_retry(this), m_run(QUuid::createUuid().toString(QUuid::WithoutBraces))
     {
         m_retry.setSingleShot(true);
         connect(&m_retry, &QTimer::timeout, this, &Worker::Pass);
@@ -74,58 +61,32 @@ public:
 
     bool Open(Target target, const DbConnectionSettings& settings, DbKind kind, QString* error)
     {
-        Slot& slot = m_slots[target];
-        slot.configured = true;
-        slot.settings = settings;
-        slot.kind = kind;
-        slot.description = settings.Describe();
-        if (!slot.rows) {
-            const QString dir = m_bounds.spoolDir.isEmpty() ? m_owner.m_folder.Path(u"") : m_bounds.spoolDir;
-            const QString base = QDir(dir).filePath(target == Local ? u"intake-data"_s : u"intake-web"_s);
-            slot.rows = std::make_unique<IntakeBacklog>(base + u"-rows.spool"_s, m_bounds.memoryBytes,
-                                                        m_bounds.realtimeRows);
-            slot.batches = std::make_unique<IntakeBacklog>(base + u"-history.spool"_s, m_bounds.memoryBytes, 0);
+        IntakeSlot& slot = m_slots[target];
+        slot.Configure(settings, kind, target == Local ? u"realtime-intake"_s : u"realtime-intake-web"_s,
+                       target == Local, SpoolOf(target));
+        const bool ok = slot.Open();
+        if (!ok && error)
+            *error = slot.LastError();
+        // What an earlier run left in the spool goes first.
+        if (slot.NeedsPass()) {
+            const QMutexLocker lock(&m_lock);
+            PostPass();
         }
-        if (!OpenSlot(target)) {
-            if (error)
-                *error = slot.conn.LastError();
-            return false;
-        }
-        return true;
+        return ok;
     }
 
     void CloseAll()
     {
-        for (Slot& slot : m_slots) {
-            const qint64 left = slot.rows ? slot.rows->Rows() + slot.batches->Rows() : 0;
-            if (left > 0) {
-                m_owner.m_log.WriteLog(LoadResString(MonitorIds::kStrKeptRowsLost)
-                                       .arg(QString::number(left), slot.description));
-            }
-            slot.history.reset();
-            slot.xml.reset();
-            slot.writer.reset();
-            slot.conn.Close();
-        }
+        for (IntakeSlot& slot : m_slots)
+            slot.End();
         m_retry.stop();
     }
 
-    void Hold(Target target)
-    {
-        Slot& slot = m_slots[target];
-        slot.held = true;
-        slot.history.reset();
-        slot.xml.reset();
-        slot.writer.reset();
-        slot.conn.Close();
-    }
+    void Hold(Target target) { m_slots[target].Hold(); }
 
     void Release(Target target)
     {
-        Slot& slot = m_slots[target];
-        if (!std::exchange(slot.held, false) || !slot.configured)
-            return;
-        OpenSlot(target);
+        m_slots[target].Release();
         const QMutexLocker lock(&m_lock);
         PostPass();
     }
@@ -153,23 +114,24 @@ public:
         return m_historyHanded;
     }
 
-    QList<Result> Take(quint64* stored, QList<quint64>* historyStored)
+    Taken Take()
     {
         const QMutexLocker lock(&m_lock);
-        if (stored)
-            *stored = m_stored;
-        if (historyStored)
-            *historyStored = std::exchange(m_historyStored, {});
-        return std::exchange(m_results, {});
+        Taken taken;
+        taken.stored = m_stored;
+        taken.results = std::exchange(m_results, {});
+        taken.historyKept = std::exchange(m_historyKept, {});
+        taken.historyPaused = std::exchange(m_historyPaused, {});
+        return taken;
     }
 
     bool WriteXml(const XmlView& view, const QString& path)
     {
-        Slot& local = m_slots[Local];
-        if (!local.writer || !local.xml || path.isEmpty())
+        IntakeSlot& local = m_slots[Local];
+        if (!local.HasWriter() || !local.Xml() || path.isEmpty())
             return false;
         // A failed rebuild leaves the last good file; the next pass tries again.
-        return local.xml->Write(
+        return local.Xml()->Write(
             view.stations,
             [&view](int code, int FacIndex, QString& name, QString& unit) {
                 const auto it = view.elements.constFind(XmlView::ElementKey(code, FacIndex));
@@ -184,38 +146,11 @@ public:
 
     void ForgetXmlRows()
     {
-        if (m_slots[Local].xml)
-            m_slots[Local].xml->Forget();
+        if (m_slots[Local].Xml())
+            m_slots[Local].Xml()->Forget();
     }
 
 private:
-    struct Slot
-    {
-        DbConnection conn;
-        std::unique_ptr<DataTableWriter> writer;
-        std::unique_ptr<RealtimeXml::Writer> xml;
-        std::unique_ptr<HistoryStore> history;
-        bool configured = false;   // Open was asked for: what it cannot take is kept
-        bool held = false;         // closed on purpose: everything is kept
-        DbConnectionSettings settings;
-        DbKind kind = DbKind::Data;
-        QString description;
-        std::unique_ptr<IntakeBacklog> rows;      // kept real-time rows, one a item
-        std::unique_ptr<IntakeBacklog> batches;   // kept history batches, one an item
-        bool failing = false;
-        qint64 lost = 0;   // rows the spool files lost so far, as reported
-        CommitMark mark;
-        // The attempt whose commit went out unanswered: its items lead the
-        // rows' or the batches' backlog until the mark says whether they landed.
-        struct Unknown
-        {
-            qint64 seq = 0;
-            qsizetype items = 0;
-            bool history = false;
-        };
-        std::optional<Unknown> unknown;
-    };
-
     // Must hold m_lock.
     void PostPass()
     {
@@ -225,185 +160,25 @@ private:
         }
     }
 
-    bool OpenSlot(Target target)
+    IntakeSlot::Spool SpoolOf(Target target)
     {
-        Slot& slot = m_slots[target];
-        slot.history.reset();
-        slot.xml.reset();
-        slot.writer.reset();
-        if (!slot.conn.Open(slot.settings, target == Local ? u"realtime-intake" : u"realtime-intake-web",
-                            slot.kind))
-            return false;
-        slot.writer = std::make_unique<DataTableWriter>(slot.conn);
-        slot.xml = std::make_unique<RealtimeXml::Writer>(slot.conn);
-        slot.history = std::make_unique<HistoryStore>(slot.conn, slot.description, m_owner.m_log);
-        slot.writer->SetCommitMark(&slot.mark);
-        slot.history->SetCommitMark(&slot.mark);
-        return true;
-    }
-
-    bool InsertRows(Slot& slot, const QList<DataRecord>& rows)
-    {
-        return slot.writer && slot.writer->Insert(DataTableWriter::Table::Current, rows);
-    }
-
-    // How a pass over one database goes: once a store fails, the rest waits.
-    struct Attempt
-    {
-        bool failing = false;
-        QString error;
-
-        void Fail(const QString& why)
-        {
-            failing = true;
-            error = why;
+        if (!m_room) {
+            m_dir = m_bounds.spoolDir.isEmpty() ? m_owner.m_folder.Path(u"Data/Spool") : m_bounds.spoolDir;
+            QDir().mkpath(m_dir);
+            m_tag = SpoolTag(m_dir, m_run);
+            m_room = std::make_unique<SpoolRoom>(m_dir, m_bounds.spoolBytes, m_bounds.keepFreeBytes);
         }
-    };
-
-    // Stores what the slot keeps and what came now, in order, as far as the
-    // database takes it.
-    Result StoreInto(Target target, const QList<DataRecord>& rows, const QList<HistoryBatch>& batches)
-    {
-        Slot& slot = m_slots[target];
-        Result r;
-        r.target = target;
-        if (slot.held) {
-            for (const HistoryBatch& batch : batches)
-                slot.batches->Push(batch.Serialize(), int(batch.rows.size()));
-            for (const DataRecord& row : rows)
-                r.dropped += slot.rows->Push(SerializeRow(row), 1);
-            r.connected = false;
-            r.waiting = slot.rows->Rows() + slot.batches->Rows();
-            return r;
-        }
-        // A database that could not be opened is tried again with every pass.
-        if (!slot.writer)
-            OpenSlot(target);
-        const bool wasFailing = slot.failing;
-        Attempt attempt;
-        SettleUnknown(target, attempt, r);
-        // History first: a station's download waits for it.
-        StoreBatches(target, batches, wasFailing, attempt, r);
-        StoreRows(target, rows, attempt, r);
-        const qint64 lost = slot.rows->LostRows() + slot.batches->LostRows();
-        r.dropped += lost - slot.lost;
-        slot.lost = lost;
-        slot.failing = attempt.failing;
-        r.ok = !attempt.failing;
-        r.connected = slot.writer != nullptr;
-        r.error = attempt.error;
-        r.waiting = slot.rows->Rows() + slot.batches->Rows();
-        return r;
-    }
-
-    // An attempt of unknown outcome is settled first; until the server can say,
-    // everything waits behind it.
-    void SettleUnknown(Target target, Attempt& attempt, Result& r)
-    {
-        Slot& slot = m_slots[target];
-        if (!slot.unknown)
-            return;
-        const std::optional<bool> landed =
-            slot.writer ? slot.mark.Landed(slot.conn, slot.unknown->seq) : std::nullopt;
-        if (!landed) {
-            attempt.Fail(slot.conn.LastError());
-            return;
-        }
-        IntakeBacklog& backlog = slot.unknown->history ? *slot.batches : *slot.rows;
-        // The items of the attempt, one by one: some may be back in the spool file.
-        for (qsizetype i = 0; *landed && i < slot.unknown->items && !backlog.IsEmpty(); ++i) {
-            qint64 count = 0;
-            const QList<QByteArray> front = backlog.Front(1, &count);
-            HistoryBatch batch;
-            if (slot.unknown->history && target == Local && !front.isEmpty()
-                && HistoryBatch::Deserialize(front.constFirst(), batch))
-                m_historyDone.append(batch.ticket);
-            backlog.PopFront(1);
-            r.recovered += count;
-        }
-        slot.unknown.reset();
-    }
-
-    void StoreBatches(Target target, const QList<HistoryBatch>& batches, bool wasFailing, Attempt& attempt,
-                      Result& r)
-    {
-        Slot& slot = m_slots[target];
-        for (const HistoryBatch& batch : batches)
-            slot.batches->Push(batch.Serialize(), int(batch.rows.size()));
-        while (!attempt.failing && !slot.batches->IsEmpty()) {
-            qint64 count = 0;
-            const QList<QByteArray> front = slot.batches->Front(1, &count);
-            if (front.isEmpty())
-                break;
-            HistoryBatch batch;
-            if (!HistoryBatch::Deserialize(front.constFirst(), batch)) {
-                slot.batches->PopFront(1);
-                continue;
-            }
-            if (!slot.history || slot.history->Store(batch, target == Local) != HistoryStore::Outcome::Stored) {
-                attempt.Fail(slot.history ? slot.history->LastError() : slot.conn.LastError());
-                if (slot.history && slot.history->CommitUnknown())
-                    slot.unknown = Slot::Unknown{slot.mark.Current(), 1, true};
-                break;
-            }
-            slot.batches->PopFront(1);
-            if (wasFailing)
-                r.recovered += count;
-            if (target == Local)
-                m_historyDone.append(batch.ticket);
-        }
-    }
-
-    // The real-time rows: the kept ones before those of now.
-    void StoreRows(Target target, const QList<DataRecord>& rows, Attempt& attempt, Result& r)
-    {
-        Slot& slot = m_slots[target];
-        bool direct = false;
-        if (!rows.isEmpty() && slot.rows->IsEmpty() && !attempt.failing) {
-            direct = InsertRows(slot, rows);
-            if (direct && target == Local && slot.xml)
-                slot.xml->Remember(rows);
-            if (!direct) {
-                attempt.Fail(slot.conn.LastError());
-                // The rows go to the empty backlog below: they are its front.
-                if (slot.writer && slot.writer->CommitUnknown())
-                    slot.unknown = Slot::Unknown{slot.mark.Current(), rows.size(), false};
-            }
-        }
-        if (direct)
-            return;
-        for (const DataRecord& row : rows)
-            r.dropped += slot.rows->Push(SerializeRow(row), 1);
-        StoreKeptRows(target, attempt, r);
-    }
-
-    void StoreKeptRows(Target target, Attempt& attempt, Result& r)
-    {
-        Slot& slot = m_slots[target];
-        while (!attempt.failing && !slot.rows->IsEmpty()) {
-            qint64 count = 0;
-            const QList<QByteArray> front = slot.rows->Front(kRowsPerRetry, &count);
-            if (front.isEmpty())
-                break;
-            QList<DataRecord> kept;
-            kept.reserve(front.size());
-            for (const QByteArray& bytes : front) {
-                DataRecord row;
-                if (DeserializeRow(bytes, row))
-                    kept.append(row);
-            }
-            if (!InsertRows(slot, kept)) {
-                attempt.Fail(slot.conn.LastError());
-                if (slot.writer && slot.writer->CommitUnknown())
-                    slot.unknown = Slot::Unknown{slot.mark.Current(), front.size(), false};
-                break;
-            }
-            slot.rows->PopFront(int(front.size()));
-            r.recovered += count;
-            // The snapshot's newest rows are read from the table again.
-            if (target == Local && slot.xml)
-                slot.xml->Forget();
-        }
+        IntakeSlot::Spool spool;
+        spool.dir = m_dir;
+        spool.base = target == Local ? u"intake-data"_s : u"intake-web"_s;
+        spool.tag = m_tag;
+        spool.run = m_run;
+        spool.room = m_room.get();
+        // Segments small against the bound, so that dropping one costs little.
+        spool.segmentBytes = std::min(m_bounds.segmentBytes, std::max<qint64>(m_bounds.spoolBytes / 16, 4096));
+        spool.historyReserveBytes = m_bounds.historyReserveBytes;
+        spool.memoryRows = m_bounds.memoryRows;
+        return spool;
     }
 
     // What the GUI thread handed over since the last pass.
@@ -436,6 +211,8 @@ private:
                 r.row.values[size_t(c)] = IntakeText::StoredValue(r.row.values[size_t(c)], r.decimals[size_t(c)]);
             h.rows.append(std::move(r.row));
         }
+        for (const HistoryBatch& batch : h.batches)
+            m_unkept.append(batch.ticket);
         return h;
     }
 
@@ -445,14 +222,16 @@ private:
         QList<Result> results;
         bool waiting = false;
         for (Target target : {Local, Web}) {
-            Slot& slot = m_slots[target];
-            if (!slot.configured) {
+            IntakeSlot& slot = m_slots[target];
+            if (!slot.IsConfigured()) {
                 Unconfigured(target, h, results);
                 continue;
             }
-            if (h.rows.isEmpty() && h.batches.isEmpty() && slot.rows->IsEmpty() && slot.batches->IsEmpty())
+            if (h.rows.isEmpty() && h.batches.isEmpty() && !slot.NeedsPass())
                 continue;
-            const Result r = StoreInto(target, h.rows, h.batches);
+            Result r;
+            static_cast<IntakeOutcome&>(r) = slot.Store(h.rows, qint64(h.ticket), h.batches);
+            r.target = target;
             waiting = waiting || r.waiting > 0;
             results.append(r);
         }
@@ -462,36 +241,59 @@ private:
             m_retry.start(m_bounds.retryMs);
         else
             m_retry.stop();
+        QList<quint64> kept;
+        QList<quint64> paused;
+        CollectKept(kept, paused);
         {
             const QMutexLocker lock(&m_lock);
             m_results.append(results);
-            m_historyStored.append(std::exchange(m_historyDone, {}));
+            m_historyKept.append(kept);
+            m_historyPaused.append(paused);
             m_stored = h.ticket;
         }
         emit m_owner.passDone();
     }
 
-    // Nowhere to keep them for: as before any database was named.
-    void Unconfigured(Target target, const Handed& h, QList<Result>& results)
+    // A batch is kept once no database holds it in memory only.
+    void CollectKept(QList<quint64>& kept, QList<quint64>& paused)
     {
-        if (!h.rows.isEmpty()) {
-            Result r;
-            r.target = target;
-            r.ok = false;
-            r.connected = false;
-            results.append(r);
-        }
-        if (target == Local) {
-            for (const HistoryBatch& batch : h.batches)
-                m_historyDone.append(batch.ticket);
+        for (auto it = m_unkept.begin(); it != m_unkept.end();) {
+            if (!m_slots[Local].HistoryInMemory(*it) && !m_slots[Web].HistoryInMemory(*it)) {
+                kept.append(*it);
+                m_paused.remove(*it);
+                it = m_unkept.erase(it);
+                continue;
+            }
+            if (!m_paused.contains(*it)) {
+                m_paused.insert(*it);
+                paused.append(*it);
+            }
+            ++it;
         }
     }
 
+    // Nowhere to keep them for: as before any database was named.
+    static void Unconfigured(Target target, const Handed& h, QList<Result>& results)
+    {
+        if (h.rows.isEmpty())
+            return;
+        Result r;
+        r.target = target;
+        r.ok = false;
+        r.connected = false;
+        results.append(r);
+    }
+
     IntakeWriter& m_owner;
-    std::array<Slot, 2> m_slots;
+    std::array<IntakeSlot, 2> m_slots{{IntakeSlot(m_owner.m_log), IntakeSlot(m_owner.m_log)}};
     Bounds m_bounds;
     QTimer m_retry;
-    QList<quint64> m_historyDone;   // of the pass under way
+    const QString m_run;
+    QString m_dir;
+    QString m_tag;
+    std::unique_ptr<SpoolRoom> m_room;
+    QList<quint64> m_unkept;     // batches handed over and not yet kept, in order
+    QSet<quint64> m_paused;      // of those, the ones said to wait in memory
 
     QMutex m_lock;
     QList<Reading> m_rows;
@@ -503,7 +305,8 @@ private:
     quint64 m_historyHanded = 0;   // history batches so far
     quint64 m_stored = 0;          // the last hand-over a pass has finished
     QList<Result> m_results;
-    QList<quint64> m_historyStored;
+    QList<quint64> m_historyKept;
+    QList<quint64> m_historyPaused;
 };
 
 IntakeWriter::IntakeWriter(const ProgramFolder& folder, CLogFile& log, QObject* parent)
@@ -576,7 +379,7 @@ void IntakeWriter::Wait()
     QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
 }
 
-QList<IntakeWriter::Result> IntakeWriter::TakeResults(quint64* stored, QList<quint64>* historyStored)
+IntakeWriter::Taken IntakeWriter::TakeResults()
 {
-    return m_worker->Take(stored, historyStored);
+    return m_worker->Take();
 }

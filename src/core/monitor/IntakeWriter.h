@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/monitor/HistoryStore.h"
+#include "core/monitor/IntakeOutcome.h"
 #include "core/monitor/RealtimeXml.h"
 #include "core/common/ProgramFolder.h"
 #include "core/storage/DataRecord.h"
@@ -30,11 +31,14 @@ class CLogFile;
 // locked or slow file.
 //
 // What a database cannot take (the file locked, the disk full, the server
-// stopped) is kept, per database, and stored in order once it works again:
-// history batches whole, real-time rows up to a bound past which the oldest
-// go first. The writer tries again on its own every retry period while
-// anything waits. Wait() returns when all that was handed over was stored or
-// kept.
+// stopped) waits, per database, in a spool on the disk that outlives the
+// program, and is stored in order, once, when the database works again - in
+// this run or the next. Only what the disk will not take either waits in
+// memory; a history batch counts as kept once it is stored or on the disk.
+// The spool is bounded: past the bound the oldest real-time rows go; history
+// batches never do (they wait in memory, and their station's download waits).
+// The writer tries again on its own every retry period while anything waits.
+// Wait() returns when all that was handed over was stored or kept.
 class IntakeWriter : public QObject
 {
     Q_OBJECT
@@ -59,24 +63,31 @@ public:
     };
 
     // The outcome of one pass for one database.
-    struct Result
+    struct Result : IntakeOutcome
     {
         Target target = Local;
-        bool ok = true;
-        bool connected = true;
-        QString error;
-        qint64 waiting = 0;     // rows kept for this database after the pass
-        qint64 dropped = 0;     // kept real-time rows dropped in the pass (the bound)
-        qint64 recovered = 0;   // kept rows stored in the pass
     };
 
-    // How much is kept while a database fails, and how often it is tried.
+    // How much may wait while a database fails, and how often it is tried.
     struct Bounds
     {
-        qint64 memoryBytes = 32 << 20;    // per database and kind; the rest goes to a spool file
-        qint64 realtimeRows = 2'000'000;  // per database
+        qint64 spoolBytes = qint64(1024) << 20;       // the spool files together (config.ini [DB] SpoolMB)
+        qint64 keepFreeBytes = qint64(64) << 20;      // free space the spool never takes
+        qint64 historyReserveBytes = qint64(4) << 20; // per database, set aside while there is room,
+                                                      // for history batches on a full disk
+        qint64 segmentBytes = qint64(16) << 20;       // at most; less under a small bound
+        qint64 memoryRows = 2'000'000;            // per database, when the disk takes nothing
         int retryMs = 2000;
-        QString spoolDir;                 // empty: the writer's program folder
+        QString spoolDir;                         // empty: Data/Spool of the writer's program folder
+    };
+
+    // What the passes since the last TakeResults did.
+    struct Taken
+    {
+        QList<Result> results;
+        quint64 stored = 0;              // the last hand-over a pass has finished
+        QList<quint64> historyKept;      // batches stored or on the disk, in hand-over order
+        QList<quint64> historyPaused;    // batches that wait in memory, each told once
     };
 
     // A record as the intake takes it: the row with the values as they came
@@ -87,8 +98,8 @@ public:
         std::array<int, 16> decimals{};
     };
 
-    // What it keeps waiting is spooled in the folder (unless the bounds say
-    // elsewhere); what it loses or refuses is written to `log`.
+    // What waits is spooled in the folder (unless the bounds say elsewhere);
+    // what is found, kept, refused or lost is written to `log`.
     IntakeWriter(const ProgramFolder& folder, CLogFile& log, QObject* parent = nullptr);
     ~IntakeWriter() override;
 
@@ -104,9 +115,8 @@ public:
     // after the rows were stored.
     quint64 Store(QList<Reading> readings, std::shared_ptr<const XmlView> xml, const QString& xmlPath);
     // Hands a history batch over and returns at once with its number (counting
-    // up from 1, apart from the real-time hand-overs). The batch counts as
-    // stored once the data database (Local) has it, or at once when that
-    // database was never opened.
+    // up from 1, apart from the real-time hand-overs). The batch counts as kept
+    // once every database that was opened has it stored or in its spool.
     quint64 StoreHistory(HistoryBatch batch);
     // Rebuilds the snapshot now and waits for it.
     bool WriteXml(std::shared_ptr<const XmlView> xml, const QString& xmlPath);
@@ -124,10 +134,8 @@ public:
     void Hold(Target target);
     void Release(Target target);
 
-    // The outcomes collected since the last call, in order, the number of
-    // the last hand-over whose rows were stored (or kept), and the history
-    // batches stored since the last call, in the order they were handed over.
-    QList<Result> TakeResults(quint64* stored, QList<quint64>* historyStored = nullptr);
+    // The outcomes collected since the last call.
+    Taken TakeResults();
 
 signals:
     // Emitted on the writer's thread after each pass.

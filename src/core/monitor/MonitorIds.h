@@ -4,8 +4,14 @@
 #include "core/registry/RegistryIds.h"
 
 // The numbered strings of the live monitoring (res/corvane/strings/monitor.tsv
-// and the shell's tables).
+// and the shell's tables), and the dialog ids of its windows.
 namespace MonitorIds {
+
+// Dialogs
+inline constexpr int kDlgHistoryPage = 322;   // the history download page
+inline constexpr int kDlgXmlOut = 333;
+inline constexpr int kDlgAlarmSettings = 338;
+inline constexpr int kDlgAlarmPopup = 383;
 
 inline constexpr unsigned kStrUpdateTime = 133;      // label of an empty curve point
 inline constexpr unsigned kStrWeatherStation = 158;  // root of the XML snapshot
@@ -19,8 +25,17 @@ inline constexpr unsigned kStrNotConnected = 9202;   // the database was never o
 inline constexpr unsigned kStrStoreWaiting = 20000;  // status: the store fails, readings wait
 inline constexpr unsigned kStrKeptDropped = 20001;   // the oldest kept readings dropped (the bound)
 inline constexpr unsigned kStrStoreBack = 20002;     // the store works again, kept readings written
-inline constexpr unsigned kStrKeptRowsLost = 20003;  // the program ended with readings still kept
 inline constexpr unsigned kStrStoreFailing = 20004;  // log: the store fails, readings are kept
+// The spool that keeps them on the disk, across an end of the program.
+inline constexpr unsigned kStrSpoolFound = 22000;         // an earlier run's readings wait in the spool
+inline constexpr unsigned kStrSpoolDrained = 22001;       // ... and are all stored now
+inline constexpr unsigned kStrSpoolKeptAtEnd = 22002;     // the program ends: readings kept in the spool
+inline constexpr unsigned kStrRealtimeLostAtEnd = 22003;  // ... real-time readings neither stored nor kept
+inline constexpr unsigned kStrHistoryLostAtEnd = 22004;   // ... history records neither stored nor kept
+inline constexpr unsigned kStrDownloadPaused = 22005;     // %1 station: its batch cannot be kept
+inline constexpr unsigned kStrDownloadGoesOn = 22006;     // %1 station: its batch is kept
+inline constexpr unsigned kStrSpoolItemUnreadable = 22007;
+inline constexpr unsigned kStrSpoolDamaged = 22008;       // %1 file, %2 bytes, %3 the name it is kept as
 
 // History storage and the history and alarm-settings windows.
 inline constexpr unsigned kStrHistoryNotStored = 9951;  // a history batch could not be stored

@@ -11,6 +11,7 @@
 #include "core/monitor/AlarmOutputs.h"
 #include "core/monitor/IntakeText.h"
 #include "core/monitor/MonitorIds.h"
+#include "core/monitor/MonitorLog.h"
 #include "core/monitor/RealtimeXml.h"
 #include "core/registry/ChannelElementText.h"
 #include "core/registry/FrameStatus.h"
@@ -104,7 +105,7 @@ void RealtimeIntake::StoreHistoryRecords(int FacIndex, const QList<COneData>& ba
     StoreHistoryBatch(FacIndex, batch, {});
 }
 
-void RealtimeIntake::StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> stored)
+void RealtimeIntake::StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> kept)
 {
     const CStationRecord* station = m_registry.Stations().Station(FacIndex);
     const bool evaporation = station && station->FacType == HistoryStore::kEvaporationStation;
@@ -116,8 +117,7 @@ void RealtimeIntake::StoreHistoryBatch(int FacIndex, const QList<COneData>& batc
                                     m_local.description.isEmpty() ? u"-"_s : m_local.description, timeText));
     }
     const quint64 ticket = m_writer.StoreHistory(std::move(rows));
-    if (stored)
-        m_historyWaiting.insert(ticket, std::move(stored));
+    m_historyWaiting.insert(ticket, WaitingBatch{FacIndex, std::move(kept), false});
 }
 
 void RealtimeIntake::StoreRealtimeRecord(int FacIndex, const double values[16], const int decimals[16],
@@ -162,21 +162,29 @@ void RealtimeIntake::Pass()
 
 void RealtimeIntake::TakeStoreResults()
 {
-    quint64 stored = 0;
-    QList<quint64> historyStored;
-    const QList<IntakeWriter::Result> results = m_writer.TakeResults(&stored, &historyStored);
-    for (const IntakeWriter::Result& r : results)
+    const IntakeWriter::Taken taken = m_writer.TakeResults();
+    for (const IntakeWriter::Result& r : taken.results)
         ReportStoreResult(r.target == IntakeWriter::Local ? m_local : m_web, r);
-    if (!results.isEmpty())
+    if (!taken.results.isEmpty())
         ShowStoreStatus();
+    for (quint64 ticket : taken.historyPaused) {
+        const auto it = m_historyWaiting.find(ticket);
+        if (it != m_historyWaiting.end()) {
+            it->paused = true;
+            m_log.WriteLog(LoadResString(MonitorIds::kStrDownloadPaused).arg(StationName(it->FacIndex)));
+        }
+    }
     // A download goes on only now; what it does may come back here.
-    for (quint64 ticket : historyStored) {
-        if (const std::function<void()> next = m_historyWaiting.take(ticket))
-            next();
+    for (quint64 ticket : taken.historyKept) {
+        const WaitingBatch batch = m_historyWaiting.take(ticket);
+        if (batch.paused)
+            m_log.WriteLog(LoadResString(MonitorIds::kStrDownloadGoesOn).arg(StationName(batch.FacIndex)));
+        if (batch.kept)
+            batch.kept();
     }
     // Each pass leaves the list before its records are checked: a pop-up
     // that runs the event loop may come back here.
-    while (!m_handedOver.isEmpty() && m_handedOver.constFirst().first <= stored) {
+    while (!m_handedOver.isEmpty() && m_handedOver.constFirst().first <= taken.stored) {
         const QList<Pending> pass = m_handedOver.takeFirst().second;
         for (const Pending& p : pass)
             emit realtimeValues(p.FacIndex, p.values);
@@ -190,7 +198,10 @@ void RealtimeIntake::ReportStoreResult(Target& target, const IntakeWriter::Resul
     const QString where = target.description.isEmpty() ? u"-"_s : target.description;
     target.waiting = result.waiting;
     if (result.dropped > 0) {
-        m_log.WriteLog(LoadResString(MonitorIds::kStrKeptDropped).arg(where, QString::number(result.dropped)));
+        const QString text = LoadResString(MonitorIds::kStrKeptDropped).arg(where, QString::number(result.dropped));
+        m_log.WriteLog(text);
+        // Also where a full disk cannot keep it from being read.
+        qCWarning(lcIntake).noquote() << text;
     }
     if (result.ok) {
         if (target.failing && result.recovered > 0)
@@ -309,6 +320,12 @@ void RealtimeIntake::CheckAlarms(const double values[16], int FacIndex, const QS
     }
     for (const AlarmMessage& message : out.messages)
         m_sms->SendAlarmSms(message);
+}
+
+QString RealtimeIntake::StationName(int FacIndex) const
+{
+    const CStationRecord* station = m_registry.Stations().Station(FacIndex);
+    return station ? station->FacName : QString::number(FacIndex);
 }
 
 bool RealtimeIntake::FindElement(int code, int FacIndex, QString& name, QString& unit) const

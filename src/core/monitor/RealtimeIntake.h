@@ -42,8 +42,9 @@ class StationRegistry;
 //
 // History batches are stored by the same writer thread, in the same
 // databases. While a database cannot store, the writer keeps what it was
-// given and stores it when the database works again; the log and the frame
-// status say so, with the number of readings that wait.
+// given in a spool on the disk and stores it when the database works again,
+// in this run or the next; the log and the frame status say so, with the
+// number of readings that wait.
 class RealtimeIntake : public QObject, public RecordIntake
 {
     Q_OBJECT
@@ -81,9 +82,12 @@ public:
 
     // --- RecordIntake
     void OnRealtimeRecord(int FacIndex, const COneData& record) override;
-    // History batches go to the writer; `stored` runs once the data database has the batch.
+    // History batches go to the writer; `kept` runs once every database has
+    // the batch stored or in its spool on the disk. A batch that waits in
+    // memory only (the disk takes nothing) is told in the log, once, with its
+    // station, and so is its being kept at last.
     void StoreHistoryRecords(int FacIndex, const QList<COneData>& batch) override;
-    void StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> stored) override;
+    void StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> kept) override;
 
     // The steps, in the order OnRealtimeRecord runs them: the record is kept
     // for the curve and joins the pass, which Flush stores and checks.
@@ -150,6 +154,8 @@ private:
     void ReportStoreResult(Target& target, const IntakeWriter::Result& result);
     void ShowStoreStatus();
     QString ResolveSoundPath(const QString& path) const;
+    // The station's name for the log, its number when it has none.
+    QString StationName(int FacIndex) const;
     // Name and unit of a catalogue (101 … 499) or user element (501 on).
     bool FindElement(int code, int FacIndex, QString& name, QString& unit) const;
     // The snapshot's view of the stations, made again when the station list,
@@ -169,8 +175,8 @@ private:
     QString m_xmlPath;
     Target m_local;
     Target m_web;
-    // Made at a station's first record: all of them at once took a quarter
-    // of the program's start. Until then a station's curve is m_noCurve.
+    // Made at a station's first record, not at the program's start. Until
+    // then a station's curve is m_noCurve.
     std::vector<std::unique_ptr<CurveBuffer>> m_curves;
     CurveBuffer m_noCurve;
     QTimer m_alarmSound;
@@ -183,8 +189,14 @@ private:
     bool m_flushQueued = false;
     // Passes handed to the writer, by hand-over number, oldest first.
     QList<std::pair<quint64, QList<Pending>>> m_handedOver;
-    // What to do when a history batch is stored, by its number.
-    QHash<quint64, std::function<void()>> m_historyWaiting;
+    // The history batches not kept yet, by their number.
+    struct WaitingBatch
+    {
+        int FacIndex = 0;
+        std::function<void()> kept;
+        bool paused = false;
+    };
+    QHash<quint64, WaitingBatch> m_historyWaiting;
     // A station's alarm settings, channel elements and decimals as the alarm
     // check takes them, by station number - 1, and the generations of the
     // stations and elements they were read from.

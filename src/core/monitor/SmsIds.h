@@ -3,6 +3,8 @@
 // The numbered strings of the alarm SMS (res/corvane/strings/sms.tsv).
 namespace SmsIds {
 
+inline constexpr int kDlgSmsSettings = 336;
+
 inline constexpr unsigned kStrCaption = 162;          // "SMS cat settings"
 inline constexpr unsigned kStrMissingLibrary = 175;
 inline constexpr unsigned kStrUser = 313;

@@ -113,14 +113,14 @@ void ElementCatalogue::LoadUserElements()
         ShowMessage(m_stationDb->LastError(), caption, MB_OK);
         return;
     }
-    auto text = [&q](int column) { return q.isNull(column) ? QString() : q.value(column).toString(); };
+    auto column = [&q](int i) { return q.isNull(i) ? QString() : q.value(i).toString(); };
     while (q.next()) {
         CUserDefEle e;
-        e.FacIndex = LeadingInt(text(0));
-        e.UserEle = LeadingInt(text(1));
-        e.code = LeadingInt(text(2));
-        e.UserDefName = text(3);
-        e.AdjustValue = LeadingNumber(text(4));
+        e.FacIndex = LeadingInt(column(0));
+        e.UserEle = LeadingInt(column(1));
+        e.code = LeadingInt(column(2));
+        e.UserDefName = column(3);
+        e.AdjustValue = LeadingNumber(column(4));
         const CEleProInfo* parent = BaseElement(e.code);
         if (!parent)
             continue;   // its row stays in the table

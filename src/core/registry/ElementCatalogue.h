@@ -61,7 +61,6 @@ public:
 
     // Counts every change of the user elements, for caches built from them.
     quint64 Generation() const { return m_generation; }
-    const quint64* GenerationCounter() const { return &m_generation; }
 
 private:
     const CEleProInfo* BaseElement(int code) const;

@@ -45,7 +45,6 @@ public:
 
     // Counts every change of the list, so that caches built from it can tell they are stale.
     quint64 Generation() const { return m_generation; }
-    const quint64* GenerationCounter() const { return &m_generation; }
 
     CDbOperateEqu& Db() { return m_db; }
 

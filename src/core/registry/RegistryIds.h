@@ -1,10 +1,19 @@
 #pragma once
 
 // The numbered strings (module "corvane") of the station records, the station
-// sheet and its pages, the element catalogue and the station file.
+// sheet and its pages, the element catalogue and the station file; and the
+// dialog ids of the sheet's pages.
 namespace RegistryIds {
 
-// The station sheet and its pages
+// The station sheet and its pages: their dialogs
+inline constexpr int kDlgDevicePage = 311;
+inline constexpr int kDlgElementsPage = 312;
+inline constexpr int kDlgCommPage = 314;
+inline constexpr int kDlgFilePage = 315;
+inline constexpr int kDlgSerialSetup = 316;
+inline constexpr int kDlgNetworkSetup = 317;
+inline constexpr int kDlgCustomElements = 348;
+// … and their numbered strings
 inline constexpr unsigned kStrDeviceSheet = 106;
 inline constexpr unsigned kStrElementsPage = 107;
 inline constexpr unsigned kStrSensorPage = 108;

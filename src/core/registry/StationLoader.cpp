@@ -16,7 +16,7 @@ namespace {
 
 const QString kCaption = u"CMainFrame::InitEquInfo"_s;
 
-QString Text(const QSqlQuery& q, int column)
+QString ColumnText(const QSqlQuery& q, int column)
 {
     return q.isNull(column) ? QString() : q.value(column).toString();
 }
@@ -24,7 +24,7 @@ QString Text(const QSqlQuery& q, int column)
 CStationRecord ReadStation(const QSqlQuery& q)
 {
     const QSqlRecord rec = q.record();
-    auto text = [&](const char* name) { return Text(q, rec.indexOf(QLatin1StringView(name))); };
+    auto text = [&](const char* name) { return ColumnText(q, rec.indexOf(QLatin1StringView(name))); };
     auto number = [&](const char* name) { return LeadingInt(text(name)); };
 
     CStationRecord r;
@@ -73,7 +73,7 @@ bool Renumber(DbConnection& db, const QList<StoredRow>& rows)
         if (!db.Prepare(q, u"SELECT idm, FacIndex FROM elepro"_s) || !db.Run(q))
             return false;
         while (q.next())
-            elements.append({q.value(0).toLongLong(), LeadingInt(Text(q, 1))});
+            elements.append({q.value(0).toLongLong(), LeadingInt(ColumnText(q, 1))});
     }
 
     if (!db.Begin())
@@ -137,8 +137,8 @@ void RewriteWebCopies(DbConnection& stationDb, COperateEqu& list)
         while (ok && q.next()) {
             ok = webEle.Exec(u"INSERT INTO elepro (fac, \"index\", parent, name, info, ord, tmp) "
                              "VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
-                             {LeadingInt(Text(q, 0)), LeadingInt(Text(q, 1)), LeadingInt(Text(q, 2)),
-                              Text(q, 3), FormatG(LeadingNumber(Text(q, 4))), 0, 0});
+                             {LeadingInt(ColumnText(q, 0)), LeadingInt(ColumnText(q, 1)), LeadingInt(ColumnText(q, 2)),
+                              ColumnText(q, 3), FormatG(LeadingNumber(ColumnText(q, 4))), 0, 0});
         }
         if (ok && !webEle.Commit())
             ok = false;

@@ -21,7 +21,7 @@ bool StationLookup::ComposeStationScaling(int FacIndex, StationScaling& out) con
             // to scale: every word of it decodes to the no-value mark, rather
             // than to a raw count that would later read as a measurement.
             out.ratio[i] = 0.0;
-            out.offset[i] = kNoElementValue;
+            out.offset[i] = kMissingValue;
         }
     }
     return true;
@@ -30,11 +30,4 @@ bool StationLookup::ComposeStationScaling(int FacIndex, StationScaling& out) con
 const StationScaling* StationLookup::GetStationScaling(int FacIndex) const
 {
     return ComposeStationScaling(FacIndex, m_composed) ? &m_composed : nullptr;
-}
-
-void StationLookup::KeepScalingStamp(const quint64* first, const quint64* second)
-{
-    static constexpr quint64 kNoChanges = 0;
-    m_stampFirst = first ? first : &kNoChanges;
-    m_stampSecond = second ? second : &kNoChanges;
 }

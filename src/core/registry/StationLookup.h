@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/CommonHelpers.h"
 #include "core/registry/EleProInfo.h"
 #include "core/registry/UserDefEle.h"
 
@@ -8,7 +9,7 @@
 class CStationRecord;
 
 // Value = word × ratio + offset. A channel without element has ratio 0 and
-// offset kNoElementValue: whatever it sends is stored as missing.
+// offset kMissingValue: whatever it sends is stored as missing.
 struct StationScaling
 {
     int codes[16];       // the station's own channel codes
@@ -17,8 +18,6 @@ struct StationScaling
     double ratio[16];
     double offset[16];
 };
-
-inline constexpr double kNoElementValue = 32767.0;
 
 // Everything the device drivers need of the station list, the element catalogue
 // and the frame's status line. The frame state implements it; tests use a fake.
@@ -43,28 +42,10 @@ public:
     // from a cache.
     virtual const StationScaling* GetStationScaling(int FacIndex) const;
 
-    // A number that changes whenever an answer of GetStationScaling may change,
-    // or 0 when the look-up promises nothing. While it stays the same, a table
-    // once answered stays valid and current, so a driver may keep it instead of
-    // asking for every reply.
-    quint64 ScalingStamp() const
-    {
-        return m_stampFirst ? 1 + m_stampOwn + *m_stampFirst + *m_stampSecond : 0;
-    }
-
     // Composes a station's table from the look-ups above; false when the
     // station does not exist. What a cache is filled with.
     bool ComposeStationScaling(int FacIndex, StationScaling& out) const;
 
-protected:
-    // Promises a stamp: it then changes with every ScalingChanged() and every
-    // growth of the counters given, which only grow and outlive the look-up.
-    void KeepScalingStamp(const quint64* first = nullptr, const quint64* second = nullptr);
-    void ScalingChanged() { ++m_stampOwn; }
-
 private:
     mutable StationScaling m_composed{};
-    const quint64* m_stampFirst = nullptr;
-    const quint64* m_stampSecond = nullptr;
-    quint64 m_stampOwn = 0;
 };

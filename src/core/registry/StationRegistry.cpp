@@ -32,8 +32,6 @@ StationRegistry::StationRegistry(FrameStatus& status, const ProgramFolder& folde
 {
     m_catalogue.SetStationDb(&m_pConn);
     m_equ.SetRemovalHandler([this](int FacIndex) { m_catalogue.StationRemoved(FacIndex); });
-    // The scaling cache is rebuilt on exactly these changes.
-    KeepScalingStamp(m_equ.GenerationCounter(), m_catalogue.GenerationCounter());
 }
 
 StationRegistry::~StationRegistry() = default;

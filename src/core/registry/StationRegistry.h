@@ -72,8 +72,7 @@ public:
     void MapChannelCodesToBase(const int codes[16], int out[16], int FacIndex) const override;
     void GetChannelDecimals(const int codes[16], int out[16], int FacIndex) const override;
     void SetStationStatusText(const QString& text, int FacIndex) override;
-    // Answered from a cache that is rebuilt when the stations or user elements
-    // change; ScalingStamp() changes with them.
+    // Answered from a cache that is rebuilt when the stations or user elements change.
     const StationScaling* GetStationScaling(int FacIndex) const override;
 
 private:

@@ -52,7 +52,6 @@ inline constexpr int kCmdSerialTerminal = 32786;
 inline constexpr int kCmdPortMonitor = 32830;
 inline constexpr int kCmdDiskFormat = 32813;      // the logger-disk format tool
 inline constexpr int kCmdDataBackup = 32848;
-inline constexpr int kCmdUserManagement = 32781;
 inline constexpr int kCmdHelp = 32827;
 inline constexpr int kCmdAbout = 57664;
 // Data menu: the element curve and the month curve sheet

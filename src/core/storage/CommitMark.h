@@ -1,34 +1,40 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
 
 class DbConnection;
 
-// The receipt of a writer's server transactions: one row per writer in
-// dIntakeMark that each transaction sets to its own number before it commits.
-// When a commit went out and its answer was lost (the server stopped, the
-// link broke), the rows may be stored or not; asking for the writer's row
-// afterwards tells which, so that they are neither lost nor stored twice.
-// SQLite files need none: a failed commit there stored nothing.
+// The receipt of a stream of stored items: dIntakeMark holds, per stream
+// (writer), the number of the last item a transaction stored, written in that
+// very transaction. When a commit went out and its answer was lost, or when a
+// spool still holds items that a database took just before the program
+// ended, the marks tell which items the database has: those whose number is
+// at or below their stream's mark. An item is thus stored once, whatever
+// happened between the commit and the forgetting.
 class CommitMark
 {
 public:
-    CommitMark();
+    // The next transaction that calls Set marks `writer` as stored up to `seq`.
+    void Arm(const QString& writer, qint64 seq);
+    void Disarm() { m_writer.clear(); }
+    bool Armed() const { return !m_writer.isEmpty(); }
+    const QString& Writer() const { return m_writer; }
+    qint64 Seq() const { return m_seq; }
 
-    // Inside the transaction: takes the next number and writes it; false
-    // (with the connection's LastError) when it cannot.
+    // Inside the transaction: writes the armed mark (nothing when none is
+    // armed); false, with the connection's LastError, when it cannot.
     bool Set(DbConnection& conn);
-    // The number the last Set wrote.
-    qint64 Current() const { return m_seq; }
-    // Whether the transaction that wrote `seq` was committed; nothing when
-    // the server cannot be asked now.
-    std::optional<bool> Landed(DbConnection& conn, qint64 seq);
+
+    // Every stream's mark; nothing when the database cannot be asked. A
+    // database that never had a mark has none (and gets no table for asking).
+    static std::optional<QHash<QString, qint64>> Read(DbConnection& conn);
+    // Removes a stream's mark.
+    static bool Forget(DbConnection& conn, const QString& writer);
 
 private:
-    bool EnsureTable(DbConnection& conn);
-
     QString m_writer;
     qint64 m_seq = 0;
     quint64 m_tableGeneration = ~quint64(0);

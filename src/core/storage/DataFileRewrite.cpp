@@ -81,7 +81,7 @@ struct Statement
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     bool Row() { return handle && sqlite3_step(handle) == SQLITE_ROW; }
-    QString Text(int i) const
+    QString ColumnText(int i) const
     {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(handle, i)));
     }
@@ -115,7 +115,7 @@ QStringList Columns(const Db& db, const QString& table)
     const QByteArray name = table.toUtf8();
     sqlite3_bind_text(q.handle, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
     while (q.Row())
-        out << q.Text(0);
+        out << q.ColumnText(0);
     return out;
 }
 
@@ -163,8 +163,8 @@ bool ReadCatalogue(const Db& db, Catalogue& out, bool countRows)
         return false;
     QStringList clusteredNames;
     while (q.Row()) {
-        const QString type = q.Text(0);
-        const QString name = q.Text(1);
+        const QString type = q.ColumnText(0);
+        const QString name = q.ColumnText(1);
         if (type == u"table"_s) {
             if (name.startsWith(u"sqlite_"_s, Qt::CaseInsensitive)) {
                 out.hasSequence = out.hasSequence || name.compare(u"sqlite_sequence"_s, Qt::CaseInsensitive) == 0;
@@ -172,11 +172,11 @@ bool ReadCatalogue(const Db& db, Catalogue& out, bool countRows)
             }
             TablePlan plan;
             plan.name = name;
-            plan.sql = q.Text(3);
+            plan.sql = q.ColumnText(3);
             plan.rowidTable = !plan.sql.contains(u"WITHOUT ROWID"_s, Qt::CaseInsensitive);
             out.tables.push_back(plan);
         } else {
-            out.laterSql << q.Text(2) + u'\n' + q.Text(3);
+            out.laterSql << q.ColumnText(2) + u'\n' + q.ColumnText(3);
         }
     }
     for (TablePlan& plan : out.tables) {

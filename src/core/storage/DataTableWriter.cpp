@@ -1,5 +1,6 @@
 #include "core/storage/DataTableWriter.h"
 
+#include "core/common/CommonHelpers.h"
 #include "core/storage/CommitMark.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/DbSchema.h"
@@ -22,12 +23,11 @@ namespace {
 
 // Rows per statement on the server: one statement carries whole columns as arrays.
 constexpr qsizetype kServerChunk = 1000;
-constexpr double kMissing = 32767.0;
 
 double StoredValue(double v)
 {
     // A value that is no number cannot be a reading: store it as "no value".
-    return std::isfinite(v) ? v : kMissing;
+    return std::isfinite(v) ? v : kMissingValue;
 }
 
 QString ColumnList(int count)
@@ -372,7 +372,7 @@ bool DataTableWriter::StoreInFile(const QString& table, int columns, qsizetype c
         sqlite3_reset(insert);
         if (insertMany)
             sqlite3_reset(insertMany);
-        ok = m_conn.SqliteExec("COMMIT");
+        ok = (!m_mark || m_mark->Set(m_conn)) && m_conn.SqliteExec("COMMIT");
     } else {
         m_conn.SetLastError(QString::fromUtf8(sqlite3_errmsg(db)));
     }

@@ -45,7 +45,7 @@ public:
     // The database's text of the last failure.
     QString LastError() const;
 
-    // On the server, each transaction also writes this mark (null: none).
+    // Each transaction also writes the mark armed in it (null: none).
     void SetCommitMark(CommitMark* mark) { m_mark = mark; }
     // Whether the last failed call's commit went out and its answer was lost:
     // its rows may be stored (the mark tells).

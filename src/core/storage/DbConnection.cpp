@@ -238,8 +238,8 @@ bool DbConnection::OpenSqlite(const DbConnectionSettings& settings, OpenMode mod
     if (!probe.exec(u"SELECT count(*) FROM sqlite_master"_s))
         return Fail(ErrorText(probe.lastError()));
     probe.finish();
-    // A station's year spans some 30,000 pages of 4 KiB; larger pages halve the
-    // cost of walking them. Only an empty file can still choose its page size.
+    // A station's year spans some 30,000 pages of 4 KiB; larger pages make
+    // fewer to walk. Only an empty file can still choose its page size.
     if (created)
         probe.exec(u"PRAGMA page_size=16384"_s);
     // WAL lets readers go on while a writer stores a batch; a read-only file keeps

@@ -1,5 +1,6 @@
 #include "core/storage/YearReader.h"
 
+#include "core/common/CommonHelpers.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/DbSchema.h"
 #include "core/storage/StorageLog.h"
@@ -25,8 +26,6 @@ using YearPieces::PieceSource;
 using YearPieces::ReadInPieces;
 
 namespace {
-
-constexpr double kMissing = 32767.0;
 
 QString TableName(YearReader::Table t)
 {
@@ -163,7 +162,7 @@ bool StepSpan(sqlite3_stmt* stmt, int idfac, qint64 from, qint64 to, int channel
         const qint64 seconds = toSeconds(text, sqlite3_value_bytes(time));
         for (int i = 0; i < channels; ++i) {
             sqlite3_value* v = sqlite3_column_value(stmt, i + 1);
-            values[i] = sqlite3_value_type(v) == SQLITE_NULL ? kMissing : sqlite3_value_double(v);
+            values[i] = sqlite3_value_type(v) == SQLITE_NULL ? kMissingValue : sqlite3_value_double(v);
         }
         sink(seconds, static_cast<const double*>(values));
     }
@@ -198,7 +197,7 @@ bool StepServer(DbConnection& conn, QSqlQuery& q, int idfac, qint64 from, qint64
         qint64 seconds = 0;
         auto res = std::from_chars(p, end, seconds);
         for (int i = 0; i < channels; ++i) {
-            double v = kMissing;
+            double v = kMissingValue;
             if (res.ptr < end)
                 res = std::from_chars(res.ptr + 1, end, v);
             values[i] = v;

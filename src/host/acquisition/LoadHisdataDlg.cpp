@@ -33,7 +33,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kDialogId = 365;
+constexpr int kDialogId = AcquisitionIds::kDlgImportHistory;
+constexpr int kImport = 1010;
+constexpr int kCount = 1175;
+constexpr int kDiskLabel = 2000;
+constexpr int kStationLabel = 2001;
+constexpr int kCountLabel = 2002;
+constexpr int kChooseFolder = 2003;
+constexpr int kCancelImport = 2004;
 
 // A text of the string table with its "%s" places filled in order.
 QString FillPlaces(QString text, const QStringList& values)
@@ -57,31 +64,31 @@ QString Text(int control)
 CLoadHisdataDlg::CLoadHisdataDlg(const StationRegistry& registry, DbConnectionSettings dataDb, QWidget* parent)
     : QDialog(parent), m_registry(registry), m_dataDb(std::move(dataDb)), m_volumeSource([] { return BlockDevices::RemovableVolumes(BlockDevices::List()); })
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     m_drives = new QComboBox(this);
     m_drives->setMinimumWidth(320);
     m_drives->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_stations = new QComboBox(this);
-    m_import = new COffice2003Button(Text(1010), this);
+    m_import = new COffice2003Button(Text(kImport), this);
     m_import->setMinimumSize(90, 28);
-    m_chooseFolder = new QPushButton(Text(2003), this);
-    m_cancel = new QPushButton(Text(2004), this);
+    m_chooseFolder = new QPushButton(Text(kChooseFolder), this);
+    m_cancel = new QPushButton(Text(kCancelImport), this);
     m_cancel->setEnabled(false);
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
-    m_count = new QLabel(Text(1175), this);
+    m_count = new QLabel(Text(kCount), this);
     m_count->setMinimumWidth(80);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(Text(2000), this), 0, 0);
+    grid->addWidget(new QLabel(Text(kDiskLabel), this), 0, 0);
     grid->addWidget(m_drives, 0, 1);
     grid->addWidget(m_chooseFolder, 0, 2);
-    grid->addWidget(new QLabel(Text(2001), this), 1, 0);
+    grid->addWidget(new QLabel(Text(kStationLabel), this), 1, 0);
     grid->addWidget(m_stations, 1, 1, 1, 2);
     grid->addWidget(m_progress, 2, 0, 1, 3);
     auto* countRow = new QHBoxLayout;
-    countRow->addWidget(new QLabel(Text(2002), this));
+    countRow->addWidget(new QLabel(Text(kCountLabel), this));
     countRow->addWidget(m_count);
     countRow->addStretch();
     countRow->addWidget(m_import);

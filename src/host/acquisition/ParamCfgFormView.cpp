@@ -3,6 +3,7 @@
 #include "host/acquisition/PrmPages.h"
 
 #include "ui/UiTexts.h"
+#include "core/acquisition/AcquisitionIds.h"
 #include "core/registry/StationRecord.h"
 #include "core/registry/StationStore.h"
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr int kFormId = 323;
+constexpr int kFormId = AcquisitionIds::kDlgParamForm;
 constexpr int kFrameGroup = 1025;
 
 } // namespace

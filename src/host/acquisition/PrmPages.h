@@ -2,6 +2,8 @@
 
 #include "host/acquisition/ParamPage.h"
 
+#include "core/acquisition/AcquisitionIds.h"
+
 // The four pages, one per frame family and template; the two family A pages
 // differ only in what they show.
 
@@ -11,7 +13,7 @@ class CPrmAws16modbusDlg : public ParamPage
     Q_OBJECT
 public:
     CPrmAws16modbusDlg(StationStore& stations, FrameStatus& status, StationComms& comms, QWidget* parent = nullptr)
-        : ParamPage(stations, status, comms, ParamFrames::Family::B, 355,
+        : ParamPage(stations, status, comms, ParamFrames::Family::B, AcquisitionIds::kDlgParamsAws16,
                     {.language = true, .alarm = false, .address = false, .reset = true, .rereadAll = true}, parent)
     {
     }
@@ -23,7 +25,8 @@ class CPrmFsfxkardoDlg : public ParamPage
     Q_OBJECT
 public:
     CPrmFsfxkardoDlg(StationStore& stations, FrameStatus& status, StationComms& comms, QWidget* parent = nullptr)
-        : ParamPage(stations, status, comms, ParamFrames::Family::A, 356, {.alarm = true}, parent)
+        : ParamPage(stations, status, comms, ParamFrames::Family::A, AcquisitionIds::kDlgParamsWind, {.alarm = true},
+                    parent)
     {
     }
 };
@@ -34,7 +37,7 @@ class CPrmAutoRainDlg : public ParamPage
     Q_OBJECT
 public:
     CPrmAutoRainDlg(StationStore& stations, FrameStatus& status, StationComms& comms, QWidget* parent = nullptr)
-        : ParamPage(stations, status, comms, ParamFrames::Family::A, 362, {}, parent)
+        : ParamPage(stations, status, comms, ParamFrames::Family::A, AcquisitionIds::kDlgParamsRain, {}, parent)
     {
     }
 };
@@ -45,7 +48,8 @@ class CPrmHandlerwsDlg : public ParamPage
     Q_OBJECT
 public:
     CPrmHandlerwsDlg(StationStore& stations, FrameStatus& status, StationComms& comms, QWidget* parent = nullptr)
-        : ParamPage(stations, status, comms, ParamFrames::Family::C, 357, {.address = true}, parent)
+        : ParamPage(stations, status, comms, ParamFrames::Family::C, AcquisitionIds::kDlgParamsHandheld,
+                    {.address = true}, parent)
     {
     }
 };

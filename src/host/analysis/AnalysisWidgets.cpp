@@ -20,8 +20,7 @@ namespace AnalysisWidgets {
 
 namespace {
 
-// The ids the analysis dialog templates share for their span row.
-constexpr int kComboStation = 1063;
+// The ids the analysis dialog templates share for their span row (and kComboStation).
 constexpr int kComboTable = 1100;
 constexpr int kTimeStart = 1102;
 constexpr int kTimeEnd = 1103;

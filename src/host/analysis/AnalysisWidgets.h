@@ -17,6 +17,9 @@ class QWidget;
 // The pieces every analysis dialog builds its window from.
 namespace AnalysisWidgets {
 
+// The station combo's id: the same in every analysis dialog template that has one.
+inline constexpr int kComboStation = 1063;
+
 // "<prefix><id>": the object name a control of the dialog template gets.
 QString Named(int id, const char* prefix);
 // A button with its text of the dialog's template, wide enough for it.

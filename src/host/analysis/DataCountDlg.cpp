@@ -49,7 +49,7 @@ COffice2003Button* MakeButton(int id)
 
 CDataCountDlg::CDataCountDlg(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     m_tables = QueryTables();
 

@@ -60,7 +60,7 @@ QDateTime PickerTime(const QDateTimeEdit* picker)
 
 CDataQueryDlg::CDataQueryDlg(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     m_tables = QueryTables();
 
     SpanRowPlan plan;

@@ -41,6 +41,10 @@ constexpr int kComboMonth = 1219;
 constexpr int kLabelDays = 1005;
 constexpr int kComboDays = 1220;
 constexpr int kBtnSet = 1221;
+// The sheet inside it and the sheet's two editors
+constexpr int kSheet = 381;
+constexpr int kValueEditor = 1138;
+constexpr int kTitleEditor = 1139;
 
 QString Text(int control)
 {
@@ -78,9 +82,9 @@ CDlgDayWaveMy::CDlgDayWaveMy(QWidget* parent) : QWidget(parent)
     setMinimumSize(DayWaveGeometry::kBoxWidth + 8, DayWaveGeometry::kBoxHeight + 8);
     m_texts.fill(u"-"_s);
     m_valueEditor = MakeEditor(this, false);
-    m_valueEditor->setObjectName(u"edit1138"_s);
+    m_valueEditor->setObjectName(Named(kValueEditor, "edit"));
     m_titleEditor = MakeEditor(this, true);
-    m_titleEditor->setObjectName(u"edit1139"_s);
+    m_titleEditor->setObjectName(Named(kTitleEditor, "edit"));
     connect(m_valueEditor, &QLineEdit::editingFinished, this, &CDlgDayWaveMy::CommitValueEditor);
     connect(m_titleEditor, &QLineEdit::editingFinished, this, &CDlgDayWaveMy::CommitTitleEditor);
     // Enter ends the edit where it is typed.
@@ -326,7 +330,7 @@ void CDlgDayWaveMy::CommitTitleEditor()
 
 CDlgDayWave::CDlgDayWave(const ProgramFolder& folder, QWidget* parent) : QDialog(parent), m_folder(folder)
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     m_month.element = LoadResString(AnalysisIds::kStrDefaultCurveElement);
     m_month.station = u"00001"_s;
@@ -336,7 +340,7 @@ CDlgDayWave::CDlgDayWave(const ProgramFolder& folder, QWidget* parent) : QDialog
     m_btnExport = AnalysisWidgets::MakeButton(kDialogId, kBtnExport);
     m_btnSet = AnalysisWidgets::MakeButton(kDialogId, kBtnSet);
     m_sheet = new CDlgDayWaveMy;
-    m_sheet->setObjectName(u"sheet381"_s);
+    m_sheet->setObjectName(Named(kSheet, "sheet"));
     m_editLower = new QLineEdit;
     m_editLower->setObjectName(Named(kEditLower, "edit"));
     m_editUpper = new QLineEdit;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/AnalysisIds.h"
 #include "core/analysis/DayWave.h"
 #include "core/analysis/DayWaveSheet.h"
 #include "core/common/ProgramFolder.h"
@@ -89,7 +90,7 @@ class CDlgDayWave : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 380;
+    static constexpr int kDialogId = AnalysisIds::kDlgDayCurves;
 
     // The data dialog reads the water additions of the folder.
     explicit CDlgDayWave(const ProgramFolder& folder, QWidget* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "core/analysis/AnalysisIds.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "host/analysis/AnalysisWidgets.h"
 #include "host/analysis/DlgDayWave.h"
 #include "ui/Office2003Button.h"
 #include "ui/UiTexts.h"
@@ -18,10 +19,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kComboStation = 1063;
 constexpr int kComboElement = 1199;
 constexpr int kComboTable = 1223;
 constexpr int kMonth = 1102;
+constexpr int kStationLabel = 2000;
+constexpr int kElementLabel = 2001;
+constexpr int kTableLabel = 2002;
+constexpr int kMonthLabel = 2003;
 
 QString Text(int control)
 {
@@ -39,7 +43,7 @@ QString MonthFormat()
 
 CDlgDayWaveSel::CDlgDayWaveSel(const ProgramFolder& folder, QWidget* parent) : QDialog(parent), m_folder(folder)
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     m_tables = QueryTables();
     auto combo = [](int id) {
         auto* c = new QComboBox;
@@ -47,22 +51,23 @@ CDlgDayWaveSel::CDlgDayWaveSel(const ProgramFolder& folder, QWidget* parent) : Q
         c->setMinimumWidth(200);
         return c;
     };
-    m_comboStation = combo(kComboStation);
+    m_comboStation = combo(AnalysisWidgets::kComboStation);
     m_comboElement = combo(kComboElement);
     m_comboTable = combo(kComboTable);
     m_month = new QDateEdit;
-    m_month->setObjectName(u"picker1102"_s);
-    m_btnOk = new COffice2003Button(Text(1));
-    m_btnOk->setObjectName(u"button1"_s);
-    m_btnCancel = new COffice2003Button(Text(2));
-    m_btnCancel->setObjectName(u"button2"_s);
+    m_month->setObjectName(AnalysisWidgets::Named(kMonth, "picker"));
+    m_btnOk = new COffice2003Button(Text(UiTexts::kOk));
+    m_btnOk->setObjectName(AnalysisWidgets::Named(UiTexts::kOk, "button"));
+    m_btnCancel = new COffice2003Button(Text(UiTexts::kCancel));
+    m_btnCancel->setObjectName(AnalysisWidgets::Named(UiTexts::kCancel, "button"));
     for (COffice2003Button* b : {m_btnOk, m_btnCancel}) {
         b->setMinimumHeight(26);
         b->setMinimumWidth(90);
     }
     auto* grid = new QGridLayout;
     const std::pair<int, QWidget*> rows[] = {
-        {2000, m_comboStation}, {2001, m_comboElement}, {2002, m_comboTable}, {2003, m_month}};
+        {kStationLabel, m_comboStation}, {kElementLabel, m_comboElement}, {kTableLabel, m_comboTable},
+        {kMonthLabel, m_month}};
     int r = 0;
     for (const auto& [label, widget] : rows) {
         grid->addWidget(new QLabel(Text(label)), r, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/AnalysisIds.h"
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/DayWave.h"
 #include "core/common/ProgramFolder.h"
@@ -23,7 +24,7 @@ class CDlgDayWaveSel : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 382;
+    static constexpr int kDialogId = AnalysisIds::kDlgDayCurveChoice;
 
     // The water additions are those of the folder.
     explicit CDlgDayWaveSel(const ProgramFolder& folder, QWidget* parent = nullptr);

@@ -16,7 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kComboStation = 1063;
 constexpr int kComboElement = 1199;
 constexpr int kStationLabel = 2000;
 constexpr int kElementLabel = 2001;
@@ -30,15 +29,15 @@ QString Text(int control)
 
 CDlgSpecial::CDlgSpecial(const ProgramFolder& folder, QWidget* parent) : QDialog(parent), m_folder(folder)
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     m_comboStation = new QComboBox;
-    m_comboStation->setObjectName(u"combo1063"_s);
+    m_comboStation->setObjectName(AnalysisWidgets::Named(AnalysisWidgets::kComboStation, "combo"));
     m_comboStation->setMaxVisibleItems(20);
     m_comboElement = new QComboBox;
-    m_comboElement->setObjectName(u"combo1199"_s);
+    m_comboElement->setObjectName(AnalysisWidgets::Named(kComboElement, "combo"));
     m_comboElement->setMaxVisibleItems(20);
-    m_btnOK = AnalysisWidgets::MakeButton(kDialogId, 1);
-    m_btnCancel = AnalysisWidgets::MakeButton(kDialogId, 2);
+    m_btnOK = AnalysisWidgets::MakeButton(kDialogId, UiTexts::kOk);
+    m_btnCancel = AnalysisWidgets::MakeButton(kDialogId, UiTexts::kCancel);
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(Text(kStationLabel)), 0, 0);
     grid->addWidget(m_comboStation, 0, 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/AnalysisIds.h"
 #include "core/analysis/RainEvapSelection.h"
 #include "core/common/ProgramFolder.h"
 #include "core/storage/DbConnectionSettings.h"
@@ -21,7 +22,7 @@ class CDlgSpecial : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 377;
+    static constexpr int kDialogId = AnalysisIds::kDlgSpecialElements;
     // The main frame's command that opens it.
     static constexpr int kCommandId = 32854;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/AnalysisIds.h"
 #include "core/analysis/AnalysisDb.h"
 #include "host/analysis/RainEvapSheetDlg.h"
 
@@ -12,7 +13,7 @@ class CDlgYuLiangTJ : public SpecialSheetDlg
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 378;
+    static constexpr int kDialogId = AnalysisIds::kDlgRainSheet;
 
     explicit CDlgYuLiangTJ(QWidget* parent = nullptr);
 

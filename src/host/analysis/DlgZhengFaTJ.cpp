@@ -6,6 +6,7 @@
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 #include "core/storage/WaterAdditions.h"
+#include "host/analysis/AnalysisWidgets.h"
 #include "ui/Office2003Button.h"
 
 #include <QComboBox>
@@ -27,9 +28,9 @@ CDlgZhengFaTJ::CDlgZhengFaTJ(const ProgramFolder& folder, QWidget* parent)
     : SpecialSheetDlg(kDialogId, parent), m_folder(folder)
 {
     m_radioDaily = new QRadioButton(Text(kRadioDaily));
-    m_radioDaily->setObjectName(u"radio1215"_s);
+    m_radioDaily->setObjectName(AnalysisWidgets::Named(kRadioDaily, "radio"));
     m_radioMonthly = new QRadioButton(Text(kRadioMonthly));
-    m_radioMonthly->setObjectName(u"radio1214"_s);
+    m_radioMonthly->setObjectName(AnalysisWidgets::Named(kRadioMonthly, "radio"));
     m_radioDaily->setChecked(true);
     OptionRow()->addWidget(m_radioDaily);
     OptionRow()->addWidget(m_radioMonthly);

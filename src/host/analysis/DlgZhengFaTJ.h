@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/AnalysisIds.h"
 #include "core/analysis/RainEvapSheets.h"
 #include "core/common/ProgramFolder.h"
 #include "host/analysis/RainEvapSheetDlg.h"
@@ -19,7 +20,7 @@ class CDlgZhengFaTJ : public SpecialSheetDlg
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 379;
+    static constexpr int kDialogId = AnalysisIds::kDlgEvaporationSheet;
 
     // The water additions are those of the folder.
     explicit CDlgZhengFaTJ(const ProgramFolder& folder, QWidget* parent = nullptr);

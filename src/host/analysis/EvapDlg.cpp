@@ -21,6 +21,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The water addition
+constexpr int kPicker = 1209;
+constexpr int kComputerTime = 1143;
+constexpr int kAmount = 1138;
+constexpr int kTimeLabel = 2000;
+constexpr int kAmountLabel = 2001;
+constexpr int kUnitLabel = 2002;
+// The list of additions
+constexpr int kList = 1007;
+constexpr int kAdd = 1066;
+constexpr int kDelete = 1126;
+constexpr int kExit = 1047;
+constexpr int kListLabel = 2000;
+
+using AnalysisWidgets::Named;
+
 void ShowError(const QString& text)
 {
     ShowMessage(text, LoadResString(AnalysisIds::kStrPrompt), MB_OK | MB_ICONERROR);
@@ -36,27 +52,27 @@ QString AmountText(double amount)
 CEvapAddDlg::CEvapAddDlg(QWidget* parent) : QDialog(parent)
 {
     const auto text = [](int control) { return UiTexts::DialogText(kDialogId, control); };
-    setWindowTitle(text(0));
+    setWindowTitle(text(UiTexts::kCaption));
     m_picker = new QDateTimeEdit(QDateTime::currentDateTime());
-    m_picker->setObjectName(u"picker1209"_s);
+    m_picker->setObjectName(Named(kPicker, "picker"));
     m_picker->setDisplayFormat(LoadResString(AnalysisIds::kStrSecondPickerFormat));
     m_picker->setMinimumWidth(m_picker->sizeHint().width() + 16);
-    m_checkComputerTime = new QCheckBox(text(1143));
-    m_checkComputerTime->setObjectName(u"check1143"_s);
+    m_checkComputerTime = new QCheckBox(text(kComputerTime));
+    m_checkComputerTime->setObjectName(Named(kComputerTime, "check"));
     m_checkComputerTime->setChecked(true);
     m_editAmount = new QLineEdit(u"0.2"_s);
-    m_editAmount->setObjectName(u"edit1138"_s);
-    auto* ok = AnalysisWidgets::MakeButton(kDialogId, 1);
-    auto* cancel = AnalysisWidgets::MakeButton(kDialogId, 2);
+    m_editAmount->setObjectName(Named(kAmount, "edit"));
+    auto* ok = AnalysisWidgets::MakeButton(kDialogId, UiTexts::kOk);
+    auto* cancel = AnalysisWidgets::MakeButton(kDialogId, UiTexts::kCancel);
     ok->setDefault(true);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(text(2000)), 0, 0);
+    grid->addWidget(new QLabel(text(kTimeLabel)), 0, 0);
     grid->addWidget(m_picker, 0, 1);
     grid->addWidget(m_checkComputerTime, 0, 2);
-    grid->addWidget(new QLabel(text(2001)), 1, 0);
+    grid->addWidget(new QLabel(text(kAmountLabel)), 1, 0);
     grid->addWidget(m_editAmount, 1, 1);
-    grid->addWidget(new QLabel(text(2002)), 1, 2);
+    grid->addWidget(new QLabel(text(kUnitLabel)), 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok);
@@ -103,9 +119,9 @@ void CEvapAddDlg::OnOK()
 CEvapDlg::CEvapDlg(const ProgramFolder& folder, QWidget* parent) : QDialog(parent), m_folder(folder)
 {
     const auto text = [](int control) { return UiTexts::DialogText(kDialogId, control); };
-    setWindowTitle(text(0));
+    setWindowTitle(text(UiTexts::kCaption));
     m_list = new QTreeWidget;
-    m_list->setObjectName(u"list1007"_s);
+    m_list->setObjectName(Named(kList, "list"));
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -114,9 +130,9 @@ CEvapDlg::CEvapDlg(const ProgramFolder& folder, QWidget* parent) : QDialog(paren
     m_list->setColumnWidth(0, 200);
     m_list->setColumnWidth(1, 160);
     m_list->headerItem()->setTextAlignment(1, Qt::AlignCenter);
-    m_btnAdd = AnalysisWidgets::MakeButton(kDialogId, 1066);
-    m_btnDelete = AnalysisWidgets::MakeButton(kDialogId, 1126);
-    m_btnExit = AnalysisWidgets::MakeButton(kDialogId, 1047);
+    m_btnAdd = AnalysisWidgets::MakeButton(kDialogId, kAdd);
+    m_btnDelete = AnalysisWidgets::MakeButton(kDialogId, kDelete);
+    m_btnExit = AnalysisWidgets::MakeButton(kDialogId, kExit);
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(m_btnAdd);
@@ -127,7 +143,7 @@ CEvapDlg::CEvapDlg(const ProgramFolder& folder, QWidget* parent) : QDialog(paren
     body->addWidget(m_list, 1);
     body->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(text(2000)));
+    layout->addWidget(new QLabel(text(kListLabel)));
     layout->addLayout(body);
     resize(520, 340);
 

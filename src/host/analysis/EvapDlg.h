@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/AnalysisIds.h"
 #include "core/common/ProgramFolder.h"
 #include "core/storage/WaterAdditions.h"
 
@@ -20,7 +21,7 @@ class CEvapAddDlg : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 376;
+    static constexpr int kDialogId = AnalysisIds::kDlgWaterAddition;
 
     explicit CEvapAddDlg(QWidget* parent = nullptr);
 
@@ -49,7 +50,7 @@ class CEvapDlg : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 375;
+    static constexpr int kDialogId = AnalysisIds::kDlgEvaporation;
 
     // The water additions are those of the folder.
     explicit CEvapDlg(const ProgramFolder& folder, QWidget* parent = nullptr);

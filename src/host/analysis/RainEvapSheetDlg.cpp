@@ -42,7 +42,7 @@ using AnalysisWidgets::Named;
 
 SpecialSheetDlg::SpecialSheetDlg(int dialogId, QWidget* parent) : QDialog(parent), m_dialogId(dialogId)
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     auto* hourLabel = new QLabel(Text(kHourLabel));
     m_comboHour = new QComboBox;

@@ -104,7 +104,7 @@ void CRoseFsDlg::SetFillColor(quint32 colorRef)
 
 CRoseDlg::CRoseDlg(const ControlFactory& factory, QWidget* parent) : QDialog(parent), m_factory(factory)
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     // The dialog's own background (COLORREF 0xD8E9EC), which the tabs share.
     QPalette background = palette();

@@ -86,7 +86,7 @@ std::optional<LineChart::ScrollAction> ActionOf(int action)
 
 CWaveChartDlg::CWaveChartDlg(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setMinimumSize(500, 300);
     m_tables = QueryTables();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/AnalysisIds.h"
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/LineChart.h"
 #include "core/registry/StationEqu.h"
@@ -35,7 +36,7 @@ class CWaveChartDlg : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 360;
+    static constexpr int kDialogId = AnalysisIds::kDlgWaveChart;
 
     explicit CWaveChartDlg(QWidget* parent = nullptr);
     ~CWaveChartDlg() override;

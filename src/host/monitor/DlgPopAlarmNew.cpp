@@ -19,12 +19,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kTopBandPx = 6;
-constexpr int kStation = 1224;
-constexpr int kAlarm = 1225;
-constexpr int kTime = 1152;
-constexpr int kValue = 1226;
-constexpr int kDirection = 1193;
-constexpr int kClose = 1227;
 
 const QColor kBackground(242, 242, 242);
 
@@ -125,7 +119,7 @@ CDlgPopAlarmNew::CDlgPopAlarmNew(QWidget* anchor)
     grid->addLayout(top, 1, 0, 1, 3);
 
     m_picFrame = new QLabel;
-    m_picFrame->setObjectName(u"label1228"_s);
+    m_picFrame->setObjectName(u"label%1"_s.arg(kPicture));
     m_picFrame->setFixedSize(82, 42);
     grid->addWidget(m_picFrame, 2, 0, 4, 1, Qt::AlignTop | Qt::AlignLeft);
     grid->setColumnMinimumWidth(0, 82);

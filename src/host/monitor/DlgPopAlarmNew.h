@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/monitor/AlarmCheck.h"
+#include "core/monitor/MonitorIds.h"
 
 #include <QDialog>
 #include <QImage>
@@ -19,7 +20,15 @@ class CDlgPopAlarmNew : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 383;
+    static constexpr int kDialogId = MonitorIds::kDlgAlarmPopup;
+    // Its labels, by the ids ControlText takes.
+    static constexpr int kStation = 1224;
+    static constexpr int kAlarm = 1225;
+    static constexpr int kTime = 1152;
+    static constexpr int kValue = 1226;
+    static constexpr int kDirection = 1193;
+    static constexpr int kClose = 1227;
+    static constexpr int kPicture = 1228;
 
     // `anchor` is the main window whose corner the notice sits at; it is not
     // the parent, so whoever keeps the notices decides when they go.
@@ -32,7 +41,7 @@ public:
     // change only while the value lies beyond a limit.
     void UpdateTexts();
 
-    // The line of a control (1224, 1225, 1152, 1226, 1193, 1227).
+    // The line of one of the labels above (kStation … kClose).
     QString ControlText(int id) const;
     // The picture beside the texts (drawn here; none when it cannot be made).
     const QImage& Picture() const { return m_picture; }

@@ -89,16 +89,16 @@ CGoogleMapDlg::CGoogleMapDlg(StationStore& stations, const ProgramFolder& folder
     m_frame->setMinimumSize(200, 120);
 
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(Text(1000)));
+    row->addWidget(new QLabel(Text(kIdcMapStationLabel)));
     row->addWidget(m_station);
     row->addSpacing(12);
-    row->addWidget(new QLabel(Text(1003)));
+    row->addWidget(new QLabel(Text(kIdcMapLatitudeLabel)));
     row->addWidget(m_latitude);
-    row->addWidget(new QLabel(Text(1004)));
+    row->addWidget(new QLabel(Text(kIdcMapLongitudeLabel)));
     row->addWidget(m_longitude);
     row->addWidget(m_showDevice);
     row->addSpacing(12);
-    row->addWidget(new QLabel(Text(1005)));
+    row->addWidget(new QLabel(Text(kIdcMapModeLabel)));
     row->addWidget(m_mode);
     row->addStretch(1);
 

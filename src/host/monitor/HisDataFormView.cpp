@@ -33,7 +33,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kDialog = 322;
+constexpr int kDialog = MonitorIds::kDlgHistoryPage;
 constexpr int kTimeColumnWidth = 150;
 constexpr int kChannelColumnWidth = 90;
 constexpr int kTop = 12;        // the row of controls above the list

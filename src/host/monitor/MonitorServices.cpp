@@ -6,6 +6,7 @@
 #include "host/monitor/XmlOutDlg.h"
 
 #include "core/acquisition/StationComms.h"
+#include "core/common/ProgramConfig.h"
 #include "core/monitor/AlarmEpisodes.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/monitor/SmsService.h"
@@ -39,6 +40,9 @@ MonitorServices::MonitorServices(StationRegistry& registry, FrameStatus& status,
         if (!m_episodes->AnyUnacknowledgedSound())
             m_sound->StopAll();
     };
+    IntakeWriter::Bounds bounds;
+    bounds.spoolBytes = qint64(ProgramConfig(folder).DbSpoolMB()) << 20;
+    m_intake->SetBounds(bounds);
     m_intake->SetDBConn(dataDb);
     m_intake->SetWebDBConn(RealtimeIntake::WebDataDbSettings(folder));
     m_intake->SetAlarmPopups(m_popups.get());

@@ -28,7 +28,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kDialog = 338;
+constexpr int kDialog = MonitorIds::kDlgAlarmSettings;
+constexpr int kConditionGroup = 1000;
+constexpr int kSettingGroup = 1003;
+constexpr int kDurationLabel = 1004;
+constexpr int kSecondsLabel = 1005;
 
 QString Text(int control)
 {
@@ -63,7 +67,7 @@ CSetAlarmDlg::CSetAlarmDlg(StationStore& stations, FrameStatus& status, SoundSer
     , m_folder(folder)
     , m_settings(stations.Lookup())
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     m_drawMenu = new CMyDrawMenu;
     m_menu = new QMenu(this);
     // Every control first, in their focus order; the boxes below only place them.
@@ -118,7 +122,7 @@ QLayout* CSetAlarmDlg::ListColumn()
 
 QGroupBox* CSetAlarmDlg::ConditionGroup()
 {
-    auto* condition = new QGroupBox(Text(1000), this);
+    auto* condition = new QGroupBox(Text(kConditionGroup), this);
     auto* conditionGrid = new QGridLayout(condition);
     conditionGrid->addWidget(m_upperLabel, 0, 0);
     conditionGrid->addWidget(m_upper, 0, 1);
@@ -132,13 +136,13 @@ QGroupBox* CSetAlarmDlg::ConditionGroup()
 
 QGroupBox* CSetAlarmDlg::SettingGroup()
 {
-    auto* setting = new QGroupBox(Text(1003), this);
+    auto* setting = new QGroupBox(Text(kSettingGroup), this);
     auto* settingGrid = new QGridLayout(setting);
     settingGrid->addWidget(m_enabled, 0, 0, 1, 2);
     settingGrid->addWidget(m_soundBox, 0, 2, 1, 2);
-    settingGrid->addWidget(new QLabel(Text(1004), setting), 1, 0);
+    settingGrid->addWidget(new QLabel(Text(kDurationLabel), setting), 1, 0);
     settingGrid->addWidget(m_duration, 1, 1);
-    settingGrid->addWidget(new QLabel(Text(1005), setting), 1, 2);
+    settingGrid->addWidget(new QLabel(Text(kSecondsLabel), setting), 1, 2);
     settingGrid->addWidget(m_wav, 2, 0, 1, 3);
     settingGrid->addWidget(m_browse, 2, 3);
     auto* listen = new QHBoxLayout;
@@ -252,7 +256,8 @@ void CSetAlarmDlg::LoadStation()
     m_enabled->setChecked(false);
     m_soundBox->setChecked(false);
     m_loadedName = station.FacIndex > 0 ? station.FacName : QString();
-    setWindowTitle(m_loadedName.isEmpty() ? Text(0) : Text(0) + u" - "_s + m_loadedName);
+    const QString caption = Text(UiTexts::kCaption);
+    setWindowTitle(m_loadedName.isEmpty() ? caption : caption + u" - "_s + m_loadedName);
     m_save->setEnabled(false);
     for (const int k : m_settings.ListedChannels()) {
         auto* item = new QListWidgetItem(m_settings.Slots()[size_t(k - 1)].name, m_list);

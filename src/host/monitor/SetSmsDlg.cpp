@@ -67,7 +67,7 @@ QIcon PhoneIcon()
 CSetSmsDlg::CSetSmsDlg(SmsService& service, QString iniPath, QWidget* parent)
     : QDialog(parent), m_service(service), m_iniPath(std::move(iniPath)), m_icon(PhoneIcon())
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
 
     QGroupBox* device = BuildDeviceGroup();
     QGroupBox* phones = BuildPhoneGroup();

@@ -2,6 +2,8 @@
 
 #include "ui/ComboListCtrl.h"
 
+#include "core/monitor/SmsIds.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QString>
@@ -22,7 +24,7 @@ class CSetSmsDlg : public QDialog, public ComboListOwner
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 336;
+    static constexpr int kDialogId = SmsIds::kDlgSmsSettings;
     static constexpr int kCheckOn = 1069;
     static constexpr int kComboPort = 1070;
     static constexpr int kComboBaud = 1019;

@@ -6,8 +6,8 @@
 
 // One looping sound effect on the machine's audio output. It lives in a module
 // of its own (libcorvane_sound.so beside the program), which alone links Qt
-// Multimedia and the audio back end: loading those costs every start tens of
-// milliseconds, and most runs never sound an alarm. The module exports one C
+// Multimedia and the audio back end: loading those would slow every start,
+// and most runs never sound an alarm. The module exports one C
 // function, kCreateSymbol, that makes an output. GUI thread.
 class SoundOutput
 {

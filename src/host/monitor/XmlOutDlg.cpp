@@ -38,7 +38,7 @@ CXmlOutDlg::CXmlOutDlg(const ProgramFolder& folder, QWidget* parent)
     : QDialog(parent)
     , m_folder(folder)
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     chooseFolder = [this] {
         return QFileDialog::getExistingDirectory(this, LoadResString(MonitorIds::kStrChooseFolder));
     };
@@ -66,8 +66,8 @@ CXmlOutDlg::CXmlOutDlg(const ProgramFolder& folder, QWidget* parent)
 
     auto* ok = new COffice2003Button(Text(kButtonOk));
     ok->setObjectName(u"button%1"_s.arg(kButtonOk));
-    auto* cancel = new COffice2003Button(Text(2));
-    cancel->setObjectName(u"button2"_s);
+    auto* cancel = new COffice2003Button(Text(UiTexts::kCancel));
+    cancel->setObjectName(u"button%1"_s.arg(UiTexts::kCancel));
     for (auto* b : {ok, cancel})
         b->setMinimumSize(88, 26);
     auto* buttons = new QHBoxLayout;

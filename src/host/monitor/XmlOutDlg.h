@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/ProgramFolder.h"
+#include "core/monitor/MonitorIds.h"
 
 #include <QDialog>
 #include <QString>
@@ -21,7 +22,7 @@ class CXmlOutDlg : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 333;
+    static constexpr int kDialogId = MonitorIds::kDlgXmlOut;
     static constexpr int kEditPath = 1062;
     static constexpr int kButtonSelect = 1060;
     static constexpr int kCheckOpen = 1061;

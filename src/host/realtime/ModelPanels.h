@@ -22,8 +22,7 @@ public:
 
 protected:
     // Whether a value call would change what the meter shows (slot: which of
-    // the panel's values); remembers it. A repaint per unchanged record would
-    // cost the page most of its time.
+    // the panel's values); remembers it. An unchanged record repaints nothing.
     bool Changes(int slot, double value, const QString& text);
 
     // Sizes the panel and places its control over the whole of it.

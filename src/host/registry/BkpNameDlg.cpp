@@ -13,22 +13,27 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+constexpr int kNameLabel = 2000;
+constexpr int kEditName = 1133;
+}
+
 CBkpNameDlg::CBkpNameDlg(QWidget* parent) : QDialog(parent)
 {
     const auto text = [](int control) { return UiTexts::DialogText(kDialogId, control); };
     // The box has no title of its own: it carries the program's name.
     setWindowTitle(LoadResString(HostIds::kStrTitle));
     m_edit = new QLineEdit;
-    m_edit->setObjectName(u"edit1133"_s);
+    m_edit->setObjectName(u"edit%1"_s.arg(kEditName));
     m_edit->setMaxLength(int(BackupFiles::kMaxNameLength));
-    m_btnOk = new COffice2003Button(text(1));
-    m_btnCancel = new COffice2003Button(text(2));
+    m_btnOk = new COffice2003Button(text(UiTexts::kOk));
+    m_btnCancel = new COffice2003Button(text(UiTexts::kCancel));
     m_btnOk->setDefault(true);
     for (COffice2003Button* b : {m_btnOk, m_btnCancel})
         b->setMinimumSize(88, 26);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(text(2000)));
+    layout->addWidget(new QLabel(text(kNameLabel)));
     layout->addWidget(m_edit);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

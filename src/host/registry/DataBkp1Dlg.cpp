@@ -15,6 +15,8 @@ using namespace HostIds;
 
 namespace {
 
+constexpr int kProgressText = 1193;
+
 // One step counter for every progress window of the run.
 int g_progressStep = 0;
 
@@ -26,7 +28,7 @@ CDataBkp1Dlg::CDataBkp1Dlg(CDataBkpDlg* owner) : QDialog(owner), m_pOwner(owner)
     setWindowTitle(LoadResString(HostIds::kStrTitle));
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     m_static = new QLabel;
-    m_static->setObjectName(QStringLiteral("static1193"));
+    m_static->setObjectName(QStringLiteral("static%1").arg(kProgressText));
     m_progress = new QProgressBar;
     m_progress->setRange(1, 50);
     m_progress->setValue(1);

@@ -26,6 +26,12 @@ using namespace HostIds;
 
 namespace {
 
+constexpr int kList = 1007;
+constexpr int kBackup = 1177;
+constexpr int kRestore = 1178;
+constexpr int kDelete = 1126;
+constexpr int kListLabel = 2000;
+
 QString Prompt()
 {
     return LoadResString(kStrPrompt);
@@ -43,23 +49,23 @@ CDataBkpDlg::CDataBkpDlg(const ProgramFolder& folder, DatabaseBackup::Sources so
     : QDialog(parent), m_folder(folder), m_sources(std::move(sources)), m_reloadStations(std::move(reloadStations))
 {
     const auto text = [](int control) { return UiTexts::DialogText(kDialogId, control); };
-    setWindowTitle(text(0));
+    setWindowTitle(text(UiTexts::kCaption));
     m_list = new QTreeWidget;
-    m_list->setObjectName(u"list1007"_s);
+    m_list->setObjectName(u"list%1"_s.arg(kList));
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setHeaderLabels({LoadResString(kStrBkpFileName), LoadResString(kStrBkpTime)});
     m_list->viewport()->installEventFilter(this);
-    m_btnBackup = new COffice2003Button(text(1177));
-    m_btnRestore = new COffice2003Button(text(1178));
-    m_btnDelete = new COffice2003Button(text(1126));
-    m_btnExit = new COffice2003Button(text(2));
+    m_btnBackup = new COffice2003Button(text(kBackup));
+    m_btnRestore = new COffice2003Button(text(kRestore));
+    m_btnDelete = new COffice2003Button(text(kDelete));
+    m_btnExit = new COffice2003Button(text(UiTexts::kCancel));
     for (COffice2003Button* b : {m_btnBackup, m_btnRestore, m_btnDelete, m_btnExit})
         b->setMinimumSize(96, 26);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(text(2000)));
+    layout->addWidget(new QLabel(text(kListLabel)));
     auto* row = new QHBoxLayout;
     row->addWidget(m_list, 1);
     auto* buttons = new QVBoxLayout;

@@ -8,20 +8,27 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int kAdd = 1189;
+constexpr int kOverwrite = 1190;
+constexpr int kRestore = 1191;
+constexpr int kModeGroup = 2000;
+}
+
 CDataRcyDlg::CDataRcyDlg(QWidget* parent) : QDialog(parent)
 {
     const auto text = [](int control) { return UiTexts::DialogText(kDialogId, control); };
-    setWindowTitle(text(0));
-    m_radioAdd = new QRadioButton(text(1189));
-    m_radioOverwrite = new QRadioButton(text(1190));
+    setWindowTitle(text(UiTexts::kCaption));
+    m_radioAdd = new QRadioButton(text(kAdd));
+    m_radioOverwrite = new QRadioButton(text(kOverwrite));
     m_radioAdd->setChecked(true);
-    m_btnRecovery = new COffice2003Button(text(1191));
-    m_btnCancel = new COffice2003Button(text(2));
+    m_btnRecovery = new COffice2003Button(text(kRestore));
+    m_btnCancel = new COffice2003Button(text(UiTexts::kCancel));
     m_btnRecovery->setDefault(true);
     for (COffice2003Button* b : {m_btnRecovery, m_btnCancel})
         b->setMinimumSize(88, 26);
 
-    auto* group = new QGroupBox(text(2000));
+    auto* group = new QGroupBox(text(kModeGroup));
     auto* radios = new QVBoxLayout(group);
     radios->addWidget(m_radioAdd);
     radios->addWidget(m_radioOverwrite);

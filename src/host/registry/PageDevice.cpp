@@ -9,6 +9,7 @@
 
 #include "core/common/NumberText.h"
 #include "core/registry/ElementCatalogue.h"
+#include "core/registry/RegistryIds.h"
 #include "core/registry/StationRecord.h"
 #include "core/registry/StationSheetHost.h"
 
@@ -21,7 +22,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int kDialog = 311;
+constexpr int kDialog = RegistryIds::kDlgDevicePage;
+constexpr int kFirstLabel = 2001;   // group, name, type, communication, address
+constexpr int kSetting = 1016;
 }
 
 CPageDevice::CPageDevice(CSheetModifyDev& sheet)
@@ -38,11 +41,11 @@ CPageDevice::CPageDevice(CSheetModifyDev& sheet)
     m_address->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), m_address));
     QWidget* fields[] = {m_group, m_name, m_type, m_comm, m_address};
     for (int i = 0; i < 5; ++i) {
-        grid->addWidget(new QLabel(UiTexts::DialogText(kDialog, 2001 + i), this), i, 0);
+        grid->addWidget(new QLabel(UiTexts::DialogText(kDialog, kFirstLabel + i), this), i, 0);
         grid->addWidget(fields[i], i, 1);
         fields[i]->setMinimumWidth(260);
     }
-    auto* setting = new COffice2003Button(UiTexts::DialogText(kDialog, 1016), this);
+    auto* setting = new COffice2003Button(UiTexts::DialogText(kDialog, kSetting), this);
     setting->setMinimumSize(80, 26);
     grid->addWidget(setting, 3, 2);
     grid->setColumnStretch(3, 1);

@@ -11,6 +11,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int kCustom = 1008;
+}
+
 CPageEleCfg::CPageEleCfg(CSheetModifyDev& sheet)
     : SheetPage(sheet)
 {
@@ -20,7 +24,7 @@ CPageEleCfg::CPageEleCfg(CSheetModifyDev& sheet)
                         LoadResString(RegistryIds::kStrCompensation)},
                        {90, 150, 150, 160, 140});
     Body()->addWidget(m_list, 1);
-    m_custom = new COffice2003Button(UiTexts::DialogText(312, 1008), this);
+    m_custom = new COffice2003Button(UiTexts::DialogText(RegistryIds::kDlgElementsPage, kCustom), this);
     m_custom->setMinimumSize(110, 26);
     auto* row = new QHBoxLayout;
     row->addWidget(m_custom);

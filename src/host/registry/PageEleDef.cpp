@@ -11,14 +11,16 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kDialog = 348;
+constexpr int kDialog = RegistryIds::kDlgCustomElements;
+constexpr int kAdd = 1066;
+constexpr int kDelete = 1126;
 }
 
 CPageEleDef::CPageEleDef(ElementPagesModel& model, QWidget* parent)
     : QDialog(parent)
     , m_model(model)
 {
-    setWindowTitle(UiTexts::DialogText(kDialog, 0));
+    setWindowTitle(UiTexts::DialogText(kDialog, UiTexts::kCaption));
     m_elements = new CComboListCtrl(this);
     m_attributes = new CComboListCtrl(this);
     m_elements->SetOwner(this);
@@ -30,7 +32,7 @@ CPageEleDef::CPageEleDef(ElementPagesModel& model, QWidget* parent)
     lists->addWidget(m_elements);
     lists->addWidget(m_attributes);
     auto* buttons = new QHBoxLayout;
-    const int ids[] = {1066, 1126, 1, 2};
+    const int ids[] = {kAdd, kDelete, UiTexts::kOk, UiTexts::kCancel};
     COffice2003Button* made[4];
     for (int i = 0; i < 4; ++i) {
         made[i] = new COffice2003Button(UiTexts::DialogText(kDialog, ids[i]), this);

@@ -14,11 +14,16 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+constexpr int kSaveFile = 1009;
+constexpr int kLoadFile = 1010;
+}
+
 CPageFileCfg::CPageFileCfg(CSheetModifyDev& sheet)
     : SheetPage(sheet, false)
 {
-    auto* save = new COffice2003Button(UiTexts::DialogText(315, 1009), this);
-    auto* load = new COffice2003Button(UiTexts::DialogText(315, 1010), this);
+    auto* save = new COffice2003Button(UiTexts::DialogText(RegistryIds::kDlgFilePage, kSaveFile), this);
+    auto* load = new COffice2003Button(UiTexts::DialogText(RegistryIds::kDlgFilePage, kLoadFile), this);
     for (COffice2003Button* button : {save, load}) {
         button->setMinimumSize(220, 32);
         Body()->addWidget(button, 0, Qt::AlignHCenter);

@@ -5,6 +5,7 @@
 #include "ui/UiTexts.h"
 
 #include "core/common/NumberText.h"
+#include "core/registry/RegistryIds.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -13,6 +14,10 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kFirstLabel = 2001;   // time-out, connection count
+}
 
 CPageIOSet::CPageIOSet(CSheetModifyDev& sheet)
     : SheetPage(sheet)
@@ -26,7 +31,7 @@ CPageIOSet::CPageIOSet(CSheetModifyDev& sheet)
         edit->setAlignment(Qt::AlignCenter);
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), edit));
         edit->setMinimumWidth(120);
-        grid->addWidget(new QLabel(UiTexts::DialogText(314, 2001 + row), this), row, 0);
+        grid->addWidget(new QLabel(UiTexts::DialogText(RegistryIds::kDlgCommPage, kFirstLabel + row), this), row, 0);
         grid->addWidget(edit, row, 1);
         ++row;
     }

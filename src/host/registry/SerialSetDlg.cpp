@@ -14,7 +14,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int kDialog = 316;
+constexpr int kDialog = RegistryIds::kDlgSerialSetup;
+constexpr int kFirstLabel = 2001;   // port, baud rate, parity, data bits, stop bits
 }
 
 CSerialSetDlg::CSerialSetDlg(QWidget* parent)
@@ -25,7 +26,7 @@ CSerialSetDlg::CSerialSetDlg(QWidget* parent)
     for (int i = 0; i < 5; ++i) {
         m_lists[i] = new QComboBox(this);
         m_lists[i]->setMinimumWidth(160);
-        grid->addWidget(new QLabel(UiTexts::DialogText(kDialog, 2001 + i), this), i, 0);
+        grid->addWidget(new QLabel(UiTexts::DialogText(kDialog, kFirstLabel + i), this), i, 0);
         grid->addWidget(m_lists[i], i, 1);
     }
     for (int port = 1; port <= 32; ++port)

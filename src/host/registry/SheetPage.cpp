@@ -38,8 +38,8 @@ QHBoxLayout* OkCancelRow(QDialog* dialog, int dialogId, COffice2003Button*& ok)
 {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    ok = new COffice2003Button(UiTexts::DialogText(dialogId, 1), dialog);
-    auto* cancel = new COffice2003Button(UiTexts::DialogText(dialogId, 2), dialog);
+    ok = new COffice2003Button(UiTexts::DialogText(dialogId, UiTexts::kOk), dialog);
+    auto* cancel = new COffice2003Button(UiTexts::DialogText(dialogId, UiTexts::kCancel), dialog);
     for (COffice2003Button* button : {ok, cancel}) {
         button->setMinimumSize(80, 26);
         row->addWidget(button);

@@ -9,14 +9,20 @@
 #include <QLabel>
 #include <QPixmap>
 
+namespace {
+
+constexpr int kVersionText = 2000;
+
+} // namespace
+
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(UiTexts::DialogText(kDialogId, 0));
+    setWindowTitle(UiTexts::DialogText(kDialogId, UiTexts::kCaption));
     setWindowIcon(ShellPictures::AppIcon());
     auto* icon = new QLabel;
     icon->setPixmap(QPixmap::fromImage(ShellPictures::AppIconImage(32)));
-    auto* text = new QLabel(UiTexts::DialogText(kDialogId, 2000));
-    auto* ok = new COffice2003Button(UiTexts::DialogText(kDialogId, 1));
+    auto* text = new QLabel(UiTexts::DialogText(kDialogId, kVersionText));
+    auto* ok = new COffice2003Button(UiTexts::DialogText(kDialogId, UiTexts::kOk));
     ok->setDefault(true);
     ok->setMinimumSize(75, 23);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -65,8 +65,8 @@ CDBSettingDlg::CDBSettingDlg(const ProgramFolder& folder, int runningDbType, QWi
     m_progress->setMaximumHeight(16);
 
     m_btnTest = new COffice2003Button(Text(kBtnTest));
-    m_btnOk = new COffice2003Button(Text(1));
-    m_btnCancel = new COffice2003Button(Text(2));
+    m_btnOk = new COffice2003Button(Text(UiTexts::kOk));
+    m_btnCancel = new COffice2003Button(Text(UiTexts::kCancel));
     m_btnOk->setDefault(true);
     for (COffice2003Button* button : {m_btnTest, m_btnOk, m_btnCancel})
         button->setMinimumSize(88, 26);

@@ -23,6 +23,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr int kComboUser = 1137;
+constexpr int kEditPwd = 1025;
 constexpr int kCheckPwd = 1132;
 constexpr int kCheckAuto = 1128;
 constexpr int kLabelUser = 2000;
@@ -69,20 +71,20 @@ std::optional<int> CLoginDlg::AutomaticLogin(const LoginModel& users)
 
 void CLoginDlg::Build()
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     setWindowIcon(ShellPictures::AppIcon());
 
     m_comboUser = new QComboBox;
-    m_comboUser->setObjectName(u"combo1137"_s);
+    m_comboUser->setObjectName(u"combo%1"_s.arg(kComboUser));
     m_comboUser->setMaxVisibleItems(30);   // room for many names
     m_editPwd = new QLineEdit;
-    m_editPwd->setObjectName(u"edit1025"_s);
+    m_editPwd->setObjectName(u"edit%1"_s.arg(kEditPwd));
     m_editPwd->setEchoMode(QLineEdit::Password);
     m_editPwd->installEventFilter(this);
     m_checkPwd = new QCheckBox(Text(kCheckPwd));
     m_checkAuto = new QCheckBox(Text(kCheckAuto));
-    m_btnOk = new COffice2003Button(Text(1));
-    m_btnCancel = new COffice2003Button(Text(2));
+    m_btnOk = new COffice2003Button(Text(UiTexts::kOk));
+    m_btnCancel = new COffice2003Button(Text(UiTexts::kCancel));
     m_btnOk->setDefault(true);
     m_btnOk->setMinimumSize(88, 26);
     m_btnCancel->setMinimumSize(88, 26);

@@ -43,7 +43,7 @@ QString ClockLabel(const QDateTime& now)
 
 CShutDownDlg::CShutDownDlg(ShutdownSchedule& schedule, QWidget* parent) : QDialog(parent), m_schedule(schedule)
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     setWindowIcon(ShellPictures::AppIcon());
 
     m_labelClock = new QLabel(Text(kLabelClock));
@@ -66,8 +66,8 @@ CShutDownDlg::CShutDownDlg(ShutdownSchedule& schedule, QWidget* parent) : QDialo
     timeLayout->addLayout(perDay);
     settingLayout->addWidget(time);
 
-    m_btnSave = new COffice2003Button(Text(1));
-    m_btnCancel = new COffice2003Button(Text(2));
+    m_btnSave = new COffice2003Button(Text(UiTexts::kOk));
+    m_btnCancel = new COffice2003Button(Text(UiTexts::kCancel));
     m_btnSave->setDefault(true);
     for (COffice2003Button* button : {m_btnSave, m_btnCancel})
         button->setMinimumSize(88, 26);

@@ -28,6 +28,7 @@ using namespace HostIds;
 
 namespace {
 
+constexpr int kList = 1007;
 constexpr int kLabelTime = 1006;
 
 // The phase of the running light is one for the program, as there is one panel.
@@ -57,13 +58,13 @@ QPixmap Segment(bool lit)
 CTipsPannelDlg::CTipsPannelDlg(const StationLookup& lookup, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_lookup(lookup)
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     setWindowIcon(ShellPictures::AppIcon());
     m_unlit = Segment(false);
     m_lit = Segment(true);
 
     m_list = new QTreeWidget;
-    m_list->setObjectName(u"list1007"_s);
+    m_list->setObjectName(u"list%1"_s.arg(kList));
     MakeReportList(m_list,
                    {LoadResString(kStrElement), LoadResString(kStrCurrentValue), LoadResString(kStrElementUnit)},
                    {115, 100, 90});

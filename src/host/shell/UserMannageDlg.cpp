@@ -29,6 +29,7 @@ using namespace HostIds;
 namespace {
 
 constexpr int kGroup = 1001;
+constexpr int kListUser = 1127;
 constexpr int kEditName = 1133;
 constexpr int kEditPwd = 1025;
 constexpr int kEditConfirm = 1135;
@@ -59,11 +60,11 @@ QString CUserMannageDlg::StoredPasswordPlaceholder()
 CUserMannageDlg::CUserMannageDlg(DbConnectionSettings userDb, QWidget* parent)
     : QDialog(parent), m_model(std::move(userDb))
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     setWindowIcon(ShellPictures::AppIcon());
 
     m_listUser = new QTreeWidget;
-    m_listUser->setObjectName(u"list1127"_s);
+    m_listUser->setObjectName(u"list%1"_s.arg(kListUser));
     m_listUser->setMinimumSize(480, 200);
     m_listUser->viewport()->installEventFilter(this);
     m_editName = new QLineEdit;

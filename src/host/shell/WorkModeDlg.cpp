@@ -37,7 +37,7 @@ QString Text(int control)
 
 CWorkModeDlg::CWorkModeDlg(ShellFrameState& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
 {
-    setWindowTitle(Text(0));
+    setWindowTitle(Text(UiTexts::kCaption));
     setWindowIcon(ShellPictures::AppIcon());
 
     auto* group = new QGroupBox(Text(kGroup));
@@ -56,8 +56,8 @@ CWorkModeDlg::CWorkModeDlg(ShellFrameState& frame, QWidget* parent) : QDialog(pa
     form->addRow(Text(kEditPort), m_editPort);
     radios->addLayout(form);
 
-    m_btnOk = new COffice2003Button(Text(1));
-    m_btnCancel = new COffice2003Button(Text(2));
+    m_btnOk = new COffice2003Button(Text(UiTexts::kOk));
+    m_btnCancel = new COffice2003Button(Text(UiTexts::kCancel));
     m_btnOk->setDefault(true);
     for (COffice2003Button* button : {m_btnOk, m_btnCancel})
         button->setMinimumSize(88, 26);

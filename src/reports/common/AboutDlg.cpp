@@ -13,12 +13,12 @@ namespace reports {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(UiTexts::DialogText(kDialogAbout, 0));
+    setWindowTitle(UiTexts::DialogText(kDialogAbout, UiTexts::kCaption));
     auto* icon = new QLabel;
     icon->setPixmap(QPixmap::fromImage(ReportIconImage(32)));
     auto* text = new QLabel(UiTexts::DialogText(kDialogAbout, kAboutText));
     text->setMinimumWidth(160);
-    auto* ok = new QPushButton(UiTexts::DialogText(kDialogAbout, kAboutOk));
+    auto* ok = new QPushButton(UiTexts::DialogText(kDialogAbout, UiTexts::kOk));
     ok->setDefault(true);
     ok->setMinimumSize(75, 23);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -20,7 +20,6 @@ inline constexpr int kCmdFilePrintPreview = 57609;
 inline constexpr int kCmdAppAbout = 57664;
 
 inline constexpr int kDialogAbout = 100;
-inline constexpr int kAboutOk = 1;
 inline constexpr int kAboutText = 2000;
 
 } // namespace reports

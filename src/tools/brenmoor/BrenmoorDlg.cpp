@@ -6,6 +6,7 @@
 
 #include "core/acquisition/loggerdisk/LoggerDiskReader.h"
 #include "core/common/MessageBox.h"
+#include "ui/UiTexts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -59,17 +60,17 @@ CBrenmoorDlg::CBrenmoorDlg(DeviceSource devices, VolumeFormatter& formatter, QWi
     , m_formatter(formatter)
     , m_creator(&LoggerDisk::CreateSystemFiles)
 {
-    setWindowTitle(Dialog(kMainDialog, 0));
+    setWindowTitle(Dialog(kMainDialog, UiTexts::kCaption));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(Dialog(kMainDialog, 2000), this));
+    layout->addWidget(new QLabel(Dialog(kMainDialog, kDeviceLabel), this));
     m_list = new QComboBox(this);
     m_list->setMinimumWidth(360);
     m_list->setMaxVisibleItems(16);
     layout->addWidget(m_list);
     auto* buttons = new QHBoxLayout;
-    m_format = new QPushButton(Dialog(kMainDialog, 1001), this);
-    m_create = new QPushButton(Dialog(kMainDialog, 1002), this);
-    m_about = new QPushButton(Dialog(kMainDialog, 1003), this);
+    m_format = new QPushButton(Dialog(kMainDialog, kFormatDisk), this);
+    m_create = new QPushButton(Dialog(kMainDialog, kCreateFiles), this);
+    m_about = new QPushButton(Dialog(kMainDialog, kAbout), this);
     buttons->addWidget(m_format);
     buttons->addWidget(m_create);
     buttons->addStretch();
@@ -80,7 +81,7 @@ CBrenmoorDlg::CBrenmoorDlg(DeviceSource devices, VolumeFormatter& formatter, QWi
     m_progress->setValue(1);
     m_progress->setTextVisible(false);
     layout->addWidget(m_progress);
-    m_progressText = new QLabel(Dialog(kMainDialog, 1004), this);
+    m_progressText = new QLabel(Dialog(kMainDialog, kProgressText), this);
     layout->addWidget(m_progressText);
 
     connect(m_format, &QPushButton::clicked, this, &CBrenmoorDlg::OnFormatDisk);

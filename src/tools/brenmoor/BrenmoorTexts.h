@@ -9,6 +9,15 @@ inline constexpr int kLanguage = 0;
 inline constexpr int kMainDialog = 102;
 inline constexpr int kAboutDialog = 100;
 
+// The main dialog's controls (control 0 is a dialog's caption).
+inline constexpr int kDeviceLabel = 2000;
+inline constexpr int kFormatDisk = 1001;
+inline constexpr int kCreateFiles = 1002;
+inline constexpr int kAbout = 1003;
+inline constexpr int kProgressText = 1004;
+// The About box's
+inline constexpr int kVersionText = 2000;
+
 enum Id : unsigned {
     IDS_DRIVE_ITEM = 1,
     IDS_NO_DISK = 2,

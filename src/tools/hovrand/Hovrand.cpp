@@ -45,7 +45,7 @@ QGroupBox* Frame(QWidget* parent, int title, QLayout* inner)
 Hovrand::Hovrand(QWidget* parent)
     : QWidget(parent)
 {
-    setWindowTitle(T(0));
+    setWindowTitle(T(UiTexts::kCaption));
     auto* root = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     root->addLayout(top, 1);
@@ -68,13 +68,13 @@ QVBoxLayout* Hovrand::BuildTextBoxes()
     Text1 = new QPlainTextEdit(this);
     auto* sendInner = new QVBoxLayout;
     sendInner->addWidget(Text1);
-    left->addWidget(Frame(this, 4, sendInner), 1);
+    left->addWidget(Frame(this, kSendFrame, sendInner), 1);
     Text2 = new QPlainTextEdit(this);
     Text2->setReadOnly(true);
     Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* recvInner = new QVBoxLayout;
     recvInner->addWidget(Text2);
-    left->addWidget(Frame(this, 5, recvInner), 2);
+    left->addWidget(Frame(this, kReceiveFrame, recvInner), 2);
 
     return left;
 }
@@ -83,20 +83,20 @@ QVBoxLayout* Hovrand::BuildTextBoxes()
 QVBoxLayout* Hovrand::BuildSettings()
 {
     auto* right = new QVBoxLayout;
-    Option1 = new QRadioButton(T(2), this);
-    Option2 = new QRadioButton(T(3), this);
+    Option1 = new QRadioButton(T(kHexMode), this);
+    Option2 = new QRadioButton(T(kTextMode), this);
     Option1->setChecked(true);
     auto* display = new QVBoxLayout;
     display->addWidget(Option1);
     display->addWidget(Option2);
-    right->addWidget(Frame(this, 1, display));
-    Option3 = new QRadioButton(T(7), this);
-    Option4 = new QRadioButton(T(8), this);
+    right->addWidget(Frame(this, kDisplayFrame, display));
+    Option3 = new QRadioButton(T(kTcp), this);
+    Option4 = new QRadioButton(T(kUdp), this);
     Option3->setChecked(true);
     auto* transport = new QVBoxLayout;
     transport->addWidget(Option3);
     transport->addWidget(Option4);
-    right->addWidget(Frame(this, 6, transport));
+    right->addWidget(Frame(this, kTransportFrame, transport));
 
     auto* params = new QGridLayout;
     Text3 = new QLineEdit(this);
@@ -104,17 +104,17 @@ QVBoxLayout* Hovrand::BuildSettings()
     Text5 = new QLineEdit(u"2001"_s, this);
     Text3->setReadOnly(true);
     Text4->setReadOnly(true);
-    params->addWidget(new QLabel(T(10), this), 0, 0);
+    params->addWidget(new QLabel(T(kRemoteHostLabel), this), 0, 0);
     params->addWidget(Text3, 0, 1);
-    params->addWidget(new QLabel(T(11), this), 1, 0);
+    params->addWidget(new QLabel(T(kRemotePortLabel), this), 1, 0);
     params->addWidget(Text4, 1, 1);
-    params->addWidget(new QLabel(T(12), this), 2, 0);
+    params->addWidget(new QLabel(T(kLocalPortLabel), this), 2, 0);
     params->addWidget(Text5, 2, 1);
     auto* everywhere = new QLabel(Text(IDS_ALL_INTERFACES), this);
     everywhere->setWordWrap(true);
     everywhere->setStyleSheet(u"color:#4a5866"_s);
     params->addWidget(everywhere, 3, 0, 1, 2);
-    right->addWidget(Frame(this, 9, params));
+    right->addWidget(Frame(this, kParamsFrame, params));
 
     Check1 = new QCheckBox(this);
     Text6 = new QLineEdit(u"10000"_s, this);
@@ -122,14 +122,14 @@ QVBoxLayout* Hovrand::BuildSettings()
     auto* timed = new QHBoxLayout;
     timed->addWidget(Check1);
     timed->addWidget(Text6);
-    timed->addWidget(new QLabel(T(14), this));
+    timed->addWidget(new QLabel(T(kMillisecondsLabel), this));
     timed->addStretch();
-    right->addWidget(Frame(this, 13, timed));
+    right->addWidget(Frame(this, kTimedFrame, timed));
 
-    Command1 = new QPushButton(T(15), this);
-    Command3 = new QPushButton(T(16), this);
-    Command4 = new QPushButton(T(17), this);
-    Command5 = new QPushButton(T(18), this);
+    Command1 = new QPushButton(T(kSend), this);
+    Command3 = new QPushButton(T(kClearReceived), this);
+    Command4 = new QPushButton(T(kClearSend), this);
+    Command5 = new QPushButton(T(kStartServer), this);
     right->addWidget(Command5);
     right->addWidget(Command1);
     right->addWidget(Command3);
@@ -210,7 +210,7 @@ void Hovrand::OnTransportChosen()
 void Hovrand::ShowRunning()
 {
     const bool running = m_terminal.Listening();
-    Command5->setText(T(running ? 19 : 18));
+    Command5->setText(T(running ? kStopServer : kStartServer));
     // The port of a running server is the one shown.
     Text5->setEnabled(!running);
 }

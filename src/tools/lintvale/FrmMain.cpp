@@ -1,5 +1,6 @@
 #include "tools/lintvale/FrmMain.h"
 
+#include "tools/lintvale/LintvaleIds.h"
 #include "tools/lintvale/LintvaleModel.h"
 #include "tools/lintvale/SiteProbe.h"
 
@@ -19,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kDialog = 1;
+constexpr int kDialog = LintvaleIds::kDlgMain;
 constexpr int kCheckIntervalMs = 5000;
 
 QPushButton* Frame(QVBoxLayout* layout, QWidget* parent, int text, int button)
@@ -44,11 +45,11 @@ FrmMain::FrmMain(LintvaleModel& model, FrmWebAddress::UrlOpener opener, QWidget*
     , m_probe(new SiteProbe(this))
     , m_checks(new QTimer(this))
 {
-    setWindowTitle(UiTexts::DialogText(kDialog, 0));
+    setWindowTitle(UiTexts::DialogText(kDialog, UiTexts::kCaption));
     auto* layout = new QVBoxLayout(this);
-    m_command1 = Frame(layout, this, 2000, 1);
-    m_command2 = Frame(layout, this, 2001, 2);
-    m_command3 = Frame(layout, this, 2002, 3);
+    m_command1 = Frame(layout, this, LintvaleIds::kStartText, LintvaleIds::kStartService);
+    m_command2 = Frame(layout, this, LintvaleIds::kStopText, LintvaleIds::kStopService);
+    m_command3 = Frame(layout, this, LintvaleIds::kBrowseText, LintvaleIds::kBrowseAddress);
     // One width for the three buttons, so that they stand in one column.
     const int width = std::max({m_command1->sizeHint().width(), m_command2->sizeHint().width(),
                                 m_command3->sizeHint().width()}) + 16;

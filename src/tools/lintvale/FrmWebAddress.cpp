@@ -1,5 +1,7 @@
 #include "tools/lintvale/FrmWebAddress.h"
 
+#include "tools/lintvale/LintvaleIds.h"
+
 #include "ui/UiTexts.h"
 
 #include <QDesktopServices>
@@ -22,16 +24,16 @@ bool OpenInBrowser(const QString& url)
 FrmWebAddress::FrmWebAddress(int dialog, const QString& url, UrlOpener opener, QWidget* parent)
     : QDialog(parent)
     , m_text1(new QLineEdit(url, this))
-    , m_command1(new QPushButton(UiTexts::DialogText(dialog, 1), this))
-    , m_command2(new QPushButton(UiTexts::DialogText(dialog, 2), this))
+    , m_command1(new QPushButton(UiTexts::DialogText(dialog, UiTexts::kOk), this))
+    , m_command2(new QPushButton(UiTexts::DialogText(dialog, LintvaleIds::kOpenLink), this))
     , m_opener(std::move(opener))
 {
-    setWindowTitle(UiTexts::DialogText(dialog, 0));
+    setWindowTitle(UiTexts::DialogText(dialog, UiTexts::kCaption));
     setAttribute(Qt::WA_DeleteOnClose);
     m_text1->setReadOnly(true);
     m_text1->setMinimumWidth(std::max(360, m_text1->fontMetrics().horizontalAdvance(url) + 24));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(UiTexts::DialogText(dialog, 2000), this));
+    layout->addWidget(new QLabel(UiTexts::DialogText(dialog, LintvaleIds::kAddressLabel), this));
     layout->addWidget(m_text1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

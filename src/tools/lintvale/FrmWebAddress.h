@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/lintvale/LintvaleIds.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -36,7 +38,7 @@ class FrmLintvale : public FrmWebAddress
     Q_OBJECT
 public:
     FrmLintvale(const QString& url, UrlOpener opener, QWidget* parent = nullptr)
-        : FrmWebAddress(2, url, std::move(opener), parent) {}
+        : FrmWebAddress(LintvaleIds::kDlgStarted, url, std::move(opener), parent) {}
 };
 
 class FrmWebUrlPro : public FrmWebAddress
@@ -44,7 +46,7 @@ class FrmWebUrlPro : public FrmWebAddress
     Q_OBJECT
 public:
     FrmWebUrlPro(const QString& url, UrlOpener opener, QWidget* parent = nullptr)
-        : FrmWebAddress(3, url, std::move(opener), parent) {}
+        : FrmWebAddress(LintvaleIds::kDlgAddress, url, std::move(opener), parent) {}
 };
 
 // Opens the address in the desktop's default browser.

@@ -1,7 +1,22 @@
 #pragma once
 
-// The web-site setup tool's numbered strings (res/lintvale/strings).
+// The web-site setup tool's numbered strings (res/lintvale/strings), and its
+// dialogs and their controls (res/lintvale/ui; control 0 is a dialog's caption).
 namespace LintvaleIds {
+
+inline constexpr int kDlgMain = 1;
+inline constexpr int kDlgStarted = 2;        // the service has started: its address
+inline constexpr int kDlgAddress = 3;        // the address for browsers
+// kDlgMain: three commands, each beside the text that says what it does
+inline constexpr int kStartService = 1;
+inline constexpr int kStopService = 2;
+inline constexpr int kBrowseAddress = 3;
+inline constexpr int kStartText = 2000;
+inline constexpr int kStopText = 2001;
+inline constexpr int kBrowseText = 2002;
+// kDlgStarted and kDlgAddress (their button 1 is OK)
+inline constexpr int kOpenLink = 2;
+inline constexpr int kAddressLabel = 2000;
 
 inline constexpr unsigned kStrServiceMissing = 1;
 inline constexpr unsigned kStrNoBrowserAccess = 2;

@@ -35,6 +35,7 @@ QString Dialog(int dialog, int control)
 namespace {
 
 constexpr const char* kTypingLimit = "typingLimit";
+constexpr int kNoHint = 0;   // a row without a range hint
 
 QString T(int control)
 {
@@ -88,7 +89,7 @@ void AddRow(QGridLayout* grid, QWidget* tab, int row, int label, QWidget* field,
 {
     grid->addWidget(new QLabel(T(label), tab), row, 0);
     grid->addWidget(field, row, 1);
-    if (hint)
+    if (hint != kNoHint)
         grid->addWidget(new QLabel(T(hint), tab), row, 2);
 }
 
@@ -107,11 +108,11 @@ QHBoxLayout* ButtonRow(QPushButton* defaults, QPushButton* receive, QPushButton*
 FrmMain::FrmMain(const QString& portName, int baud, QWidget* parent)
     : QMainWindow(parent)
 {
-    setWindowTitle(Text(IDS_PRODUCT) + T(0));
+    setWindowTitle(Text(IDS_PRODUCT) + T(UiTexts::kCaption));
     BuildMenus();
     SSTab1 = new QTabWidget(this);
-    SSTab1->addTab(BuildBasicTab(), T(10));
-    SSTab1->addTab(BuildAdvancedTab(), T(11));
+    SSTab1->addTab(BuildBasicTab(), T(kBasicTab));
+    SSTab1->addTab(BuildAdvancedTab(), T(kAdvancedTab));
     setCentralWidget(SSTab1);
 
     Dtu::InitTableLengths();
@@ -146,16 +147,16 @@ FrmMain::FrmMain(const QString& portName, int baud, QWidget* parent)
 
 void FrmMain::BuildMenus()
 {
-    QMenu* params = menuBar()->addMenu(T(60));
-    params->addAction(T(61), this, [this] { SSTab1->setCurrentIndex(0); });
-    params->addAction(T(62), this, [this] { SSTab1->setCurrentIndex(1); });
-    menuBar()->addMenu(T(63))->addAction(T(64));
-    QMenu* info = menuBar()->addMenu(T(65));
-    info->addAction(T(66));
-    info->addAction(T(67));
-    QMenu* help = menuBar()->addMenu(T(68));
-    help->addAction(T(69));
-    help->addAction(T(70), this, &QWidget::close);
+    QMenu* params = menuBar()->addMenu(T(kParamsMenu));
+    params->addAction(T(kBasicItem), this, [this] { SSTab1->setCurrentIndex(0); });
+    params->addAction(T(kAdvancedItem), this, [this] { SSTab1->setCurrentIndex(1); });
+    menuBar()->addMenu(T(kTestMenu))->addAction(T(kSignalTestItem));
+    QMenu* info = menuBar()->addMenu(T(kInfoMenu));
+    info->addAction(T(kMakerItem));
+    info->addAction(T(kProductItem));
+    QMenu* help = menuBar()->addMenu(T(kHelpMenu));
+    help->addAction(T(kAboutItem));
+    help->addAction(T(kExitItem), this, &QWidget::close);
 }
 
 QLineEdit* FrmMain::NumberBox(QWidget* parent, const DtuEntry::Rule& rule)
@@ -170,10 +171,10 @@ QWidget* FrmMain::BuildBasicTab()
 {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
-    auto* server = new QGroupBox(T(20), tab);
+    auto* server = new QGroupBox(T(kServerGroup), tab);
     auto* sgrid = new QGridLayout(server);
-    Option1 = new QRadioButton(T(21), server);
-    Option2 = new QRadioButton(T(22), server);
+    Option1 = new QRadioButton(T(kDomainName), server);
+    Option2 = new QRadioButton(T(kStaticIp), server);
     Text1[4] = Box(server, 30);
     sgrid->addWidget(Option1, 0, 0);
     sgrid->addWidget(Text1[4], 0, 1);
@@ -193,18 +194,18 @@ QWidget* FrmMain::BuildBasicTab()
     Combo2->setEditable(true);
     Combo2->addItems(DtuForm::ConnectionItems());
     Text7 = Box(tab, 0);
-    row(0, 23, Text1[1], 24);
-    row(1, 25, Text1[2], 26);
-    row(2, 27, Text1[3], 28);
-    row(3, 29, Combo1, 0);
-    row(4, 30, Combo2, 0);
-    row(5, 31, Text7, 0);
+    row(0, kServerPortLabel, Text1[1], kServerPortHint);
+    row(1, kTriggerLabel, Text1[2], kTriggerHint);
+    row(2, kPacketLabel, Text1[3], kPacketHint);
+    row(3, kBaudLabel, Combo1, kNoHint);
+    row(4, kConnectionLabel, Combo2, kNoHint);
+    row(5, kSmsCentreLabel, Text7, kNoHint);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
     layout->addStretch();
-    Command1 = new QPushButton(T(32), tab);
-    cmdRec[1] = new QPushButton(T(33), tab);
-    cmdSend[1] = new QPushButton(T(34), tab);
+    Command1 = new QPushButton(T(kUseDefaults), tab);
+    cmdRec[1] = new QPushButton(T(kReceive), tab);
+    cmdSend[1] = new QPushButton(T(kSend), tab);
     layout->addLayout(ButtonRow(Command1, cmdRec[1], cmdSend[1]));
     return tab;
 }
@@ -215,31 +216,31 @@ QWidget* FrmMain::BuildAdvancedTab()
     auto* layout = new QVBoxLayout(tab);
     auto* grid = new QGridLayout;
     const auto row = [&](int r, int label, QWidget* field, int hint) { AddRow(grid, tab, r, label, field, hint); };
-    row(0, 40, AddressRow(tab, Text5), 0);
-    row(1, 41, AddressRow(tab, Text6), 0);
+    row(0, kDns1Label, AddressRow(tab, Text5), kNoHint);
+    row(1, kDns2Label, AddressRow(tab, Text6), kNoHint);
     Text2[3] = Box(tab, 10);
     Text2[4] = NumberBox(tab, DtuEntry::kInterval);
     Text2[5] = NumberBox(tab, DtuEntry::kInterval);
     Text2[6] = Box(tab, 15);
-    row(2, 42, Text2[3], 43);
-    row(3, 44, Text2[4], 45);
-    row(4, 46, Text2[5], 45);
-    row(5, 47, Text2[6], 0);
-    Check1 = new QCheckBox(T(48), tab);
+    row(2, kHeartbeatTextLabel, Text2[3], kHeartbeatTextHint);
+    row(3, kHeartbeatLabel, Text2[4], kSecondsHint);
+    row(4, kReconnectLabel, Text2[5], kSecondsHint);
+    row(5, kApnLabel, Text2[6], kNoHint);
+    Check1 = new QCheckBox(T(kWakeByCall), tab);
     Text3 = NumberBox(tab, DtuEntry::kWakeMinutes);
     Text3->setFixedWidth(60);
     auto* wake = new QHBoxLayout;
     wake->addWidget(Check1);
     wake->addWidget(Text3);
-    wake->addWidget(new QLabel(T(49), tab));
+    wake->addWidget(new QLabel(T(kMinutesLabel), tab));
     wake->addStretch();
     grid->addLayout(wake, 6, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
     layout->addStretch();
-    Command2 = new QPushButton(T(32), tab);
-    cmdRec[2] = new QPushButton(T(33), tab);
-    cmdSend[2] = new QPushButton(T(34), tab);
+    Command2 = new QPushButton(T(kUseDefaults), tab);
+    cmdRec[2] = new QPushButton(T(kReceive), tab);
+    cmdSend[2] = new QPushButton(T(kSend), tab);
     layout->addLayout(ButtonRow(Command2, cmdRec[2], cmdSend[2]));
     return tab;
 }

@@ -5,6 +5,7 @@
 #include "tools/pellow/PellowTexts.h"
 
 #include "core/common/MessageBox.h"
+#include "ui/UiTexts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,7 +19,7 @@ using namespace PellowTexts;
 SerialConfig::SerialConfig(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(Dialog(kSerialConfig, 0));
+    setWindowTitle(Dialog(kSerialConfig, UiTexts::kCaption));
     auto* grid = new QGridLayout(this);
     m_combo1 = new QComboBox(this);
     m_combo1->setEditable(true);
@@ -28,15 +29,15 @@ SerialConfig::SerialConfig(QWidget* parent)
     m_combo2->setEditable(true);
     m_combo2->addItems(Dtu::PcBaudRates());
     m_combo2->setCurrentText(u"9600"_s);
-    grid->addWidget(new QLabel(Dialog(kSerialConfig, 1), this), 0, 0);
+    grid->addWidget(new QLabel(Dialog(kSerialConfig, kSerialPortLabel), this), 0, 0);
     grid->addWidget(m_combo1, 0, 1);
-    grid->addWidget(new QLabel(Dialog(kSerialConfig, 2), this), 1, 0);
+    grid->addWidget(new QLabel(Dialog(kSerialConfig, kSerialBaudLabel), this), 1, 0);
     grid->addWidget(m_combo2, 1, 1);
     m_state = new QLabel(this);
     grid->addWidget(m_state, 2, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
-    m_ok = new QPushButton(Dialog(kSerialConfig, 3), this);
-    m_cancel = new QPushButton(Dialog(kSerialConfig, 4), this);
+    m_ok = new QPushButton(Dialog(kSerialConfig, kSerialOk), this);
+    m_cancel = new QPushButton(Dialog(kSerialConfig, kSerialCancel), this);
     m_ok->setDefault(true);
     buttons->addStretch();
     buttons->addWidget(m_ok);

@@ -1,5 +1,6 @@
 #include "tools/weathersite/WebCopies.h"
 
+#include "core/common/CommonHelpers.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/ElementCatalogue.h"
@@ -249,7 +250,7 @@ bool WebCopies::ReadRows(QSqlQuery& q, const QList<QVariant>& values, int limit,
         row.time = DbTimeText(time);
         row.idm = q.value(1).toLongLong();
         for (int i = 0; i < 16; ++i)
-            row.values[size_t(i)] = q.isNull(i + 2) ? 32767.0 : q.value(i + 2).toDouble();
+            row.values[size_t(i)] = q.isNull(i + 2) ? kMissingValue : q.value(i + 2).toDouble();
         out.append(row);
     }
     // Reset at once: a statement left stepping would hold its snapshot, and the

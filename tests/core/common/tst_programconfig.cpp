@@ -60,6 +60,8 @@ private slots:
     void plainPasswordReadsAsItself_data();
     void plainPasswordReadsAsItself();
     void otherUsersKeyDoesNotDecrypt();
+    void spoolBound_data();
+    void spoolBound();
 
 private:
     QTemporaryDir m_config;
@@ -92,6 +94,7 @@ void TestProgramConfig::defaultsWithoutFile()
     QCOMPARE(config.WorkModePort(), 60000);
     QCOMPARE(config.WorkModeIp(), u"127.0.0.1"_s);
     QCOMPARE(config.WorkModeMaxClients(), 64);
+    QCOMPARE(config.DbSpoolMB(), 1024);
     QCOMPARE(config.LoginUser(), u"admin"_s);
     QCOMPARE(config.Dbg(), 0);
     QCOMPARE(config.AutoRun(), 0);
@@ -221,6 +224,27 @@ void TestProgramConfig::plainPasswordReadsAsItself()
     QVERIFY(WriteFile(path, "[DB]\r\n" + line + "\r\n"));
     QCOMPARE(ProgramConfig(path).DbPwd(), password);
     QVERIFY(!ProgramConfig(path).DbPwdUnreadable());
+}
+
+void TestProgramConfig::spoolBound_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("mb");
+    QTest::newRow("set") << "SpoolMB=8"_ba << 8;
+    QTest::newRow("key in another case") << "spoolmb=16"_ba << 16;
+    QTest::newRow("zero: the default") << "SpoolMB=0"_ba << 1024;
+    QTest::newRow("negative: the default") << "SpoolMB=-5"_ba << 1024;
+    QTest::newRow("not a number: the default") << "SpoolMB=lots"_ba << 1024;
+}
+
+void TestProgramConfig::spoolBound()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, mb);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"config.ini"_s);
+    QVERIFY(WriteFile(path, "[DB]\r\n" + line + "\r\n"));
+    QCOMPARE(ProgramConfig(path).DbSpoolMB(), mb);
 }
 
 void TestProgramConfig::otherUsersKeyDoesNotDecrypt()

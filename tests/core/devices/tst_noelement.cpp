@@ -5,7 +5,6 @@
 #include "SampleCheck.h"
 
 #include "core/acquisition/DeviceType.h"
-#include "core/acquisition/devices/DeviceTypeBase.h"
 #include "core/acquisition/devices/DeviceTypeSet.h"
 #include "core/acquisition/workmode/RelayFrame.h"
 
@@ -72,20 +71,17 @@ void TestChannelsWithoutElement::noValueOnEveryPath_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<Decode>("decode");
     QTest::addColumn<bool>("live");   // a real-time sample, which a host relays
-    const auto realtime = [](QByteArray reply, bool byLayout) -> Decode {
-        return [reply, byLayout](const ICDeviceType& device, QList<COneData>& out) {
+    const auto realtime = [](QByteArray reply) -> Decode {
+        return [reply](const ICDeviceType& device, QList<COneData>& out) {
             COneData sample;
-            const auto& base = dynamic_cast<const DeviceTypeBase&>(device);
-            const bool ok = byLayout ? base.DecodeRealtimeByLayout(reply, sample, kStation)
-                                     : device.DecodeRealtime(reply, sample, kStation);
+            const bool ok = device.DecodeRealtime(reply, sample, kStation);
             out = {sample};
             return ok;
         };
     };
-    const auto history = [](QByteArray reply, bool byLayout) -> Decode {
-        return [reply, byLayout](const ICDeviceType& device, QList<COneData>& out) mutable {
-            const auto& base = dynamic_cast<const DeviceTypeBase&>(device);
-            return byLayout ? base.ParseHistoryByLayout(reply, out, kStation) : device.ParseHistory(reply, out, kStation);
+    const auto history = [](QByteArray reply) -> Decode {
+        return [reply](const ICDeviceType& device, QList<COneData>& out) mutable {
+            return device.ParseHistory(reply, out, kStation);
         };
     };
     const std::map<int, std::pair<QByteArray, QByteArray>> replies{
@@ -94,11 +90,8 @@ void TestChannelsWithoutElement::noValueOnEveryPath_data()
         {7, {SoilRT(), SoilHistory()}}, {8, {ART(), AHistory1()}},    {9, {Z72(), BHistory3()}},
     };
     for (const auto& [type, pair] : replies) {
-        for (const bool byLayout : {false, true}) {
-            const char* how = byLayout ? "by layout" : "by shape";
-            QTest::addRow("type %d, real time %s", type, how) << type << realtime(pair.first, byLayout) << true;
-            QTest::addRow("type %d, history %s", type, how) << type << history(pair.second, byLayout) << false;
-        }
+        QTest::addRow("type %d, real time", type) << type << realtime(pair.first) << true;
+        QTest::addRow("type %d, history", type) << type << history(pair.second) << false;
     }
 }
 

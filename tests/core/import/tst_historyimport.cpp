@@ -259,7 +259,7 @@ void TestHistoryImport::channelsWithoutElementAreMissing()
         request.scaling.codes[k] = k % 2 == 0 ? 109 : 144;
         request.scaling.baseCodes[k] = request.scaling.codes[k];
         request.scaling.ratio[k] = 0.0;
-        request.scaling.offset[k] = kNoElementValue;
+        request.scaling.offset[k] = kMissingValue;
     }
     QCOMPARE(HistoryImporter(conn).Run(request).stored, 1);
     QSqlQuery q(conn.Db());

@@ -101,7 +101,7 @@ private slots:
     void storesBatchPastARefusedRow_data();
     void storesBatchPastARefusedRow();
     void springForwardHourIsStored();
-    void lockedFileHoldsTheDownloadNotTheLoop();
+    void lockedFileHoldsNeitherTheLoopNorTheDownload();
 
 private:
     void AddStation(const QString& name, int type);
@@ -237,10 +237,11 @@ void TestHistoryStore::springForwardHourIsStored()
     QCOMPARE(Rows(data, u"dHistory"_s, 2), QStringList({u"1|2024-03-31 02:30:00|1.5|2.5"_s}));
 }
 
-void TestHistoryStore::lockedFileHoldsTheDownloadNotTheLoop()
+void TestHistoryStore::lockedFileHoldsNeitherTheLoopNorTheDownload()
 {
     // Another program holds the data file's write lock: the writer waits
-    // for it, the event loop does not, and the download is not asked to go on.
+    // for it, the event loop does not, and the download goes on once the
+    // batches are kept in the spool.
     DbConnection::SetTimeouts(10, 100);
     AddStation(u"Plain"_s, 2);
     const DbConnectionSettings data = m_dbs->SqliteFile();
@@ -256,7 +257,7 @@ void TestHistoryStore::lockedFileHoldsTheDownloadNotTheLoop()
     intake->StoreHistoryBatch(1, {Record(1, 1.0, 2.0), Record(2, 3.0, 4.0)}, [&] { stored.append(1); });
     intake->StoreHistoryBatch(1, {Record(3, 5.0, 6.0)}, [&] { stored.append(2); });
     intake->Flush();
-    QVERIFY(stored.isEmpty());
+    QCOMPARE(stored, QList<int>({1, 2}));
     QCOMPARE(intake->WaitingRows(), 3);
     QVERIFY(!storeStatus.isEmpty());
     const QString shown = m_frame->Status().StoreStatus();
@@ -267,7 +268,8 @@ void TestHistoryStore::lockedFileHoldsTheDownloadNotTheLoop()
 
     // Let go: the writer stores the kept batches on its own, in order, once each.
     other.Rollback();
-    QTRY_COMPARE(stored, QList<int>({1, 2}));
+    QTRY_COMPARE(intake->WaitingRows(), 0);
+    QCOMPARE(stored, QList<int>({1, 2}));
     QCOMPARE(Rows(data, u"dHistory"_s, 1),
              QStringList({u"1|2024-06-03 10:01:00|1"_s, u"1|2024-06-03 10:02:00|3"_s, u"1|2024-06-03 10:03:00|5"_s}));
     QCOMPARE(Rows(web, u"dHistory"_s, 1).size(), 3);

@@ -8,6 +8,8 @@
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/IntakeBacklog.h"
+#include "core/monitor/SpoolFile.h"
+#include "core/monitor/SpoolRoom.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/registry/FrameStatus.h"
 #include "core/registry/StationRecord.h"
@@ -18,12 +20,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -61,19 +64,29 @@ QString ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// Every row `sql` reads, its columns joined by '|', column `timeColumn` as a time text.
+QStringList QueryRows(const DbConnectionSettings& settings, const QString& sql, int timeColumn)
+{
+    DbConnection conn;
+    if (!conn.Open(settings, u"test-rows", DbKind::None))
+        return {u"cannot open: "_s + conn.LastError()};
+    QSqlQuery q(conn.Db());
+    if (!q.exec(sql))
+        return {u"cannot read: "_s + sql};
+    QStringList out;
+    while (q.next()) {
+        QStringList columns;
+        for (int c = 0; c < q.record().count(); ++c)
+            columns.append(c == timeColumn ? DbTimeText(q.value(c)) : q.value(c).toString());
+        out.append(columns.join(u'|'));
+    }
+    return out;
+}
+
 // "idfac|time|e1" of every dHistory row, in time order.
 QStringList HistoryRows(const DbConnectionSettings& settings)
 {
-    DbConnection conn;
-    if (!conn.Open(settings, u"test-history-rows", DbKind::None))
-        return {u"cannot open: "_s + conn.LastError()};
-    QSqlQuery q(conn.Db());
-    if (!q.exec(u"SELECT idfac, \"time\", e1 FROM dHistory ORDER BY \"time\", idfac"_s))
-        return {u"cannot read dHistory"_s};
-    QStringList out;
-    while (q.next())
-        out.append(q.value(0).toString() + u'|' + DbTimeText(q.value(1)) + u'|' + q.value(2).toString());
-    return out;
+    return QueryRows(settings, u"SELECT idfac, \"time\", e1 FROM dHistory ORDER BY \"time\", idfac"_s, 1);
 }
 
 // The times of dCurrent's rows, in time order.
@@ -101,6 +114,121 @@ QStringList Expected(int idfac, int firstMinute, int count)
         out.append(u"%1|2024-05-17 08:%2:00|%3"_s.arg(idfac).arg(m, 2, 10, QChar(u'0')).arg(m));
     return out;
 }
+
+// The times of dCurrent's rows in the order they were stored.
+QStringList CurrentTimesAsStored(const DbConnectionSettings& settings)
+{
+    return QueryRows(settings, u"SELECT \"time\" FROM dCurrent ORDER BY idm"_s, 0);
+}
+
+// The spool files of the folder whose names start with `prefix`.
+QFileInfoList SpoolFiles(const QString& dir, const QString& prefix)
+{
+    return QDir(dir).entryInfoList({prefix + u"*.spool"_s}, QDir::Files, QDir::Name);
+}
+
+qint64 SpoolBytes(const QString& dir, const QString& prefix)
+{
+    qint64 bytes = 0;
+    for (const QFileInfo& file : SpoolFiles(dir, prefix))
+        bytes += file.size();
+    return bytes;
+}
+
+// A database that cannot store for a while: a SQLite file another connection
+// holds locked, or a server of the test's own that is stopped.
+class Outage
+{
+public:
+    Outage(DbEngine engine, const TempDatabases& dbs) : m_engine(engine)
+    {
+        if (engine == DbEngine::Sqlite) {
+            m_settings = dbs.SqliteFile();
+            m_ready = true;
+            return;
+        }
+        m_ready = m_cluster.Create() && m_cluster.CreateDatabase(u"outage"_s);
+        m_settings = m_cluster.Settings(u"outage"_s);
+    }
+    bool Ready() const { return m_ready; }
+    QString Error() const { return m_cluster.Error(); }
+    const DbConnectionSettings& Settings() const { return m_settings; }
+
+    bool Begin()
+    {
+        if (m_engine != DbEngine::Sqlite)
+            return m_cluster.Stop();
+        return m_lock.Open(m_settings, u"test-lock", DbKind::Data) && m_lock.Begin()
+            && m_lock.Exec(u"DELETE FROM dCurrent WHERE idfac = 99"_s);
+    }
+    bool End()
+    {
+        if (m_engine != DbEngine::Sqlite)
+            return m_cluster.Start();
+        m_lock.Rollback();
+        m_lock.Close();
+        return true;
+    }
+
+private:
+    DbEngine m_engine;
+    PgCluster m_cluster;
+    DbConnectionSettings m_settings;
+    DbConnection m_lock;
+    bool m_ready = false;
+};
+
+// Flips a byte of the file in place (0: its header), or cuts off its last bytes.
+bool Damage(const QString& path, const QString& how)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 size = file.size();
+    if (how == u"torn"_s)
+        return file.resize(size - 5);
+    const qint64 at = how == u"header"_s ? 0 : size / 2;
+    char byte = 0;
+    return file.seek(at) && file.getChar(&byte) && file.seek(at) && file.putChar(char(byte ^ 0x5a));
+}
+
+// A small file system of the test's own on a temporary folder (root only),
+// which the test fills up and makes room on again.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString& size)
+    {
+        m_mounted = m_dir.isValid() && geteuid() == 0
+            && QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size="_s + size, u"tmpfs"_s,
+                                              m_dir.path()}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(u"umount"_s, {u"-l"_s, m_dir.path()});
+    }
+    bool Mounted() const { return m_mounted; }
+    QString Path() const { return m_dir.path(); }
+
+    bool Fill()
+    {
+        QFile filler(Filler());
+        if (!filler.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray block(64 * 1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        return true;
+    }
+    bool MakeRoom() { return QFile::remove(Filler()); }
+
+private:
+    QString Filler() const { return m_dir.filePath(u"filler"_s); }
+
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
 
 // Stands between the program and a server, on a thread of its own (the
 // writer's waits must not wait for the test's loop): passes everything on,
@@ -185,18 +313,28 @@ class TestIntakeOutage : public QObject
 private slots:
     void init();
     void cleanup();
-    void backlogSpoolsInOrderAndDropsTheOldest();
+    void backlogKeepsOrderAndDropsTheOldestSegments();
+    void backlogSetsAsideAFileThatChanged();
     void lockedFileKeepsRealtimeRows();
     void boundDropsTheOldestAndSaysHowMany();
     void postgresRestartLosesNothing();
     void lostCommitAnswerStoresOnce();
     void fullDiskKeepsEverything();
+    void fullDiskKeepsHistoryInTheReserve();
     void heldDataFileIsReplacedByARestore();
+    void outageEndLeavesASpoolTheNextRunStores_data();
+    void outageEndLeavesASpoolTheNextRunStores();
+    void spoolStoredBeforeAKillIsNotStoredAgain_data();
+    void spoolStoredBeforeAKillIsNotStoredAgain();
+    void damagedSpoolIsKeptAside_data();
+    void damagedSpoolIsKeptAside();
 
 private:
     std::unique_ptr<RealtimeIntake> MakeIntake(const DbConnectionSettings& data, IntakeWriter::Bounds bounds = {});
     // Every record of minutes [first, first + count) of station 1, each in a pass of its own.
     void Feed(RealtimeIntake& intake, int first, int count);
+    // The same, each stored or kept before the next comes (an item of the spool each).
+    void FeedEach(RealtimeIntake& intake, int first, int count);
 
     std::unique_ptr<TempAppDir> m_app;
     std::unique_ptr<TempDatabases> m_dbs;
@@ -233,7 +371,8 @@ void TestIntakeOutage::cleanup()
 std::unique_ptr<RealtimeIntake> TestIntakeOutage::MakeIntake(const DbConnectionSettings& data,
                                                              IntakeWriter::Bounds bounds)
 {
-    auto intake = std::make_unique<RealtimeIntake>(m_frame->Registry(), m_frame->Status(), m_app->folder(), m_app->log());
+    auto intake =
+        std::make_unique<RealtimeIntake>(m_frame->Registry(), m_frame->Status(), m_app->folder(), m_app->log());
     bounds.retryMs = 50;
     if (bounds.spoolDir.isEmpty())
         bounds.spoolDir = m_dbs->folder();
@@ -252,41 +391,91 @@ void TestIntakeOutage::Feed(RealtimeIntake& intake, int first, int count)
     }
 }
 
-void TestIntakeOutage::backlogSpoolsInOrderAndDropsTheOldest()
+void TestIntakeOutage::FeedEach(RealtimeIntake& intake, int first, int count)
 {
-    // Room in memory for about two items: the rest goes to the file and comes
-    // back in order; past 6 rows the oldest go first.
-    const QString path = m_dbs->folder() + u"/backlog.spool"_s;
-    IntakeBacklog backlog(path, 20, 6);
-    qint64 dropped = 0;
-    for (int i = 1; i <= 8; ++i)
-        dropped += backlog.Push(QByteArray(9, char('0' + i)), 1);
-    QCOMPARE(dropped, 2);
-    QCOMPARE(backlog.Rows(), 6);
-    QVERIFY(backlog.SpooledItems() > 0);
-    QVERIFY(QFile(path).size() > 0);
-    QByteArray order;
-    while (!backlog.IsEmpty()) {
-        const QList<QByteArray> front = backlog.Front(2);
-        QVERIFY(!front.isEmpty());
-        for (const QByteArray& item : front)
-            order += item.left(1);
-        backlog.PopFront(int(front.size()));
-        // Items pushed while the file drains go behind it.
-        if (order.size() == 2)
-            backlog.Push("9xxxxxxxx", 1);
+    for (int m = first; m < first + count; ++m) {
+        intake.OnRealtimeRecord(1, Record(m, m));
+        intake.Flush();
     }
-    QCOMPARE(order, QByteArray("3456789"));
-    QCOMPARE(QFile(path).size(), 0);
+}
+
+void TestIntakeOutage::backlogKeepsOrderAndDropsTheOldestSegments()
+{
+    // Room for three segments of one item each: past it the oldest segment
+    // of real-time rows goes; a history item waits in memory instead.
+    const QString dir = m_dbs->folder() + u"/spool"_s;
+    const qint64 segment = SpoolFile::kHeaderBytes + SpoolFile::kItemHeaderBytes + 9;
+    SpoolRoom room(dir, 3 * segment, 0);
+    IntakeBacklog rows(dir, u"test-rows"_s, u"run/r"_s, room, 1, true);
+    IntakeBacklog history(dir, u"test-history"_s, u"run/h"_s, room, 1, false);
+    QCOMPARE(rows.Load() + history.Load(), 0);
+    for (int i = 1; i <= 5; ++i)
+        QVERIFY(rows.Push(i, 1, QByteArray(9, char('0' + i))));
+    QCOMPARE(rows.TakeDropped(), 2);
+    QCOMPARE(rows.Rows(), 3);
+    QCOMPARE(SpoolFiles(dir, u"test-rows-"_s).size(), 3);
+    QVERIFY(!history.Push(1, 2, QByteArray(9, 'h')));
+    QVERIFY(history.InMemory(1));
+    QCOMPARE(rows.TakeDropped(), 0);
+
+    // Another run finds them, in order, under the writer that made them.
+    SpoolRoom again(dir, 3 * segment, 0);
+    IntakeBacklog next(dir, u"test-rows"_s, u"next/r"_s, again, 1, true);
+    QCOMPARE(next.Load(), 3);
+    const QList<IntakeBacklog::Item> front = next.Front(10, 10);
+    QCOMPARE(front.size(), 3);
+    QByteArray order;
+    for (const IntakeBacklog::Item& item : front) {
+        QCOMPARE(item.writer, u"run/r"_s);
+        order += item.bytes.left(1);
+    }
+    QCOMPARE(order, QByteArray("345"));
+    next.PopFront(3);
+    QVERIFY(next.IsEmpty());
+    QCOMPARE(SpoolFiles(dir, u"test-rows-"_s).size(), 0);
+}
+
+// A segment that stops checking out while its items are read back (the disk
+// changed it) is set aside with what is left in it, counted; the items read
+// before stay, and new ones go to a segment of their own.
+void TestIntakeOutage::backlogSetsAsideAFileThatChanged()
+{
+    const QString dir = m_dbs->folder() + u"/spool"_s;
+    SpoolRoom room(dir, 1 << 20, 0);
+    IntakeBacklog rows(dir, u"test-rows"_s, u"run/r"_s, room, 1 << 20, true);
+    QCOMPARE(rows.Load(), 0);
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(rows.Push(i, 10, QByteArray(100, char('0' + i))));
+    const QFileInfoList files = SpoolFiles(dir, u"test-rows-"_s);
+    QCOMPARE(files.size(), 1);
+    const qint64 size = files.constFirst().size();
+    QCOMPARE(room.Used(), size);
+    QVERIFY(Damage(files.constFirst().filePath(), u"middle"_s));
+
+    const QList<IntakeBacklog::Item> front = rows.Front(10, 100);
+    QCOMPARE(front.size(), 1);
+    QCOMPARE(front.constFirst().seq, 1);
+    const QList<IntakeBacklog::Damage> damaged = rows.TakeDamaged();
+    QCOMPARE(damaged.size(), 1);
+    QCOMPARE(damaged.constFirst().name, files.constFirst().fileName());
+    QCOMPARE(damaged.constFirst().bytes, size);
+    QCOMPARE(damaged.constFirst().lostRows, 20);
+    QVERIFY(QFile::exists(dir + u'/' + damaged.constFirst().keptAs));
+    QCOMPARE(room.Used(), 0);
+
+    QVERIFY(rows.Push(4, 10, QByteArray(100, '4')));
+    rows.PopFront(1);
+    const QList<IntakeBacklog::Item> next = rows.Front(10, 100);
+    QCOMPARE(next.size(), 1);
+    QCOMPARE(next.constFirst().seq, 4);
+    QCOMPARE(rows.Rows(), 10);
 }
 
 void TestIntakeOutage::lockedFileKeepsRealtimeRows()
 {
     DbConnection::SetTimeouts(10, 100);
     const DbConnectionSettings data = m_dbs->SqliteFile();
-    IntakeWriter::Bounds bounds;
-    bounds.memoryBytes = 400;   // a few rows: the rest are spooled
-    auto intake = MakeIntake(data, bounds);
+    auto intake = MakeIntake(data);
     QVERIFY(intake);
     Feed(*intake, 1, 2);
     intake->Flush();
@@ -301,7 +490,7 @@ void TestIntakeOutage::lockedFileKeepsRealtimeRows()
     QCOMPARE(intake->WaitingRows(), 20);
     QVERIFY2(m_frame->Status().StoreStatus().contains(u"20 readings are waiting"_s),
              qPrintable(m_frame->Status().StoreStatus()));
-    QVERIFY(QFile(m_dbs->folder() + u"/intake-data-rows.spool"_s).size() > 0);
+    QVERIFY(SpoolBytes(m_dbs->folder(), u"intake-data-rows-"_s) > 0);
     // The web copy is another file and stores on.
     QCOMPARE(CurrentRows(m_dbs->SqliteFile(u"web.db"_s)).size(), 22);
 
@@ -314,31 +503,44 @@ void TestIntakeOutage::lockedFileKeepsRealtimeRows()
     QCOMPARE(log.count(u"stores again: 20 waiting readings were written"_s), 1);
 }
 
+// Past the spool's bound the oldest real-time rows go, and the log says how
+// many; a history batch never does: it waits in memory, its download pauses
+// (once in the log), and goes on once it is kept.
 void TestIntakeOutage::boundDropsTheOldestAndSaysHowMany()
 {
     DbConnection::SetTimeouts(10, 100);
-    const DbConnectionSettings data = m_dbs->SqliteFile();
+    Outage outage(DbEngine::Sqlite, *m_dbs);
+    const DbConnectionSettings data = outage.Settings();
     IntakeWriter::Bounds bounds;
-    bounds.realtimeRows = 5;
+    bounds.spoolBytes = 2000;   // a few passes of one row
+    bounds.segmentBytes = 1;    // a pass a segment
+    bounds.keepFreeBytes = 0;
+    bounds.historyReserveBytes = 0;
     auto intake = MakeIntake(data, bounds);
     QVERIFY(intake);
-    DbConnection other;
-    QVERIFY(other.Open(data, u"test-lock", DbKind::Data));
-    QVERIFY(other.Begin() && other.Exec(u"DELETE FROM dCurrent WHERE idfac = 99"_s));
-    Feed(*intake, 1, 12);
-    intake->Flush();
-    QCOMPARE(intake->WaitingRows(), 5);
-    other.Rollback();
-    QTRY_COMPARE(CurrentRows(data).size(), 5);
-    QVERIFY2(CurrentRows(data).constFirst().startsWith(u"1|2024-05-17 08:08:00|"_s),
-             qPrintable(CurrentRows(data).join(u'\n')));
-    // A line per pass that dropped, with its count: 7 rows in all.
+    QVERIFY(outage.Begin());
+    FeedEach(*intake, 1, 12);
+    const qint64 kept = intake->WaitingRows();
+    QVERIFY2(kept > 1 && kept < 12, qPrintable(QString::number(kept)));
+    int batchesKept = 0;
+    intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesKept; });
+    FeedEach(*intake, 13, 2);
+    QCOMPARE(batchesKept, 0);
+    QCOMPARE(intake->WaitingRows(), kept + 2);
+
+    outage.End();
+    QTRY_COMPARE(batchesKept, 1);
+    QTRY_COMPARE(intake->WaitingRows(), 0);
+    QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
+    QCOMPARE(CurrentTimes(data), MinuteTimes(int(15 - kept), 14));
     const QString log = ReadFile(m_app->log().Path());
     int dropped = 0;
     const QRegularExpression line(u"the oldest (\\d+) were dropped"_s);
     for (auto it = line.globalMatch(log); it.hasNext();)
         dropped += it.next().captured(1).toInt();
-    QCOMPARE(dropped, 7);
+    QCOMPARE(dropped, 14 - kept);
+    QCOMPARE(log.count(u"[North] The history download pauses"_s), 1);
+    QCOMPARE(log.count(u"[North] The history download goes on"_s), 1);
 }
 
 void TestIntakeOutage::postgresRestartLosesNothing()
@@ -367,9 +569,9 @@ void TestIntakeOutage::postgresRestartLosesNothing()
     Feed(*intake, 4, 5);
     batch(4);
     intake->Flush();
-    QCOMPARE(batchesStored, 1);   // the download waits
+    QCOMPARE(batchesStored, 2);   // kept in the spool: the download goes on
     QCOMPARE(intake->WaitingRows(), 8);
-    batch(7);                     // (a second station's, say) waits behind it
+    batch(7);                     // and waits behind it
     intake->Flush();
 
     QVERIFY2(cluster.Start(), qPrintable(cluster.Error()));
@@ -425,18 +627,15 @@ void TestIntakeOutage::lostCommitAnswerStoresOnce()
 void TestIntakeOutage::fullDiskKeepsEverything()
 {
     // The program folder on a small file system of its own, filled up.
-    if (geteuid() != 0)
-        QSKIP("mounting a small file system needs root");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString mount = dir.path();
-    if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=4M"_s, u"tmpfs"_s, mount}) != 0)
-        QSKIP("cannot mount a small file system here");
-    const auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {u"-l"_s, mount}); });
+    SmallDisk disk(u"4M"_s);
+    if (!disk.Mounted())
+        QSKIP("cannot mount a small file system here (it needs root)");
+    const QString mount = disk.Path();
     DbConnection::SetTimeouts(10, 100);
     const DbConnectionSettings data = DbConnectionSettings::SqliteFile(mount + u"/data.db"_s);
     IntakeWriter::Bounds bounds;
-    bounds.memoryBytes = 400;       // spooling is tried, and fails as well
+    bounds.keepFreeBytes = 0;        // spooling is tried, and fails as well
+    bounds.historyReserveBytes = 0;  // and nothing is set aside for history
     bounds.spoolDir = mount;
     auto intake = MakeIntake(data, bounds);
     QVERIFY(intake);
@@ -444,12 +643,7 @@ void TestIntakeOutage::fullDiskKeepsEverything()
     intake->Flush();
     QCOMPARE(CurrentRows(data).size(), 2);
 
-    QFile filler(mount + u"/filler"_s);
-    QVERIFY(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(64 * 1024, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
-    filler.close();
+    QVERIFY(disk.Fill());
     int batchesStored = 0;
     Feed(*intake, 3, 20);
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesStored; });
@@ -457,12 +651,61 @@ void TestIntakeOutage::fullDiskKeepsEverything()
     QCOMPARE(batchesStored, 0);
     QCOMPARE(intake->WaitingRows(), 22);
 
-    QVERIFY(filler.remove());
+    QVERIFY(disk.MakeRoom());
     QTRY_COMPARE_WITH_TIMEOUT(batchesStored, 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
     QCOMPARE(CurrentTimes(data), MinuteTimes(1, 22));
     QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
     intake.reset();
+    // The download paused while the batch could be kept nowhere: once in the log, and once it went on.
+    const QString log = ReadFile(m_app->log().Path());
+    QCOMPARE(log.count(u"[North] The history download pauses"_s), 1);
+    QCOMPARE(log.count(u"[North] The history download goes on"_s), 1);
+}
+
+// The disk fills during a download, the data file on it: the batch the
+// database cannot take goes into the room set aside for history while there
+// was room, so the download goes on; the program ends before room is made, and
+// the next start stores the batch. Real-time readings that fitted nowhere are
+// lost, and the log says how many.
+void TestIntakeOutage::fullDiskKeepsHistoryInTheReserve()
+{
+    SmallDisk disk(u"8M"_s);
+    if (!disk.Mounted())
+        QSKIP("cannot mount a small file system here (it needs root)");
+    const QString mount = disk.Path();
+    DbConnection::SetTimeouts(10, 100);
+    const DbConnectionSettings data = DbConnectionSettings::SqliteFile(mount + u"/data.db"_s);
+    IntakeWriter::Bounds bounds;
+    bounds.keepFreeBytes = 1 << 20;
+    bounds.historyReserveBytes = 256 << 10;
+    bounds.spoolDir = mount + u"/spool"_s;
+    auto intake = MakeIntake(data, bounds);
+    QVERIFY(intake);
+    FeedEach(*intake, 1, 2);
+    QCOMPARE(CurrentRows(data).size(), 2);
+
+    QVERIFY(disk.Fill());
+    int batchesKept = 0;
+    intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesKept; });
+    FeedEach(*intake, 3, 3);
+    QCOMPARE(batchesKept, 1);
+    QCOMPARE(intake->WaitingRows(), 5);
+    intake.reset();
+    QString log = ReadFile(m_app->log().Path());
+    QVERIFY(!log.contains(u"The history download pauses"_s));
+    QVERIFY2(log.contains(u"The program ended with 3 real-time readings for file "_s + data.path),
+             qPrintable(log));
+    QVERIFY2(log.contains(u"2 readings waiting for file "_s + data.path + u" are kept in the spool"_s),
+             qPrintable(log));
+
+    QVERIFY(disk.MakeRoom());
+    intake = MakeIntake(data, bounds);
+    QVERIFY(intake);
+    QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
+    intake.reset();
+    QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
+    QCOMPARE(CurrentTimes(data), MinuteTimes(1, 2));
 }
 
 // A restore that replaces the data file while the intake holds it: the
@@ -507,6 +750,175 @@ void TestIntakeOutage::heldDataFileIsReplacedByARestore()
     QTRY_COMPARE(intake->WaitingRows(), 0);
     // The web copy stored on throughout.
     QCOMPARE(CurrentTimes(m_dbs->SqliteFile(u"web.db"_s)), MinuteTimes(1, 4) + MinuteTimes(7, 10));
+}
+
+void TestIntakeOutage::outageEndLeavesASpoolTheNextRunStores_data()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::newRow("locked file") << DbEngine::Sqlite;
+    QTest::newRow("stopped server") << DbEngine::Postgres;
+}
+
+// What waits when the program ends during an outage is on disk, and the next
+// run stores it once, in order, before its own readings. A history batch
+// counts as kept (its download may go on) once it is on disk.
+void TestIntakeOutage::outageEndLeavesASpoolTheNextRunStores()
+{
+    QFETCH(DbEngine, engine);
+    if (engine == DbEngine::Postgres && !PgCluster::Available())
+        QSKIP("no PostgreSQL server binaries");
+    DbConnection::SetTimeouts(2, 100);
+    Outage outage(engine, *m_dbs);
+    QVERIFY2(outage.Ready(), qPrintable(outage.Error()));
+    const DbConnectionSettings data = outage.Settings();
+    const QString spool = m_dbs->folder();
+    auto intake = MakeIntake(data);
+    QVERIFY(intake);
+    Feed(*intake, 1, 2);
+    intake->Flush();
+
+    QVERIFY(outage.Begin());
+    QList<qint64> onDiskWhenKept;
+    intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)},
+                              [&] { onDiskWhenKept.append(SpoolBytes(spool, u"intake-data-history-"_s)); });
+    Feed(*intake, 3, 5);
+    intake->Flush();
+    QTRY_COMPARE(onDiskWhenKept.size(), 1);
+    QVERIFY(onDiskWhenKept.constFirst() > 0);
+    QCOMPARE(intake->WaitingRows(), 7);
+    intake.reset();
+    QString log = ReadFile(m_app->log().Path());
+    QVERIFY2(log.contains(u"7 readings waiting for "_s) && log.contains(u"are kept in the spool"_s), qPrintable(log));
+    QVERIFY(!log.contains(u"not yet stored"_s));
+    QVERIFY(!SpoolFiles(spool, u"intake-data-"_s).isEmpty());
+
+    QVERIFY2(outage.End(), qPrintable(outage.Error()));
+    intake = MakeIntake(data);
+    QVERIFY(intake);
+    Feed(*intake, 9, 2);
+    intake->Flush();
+    QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
+    intake.reset();
+    QCOMPARE(CurrentTimesAsStored(data), MinuteTimes(1, 7) + MinuteTimes(9, 10));
+    QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
+    log = ReadFile(m_app->log().Path());
+    QVERIFY2(log.contains(u"7 readings kept in the spool for "_s), qPrintable(log));
+    QVERIFY(SpoolFiles(spool, u"intake-data-"_s).isEmpty());
+}
+
+void TestIntakeOutage::spoolStoredBeforeAKillIsNotStoredAgain_data()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::newRow("sqlite") << DbEngine::Sqlite;
+    QTest::newRow("postgres") << DbEngine::Postgres;
+}
+
+// A run killed after its database took the spool's readings and before the
+// spool forgot them: the next run finds them stored and does not store them again.
+void TestIntakeOutage::spoolStoredBeforeAKillIsNotStoredAgain()
+{
+    CORVANE_SKIP_WITHOUT_SERVER();
+    QFETCH(DbEngine, engine);
+    DbConnection::SetTimeouts(2, 100);
+    QString error;
+    const DbConnectionSettings data = m_dbs->Fresh(engine, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    DbConnection make;
+    QVERIFY(make.Open(data, u"test-make", DbKind::Data));
+    make.Close();
+    // The first run cannot store: a locked file, a server database that is not there.
+    DbConnectionSettings unreachable = data;
+    DbConnection lock;
+    if (engine == DbEngine::Sqlite) {
+        QVERIFY(lock.Open(data, u"test-lock", DbKind::Data) && lock.Begin()
+                && lock.Exec(u"DELETE FROM dCurrent WHERE idfac = 99"_s));
+    } else {
+        unreachable.database = data.database + u"_absent"_s;
+    }
+    auto intake = MakeIntake(unreachable);
+    QVERIFY(intake);
+    Feed(*intake, 3, 3);
+    intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, {});
+    intake->Flush();
+    intake.reset();
+    if (lock.IsOpen()) {
+        lock.Rollback();
+        lock.Close();
+    }
+    const QString spool = m_dbs->folder();
+    QTemporaryDir aside;
+    const QFileInfoList files = SpoolFiles(spool, u"intake-data-"_s);
+    QVERIFY(!files.isEmpty());
+    for (const QFileInfo& file : files)
+        QVERIFY(QFile::copy(file.filePath(), aside.filePath(file.fileName())));
+
+    // The next run stores them; then the spool is as it was before it forgot them.
+    intake = MakeIntake(data);
+    QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
+    intake.reset();
+    QVERIFY(SpoolFiles(spool, u"intake-data-"_s).isEmpty());
+    for (const QFileInfo& file : files)
+        QVERIFY(QFile::copy(aside.filePath(file.fileName()), file.filePath()));
+
+    intake = MakeIntake(data);
+    QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
+    intake->Flush();
+    intake.reset();
+    QCOMPARE(CurrentTimes(data), MinuteTimes(3, 5));
+    QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
+    QVERIFY(SpoolFiles(spool, u"intake-data-"_s).isEmpty());
+}
+
+void TestIntakeOutage::damagedSpoolIsKeptAside_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<bool>("keptAside");
+    QTest::newRow("bad header") << u"header"_s << QStringList() << true;
+    QTest::newRow("bad item mid-file") << u"middle"_s << MinuteTimes(1, 1) << true;
+    QTest::newRow("torn last item") << u"torn"_s << MinuteTimes(1, 2) << false;
+}
+
+
+// A spool file that cannot be read is kept aside under a name of its own and
+// the log says how many bytes it held; what came before the damage is stored.
+// An item cut short by a kill during its write is only cut off.
+void TestIntakeOutage::damagedSpoolIsKeptAside()
+{
+    QFETCH(QString, damage);
+    QFETCH(QStringList, stored);
+    QFETCH(bool, keptAside);
+    DbConnection::SetTimeouts(10, 100);
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    const QString spool = m_dbs->folder();
+    Outage outage(DbEngine::Sqlite, *m_dbs);
+    auto intake = MakeIntake(data);
+    QVERIFY(intake);
+    QVERIFY(outage.Begin());
+    FeedEach(*intake, 1, 3);   // three items
+    intake.reset();
+    outage.End();
+
+    const QFileInfoList files = SpoolFiles(spool, u"intake-data-rows-"_s);
+    QCOMPARE(files.size(), 1);
+    const QString path = files.constFirst().filePath();
+    const qint64 size = files.constFirst().size();
+    QVERIFY(Damage(path, damage));
+    intake = MakeIntake(data);
+    QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
+    intake->Flush();
+    intake.reset();
+    QCOMPARE(CurrentTimes(data), stored);
+    const QFileInfoList aside = QDir(spool).entryInfoList({files.constFirst().fileName() + u".damaged-*"_s});
+    const QString log = ReadFile(m_app->log().Path());
+    QCOMPARE(aside.size(), keptAside ? 1 : 0);
+    QCOMPARE(log.contains(u"cannot be read"_s), keptAside);
+    if (keptAside) {
+        QVERIFY(QRegularExpression(u"\\.damaged-\\d{8}-\\d{6}$"_s).match(aside.constFirst().fileName()).hasMatch());
+        QCOMPARE(aside.constFirst().size(), size);
+        QVERIFY2(log.contains(u"(%1 bytes)"_s.arg(size)) && log.contains(aside.constFirst().fileName()), qPrintable(log));
+    }
+    QVERIFY(!QFile::exists(path));
 }
 
 CORVANE_TEST(TestIntakeOutage)

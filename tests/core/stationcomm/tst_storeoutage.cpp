@@ -11,12 +11,14 @@
 #include "core/shell/MainFrameState.h"
 #include "core/storage/DbConnection.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +42,34 @@ QList<SimRecord> LoggerBatch(int b)
         batch.append(r);
     }
     return batch;
+}
+
+// "time|e1" of every record of the first `batches` batches, in time order.
+QStringList LoggerRows(int batches)
+{
+    QStringList rows;
+    for (int b = 0; b < batches; ++b) {
+        for (const SimRecord& r : LoggerBatch(b)) {
+            rows.append(u"2024-05-17 %1:%2:00|%3"_s.arg(r.hour, 2, 10, QChar(u'0'))
+                            .arg(r.minute, 2, 10, QChar(u'0'))
+                            .arg(r.words[0] / 10.0));
+        }
+    }
+    return rows;
+}
+
+// A station of type 1 at address 5 on the port, whose logger holds `batches`
+// batches; null when it cannot be set up.
+SimStation* AddLoggerStation(CommFixture& f, int batches)
+{
+    SimStation* station = f.sim->AddStation(1, 5);
+    for (int b = 0; b < batches; ++b)
+        station->AddHistoryBatch(LoggerBatch(b));
+    station->SetWords({231, 500});
+    if (!f.PutOnPort(kPort, {station}) || !f.AddSerial(u"Hill"_s, 1, 5, kPort))
+        return nullptr;
+    f.MakeCurrent(1);
+    return station;
 }
 
 QStringList Column(const DbConnectionSettings& settings, const QString& sql)
@@ -68,7 +98,9 @@ class TestStoreOutage : public QObject
 
 private slots:
     void downloadWaitsForEachBatchToBeStored();
+    void requestsWhileABatchWaitsSendNothing();
     void threeServerStopsLoseNothing();
+    void outageAndOrderlyEndLoseNothing();
 };
 
 void TestStoreOutage::downloadWaitsForEachBatchToBeStored()
@@ -96,6 +128,35 @@ void TestStoreOutage::downloadWaitsForEachBatchToBeStored()
     QCOMPARE(f.intake.StoredOf(1).size(), 8);
 }
 
+// A timer tick or the button while a request is on its way or while its batch
+// waits to be kept asks the logger for nothing (it moves on with every
+// request): the download goes on by itself, one request per batch.
+void TestStoreOutage::requestsWhileABatchWaitsSendNothing()
+{
+    CommFixture f;
+    SimStation* station = f.sim->AddStation(1, 5);
+    for (int b = 0; b < 3; ++b)
+        station->AddHistoryBatch(LoggerBatch(b));
+    QVERIFY(f.PutOnPort(kPort, {station}));
+    QVERIFY(f.AddSerial(u"Hill"_s, 1, 5, kPort));
+    f.intake.holdStored = true;
+
+    QVERIFY(f.RequestHistory(1));
+    f.RequestHistory(1);   // while the first request is on its way
+    QTRY_VERIFY_WITH_TIMEOUT(f.intake.held.size() == 1, CommFixture::kWaitMs);
+    QVERIFY(!f.RequestHistory(1));   // while its batch waits
+    QTest::qWait(5 * CommFixture::kTimeoutMs);
+    QCOMPARE(station->historyRequests, 1);
+    QCOMPARE(station->PendingBatches(), 2);
+
+    f.intake.holdStored = false;
+    f.intake.ReleaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(station->historyRequests, 4, CommFixture::kWaitMs);   // 3 batches, the empty end
+    QTest::qWait(3 * CommFixture::kTimeoutMs);
+    QCOMPARE(station->historyRequests, 4);
+    QCOMPARE(f.intake.StoredOf(1).size(), 12);
+}
+
 void TestStoreOutage::threeServerStopsLoseNothing()
 {
     if (!PgCluster::Available())
@@ -107,13 +168,8 @@ void TestStoreOutage::threeServerStopsLoseNothing()
 
     CommFixture f(CommFixture::Setup::Frame);
     constexpr int kBatches = 40;
-    SimStation* station = f.sim->AddStation(1, 5);
-    for (int b = 0; b < kBatches; ++b)
-        station->AddHistoryBatch(LoggerBatch(b));
-    station->SetWords({231, 500});
-    QVERIFY(f.PutOnPort(kPort, {station}));
-    QVERIFY(f.AddSerial(u"Hill"_s, 1, 5, kPort));
-    f.MakeCurrent(1);
+    SimStation* station = AddLoggerStation(f, kBatches);
+    QVERIFY(station);
 
     TempDatabases dbs;
     const DbConnectionSettings data = cluster.Settings(u"e2e"_s);
@@ -172,14 +228,7 @@ void TestStoreOutage::threeServerStopsLoseNothing()
 
         // Every logger record once, in order, and the station was asked for
         // each batch once (and once more for the empty end).
-        QStringList expected;
-        for (int b = 0; b < kBatches; ++b) {
-            for (const SimRecord& r : LoggerBatch(b)) {
-                expected.append(u"2024-05-17 %1:%2:00|%3"_s.arg(r.hour, 2, 10, QChar(u'0'))
-                                    .arg(r.minute, 2, 10, QChar(u'0'))
-                                    .arg(r.words[0] / 10.0));
-            }
-        }
+        const QStringList expected = LoggerRows(kBatches);
         QCOMPARE(Column(data, u"SELECT \"time\", e1 FROM dHistory WHERE idfac = 1 ORDER BY \"time\""_s), expected);
         QCOMPARE(station->historyRequests, kBatches + 1);
         // Every real-time reading the channel delivered, once.
@@ -190,6 +239,67 @@ void TestStoreOutage::threeServerStopsLoseNothing()
               delivered);
     }
     DbConnection::SetTimeouts(10, 10000);
+}
+
+// The server stopped for a whole download with real-time polling, then an
+// orderly end: the download goes on into the spool, and the next run stores
+// every record and every reading once.
+void TestStoreOutage::outageAndOrderlyEndLoseNothing()
+{
+    if (!PgCluster::Available())
+        QSKIP("no PostgreSQL server binaries");
+    PgCluster cluster;
+    QVERIFY2(cluster.Create(), qPrintable(cluster.Error()));
+    QVERIFY2(cluster.CreateDatabase(u"e2e"_s), qPrintable(cluster.Error()));
+    DbConnection::SetTimeouts(2, 200);
+    const auto restoreTimeouts = qScopeGuard([] { DbConnection::SetTimeouts(10, 10000); });
+
+    CommFixture f(CommFixture::Setup::Frame);
+    constexpr int kBatches = 10;
+    SimStation* station = AddLoggerStation(f, kBatches);
+    QVERIFY(station);
+
+    TempDatabases dbs;
+    const DbConnectionSettings data = cluster.Settings(u"e2e"_s);
+    const auto makeIntake = [&] {
+        auto intake =
+            std::make_unique<RealtimeIntake>(f.frame->Registry(), f.frame->Status(), f.app.folder(), f.app.log());
+        IntakeWriter::Bounds bounds;
+        bounds.retryMs = 100;
+        bounds.spoolDir = dbs.folder();
+        intake->SetBounds(bounds);
+        intake->SetDBConn(data);
+        intake->SetWebDBConn(dbs.SqliteFile(u"web.db"_s));
+        f.comms->SetRecordIntake(intake.get());
+        return intake;
+    };
+    auto intake = makeIntake();
+    QVERIFY2(cluster.Stop(), qPrintable(cluster.Error()));
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&f] { f.RequestRealtime(1); });
+    poll.start(150);
+    QVERIFY(f.RequestHistory(1));
+    const QString done = u"[Hill] Download history data:Download finished!"_s;
+    QTRY_VERIFY_WITH_TIMEOUT(f.statusTexts.contains(done), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.shownRealtime.size() > 5, CommFixture::kWaitMs);
+    poll.stop();
+    QTest::qWait(CommFixture::kTimeoutMs);
+    intake->Flush();
+    QCOMPARE(station->historyRequests, kBatches + 1);
+    const int delivered = int(f.shownRealtime.size());
+    f.comms->SetRecordIntake(nullptr);
+    intake.reset();   // Quit or SIGTERM while the server is away
+
+    QVERIFY2(cluster.Start(), qPrintable(cluster.Error()));
+    intake = makeIntake();
+    QTRY_VERIFY_WITH_TIMEOUT(intake->WaitingRows() == 0, 20000);
+    intake->Flush();
+    f.comms->SetRecordIntake(nullptr);
+    intake.reset();
+
+    QCOMPARE(Column(data, u"SELECT \"time\", e1 FROM dHistory WHERE idfac = 1 ORDER BY \"time\""_s),
+             LoggerRows(kBatches));
+    QCOMPARE(Column(data, u"SELECT \"time\", e1 FROM dCurrent WHERE idfac = 1"_s).size(), delivered);
 }
 
 CORVANE_TEST(TestStoreOutage)

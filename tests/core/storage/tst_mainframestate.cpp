@@ -270,8 +270,7 @@ void TestMainFrameState::scalingCacheFollowsChanges()
 
 void TestMainFrameState::driversFollowScalingChanges()
 {
-    // A driver keeps each station's table between replies; every change the
-    // registry's cache sees must reach the next decode.
+    // Every change the registry's cache sees must reach the next decode.
     FillStationDatabase(m_app->folder());
     MainFrameState frame(m_app->folder(), m_app->log());
     QVERIFY(frame.Registry().ConnectDB());

@@ -113,7 +113,7 @@ void TestIntakeFlow::recordReachesEveryPlace()
     QTRY_VERIFY_WITH_TIMEOUT(popups.PopUp(1, 0), CommFixture::kWaitMs);
     CDlgPopAlarmNew* popup = popups.PopUp(1, 0);
     QVERIFY(popup->isVisible());
-    QCOMPARE(popup->ControlText(1224), u"Hill"_s);
+    QCOMPARE(popup->ControlText(CDlgPopAlarmNew::kStation), u"Hill"_s);
     QCOMPARE(sound.played.size(), 1);
     QVERIFY(intake.AlarmSoundTimer().isActive());
     QCOMPARE(intake.AlarmSoundTimer().interval(), 60000);

@@ -95,7 +95,7 @@ void TestPopAlarm::placedAtTheCornerAndRefreshedInPlace()
     popup->move(10, 10);
     table.ShowAlarm(1, 0, Texts(41));
     QCOMPARE(popup->pos(), QPoint(10, 10));
-    QVERIFY(popup->ControlText(1226).contains(u"41.0/30.0"_s));
+    QVERIFY(popup->ControlText(CDlgPopAlarmNew::kValue).contains(u"41.0/30.0"_s));
     QCOMPARE(table.Count(), 1);
 
     table.HideAlarm(1, 0);
@@ -115,7 +115,7 @@ void TestPopAlarm::keysKeepItOpenAndXHides()
     QTest::keyClick(popup, Qt::Key_Escape);
     QTest::keyClick(popup, Qt::Key_Return);
     QVERIFY(popup->isVisible());
-    QWidget* close = popup->findChild<QWidget*>(u"label1227"_s);
+    QWidget* close = popup->findChild<QWidget*>(u"label%1"_s.arg(CDlgPopAlarmNew::kClose));
     QVERIFY(close);
     QTest::mouseClick(close, Qt::LeftButton);
     QVERIFY(!popup->isVisible());
@@ -150,7 +150,7 @@ void TestPopAlarm::closingAcknowledgesUntilBackWithin()
     record(35);
     CDlgPopAlarmNew* popup = services.PopUps().PopUp(1, 0);
     QVERIFY(popup && popup->isVisible());
-    QTest::mouseClick(popup->findChild<QWidget*>(u"label1227"_s), Qt::LeftButton);
+    QTest::mouseClick(popup->findChild<QWidget*>(u"label%1"_s.arg(CDlgPopAlarmNew::kClose)), Qt::LeftButton);
     QVERIFY(!popup->isVisible());
     QVERIFY(services.Episodes().IsAcknowledged(1, 0));
     // The same alarm goes on, also across a short while back within its
@@ -176,7 +176,7 @@ void TestPopAlarm::draggedFromAnywhere()
     AlarmPopupTable table(nullptr);
     table.ShowAlarm(1, 0, Texts(40));
     CDlgPopAlarmNew* popup = table.PopUp(1, 0);
-    QWidget* line = popup->findChild<QWidget*>(u"label1152"_s);
+    QWidget* line = popup->findChild<QWidget*>(u"label%1"_s.arg(CDlgPopAlarmNew::kTime));
     const QPoint start = popup->pos();
     QTest::mousePress(line, Qt::LeftButton, {}, QPoint(5, 5));
     QMouseEvent move(QEvent::MouseMove, QPointF(45, 25), line->mapToGlobal(QPointF(45, 25)), Qt::NoButton,

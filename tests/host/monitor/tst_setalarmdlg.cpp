@@ -297,7 +297,7 @@ void TestSetAlarmDlg::keyboardSelectionLoadsTheRow()
     CSetAlarmDlg dlg(*f->frame, f->frame->Status(), &m_sound, f->app.folder());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QCOMPARE(dlg.windowTitle(), UiTexts::DialogText(338, 0) + u" - Hill"_s);
+    QCOMPARE(dlg.windowTitle(), UiTexts::DialogText(MonitorIds::kDlgAlarmSettings, UiTexts::kCaption) + u" - Hill"_s);
     dlg.OnMenuCommand(65002);
     QListWidget* list = dlg.List();
     const auto upperLabel = [&dlg] { return static_cast<QLabel*>(dlg.Control(CSetAlarmDlg::IDC_UPPER_LABEL))->text(); };
@@ -313,9 +313,9 @@ void TestSetAlarmDlg::keyboardSelectionLoadsTheRow()
     // Another station: its name in the title, nothing of Hill left in the fields.
     f->MakeCurrent(2);
     dlg.OnStationChanged(f->frame->Status().CurStation(), STATION_SELECT);
-    QCOMPARE(dlg.windowTitle(), UiTexts::DialogText(338, 0) + u" - Lake"_s);
+    QCOMPARE(dlg.windowTitle(), UiTexts::DialogText(MonitorIds::kDlgAlarmSettings, UiTexts::kCaption) + u" - Lake"_s);
     QVERIFY(Edit(dlg, CSetAlarmDlg::IDC_UPPER)->text().isEmpty());
-    QCOMPARE(upperLabel(), UiTexts::DialogText(338, CSetAlarmDlg::IDC_UPPER_LABEL));
+    QCOMPARE(upperLabel(), UiTexts::DialogText(MonitorIds::kDlgAlarmSettings, CSetAlarmDlg::IDC_UPPER_LABEL));
 }
 
 void TestSetAlarmDlg::frameOpensItAndTheTreeMovesIt()

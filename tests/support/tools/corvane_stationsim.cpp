@@ -9,9 +9,15 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QHash>
 #include <QHostAddress>
+#include <QSet>
+#include <QSocketNotifier>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -57,6 +63,154 @@ void Announce(int index, const SimStation* station, const QString& where)
                 where.toLocal8Bit().constData());
 }
 
+// Writes what the stations hand out, a line per reply, each written at once,
+// so that a test can read it even after the host was killed; numbers the
+// real-time replies in their first word when asked to; makes every station
+// silent (its logger keeps its place) and lets it speak again. It looks at each
+// request before the station answers it: the simulator reports a request,
+// then answers it.
+class Reporter : public QObject
+{
+public:
+    Reporter(StationSimulator& sim, const QList<SimStation*>& stations, bool countRealtime)
+        : m_stations(stations)
+        , m_countRealtime(countRealtime)
+        , m_replies(stations.size(), 0)
+        , m_batches(stations.size())
+    {
+        for (int i = 0; i < stations.size(); ++i)
+            m_byAddress.insert(stations[i]->Address(), i);
+        connect(&sim, &StationSimulator::requestReceived, this, &Reporter::OnRequest);
+    }
+
+    bool OpenLog(const QString& path)
+    {
+        m_log.setFileName(path);
+        return m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    }
+
+    // The batches station `index` was given, to tell which one a request takes.
+    void AddBatch(int index, const QList<SimRecord>& records)
+    {
+        m_batches[index].append(records.mid(0, m_stations[index]->HistoryCapacity()));
+    }
+
+    void Hold(bool hold)
+    {
+        for (SimStation* station : std::as_const(m_stations)) {
+            if (hold && !m_kept.contains(station))
+                m_kept.insert(station, station->behaviour);
+            else if (!hold && m_kept.contains(station))
+                station->behaviour = m_kept.take(station);
+            if (hold)
+                station->behaviour.silent = true;
+        }
+        Write(hold ? "hold" : "go");
+    }
+
+    // "hold" and "go" lines on standard input, each acknowledged on standard output.
+    void ListenForCommands()
+    {
+        m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+        connect(m_input, &QSocketNotifier::activated, this, &Reporter::ReadCommands);
+    }
+
+private:
+    void OnRequest(int address, const QByteArray& frame)
+    {
+        const int index = m_byAddress.value(address, -1);
+        if (index < 0)
+            return;
+        SimStation* station = m_stations[index];
+        if (station->behaviour.silent || station->behaviour.dropLink)
+            return;
+        const QByteArray who = QByteArray::number(index);
+        if (frame == station->RealtimeRequest()) {
+            const int number = ++m_replies[index];
+            if (m_countRealtime) {
+                QList<quint16> words = station->Words();
+                if (words.isEmpty())
+                    words.append(0);
+                words[0] = static_cast<quint16>(number);
+                station->SetWords(words);
+            }
+            Write("realtime " + who + ' ' + QByteArray::number(number));
+        } else if (frame == station->HistoryRequest() || frame == SimStation::RereadRequest()) {
+            const int batch = static_cast<int>(m_batches[index].size()) - station->PendingBatches();
+            if (station->PendingBatches() == 0 || batch < 0) {
+                Write("history " + who + " end");
+                return;
+            }
+            const QList<SimRecord>& records = m_batches[index][batch];
+            if (records.isEmpty()) {
+                Write("history " + who + ' ' + QByteArray::number(batch) + " 0 -");
+                return;
+            }
+            const SimRecord& r = records.first();
+            const QDateTime first(QDate(r.year, r.month, r.day), QTime(r.hour, r.minute), Qt::UTC);
+            Write("history " + who + ' ' + QByteArray::number(batch) + ' ' + QByteArray::number(records.size())
+                  + ' ' + first.toString(u"yyyy-MM-ddTHH:mm"_s).toLatin1());
+        }
+    }
+
+    void ReadCommands()
+    {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            m_input->setEnabled(false);
+            return;
+        }
+        m_commands.append(buffer, n);
+        for (qsizetype end = m_commands.indexOf('\n'); end >= 0; end = m_commands.indexOf('\n')) {
+            const QByteArray command = m_commands.left(end).trimmed();
+            m_commands.remove(0, end + 1);
+            if (command == "hold" || command == "go") {
+                Hold(command == "hold");
+                std::printf("%s\n", command.constData());
+                std::fflush(stdout);
+            }
+        }
+    }
+
+    // The line, the time in ms since the epoch, a line end.
+    void Write(const QByteArray& line)
+    {
+        if (m_log.isOpen())
+            m_log.write(line + ' ' + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '\n');
+    }
+
+    QList<SimStation*> m_stations;
+    bool m_countRealtime;
+    QList<int> m_replies;
+    QList<QList<QList<SimRecord>>> m_batches;
+    QHash<int, int> m_byAddress;
+    QHash<SimStation*, SimBehaviour> m_kept;
+    QFile m_log;
+    QSocketNotifier* m_input = nullptr;
+    QByteArray m_commands;
+};
+
+// The reporter's log and the hold and go lines of standard input.
+void StartReporting(const QCommandLineParser& parser, Reporter& reporter, const QList<SimStation*>& stations,
+                    const QList<QList<QList<SimRecord>>>& given)
+{
+    QSet<int> addresses;
+    for (const SimStation* station : stations)
+        addresses.insert(station->Address());
+    if (addresses.size() != stations.size())
+        Fail(u"--report, --count-realtime and --control need an address per station (see --address-step)"_s);
+    for (int i = 0; i < stations.size(); ++i) {
+        for (const QList<SimRecord>& batch : given[i])
+            reporter.AddBatch(i, batch);
+    }
+    if (parser.isSet(u"report"_s) && !reporter.OpenLog(parser.value(u"report"_s)))
+        Fail(u"cannot write %1"_s.arg(parser.value(u"report"_s)));
+    if (!parser.isSet(u"control"_s))
+        return;
+    reporter.ListenForCommands();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,7 +225,12 @@ int main(int argc, char** argv)
         "  --tcp-server PORT      station i listens on PORT + i (the host connects, as a TCP client channel)\n"
         "  --tcp-client HOST:PORT station i connects to HOST:PORT + i (as a data unit dialling in to a\n"
         "                         TCP server channel) and reconnects after a loss\n"
-        "  --pty                  one pseudo-terminal carrying all stations (a serial bus)"_s);
+        "  --pty                  one pseudo-terminal carrying all stations (a serial bus)\n\n"
+        "With --report FILE every reply is a line of FILE, written at once: \"realtime I N MS\" (station I's\n"
+        "N-th real-time reply), \"history I B R FIRST MS\" (station I hands out its batch B, R records a minute\n"
+        "apart from FIRST, yyyy-MM-ddTHH:mm UTC), \"history I end MS\" (nothing left); MS is the time in ms\n"
+        "since 1970. With --control the lines \"hold\" and \"go\" on standard input make every station silent\n"
+        "(its logger keeps its place) and let it answer again; each is acknowledged on standard output."_s);
     parser.addHelpOption();
     const QList<QCommandLineOption> options = {
         {u"type"_s, u"Device type 1 … 9 (default 2)."_s, u"N"_s, u"2"_s},
@@ -94,6 +253,10 @@ int main(int argc, char** argv)
         {u"drop-link"_s, u"Close the connection instead of answering."_s},
         {u"reconnect"_s, u"With --tcp-client: wait this long before reconnecting (default 1000)."_s, u"MS"_s,
          u"1000"_s},
+        {u"report"_s, u"Write every reply handed out to this file (the stations need addresses of their own)."_s,
+         u"FILE"_s},
+        {u"count-realtime"_s, u"Put the real-time reply's running number (1, 2, …) in its first word."_s},
+        {u"control"_s, u"Read \"hold\" and \"go\" lines on standard input."_s},
     };
     parser.addOptions(options);
     parser.process(app);
@@ -142,6 +305,7 @@ int main(int argc, char** argv)
 
     StationSimulator sim;
     QList<SimStation*> stations;
+    QList<QList<QList<SimRecord>>> given;
     for (int i = 0; i < count; ++i) {
         SimStation* station = sim.AddStation(type, (address + i * step) & 0xFF);
         if (!words.isEmpty())
@@ -150,10 +314,17 @@ int main(int argc, char** argv)
         const int records = parser.isSet(u"records"_s)
                               ? IntOption(parser, u"records"_s, 0, station->HistoryCapacity())
                               : station->HistoryCapacity();
-        for (int b = 0; b < batches; ++b)
-            station->AddHistoryBatch(MakeBatch(b, records, station->WordCount()));
+        given.emplaceBack();
+        for (int b = 0; b < batches; ++b) {
+            given.last().append(MakeBatch(b, records, station->WordCount()));
+            station->AddHistoryBatch(given.last().last());
+        }
         stations.append(station);
     }
+    const bool reporting = parser.isSet(u"report"_s) || parser.isSet(u"count-realtime"_s) || parser.isSet(u"control"_s);
+    Reporter reporter(sim, reporting ? stations : QList<SimStation*>(), parser.isSet(u"count-realtime"_s));
+    if (reporting)
+        StartReporting(parser, reporter, stations, given);
 
     if (parser.isSet(u"pty"_s)) {
         SimPtyLink* link = sim.OpenPty(stations);

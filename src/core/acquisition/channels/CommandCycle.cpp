@@ -27,6 +27,14 @@ bool CommandCycle::Push(const CCmdHeaderData& command)
                 && waiting.frame == command.frame;
         }))
         return true;
+    // The same for a station's history request while one waits or is on its
+    // way: the logger moves on with every request, and a second one would
+    // have it move past the first one's batch before that batch is kept.
+    const auto sameHistory = [&command](const CCmdHeaderData& other) {
+        return other.type == CmdType::History && other.channel == command.channel;
+    };
+    if (command.type == CmdType::History && ((m_busy && sameHistory(m_current)) || m_queue.HasWaiting(sameHistory)))
+        return true;
     if (!m_queue.Push(command))
         return false;
     // Taken from the event loop, never inside the caller's own call.

@@ -42,7 +42,9 @@ public:
     void SetHeartbeat(const QByteArray& text) { m_heartbeat.SetText(text); }
 
     // Queues a command; false when 49 already wait. A real-time request of a
-    // station that has one waiting already is taken as that one (true, not queued).
+    // station that has one waiting already is taken as that one (true, not
+    // queued); so is a history request of a station that has one waiting or
+    // on its way.
     bool Push(const CCmdHeaderData& command);
     // Starts taking commands from the queue; while stopped they only wait.
     void Start();

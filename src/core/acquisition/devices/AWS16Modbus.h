@@ -8,13 +8,8 @@ class CAWS16Modbus : public DeviceTypeBase
 {
 public:
     explicit CAWS16Modbus(StationLookup* lookup);
-    bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
-                        ParseStatus* status = nullptr) const override;
 
 protected:
     // A full reply (70 bytes) or one carrying only the channel words (38).
     bool AcceptsRealtimeLength(qsizetype size) const override;
-
-private:
-    static Layout MakeLayout();
 };

@@ -18,10 +18,4 @@ DeviceTypeBase::Layout CAutoRain::MakeLayout()
 CAutoRain::CAutoRain(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
-    UseHistoryShape<1, true, DirectionRule::None>();
-}
-
-bool CAutoRain::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
-{
-    return DecodeRealtimeAs<10, 1, 4, true, DirectionRule::None>(reply, sample, FacIndex, status);
 }

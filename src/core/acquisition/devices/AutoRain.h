@@ -8,8 +8,6 @@ class CAutoRain : public DeviceTypeBase
 {
 public:
     explicit CAutoRain(StationLookup* lookup);
-    bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
-                        ParseStatus* status = nullptr) const override;
 
 private:
     static Layout MakeLayout();

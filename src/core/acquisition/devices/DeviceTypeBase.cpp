@@ -1,15 +1,8 @@
 #include "core/acquisition/devices/DeviceTypeBase.h"
 
-#include "core/acquisition/AcquisitionIds.h"
-#include "core/acquisition/devices/DeviceTypeDecode.h"
 #include "core/common/ModbusCrc.h"
-#include "core/common/ResStrings.h"
-#include "core/registry/StationLookup.h"
-#include "core/registry/StationRecord.h"
 
 #include <algorithm>
-
-using namespace DeviceDecode;
 
 DeviceTypeBase::DeviceTypeBase(StationLookup* lookup, const Layout& layout)
     : m_lookup(lookup)
@@ -111,7 +104,12 @@ void DeviceTypeBase::DecodeRealtimeExtras(const unsigned char*, qsizetype, COneD
 
 void DeviceTypeBase::DecodeRecordTime(const unsigned char* record, COneData& sample) const
 {
-    RecordTime(record, sample);
+    sample.year = 2000 + record[0];
+    sample.month = record[1];
+    sample.day = record[2];
+    sample.hour = record[3];
+    sample.minute = record[4];
+    sample.second = 0;
 }
 
 void DeviceTypeBase::ValueExtraChannels(COneData&, const StationScaling&) const
@@ -123,11 +121,4 @@ bool DeviceTypeBase::Refuse(ParseStatus* status, ParseStatus why) const
     if (status)
         *status = why;
     return false;
-}
-
-// Out of line: the status text is the rare path of every decode.
-bool DeviceTypeBase::RefuseCrc(int FacIndex, ParseStatus* status) const
-{
-    m_lookup->SetStationStatusText(LoadResString(AcquisitionIds::kStrDownloadRealtime) + u'-' + LoadResString(AcquisitionIds::kStrCheckError), FacIndex);
-    return Refuse(status, ParseStatus::CrcError);
 }

@@ -3,7 +3,6 @@
 #include "core/acquisition/DeviceType.h"
 
 #include <array>
-#include <vector>
 
 class StationLookup;
 struct StationScaling;
@@ -21,22 +20,14 @@ public:
     int RealtimeReplyLength() const override;
     bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
                         ParseStatus* status = nullptr) const override;
-    // The real-time decode driven by the Layout alone: what DecodeRealtime
-    // does unless a type decodes its fixed reply shape with DecodeRealtimeAs.
-    bool DecodeRealtimeByLayout(QByteArrayView reply, COneData& sample, int FacIndex,
-                                ParseStatus* status = nullptr) const;
     void BuildHistoryRequest(QByteArray& out, int address) const override;
     int HistoryReplyLength() const override;
     bool ParseHistory(QByteArray& reply, QList<COneData>& out, int FacIndex,
                       ParseStatus* status = nullptr) const override;
-    // The history parse with every record decoded by the Layout alone: what
-    // ParseHistory does unless a type set a record shape (UseHistoryShape).
-    bool ParseHistoryByLayout(QByteArray& reply, QList<COneData>& out, int FacIndex,
-                              ParseStatus* status = nullptr) const;
     int ReadParamReplyLength() const override;
     int WriteParamReplyLength() const override;
 
-protected:
+    // What a device type is, as a table: its frames and how its words map to channels.
     enum class DirectionRule
     {
         None,
@@ -67,19 +58,13 @@ protected:
         int historyDotsChannels = 0; // channels 1 … this get decimals in a history sample
         DirectionRule direction = DirectionRule::None;
 
-        // Which real-time hooks the type overrides; the others are not called,
-        // as a short reply decodes in little more than the time of a call.
-        bool ownRealtimeLengths = false; // AcceptsRealtimeLength
-        bool realtimeExtras = false;     // DecodeRealtimeExtras
-        bool extraChannels = false;      // ValueExtraChannels
-        bool ownRecordTime = false;      // DecodeRecordTime
-
         // Element rows: a fixed table, or the station's own codes when null.
         const int* fixedCodes = nullptr;
         int rows = 0;
         bool chooseElements = false; // rows are drop-downs, looked up by code range
     };
 
+protected:
     // What a frame family fixes besides the words of its types.
     struct FamilyFrames
     {
@@ -103,25 +88,6 @@ protected:
 
     DeviceTypeBase(StationLookup* lookup, const Layout& layout);
 
-    // The real-time decode of a type whose reply shape is known when compiling:
-    // a least length, a fixed number of words (all there once the length is),
-    // the first Valued of them valued by the common rule (the Layout's extra
-    // channels after them), no extra bytes. A short reply's decode is
-    // mostly per-frame work, which then folds into straight-line code that
-    // writes only the words of the reply and the decimals. It answers
-    // exactly what DecodeRealtimeByLayout answers for the matching Layout; the
-    // instances a type may use are listed in DeviceTypeRealtime.cpp.
-    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction, int Valued = Words>
-    bool DecodeRealtimeAs(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const;
-
-    // History records whose words all lie in the reply decoded by a shape
-    // known when compiling, as DecodeRealtimeAs does for a real-time reply:
-    // Words words of each record read, the first Valued valued by the common
-    // rule. It answers exactly what the Layout answers; a type sets it in its
-    // constructor, and the instances are listed in DeviceTypeHistory.cpp.
-    template <int Words, bool LowByteFirst, DirectionRule Direction, int Valued = Words>
-    void UseHistoryShape();
-
     // Whether a real-time reply of this size is decoded at all.
     virtual bool AcceptsRealtimeLength(qsizetype size) const;
     // Bytes of a real-time reply beyond the channel words (the reply passed
@@ -132,70 +98,11 @@ protected:
     // Values of channels past channelsValued, from raw.
     virtual void ValueExtraChannels(COneData& sample, const StationScaling& scaling) const;
 
-    // The common rule: 0x7FFF is no value; otherwise the signed word × ratio + offset.
-    static double ScaledWord(int raw, double ratio, double offset)
-    {
-        if ((raw & 0xFFFF) == 0x7FFF)
-            return 32767.0;
-        return static_cast<qint16>(raw & 0xFFFF) * ratio + offset;
-    }
-
 private:
-    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction, int Valued>
-    bool DecodeRealtimeAsChecked(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const;
-    template <int Length, int Words, int Header, bool LowByteFirst, DirectionRule Direction, int Valued>
-    bool DecodeRealtimeFast(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const;
-    template <int Words, int Header, bool LowByteFirst, DirectionRule Direction, int Valued>
-    void DecodeShaped(const char* reply, const StationScaling& scaling, COneData& sample) const;
-    template <int Words, bool LowByteFirst, DirectionRule Direction, int Valued>
-    static void ShapedWords(const unsigned char* p, const StationScaling& scaling, COneData& sample);
-
-    // Where a history reply's records lie: `records` records of `recordSize`
-    // bytes from `first` on, the first `whole` of them with all their words
-    // before the CRC, `words` words read of each.
-    struct RecordSpan
-    {
-        const unsigned char* data;
-        qsizetype size;
-        qsizetype first;
-        qsizetype recordSize;
-        qsizetype records;
-        qsizetype whole;
-        int words;
-    };
-    // Makes `out` the samples of every record of `span`.
-    using RecordDecoder = void (*)(const DeviceTypeBase& type, const RecordSpan& span, const StationScaling& scaling,
-                                   QList<COneData>& out);
-    template <int Words, bool LowByteFirst, DirectionRule Direction, int Valued>
-    static void DecodeShapedRecords(const DeviceTypeBase& type, const RecordSpan& span, const StationScaling& scaling,
-                                    QList<COneData>& out);
-    template <int Words, bool LowByteFirst, DirectionRule Direction, int Valued>
-    COneData ShapedSample(const RecordSpan& span, qsizetype n, const StationScaling& own) const;
-    static void DecodeLayoutRecords(const DeviceTypeBase& type, const RecordSpan& span, const StationScaling& scaling,
-                                    QList<COneData>& out);
-    bool ParseHistoryWith(RecordDecoder shaped, QByteArray& reply, QList<COneData>& out, int FacIndex,
-                          ParseStatus* status) const;
-    // A record's time, decimals and valid: what every history sample takes besides its words.
-    void RecordCommon(const unsigned char* record, const int (&dots)[16], COneData& sample) const;
-    // Record n of the span decoded by the Layout alone (words cut off by the CRC left without value).
-    void LayoutRecord(const RecordSpan& span, qsizetype n, const StationScaling& scaling, const int (&dots)[16],
-                      COneData& sample) const;
-    void HistoryDots(const StationScaling& scaling, int (&dots)[16]) const;
-
-    // The table of a station kept from an earlier reply, or null.
-    const StationScaling* KeptScaling(int FacIndex) const;
-    void KeepScaling(int FacIndex, const StationScaling* scaling) const;
-
     bool Refuse(ParseStatus* status, ParseStatus why) const;
     bool CheckFrame(QByteArrayView reply, int FacIndex, ParseStatus* status) const;
-    bool RefuseCrc(int FacIndex, ParseStatus* status) const;
-    void ValueChannels(COneData& sample, const StationScaling& scaling, int wordsRead) const;
     void FillRowElement(ElementListRow& row, int FacIndex) const;
 
     StationLookup* m_lookup;
     Layout m_layout;
-    RecordDecoder m_shapedRecords = nullptr;
-    // The look-up's tables by station number, while its stamp is m_keptStamp.
-    mutable std::vector<const StationScaling*> m_kept;
-    mutable quint64 m_keptStamp = 0;
 };

@@ -15,10 +15,4 @@ DeviceTypeBase::Layout CFsFxKardo::MakeLayout()
 CFsFxKardo::CFsFxKardo(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
-    UseHistoryShape<2, true, DirectionRule::OwnCode109>();
-}
-
-bool CFsFxKardo::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
-{
-    return DecodeRealtimeAs<10, 2, 4, true, DirectionRule::OwnCode109>(reply, sample, FacIndex, status);
 }

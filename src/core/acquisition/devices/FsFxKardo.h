@@ -7,8 +7,6 @@ class CFsFxKardo : public DeviceTypeBase
 {
 public:
     explicit CFsFxKardo(StationLookup* lookup);
-    bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
-                        ParseStatus* status = nullptr) const override;
 
 private:
     static Layout MakeLayout();

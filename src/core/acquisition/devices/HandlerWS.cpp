@@ -14,10 +14,4 @@ DeviceTypeBase::Layout CHandlerWS::MakeLayout()
 CHandlerWS::CHandlerWS(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
-    UseHistoryShape<4, false, DirectionRule::None>();
-}
-
-bool CHandlerWS::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
-{
-    return DecodeRealtimeAs<13, 4, 3, false, DirectionRule::None>(reply, sample, FacIndex, status);
 }

@@ -7,8 +7,6 @@ class CHandlerWS : public DeviceTypeBase
 {
 public:
     explicit CHandlerWS(StationLookup* lookup);
-    bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
-                        ParseStatus* status = nullptr) const override;
 
 private:
     static Layout MakeLayout();

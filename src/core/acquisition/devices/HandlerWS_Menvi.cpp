@@ -15,10 +15,4 @@ DeviceTypeBase::Layout CHandlerWS_Menvi::MakeLayout()
 CHandlerWS_Menvi::CHandlerWS_Menvi(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
-    UseHistoryShape<8, false, DirectionRule::OwnCode109>();
-}
-
-bool CHandlerWS_Menvi::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
-{
-    return DecodeRealtimeAs<21, 8, 3, false, DirectionRule::OwnCode109>(reply, sample, FacIndex, status);
 }

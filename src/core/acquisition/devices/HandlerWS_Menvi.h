@@ -7,8 +7,6 @@ class CHandlerWS_Menvi : public DeviceTypeBase
 {
 public:
     explicit CHandlerWS_Menvi(StationLookup* lookup);
-    bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
-                        ParseStatus* status = nullptr) const override;
 
 private:
     static Layout MakeLayout();

@@ -14,19 +14,12 @@ DeviceTypeBase::Layout CPortableWS::MakeLayout()
     l.direction = DirectionRule::OwnCode109;
     l.fixedCodes = kCodes;
     l.rows = 10;
-    l.extraChannels = true;
     return l;
 }
 
 CPortableWS::CPortableWS(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
-    UseHistoryShape<13, false, DirectionRule::OwnCode109, 7>();
-}
-
-bool CPortableWS::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
-{
-    return DecodeRealtimeAs<31, 13, 3, false, DirectionRule::OwnCode109, 7>(reply, sample, FacIndex, status);
 }
 
 double CPortableWS::Coordinate(int d, int f, double ratio, double offset)

@@ -8,8 +8,6 @@ class CPortableWS : public DeviceTypeBase
 {
 public:
     explicit CPortableWS(StationLookup* lookup);
-    bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
-                        ParseStatus* status = nullptr) const override;
 
     // Degrees and minutes in D (DDDMM), a decimal fraction of the minute in the
     // upper fifteen bits of F and the sign in its bit 0.

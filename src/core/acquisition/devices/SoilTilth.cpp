@@ -14,10 +14,4 @@ DeviceTypeBase::Layout CSoilTilth::MakeLayout()
 CSoilTilth::CSoilTilth(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
-    UseHistoryShape<2, false, DirectionRule::None>();
-}
-
-bool CSoilTilth::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
-{
-    return DecodeRealtimeAs<9, 2, 3, false, DirectionRule::None>(reply, sample, FacIndex, status);
 }

@@ -7,8 +7,6 @@ class CSoilTilth : public DeviceTypeBase
 {
 public:
     explicit CSoilTilth(StationLookup* lookup);
-    bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
-                        ParseStatus* status = nullptr) const override;
 
 private:
     static Layout MakeLayout();

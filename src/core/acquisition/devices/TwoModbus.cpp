@@ -11,10 +11,4 @@ DeviceTypeBase::Layout CTwoModbus::MakeLayout()
 CTwoModbus::CTwoModbus(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
-    UseHistoryShape<2, true, DirectionRule::BaseCode109Or144>();
-}
-
-bool CTwoModbus::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
-{
-    return DecodeRealtimeAs<10, 2, 4, true, DirectionRule::BaseCode109Or144>(reply, sample, FacIndex, status);
 }

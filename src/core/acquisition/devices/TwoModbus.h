@@ -7,8 +7,6 @@ class CTwoModbus : public DeviceTypeBase
 {
 public:
     explicit CTwoModbus(StationLookup* lookup);
-    bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
-                        ParseStatus* status = nullptr) const override;
 
 private:
     static Layout MakeLayout();

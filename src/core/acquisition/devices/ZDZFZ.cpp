@@ -10,24 +10,12 @@ DeviceTypeBase::Layout CZDZFZ::MakeLayout()
 {
     Layout l = FamilyB();
     l.fixedCodes = kCodes;
-    l.realtimeExtras = true;
-    l.ownRecordTime = true;
     return l;
 }
 
 CZDZFZ::CZDZFZ(StationLookup* lookup)
     : DeviceTypeBase(lookup, MakeLayout())
 {
-    UseHistoryShape<16, false, DirectionRule::BaseCode109Or144>();
-}
-
-bool CZDZFZ::DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex, ParseStatus* status) const
-{
-    // The channel words by their shape, then the bytes after them.
-    if (!DecodeRealtimeAs<70, 16, 4, false, DirectionRule::BaseCode109Or144>(reply, sample, FacIndex, status))
-        return false;
-    CZDZFZ::DecodeRealtimeExtras(reinterpret_cast<const unsigned char*>(reply.data()), reply.size(), sample);
-    return true;
 }
 
 void CZDZFZ::DecodeRealtimeExtras(const unsigned char* reply, qsizetype size, COneData& sample) const

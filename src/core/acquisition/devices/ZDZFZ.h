@@ -9,8 +9,6 @@ class CZDZFZ : public DeviceTypeBase
 {
 public:
     explicit CZDZFZ(StationLookup* lookup);
-    bool DecodeRealtime(QByteArrayView reply, COneData& sample, int FacIndex,
-                        ParseStatus* status = nullptr) const override;
 
 protected:
     void DecodeRealtimeExtras(const unsigned char* reply, qsizetype size, COneData& sample) const override;

@@ -7,8 +7,8 @@
 // A digest of a backup file's bytes, kept in the file's own header (its user
 // version and application id, which nothing else in a backup uses). A restore
 // that puts a copy of the backup in place of the data file checks the copy
-// against it: one pass over the bytes, where walking every page of the file
-// would cost several times the copy itself.
+// against it: one pass over the bytes, rather than a walk over every page of
+// the file.
 //
 // The header fields that SQLite rewrites with every change (the change
 // counters, the writer's version), the journal mode and the digest's own

@@ -4,7 +4,6 @@
 #include "sim/SimStation.h"
 
 #include "core/acquisition/DeviceType.h"
-#include "core/acquisition/devices/DeviceTypeBase.h"
 #include "core/acquisition/devices/DeviceTypeSet.h"
 #include "core/common/ModbusCrc.h"
 
@@ -12,7 +11,6 @@
 #include <QTest>
 
 #include <cstring>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -118,101 +116,30 @@ struct RecordShape
 
 } // namespace
 
-// Several device types decode their fixed real-time reply by a compiled-in
-// shape; it must answer what the layout-driven decode answers, reply by reply.
-class TestRealtimeShapes : public QObject
+// What a decode writes into a sample, and what it leaves as a fresh sample has it.
+class TestDecodedSamples : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void sameAsLayout_data();
-    void sameAsLayout();
     void historyOverUsedList_data();
     void historyOverUsedList();
-    void historySameAsLayout_data();
-    void historySameAsLayout();
     void historyRecordsAsSent_data();
     void historyRecordsAsSent();
     void stationSampleTakesEveryReply_data();
     void stationSampleTakesEveryReply();
 };
 
-void TestRealtimeShapes::sameAsLayout_data()
+void TestDecodedSamples::historyOverUsedList_data()
 {
     QTest::addColumn<int>("FacType");
     for (int type = 1; type <= 9; ++type)
         QTest::addRow("type %d", type) << type;
 }
 
-void TestRealtimeShapes::sameAsLayout()
-{
-    QFETCH(int, FacType);
-
-    FakeStationLookup lookup;
-    lookup.AddStation(kStation, Scaling());
-    DeviceTypeSet set(&lookup);
-    DeviceTypeSet withoutLookup(nullptr);
-    QRandomGenerator random(static_cast<quint32>(FacType));
-
-    const qsizetype length = set.SelectDeviceType(FacType)->RealtimeReplyLength();
-    // Short, exact and longer replies; a longer one is checked over its whole length.
-    const qsizetype sizes[] = {0, 1, 3, length - 1, length, length, length, length + 1, length + 2, length + 9};
-    int decoded = 0;
-    for (int round = 0; round < 400; ++round) {
-        const qsizetype size = sizes[round % std::size(sizes)];
-        const bool intact = round % 7 != 6;
-        const QByteArray reply = size < 3 ? QByteArray(size, '\x7F') : Reply(random, size, intact);
-        // The station's table changes now and then, and it goes away for a
-        // while: a driver that keeps tables between replies must notice.
-        if (round % 37 == 36) {
-            StationScaling changed = Scaling();
-            changed.offset[0] = round;
-            std::swap(changed.codes[0], changed.codes[1]);
-            lookup.AddStation(kStation, changed);
-        }
-        if (round % 53 == 50)
-            lookup.RemoveStation(kStation);
-        if (round % 53 == 52)
-            lookup.AddStation(kStation, Scaling());
-        const int station = round % 11 == 10 ? kAbsent : kStation;
-        const bool hasLookup = round % 13 != 12;
-        const auto* shaped = (hasLookup ? set : withoutLookup).SelectDeviceType(FacType);
-        const auto* byLayout = dynamic_cast<const DeviceTypeBase*>(shaped);
-        QVERIFY(byLayout);
-
-        QByteArray replyA = reply;
-        QByteArray replyB = reply;
-        COneData a = Junk();
-        COneData b = Junk();
-        ParseStatus statusA = ParseStatus::Decoded;
-        ParseStatus statusB = ParseStatus::Decoded;
-        const qsizetype textsBefore = lookup.statusTexts.size();
-        const bool okA = shaped->DecodeRealtime(replyA, a, station, &statusA);
-        const qsizetype textsA = lookup.statusTexts.size() - textsBefore;
-        const bool okB = byLayout->DecodeRealtimeByLayout(replyB, b, station, &statusB);
-        const qsizetype textsB = lookup.statusTexts.size() - textsBefore - textsA;
-
-        const QByteArray context = QByteArray("reply ") + reply.toHex(' ') + " to station " + QByteArray::number(station);
-        QVERIFY2(okA == okB, context.constData());
-        QVERIFY2(statusA == statusB, context.constData());
-        QVERIFY2(replyA == replyB, context.constData());
-        QVERIFY2(textsA == textsB, context.constData());
-        const QString difference = Difference(a, b);
-        QVERIFY2(difference.isEmpty(), qPrintable(difference + u' ' + QString::fromLatin1(context)));
-        decoded += okA ? 1 : 0;
-    }
-    // The table reached the decoding path often, not only the refusals.
-    QVERIFY(decoded > 50);
-}
-
-void TestRealtimeShapes::historyOverUsedList_data()
-{
-    sameAsLayout_data();
-}
-
 // A list that held other samples before must come out as a new one does,
 // and every field a record does not carry must be that of a fresh sample.
-void TestRealtimeShapes::historyOverUsedList()
+void TestDecodedSamples::historyOverUsedList()
 {
     QFETCH(int, FacType);
 
@@ -252,61 +179,7 @@ void TestRealtimeShapes::historyOverUsedList()
     }
 }
 
-void TestRealtimeShapes::historySameAsLayout_data()
-{
-    sameAsLayout_data();
-}
-
-// Whole history records decode by a compiled-in shape too; the parse must
-// answer what the layout-driven one answers, a cut-off last record included.
-void TestRealtimeShapes::historySameAsLayout()
-{
-    QFETCH(int, FacType);
-
-    FakeStationLookup lookup;
-    lookup.AddStation(kStation, Scaling());
-    DeviceTypeSet set(&lookup);
-    const auto* device = dynamic_cast<const DeviceTypeBase*>(set.SelectDeviceType(FacType));
-    QVERIFY(device);
-    QRandomGenerator random(static_cast<quint32>(300 + FacType));
-    const qsizetype length = device->HistoryReplyLength();
-    const bool wideCount = FacType == 2 || FacType == 9;
-    int records = 0;
-    for (int round = 0; round < 60; ++round) {
-        const qsizetype size = length + random.bounded(40);
-        QByteArray reply = Reply(random, size, true);
-        reply.chop(2);
-        // Counts that ask for fewer records than the reply holds, and for more.
-        reply[wideCount ? 5 : 4] = static_cast<char>(1 + random.bounded(255));
-        if (wideCount)
-            reply[4] = 0;
-        AppendModbusCrc(reply);
-        if (round % 9 == 8)
-            reply[size - 1] = static_cast<char>(reply[size - 1] ^ 0x10);
-
-        QByteArray replyA = reply;
-        QByteArray replyB = reply;
-        QList<COneData> a;
-        QList<COneData> b;
-        ParseStatus statusA = ParseStatus::Decoded;
-        ParseStatus statusB = ParseStatus::Decoded;
-        const bool okB = device->ParseHistoryByLayout(replyB, b, kStation, &statusB);
-        LeaveJunkFor(b.size());
-        const bool okA = device->ParseHistory(replyA, a, kStation, &statusA);
-        QCOMPARE(okA, okB);
-        QCOMPARE(statusA, statusB);
-        QCOMPARE(replyA, replyB);
-        QCOMPARE(a.size(), b.size());
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            const QString difference = Difference(a[i], b[i]);
-            QVERIFY2(difference.isEmpty(), qPrintable(difference + u" in record "_s + QString::number(i)));
-        }
-        records += static_cast<int>(a.size());
-    }
-    QVERIFY(records > 200);
-}
-
-void TestRealtimeShapes::historyRecordsAsSent_data()
+void TestDecodedSamples::historyRecordsAsSent_data()
 {
     QTest::addColumn<int>("FacType");
     QTest::addColumn<RecordShape>("shape");
@@ -324,7 +197,7 @@ void TestRealtimeShapes::historyRecordsAsSent_data()
 // A full reply of known records, decoded where junk lay: each sample holds
 // its record's time and words and, in every field the record does not carry,
 // what a fresh sample holds.
-void TestRealtimeShapes::historyRecordsAsSent()
+void TestDecodedSamples::historyRecordsAsSent()
 {
     QFETCH(int, FacType);
     QFETCH(RecordShape, shape);
@@ -383,9 +256,9 @@ void TestRealtimeShapes::historyRecordsAsSent()
     }
 }
 
-void TestRealtimeShapes::stationSampleTakesEveryReply_data()
+void TestDecodedSamples::stationSampleTakesEveryReply_data()
 {
-    sameAsLayout_data();
+    historyOverUsedList_data();
 }
 
 // The receiving side decodes every reply of a station into one sample, read
@@ -393,7 +266,7 @@ void TestRealtimeShapes::stationSampleTakesEveryReply_data()
 // would be, whatever the reply before carried and whatever the station's
 // decimals were then; a refused reply leaves it untouched, and the time the
 // receiving side stamped stays.
-void TestRealtimeShapes::stationSampleTakesEveryReply()
+void TestDecodedSamples::stationSampleTakesEveryReply()
 {
     QFETCH(int, FacType);
 
@@ -435,5 +308,5 @@ void TestRealtimeShapes::stationSampleTakesEveryReply()
     }
 }
 
-CORVANE_TEST(TestRealtimeShapes)
-#include "tst_realtimeshapes.moc"
+CORVANE_TEST(TestDecodedSamples)
+#include "tst_decodedsamples.moc"

@@ -1,0 +1,436 @@
+#include "core/monitor/IntakeSlot.h"
+
+#include "core/common/LogFile.h"
+#include "core/common/ResStrings.h"
+#include "core/monitor/MonitorIds.h"
+#include "core/monitor/MonitorLog.h"
+
+#include <QDataStream>
+#include <QIODevice>
+
+#include <algorithm>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Waiting real-time rows stored per transaction, and the items they come in.
+constexpr qint64 kRowsPerRetry = 5000;
+constexpr int kItemsPerRetry = 1000;
+constexpr quint8 kRowsFormat = 1;
+
+QByteArray SerializeRows(const QList<DataRecord>& rows)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << kRowsFormat << qint32(rows.size());
+    for (const DataRecord& row : rows) {
+        out << qint32(row.idfac) << qint64(row.time.date().toJulianDay())
+            << qint32(row.time.time().msecsSinceStartOfDay());
+        for (double v : row.values)
+            out << v;
+    }
+    return bytes;
+}
+
+bool DeserializeRows(const QByteArray& bytes, QList<DataRecord>& rows)
+{
+    QDataStream in(bytes);
+    quint8 format = 0;
+    qint32 count = 0;
+    in >> format >> count;
+    if (format != kRowsFormat || count < 0)
+        return false;
+    QList<DataRecord> read;
+    read.reserve(count);
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        DataRecord row;
+        qint32 idfac = 0;
+        qint64 day = 0;
+        qint32 msecs = 0;
+        in >> idfac >> day >> msecs;
+        for (double& v : row.values)
+            in >> v;
+        row.idfac = idfac;
+        row.time = QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(msecs), Qt::UTC);
+        read.append(row);
+    }
+    if (in.status() != QDataStream::Ok)
+        return false;
+    rows.append(read);
+    return true;
+}
+
+// The arguments go in in one go: a path or an error text may hold a "%1" of
+// its own. A loss is told on the standard error too: the log file may be on
+// the disk that is full.
+void Log(CLogFile& log, unsigned id, const QStringList& args, bool loss = false)
+{
+    const QString format = LoadResString(id);
+    const QString text = args.size() == 3 ? format.arg(args[0], args[1], args[2])
+        : args.size() == 2               ? format.arg(args[0], args[1])
+                                         : format.arg(args.value(0));
+    log.WriteLog(text);
+    if (loss)
+        qCWarning(lcIntake).noquote() << text;
+}
+
+} // namespace
+
+void IntakeSlot::Attempt::Fail(const QString& why)
+{
+    failing = true;
+    error = why;
+}
+
+IntakeSlot::~IntakeSlot()
+{
+    Close();
+}
+
+void IntakeSlot::Configure(const DbConnectionSettings& settings, DbKind kind, const QString& role, bool local,
+                           const Spool& spool)
+{
+    m_settings = settings;
+    m_kind = kind;
+    m_role = role;
+    m_local = local;
+    m_description = settings.Describe();
+    if (m_configured)
+        return;
+    m_configured = true;
+    m_spool = spool;
+    const QString stream = spool.tag + u'/' + spool.run;
+    m_rowsWriter = stream + u"/r"_s;
+    m_historyWriter = stream + u"/h"_s;
+    m_rows = std::make_unique<IntakeBacklog>(spool.dir, spool.base + u"-rows"_s, m_rowsWriter, *spool.room,
+                                             spool.segmentBytes, true);
+    m_batches = std::make_unique<IntakeBacklog>(spool.dir, spool.base + u"-history"_s, m_historyWriter,
+                                                *spool.room, spool.segmentBytes, false, spool.historyReserveBytes);
+}
+
+void IntakeSlot::Close()
+{
+    m_history.reset();
+    m_xml.reset();
+    m_writer.reset();
+    m_conn.Close();
+}
+
+bool IntakeSlot::Open()
+{
+    Close();
+    // What earlier runs left is taken up with the first opening, whether the
+    // database can be reached or not: it goes before anything new.
+    EnsureLoaded();
+    // Asked again of the database as it is now.
+    m_marks.reset();
+    if (!m_conn.Open(m_settings, m_role, m_kind))
+        return false;
+    m_writer = std::make_unique<DataTableWriter>(m_conn);
+    m_xml = std::make_unique<RealtimeXml::Writer>(m_conn);
+    m_history = std::make_unique<HistoryStore>(m_conn, m_description, m_log);
+    m_writer->SetCommitMark(&m_mark);
+    m_history->SetCommitMark(&m_mark);
+    return true;
+}
+
+void IntakeSlot::Hold()
+{
+    m_held = true;
+    Close();
+}
+
+void IntakeSlot::Release()
+{
+    // The file in place may be another, with marks of its own.
+    if (std::exchange(m_held, false) && m_configured)
+        Open();
+}
+
+qint64 IntakeSlot::Waiting() const
+{
+    return m_rows ? m_rows->Rows() + m_batches->Rows() : 0;
+}
+
+bool IntakeSlot::HistoryInMemory(quint64 ticket) const
+{
+    return m_batches && m_batches->InMemory(qint64(ticket));
+}
+
+void IntakeSlot::EnsureLoaded()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    const qint64 rows = m_rows->Load() + m_batches->Load();
+    m_batches->Reserve();
+    LogDamaged();
+    if (rows > 0) {
+        m_earlier.pending = true;
+        Log(m_log, MonitorIds::kStrSpoolFound, {QString::number(rows), m_description});
+    }
+}
+
+void IntakeSlot::LogDamaged()
+{
+    for (IntakeBacklog* backlog : {m_rows.get(), m_batches.get()}) {
+        for (const IntakeBacklog::Damage& d : backlog->TakeDamaged()) {
+            Log(m_log, MonitorIds::kStrSpoolDamaged, {d.name, QString::number(d.bytes), d.keptAs}, true);
+            if (d.lostRows > 0)
+                Log(m_log, MonitorIds::kStrSpoolItemUnreadable, {QString::number(d.lostRows), m_description}, true);
+        }
+    }
+}
+
+IntakeOutcome IntakeSlot::Store(const QList<DataRecord>& rows, qint64 seq, const QList<HistoryBatch>& batches)
+{
+    EnsureLoaded();
+    if (m_held)
+        return Keep(rows, seq, batches);
+    // A database that could not be opened is tried again with every pass.
+    if (!m_writer)
+        Open();
+    Attempt attempt;
+    IntakeOutcome out;
+    // The marks are the first thing the database is asked; when it cannot
+    // answer, everything waits. History first: a station's download waits for it.
+    EnsureMarks(attempt);
+    StoreBatches(batches, attempt, out);
+    StoreRows(rows, seq, attempt, out);
+    out.ok = !attempt.failing;
+    out.connected = m_writer != nullptr;
+    out.error = attempt.error;
+    Tidy(out);
+    return out;
+}
+
+IntakeOutcome IntakeSlot::Keep(const QList<DataRecord>& rows, qint64 seq, const QList<HistoryBatch>& batches)
+{
+    IntakeOutcome out;
+    for (const HistoryBatch& batch : batches) {
+        if (!batch.rows.isEmpty())
+            m_batches->Push(qint64(batch.ticket), int(batch.rows.size()), batch.Serialize());
+    }
+    if (!rows.isEmpty())
+        m_rows->Push(seq, int(rows.size()), SerializeRows(rows));
+    out.connected = false;
+    Tidy(out);
+    return out;
+}
+
+bool IntakeSlot::EnsureMarks(Attempt& attempt)
+{
+    if (m_marks)
+        return true;
+    if (m_writer)
+        m_marks = CommitMark::Read(m_conn);
+    if (!m_marks) {
+        attempt.Fail(m_conn.LastError().isEmpty() ? LoadResString(MonitorIds::kStrNotConnected) : m_conn.LastError());
+        return false;
+    }
+    if (!std::exchange(m_marksTidied, true))
+        ForgetEndedRuns();
+    return true;
+}
+
+// The marks of this folder's earlier runs whose items no spool holds any more
+// tell nothing: they go once a run has looked at its spool.
+void IntakeSlot::ForgetEndedRuns()
+{
+    QSet<QString> live = m_rows->Writers() + m_batches->Writers();
+    live << m_rowsWriter << m_historyWriter;
+    const QString ours = m_spool.tag + u'/';
+    for (auto it = m_marks->begin(); it != m_marks->end();) {
+        if (it.key().startsWith(ours) && !live.contains(it.key()) && CommitMark::Forget(m_conn, it.key()))
+            it = m_marks->erase(it);
+        else
+            ++it;
+    }
+}
+
+bool IntakeSlot::Stored(const IntakeBacklog::Item& item) const
+{
+    return m_marks && m_marks->value(item.writer, 0) >= item.seq;
+}
+
+void IntakeSlot::ArmMark(const QString& writer, qint64 seq, bool kept)
+{
+    if (kept || m_conn.Engine() != DbEngine::Sqlite)
+        m_mark.Arm(writer, seq);
+    else
+        m_mark.Disarm();
+}
+
+void IntakeSlot::Landed(bool stored, bool commitUnknown)
+{
+    if (stored && m_marks && m_mark.Armed())
+        (*m_marks)[m_mark.Writer()] = m_mark.Seq();
+    // Whether the items landed only the database can say, when it can again.
+    if (commitUnknown)
+        m_marks.reset();
+    m_mark.Disarm();
+}
+
+void IntakeSlot::Taken(const IntakeBacklog::Item& item, bool skipped, IntakeOutcome& out)
+{
+    if (item.writer == m_rowsWriter || item.writer == m_historyWriter) {
+        out.recovered += item.rows;
+        return;
+    }
+    (skipped ? m_earlier.skipped : m_earlier.stored) += item.rows;
+    out.recovered += skipped ? 0 : item.rows;
+}
+
+void IntakeSlot::StoreBatches(const QList<HistoryBatch>& batches, Attempt& attempt, IntakeOutcome& out)
+{
+    StoreKeptBatches(attempt, out);
+    for (const HistoryBatch& batch : batches) {
+        if (batch.rows.isEmpty())
+            continue;
+        if (!attempt.failing && m_batches->IsEmpty()
+            && StoreBatch(batch, m_historyWriter, qint64(batch.ticket), false, attempt))
+            continue;
+        m_batches->Push(qint64(batch.ticket), int(batch.rows.size()), batch.Serialize());
+    }
+}
+
+void IntakeSlot::StoreKeptBatches(Attempt& attempt, IntakeOutcome& out)
+{
+    while (!attempt.failing && !m_batches->IsEmpty()) {
+        const QList<IntakeBacklog::Item> front = m_batches->Front(1, 1);
+        if (front.isEmpty() || !EnsureMarks(attempt))
+            break;
+        const IntakeBacklog::Item& item = front.constFirst();
+        HistoryBatch batch;
+        if (Stored(item)) {
+            Taken(item, true, out);
+        } else if (!HistoryBatch::Deserialize(item.bytes, batch)) {
+            Log(m_log, MonitorIds::kStrSpoolItemUnreadable, {QString::number(item.rows), m_description}, true);
+        } else if (StoreBatch(batch, item.writer, item.seq, true, attempt)) {
+            Taken(item, false, out);
+        } else {
+            break;
+        }
+        m_batches->PopFront(1);
+    }
+}
+
+bool IntakeSlot::StoreBatch(const HistoryBatch& batch, const QString& writer, qint64 seq, bool kept,
+                            Attempt& attempt)
+{
+    if (!m_history) {
+        attempt.Fail(m_conn.LastError());
+        return false;
+    }
+    ArmMark(writer, seq, kept);
+    const bool stored = m_history->Store(batch, m_local) == HistoryStore::Outcome::Stored;
+    Landed(stored, !stored && m_history->CommitUnknown());
+    if (!stored)
+        attempt.Fail(m_history->LastError());
+    return stored;
+}
+
+// The real-time rows: the waiting ones before those of now.
+void IntakeSlot::StoreRows(const QList<DataRecord>& rows, qint64 seq, Attempt& attempt, IntakeOutcome& out)
+{
+    if (!rows.isEmpty() && m_rows->IsEmpty() && !attempt.failing
+        && InsertRows(rows, m_rowsWriter, seq, false, attempt)) {
+        if (m_local && m_xml)
+            m_xml->Remember(rows);
+        return;
+    }
+    if (!rows.isEmpty())
+        m_rows->Push(seq, int(rows.size()), SerializeRows(rows));
+    StoreKeptRows(attempt, out);
+}
+
+void IntakeSlot::StoreKeptRows(Attempt& attempt, IntakeOutcome& out)
+{
+    while (!attempt.failing && !m_rows->IsEmpty()) {
+        const QList<IntakeBacklog::Item> front = m_rows->Front(kItemsPerRetry, kRowsPerRetry);
+        if (front.isEmpty() || !EnsureMarks(attempt))
+            break;
+        // A run's items come in order: those its mark covers lead.
+        qsizetype skip = 0;
+        while (skip < front.size() && Stored(front[skip]))
+            Taken(front[skip++], true, out);
+        if (skip > 0) {
+            m_rows->PopFront(int(skip));
+            continue;
+        }
+        QList<DataRecord> rows;
+        for (const IntakeBacklog::Item& item : front) {
+            if (!DeserializeRows(item.bytes, rows))
+                Log(m_log, MonitorIds::kStrSpoolItemUnreadable, {QString::number(item.rows), m_description}, true);
+        }
+        if (!InsertRows(rows, front.constFirst().writer, front.constLast().seq, true, attempt))
+            break;
+        for (const IntakeBacklog::Item& item : front)
+            Taken(item, false, out);
+        m_rows->PopFront(int(front.size()));
+        // The snapshot's newest rows are read from the table again.
+        if (m_local && m_xml)
+            m_xml->Forget();
+    }
+}
+
+bool IntakeSlot::InsertRows(const QList<DataRecord>& rows, const QString& writer, qint64 seq, bool kept,
+                            Attempt& attempt)
+{
+    if (!m_writer) {
+        attempt.Fail(m_conn.LastError());
+        return false;
+    }
+    ArmMark(writer, seq, kept);
+    const bool stored = m_writer->Insert(DataTableWriter::Table::Current, rows);
+    Landed(stored, !stored && m_writer->CommitUnknown());
+    if (!stored)
+        attempt.Fail(m_conn.LastError());
+    return stored;
+}
+
+// After a pass: what waits in memory is moved to the disk where it can be,
+// the bounds are kept, and the log hears of damage and of an earlier run's
+// readings all stored.
+void IntakeSlot::Tidy(IntakeOutcome& out)
+{
+    m_batches->SpoolMemory();
+    m_rows->SpoolMemory();
+    m_rows->BoundMemory(m_spool.memoryRows);
+    m_batches->Reserve();
+    out.dropped += m_rows->TakeDropped() + m_batches->TakeDropped();
+    LogDamaged();
+    out.waiting = Waiting();
+    if (!m_earlier.pending)
+        return;
+    const QSet<QString> writers = m_rows->Writers() + m_batches->Writers();
+    if (std::any_of(writers.begin(), writers.end(),
+                    [this](const QString& w) { return w != m_rowsWriter && w != m_historyWriter; }))
+        return;
+    m_earlier.pending = false;
+    Log(m_log, MonitorIds::kStrSpoolDrained,
+        {m_description, QString::number(m_earlier.stored), QString::number(m_earlier.skipped)});
+}
+
+void IntakeSlot::End()
+{
+    if (!m_configured)
+        return;
+    EnsureLoaded();
+    m_batches->SpoolMemory();
+    m_rows->SpoolMemory();
+    const qint64 lostRows = m_rows->MemoryRows();
+    const qint64 lostHistory = m_batches->MemoryRows();
+    const qint64 kept = Waiting() - lostRows - lostHistory;
+    if (kept > 0)
+        Log(m_log, MonitorIds::kStrSpoolKeptAtEnd, {QString::number(kept), m_description});
+    if (lostRows > 0)
+        Log(m_log, MonitorIds::kStrRealtimeLostAtEnd, {QString::number(lostRows), m_description}, true);
+    if (lostHistory > 0)
+        Log(m_log, MonitorIds::kStrHistoryLostAtEnd, {QString::number(lostHistory), m_description}, true);
+    // The reserve is this run's: the next sets its own aside.
+    m_batches->RemoveSpent();
+    Close();
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/monitor/HistoryStore.h"
+#include "core/monitor/IntakeBacklog.h"
+#include "core/monitor/IntakeOutcome.h"
+#include "core/monitor/RealtimeXml.h"
+#include "core/storage/CommitMark.h"
+#include "core/storage/DataRecord.h"
+#include "core/storage/DataTableWriter.h"
+#include "core/storage/DbConnection.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class CLogFile;
+
+class SpoolRoom;
+
+// One database the intake's writer stores in, the data database or its web
+// copy: the connection and the writers on it, what waits for it, and the
+// database's marks, by which it tells the waiting items it has from those it
+// lacks. What it cannot take waits in its spool, on the disk, before anything
+// counts as kept; only what the disk will not take waits in memory.
+// Writer thread of the intake only.
+class IntakeSlot
+{
+public:
+    // Where and how much it may spool; `tag` names the spool folder and `run`
+    // this run in the streams' names.
+    struct Spool
+    {
+        QString dir;
+        QString base;   // "intake-data" or "intake-web"
+        QString tag;
+        QString run;
+        SpoolRoom* room = nullptr;
+        qint64 segmentBytes = 0;
+        qint64 historyReserveBytes = 0;
+        qint64 memoryRows = 0;
+    };
+
+    // What the spool finds, keeps and loses is written to `log`.
+    explicit IntakeSlot(CLogFile& log) : m_log(log) {}
+    ~IntakeSlot();
+    IntakeSlot(const IntakeSlot&) = delete;
+    IntakeSlot& operator=(const IntakeSlot&) = delete;
+
+    // The first call makes the spool; `local` stores the evaporation status too.
+    void Configure(const DbConnectionSettings& settings, DbKind kind, const QString& role, bool local,
+                   const Spool& spool);
+    bool IsConfigured() const { return m_configured; }
+    // Opens (or opens again) the connection and its writers.
+    bool Open();
+    QString LastError() const { return m_conn.LastError(); }
+    bool HasWriter() const { return m_writer != nullptr; }
+    RealtimeXml::Writer* Xml() { return m_xml.get(); }
+
+    // Closed on purpose: everything that comes waits until Release.
+    void Hold();
+    void Release();
+
+    // Stores what waits and then the pass's rows (made as item `seq`) and
+    // batches, in order, as far as the database takes them; the rest waits.
+    IntakeOutcome Store(const QList<DataRecord>& rows, qint64 seq, const QList<HistoryBatch>& batches);
+    // Whether a pass must run for the slot even with nothing new.
+    bool NeedsPass() const { return !m_loaded || Waiting() > 0; }
+    qint64 Waiting() const;
+    // Whether this run's batch waits in memory only: not kept.
+    bool HistoryInMemory(quint64 ticket) const;
+
+    // The program ends: what waits in memory goes to the spool, and the log
+    // says what is kept there and what is lost.
+    void End();
+
+private:
+    // How a pass goes: once a store fails, the rest waits.
+    struct Attempt
+    {
+        bool failing = false;
+        QString error;
+        void Fail(const QString& why);
+    };
+    // The readings of earlier runs that the spool held at the start.
+    struct Earlier
+    {
+        bool pending = false;
+        qint64 stored = 0;
+        qint64 skipped = 0;
+    };
+
+    void Close();
+    void EnsureLoaded();
+    IntakeOutcome Keep(const QList<DataRecord>& rows, qint64 seq, const QList<HistoryBatch>& batches);
+    bool EnsureMarks(Attempt& attempt);
+    void ForgetEndedRuns();
+    bool Stored(const IntakeBacklog::Item& item) const;
+    void StoreBatches(const QList<HistoryBatch>& batches, Attempt& attempt, IntakeOutcome& out);
+    void StoreKeptBatches(Attempt& attempt, IntakeOutcome& out);
+    bool StoreBatch(const HistoryBatch& batch, const QString& writer, qint64 seq, bool kept, Attempt& attempt);
+    void StoreRows(const QList<DataRecord>& rows, qint64 seq, Attempt& attempt, IntakeOutcome& out);
+    void StoreKeptRows(Attempt& attempt, IntakeOutcome& out);
+    bool InsertRows(const QList<DataRecord>& rows, const QString& writer, qint64 seq, bool kept, Attempt& attempt);
+    // Arms the mark where the transaction needs one: always on the server (a
+    // lost commit answer), and for items of the spool everywhere.
+    void ArmMark(const QString& writer, qint64 seq, bool kept);
+    void Landed(bool stored, bool commitUnknown);
+    void Taken(const IntakeBacklog::Item& item, bool skipped, IntakeOutcome& out);
+    void Tidy(IntakeOutcome& out);
+    void LogDamaged();
+
+    CLogFile& m_log;
+    DbConnectionSettings m_settings;
+    DbKind m_kind = DbKind::Data;
+    QString m_role;
+    QString m_description;
+    bool m_local = false;
+    bool m_configured = false;
+    bool m_held = false;
+    DbConnection m_conn;
+    std::unique_ptr<DataTableWriter> m_writer;
+    std::unique_ptr<RealtimeXml::Writer> m_xml;
+    std::unique_ptr<HistoryStore> m_history;
+    CommitMark m_mark;
+    // The database's marks by writer, while they are known.
+    std::optional<QHash<QString, qint64>> m_marks;
+    bool m_marksTidied = false;
+
+    Spool m_spool;
+    QString m_rowsWriter;
+    QString m_historyWriter;
+    std::unique_ptr<IntakeBacklog> m_rows;      // waiting real-time rows, a pass an item
+    std::unique_ptr<IntakeBacklog> m_batches;   // waiting history batches, one an item
+    bool m_loaded = false;
+    Earlier m_earlier;
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// One segment file of a spool: a header naming the stream whose items it holds
+// (the writer), then the items in the order they were appended, each with
+// checksums of its own. An item is on the disk when Append returns: written
+// and flushed. A run killed during an append leaves its last item short; the
+// next run's Load cuts it off. Anything else that does not check out makes
+// the file damaged: the items before the damage stay readable, the rest is
+// not trusted. Writer thread of the intake only.
+class SpoolFile
+{
+public:
+    static constexpr qint64 kHeaderBytes = 128;
+    static constexpr qint64 kItemHeaderBytes = 32;
+    static constexpr int kMaxWriterBytes = 112;
+
+    struct Item
+    {
+        qint64 seq = 0;
+        int rows = 0;
+        QByteArray bytes;
+    };
+
+    enum class Loaded {
+        Ok,
+        Empty,     // cut short before its header was whole: holds nothing
+        Damaged    // the items before DamagedAt() are good
+    };
+
+    SpoolFile() = default;
+    ~SpoolFile();
+    SpoolFile(const SpoolFile&) = delete;
+    SpoolFile& operator=(const SpoolFile&) = delete;
+
+    // A new, empty segment of `writer` (at most kMaxWriterBytes in UTF-8), flushed
+    // with its folder entry.
+    bool Create(const QString& path, const QString& writer);
+    // A segment an earlier run left: checks the header and every item, and
+    // cuts a torn last item off.
+    Loaded Load(const QString& path);
+
+    // Appends an item and flushes it; on failure nothing of it stays in the file.
+    bool Append(qint64 seq, int rows, const QByteArray& bytes);
+    // Sets `bytes` of the disk aside past the end, so that items of that much
+    // can be appended on a full disk; false when the file system cannot.
+    bool Preallocate(qint64 bytes);
+    // Whether an item of `bytes` (with its header) fits in the space set aside.
+    bool Prepaid(qint64 bytes) const { return m_size + kItemHeaderBytes + bytes <= m_allocatedEnd; }
+    // The oldest item not read yet; nothing at the end, or when the item no
+    // longer checks out (Damaged() then says so).
+    std::optional<Item> ReadNext();
+    bool AtEnd() const { return m_readItems >= m_items; }
+
+    // Renames the file to "NAME.damaged-yyyyMMdd-HHmmss"; what is left to
+    // read stays readable. Returns the new name, empty when the file could
+    // not be renamed. Either way the file is never removed.
+    QString KeepAside();
+    // Closes the file and removes it (a file kept aside is only closed).
+    void Remove();
+
+    const QString& Path() const { return m_path; }
+    const QString& Writer() const { return m_writer; }
+    QString Error() const { return m_error; }
+    qint64 Size() const { return m_size; }
+    bool Damaged() const { return m_damaged; }
+    bool KeptAside() const { return m_keptAside; }
+    // Good items and their rows, in all and not read yet.
+    int Items() const { return m_items; }
+    qint64 UnreadRows() const { return m_rows - m_readRows; }
+    // Rows of items that checked out when loaded or written but no longer
+    // did when they were read back.
+    qint64 LostRows() const { return m_lostRows; }
+
+private:
+    bool ReadAt(qint64 offset, qint64 length, QByteArray& out);
+    // Whether the item at `offset` checks out; a torn one ends where the file does.
+    enum class Check { Good, Torn, Bad };
+    Check CheckItem(qint64 offset, Item* item, qint64* next);
+    bool Fail(const QString& what);
+
+    int m_fd = -1;
+    QString m_path;
+    QString m_writer;
+    QString m_error;
+    qint64 m_size = 0;
+    qint64 m_allocatedEnd = 0;
+    int m_items = 0;
+    qint64 m_rows = 0;
+    int m_readItems = 0;
+    qint64 m_readRows = 0;
+    qint64 m_lostRows = 0;
+    qint64 m_readAt = kHeaderBytes;
+    bool m_damaged = false;
+    bool m_keptAside = false;
+    // Read ahead while a file is checked and read back in order.
+    QByteArray m_buffer;
+    qint64 m_bufferAt = 0;
+};

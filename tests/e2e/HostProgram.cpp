@@ -1,0 +1,77 @@
+#include "HostProgram.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+HostProgram::HostProgram(const QString& home, const QString& scratch, const QStringList& wrapper)
+    : m_home(home)
+    , m_scratch(scratch)
+    , m_wrapper(wrapper)
+{
+}
+
+HostProgram::~HostProgram()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        Kill();
+}
+
+QString HostProgram::Program()
+{
+    return QCoreApplication::applicationDirPath() + u"/corvane"_s;
+}
+
+bool HostProgram::Start()
+{
+    ++m_runs;
+    const QString runtime = m_scratch + u"/runtime"_s;
+    const QString config = m_scratch + u"/config"_s;
+    QDir().mkpath(runtime);
+    QDir().mkpath(config);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"CORVANE_HOME"_s, m_home);
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+    env.insert(u"XDG_CONFIG_HOME"_s, config);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    m_process.setProcessEnvironment(env);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setStandardErrorFile(m_scratch + u"/corvane-run%1.err"_s.arg(m_runs));
+    if (m_wrapper.isEmpty()) {
+        m_process.start(Program(), {});
+    } else {
+        m_process.start(m_wrapper.first(), m_wrapper.mid(1) + QStringList{Program()});
+    }
+    return m_process.waitForStarted();
+}
+
+bool HostProgram::Terminate(int waitMs)
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(waitMs)) {
+        Kill();
+        return false;
+    }
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
+void HostProgram::Kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
+QString HostProgram::ErrorTail() const
+{
+    QFile file(m_scratch + u"/corvane-run%1.err"_s.arg(m_runs));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromLocal8Bit(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    return lines.mid(std::max<qsizetype>(0, lines.size() - 15)).join(u'\n');
+}

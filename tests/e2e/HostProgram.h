@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The built program, started on a program folder offscreen, again and again,
+// and ended by a signal as an operator or a crash would end it.
+class HostProgram
+{
+public:
+    // `home` is the program folder as the program sees it; `scratch` takes its
+    // runtime and settings folders and the standard error of each run;
+    // `wrapper` (program and arguments) starts it, e.g. in another namespace.
+    HostProgram(const QString& home, const QString& scratch, const QStringList& wrapper = {});
+    ~HostProgram();
+
+    static QString Program();
+    bool Start();
+    // SIGTERM, then waits; true when the program ended by itself with code 0.
+    bool Terminate(int waitMs);
+    // SIGKILL, and waits until it is gone.
+    void Kill();
+    // The standard error of the last run, its last lines.
+    QString ErrorTail() const;
+
+private:
+    QString m_home;
+    QString m_scratch;
+    QStringList m_wrapper;
+    QProcess m_process;
+    int m_runs = 0;
+};

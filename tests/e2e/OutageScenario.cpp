@@ -1,0 +1,125 @@
+#include "OutageScenario.h"
+
+#include "HostFolder.h"
+
+#include <QDateTime>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kStartMs = 60000;    // the first batches, after the start and the first tick
+constexpr int kQuietMs = 1500;     // silence before a SIGTERM: any reply on the wire has arrived
+constexpr int kEndMs = 60000;      // an orderly end
+constexpr int kDrainMs = 150000;   // the rest of the download and what waited
+constexpr int kPollMs = 500;
+constexpr int kStableMs = 4000;    // the stored history unchanged this long: nothing more waits
+
+qint64 Now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
+OutageScenario::OutageScenario(const QString& scratch) : m_scratch(scratch) {}
+
+bool OutageScenario::Fail(const QString& why)
+{
+    m_error = why;
+    return false;
+}
+
+bool OutageScenario::StartStations()
+{
+    return m_sim.Start(kStations, kBatches, m_scratch + u"/stations.txt"_s) || Fail(m_sim.Error());
+}
+
+void OutageScenario::UseHost(const QString& home, const DbConnectionSettings& data)
+{
+    m_home = home;
+    m_data = data;
+    m_host = std::make_unique<HostProgram>(home, m_scratch);
+}
+
+bool OutageScenario::StartHost()
+{
+    return m_host->Start() || Fail(u"the program did not start"_s);
+}
+
+bool OutageScenario::AwaitDownload(int batches)
+{
+    if (QTest::qWaitFor([&] { return m_sim.Report().FewestBatchesAfter(0) >= batches; }, kStartMs))
+        return true;
+    return Fail(u"the download did not get under way: "_s + m_sim.Report().Summary() + u'\n' + m_host->ErrorTail());
+}
+
+bool OutageScenario::EndQuietly()
+{
+    if (!m_sim.Hold(true))
+        return Fail(m_sim.Error());
+    QTest::qWait(kQuietMs);
+    if (!m_host->Terminate(kEndMs))
+        return Fail(u"the program did not end by itself on SIGTERM\n"_s + m_host->ErrorTail());
+    return m_sim.Hold(false) || Fail(m_sim.Error());
+}
+
+void OutageScenario::Kill()
+{
+    m_host->Kill();
+    m_killed = true;
+}
+
+qint64 OutageScenario::StoredHistory() const
+{
+    QString error;
+    return HistoryKeys(m_data, &error).size() + HistoryKeys(WebCopyDb(m_home), &error).size();
+}
+
+bool OutageScenario::RestartAndDrain()
+{
+    // Nothing was asked of the stations since the end: what a kill left in
+    // flight was handed out before this moment.
+    m_restartMs = Now();
+    if (!StartHost())
+        return false;
+    if (!QTest::qWaitFor([&] { return m_sim.Report().AllEndedAfter(m_restartMs); }, kDrainMs))
+        return Fail(u"the download did not come to its end after the restart\n"_s + m_host->ErrorTail());
+    qint64 last = -1;
+    qint64 since = Now();
+    for (const qint64 until = Now() + kDrainMs; Now() - since < kStableMs && Now() < until;) {
+        QTest::qWait(kPollMs);
+        if (const qint64 stored = StoredHistory(); stored != last) {
+            last = stored;
+            since = Now();
+        }
+    }
+    return EndQuietly();
+}
+
+Tally OutageScenario::CountTable(const QString& name, const QHash<QString, bool>& handedOut, const QStringList& rows,
+                                 const QString& error) const
+{
+    Tally t = Tally::Count(name, handedOut, rows);
+    if (!error.isEmpty())
+        t.examples.prepend(u"not readable: "_s + error);
+    qInfo().noquote() << t.Text();
+    return t;
+}
+
+OutageScenario::Figures OutageScenario::Count() const
+{
+    const SimReport report = m_sim.Report();
+    const qint64 inFlightBefore = m_killed ? m_restartMs : 0;
+    const QHash<QString, bool> history = HistoryReadings(report, inFlightBefore);
+    const QHash<QString, bool> realtime = RealtimeReadings(report, inFlightBefore);
+    Figures f;
+    QString e[4];
+    const DbConnectionSettings web = WebCopyDb(m_home);
+    f.history = CountTable(u"data dHistory"_s, history, HistoryKeys(m_data, &e[0]), e[0]);
+    f.realtime = CountTable(u"data dCurrent"_s, realtime, RealtimeKeys(m_data, &e[1]), e[1]);
+    f.webHistory = CountTable(u"web copy dHistory"_s, history, HistoryKeys(web, &e[2]), e[2]);
+    f.webRealtime = CountTable(u"web copy dCurrent"_s, realtime, RealtimeKeys(web, &e[3]), e[3]);
+    return f;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "HostProgram.h"
+#include "SimProcess.h"
+#include "Tally.h"
+
+#include "core/storage/DbConnectionSettings.h"
+
+#include <QString>
+
+#include <memory>
+
+// The steps every outage test takes with the real program and the simulated
+// stations: start, wait for the history download to be under way, end the
+// program (quietly or by a kill), start it again and let it finish the
+// download, then hold the stored rows against what the stations handed out.
+// Each step returns false with Error() saying why.
+class OutageScenario
+{
+public:
+    static constexpr int kStations = 3;
+    static constexpr int kBatches = 60;
+
+    // What the data database and its web copy hold, against what was handed out.
+    struct Figures
+    {
+        Tally history, realtime, webHistory, webRealtime;
+    };
+
+    explicit OutageScenario(const QString& scratch);
+
+    bool StartStations();
+    QList<quint16> Ports() const { return m_sim.Ports(); }
+    // The program on this folder, with this data database.
+    void UseHost(const QString& home, const DbConnectionSettings& data);
+    bool StartHost();
+
+    // Until every station has handed out this many batches.
+    bool AwaitDownload(int batches);
+    // The stations fall silent, keeping their loggers, so that nothing is on
+    // the wire; then SIGTERM, and the program must end by itself.
+    bool EndQuietly();
+    // SIGKILL: each station's last batch and last reply are in flight.
+    void Kill();
+    // Starts the program again and lets it run until every station's logger is
+    // empty and the stored history stopped growing, then ends it quietly.
+    bool RestartAndDrain();
+
+    SimReport Report() const { return m_sim.Report(); }
+    // The figures, each also logged.
+    Figures Count() const;
+    QString Error() const { return m_error; }
+
+private:
+    bool Fail(const QString& why);
+    qint64 StoredHistory() const;
+    Tally CountTable(const QString& name, const QHash<QString, bool>& handedOut, const QStringList& rows,
+                     const QString& error) const;
+
+    QString m_scratch;
+    SimProcess m_sim;
+    QString m_home;
+    DbConnectionSettings m_data;
+    std::unique_ptr<HostProgram> m_host;
+    bool m_killed = false;
+    qint64 m_restartMs = 0;
+    QString m_error;
+};
