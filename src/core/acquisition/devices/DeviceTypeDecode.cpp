@@ -42,36 +42,57 @@ bool IsBearing(DirectionRule rule, const StationScaling& scaling, int ch)
     return false;
 }
 
-// A word by the common rule and the type's direction rule.
-double ChannelValue(DirectionRule rule, int raw, const StationScaling& scaling, int ch)
+// Reads a reply's words into samples by the type's layout and the station's
+// scaling; what depends on neither the word nor the record (byte order, which
+// channels are bearings) is decided once per reply.
+class WordReader
 {
-    const double value = ScaledWord(raw, scaling.ratio[ch], scaling.offset[ch]);
-    // No value stays the no-value mark, whether the word said so or the
-    // channel has no element (which scales every word to it): folding 32767
-    // into 0 … 359 would turn it into a plausible bearing. The fold works on
-    // doubles, so no ratio can overflow an integer conversion.
-    if (!IsBearing(rule, scaling, ch) || IsMissingValue(value))
-        return value;
-    return std::fmod(std::trunc(value), 360.0);
-}
-
-// Up to `count` words from `pos` on, only from bytes before `end`, into raw,
-// the first channelsValued of them valued; words that do not fit are not
-// written. Answers how many were read.
-int DecodeWords(const DeviceTypeBase::Layout& layout, const unsigned char* data, qsizetype end, qsizetype pos,
-                int count, const StationScaling& scaling, COneData& sample)
-{
-    count = static_cast<int>(std::clamp<qsizetype>((end - pos) / 2, 0, std::min(count, 16)));
-    const int valued = std::min(layout.channelsValued, count);
-    for (int w = 0; w < count; ++w) {
-        const unsigned char* p = data + pos + 2 * w;
-        const int raw = layout.lowByteFirst ? p[0] | (p[1] << 8) : (p[0] << 8) | p[1];
-        sample.raw[w] = raw;
-        if (w < valued)
-            sample.value[w] = ChannelValue(layout.direction, raw, scaling, w);
+public:
+    WordReader(const DeviceTypeBase::Layout& layout, const StationScaling& scaling)
+        : m_scaling(scaling)
+        , m_lowByteFirst(layout.lowByteFirst)
+        , m_valued(layout.channelsValued)
+    {
+        for (int ch = 0; ch < 16; ++ch)
+            m_bearing[ch] = IsBearing(layout.direction, scaling, ch);
     }
-    return count;
-}
+
+    // Up to `count` words from `pos` on, only from bytes before `end`, into
+    // raw, the first channelsValued of them valued; words that do not fit are
+    // not written. Answers how many were read.
+    int Read(const unsigned char* data, qsizetype end, qsizetype pos, int count, COneData& sample) const
+    {
+        count = static_cast<int>(std::clamp<qsizetype>((end - pos) / 2, 0, std::min(count, 16)));
+        const int valued = std::min(m_valued, count);
+        for (int w = 0; w < count; ++w) {
+            const unsigned char* p = data + pos + 2 * w;
+            const int raw = m_lowByteFirst ? p[0] | (p[1] << 8) : (p[0] << 8) | p[1];
+            sample.raw[w] = raw;
+            if (w < valued)
+                sample.value[w] = Value(raw, w);
+        }
+        return count;
+    }
+
+private:
+    // A word by the common rule and the type's direction rule. No value stays
+    // the no-value mark, whether the word said so or the channel has no
+    // element (which scales every word to it): folding 32767 into 0 … 359
+    // would turn it into a plausible bearing. The fold works on doubles, so no
+    // ratio can overflow an integer conversion.
+    double Value(int raw, int ch) const
+    {
+        const double value = ScaledWord(raw, m_scaling.ratio[ch], m_scaling.offset[ch]);
+        if (!m_bearing[ch] || IsMissingValue(value))
+            return value;
+        return std::fmod(std::trunc(value), 360.0);
+    }
+
+    const StationScaling& m_scaling;
+    const bool m_lowByteFirst;
+    const int m_valued;
+    std::array<bool, 16> m_bearing{};
+};
 
 // How many of a history reply's `count` records start within its `size` bytes.
 qsizetype RecordsInReply(const DeviceTypeBase::Layout& layout, qsizetype size, int count)
@@ -126,7 +147,7 @@ bool DeviceTypeBase::DecodeRealtime(QByteArrayView reply, COneData& sample, int 
     std::memcpy(sample.dots.data(), scaling->dots, sizeof scaling->dots);
     sample.valid = 1;
     const int words =
-        DecodeWords(m_layout, data, size - 2, m_layout.realtimeHeader, m_layout.wordsDecoded, *scaling, sample);
+        WordReader(m_layout, *scaling).Read(data, size - 2, m_layout.realtimeHeader, m_layout.wordsDecoded, sample);
     // The length tests leave room for every word; should one not fit, it is
     // no value rather than what an earlier reply left.
     for (int ch = words; ch < std::min(std::max(m_layout.wordsDecoded, m_layout.channelsValued), 16); ++ch) {
@@ -172,6 +193,7 @@ bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int F
     const qsizetype records = RecordsInReply(m_layout, size, count);
     const qsizetype recordSize = kRecordTimeBytes + 2 * m_layout.recordWords;
     const int words = std::min(m_layout.wordsDecoded, m_layout.recordWords);
+    const WordReader reader(m_layout, *scaling);
     // Each record's time and words into a fresh sample; words cut off by the
     // CRC stay without value.
     out.reserve(records);
@@ -179,7 +201,7 @@ bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int F
         COneData& sample = out.emplace_back(dots);
         sample.valid = 1;
         DecodeRecordTime(data + pos, sample);
-        DecodeWords(m_layout, data, size - 2, pos + kRecordTimeBytes, words, *scaling, sample);
+        reader.Read(data, size - 2, pos + kRecordTimeBytes, words, sample);
         ValueExtraChannels(sample, *scaling);
     }
     if (status)
