@@ -42,27 +42,26 @@ bool IsBearing(DirectionRule rule, const StationScaling& scaling, int ch)
     return false;
 }
 
-// Reads a reply's words into samples by the type's layout and the station's
-// scaling; what depends on neither the word nor the record (byte order, which
-// channels are bearings) is decided once per reply.
+// Reads the `words` words of each sample of a reply by the type's layout and
+// the station's scaling.
 class WordReader
 {
 public:
-    WordReader(const DeviceTypeBase::Layout& layout, const StationScaling& scaling)
+    WordReader(const DeviceTypeBase::Layout& layout, const StationScaling& scaling, int words)
         : m_scaling(scaling)
+        , m_direction(layout.direction)
         , m_lowByteFirst(layout.lowByteFirst)
-        , m_valued(layout.channelsValued)
+        , m_words(std::clamp(words, 0, 16))
+        , m_valued(std::min(layout.channelsValued, m_words))
     {
-        for (int ch = 0; ch < 16; ++ch)
-            m_bearing[ch] = IsBearing(layout.direction, scaling, ch);
     }
 
-    // Up to `count` words from `pos` on, only from bytes before `end`, into
+    // The reader's words from `pos` on, only from bytes before `end`, into
     // raw, the first channelsValued of them valued; words that do not fit are
     // not written. Answers how many were read.
-    int Read(const unsigned char* data, qsizetype end, qsizetype pos, int count, COneData& sample) const
+    int Read(const unsigned char* data, qsizetype end, qsizetype pos, COneData& sample) const
     {
-        count = static_cast<int>(std::clamp<qsizetype>((end - pos) / 2, 0, std::min(count, 16)));
+        const int count = static_cast<int>(std::clamp<qsizetype>((end - pos) / 2, 0, m_words));
         const int valued = std::min(m_valued, count);
         for (int w = 0; w < count; ++w) {
             const unsigned char* p = data + pos + 2 * w;
@@ -83,15 +82,16 @@ private:
     double Value(int raw, int ch) const
     {
         const double value = ScaledWord(raw, m_scaling.ratio[ch], m_scaling.offset[ch]);
-        if (!m_bearing[ch] || IsMissingValue(value))
+        if (!IsBearing(m_direction, m_scaling, ch) || IsMissingValue(value))
             return value;
         return std::fmod(std::trunc(value), 360.0);
     }
 
     const StationScaling& m_scaling;
+    const DirectionRule m_direction;
     const bool m_lowByteFirst;
+    const int m_words;
     const int m_valued;
-    std::array<bool, 16> m_bearing{};
 };
 
 // How many of a history reply's `count` records start within its `size` bytes.
@@ -147,7 +147,7 @@ bool DeviceTypeBase::DecodeRealtime(QByteArrayView reply, COneData& sample, int 
     std::memcpy(sample.dots.data(), scaling->dots, sizeof scaling->dots);
     sample.valid = 1;
     const int words =
-        WordReader(m_layout, *scaling).Read(data, size - 2, m_layout.realtimeHeader, m_layout.wordsDecoded, sample);
+        WordReader(m_layout, *scaling, m_layout.wordsDecoded).Read(data, size - 2, m_layout.realtimeHeader, sample);
     // The length tests leave room for every word; should one not fit, it is
     // no value rather than what an earlier reply left.
     for (int ch = words; ch < std::min(std::max(m_layout.wordsDecoded, m_layout.channelsValued), 16); ++ch) {
@@ -192,8 +192,7 @@ bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int F
     const std::array<int, 16> dots = HistoryDots(m_layout, *scaling);
     const qsizetype records = RecordsInReply(m_layout, size, count);
     const qsizetype recordSize = kRecordTimeBytes + 2 * m_layout.recordWords;
-    const int words = std::min(m_layout.wordsDecoded, m_layout.recordWords);
-    const WordReader reader(m_layout, *scaling);
+    const WordReader reader(m_layout, *scaling, std::min(m_layout.wordsDecoded, m_layout.recordWords));
     // Each record's time and words into a fresh sample; words cut off by the
     // CRC stay without value.
     out.reserve(records);
@@ -201,7 +200,7 @@ bool DeviceTypeBase::ParseHistory(QByteArray& reply, QList<COneData>& out, int F
         COneData& sample = out.emplace_back(dots);
         sample.valid = 1;
         DecodeRecordTime(data + pos, sample);
-        reader.Read(data, size - 2, pos + kRecordTimeBytes, words, sample);
+        reader.Read(data, size - 2, pos + kRecordTimeBytes, sample);
         ValueExtraChannels(sample, *scaling);
     }
     if (status)
