@@ -155,10 +155,9 @@ void ElementPagesModel::FollowType()
 ElementPagesModel::SheetField ElementPagesModel::SaveElements()
 {
     KeepElements();
-    const SheetField field = m_sheet.TakeKept();
+    const SheetField field = m_sheet.PublishKept();
     if (field != SheetField::None)
         return field;
-    m_sheet.PublishStation();
     // Channels that carry no element store nothing but missing values: the
     // operator must hear where to choose them.
     int codes[16];
@@ -363,12 +362,10 @@ void ElementPagesModel::KeepSensors()
 ElementPagesModel::SheetField ElementPagesModel::SaveSensors()
 {
     KeepSensors();
-    const SheetField field = m_sheet.TakeKept();
-    if (field != SheetField::None)
-        return field;
     // Published like every other page's Save: the frame stores the station,
     // and its current station and views take the new offsets.
-    m_sheet.PublishStation();
-    ShowMessage(LoadResString(RegistryIds::kStrSaveFinished), QString(), MB_OK);
-    return SheetField::None;
+    const SheetField field = m_sheet.PublishKept();
+    if (field == SheetField::None)
+        ShowMessage(LoadResString(RegistryIds::kStrSaveFinished), QString(), MB_OK);
+    return field;
 }

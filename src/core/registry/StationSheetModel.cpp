@@ -141,6 +141,14 @@ StationSheetModel::SheetField StationSheetModel::TakeKept()
     return SheetField::None;
 }
 
+StationSheetModel::SheetField StationSheetModel::PublishKept()
+{
+    const SheetField field = TakeKept();
+    if (field == SheetField::None)
+        PublishStation();
+    return field;
+}
+
 void StationSheetModel::DropKept()
 {
     m_keptDevice.reset();
@@ -195,10 +203,7 @@ void StationSheetModel::KeepDevice(const DeviceInput& input)
 StationSheetModel::SheetField StationSheetModel::SaveDevice(const DeviceInput& input)
 {
     KeepDevice(input);
-    const SheetField field = TakeKept();
-    if (field == SheetField::None)
-        PublishStation();
-    return field;
+    return PublishKept();
 }
 
 StationSheetModel::SheetField StationSheetModel::ApplyDevice(const DeviceInput& input)
@@ -306,12 +311,10 @@ void StationSheetModel::ApplyNetwork(const NetworkSettings& settings)
 StationSheetModel::SheetField StationSheetModel::SaveIo(const QString& timeOut, const QString& reload)
 {
     KeepIo(timeOut, reload);
-    const SheetField field = TakeKept();
-    if (field != SheetField::None)
-        return field;
-    PublishStation();
-    Prompt(RegistryIds::kStrSaveFinished);
-    return SheetField::None;
+    const SheetField field = PublishKept();
+    if (field == SheetField::None)
+        Prompt(RegistryIds::kStrSaveFinished);
+    return field;
 }
 
 StationSheetModel::SheetField StationSheetModel::ApplyIo(const IoInput& input)

@@ -125,6 +125,9 @@ public:
     // Checks what the Device and Communication pages keep, in that order, and
     // takes it into the working record; the first refusal shows its message.
     SheetField TakeKept();
+    // The end of every page's Save: takes what the pages keep and, when all
+    // of it was taken, publishes the working record.
+    SheetField PublishKept();
     // What the pages kept gives way to a record loaded from a file.
     void DropKept();
 
