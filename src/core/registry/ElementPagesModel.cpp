@@ -146,6 +146,14 @@ void ElementPagesModel::KeepElements()
     station.SetChannelElements(codes);
 }
 
+void ElementPagesModel::KeepDevice(const StationSheetModel::DeviceInput& input)
+{
+    const int type = m_sheet.m_station.FacType;
+    m_sheet.KeepDevice(input);
+    if (m_sheet.m_station.FacType != type)
+        FollowType();
+}
+
 void ElementPagesModel::FollowType()
 {
     if (FillElements())

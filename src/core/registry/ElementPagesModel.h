@@ -32,8 +32,9 @@ public:
     // Writes the channel codes and ranges of the rows into the working record
     // (nothing before the rows were first filled).
     void KeepElements();
-    // The device type changed: the channels take the rows of the new type.
-    void FollowType();
+    // The Device page is left: the sheet keeps what it shows, and when the
+    // device type changed, the channels take the rows of the new type.
+    void KeepDevice(const StationSheetModel::DeviceInput& input);
     // Keeps the rows, checks what the other pages keep, publishes and says so.
     SheetField SaveElements();
 
@@ -83,6 +84,7 @@ public:
 
 private:
     int FacIndex() const;
+    void FollowType();
 
     StationSheetModel& m_sheet;
     QList<ElementListRow> m_elementRows;

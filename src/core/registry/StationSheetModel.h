@@ -74,7 +74,8 @@ public:
         QString address;
     };
     // What the page shows, kept as typed; the device type goes into the
-    // working record at once, so that the element pages follow it.
+    // working record at once, so that the element pages follow it (the
+    // sheet's ElementPagesModel::KeepDevice moves the channels with it).
     void KeepDevice(const DeviceInput& input);
     const std::optional<DeviceInput>& KeptDevice() const { return m_keptDevice; }
     // Keeps the input and runs the checks of every page in order; the first

@@ -108,7 +108,7 @@ StationSheetModel::DeviceInput CPageDevice::Input() const
 
 void CPageDevice::OnKillActive()
 {
-    m_sheet.Model().KeepDevice(Input());
+    m_sheet.Elements().KeepDevice(Input());
 }
 
 void CPageDevice::Focus(StationSheetModel::SheetField field)

@@ -41,18 +41,14 @@ CSheetModifyDev::~CSheetModifyDev() = default;
 
 void CSheetModifyDev::LeavePage(QWidget* page)
 {
-    if (page == m_device) {
-        const int type = Station().FacType;
+    if (page == m_device)
         m_device->OnKillActive();
-        if (Station().FacType != type)
-            m_elements.FollowType();
-    } else if (page == m_eleCfg) {
+    else if (page == m_eleCfg)
         m_elements.KeepElements();
-    } else if (page == m_sensor) {
+    else if (page == m_sensor)
         m_elements.KeepSensors();
-    } else if (page == m_ioSet) {
+    else if (page == m_ioSet)
         m_ioSet->OnKillActive();
-    }
 }
 
 void CSheetModifyDev::ActivateCurrentPage()

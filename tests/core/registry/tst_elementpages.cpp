@@ -29,6 +29,7 @@ private slots:
     void sensorSaveAddsANewStation();
     void customElementsOfANewStation();
     void saveWithoutAnyElementSaysWhichPage();
+    void channelsFollowTheDeviceType();
 
 private:
     // Station 1: type 2, channels air temperature, humidity, evaporation,
@@ -314,6 +315,32 @@ void TestElementPages::saveWithoutAnyElementSaysWhichPage()
     QVERIFY(pages->ElementEditEnd(2, 1, u"Air temperature"_s));
     pages->SaveElements();
     QCOMPARE(f->Texts().last(), u"Save finished!"_s);
+}
+
+// The Device page left with another type: the channels take that type's
+// elements at once, so a Save from any page stores them; left with the same
+// type, the channels chosen on the Elements page stay.
+void TestElementPages::channelsFollowTheDeviceType()
+{
+    StationWithUserElements();
+    QVERIFY(pages->FillElements());
+    QVERIFY(pages->ElementEditEnd(0, 1, QString()));
+    pages->KeepElements();
+    StationSheetModel::DeviceInput input;
+    input.type = 2;
+    pages->KeepDevice(input);
+    int codes[16];
+    sheet->m_station.GetChannelElements(codes, 16);
+    QCOMPARE(QList<int>(codes, codes + 8), (QList<int>{100, 102, 110, 501, 503, 502, 100, 100}));
+
+    input.type = 3;
+    pages->KeepDevice(input);
+    QCOMPARE(sheet->m_station.FacType, 3);
+    sheet->m_station.GetChannelElements(codes, 16);
+    QCOMPARE(QList<int>(codes, codes + 5), (QList<int>{101, 102, 108, 127, 100}));
+    QCOMPARE(sheet->m_station.rangeMin[0], -50.0);
+    QCOMPARE(sheet->m_station.rangeMax[0], 50.0);
+    QCOMPARE(pages->ElementRows().size(), 4);
 }
 
 CORVANE_TEST(TestElementPages)
