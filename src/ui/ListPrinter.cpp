@@ -404,6 +404,7 @@ bool ListPrinter::PaintPages(Canvas& canvas, const Layout& l, const std::functio
     const QPen heavy(Qt::black, 2.0 * unit);
     const QPen thin(Qt::black, 1.0 * unit);
     const int headFlags = Qt::TextWordWrap | Qt::AlignCenter;
+    const QFontMetricsF cellMetrics(l.cellFont, &canvas.device);
     for (std::size_t p = 0; p < pages.size(); ++p) {
         if (p > 0)
             canvas.device.newPage();
@@ -426,7 +427,6 @@ bool ListPrinter::PaintPages(Canvas& canvas, const Layout& l, const std::functio
             y += l.headHeight;
         }
         painter.setFont(l.cellFont);
-        const QFontMetricsF cellMetrics(l.cellFont, &canvas.device);
         for (qsizetype r = page.first; r < page.first + page.count; ++r) {
             double x = group.left;
             for (std::size_t k = 0; k < group.columns.size(); ++k) {
