@@ -34,3 +34,9 @@ void CurveBuffer::Append(const double values[kChannels], const QString& timeText
     if (count == 1)
         std::fill(m_time.begin() + m_start, m_time.begin() + m_start + kPoints - 1, QString());
 }
+
+void CurveBuffer::Newest(double values[kChannels]) const
+{
+    for (int c = 0; c < kChannels; ++c)
+        values[c] = Value(c, kPoints - 1);
+}

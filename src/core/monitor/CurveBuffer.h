@@ -24,6 +24,9 @@ public:
     // The kPoints points of a channel and the labels, oldest first.
     const double* Values(int channel) const { return m_value[size_t(channel)].data() + m_start; }
     const QString* Times() const { return m_time.data() + m_start; }
+    // The newest point of every channel (32767 before any record), and its label.
+    void Newest(double values[kChannels]) const;
+    const QString& NewestTime() const { return Time(kPoints - 1); }
 
     bool valid = false;
     // Records appended since the buffer was made; not capped at kPoints.

@@ -311,14 +311,13 @@ void CCurDataFormView::ShowEvaporationStation(int FacIndex)
     PlaceEvaporationPanel();
     const CurveBuffer* curve = IsCurrent(FacIndex) ? Curve(FacIndex) : nullptr;
     if (curve && curve->valid) {
-        double values[16];
-        for (int c = 0; c < 16; ++c)
-            values[c] = curve->Value(c, CurveBuffer::kPoints - 1);
+        double values[CurveBuffer::kChannels];
+        curve->Newest(values);
         CZDZFZDlg::UpdatePanel(values, m_evaporation, FacIndex, m_status.CurStation().FacIndex, nullptr, nullptr);
-        m_editTime->setText(LoadResString(kStrUpdatedAt).arg(curve->Time(CurveBuffer::kPoints - 1)));
+        m_editTime->setText(LoadResString(kStrUpdatedAt).arg(curve->NewestTime()));
         LoadCurve(SelectedChannel(), FacIndex);
     } else {
-        m_editTime->setText(curve ? curve->Time(CurveBuffer::kPoints - 1) : LoadResString(kStrUpdateTime));
+        m_editTime->setText(curve ? curve->NewestTime() : LoadResString(kStrUpdateTime));
         ChartCalls::Clear(*m_chart);
     }
 }
@@ -360,13 +359,12 @@ void CCurDataFormView::ShowStationSnapshot(int FacIndex, int channel)
     if (!curve)
         return;
     if (curve->valid) {
-        double values[16];
-        for (int c = 0; c < 16; ++c)
-            values[c] = curve->Value(c, CurveBuffer::kPoints - 1);
-        ShowRealtimeRecord(values, FacIndex, curve->Time(CurveBuffer::kPoints - 1));
+        double values[CurveBuffer::kChannels];
+        curve->Newest(values);
+        ShowRealtimeRecord(values, FacIndex, curve->NewestTime());
         LoadCurve(channel, FacIndex);
     } else {
-        m_editTime->setText(curve->Time(CurveBuffer::kPoints - 1));
+        m_editTime->setText(curve->NewestTime());
         ChartCalls::Clear(*m_chart);
     }
 }

@@ -318,9 +318,8 @@ void CMainFrame::ShowTipsPannel()
         const CurveBuffer* curve = m_monitor->Intake().Curve(FacIndex);
         if (!curve || !curve->valid || curve->count == 0)
             return false;
-        for (int c = 0; c < 16; ++c)
-            values[c] = curve->Value(c, CurveBuffer::kPoints - 1);
-        timeText = curve->Time(CurveBuffer::kPoints - 1);
+        curve->Newest(values);
+        timeText = curve->NewestTime();
         return true;
     });
     m_tabView->SetMonitorPanel(m_dlgTipsPannel);

@@ -529,6 +529,13 @@ void TestAlarmCheck::curveBuffer()
             QCOMPARE(buffer.Time(p), u"t%1"_s.arg(record));
         }
     }
+    // The panels that show a station anew start from its newest record.
+    double newest[CurveBuffer::kChannels];
+    buffer.Newest(newest);
+    QCOMPARE(newest[0], double(records));
+    QCOMPARE(newest[15], double(-records));
+    QCOMPARE(newest[7], 32767.0);
+    QCOMPARE(buffer.NewestTime(), u"t%1"_s.arg(records));
 }
 
 CORVANE_TEST(TestAlarmCheck)
