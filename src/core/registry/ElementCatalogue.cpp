@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kFirstBase = 101;
 constexpr int kLastBase = 499;
-constexpr int kFirstUser = 501;
 // Codes above 499 are the stations' own; a larger count in the file names nothing more.
 constexpr int kMaxBaseCount = kLastBase - kFirstBase + 1;
 
@@ -30,7 +29,7 @@ bool IsBaseCode(int code)
 
 bool IsUserCode(int code)
 {
-    return code >= kFirstUser;
+    return code >= CUserDefEle::kFirstCode;
 }
 
 } // namespace

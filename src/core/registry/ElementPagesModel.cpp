@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kNoElement = 100;
 constexpr int kFirstBase = 101;
-constexpr int kFirstUser = 501;
 constexpr int kEvaporation = 110;
 
 } // namespace
@@ -51,7 +50,7 @@ bool ElementPagesModel::FillElements()
     if (m_sheet.m_bNewStation) {
         CUserDefEle user;
         for (ElementListRow& row : rows) {
-            if (row.code >= kFirstUser && m_sheet.FindUserElement(row.code, user))
+            if (row.code >= CUserDefEle::kFirstCode && m_sheet.FindUserElement(row.code, user))
                 SetElementTexts(row, user, user.UserDefName);
         }
     }
@@ -66,7 +65,7 @@ QStringList ElementPagesModel::ElementChoices() const
     entries << BaseChoices();
     CUserDefEle user;
     const int userCount = m_sheet.UserElementCount();
-    for (int code = kFirstUser; code < kFirstUser + userCount; ++code) {
+    for (int code = CUserDefEle::kFirstCode; code < CUserDefEle::kFirstCode + userCount; ++code) {
         if (m_sheet.FindUserElement(code, user))
             entries << user.UserDefName;
     }
@@ -105,10 +104,11 @@ bool ElementPagesModel::ElementEditEnd(int row, int column, const QString& name)
             found = &base;
             foundName = base.name;
             code = kFirstBase + k;
-        } else if (k < userCount && m_sheet.FindUserElement(kFirstUser + k, user) && user.UserDefName == name) {
+        } else if (k < userCount && m_sheet.FindUserElement(CUserDefEle::kFirstCode + k, user)
+                   && user.UserDefName == name) {
             found = &user;
             foundName = user.UserDefName;
-            code = kFirstUser + k;
+            code = CUserDefEle::kFirstCode + k;
         }
         if (found) {
             SetElementTexts(target, *found, foundName);
@@ -172,7 +172,9 @@ ElementPagesModel::SheetField ElementPagesModel::SaveElements()
     m_sheet.m_station.GetChannelElements(codes, 16);
     const bool noElement = !m_elementRows.isEmpty()
         && std::none_of(std::begin(codes), std::end(codes),
-                        [](int code) { return (code >= kFirstBase && code <= 499) || code >= kFirstUser; });
+                        [](int code) {
+                            return (code >= kFirstBase && code <= 499) || code >= CUserDefEle::kFirstCode;
+                        });
     ShowMessage(noElement ? LoadResString(RegistryIds::kStrNoElement).arg(LoadResString(RegistryIds::kStrElementsPage)) : LoadResString(RegistryIds::kStrSaveFinished),
                 QString(), MB_OK);
     return SheetField::None;
@@ -185,7 +187,7 @@ void ElementPagesModel::LoadCustom()
     m_customRows.clear();
     const int userCount = m_sheet.UserElementCount();
     CUserDefEle user;
-    for (int code = kFirstUser; code < kFirstUser + userCount; ++code) {
+    for (int code = CUserDefEle::kFirstCode; code < CUserDefEle::kFirstCode + userCount; ++code) {
         if (m_sheet.FindUserElement(code, user))
             m_customRows.append({user.UserDefName, user.name, user.code, code});
     }
@@ -272,7 +274,7 @@ bool ElementPagesModel::CustomOk()
         CUserDefEle element;
         static_cast<CEleProInfo&>(element) = base;
         element.FacIndex = station;
-        element.UserEle = kFirstUser + int(elements.size());
+        element.UserEle = CUserDefEle::kFirstCode + int(elements.size());
         element.UserDefName = row.name;
         if (row.oldCode > 0)
             newCodes.insert(row.oldCode, element.UserEle);
@@ -284,7 +286,7 @@ bool ElementPagesModel::CustomOk()
         int codes[16];
         record.GetChannelElements(codes, 16);
         for (int& code : codes) {
-            if (code >= kFirstUser)
+            if (code >= CUserDefEle::kFirstCode)
                 code = newCodes.value(code, kNoElement);
         }
         record.SetChannelElements(codes);
@@ -330,7 +332,7 @@ void ElementPagesModel::FillSensors()
         CUserDefEle user;
         if (e >= kFirstBase && e <= 499 && catalogue.FindBaseElement(e, base)) {
             row = {c, e, e, base.name, FormatG(offsets[c - 1]), base.unit, false};
-        } else if (e >= kFirstUser && m_sheet.FindUserElement(e, user)) {
+        } else if (e >= CUserDefEle::kFirstCode && m_sheet.FindUserElement(e, user)) {
             row = {c, e, user.code, user.UserDefName, FormatG(offsets[c - 1]), user.unit, false};
         } else {
             continue;

@@ -21,7 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kFirstUser = 501;
 constexpr int kMaxUserCount = 999;
 
 // Texts are one line each in the file.
@@ -116,9 +115,9 @@ bool StationFile::Encode(const CStationRecord& r, const QList<CUserDefEle>& elem
     text += u"[UserDefine]\ncount="_s + FormatInt(int(elements.size()));
     for (int i = 0; i < elements.size(); ++i) {
         const CUserDefEle& e = elements[i];
-        text += u"\n["_s + FormatInt(kFirstUser + i) + u"]\nFacIndex="_s + FormatInt(e.FacIndex) + u"\nParentEle="_s
-                + FormatInt(e.code) + u"\nUserName="_s + OneLine(e.UserDefName) + u"\nAdjustValue="_s
-                + FormatG(e.AdjustValue) + u"\nord=0\ntmp=0\n"_s;
+        text += u"\n["_s + FormatInt(CUserDefEle::kFirstCode + i) + u"]\nFacIndex="_s + FormatInt(e.FacIndex)
+                + u"\nParentEle="_s + FormatInt(e.code) + u"\nUserName="_s + OneLine(e.UserDefName)
+                + u"\nAdjustValue="_s + FormatG(e.AdjustValue) + u"\nord=0\ntmp=0\n"_s;
     }
     text.replace(u"\n"_s, u"\r\n"_s);
     if (EncodeGbkExact(text, out))
@@ -186,7 +185,7 @@ bool ReadUserElements(const IniFile& file, const ElementCatalogue& catalogue, QL
     if (!users.Ok())
         return false;
     elements.clear();
-    for (int c = kFirstUser; c < kFirstUser + count; ++c) {
+    for (int c = CUserDefEle::kFirstCode; c < CUserDefEle::kFirstCode + count; ++c) {
         SectionReader e(file, FormatInt(c), error);
         const int parent = e.Int(u"ParentEle"_s, 100, INT_MIN, INT_MAX);
         const QString name = e.Text(u"UserName"_s, u"未命名"_s);

@@ -16,7 +16,6 @@ namespace {
 // Codes of the frame's station-change message.
 constexpr int kStationModify = 0;
 constexpr int kStationAdd = 1;
-constexpr int kFirstUser = 501;
 
 void Prompt(int stringId)
 {
@@ -98,7 +97,7 @@ QList<CUserDefEle> StationSheetModel::UserElements() const
 {
     QList<CUserDefEle> elements;
     const int count = UserElementCount();
-    for (int code = kFirstUser; code < kFirstUser + count; ++code) {
+    for (int code = CUserDefEle::kFirstCode; code < CUserDefEle::kFirstCode + count; ++code) {
         CUserDefEle element;
         if (!FindUserElement(code, element))
             element = CUserDefEle();

@@ -6,6 +6,9 @@
 // of the parent, with code = the parent's code.
 struct CUserDefEle : CEleProInfo
 {
+    // A station's own elements are numbered from here on, in the order made.
+    static constexpr int kFirstCode = 501;
+
     int FacIndex = 0;
     int UserEle = 500;
     QString UserDefName;
