@@ -187,35 +187,24 @@ void IntakeSlot::LogDamaged()
 IntakeOutcome IntakeSlot::Store(const QList<DataRecord>& rows, qint64 seq, const QList<HistoryBatch>& batches)
 {
     EnsureLoaded();
-    if (m_held)
-        return Keep(rows, seq, batches);
-    // A database that could not be opened is tried again with every pass.
-    if (!m_writer)
-        Open();
     Attempt attempt;
+    if (m_held) {
+        // Closed on purpose: everything waits, and that is no failure.
+        attempt.failing = true;
+    } else {
+        // A database that could not be opened is tried again with every pass.
+        if (!m_writer)
+            Open();
+        // The marks are the first thing the database is asked; when it cannot
+        // answer, everything waits. History first: a station's download waits for it.
+        EnsureMarks(attempt);
+    }
     IntakeOutcome out;
-    // The marks are the first thing the database is asked; when it cannot
-    // answer, everything waits. History first: a station's download waits for it.
-    EnsureMarks(attempt);
     StoreBatches(batches, attempt, out);
     StoreRows(rows, seq, attempt, out);
-    out.ok = !attempt.failing;
-    out.connected = m_writer != nullptr;
+    out.ok = m_held || !attempt.failing;
+    out.connected = !m_held && m_writer != nullptr;
     out.error = attempt.error;
-    Tidy(out);
-    return out;
-}
-
-IntakeOutcome IntakeSlot::Keep(const QList<DataRecord>& rows, qint64 seq, const QList<HistoryBatch>& batches)
-{
-    IntakeOutcome out;
-    for (const HistoryBatch& batch : batches) {
-        if (!batch.rows.isEmpty())
-            m_batches->Push(qint64(batch.ticket), int(batch.rows.size()), batch.Serialize());
-    }
-    if (!rows.isEmpty())
-        m_rows->Push(seq, int(rows.size()), SerializeRows(rows));
-    out.connected = false;
     Tidy(out);
     return out;
 }

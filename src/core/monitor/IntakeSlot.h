@@ -94,7 +94,6 @@ private:
 
     void Close();
     void EnsureLoaded();
-    IntakeOutcome Keep(const QList<DataRecord>& rows, qint64 seq, const QList<HistoryBatch>& batches);
     bool EnsureMarks(Attempt& attempt);
     void ForgetEndedRuns();
     bool Stored(const IntakeBacklog::Item& item) const;
