@@ -97,9 +97,8 @@ void IntakeSlot::Configure(const DbConnectionSettings& settings, DbKind kind, co
     m_role = role;
     m_local = local;
     m_description = settings.Describe();
-    if (m_configured)
+    if (m_rows)
         return;
-    m_configured = true;
     m_spool = spool;
     const QString stream = spool.tag + u'/' + spool.run;
     m_rowsWriter = stream + u"/r"_s;
@@ -145,7 +144,7 @@ void IntakeSlot::Hold()
 void IntakeSlot::Release()
 {
     // The file in place may be another, with marks of its own.
-    if (std::exchange(m_held, false) && m_configured)
+    if (std::exchange(m_held, false) && IsConfigured())
         Open();
 }
 
@@ -262,9 +261,14 @@ void IntakeSlot::Landed(bool stored, bool commitUnknown)
     m_mark.Disarm();
 }
 
+bool IntakeSlot::OfThisRun(const QString& writer) const
+{
+    return writer == m_rowsWriter || writer == m_historyWriter;
+}
+
 void IntakeSlot::Taken(const IntakeBacklog::Item& item, bool skipped, IntakeOutcome& out)
 {
-    if (item.writer == m_rowsWriter || item.writer == m_historyWriter) {
+    if (OfThisRun(item.writer)) {
         out.recovered += item.rows;
         return;
     }
@@ -306,19 +310,29 @@ void IntakeSlot::StoreKeptBatches(Attempt& attempt, IntakeOutcome& out)
     }
 }
 
-bool IntakeSlot::StoreBatch(const HistoryBatch& batch, const QString& writer, qint64 seq, bool kept,
-                            Attempt& attempt)
+// Both stores go the same way: under the mark the item needs, and once one
+// fails, the rest of the pass waits.
+template <typename Sink, typename Run>
+bool IntakeSlot::Commit(Sink* store, const QString& writer, qint64 seq, bool kept, Attempt& attempt, Run run)
 {
-    if (!m_history) {
+    if (!store) {
         attempt.Fail(m_conn.LastError());
         return false;
     }
     ArmMark(writer, seq, kept);
-    const bool stored = m_history->Store(batch, m_local) == HistoryStore::Outcome::Stored;
-    Landed(stored, !stored && m_history->CommitUnknown());
+    const bool stored = run(*store);
+    Landed(stored, !stored && store->CommitUnknown());
     if (!stored)
-        attempt.Fail(m_history->LastError());
+        attempt.Fail(store->LastError());
     return stored;
+}
+
+bool IntakeSlot::StoreBatch(const HistoryBatch& batch, const QString& writer, qint64 seq, bool kept,
+                            Attempt& attempt)
+{
+    return Commit(m_history.get(), writer, seq, kept, attempt, [&](HistoryStore& history) {
+        return history.Store(batch, m_local) == HistoryStore::Outcome::Stored;
+    });
 }
 
 // The real-time rows: the waiting ones before those of now.
@@ -368,16 +382,9 @@ void IntakeSlot::StoreKeptRows(Attempt& attempt, IntakeOutcome& out)
 bool IntakeSlot::InsertRows(const QList<DataRecord>& rows, const QString& writer, qint64 seq, bool kept,
                             Attempt& attempt)
 {
-    if (!m_writer) {
-        attempt.Fail(m_conn.LastError());
-        return false;
-    }
-    ArmMark(writer, seq, kept);
-    const bool stored = m_writer->Insert(DataTableWriter::Table::Current, rows);
-    Landed(stored, !stored && m_writer->CommitUnknown());
-    if (!stored)
-        attempt.Fail(m_conn.LastError());
-    return stored;
+    return Commit(m_writer.get(), writer, seq, kept, attempt, [&](DataTableWriter& tableWriter) {
+        return tableWriter.Insert(DataTableWriter::Table::Current, rows);
+    });
 }
 
 // After a pass: what waits in memory is moved to the disk where it can be,
@@ -395,8 +402,7 @@ void IntakeSlot::Tidy(IntakeOutcome& out)
     if (!m_earlier.pending)
         return;
     const QSet<QString> writers = m_rows->Writers() + m_batches->Writers();
-    if (std::any_of(writers.begin(), writers.end(),
-                    [this](const QString& w) { return w != m_rowsWriter && w != m_historyWriter; }))
+    if (!std::all_of(writers.begin(), writers.end(), [this](const QString& w) { return OfThisRun(w); }))
         return;
     m_earlier.pending = false;
     Log(m_log, MonitorIds::kStrSpoolDrained,
@@ -405,7 +411,7 @@ void IntakeSlot::Tidy(IntakeOutcome& out)
 
 void IntakeSlot::End()
 {
-    if (!m_configured)
+    if (!IsConfigured())
         return;
     EnsureLoaded();
     m_batches->SpoolMemory();
