@@ -363,14 +363,18 @@ void IntakeSlot::StoreKeptRows(Attempt& attempt, IntakeOutcome& out)
             m_rows->PopFront(int(skip));
             continue;
         }
+        // An item that cannot be read back is told lost, and counts as nothing stored.
         QList<DataRecord> rows;
+        QList<IntakeBacklog::Item> readable;
         for (const IntakeBacklog::Item& item : front) {
-            if (!DeserializeRows(item.bytes, rows))
+            if (DeserializeRows(item.bytes, rows))
+                readable.append(item);
+            else
                 Log(m_log, MonitorIds::kStrSpoolItemUnreadable, {QString::number(item.rows), m_description}, true);
         }
         if (!InsertRows(rows, front.constFirst().writer, front.constLast().seq, true, attempt))
             break;
-        for (const IntakeBacklog::Item& item : front)
+        for (const IntakeBacklog::Item& item : std::as_const(readable))
             Taken(item, false, out);
         m_rows->PopFront(int(front.size()));
         // The snapshot's newest rows are read from the table again.
