@@ -1,6 +1,11 @@
 #include "core/common/CommonHelpers.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -46,6 +51,16 @@ QString SystemErrorText(int code)
     char buffer[256];
     const char* text = strerror_r(code, buffer, sizeof buffer);
     return QString::fromLocal8Bit(text);
+}
+
+void SyncFolderOf(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 void DetectOs(int& bitness, int& osCode)

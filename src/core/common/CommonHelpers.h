@@ -18,6 +18,10 @@ QDateTime WallClockFromText(QStringView text);
 // The system's text for an errno code; empty when the system knows no such code.
 QString SystemErrorText(int code);
 
+// The folder entry of a file made, renamed or removed, written to the disk:
+// syncs the folder that holds `path`.
+void SyncFolderOf(const QString& path);
+
 // Operating-system code 6 stands for every system the program does not tell
 // apart, which on Linux is all of them. The bitness is that of the machine the
 // kernel runs on (64 also for a 32-bit program on a 64-bit kernel).

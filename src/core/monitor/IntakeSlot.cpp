@@ -97,9 +97,8 @@ void IntakeSlot::Configure(const DbConnectionSettings& settings, DbKind kind, co
     m_role = role;
     m_local = local;
     m_description = settings.Describe();
-    if (m_configured)
+    if (m_rows)
         return;
-    m_configured = true;
     m_spool = spool;
     const QString stream = spool.tag + u'/' + spool.run;
     m_rowsWriter = stream + u"/r"_s;
@@ -145,7 +144,7 @@ void IntakeSlot::Hold()
 void IntakeSlot::Release()
 {
     // The file in place may be another, with marks of its own.
-    if (std::exchange(m_held, false) && m_configured)
+    if (std::exchange(m_held, false) && IsConfigured())
         Open();
 }
 
@@ -187,35 +186,24 @@ void IntakeSlot::LogDamaged()
 IntakeOutcome IntakeSlot::Store(const QList<DataRecord>& rows, qint64 seq, const QList<HistoryBatch>& batches)
 {
     EnsureLoaded();
-    if (m_held)
-        return Keep(rows, seq, batches);
-    // A database that could not be opened is tried again with every pass.
-    if (!m_writer)
-        Open();
     Attempt attempt;
+    if (m_held) {
+        // Closed on purpose: everything waits, and that is no failure.
+        attempt.failing = true;
+    } else {
+        // A database that could not be opened is tried again with every pass.
+        if (!m_writer)
+            Open();
+        // The marks are the first thing the database is asked; when it cannot
+        // answer, everything waits. History first: a station's download waits for it.
+        EnsureMarks(attempt);
+    }
     IntakeOutcome out;
-    // The marks are the first thing the database is asked; when it cannot
-    // answer, everything waits. History first: a station's download waits for it.
-    EnsureMarks(attempt);
     StoreBatches(batches, attempt, out);
     StoreRows(rows, seq, attempt, out);
-    out.ok = !attempt.failing;
-    out.connected = m_writer != nullptr;
+    out.ok = m_held || !attempt.failing;
+    out.connected = !m_held && m_writer != nullptr;
     out.error = attempt.error;
-    Tidy(out);
-    return out;
-}
-
-IntakeOutcome IntakeSlot::Keep(const QList<DataRecord>& rows, qint64 seq, const QList<HistoryBatch>& batches)
-{
-    IntakeOutcome out;
-    for (const HistoryBatch& batch : batches) {
-        if (!batch.rows.isEmpty())
-            m_batches->Push(qint64(batch.ticket), int(batch.rows.size()), batch.Serialize());
-    }
-    if (!rows.isEmpty())
-        m_rows->Push(seq, int(rows.size()), SerializeRows(rows));
-    out.connected = false;
     Tidy(out);
     return out;
 }
@@ -273,9 +261,14 @@ void IntakeSlot::Landed(bool stored, bool commitUnknown)
     m_mark.Disarm();
 }
 
+bool IntakeSlot::OfThisRun(const QString& writer) const
+{
+    return writer == m_rowsWriter || writer == m_historyWriter;
+}
+
 void IntakeSlot::Taken(const IntakeBacklog::Item& item, bool skipped, IntakeOutcome& out)
 {
-    if (item.writer == m_rowsWriter || item.writer == m_historyWriter) {
+    if (OfThisRun(item.writer)) {
         out.recovered += item.rows;
         return;
     }
@@ -317,19 +310,29 @@ void IntakeSlot::StoreKeptBatches(Attempt& attempt, IntakeOutcome& out)
     }
 }
 
-bool IntakeSlot::StoreBatch(const HistoryBatch& batch, const QString& writer, qint64 seq, bool kept,
-                            Attempt& attempt)
+// Both stores go the same way: under the mark the item needs, and once one
+// fails, the rest of the pass waits.
+template <typename Sink, typename Run>
+bool IntakeSlot::Commit(Sink* store, const QString& writer, qint64 seq, bool kept, Attempt& attempt, Run run)
 {
-    if (!m_history) {
+    if (!store) {
         attempt.Fail(m_conn.LastError());
         return false;
     }
     ArmMark(writer, seq, kept);
-    const bool stored = m_history->Store(batch, m_local) == HistoryStore::Outcome::Stored;
-    Landed(stored, !stored && m_history->CommitUnknown());
+    const bool stored = run(*store);
+    Landed(stored, !stored && store->CommitUnknown());
     if (!stored)
-        attempt.Fail(m_history->LastError());
+        attempt.Fail(store->LastError());
     return stored;
+}
+
+bool IntakeSlot::StoreBatch(const HistoryBatch& batch, const QString& writer, qint64 seq, bool kept,
+                            Attempt& attempt)
+{
+    return Commit(m_history.get(), writer, seq, kept, attempt, [&](HistoryStore& history) {
+        return history.Store(batch, m_local) == HistoryStore::Outcome::Stored;
+    });
 }
 
 // The real-time rows: the waiting ones before those of now.
@@ -360,14 +363,18 @@ void IntakeSlot::StoreKeptRows(Attempt& attempt, IntakeOutcome& out)
             m_rows->PopFront(int(skip));
             continue;
         }
+        // An item that cannot be read back is told lost, and counts as nothing stored.
         QList<DataRecord> rows;
+        QList<IntakeBacklog::Item> readable;
         for (const IntakeBacklog::Item& item : front) {
-            if (!DeserializeRows(item.bytes, rows))
+            if (DeserializeRows(item.bytes, rows))
+                readable.append(item);
+            else
                 Log(m_log, MonitorIds::kStrSpoolItemUnreadable, {QString::number(item.rows), m_description}, true);
         }
         if (!InsertRows(rows, front.constFirst().writer, front.constLast().seq, true, attempt))
             break;
-        for (const IntakeBacklog::Item& item : front)
+        for (const IntakeBacklog::Item& item : std::as_const(readable))
             Taken(item, false, out);
         m_rows->PopFront(int(front.size()));
         // The snapshot's newest rows are read from the table again.
@@ -379,16 +386,9 @@ void IntakeSlot::StoreKeptRows(Attempt& attempt, IntakeOutcome& out)
 bool IntakeSlot::InsertRows(const QList<DataRecord>& rows, const QString& writer, qint64 seq, bool kept,
                             Attempt& attempt)
 {
-    if (!m_writer) {
-        attempt.Fail(m_conn.LastError());
-        return false;
-    }
-    ArmMark(writer, seq, kept);
-    const bool stored = m_writer->Insert(DataTableWriter::Table::Current, rows);
-    Landed(stored, !stored && m_writer->CommitUnknown());
-    if (!stored)
-        attempt.Fail(m_conn.LastError());
-    return stored;
+    return Commit(m_writer.get(), writer, seq, kept, attempt, [&](DataTableWriter& tableWriter) {
+        return tableWriter.Insert(DataTableWriter::Table::Current, rows);
+    });
 }
 
 // After a pass: what waits in memory is moved to the disk where it can be,
@@ -406,8 +406,7 @@ void IntakeSlot::Tidy(IntakeOutcome& out)
     if (!m_earlier.pending)
         return;
     const QSet<QString> writers = m_rows->Writers() + m_batches->Writers();
-    if (std::any_of(writers.begin(), writers.end(),
-                    [this](const QString& w) { return w != m_rowsWriter && w != m_historyWriter; }))
+    if (!std::all_of(writers.begin(), writers.end(), [this](const QString& w) { return OfThisRun(w); }))
         return;
     m_earlier.pending = false;
     Log(m_log, MonitorIds::kStrSpoolDrained,
@@ -416,7 +415,7 @@ void IntakeSlot::Tidy(IntakeOutcome& out)
 
 void IntakeSlot::End()
 {
-    if (!m_configured)
+    if (!IsConfigured())
         return;
     EnsureLoaded();
     m_batches->SpoolMemory();

@@ -52,7 +52,7 @@ public:
     // The first call makes the spool; `local` stores the evaporation status too.
     void Configure(const DbConnectionSettings& settings, DbKind kind, const QString& role, bool local,
                    const Spool& spool);
-    bool IsConfigured() const { return m_configured; }
+    bool IsConfigured() const { return m_rows != nullptr; }
     // Opens (or opens again) the connection and its writers.
     bool Open();
     QString LastError() const { return m_conn.LastError(); }
@@ -94,7 +94,6 @@ private:
 
     void Close();
     void EnsureLoaded();
-    IntakeOutcome Keep(const QList<DataRecord>& rows, qint64 seq, const QList<HistoryBatch>& batches);
     bool EnsureMarks(Attempt& attempt);
     void ForgetEndedRuns();
     bool Stored(const IntakeBacklog::Item& item) const;
@@ -104,10 +103,14 @@ private:
     void StoreRows(const QList<DataRecord>& rows, qint64 seq, Attempt& attempt, IntakeOutcome& out);
     void StoreKeptRows(Attempt& attempt, IntakeOutcome& out);
     bool InsertRows(const QList<DataRecord>& rows, const QString& writer, qint64 seq, bool kept, Attempt& attempt);
+    template <typename Sink, typename Run>
+    bool Commit(Sink* store, const QString& writer, qint64 seq, bool kept, Attempt& attempt, Run run);
     // Arms the mark where the transaction needs one: always on the server (a
     // lost commit answer), and for items of the spool everywhere.
     void ArmMark(const QString& writer, qint64 seq, bool kept);
     void Landed(bool stored, bool commitUnknown);
+    // Whether items of `writer` were made in this run.
+    bool OfThisRun(const QString& writer) const;
     void Taken(const IntakeBacklog::Item& item, bool skipped, IntakeOutcome& out);
     void Tidy(IntakeOutcome& out);
     void LogDamaged();
@@ -118,7 +121,6 @@ private:
     QString m_role;
     QString m_description;
     bool m_local = false;
-    bool m_configured = false;
     bool m_held = false;
     DbConnection m_conn;
     std::unique_ptr<DataTableWriter> m_writer;

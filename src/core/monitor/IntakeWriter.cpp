@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
-#include <QSet>
 #include <QTimer>
 #include <QUuid>
 
@@ -258,17 +257,12 @@ private:
     void CollectKept(QList<quint64>& kept, QList<quint64>& paused)
     {
         for (auto it = m_unkept.begin(); it != m_unkept.end();) {
-            if (!m_slots[Local].HistoryInMemory(*it) && !m_slots[Web].HistoryInMemory(*it)) {
-                kept.append(*it);
-                m_paused.remove(*it);
-                it = m_unkept.erase(it);
+            if (m_slots[Local].HistoryInMemory(*it) || m_slots[Web].HistoryInMemory(*it)) {
+                paused.append(*it++);
                 continue;
             }
-            if (!m_paused.contains(*it)) {
-                m_paused.insert(*it);
-                paused.append(*it);
-            }
-            ++it;
+            kept.append(*it);
+            it = m_unkept.erase(it);
         }
     }
 
@@ -293,7 +287,6 @@ private:
     QString m_tag;
     std::unique_ptr<SpoolRoom> m_room;
     QList<quint64> m_unkept;     // batches handed over and not yet kept, in order
-    QSet<quint64> m_paused;      // of those, the ones said to wait in memory
 
     QMutex m_lock;
     QList<Reading> m_rows;

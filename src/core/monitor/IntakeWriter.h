@@ -87,7 +87,7 @@ public:
         QList<Result> results;
         quint64 stored = 0;              // the last hand-over a pass has finished
         QList<quint64> historyKept;      // batches stored or on the disk, in hand-over order
-        QList<quint64> historyPaused;    // batches that wait in memory, each told once
+        QList<quint64> historyPaused;    // batches that waited in memory after a pass
     };
 
     // A record as the intake takes it: the row with the values as they came

@@ -168,8 +168,9 @@ void RealtimeIntake::TakeStoreResults()
     if (!taken.results.isEmpty())
         ShowStoreStatus();
     for (quint64 ticket : taken.historyPaused) {
+        // Told once, however many passes it waits.
         const auto it = m_historyWaiting.find(ticket);
-        if (it != m_historyWaiting.end()) {
+        if (it != m_historyWaiting.end() && !it->paused) {
             it->paused = true;
             m_log.WriteLog(LoadResString(MonitorIds::kStrDownloadPaused).arg(StationName(it->FacIndex)));
         }

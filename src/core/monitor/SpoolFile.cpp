@@ -1,8 +1,9 @@
 #include "core/monitor/SpoolFile.h"
 
+#include "core/common/CommonHelpers.h"
+
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 
 #include <array>
@@ -83,17 +84,6 @@ bool WriteAllAt(int fd, const char* data, qint64 length, qint64 offset)
     return true;
 }
 
-// The folder's entry of a file made, renamed or removed, on the disk.
-void FlushFolderOf(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 SpoolFile::~SpoolFile()
@@ -129,7 +119,7 @@ bool SpoolFile::Create(const QString& path, const QString& writer)
         ::unlink(QFile::encodeName(path).constData());
         return false;
     }
-    FlushFolderOf(path);
+    SyncFolderOf(path);
     m_size = kHeaderBytes;
     return true;
 }
@@ -291,7 +281,7 @@ QString SpoolFile::KeepAside()
         Fail(m_path);
         return QString();
     }
-    FlushFolderOf(aside);
+    SyncFolderOf(aside);
     m_path = aside;
     return aside;
 }
@@ -305,5 +295,5 @@ void SpoolFile::Remove()
     if (m_keptAside || m_path.isEmpty())
         return;
     ::unlink(QFile::encodeName(m_path).constData());
-    FlushFolderOf(m_path);
+    SyncFolderOf(m_path);
 }

@@ -192,6 +192,31 @@ bool Damage(const QString& path, const QString& how)
     return file.seek(at) && file.getChar(&byte) && file.seek(at) && file.putChar(char(byte ^ 0x5a));
 }
 
+// Writes the spool file again with the readings of its second item made
+// unreadable (another format), its checksums whole.
+bool SpoilSecondItem(const QString& path)
+{
+    SpoolFile old;
+    if (old.Load(path) != SpoolFile::Loaded::Ok)
+        return false;
+    const QString writer = old.Writer();
+    QList<SpoolFile::Item> items;
+    while (std::optional<SpoolFile::Item> item = old.ReadNext())
+        items.append(*item);
+    old.Remove();
+    if (items.size() < 2)
+        return false;
+    items[1].bytes[0] = char(0x7f);
+    SpoolFile file;
+    if (!file.Create(path, writer))
+        return false;
+    for (const SpoolFile::Item& item : items) {
+        if (!file.Append(item.seq, item.rows, item.bytes))
+            return false;
+    }
+    return true;
+}
+
 // A small file system of the test's own on a temporary folder (root only),
 // which the test fills up and makes room on again.
 class SmallDisk
@@ -328,6 +353,7 @@ private slots:
     void spoolStoredBeforeAKillIsNotStoredAgain();
     void damagedSpoolIsKeptAside_data();
     void damagedSpoolIsKeptAside();
+    void unreadableSpoolItemIsNotCountedStored();
 
 private:
     std::unique_ptr<RealtimeIntake> MakeIntake(const DbConnectionSettings& data, IntakeWriter::Bounds bounds = {});
@@ -335,6 +361,9 @@ private:
     void Feed(RealtimeIntake& intake, int first, int count);
     // The same, each stored or kept before the next comes (an item of the spool each).
     void FeedEach(RealtimeIntake& intake, int first, int count);
+    // The spool files of real-time rows left by a run that kept the readings
+    // of minutes 1 … 3 during an outage of `data`, an item each.
+    QFileInfoList SpoolThreeItems(const DbConnectionSettings& data);
 
     std::unique_ptr<TempAppDir> m_app;
     std::unique_ptr<TempDatabases> m_dbs;
@@ -397,6 +426,18 @@ void TestIntakeOutage::FeedEach(RealtimeIntake& intake, int first, int count)
         intake.OnRealtimeRecord(1, Record(m, m));
         intake.Flush();
     }
+}
+
+QFileInfoList TestIntakeOutage::SpoolThreeItems(const DbConnectionSettings& data)
+{
+    Outage outage(DbEngine::Sqlite, *m_dbs);
+    auto intake = MakeIntake(data);
+    if (!intake || !outage.Begin())
+        return {};
+    FeedEach(*intake, 1, 3);
+    intake.reset();
+    outage.End();
+    return SpoolFiles(m_dbs->folder(), u"intake-data-rows-"_s);
 }
 
 void TestIntakeOutage::backlogKeepsOrderAndDropsTheOldestSegments()
@@ -891,20 +932,12 @@ void TestIntakeOutage::damagedSpoolIsKeptAside()
     DbConnection::SetTimeouts(10, 100);
     const DbConnectionSettings data = m_dbs->SqliteFile();
     const QString spool = m_dbs->folder();
-    Outage outage(DbEngine::Sqlite, *m_dbs);
-    auto intake = MakeIntake(data);
-    QVERIFY(intake);
-    QVERIFY(outage.Begin());
-    FeedEach(*intake, 1, 3);   // three items
-    intake.reset();
-    outage.End();
-
-    const QFileInfoList files = SpoolFiles(spool, u"intake-data-rows-"_s);
+    const QFileInfoList files = SpoolThreeItems(data);
     QCOMPARE(files.size(), 1);
     const QString path = files.constFirst().filePath();
     const qint64 size = files.constFirst().size();
     QVERIFY(Damage(path, damage));
-    intake = MakeIntake(data);
+    auto intake = MakeIntake(data);
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
     intake->Flush();
     intake.reset();
@@ -919,6 +952,26 @@ void TestIntakeOutage::damagedSpoolIsKeptAside()
         QVERIFY2(log.contains(u"(%1 bytes)"_s.arg(size)) && log.contains(aside.constFirst().fileName()), qPrintable(log));
     }
     QVERIFY(!QFile::exists(path));
+}
+
+// An item whose checksums hold but whose readings cannot be read back is
+// told lost, and the readings of the spool counted stored are those stored.
+void TestIntakeOutage::unreadableSpoolItemIsNotCountedStored()
+{
+    DbConnection::SetTimeouts(10, 100);
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    const QFileInfoList files = SpoolThreeItems(data);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(SpoilSecondItem(files.constFirst().filePath()));
+    auto intake = MakeIntake(data);
+    QVERIFY(intake);
+    QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
+    intake.reset();
+    QCOMPARE(CurrentTimes(data), MinuteTimes(1, 1) + MinuteTimes(3, 3));
+    const QString log = ReadFile(m_app->log().Path());
+    QVERIFY2(log.contains(u"1 readings kept in the spool for "_s) && log.contains(u"cannot be read back"_s),
+             qPrintable(log));
+    QVERIFY2(log.contains(u"by an earlier run are stored: 2 written, 0 found stored already"_s), qPrintable(log));
 }
 
 CORVANE_TEST(TestIntakeOutage)

@@ -86,6 +86,25 @@ QStringList Column(const DbConnectionSettings& settings, const QString& sql)
     return out;
 }
 
+// The intake of these tests: the data database `data`, a web copy and the
+// spool in `dbs`, and what waits tried again every 100 ms. `named` (when
+// given) says whether both databases could be opened.
+std::unique_ptr<RealtimeIntake> ServerIntake(CommFixture& f, TempDatabases& dbs, const DbConnectionSettings& data,
+                                             bool* named = nullptr)
+{
+    auto intake =
+        std::make_unique<RealtimeIntake>(f.frame->Registry(), f.frame->Status(), f.app.folder(), f.app.log());
+    IntakeWriter::Bounds bounds;
+    bounds.retryMs = 100;
+    bounds.spoolDir = dbs.folder();
+    intake->SetBounds(bounds);
+    const bool dataNamed = intake->SetDBConn(data);
+    const bool webNamed = intake->SetWebDBConn(dbs.SqliteFile(u"web.db"_s));
+    if (named)
+        *named = dataNamed && webNamed;
+    return intake;
+}
+
 } // namespace
 
 // A station's history download and its real-time polling through a real
@@ -174,14 +193,10 @@ void TestStoreOutage::threeServerStopsLoseNothing()
     TempDatabases dbs;
     const DbConnectionSettings data = cluster.Settings(u"e2e"_s);
     {
-        RealtimeIntake intake(f.frame->Registry(), f.frame->Status(), f.app.folder(), f.app.log());
-        IntakeWriter::Bounds bounds;
-        bounds.retryMs = 100;
-        bounds.spoolDir = dbs.folder();
-        intake.SetBounds(bounds);
-        QVERIFY(intake.SetDBConn(data));
-        QVERIFY(intake.SetWebDBConn(dbs.SqliteFile(u"web.db"_s)));
-        f.comms->SetRecordIntake(&intake);
+        bool named = false;
+        const auto intake = ServerIntake(f, dbs, data, &named);
+        QVERIFY(named);
+        f.comms->SetRecordIntake(intake.get());
         // Each stop shows in the frame's store pane while readings wait.
         int outagesShown = 0;
         bool showing = false;
@@ -222,8 +237,8 @@ void TestStoreOutage::threeServerStopsLoseNothing()
         QVERIFY(finished());
         poll.stop();
         QTest::qWait(CommFixture::kTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(intake.WaitingRows() == 0, 20000);
-        intake.Flush();
+        QTRY_VERIFY_WITH_TIMEOUT(intake->WaitingRows() == 0, 20000);
+        intake->Flush();
         f.comms->SetRecordIntake(nullptr);
 
         // Every logger record once, in order, and the station was asked for
@@ -261,19 +276,8 @@ void TestStoreOutage::outageAndOrderlyEndLoseNothing()
 
     TempDatabases dbs;
     const DbConnectionSettings data = cluster.Settings(u"e2e"_s);
-    const auto makeIntake = [&] {
-        auto intake =
-            std::make_unique<RealtimeIntake>(f.frame->Registry(), f.frame->Status(), f.app.folder(), f.app.log());
-        IntakeWriter::Bounds bounds;
-        bounds.retryMs = 100;
-        bounds.spoolDir = dbs.folder();
-        intake->SetBounds(bounds);
-        intake->SetDBConn(data);
-        intake->SetWebDBConn(dbs.SqliteFile(u"web.db"_s));
-        f.comms->SetRecordIntake(intake.get());
-        return intake;
-    };
-    auto intake = makeIntake();
+    auto intake = ServerIntake(f, dbs, data);
+    f.comms->SetRecordIntake(intake.get());
     QVERIFY2(cluster.Stop(), qPrintable(cluster.Error()));
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&f] { f.RequestRealtime(1); });
@@ -291,7 +295,8 @@ void TestStoreOutage::outageAndOrderlyEndLoseNothing()
     intake.reset();   // Quit or SIGTERM while the server is away
 
     QVERIFY2(cluster.Start(), qPrintable(cluster.Error()));
-    intake = makeIntake();
+    intake = ServerIntake(f, dbs, data);
+    f.comms->SetRecordIntake(intake.get());
     QTRY_VERIFY_WITH_TIMEOUT(intake->WaitingRows() == 0, 20000);
     intake->Flush();
     f.comms->SetRecordIntake(nullptr);

@@ -1,5 +1,6 @@
 #include "core/storage/backup/RestoreByFile.h"
 
+#include "core/common/CommonHelpers.h"
 #include "core/common/ResStrings.h"
 #include "core/storage/DataFileRewrite.h"
 #include "core/storage/StorageIds.h"
@@ -7,14 +8,10 @@
 #include "core/storage/backup/BackupSql.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -96,16 +93,6 @@ bool SameLayout(const Handle& data, const QString& backupPath)
     return !layout.isEmpty() && layout == Schema(backup, true);
 }
 
-// The rename itself on the disk.
-void FlushFolder(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // Copies the backup to work, flushing the copy while its digest is taken.
 Outcome CopyChecked(const QString& backupPath, const QString& work, quint64 sealed, QString* error)
 {
@@ -182,7 +169,7 @@ Outcome Run(const QString& backupPath, const QString& dataPath, const BeforeSwap
             *error = u"cannot rename "_s + work + u": "_s + QString::fromStdString(ec.message());
             outcome = Outcome::Failed;
         } else {
-            FlushFolder(dataPath);
+            SyncFolderOf(dataPath);   // the rename itself on the disk
         }
     }
     BackupSql::RemoveFileSet(work);
