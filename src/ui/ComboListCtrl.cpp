@@ -2,6 +2,8 @@
 
 #include "ui/Office2003Button.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -229,6 +231,16 @@ void CComboListCtrl::SetColumns(const QStringList& titles, const QList<int>& wid
     setHorizontalHeaderLabels(titles);
     for (int i = 0; i < widths.size() && i < titles.size(); ++i)
         setColumnWidth(i, widths[i]);
+}
+
+void CComboListCtrl::WidenToTexts(int column)
+{
+    int needed = columnWidth(column);
+    // The delegate's own measure, with the grid line the cell gives up.
+    const int grid = showGrid() ? 1 : 0;
+    for (int row = 0; row < rowCount(); ++row)
+        needed = std::max(needed, sizeHintForIndex(model()->index(row, column)).width() + grid);
+    setColumnWidth(column, needed);
 }
 
 int CComboListCtrl::AppendRow(const QString& label)

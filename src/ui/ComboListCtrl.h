@@ -52,6 +52,8 @@ public:
 
     // Report-list helpers.
     void SetColumns(const QStringList& titles, const QList<int>& widths);
+    // Widens a column (never narrows it) until none of its texts is cut short.
+    void WidenToTexts(int column);
     int AppendRow(const QString& label);
     QString ItemText(int row, int column) const;
     void SetItemText(int row, int column, const QString& text);

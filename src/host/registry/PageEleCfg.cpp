@@ -48,6 +48,8 @@ void CPageEleCfg::OnSetActive()
         if (model.ElementRows()[i].dropDown)
             m_list->SetComboCell(row);
     }
+    // Some English names ("10-minute mean wind speed") are wider than the column.
+    m_list->WidenToTexts(1);
 }
 
 void CPageEleCfg::ShowRow(int row)
@@ -86,6 +88,8 @@ bool CPageEleCfg::OnCellEditEnd(CComboListCtrl*, int row, int column, const QStr
 
 void CPageEleCfg::OnCellChanged(CComboListCtrl*, int row, int)
 {
-    if (row >= 0 && row < m_sheet.Elements().ElementRows().size())
+    if (row >= 0 && row < m_sheet.Elements().ElementRows().size()) {
         ShowRow(row);
+        m_list->WidenToTexts(1);
+    }
 }

@@ -34,6 +34,7 @@ void CPageSensor::OnSetActive()
         else
             m_list->SetEditCell(row, 1);
     }
+    m_list->WidenToTexts(0);
 }
 
 void CPageSensor::OnSave()
