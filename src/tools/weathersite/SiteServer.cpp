@@ -3,6 +3,7 @@
 #include "tools/weathersite/SiteWorkers.h"
 
 #include "core/common/IniFile.h"
+#include "core/common/ProgramFolder.h"
 
 #include <QTcpSocket>
 #include <QTimer>
@@ -108,11 +109,11 @@ SiteServer::~SiteServer()
     m_csvWorkers.reset();
 }
 
-SiteServer::Limits SiteServer::ConfiguredLimits(const QString& programFolder)
+SiteServer::Limits SiteServer::ConfiguredLimits(const ProgramFolder& folder)
 {
     Limits limits;
     const int perAddress =
-        IniFile(programFolder + u"/Lang/control.ini"_s).ReadInt(u"Web", u"PerAddress", limits.maxPerAddress);
+        IniFile(folder.Path(u"Lang/control.ini")).ReadInt(u"Web", u"PerAddress", limits.maxPerAddress);
     if (perAddress >= 1 && perAddress <= limits.maxConnections)
         limits.maxPerAddress = perAddress;
     return limits;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <unordered_map>
 
+class ProgramFolder;
 class QTcpSocket;
 class SiteWorkers;
 
@@ -53,7 +54,7 @@ public:
     void SetLimits(const Limits& limits) { m_limits = limits; }
     // The limits with the program folder's settings: Lang/control.ini [Web]
     // PerAddress (1 up to maxConnections; anything else keeps the default).
-    static Limits ConfiguredLimits(const QString& programFolder);
+    static Limits ConfiguredLimits(const ProgramFolder& folder);
 
     // The head of one request: its method and target, or false when it is no request.
     static bool ParseRequestLine(const QByteArray& head, QByteArray& method, QByteArray& target);
