@@ -3,7 +3,6 @@
 #include "tools/weathersite/SiteWorkers.h"
 
 #include "core/common/IniFile.h"
-#include "core/common/ProgramFolder.h"
 
 #include <QTcpSocket>
 #include <QTimer>
@@ -94,9 +93,9 @@ struct SiteServer::Connection
     std::optional<CsvCursor> cursor;
 };
 
-SiteServer::SiteServer(const QString& programFolder, int language, QObject* parent)
+SiteServer::SiteServer(const ProgramFolder& folder, int language, QObject* parent)
     : QObject(parent)
-    , m_folder(programFolder)
+    , m_folder(folder)
     , m_language(language)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &SiteServer::OnNewConnection);

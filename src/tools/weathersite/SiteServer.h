@@ -2,6 +2,8 @@
 
 #include "tools/weathersite/SitePages.h"
 
+#include "core/common/ProgramFolder.h"
+
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
@@ -11,7 +13,6 @@
 #include <optional>
 #include <unordered_map>
 
-class ProgramFolder;
 class QTcpSocket;
 class SiteWorkers;
 
@@ -44,7 +45,7 @@ public:
         int csvThreads = 2;
     };
 
-    SiteServer(const QString& programFolder, int language, QObject* parent = nullptr);
+    SiteServer(const ProgramFolder& folder, int language, QObject* parent = nullptr);
     ~SiteServer() override;
 
     bool Listen(const QHostAddress& address, quint16 port);
@@ -78,7 +79,7 @@ private:
     void Drop(quint64 id);
     Connection* Find(quint64 id);
 
-    QString m_folder;
+    const ProgramFolder m_folder;
     int m_language;
     QTcpServer m_server;
     Limits m_limits;
