@@ -21,17 +21,18 @@ if(NOT ROOT)
 endif()
 
 # A literal of 1 or more (_lead) or of 0 or more (_lead0) that starts a token
-# of the argument, not part of a name.
+# of the argument, not part of a name; a call's name that is no part of a
+# longer name (_name).
 set(_lead "([^,()]*[^A-Za-z0-9_])?[1-9]")
 set(_lead0 "([^,()]*[^A-Za-z0-9_])?[0-9]")
 set(_arg "[^,()]*,")
-set(_first "(^|[^A-Za-z0-9_])(LoadResString|ChannelText|WorkModeText)[ \t]*\\(${_lead}")
-set(_module "(^|[^A-Za-z0-9_])LoadModuleString[ \t]*\\(${_arg}${_lead}")
+set(_name "(^|[^A-Za-z0-9_])")
+set(_first "${_name}(LoadResString|ChannelText|WorkModeText)[ \t]*\\(${_lead}")
+set(_module "${_name}LoadModuleString[ \t]*\\(${_arg}${_lead}")
 set(_string "[.>]String[ \t]*\\(${_lead}")
-set(_dialogCall "(^|[^A-Za-z0-9_])(DialogText|Dialog|MakeButton|MakeLabel)[ \t]*\\(")
-set(_dialog "${_dialogCall}(${_arg})?${_lead0}")
-set(_dialogOfFour "(^|[^A-Za-z0-9_])DialogText[ \t]*\\(${_arg}${_arg}${_lead0}[^,()]*,")
-set(_text "(^|[^A-Za-z0-9_])(Text|T|ControlText)[ \t]*\\(${_lead0}")
+set(_dialog "${_name}(DialogText|Dialog|MakeButton|MakeLabel)[ \t]*\\((${_arg})?${_lead0}")
+set(_dialogOfFour "${_name}DialogText[ \t]*\\(${_arg}${_arg}${_lead0}[^,()]*,")
+set(_text "${_name}(Text|T|ControlText)[ \t]*\\(${_lead0}")
 set(_freeText "(^|[^A-Za-z0-9_.>])text[ \t]*\\(${_lead0}")
 
 set(_violations)

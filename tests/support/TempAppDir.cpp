@@ -7,5 +7,5 @@ TempAppDir::TempAppDir(Contents contents)
 
 QString TempAppDir::filePath(QStringView relative) const
 {
-    return m_dir.path() + u'/' + relative;
+    return folder().Path(relative);
 }

@@ -23,7 +23,7 @@ public:
     ProgramFolder folder() const { return ProgramFolder(m_dir.path()); }
     CLogFile& log() { return m_log; }
     const CLogFile& log() const { return m_log; }
-    // path() + "/" + relative
+    // folder().Path(relative)
     QString filePath(QStringView relative) const;
 
 private:

@@ -25,6 +25,7 @@
 #include "core/shell/ShellGlobals.h"
 #include "core/shell/TerminationSignals.h"
 #include "core/storage/DbSchema.h"
+#include "core/storage/backup/BackupFiles.h"
 #include "core/storage/StartupDbTest.h"
 
 #include <QApplication>
@@ -46,6 +47,12 @@ namespace {
 // The start's steps with their times, for whoever looks for what a start waits
 // on (debug lines, off by default).
 Q_LOGGING_CATEGORY(lcStart, "corvane.start", QtInfoMsg)
+
+void ReportFolderFailed(const ProgramFolder& folder)
+{
+    ShowMessage(LoadResString(kStrFolderFailed).replace(u"%s"_s, QDir::toNativeSeparators(folder.Root())), QString(),
+                MB_ICONERROR);
+}
 
 } // namespace
 
@@ -120,7 +127,8 @@ bool CCorvaneApp::InitInstance()
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CCorvaneApp::OnTerminate);
 
     if (!m_instance.Acquire()) {
-        ReportAlreadyRunning(m_instance, ProgramStart::CurrentDisplay() == ProgramStart::DisplayKind::Screen);
+        ReportAlreadyRunning(m_folder, m_instance,
+                             ProgramStart::CurrentDisplay() == ProgramStart::DisplayKind::Screen);
         m_startExitCode = kExitAlreadyRunning;
         return false;
     }
@@ -199,17 +207,17 @@ bool CCorvaneApp::RefusedWithoutDisplay(const ProgramFolder& folder, int& argc, 
     SingleInstance instance(folder.Root());
     if (instance.Acquire())
         return false;   // the lock goes with the probe; the start goes on
-    ReportAlreadyRunning(instance, false);
+    ReportAlreadyRunning(folder, instance, false);
     return true;
 }
 
-void CCorvaneApp::ReportAlreadyRunning(SingleInstance& instance, bool onScreen)
+void CCorvaneApp::ReportAlreadyRunning(const ProgramFolder& folder, SingleInstance& instance, bool onScreen)
 {
     const bool raised = instance.AskRunningToRaise();
     // The running instance's folder tells the language; this start reads it only.
-    Session::Set(Session::WithLanguage(ProgramConfig(ProgramFolder(instance.Folder())).LanguageType()));
+    Session::Set(Session::WithLanguage(ProgramConfig(folder).LanguageType()));
     const QString text = LoadResString(raised ? kStrAlreadyRunningRaised : kStrAlreadyRunning)
-                             .replace(u"%s"_s, QDir::toNativeSeparators(instance.Folder()));
+                             .replace(u"%s"_s, QDir::toNativeSeparators(folder.Root()));
     // Also for whoever started it from a script or a terminal; without a
     // display nobody could click a box away, and the start would never end.
     qWarning().noquote() << text;
@@ -227,8 +235,7 @@ bool CCorvaneApp::PrepareFolder(const ProgramFolder& folder)
     // it can be read at all.
     Session::Set(Session::WithLanguage(ProgramConfig(folder).LanguageType()));
     if (damaged.isEmpty()) {
-        ShowMessage(LoadResString(kStrFolderFailed).replace(u"%s"_s, QDir::toNativeSeparators(folder.Root())),
-                    QString(), MB_ICONERROR);
+        ReportFolderFailed(folder);
         return false;
     }
     // A file that is not a database is not a matter of rights: it is named,
@@ -236,7 +243,7 @@ bool CCorvaneApp::PrepareFolder(const ProgramFolder& folder)
     for (const QString& path : std::as_const(damaged)) {
         const QString aside = DamagedAsideName(path);
         const QString text = LoadResString(kStrDamagedDatabase)
-                                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder.Path(u"Backup")),
+                                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(BackupFiles::Folder(folder)),
                                       QDir::toNativeSeparators(aside));
         qWarning().noquote() << "not a readable database:" << path;
         if (ShowMessage(text, QString(), MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) != IDYES)
@@ -255,8 +262,7 @@ bool CCorvaneApp::PrepareFolder(const ProgramFolder& folder)
     errors.clear();
     if (PrepareProgramFolder(folder, &errors, true))
         return true;
-    ShowMessage(LoadResString(kStrFolderFailed).replace(u"%s"_s, QDir::toNativeSeparators(folder.Root())), QString(),
-                MB_ICONERROR);
+    ReportFolderFailed(folder);
     return false;
 }
 

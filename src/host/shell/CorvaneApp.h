@@ -83,7 +83,7 @@ private:
     bool LogIn();
     // Another instance holds the program folder: tells so, in the folder's
     // language, on standard error and, on a screen, in a message box.
-    static void ReportAlreadyRunning(SingleInstance& instance, bool onScreen);
+    static void ReportAlreadyRunning(const ProgramFolder& folder, SingleInstance& instance, bool onScreen);
     // Puts the run's session in force before the login.
     void StartSession();
     // Ends every event loop, the modal ones included, for good.

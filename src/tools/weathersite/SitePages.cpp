@@ -203,7 +203,7 @@ bool SitePages::IsInfo(const QByteArray& target)
 
 SiteResponse SitePages::DownloadsBusy(int language)
 {
-    WebCopies none({}, language);   // reads nothing: the page is text only
+    WebCopies none(ProgramFolder(QString()), language);   // reads nothing: the page is text only
     SitePages pages(none, language);
     SiteResponse r = pages.ErrorPage(503, pages.Text(SiteIds::kStrTooManyDownloads));
     r.headers.emplaceBack("Retry-After", "10");

@@ -93,9 +93,9 @@ struct SiteServer::Connection
     std::optional<CsvCursor> cursor;
 };
 
-SiteServer::SiteServer(const QString& programFolder, int language, QObject* parent)
+SiteServer::SiteServer(const ProgramFolder& folder, int language, QObject* parent)
     : QObject(parent)
-    , m_folder(programFolder)
+    , m_folder(folder)
     , m_language(language)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &SiteServer::OnNewConnection);
@@ -108,11 +108,11 @@ SiteServer::~SiteServer()
     m_csvWorkers.reset();
 }
 
-SiteServer::Limits SiteServer::ConfiguredLimits(const QString& programFolder)
+SiteServer::Limits SiteServer::ConfiguredLimits(const ProgramFolder& folder)
 {
     Limits limits;
     const int perAddress =
-        IniFile(programFolder + u"/Lang/control.ini"_s).ReadInt(u"Web", u"PerAddress", limits.maxPerAddress);
+        IniFile(folder.Path(u"Lang/control.ini")).ReadInt(u"Web", u"PerAddress", limits.maxPerAddress);
     if (perAddress >= 1 && perAddress <= limits.maxConnections)
         limits.maxPerAddress = perAddress;
     return limits;

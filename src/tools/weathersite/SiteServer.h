@@ -2,6 +2,8 @@
 
 #include "tools/weathersite/SitePages.h"
 
+#include "core/common/ProgramFolder.h"
+
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
@@ -43,7 +45,7 @@ public:
         int csvThreads = 2;
     };
 
-    SiteServer(const QString& programFolder, int language, QObject* parent = nullptr);
+    SiteServer(const ProgramFolder& folder, int language, QObject* parent = nullptr);
     ~SiteServer() override;
 
     bool Listen(const QHostAddress& address, quint16 port);
@@ -53,7 +55,7 @@ public:
     void SetLimits(const Limits& limits) { m_limits = limits; }
     // The limits with the program folder's settings: Lang/control.ini [Web]
     // PerAddress (1 up to maxConnections; anything else keeps the default).
-    static Limits ConfiguredLimits(const QString& programFolder);
+    static Limits ConfiguredLimits(const ProgramFolder& folder);
 
     // The head of one request: its method and target, or false when it is no request.
     static bool ParseRequestLine(const QByteArray& head, QByteArray& method, QByteArray& target);
@@ -77,7 +79,7 @@ private:
     void Drop(quint64 id);
     Connection* Find(quint64 id);
 
-    QString m_folder;
+    const ProgramFolder m_folder;
     int m_language;
     QTcpServer m_server;
     Limits m_limits;

@@ -7,13 +7,13 @@
 
 struct SiteWorkers::Kept
 {
-    Kept(const QString& folder, int language) : copies(folder, language), pages(copies, language) {}
+    Kept(const ProgramFolder& folder, int language) : copies(folder, language), pages(copies, language) {}
     WebCopies copies;
     SitePages pages;
 };
 
-SiteWorkers::SiteWorkers(QString programFolder, int language, int threads)
-    : m_folder(std::move(programFolder))
+SiteWorkers::SiteWorkers(const ProgramFolder& folder, int language, int threads)
+    : m_folder(folder)
     , m_language(language)
 {
     m_pool.setMaxThreadCount(threads);

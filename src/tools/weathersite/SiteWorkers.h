@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
+
 #include <QString>
 #include <QThreadPool>
 #include <QThreadStorage>
@@ -24,7 +26,7 @@ class SiteWorkers
 public:
     using Job = std::function<void(SitePages&)>;
 
-    SiteWorkers(QString programFolder, int language, int threads);
+    SiteWorkers(const ProgramFolder& folder, int language, int threads);
     // Lets the running jobs finish; the jobs still waiting are dropped.
     ~SiteWorkers();
     SiteWorkers(const SiteWorkers&) = delete;
@@ -37,7 +39,7 @@ private:
     // The calling pool thread's pages, opened at its first job.
     SitePages& PagesOfThisThread();
 
-    QString m_folder;
+    const ProgramFolder m_folder;
     int m_language;
     QThreadStorage<std::shared_ptr<Kept>> m_kept;
     QThreadPool m_pool;   // after m_kept: its threads end before it goes

@@ -39,8 +39,8 @@ QString TimeText(const QDateTime& t)
 
 } // namespace
 
-WebCopies::WebCopies(QString programFolder, int language, bool names)
-    : m_folder(std::move(programFolder))
+WebCopies::WebCopies(const ProgramFolder& folder, int language, bool names)
+    : m_folder(folder)
     , m_language(language)
     , m_loadNames(names)
 {
@@ -77,7 +77,7 @@ void WebCopies::Close()
 
 bool WebCopies::OpenFile(QSqlDatabase& db, const QString& role, const QString& relative)
 {
-    const QString path = m_folder + u'/' + relative;
+    const QString path = m_folder.Path(relative);
     if (!QFileInfo(path).isFile())
         return Fail(relative);
     if (!db.isValid()) {
@@ -104,13 +104,14 @@ bool WebCopies::Prepare(QSqlQuery& query, const QString& sql)
 
 QString WebCopies::CatalogueFile(int which) const
 {
-    return m_folder + u'/' + LoadModuleString(u"corvane"_s, which == 0 ? StorageIds::kStrDeviceTypeFile : StorageIds::kStrElementFile, m_language);
+    const unsigned file = which == 0 ? StorageIds::kStrDeviceTypeFile : StorageIds::kStrElementFile;
+    return m_folder.Path(LoadModuleString(u"corvane"_s, file, m_language));
 }
 
 QString WebCopies::FileStamps() const
 {
     QString out;
-    const QString paths[] = {m_folder + u"/Web/data/dat.db"_s, m_folder + u"/Web/data/ele.db"_s, CatalogueFile(0),
+    const QString paths[] = {m_folder.Path(u"Web/data/dat.db"), m_folder.Path(u"Web/data/ele.db"), CatalogueFile(0),
                              CatalogueFile(1)};
     for (const QString& path : paths) {
         const QFileInfo info(path);
@@ -168,7 +169,7 @@ bool WebCopies::ReadVersion(Version& out)
 
 void WebCopies::LoadBaseElements()
 {
-    COperateEqu none{ProgramFolder(m_folder)};
+    COperateEqu none{m_folder};
     ElementCatalogue catalogue(none);
     catalogue.LoadFiles(CatalogueFile(0), CatalogueFile(1));
     m_base.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/ProgramFolder.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -49,7 +51,7 @@ public:
     static constexpr int kMaxStations = 1024;
 
     // names false: only ReadVersion is asked for, the element names are not loaded.
-    explicit WebCopies(QString programFolder, int language, bool names = true);
+    explicit WebCopies(const ProgramFolder& folder, int language, bool names = true);
     ~WebCopies();
     WebCopies(const WebCopies&) = delete;
     WebCopies& operator=(const WebCopies&) = delete;
@@ -100,7 +102,7 @@ private:
     void Close();
     bool Fail(const QString& text);
 
-    QString m_folder;
+    const ProgramFolder m_folder;
     int m_language = 0;
     bool m_loadNames = true;
     QSqlDatabase m_data;

@@ -47,8 +47,8 @@ int main(int argc, char** argv)
         return 1;
     const int language = ProgramConfig(folder).LanguageType() == 0 ? 0 : 1;
 
-    SiteServer server(folder.Root(), language);
-    server.SetLimits(SiteServer::ConfiguredLimits(folder.Root()));
+    SiteServer server(folder, language);
+    server.SetLimits(SiteServer::ConfiguredLimits(folder));
     if (!server.Listen(address, quint16(number))) {
         std::fputs(qPrintable(LoadResString(SiteIds::kStrCannotListen, 1).arg(address.toString()).arg(number).arg(server.ErrorString())
                               + u'\n'),

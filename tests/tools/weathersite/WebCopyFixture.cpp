@@ -237,7 +237,7 @@ quint16 ServerThread::Start()
 
 void ServerThread::run()
 {
-    SiteServer server(m_home, m_language);
+    SiteServer server(ProgramFolder(m_home), m_language);
     server.SetLimits(m_limits);
     m_port = server.Listen(QHostAddress::LocalHost, 0) ? server.Port() : 0;
     m_ready.release();

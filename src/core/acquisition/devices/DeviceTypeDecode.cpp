@@ -25,7 +25,7 @@ constexpr qsizetype kRecordTimeBytes = 5;
 double ScaledWord(int raw, double ratio, double offset)
 {
     if ((raw & 0xFFFF) == 0x7FFF)
-        return 32767.0;
+        return kMissingValue;
     return static_cast<qint16>(raw & 0xFFFF) * ratio + offset;
 }
 
@@ -152,7 +152,7 @@ bool DeviceTypeBase::DecodeRealtime(QByteArrayView reply, COneData& sample, int 
     // no value rather than what an earlier reply left.
     for (int ch = words; ch < std::min(std::max(m_layout.wordsDecoded, m_layout.channelsValued), 16); ++ch) {
         sample.raw[ch] = 0x7FFF;
-        sample.value[ch] = 32767.0;
+        sample.value[ch] = kMissingValue;
     }
     DecodeRealtimeExtras(data, size, sample);
     ValueExtraChannels(sample, *scaling);
