@@ -1,6 +1,7 @@
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "TimeZone.h"
 #include "core/common/Session.h"
 
 #include "core/common/LogFile.h"
@@ -217,8 +218,7 @@ void TestHistoryStore::springForwardHourIsStored()
 {
     // 02:00 to 03:00 of 2024-03-31 does not exist in Berlin; the station's
     // clock, which keeps no daylight saving, reads it all the same.
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
+    ScopedTimeZone zone("Europe/Berlin");
     AddStation(u"Plain"_s, 2);
     const DbConnectionSettings data = m_dbs->SqliteFile();
     auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s));
@@ -230,10 +230,6 @@ void TestHistoryStore::springForwardHourIsStored()
     r.hour = 2;
     intake->StoreHistoryRecords(1, {r});
     intake->Flush();
-    if (zone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", zone);
     QCOMPARE(Rows(data, u"dHistory"_s, 2), QStringList({u"1|2024-03-31 02:30:00|1.5|2.5"_s}));
 }
 

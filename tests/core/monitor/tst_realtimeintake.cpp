@@ -3,6 +3,7 @@
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "TimeZone.h"
 #include "core/common/Session.h"
 
 #include "core/common/LogFile.h"
@@ -477,8 +478,7 @@ void TestRealtimeIntake::recordTimes()
 {
     QFETCH(QList<int>, fields);
     QFETCH(QString, stored);
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
+    ScopedTimeZone zone("Europe/Berlin");
     Make(m_dbs->SqliteFile());
     COneData r = Record(0, 40.0, 1.0);
     r.year = fields[0];
@@ -489,10 +489,6 @@ void TestRealtimeIntake::recordTimes()
     r.second = fields[5];
     m_intake->OnRealtimeRecord(1, r);
     m_intake->Flush();
-    if (zone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", zone);
     const QStringList rows = CurrentRows(m_data);
     QCOMPARE(rows.size(), stored.isEmpty() ? 0 : 1);
     if (!stored.isEmpty())
