@@ -1,3 +1,4 @@
+#include "RecordAt.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
@@ -29,13 +30,8 @@ constexpr double kRefused = -999;   // the value the refusing trigger turns away
 
 COneData Record(int minute, double e1, double e2, quint8 status0 = 0)
 {
-    COneData r;
+    COneData r = RecordAt(2024, 6, 3, 10, minute);
     r.valid = 1;
-    r.year = 2024;
-    r.month = 6;
-    r.day = 3;
-    r.hour = 10;
-    r.minute = minute;
     r.value[0] = e1;
     r.value[1] = e2;
     r.dots.fill(1);

@@ -1,5 +1,6 @@
 #include "CurrentRows.h"
 #include "FakeAlarmOutputs.h"
+#include "RecordAt.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
@@ -56,12 +57,7 @@ CStationRecord North()
 
 COneData Record(int minute, double temp, double hum, int dots = 1)
 {
-    COneData r;
-    r.year = 2024;
-    r.month = 5;
-    r.day = 17;
-    r.hour = 8;
-    r.minute = minute;
+    COneData r = RecordAt(2024, 5, 17, 8, minute);
     r.value[0] = temp;
     r.value[1] = hum;
     r.dots.fill(dots);

@@ -1,6 +1,7 @@
 #include "CategoryMessages.h"
 #include "GsmSimProcess.h"
 #include "FakeAlarmOutputs.h"
+#include "RecordAt.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
@@ -128,13 +129,9 @@ struct AlarmStation
     // A record of the station taken at `at`, stored and checked.
     void Record(double value, const QDateTime& at)
     {
-        COneData record;
-        record.year = at.date().year();
-        record.month = at.date().month();
-        record.day = at.date().day();
-        record.hour = at.time().hour();
-        record.minute = at.time().minute();
-        record.second = at.time().second();
+        const QDate day = at.date();
+        const QTime clock = at.time();
+        COneData record = RecordAt(day.year(), day.month(), day.day(), clock.hour(), clock.minute(), clock.second());
         record.value[0] = value;
         record.dots.fill(1);
         intake->OnRealtimeRecord(1, record);
