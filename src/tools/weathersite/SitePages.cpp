@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <cmath>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -104,7 +102,7 @@ QString CsvField(QStringView text)
 
 QString SiteValueText(double value, int dots)
 {
-    if (IsMissingValue(value) || !std::isfinite(value))
+    if (!HasValue(value))
         return u"-"_s;
     return FormatFixed(value, std::clamp(dots, 0, 6));
 }
