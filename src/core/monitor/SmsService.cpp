@@ -175,6 +175,8 @@ std::optional<int> SmsService::Connect(QString* model)
     }
     if (result == 1)
         Wake(true);
+    else if (Waiting() > 0 && !m_retry.isActive())
+        m_retry.start();   // no longer closed by the operator: what waits is tried again in time
     return result;
 }
 
