@@ -156,7 +156,7 @@ void CCurvePlot::Trim()
 
 bool CCurvePlot::IsPlotted(double value)
 {
-    return std::isfinite(value) && !IsMissingValue(value);
+    return HasValue(value);
 }
 
 std::pair<double, double> CCurvePlot::DrawnRange() const

@@ -93,7 +93,7 @@ bool DayWaveReader::ReadDays(const DayWaveQuery& q, std::vector<DayTotals>& days
                                 [&](qint64 seconds, const double* values) {
         const double v = values[0];
         const qint64 day = (seconds - 1 - monthStart) / kDay;
-        if (IsMissingValue(v) || !std::isfinite(v) || day < 0 || day >= count)
+        if (!HasValue(v) || day < 0 || day >= count)
             return;
         DayTotals& d = days[std::size_t(day)];
         if (d.count == 0)

@@ -84,7 +84,7 @@ double DayWaveChart::LabelValue(int k) const
 
 std::optional<QPoint> DayWaveChart::DayPoint(int day, double value) const
 {
-    if (IsMissingValue(value) || !std::isfinite(value))
+    if (!HasValue(value))
         return std::nullopt;
     const std::optional<int> y = PixelCoordinate(m_origin.y() - (value - m_lower) * (340.0 / m_span));
     if (!y)

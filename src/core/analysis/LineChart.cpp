@@ -26,7 +26,7 @@ bool RangeAccepted(double lower, double upper)
 
 std::optional<int> ValueY(double value, double lower, double upper, int top, int bottom)
 {
-    if (IsMissingValue(value) || !std::isfinite(value) || !std::isfinite(lower))
+    if (!HasValue(value) || !std::isfinite(lower))
         return std::nullopt;
     const double s = double(bottom - top) / AxisSpan(lower, upper);
     return PixelCoordinate(bottom - (value - lower) * s);

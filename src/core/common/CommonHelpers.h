@@ -37,3 +37,9 @@ inline bool IsMissingValue(double value)
 {
     return std::fabs(value - kMissingValue) < 0.001;
 }
+// Whether a value is a reading to store, show or draw: finite and not the
+// "no value" mark.
+inline bool HasValue(double value)
+{
+    return std::isfinite(value) && !IsMissingValue(value);
+}

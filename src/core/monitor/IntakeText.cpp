@@ -3,7 +3,6 @@
 #include "core/common/CommonHelpers.h"
 #include "core/common/NumberText.h"
 
-#include <cmath>
 #include <cstdio>
 
 namespace IntakeText {
@@ -23,14 +22,14 @@ bool IsMissing(double value)
 
 QString StoredValueText(double value, int decimals)
 {
-    if (IsMissing(value) || !std::isfinite(value))
+    if (!HasValue(value))
         return QStringLiteral("32767");
     return FormatFixed(value, decimals);
 }
 
 double StoredValue(double value, int decimals)
 {
-    if (IsMissing(value) || !std::isfinite(value))
+    if (!HasValue(value))
         return kMissingValue;
     return LeadingNumber(FormatFixed(value, decimals));
 }

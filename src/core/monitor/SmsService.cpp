@@ -28,6 +28,13 @@ void LogGivenUp(CLogFile& log, unsigned id, QStringList numbers)
     log.WriteLog(LoadResString(id).arg(QString::number(count), numbers.join(u", "_s)));
 }
 
+// Whether two messages go to the same number for the same station: a newer
+// one takes the older one's place.
+bool SameTarget(const AlarmMessage& a, const AlarmMessage& b)
+{
+    return a.FacIndex == b.FacIndex && a.number == b.number;
+}
+
 } // namespace
 
 QString SmsService::DefaultLibrary()
@@ -133,34 +140,43 @@ QByteArray SmsService::PortDevice(int port) const
     return ProgramConfig(m_folder).SerialDevice(port).toLocal8Bit();
 }
 
-void SmsService::MapPortDevice(void* mapPort, int port, const QByteArray& device)
+int SmsService::OpenModem(const Modem& modem, QString* model)
 {
-    if (mapPort && !device.isEmpty())
-        reinterpret_cast<Sms_SetPortDeviceFn>(mapPort)(port, device.constData());
+    // The library is given the device of the port when it asks for one.
+    if (modem.mapPort && !modem.device.isEmpty())
+        reinterpret_cast<Sms_SetPortDeviceFn>(modem.mapPort)(modem.port, modem.device.constData());
+    auto output = std::make_unique<std::array<SmsOutputText, SMS_OUTPUT_COUNT>>();
+    for (auto& text : *output)
+        text[0] = '\0';
+    const int result = reinterpret_cast<Sms_ConnectionFn>(modem.connect)(SMS_IDENTIFICATION, modem.port, modem.baud,
+                                                                         output->data());
+    if (model)
+        *model = QString::fromUtf8((*output)[0]);
+    return result;
 }
 
 std::optional<int> SmsService::Connect(QString* model)
 {
     // Written on this thread only.
-    auto connect = reinterpret_cast<Sms_ConnectionFn>(m_connect);
-    if (!m_library.isLoaded() || !connect)
+    if (!m_library.isLoaded() || !m_connect)
         return std::nullopt;
     const SmsSettings s = Settings();
-    const QByteArray device = PortDevice(s.port);
-    MapPortDevice(m_mapPort, s.port, device);
-    auto output = std::make_unique<std::array<SmsOutputText, SMS_OUTPUT_COUNT>>();
-    for (auto& text : *output)
-        text[0] = '\0';
-    const int result = connect(SMS_IDENTIFICATION, s.port, s.baud, output->data());
-    if (model)
-        *model = QString::fromUtf8((*output)[0]);
+    Modem modem;
+    modem.port = s.port;
+    modem.baud = s.baud;
+    modem.device = PortDevice(s.port);
+    modem.connect = m_connect;
+    modem.mapPort = m_mapPort;
+    const int result = OpenModem(modem, model);
     {
         std::lock_guard guard(m_lock);
-        m_device = device;
+        m_device = modem.device;
         m_modem = result == 1 ? ModemState::Connected : ModemState::Closed;
     }
     if (result == 1)
         Wake(true);
+    else if (Waiting() > 0 && !m_retry.isActive())
+        m_retry.start();   // no longer closed by the operator: what waits is tried again in time
     return result;
 }
 
@@ -213,7 +229,7 @@ bool SmsService::SendAlarmSms(const AlarmMessage& message)
             job.serial = ++m_serial;
             job.message = message;
             const auto older = std::find_if(m_queue.begin(), m_queue.end(), [&message](const Job& j) {
-                return !j.sending && j.message.FacIndex == message.FacIndex && j.message.number == message.number;
+                return !j.sending && SameTarget(j.message, message);
             });
             if (older == m_queue.end()) {
                 m_queue.push_back(job);
@@ -335,11 +351,7 @@ SmsService::Outcome SmsService::SendOne(const Job& job, const Modem& modem)
     if (modem.closedByOperator)
         return Outcome::Closed;
     if (!modem.open && modem.connect) {
-        MapPortDevice(modem.mapPort, modem.port, modem.device);
-        auto output = std::make_unique<std::array<SmsOutputText, SMS_OUTPUT_COUNT>>();
-        const int result = reinterpret_cast<Sms_ConnectionFn>(modem.connect)(SMS_IDENTIFICATION, modem.port,
-                                                                             modem.baud, output->data());
-        if (result != 1)
+        if (OpenModem(modem) != 1)
             return Outcome::Unreachable;
         std::lock_guard guard(m_lock);
         if (m_modem == ModemState::Closed)
@@ -370,8 +382,7 @@ void SmsService::Settle(const Job& job, Outcome outcome)
                 m_modem = ModemState::Closed;
             // A newer one came for the station and number while this one was being tried.
             replaced = std::any_of(m_queue.begin(), m_queue.end(), [&job](const Job& j) {
-                return j.serial != job.serial && j.message.FacIndex == job.message.FacIndex
-                    && j.message.number == job.message.number;
+                return j.serial != job.serial && SameTarget(j.message, job.message);
             });
             dropped = !replaced && !RecipientsLocked().contains(message.number);
             if (replaced || dropped)

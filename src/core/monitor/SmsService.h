@@ -130,8 +130,9 @@ private:
     // Gives up the messages whose number is no longer a recipient; how many.
     int DropUnwanted();
     QStringList RecipientsLocked() const;
-    // Gives the library the device of the port when it asks for one.
-    static void MapPortDevice(void* mapPort, int port, const QByteArray& device);
+    // Opens the modem through the library (giving it the port's device when it
+    // asks for one): its answer, 1 when connected, and the modem's model name.
+    static int OpenModem(const Modem& modem, QString* model = nullptr);
     QByteArray PortDevice(int port) const;
 
     const ProgramFolder m_folder;

@@ -272,14 +272,13 @@ void CSetSmsDlg::OnDeleteUser()
 
 void CSetSmsDlg::OnSave()
 {
-    SmsSettings s;
-    // Not in the window: what the file says now (it may have been edited by hand).
-    const SmsSettings inFile = SmsIni::Read(m_iniPath);
-    s.repeatMinutes = inFile.repeatMinutes;
-    s.clearMinutes = inFile.clearMinutes;
+    // What the window does not show stays as the file says now (it may have
+    // been edited by hand); the rest is the window's.
+    SmsSettings s = SmsIni::Read(m_iniPath);
     s.on = m_on->isChecked();
     s.port = m_port->currentIndex() + 1;
     s.baud = m_baud->currentIndex() >= 0 ? m_baud->currentText().toInt() : 0;
+    s.phones.clear();
     for (int r = 0; r < m_list->rowCount(); ++r)
         s.phones.append(m_list->ItemText(r, 1));
     if (!SmsIni::Write(m_iniPath, s)) {

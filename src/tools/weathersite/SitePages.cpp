@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <cmath>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -40,26 +38,18 @@ QString Attr(QStringView text)
 }
 
 // "yyyy-MM-dd", with " HH:mm" or " HH:mm:ss" (or "T" for the blank, as a
-// browser's form sends it). Date and time are read apart and joined free of any
-// time zone: the stored times are the stations' clocks, and a local time could
-// not hold the hour a daylight-saving change skips.
+// browser's form sends it), completed to the stored form and read free of any
+// time zone as the stored times are (WallClockFromText).
 QDateTime ParseTime(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.size() > 19)
-        return {};
-    const QDate date = QDate::fromString(t.left(10), u"yyyy-MM-dd"_s);
-    if (!date.isValid())
-        return {};
+    QString t = text.trimmed();
     if (t.size() == 10)
-        return QDateTime(date, QTime(0, 0), Qt::UTC);
-    if (t[10] != u' ' && t[10] != u'T')
-        return {};
-    const QString clock = t.mid(11);
-    QTime time = QTime::fromString(clock, u"HH:mm:ss"_s);
-    if (!time.isValid())
-        time = QTime::fromString(clock, u"HH:mm"_s);
-    return time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+        t += u" 00:00:00"_s;
+    else if (t.size() == 16)
+        t += u":00"_s;
+    if (t.size() == 19 && t[10] == u'T')
+        t[10] = u' ';
+    return WallClockFromText(t);
 }
 
 QString TimeText(const QDateTime& t)
@@ -112,7 +102,7 @@ QString CsvField(QStringView text)
 
 QString SiteValueText(double value, int dots)
 {
-    if (IsMissingValue(value) || !std::isfinite(value))
+    if (!HasValue(value))
         return u"-"_s;
     return FormatFixed(value, std::clamp(dots, 0, 6));
 }

@@ -1,4 +1,5 @@
 #include "CategoryMessages.h"
+#include "RecordAt.h"
 #include "TestRegistry.h"
 #include "core/common/Session.h"
 
@@ -472,14 +473,7 @@ void TestAlarmCheck::valueTexts()
     QCOMPARE(IntakeText::StoredValueText(value, decimals), text);
     QCOMPARE(IntakeText::StoredValue(value, decimals), text.toDouble());
 
-    COneData r;
-    r.year = 987;
-    r.month = 5;
-    r.day = 7;
-    r.hour = 8;
-    r.minute = 9;
-    r.second = 1;
-    QCOMPARE(IntakeText::RecordTimeText(r), u"0987-05-07 08:09:01"_s);
+    QCOMPARE(IntakeText::RecordTimeText(RecordAt(987, 5, 7, 8, 9, 1)), u"0987-05-07 08:09:01"_s);
 }
 
 void TestAlarmCheck::curveBuffer_data()

@@ -1,6 +1,8 @@
+#include "RecordAt.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "TimeZone.h"
 #include "core/common/Session.h"
 
 #include "core/common/LogFile.h"
@@ -28,13 +30,8 @@ constexpr double kRefused = -999;   // the value the refusing trigger turns away
 
 COneData Record(int minute, double e1, double e2, quint8 status0 = 0)
 {
-    COneData r;
+    COneData r = RecordAt(2024, 6, 3, 10, minute);
     r.valid = 1;
-    r.year = 2024;
-    r.month = 6;
-    r.day = 3;
-    r.hour = 10;
-    r.minute = minute;
     r.value[0] = e1;
     r.value[1] = e2;
     r.dots.fill(1);
@@ -217,8 +214,7 @@ void TestHistoryStore::springForwardHourIsStored()
 {
     // 02:00 to 03:00 of 2024-03-31 does not exist in Berlin; the station's
     // clock, which keeps no daylight saving, reads it all the same.
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
+    ScopedTimeZone zone("Europe/Berlin");
     AddStation(u"Plain"_s, 2);
     const DbConnectionSettings data = m_dbs->SqliteFile();
     auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s));
@@ -230,10 +226,6 @@ void TestHistoryStore::springForwardHourIsStored()
     r.hour = 2;
     intake->StoreHistoryRecords(1, {r});
     intake->Flush();
-    if (zone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", zone);
     QCOMPARE(Rows(data, u"dHistory"_s, 2), QStringList({u"1|2024-03-31 02:30:00|1.5|2.5"_s}));
 }
 

@@ -1,8 +1,10 @@
 #include "CurrentRows.h"
 #include "FakeAlarmOutputs.h"
+#include "RecordAt.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "TimeZone.h"
 #include "core/common/Session.h"
 
 #include "core/common/LogFile.h"
@@ -55,12 +57,7 @@ CStationRecord North()
 
 COneData Record(int minute, double temp, double hum, int dots = 1)
 {
-    COneData r;
-    r.year = 2024;
-    r.month = 5;
-    r.day = 17;
-    r.hour = 8;
-    r.minute = minute;
+    COneData r = RecordAt(2024, 5, 17, 8, minute);
     r.value[0] = temp;
     r.value[1] = hum;
     r.dots.fill(dots);
@@ -477,8 +474,7 @@ void TestRealtimeIntake::recordTimes()
 {
     QFETCH(QList<int>, fields);
     QFETCH(QString, stored);
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
+    ScopedTimeZone zone("Europe/Berlin");
     Make(m_dbs->SqliteFile());
     COneData r = Record(0, 40.0, 1.0);
     r.year = fields[0];
@@ -489,10 +485,6 @@ void TestRealtimeIntake::recordTimes()
     r.second = fields[5];
     m_intake->OnRealtimeRecord(1, r);
     m_intake->Flush();
-    if (zone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", zone);
     const QStringList rows = CurrentRows(m_data);
     QCOMPARE(rows.size(), stored.isEmpty() ? 0 : 1);
     if (!stored.isEmpty())

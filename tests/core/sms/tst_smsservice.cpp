@@ -1,6 +1,7 @@
 #include "CategoryMessages.h"
 #include "GsmSimProcess.h"
 #include "FakeAlarmOutputs.h"
+#include "RecordAt.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
@@ -128,13 +129,9 @@ struct AlarmStation
     // A record of the station taken at `at`, stored and checked.
     void Record(double value, const QDateTime& at)
     {
-        COneData record;
-        record.year = at.date().year();
-        record.month = at.date().month();
-        record.day = at.date().day();
-        record.hour = at.time().hour();
-        record.minute = at.time().minute();
-        record.second = at.time().second();
+        const QDate day = at.date();
+        const QTime clock = at.time();
+        COneData record = RecordAt(day.year(), day.month(), day.day(), clock.hour(), clock.minute(), clock.second());
         record.value[0] = value;
         record.dots.fill(1);
         intake->OnRealtimeRecord(1, record);
@@ -158,6 +155,7 @@ private slots:
     void longTextGoesInLinkedParts();
     void refusedSendIsLoggedAsFailure();
     void operatorDisconnectIsRespected();
+    void failedConnectLeavesTheRetryOn();
     void offOrMissingLibrarySendsNothing();
     void everyCharacterArrivesAsWritten();
     void silentModemIsNoConnection();
@@ -312,6 +310,29 @@ void TestSmsService::operatorDisconnectIsRespected()
     QCOMPARE(service->Connect(), std::optional<int>(1));
     service->WaitIdle();
     QCOMPARE(sim.messages(), QStringList{u"13900000005\t1\talarm"_s});
+    QCOMPARE(service->Waiting(), 0);
+    service->Disconnect();
+}
+
+void TestSmsService::failedConnectLeavesTheRetryOn()
+{
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    auto service = Service(sim, {u"13900000006"_s});
+    service->SetRetryInterval(200);
+    // Closed by the operator, the message waits for Connect; the modem has
+    // been unplugged meanwhile, so that Connect fails.
+    QVERIFY(service->Disconnect());
+    QVERIFY(service->SendAlarmSms(1, u"alarm"_s));
+    service->WaitIdle();
+    const QString device = m_app->filePath(u"ttyModem");
+    QVERIFY(ProgramConfig(m_app->folder()).SetSerialDevice(kPort, device));
+    QCOMPARE(service->Connect(), std::optional<int>(0));
+    QVERIFY(!service->ClosedByOperator());
+    // Plugged in again: the message goes at a retry, not only at the next Connect.
+    QVERIFY(QFile::link(sim.device(), device));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages(), QStringList{u"13900000006\t1\talarm"_s}, 30000);
+    service->WaitIdle();
     QCOMPARE(service->Waiting(), 0);
     service->Disconnect();
 }

@@ -1,4 +1,5 @@
 #include "CommFixture.h"
+#include "RecordAt.h"
 #include "ShellFixture.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
@@ -40,13 +41,8 @@ int HistoryRowCount(const DbConnectionSettings& settings)
 
 COneData Record(int minute, double temp)
 {
-    COneData r;
+    COneData r = RecordAt(2024, 5, 17, 8, minute);
     r.valid = 1;
-    r.year = 2024;
-    r.month = 5;
-    r.day = 17;
-    r.hour = 8;
-    r.minute = minute;
     r.value[0] = temp;
     return r;
 }

@@ -1,5 +1,7 @@
 #include "RealtimeFixture.h"
 
+#include "RecordAt.h"
+
 #include "core/acquisition/OneData.h"
 #include "core/common/ResStrings.h"
 #include "core/controls/ControlFactory.h"
@@ -86,14 +88,8 @@ void RealtimeFixture::Select(int FacIndex)
 
 COneData RealtimeFixture::Record(int minute, int second, const QList<double>& values)
 {
-    COneData record;
+    COneData record = RecordAt(2024, 5, 17, 8, minute, second);
     record.valid = 1;
-    record.year = 2024;
-    record.month = 5;
-    record.day = 17;
-    record.hour = 8;
-    record.minute = minute;
-    record.second = second;
     for (int i = 0; i < values.size() && i < 16; ++i)
         record.value[static_cast<size_t>(i)] = values[i];
     return record;

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 #include "TempDatabases.h"
 #include "../../core/shell/SilentServer.h"
+#include "RecordAt.h"
 #include "TestRegistry.h"
 #include "core/common/Session.h"
 
@@ -439,13 +440,8 @@ void TestSettingsDialogs::monitoringPanelShowsTheNewestValues()
         codes[2] = 102;
         station.SetChannelElements(codes);
         frame.OnStationChanged(station, STATION_MODIFY);
-        COneData record;
+        COneData record = RecordAt(2024, 5, 17, 8, minute);
         record.valid = 1;
-        record.year = 2024;
-        record.month = 5;
-        record.day = 17;
-        record.hour = 8;
-        record.minute = minute;
         record.value.fill(32767);
         record.value[0] = temperature;
         record.value[2] = 55;
