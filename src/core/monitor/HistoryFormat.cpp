@@ -1,5 +1,6 @@
 #include "core/monitor/HistoryFormat.h"
 
+#include "core/common/CommonHelpers.h"
 #include "core/common/NumberText.h"
 #include "core/common/WindText.h"
 #include "core/monitor/IntakeText.h"
@@ -48,7 +49,7 @@ Columns MakeColumns(const int codes[16], int FacIndex, const StationLookup& look
 
 QString CellText(double value, const Column& column, int channel, int stationType)
 {
-    if (IntakeText::IsMissing(value))
+    if (IsMissingValue(value))
         return u"-"_s;
     if (stationType == kPortableStation) {
         if (channel == 7 || channel == 8)

@@ -15,11 +15,6 @@ QString RecordTimeText(const COneData& r)
     return QString::fromLatin1(buf);
 }
 
-bool IsMissing(double value)
-{
-    return IsMissingValue(value);
-}
-
 QString StoredValueText(double value, int decimals)
 {
     if (!HasValue(value))

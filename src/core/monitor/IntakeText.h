@@ -9,8 +9,6 @@ namespace IntakeText {
 
 // "yyyy-MM-dd HH:mm:ss" of the record's fields, as they stand.
 QString RecordTimeText(const COneData& record);
-// Whether the value marks "no value" (IsMissingValue: within 0.001 of 32767).
-bool IsMissing(double value);
 // The value as it is stored: "32767" for no value, else with `decimals`
 // digits after the point (locale-free).
 QString StoredValueText(double value, int decimals);

@@ -1,6 +1,7 @@
 #include "host/realtime/ChannelPanels.h"
 
 #include "host/realtime/ModelPanels.h"
+#include "core/common/CommonHelpers.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/IntakeText.h"
 #include "core/realtime/PanelPlan.h"
@@ -160,7 +161,7 @@ void ChannelPanels::OnHScroll(int position)
 void ChannelPanels::Feed(const double values[16], bool portable)
 {
     const auto textOf = [](double v) {
-        return IntakeText::IsMissing(v) ? LoadResString(kStrMissed) : QString();
+        return IsMissingValue(v) ? LoadResString(kStrMissed) : QString();
     };
     for (CModelPanel* panel : m_panels) {
         if (!panel)

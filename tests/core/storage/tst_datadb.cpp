@@ -2,6 +2,7 @@
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "TimeZone.h"
 
 #include "core/common/MessageBoxButtons.h"
 #include "core/common/ProgramConfig.h"
@@ -20,7 +21,6 @@
 #include <QThread>
 
 #include <cmath>
-#include <ctime>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -255,16 +255,7 @@ void TestDataDb::timesKeepTheirFieldsInAnyZone()
 {
     CORVANE_SKIP_WITHOUT_SERVER();
     // Record times are the stations' clocks; no zone of the host may move them.
-    const QByteArray oldTz = qgetenv("TZ");
-    qputenv("TZ", "America/New_York");
-    tzset();
-    auto restore = qScopeGuard([&] {
-        if (oldTz.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", oldTz);
-        tzset();
-    });
+    ScopedTimeZone newYork("America/New_York");
 
     TempDatabases dbs;
     DbConnection conn;

@@ -1,5 +1,6 @@
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "TimeZone.h"
 
 #include "core/storage/DataTableWriter.h"
 #include "core/storage/DbConnection.h"
@@ -153,19 +154,16 @@ void TestYearReader::wallSecondsRoundTrip()
 {
     // Calendar edges: leap days, the turn of a century, before 1970, and the
     // hour a daylight-saving zone skips (stations' clocks keep it).
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
     QStringList back;
-    for (const auto& [date, time] : {std::pair{QDate(2024, 2, 29), QTime(23, 59, 59)}, {QDate(2000, 3, 1), QTime(0, 0)},
-                                     {QDate(1969, 12, 31), QTime(12, 0)}, {QDate(2100, 1, 1), QTime(6, 30, 15)},
-                                     {QDate(2024, 3, 31), QTime(2, 30)}}) {
-        const QDateTime t = YearReader::FromWallSeconds(YearReader::WallSeconds(QDateTime(date, time, Qt::UTC)));
-        back.append(t.toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    {
+        ScopedTimeZone berlin("Europe/Berlin");
+        for (const auto& [date, time] : {std::pair{QDate(2024, 2, 29), QTime(23, 59, 59)}, {QDate(2000, 3, 1), QTime(0, 0)},
+                                         {QDate(1969, 12, 31), QTime(12, 0)}, {QDate(2100, 1, 1), QTime(6, 30, 15)},
+                                         {QDate(2024, 3, 31), QTime(2, 30)}}) {
+            const QDateTime t = YearReader::FromWallSeconds(YearReader::WallSeconds(QDateTime(date, time, Qt::UTC)));
+            back.append(t.toString(u"yyyy-MM-dd HH:mm:ss"_s));
+        }
     }
-    if (zone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", zone);
     QCOMPARE(back, QStringList({u"2024-02-29 23:59:59"_s, u"2000-03-01 00:00:00"_s, u"1969-12-31 12:00:00"_s,
                                 u"2100-01-01 06:30:15"_s, u"2024-03-31 02:30:00"_s}));
     QCOMPARE(YearReader::WallSeconds(QDateTime(QDate(1970, 1, 2), QTime(0, 0, 1))), 86401);

@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 
+#include "RecordAt.h"
 #include "RecordText.h"
 #include "TimeZone.h"
 
@@ -33,18 +34,6 @@ private:
 
 namespace {
 
-COneData Record(int y, int mo, int d, int h, int mi, int s)
-{
-    COneData r;
-    r.year = y;
-    r.month = mo;
-    r.day = d;
-    r.hour = h;
-    r.minute = mi;
-    r.second = s;
-    return r;
-}
-
 constexpr const char* kFifteenMissing = ",32767.000,32767.000,32767.000,32767.000,32767.000"
                                         ",32767.000,32767.000,32767.000,32767.000,32767.000"
                                         ",32767.000,32767.000,32767.000,32767.000,32767.000";
@@ -58,7 +47,7 @@ void TestRelayFrame::build_data()
     QTest::addColumn<int>("FacIndex");
     QTest::addColumn<QByteArray>("expected");
 
-    COneData r = Record(2023, 11, 14, 22, 13, 20);
+    COneData r = RecordAt(2023, 11, 14, 22, 13, 20);
     r.value[0] = 12.3;
     QTest::newRow("UTC, one value") << "UTC0"_ba << r << 3 << "C|3,1700000000,12.300"_ba + kFifteenMissing + "|C";
     r.day = 15;
@@ -66,7 +55,7 @@ void TestRelayFrame::build_data()
     QTest::newRow("the same instant at UTC+8")
         << "CST-8"_ba << r << 3 << "C|3,1700000000,12.300"_ba + kFifteenMissing + "|C";
 
-    COneData summer = Record(2024, 7, 1, 12, 0, 0);
+    COneData summer = RecordAt(2024, 7, 1, 12, 0, 0);
     for (int ch = 0; ch < 16; ++ch)
         summer.value[ch] = ch - 0.5;
     summer.value[15] = 123456.789;
@@ -75,12 +64,12 @@ void TestRelayFrame::build_data()
         << "C|12,1719828000,-0.500,0.500,1.500,2.500,3.500,4.500,5.500,6.500,7.500,8.500,9.500,10.500,"
            "11.500,12.500,13.500,123456.789|C"_ba;
 
-    COneData late = Record(2040, 1, 1, 0, 0, 0);
+    COneData late = RecordAt(2040, 1, 1, 0, 0, 0);
     late.value[0] = 1.0;
     QTest::newRow("past 2038 the time is negative")
         << "UTC0"_ba << late << 1 << "C|1,-2085978496,1.000"_ba + kFifteenMissing + "|C";
 
-    COneData leap = Record(2024, 2, 29, 0, 0, 0);
+    COneData leap = RecordAt(2024, 2, 29, 0, 0, 0);
     QTest::newRow("29 February of a leap year")
         << "UTC0"_ba << leap << 255 << "C|255,1709164800,32767.000"_ba + kFifteenMissing + "|C";
 }
@@ -98,17 +87,17 @@ void TestRelayFrame::build()
 void TestRelayFrame::datesThatSendNothing_data()
 {
     QTest::addColumn<COneData>("record");
-    QTest::newRow("month 0") << Record(2024, 0, 1, 0, 0, 0);
-    QTest::newRow("month 13") << Record(2024, 13, 1, 0, 0, 0);
-    QTest::newRow("year 1899") << Record(1899, 12, 31, 23, 59, 59);
-    QTest::newRow("day 0") << Record(2024, 5, 0, 0, 0, 0);
-    QTest::newRow("31 April") << Record(2024, 4, 31, 0, 0, 0);
-    QTest::newRow("29 February 2023") << Record(2023, 2, 29, 0, 0, 0);
-    QTest::newRow("29 February 2100") << Record(2100, 2, 29, 0, 0, 0);
-    QTest::newRow("hour 24") << Record(2024, 5, 1, 24, 0, 0);
-    QTest::newRow("minute 60") << Record(2024, 5, 1, 0, 60, 0);
-    QTest::newRow("second 60") << Record(2024, 5, 1, 0, 0, 60);
-    QTest::newRow("negative hour") << Record(2024, 5, 1, -1, 0, 0);
+    QTest::newRow("month 0") << RecordAt(2024, 0, 1, 0, 0, 0);
+    QTest::newRow("month 13") << RecordAt(2024, 13, 1, 0, 0, 0);
+    QTest::newRow("year 1899") << RecordAt(1899, 12, 31, 23, 59, 59);
+    QTest::newRow("day 0") << RecordAt(2024, 5, 0, 0, 0, 0);
+    QTest::newRow("31 April") << RecordAt(2024, 4, 31, 0, 0, 0);
+    QTest::newRow("29 February 2023") << RecordAt(2023, 2, 29, 0, 0, 0);
+    QTest::newRow("29 February 2100") << RecordAt(2100, 2, 29, 0, 0, 0);
+    QTest::newRow("hour 24") << RecordAt(2024, 5, 1, 24, 0, 0);
+    QTest::newRow("minute 60") << RecordAt(2024, 5, 1, 0, 60, 0);
+    QTest::newRow("second 60") << RecordAt(2024, 5, 1, 0, 0, 60);
+    QTest::newRow("negative hour") << RecordAt(2024, 5, 1, -1, 0, 0);
 }
 
 void TestRelayFrame::datesThatSendNothing()
@@ -126,12 +115,12 @@ void TestRelayFrame::timeRoundTrip_data()
     QTest::addColumn<COneData>("record");
     const QByteArray zones[] = {"UTC0", "CST-8", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0"};
     const COneData dates[] = {
-        Record(2000, 1, 1, 0, 0, 0),
-        Record(2024, 7, 15, 13, 45, 59),
-        Record(2024, 10, 27, 2, 30, 0),  // the hour central Europe lives twice
-        Record(2038, 1, 19, 3, 14, 7),
-        Record(2038, 1, 19, 3, 14, 8),
-        Record(2099, 12, 31, 23, 59, 59),
+        RecordAt(2000, 1, 1, 0, 0, 0),
+        RecordAt(2024, 7, 15, 13, 45, 59),
+        RecordAt(2024, 10, 27, 2, 30, 0),  // the hour central Europe lives twice
+        RecordAt(2038, 1, 19, 3, 14, 7),
+        RecordAt(2038, 1, 19, 3, 14, 8),
+        RecordAt(2099, 12, 31, 23, 59, 59),
     };
     for (const QByteArray& zone : zones) {
         for (const COneData& d : dates) {
@@ -162,7 +151,7 @@ void TestRelayFrame::numbersIgnoreTheLocale()
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
         QSKIP("de_DE.UTF-8 is not available (test.sh builds it into build/locale)");
     SetZone("UTC0");
-    COneData r = Record(2023, 11, 14, 22, 13, 20);
+    COneData r = RecordAt(2023, 11, 14, 22, 13, 20);
     r.value[0] = 1234.5;
     const QByteArray frame = RelayFrame::Build(r, 1000);
     int FacIndex = 0;
