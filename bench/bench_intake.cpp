@@ -12,6 +12,7 @@
 // rows already in memory and against reading the newest rows from dCurrent.
 
 #include "FakeAlarmOutputs.h"
+#include "OpenIntake.h"
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
@@ -114,7 +115,7 @@ struct IntakeRig
         for (int i = 0; i < 100 && shell.Host()->Clients().isEmpty(); ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QObject::connect(&client, &QTcpSocket::readyRead, &client, [this] { received += client.readAll().size(); });
-        ok = intake.SetDBConn(data) && intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings(app.folder()))
+        ok = OpenIntake(intake, data, RealtimeIntake::WebDataDbSettings(app.folder()))
             && !shell.Host()->Clients().isEmpty();
         intake.SetAlarmPopups(&popups);
         intake.SetForwarder([this](const COneData& r, int FacIndex) { shell.ForwardRecordFrame(r, FacIndex); });
@@ -159,7 +160,7 @@ void RunIntake(benchmark::State& state, const DbConnectionSettings& data)
         // The last round waits, inside the timing, until the writer has
         // committed every row handed over.
         if (++round == state.max_iterations)
-            rig.intake.Flush();
+            rig.intake.Drain();
     }
     // Only rows that reached the disk count.
     if (CurrentRowCount(data) != n || CurrentRowCount(RealtimeIntake::WebDataDbSettings(rig.app.folder())) != n
@@ -273,21 +274,23 @@ void XmlRebuild254(benchmark::State& state, bool fromTable)
     qint64 n = 0;
     for (; n < kStations * 20; ++n)
         rig.intake.OnRealtimeRecord(int(n % kStations) + 1, Record(n));
-    rig.intake.Flush();
+    rig.intake.Drain();
     const QString path = rig.app.filePath(u"data.xml");
     rig.intake.SetXmlOutput(true, path);
     rig.intake.WriteRealtimeXml();
+    rig.intake.Drain();
     for (auto _ : state) {
         state.PauseTiming();
         rig.intake.SetXmlOutput(false, path);
         for (int s = 1; s <= kStations; ++s, ++n)
             rig.intake.OnRealtimeRecord(s, Record(n));
-        rig.intake.Flush();
+        rig.intake.Drain();
         rig.intake.SetXmlOutput(true, path);
         if (fromTable)
             rig.intake.ForgetXmlRows();
         state.ResumeTiming();
         rig.intake.WriteRealtimeXml();
+        rig.intake.Drain();
     }
 }
 

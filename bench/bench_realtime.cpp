@@ -7,6 +7,7 @@
 // the same traffic without the page (the intake alone); the difference is the
 // page's cost per record.
 
+#include "OpenIntake.h"
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
@@ -94,8 +95,7 @@ struct PageRig
             frame.AddStation(r, false);
         }
         frame.Registry().Catalogue().FillStationElementRanges();
-        ok = intake.SetDBConn(dbs.SqliteFile(u"data.db"_s))
-            && intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings(app.folder()));
+        ok = OpenIntake(intake, dbs.SqliteFile(u"data.db"_s), RealtimeIntake::WebDataDbSettings(app.folder()));
         frame.Comms().SetRecordIntake(&intake);
         CStationRecord current;
         frame.GetDeviceByIndex(1, current);

@@ -1,6 +1,7 @@
 #include "host/shell/CorvaneApp.h"
 #include "ui/ProgramStart.h"
 #include "core/common/ProgramFolder.h"
+#include "core/common/StallWatch.h"
 
 #include <QApplication>
 
@@ -23,5 +24,8 @@ int main(int argc, char** argv)
     CCorvaneApp app(folder);
     if (!app.InitInstance())
         return app.ExitInstance(app.StartExitCode());
+    // A diagnostic, off by default: how long the running program's event loop
+    // (every station's polling) was held up at most.
+    const std::unique_ptr<StallWatch> stalls = StallWatch::FromEnvironment();
     return app.ExitInstance(QApplication::exec());
 }

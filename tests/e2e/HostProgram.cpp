@@ -40,6 +40,7 @@ bool HostProgram::Start()
     env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
     env.insert(u"XDG_CONFIG_HOME"_s, config);
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"CORVANE_STALL_FILE"_s, StallFile(m_runs));
     m_process.setProcessEnvironment(env);
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setStandardErrorFile(m_scratch + u"/corvane-run%1.err"_s.arg(m_runs));
@@ -65,6 +66,25 @@ void HostProgram::Kill()
 {
     m_process.kill();
     m_process.waitForFinished(10000);
+}
+
+QString HostProgram::StallFile(int run) const
+{
+    return m_scratch + u"/corvane-run%1.stall"_s.arg(run);
+}
+
+qint64 HostProgram::LongestStallMs() const
+{
+    qint64 longest = -1;
+    for (int run = 1; run <= m_runs; ++run) {
+        QFile file(StallFile(run));
+        bool ok = false;
+        const qint64 ms = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong(&ok) : 0;
+        if (!ok)
+            return -1;
+        longest = std::max(longest, ms);
+    }
+    return longest;
 }
 
 QString HostProgram::ErrorTail() const

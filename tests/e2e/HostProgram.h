@@ -9,6 +9,9 @@
 class HostProgram
 {
 public:
+    // The longest the program's event loop, which polls every station, may be held up.
+    static constexpr qint64 kMaxStallMs = 1000;
+
     // `home` is the program folder as the program sees it; `scratch` takes its
     // runtime and settings folders and the standard error of each run;
     // `wrapper` (program and arguments) starts it, e.g. in another namespace.
@@ -23,8 +26,13 @@ public:
     void Kill();
     // The standard error of the last run, its last lines.
     QString ErrorTail() const;
+    // The longest stall of the program's event loop over every run so far, in
+    // ms, as the program noted it; -1 when a run noted none.
+    qint64 LongestStallMs() const;
 
 private:
+    QString StallFile(int run) const;
+
     QString m_home;
     QString m_scratch;
     QStringList m_wrapper;

@@ -98,6 +98,17 @@ bool OutageScenario::RestartAndDrain()
     return EndQuietly();
 }
 
+bool OutageScenario::StallsWithinBound()
+{
+    const qint64 stall = m_host->LongestStallMs();
+    qInfo() << "longest stall of the program's event loop:" << stall << "ms";
+    if (stall < 0)
+        return Fail(u"the program noted no stall figure"_s);
+    if (stall > HostProgram::kMaxStallMs)
+        return Fail(u"the program's event loop stalled for %1 ms"_s.arg(stall));
+    return true;
+}
+
 Tally OutageScenario::CountTable(const QString& name, const QHash<QString, bool>& handedOut, const QStringList& rows,
                                  const QString& error) const
 {

@@ -46,6 +46,10 @@ public:
     // empty and the stored history stopped growing, then ends it quietly.
     bool RestartAndDrain();
 
+    // The longest stall of the program's event loop over its runs so far,
+    // logged; false when a run noted none or it exceeds the bound.
+    bool StallsWithinBound();
+
     SimReport Report() const { return m_sim.Report(); }
     // The figures, each also logged.
     Figures Count() const;

@@ -31,7 +31,9 @@ constexpr int kFullMs = 6000;
 // room is made, and the program starts again and finishes the download. Every
 // history record the stations handed out must then be stored once: what could
 // be neither stored nor kept had to stay in the station's logger. Real-time
-// readings may be lost to a full disk, but none may be stored twice.
+// readings may be lost to a full disk, but none may be stored twice. The
+// program's event loop, which polls the stations, is never held up longer
+// than the bound.
 class TestFullDisk : public QObject
 {
     Q_OBJECT
@@ -87,6 +89,7 @@ void TestFullDisk::endWithTheDiskFull()
     QVERIFY2(f.webHistory.Clean(), qPrintable(f.webHistory.Text()));
     for (const Tally& t : {f.realtime, f.webRealtime})
         QVERIFY2(t.doubled == 0 && t.foreign == 0, qPrintable(t.Text()));
+    QVERIFY2(run.StallsWithinBound(), qPrintable(run.Error()));
 }
 
 CORVANE_TEST(TestFullDisk)

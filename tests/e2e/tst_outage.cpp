@@ -24,7 +24,8 @@ constexpr int kOutageMs = 6000;
 // download. Every history record and every real-time reading the stations
 // handed out must then be in the data database and its web copy once: a kill
 // may lose only what was in flight (each station's last batch and last reply),
-// as a kill without an outage does.
+// as a kill without an outage does. Throughout, the program's event loop, which
+// polls the stations, is never held up longer than the bound.
 class TestOutage : public QObject
 {
     Q_OBJECT
@@ -89,6 +90,7 @@ void TestOutage::endDuringServerOutage()
     QVERIFY(f.history.handedOut > 0 && f.realtime.handedOut > 0);
     for (const Tally& t : {f.history, f.realtime, f.webHistory, f.webRealtime})
         QVERIFY2(t.Clean(), qPrintable(t.Text()));
+    QVERIFY2(run.StallsWithinBound(), qPrintable(run.Error()));
 }
 
 CORVANE_TEST(TestOutage)

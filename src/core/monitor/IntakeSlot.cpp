@@ -183,13 +183,18 @@ void IntakeSlot::LogDamaged()
     }
 }
 
-IntakeOutcome IntakeSlot::Store(const QList<DataRecord>& rows, qint64 seq, const QList<HistoryBatch>& batches)
+IntakeOutcome IntakeSlot::Store(const QList<DataRecord>& rows, qint64 seq, const QList<HistoryBatch>& batches,
+                                const Slice& slice)
 {
     EnsureLoaded();
     Attempt attempt;
+    m_cut = false;
     if (m_held) {
         // Closed on purpose: everything waits, and that is no failure.
         attempt.failing = true;
+    } else if (slice.Ending() && !Working()) {
+        // The end does not wait for a connection attempt: what comes goes to the spool.
+        attempt.Fail(LoadResString(MonitorIds::kStrNotConnected));
     } else {
         // A database that could not be opened is tried again with every pass.
         if (!m_writer)
@@ -199,8 +204,9 @@ IntakeOutcome IntakeSlot::Store(const QList<DataRecord>& rows, qint64 seq, const
         EnsureMarks(attempt);
     }
     IntakeOutcome out;
-    StoreBatches(batches, attempt, out);
-    StoreRows(rows, seq, attempt, out);
+    StoreBatches(batches, attempt, out, slice);
+    StoreRows(rows, seq, attempt, out, slice);
+    m_failing = attempt.failing && !m_held;
     out.ok = m_held || !attempt.failing;
     out.connected = !m_held && m_writer != nullptr;
     out.error = attempt.error;
@@ -276,9 +282,10 @@ void IntakeSlot::Taken(const IntakeBacklog::Item& item, bool skipped, IntakeOutc
     out.recovered += skipped ? 0 : item.rows;
 }
 
-void IntakeSlot::StoreBatches(const QList<HistoryBatch>& batches, Attempt& attempt, IntakeOutcome& out)
+void IntakeSlot::StoreBatches(const QList<HistoryBatch>& batches, Attempt& attempt, IntakeOutcome& out,
+                              const Slice& slice)
 {
-    StoreKeptBatches(attempt, out);
+    StoreKeptBatches(attempt, out, slice);
     for (const HistoryBatch& batch : batches) {
         if (batch.rows.isEmpty())
             continue;
@@ -289,9 +296,13 @@ void IntakeSlot::StoreBatches(const QList<HistoryBatch>& batches, Attempt& attem
     }
 }
 
-void IntakeSlot::StoreKeptBatches(Attempt& attempt, IntakeOutcome& out)
+void IntakeSlot::StoreKeptBatches(Attempt& attempt, IntakeOutcome& out, const Slice& slice)
 {
-    while (!attempt.failing && !m_batches->IsEmpty()) {
+    for (int done = 0; !attempt.failing && !m_batches->IsEmpty(); ++done) {
+        if (slice.Spent(done)) {
+            m_cut = !slice.Ending();
+            break;
+        }
         const QList<IntakeBacklog::Item> front = m_batches->Front(1, 1);
         if (front.isEmpty() || !EnsureMarks(attempt))
             break;
@@ -336,7 +347,8 @@ bool IntakeSlot::StoreBatch(const HistoryBatch& batch, const QString& writer, qi
 }
 
 // The real-time rows: the waiting ones before those of now.
-void IntakeSlot::StoreRows(const QList<DataRecord>& rows, qint64 seq, Attempt& attempt, IntakeOutcome& out)
+void IntakeSlot::StoreRows(const QList<DataRecord>& rows, qint64 seq, Attempt& attempt, IntakeOutcome& out,
+                           const Slice& slice)
 {
     if (!rows.isEmpty() && m_rows->IsEmpty() && !attempt.failing
         && InsertRows(rows, m_rowsWriter, seq, false, attempt)) {
@@ -346,12 +358,16 @@ void IntakeSlot::StoreRows(const QList<DataRecord>& rows, qint64 seq, Attempt& a
     }
     if (!rows.isEmpty())
         m_rows->Push(seq, int(rows.size()), SerializeRows(rows));
-    StoreKeptRows(attempt, out);
+    StoreKeptRows(attempt, out, slice);
 }
 
-void IntakeSlot::StoreKeptRows(Attempt& attempt, IntakeOutcome& out)
+void IntakeSlot::StoreKeptRows(Attempt& attempt, IntakeOutcome& out, const Slice& slice)
 {
-    while (!attempt.failing && !m_rows->IsEmpty()) {
+    for (int done = 0; !attempt.failing && !m_rows->IsEmpty(); ++done) {
+        if (slice.Spent(done)) {
+            m_cut = !slice.Ending();
+            break;
+        }
         const QList<IntakeBacklog::Item> front = m_rows->Front(kItemsPerRetry, kRowsPerRetry);
         if (front.isEmpty() || !EnsureMarks(attempt))
             break;

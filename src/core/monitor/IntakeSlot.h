@@ -9,10 +9,12 @@
 #include "core/storage/DataTableWriter.h"
 #include "core/storage/DbConnection.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -63,9 +65,27 @@ public:
     void Hold();
     void Release();
 
+    // How much of what waits one pass may store: what it can until the
+    // deadline, at least a transaction of each kind. Once the program ends,
+    // nothing of it, and no connection is tried that is not known to work.
+    struct Slice
+    {
+        QDeadlineTimer deadline;
+        const std::atomic<bool>* ending = nullptr;
+
+        bool Ending() const { return ending && ending->load(); }
+        // Whether a replay that has stored `done` transactions stops here.
+        bool Spent(int done) const { return Ending() || (done > 0 && deadline.hasExpired()); }
+    };
+
     // Stores what waits and then the pass's rows (made as item `seq`) and
-    // batches, in order, as far as the database takes them; the rest waits.
-    IntakeOutcome Store(const QList<DataRecord>& rows, qint64 seq, const QList<HistoryBatch>& batches);
+    // batches, in order, as far as the database and the slice let it; the
+    // rest waits.
+    IntakeOutcome Store(const QList<DataRecord>& rows, qint64 seq, const QList<HistoryBatch>& batches,
+                        const Slice& slice);
+    // Whether the last Store stopped at its slice's deadline with more to
+    // store: the next pass is to go on at once.
+    bool Replaying() const { return m_cut; }
     // Whether a pass must run for the slot even with nothing new.
     bool NeedsPass() const { return !m_loaded || Waiting() > 0; }
     qint64 Waiting() const;
@@ -97,11 +117,14 @@ private:
     bool EnsureMarks(Attempt& attempt);
     void ForgetEndedRuns();
     bool Stored(const IntakeBacklog::Item& item) const;
-    void StoreBatches(const QList<HistoryBatch>& batches, Attempt& attempt, IntakeOutcome& out);
-    void StoreKeptBatches(Attempt& attempt, IntakeOutcome& out);
+    // Whether the last pass stored all it tried on an open connection.
+    bool Working() const { return m_writer && m_marks && !m_failing; }
+    void StoreBatches(const QList<HistoryBatch>& batches, Attempt& attempt, IntakeOutcome& out, const Slice& slice);
+    void StoreKeptBatches(Attempt& attempt, IntakeOutcome& out, const Slice& slice);
     bool StoreBatch(const HistoryBatch& batch, const QString& writer, qint64 seq, bool kept, Attempt& attempt);
-    void StoreRows(const QList<DataRecord>& rows, qint64 seq, Attempt& attempt, IntakeOutcome& out);
-    void StoreKeptRows(Attempt& attempt, IntakeOutcome& out);
+    void StoreRows(const QList<DataRecord>& rows, qint64 seq, Attempt& attempt, IntakeOutcome& out,
+                   const Slice& slice);
+    void StoreKeptRows(Attempt& attempt, IntakeOutcome& out, const Slice& slice);
     bool InsertRows(const QList<DataRecord>& rows, const QString& writer, qint64 seq, bool kept, Attempt& attempt);
     template <typename Sink, typename Run>
     bool Commit(Sink* store, const QString& writer, qint64 seq, bool kept, Attempt& attempt, Run run);
@@ -122,6 +145,8 @@ private:
     QString m_description;
     bool m_local = false;
     bool m_held = false;
+    bool m_failing = false;   // the last pass
+    bool m_cut = false;       // the last pass stopped at its slice's deadline
     DbConnection m_conn;
     std::unique_ptr<DataTableWriter> m_writer;
     std::unique_ptr<RealtimeXml::Writer> m_xml;

@@ -4,6 +4,7 @@
 #include "core/monitor/IntakeText.h"
 #include "core/monitor/SpoolRoom.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -44,8 +46,9 @@ quint64 IntakeWriter::XmlView::ElementKey(int code, int FacIndex)
     return (quint64(quint32(code)) << 32) | quint32(code >= 101 && code <= 499 ? 0 : FacIndex);
 }
 
-// Everything here runs on the writer's thread, except Hand, HandHistory and
-// Take, which the GUI thread calls under the lock.
+// Everything here runs on the writer's thread, except Hand, HandHistory,
+// HandXml, ForgetXmlRows and Take, which the GUI thread calls under the lock,
+// and End, which it calls before the last call it waits for.
 class IntakeWriter::Worker : public QObject
 {
 public:
@@ -58,30 +61,50 @@ public:
 
     void SetBounds(const Bounds& bounds) { m_bounds = bounds; }
 
-    bool Open(Target target, const DbConnectionSettings& settings, DbKind kind, QString* error)
+    void Open(Target target, const DbConnectionSettings& settings, DbKind kind)
     {
         IntakeSlot& slot = m_slots[target];
         slot.Configure(settings, kind, target == Local ? u"realtime-intake"_s : u"realtime-intake-web"_s,
                        target == Local, SpoolOf(target));
-        const bool ok = slot.Open();
-        if (!ok && error)
-            *error = slot.LastError();
-        // What an earlier run left in the spool goes first.
-        if (slot.NeedsPass()) {
+        // An end that came first leaves the spool to the next run, untried.
+        if (m_ending)
+            return;
+        Opened opened{target, slot.Open(), QString()};
+        if (!opened.ok)
+            opened.error = slot.LastError();
+        {
             const QMutexLocker lock(&m_lock);
-            PostPass();
+            m_opened.append(opened);
+            // What an earlier run left in the spool goes first.
+            if (slot.NeedsPass())
+                PostPass();
         }
-        return ok;
+        emit m_owner.passDone();
     }
 
-    void CloseAll()
+    // The end: told from the GUI thread while the writer may be in a pass,
+    // which then stores no more of the spool.
+    void End() { m_ending = true; }
+
+    // What was handed over goes the way of a pass, without a connection
+    // attempt or a slice of the spool; then everything closes.
+    void Finish()
     {
+        Pass();
         for (IntakeSlot& slot : m_slots)
             slot.End();
         m_retry.stop();
     }
 
-    void Hold(Target target) { m_slots[target].Hold(); }
+    void Hold(Target target)
+    {
+        m_slots[target].Hold();
+        {
+            const QMutexLocker lock(&m_lock);
+            m_held.append(target);
+        }
+        emit m_owner.passDone();
+    }
 
     void Release(Target target)
     {
@@ -98,10 +121,27 @@ public:
             m_rows = std::move(rows);
         else
             m_rows.append(rows);
+        // A hand-over without a view leaves the rebuild asked for before it.
+        if (xml) {
+            m_xml = std::move(xml);
+            m_xmlPath = xmlPath;
+        }
+        PostPass();
+        return ticket;
+    }
+
+    void HandXml(std::shared_ptr<const XmlView>&& xml, const QString& xmlPath)
+    {
+        const QMutexLocker lock(&m_lock);
         m_xml = std::move(xml);
         m_xmlPath = xmlPath;
         PostPass();
-        return ticket;
+    }
+
+    void ForgetXmlRows()
+    {
+        const QMutexLocker lock(&m_lock);
+        m_forgetXml = true;
     }
 
     quint64 HandHistory(HistoryBatch&& batch)
@@ -121,7 +161,17 @@ public:
         taken.results = std::exchange(m_results, {});
         taken.historyKept = std::exchange(m_historyKept, {});
         taken.historyPaused = std::exchange(m_historyPaused, {});
+        taken.opened = std::exchange(m_opened, {});
+        taken.held = std::exchange(m_held, {});
         return taken;
+    }
+
+    // Whether a pass is due at once: asked for by a hand-over, an opening or
+    // a pass that left more of a spool.
+    bool PassDue()
+    {
+        const QMutexLocker lock(&m_lock);
+        return m_passPosted;
     }
 
     bool WriteXml(const XmlView& view, const QString& path)
@@ -141,12 +191,6 @@ public:
                 return true;
             },
             view.texts, path);
-    }
-
-    void ForgetXmlRows()
-    {
-        if (m_slots[Local].Xml())
-            m_slots[Local].Xml()->Forget();
     }
 
 private:
@@ -187,6 +231,7 @@ private:
         QList<HistoryBatch> batches;
         std::shared_ptr<const XmlView> xml;
         QString xmlPath;
+        bool forgetXml = false;
         quint64 ticket = 0;
     };
 
@@ -202,6 +247,7 @@ private:
             h.xml = std::move(m_xml);
             m_xml.reset();
             h.xmlPath = m_xmlPath;
+            h.forgetXml = std::exchange(m_forgetXml, false);
             m_passPosted = false;
         }
         h.rows.reserve(readings.size());
@@ -218,8 +264,13 @@ private:
     void Pass()
     {
         const Handed h = TakeHanded();
+        if (h.forgetXml && m_slots[Local].Xml())
+            m_slots[Local].Xml()->Forget();
+        const IntakeSlot::Slice slice{QDeadlineTimer(m_bounds.replaySliceMs), &m_ending};
         QList<Result> results;
         bool waiting = false;
+        bool localFailing = false;
+        bool replaying = false;
         for (Target target : {Local, Web}) {
             IntakeSlot& slot = m_slots[target];
             if (!slot.IsConfigured()) {
@@ -229,14 +280,18 @@ private:
             if (h.rows.isEmpty() && h.batches.isEmpty() && !slot.NeedsPass())
                 continue;
             Result r;
-            static_cast<IntakeOutcome&>(r) = slot.Store(h.rows, qint64(h.ticket), h.batches);
+            static_cast<IntakeOutcome&>(r) = slot.Store(h.rows, qint64(h.ticket), h.batches, slice);
             r.target = target;
             waiting = waiting || r.waiting > 0;
+            replaying = replaying || slot.Replaying();
+            localFailing = localFailing || (target == Local && !r.ok);
             results.append(r);
         }
-        if (h.xml)
+        // The snapshot is read from the data database: not while that fails,
+        // which would only try its connection once more.
+        if (h.xml && !localFailing)
             WriteXml(*h.xml, h.xmlPath);
-        if (waiting)
+        if (waiting && !replaying && !m_ending)
             m_retry.start(m_bounds.retryMs);
         else
             m_retry.stop();
@@ -249,6 +304,9 @@ private:
             m_historyKept.append(kept);
             m_historyPaused.append(paused);
             m_stored = h.ticket;
+            // The rest of the spool goes on after what is handed over meanwhile.
+            if (replaying && !m_ending)
+                PostPass();
         }
         emit m_owner.passDone();
     }
@@ -288,11 +346,14 @@ private:
     std::unique_ptr<SpoolRoom> m_room;
     QList<quint64> m_unkept;     // batches handed over and not yet kept, in order
 
+    std::atomic<bool> m_ending{false};
+
     QMutex m_lock;
     QList<Reading> m_rows;
     QList<HistoryBatch> m_batches;
     std::shared_ptr<const XmlView> m_xml;
     QString m_xmlPath;
+    bool m_forgetXml = false;
     bool m_passPosted = false;
     quint64 m_handed = 0;          // hand-overs so far
     quint64 m_historyHanded = 0;   // history batches so far
@@ -300,6 +361,8 @@ private:
     QList<Result> m_results;
     QList<quint64> m_historyKept;
     QList<quint64> m_historyPaused;
+    QList<Opened> m_opened;
+    QList<Target> m_held;
 };
 
 IntakeWriter::IntakeWriter(const ProgramFolder& folder, CLogFile& log, QObject* parent)
@@ -312,34 +375,31 @@ IntakeWriter::IntakeWriter(const ProgramFolder& folder, CLogFile& log, QObject* 
 
 IntakeWriter::~IntakeWriter()
 {
-    Wait();
-    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->CloseAll(); }, Qt::BlockingQueuedConnection);
+    m_worker->End();
+    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->Finish(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
     delete m_worker;
 }
 
-bool IntakeWriter::Open(Target target, const DbConnectionSettings& settings, DbKind kind, QString* error)
+void IntakeWriter::Open(Target target, const DbConnectionSettings& settings, DbKind kind)
 {
-    bool ok = false;
-    QMetaObject::invokeMethod(
-        m_worker, [&] { ok = m_worker->Open(target, settings, kind, error); }, Qt::BlockingQueuedConnection);
-    return ok;
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, target, settings, kind] { w->Open(target, settings, kind); });
 }
 
 void IntakeWriter::Hold(Target target)
 {
-    QMetaObject::invokeMethod(m_worker, [&] { m_worker->Hold(target); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, target] { w->Hold(target); });
 }
 
 void IntakeWriter::Release(Target target)
 {
-    QMetaObject::invokeMethod(m_worker, [&] { m_worker->Release(target); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, target] { w->Release(target); });
 }
 
 void IntakeWriter::SetBounds(const Bounds& bounds)
 {
-    QMetaObject::invokeMethod(m_worker, [&] { m_worker->SetBounds(bounds); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, bounds] { w->SetBounds(bounds); });
 }
 
 quint64 IntakeWriter::StoreHistory(HistoryBatch batch)
@@ -352,24 +412,24 @@ quint64 IntakeWriter::Store(QList<Reading> readings, std::shared_ptr<const XmlVi
     return m_worker->Hand(std::move(readings), std::move(xml), xmlPath);
 }
 
-bool IntakeWriter::WriteXml(std::shared_ptr<const XmlView> xml, const QString& xmlPath)
+void IntakeWriter::WriteXml(std::shared_ptr<const XmlView> xml, const QString& xmlPath)
 {
-    if (!xml)
-        return false;
-    bool ok = false;
-    QMetaObject::invokeMethod(
-        m_worker, [&] { ok = m_worker->WriteXml(*xml, xmlPath); }, Qt::BlockingQueuedConnection);
-    return ok;
+    if (xml)
+        m_worker->HandXml(std::move(xml), xmlPath);
 }
 
 void IntakeWriter::ForgetXmlRows()
 {
-    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->ForgetXmlRows(); }, Qt::BlockingQueuedConnection);
+    m_worker->ForgetXmlRows();
 }
 
-void IntakeWriter::Wait()
+void IntakeWriter::Drain()
 {
-    QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
+    // A pass asked for while this call waited comes behind it.
+    for (bool due = true; due;) {
+        QMetaObject::invokeMethod(
+            m_worker, [&due, w = m_worker] { due = w->PassDue(); }, Qt::BlockingQueuedConnection);
+    }
 }
 
 IntakeWriter::Taken IntakeWriter::TakeResults()

@@ -38,7 +38,13 @@ class CLogFile;
 // The spool is bounded: past the bound the oldest real-time rows go; history
 // batches never do (they wait in memory, and their station's download waits).
 // The writer tries again on its own every retry period while anything waits.
-// Wait() returns when all that was handed over was stored or kept.
+//
+// No call of the GUI thread waits for the writer: each hands its work over and
+// returns at once, and what comes of it is collected for TakeResults, which
+// passDone announces. What waits in a spool is stored in passes of bounded
+// length, between which new hand-overs are taken and the end is served. Only
+// the end waits for the writer, and not for a connection attempt or a slice
+// of the spool more (see the destructor).
 class IntakeWriter : public QObject
 {
     Q_OBJECT
@@ -78,7 +84,17 @@ public:
         qint64 segmentBytes = qint64(16) << 20;       // at most; less under a small bound
         qint64 memoryRows = 2'000'000;            // per database, when the disk takes nothing
         int retryMs = 2000;
+        int replaySliceMs = 250;                  // what waits is stored for this long per pass (at least
+                                                  // a transaction of each kind), then new work goes first
         QString spoolDir;                         // empty: Data/Spool of the writer's program folder
+    };
+
+    // How an opening went.
+    struct Opened
+    {
+        Target target = Local;
+        bool ok = false;
+        QString error;   // the database's text
     };
 
     // What the passes since the last TakeResults did.
@@ -88,6 +104,8 @@ public:
         quint64 stored = 0;              // the last hand-over a pass has finished
         QList<quint64> historyKept;      // batches stored or on the disk, in hand-over order
         QList<quint64> historyPaused;    // batches that waited in memory after a pass
+        QList<Opened> opened;            // openings done, in the order asked
+        QList<Target> held;              // holds whose connection is closed, in the order asked
     };
 
     // A record as the intake takes it: the row with the values as they came
@@ -101,44 +119,53 @@ public:
     // What waits is spooled in the folder (unless the bounds say elsewhere);
     // what is found, kept, refused or lost is written to `log`.
     IntakeWriter(const ProgramFolder& folder, CLogFile& log, QObject* parent = nullptr);
+    // The end, which waits for the writer for a bounded time: it finishes the
+    // step it is in, then tries no connection and stores no slice of the spool
+    // more; what was handed over and is not stored goes to the spool.
     ~IntakeWriter() override;
+
+    // Every call below returns at once; the writer takes them in order.
 
     // Before the first Open.
     void SetBounds(const Bounds& bounds);
 
-    // Opens (or re-opens) the target's connection on the writer's thread and
-    // waits for it; false with the database's text in `error`.
-    bool Open(Target target, const DbConnectionSettings& settings, DbKind kind, QString* error);
+    // Opens (or re-opens) the target's connection; the outcome is reported
+    // (Taken::opened) with the database's text on failure.
+    void Open(Target target, const DbConnectionSettings& settings, DbKind kind);
 
-    // Hands the rows over and returns at once with the hand-over's number
-    // (counting up from 1). With a view and a path, the snapshot is rebuilt
-    // after the rows were stored.
+    // Hands the rows over and returns the hand-over's number (counting up
+    // from 1), which TakeResults reports once a pass has stored or kept them
+    // and everything handed over before. With a view and a path, the snapshot
+    // is rebuilt after the rows were stored.
     quint64 Store(QList<Reading> readings, std::shared_ptr<const XmlView> xml, const QString& xmlPath);
-    // Hands a history batch over and returns at once with its number (counting
-    // up from 1, apart from the real-time hand-overs). The batch counts as kept
-    // once every database that was opened has it stored or in its spool.
+    // Hands a history batch over and returns its number (counting up from 1,
+    // apart from the real-time hand-overs). The batch counts as kept once
+    // every database that was opened has it stored or in its spool.
     quint64 StoreHistory(HistoryBatch batch);
-    // Rebuilds the snapshot now and waits for it.
-    bool WriteXml(std::shared_ptr<const XmlView> xml, const QString& xmlPath);
+    // Rebuilds the snapshot in the next pass.
+    void WriteXml(std::shared_ptr<const XmlView> xml, const QString& xmlPath);
     // The next snapshot reads dCurrent again.
     void ForgetXmlRows();
 
-    // Returns when everything handed over so far was stored.
-    void Wait();
-
     // For a while in which the target's file is replaced (a restore): Hold
-    // closes the target's connection, and returns once it is closed; what
-    // comes meanwhile is kept, in order, and does not count as a failure.
-    // Release opens the connection again, on the file then in place, and
-    // stores what was kept.
+    // closes the target's connection, reported (Taken::held) once it is
+    // closed; what comes meanwhile is kept, in order, and does not count as a
+    // failure. Release opens the connection again, on the file then in place,
+    // and stores what was kept.
     void Hold(Target target);
     void Release(Target target);
 
     // The outcomes collected since the last call.
     Taken TakeResults();
 
+    // Waits until everything handed over so far is stored or kept and the
+    // spools are stored as far as the databases take them. For tests and
+    // benchmarks: while the program runs, nothing waits for the writer.
+    void Drain();
+
 signals:
-    // Emitted on the writer's thread after each pass.
+    // Emitted on the writer's thread when TakeResults has news: after each
+    // pass, opening and hold.
     void passDone();
 
 private:

@@ -20,6 +20,7 @@
 
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -52,7 +53,11 @@ RealtimeIntake::RealtimeIntake(StationRegistry& registry, FrameStatus& status, c
 
 RealtimeIntake::~RealtimeIntake()
 {
-    Flush();
+    // The end: a station change that waited never comes, so what waited for
+    // it goes under the numbers it was taken with. The writer's end stores or
+    // spools it.
+    m_stationChanges.clear();
+    HandOverHeld();
 }
 
 DbConnectionSettings RealtimeIntake::WebDataDbSettings(const ProgramFolder& folder)
@@ -60,29 +65,32 @@ DbConnectionSettings RealtimeIntake::WebDataDbSettings(const ProgramFolder& fold
     return DbConnectionSettings::SqliteFile(folder.Path(u"Web/data/dat.db"));
 }
 
-bool RealtimeIntake::SetDBConn(const DbConnectionSettings& data)
+void RealtimeIntake::SetDBConn(const DbConnectionSettings& data)
 {
-    return OpenTarget(IntakeWriter::Local, data, DbKind::Data, u"CCurDataFormView::SetDBConn"_s);
+    OpenTarget(IntakeWriter::Local, data, DbKind::Data, u"CCurDataFormView::SetDBConn"_s);
 }
 
-bool RealtimeIntake::SetWebDBConn(const DbConnectionSettings& web)
+void RealtimeIntake::SetWebDBConn(const DbConnectionSettings& web)
 {
-    return OpenTarget(IntakeWriter::Web, web, DbKind::WebData, u"CCurDataFormView::SetWebDBConn"_s);
+    OpenTarget(IntakeWriter::Web, web, DbKind::WebData, u"CCurDataFormView::SetWebDBConn"_s);
 }
 
-bool RealtimeIntake::OpenTarget(IntakeWriter::Target which, const DbConnectionSettings& settings, DbKind kind,
+void RealtimeIntake::OpenTarget(IntakeWriter::Target which, const DbConnectionSettings& settings, DbKind kind,
                                 const QString& caption)
 {
-    Flush();
+    // The writer takes it after what was handed over before.
+    Pass();
     Target& target = which == IntakeWriter::Local ? m_local : m_web;
     target.description = settings.Describe();
+    target.caption = caption;
+    target.opened = false;
     target.failing = false;
-    QString error;
-    if (!m_writer.Open(which, settings, kind, &error)) {
-        ShowMessage(error, caption, MB_OK);
-        return false;
-    }
-    return true;
+    m_writer.Open(which, settings, kind);
+}
+
+bool RealtimeIntake::Opened(IntakeWriter::Target which) const
+{
+    return (which == IntakeWriter::Local ? m_local : m_web).opened;
 }
 
 void RealtimeIntake::SetXmlOutput(bool on, const QString& path)
@@ -107,6 +115,10 @@ void RealtimeIntake::StoreHistoryRecords(int FacIndex, const QList<COneData>& ba
 
 void RealtimeIntake::StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> kept)
 {
+    if (!m_stationChanges.isEmpty()) {
+        m_heldBatches.append(HeldBatch{FacIndex, batch, std::move(kept)});
+        return;
+    }
     const CStationRecord* station = m_registry.Stations().Station(FacIndex);
     const bool evaporation = station && station->FacType == HistoryStore::kEvaporationStation;
     QStringList impossible;
@@ -144,20 +156,51 @@ void RealtimeIntake::StoreRealtimeRecord(int FacIndex, const double values[16], 
     }
 }
 
-void RealtimeIntake::Flush()
+void RealtimeIntake::Drain()
 {
-    Pass();
-    m_writer.Wait();
-    TakeStoreResults();
+    // Again for what waited for a station change and went over once it ran.
+    do {
+        Pass();
+        m_writer.Drain();
+        TakeStoreResults();
+    } while (!m_handedOver.isEmpty());
 }
 
 void RealtimeIntake::Pass()
 {
     m_flushQueued = false;
-    if (m_pending.isEmpty())
+    if (m_pending.isEmpty() || !m_stationChanges.isEmpty())
         return;
+    HandOver();
+}
+
+quint64 RealtimeIntake::HandOver()
+{
     const quint64 ticket = m_writer.Store(std::exchange(m_rows, {}), XmlView(), m_xmlPath);
     m_handedOver.append({ticket, std::exchange(m_pending, {})});
+    return ticket;
+}
+
+void RealtimeIntake::HandOverHeld()
+{
+    if (m_heldBatches.isEmpty() && m_pending.isEmpty())
+        return;
+    for (HeldBatch& batch : std::exchange(m_heldBatches, {}))
+        StoreHistoryBatch(batch.FacIndex, batch.records, std::move(batch.kept));
+    HandOver();
+}
+
+void RealtimeIntake::BeforeStationDelete(std::function<void()> ready)
+{
+    // A change behind another waits for the same hand-over: nothing went over since.
+    const quint64 ticket = m_stationChanges.isEmpty() ? HandOver() : m_stationChanges.constLast().ticket;
+    m_stationChanges.append(StationChange{ticket, std::move(ready)});
+}
+
+void RealtimeIntake::HoldDataDb(std::function<void()> closed)
+{
+    m_onHeld.append(std::move(closed));
+    m_writer.Hold(IntakeWriter::Local);
 }
 
 void RealtimeIntake::TakeStoreResults()
@@ -191,6 +234,24 @@ void RealtimeIntake::TakeStoreResults()
             emit realtimeValues(p.FacIndex, p.values);
         for (const Pending& p : pass)
             CheckAlarms(p.values.data(), p.FacIndex, p.timeText);
+    }
+    if (taken.held.contains(IntakeWriter::Local)) {
+        for (const std::function<void()>& closed : std::exchange(m_onHeld, {}))
+            closed();
+    }
+    bool changed = false;
+    while (!m_stationChanges.isEmpty() && m_stationChanges.constFirst().ticket <= taken.stored) {
+        const std::function<void()> ready = m_stationChanges.takeFirst().ready;
+        ready();
+        changed = true;
+    }
+    if (changed && m_stationChanges.isEmpty())
+        HandOverHeld();
+    for (const IntakeWriter::Opened& opened : taken.opened) {
+        Target& target = opened.target == IntakeWriter::Local ? m_local : m_web;
+        target.opened = opened.ok;
+        if (!opened.ok)
+            ShowMessage(opened.error, target.caption, MB_OK);
     }
 }
 
@@ -358,10 +419,24 @@ CurveBuffer* RealtimeIntake::Curve(int FacIndex)
     return curve.get();
 }
 
-void RealtimeIntake::RemoveStation(int FacIndex)
+void RealtimeIntake::RemoveStation(int FacIndex, bool ownRowsGo)
 {
-    // Records of the pass belong to the station numbers before the change.
-    Flush();
+    // The number a record of `idfac` has after the change; none when it goes.
+    const auto moved = [&](int idfac) -> std::optional<int> {
+        if (idfac != FacIndex)
+            return idfac > FacIndex ? idfac - 1 : idfac;
+        return ownRowsGo ? std::nullopt : std::optional<int>(0);
+    };
+    m_rows.removeIf([&](const IntakeWriter::Reading& r) { return !moved(r.row.idfac); });
+    for (IntakeWriter::Reading& r : m_rows)
+        r.row.idfac = *moved(r.row.idfac);
+    // A station that is gone is neither shown nor checked.
+    m_pending.removeIf([FacIndex](const Pending& p) { return p.FacIndex == FacIndex; });
+    for (Pending& p : m_pending)
+        p.FacIndex = *moved(p.FacIndex);
+    m_heldBatches.removeIf([&](const HeldBatch& b) { return !moved(b.FacIndex); });
+    for (HeldBatch& b : m_heldBatches)
+        b.FacIndex = *moved(b.FacIndex);
     if (FacIndex < 1 || FacIndex > int(m_curves.size()))
         return;
     m_curves.erase(m_curves.begin() + (FacIndex - 1));

@@ -44,7 +44,8 @@ class StationRegistry;
 // databases. While a database cannot store, the writer keeps what it was
 // given in a spool on the disk and stores it when the database works again,
 // in this run or the next; the log and the frame status say so, with the
-// number of readings that wait.
+// number of readings that wait. Nothing here waits for the writer: its
+// answers (an opening, a hold, a pass stored) come back by its signal.
 class RealtimeIntake : public QObject, public RecordIntake
 {
     Q_OBJECT
@@ -58,11 +59,16 @@ public:
                    QObject* parent = nullptr);
     ~RealtimeIntake() override;
 
-    // Opens the connections to the data database and to the web copy; a
-    // failure is shown under the caption of the operation and leaves that
-    // connection unused (records are then not stored there, which is logged).
-    bool SetDBConn(const DbConnectionSettings& data);
-    bool SetWebDBConn(const DbConnectionSettings& web);
+    // Opens the connections to the data database and to the web copy, on the
+    // writer's thread after what was handed over before. A failure is shown
+    // under the caption of the operation when the writer reports it; the
+    // writer tries that connection again with every pass, and keeps what it
+    // cannot store.
+    void SetDBConn(const DbConnectionSettings& data);
+    void SetWebDBConn(const DbConnectionSettings& web);
+    // Whether the writer reported the target's last opening a success (false
+    // while it has not reported yet, and when it failed).
+    bool Opened(IntakeWriter::Target which) const;
     // The web copy of the program folder.
     static DbConnectionSettings WebDataDbSettings(const ProgramFolder& folder);
 
@@ -90,9 +96,10 @@ public:
     void StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> kept) override;
 
     // The steps, in the order OnRealtimeRecord runs them: the record is kept
-    // for the curve and joins the pass, which Flush stores and checks.
+    // for the curve and joins the pass, which goes to the writer once the
+    // loop gets control, and is checked when the writer has stored it.
     void StoreRealtimeRecord(int FacIndex, const double values[16], const int decimals[16], const QString& timeText);
-    // Rebuilds the snapshot now (when it is on) and waits for it.
+    // Has the writer rebuild the snapshot (when it is on) in its next pass.
     void WriteRealtimeXml();
     // The next snapshot reads the newest rows from the data database again.
     void ForgetXmlRows() { m_writer.ForgetXmlRows(); }
@@ -101,14 +108,24 @@ public:
     // Station FacIndex's curve buffer (1 … kCurveBuffers), null beyond.
     const CurveBuffer* Curve(int FacIndex) const;
     CurveBuffer* Curve(int FacIndex);
-    // A station was deleted: its buffer goes, the later ones move down.
-    void RemoveStation(int FacIndex);
+    // A station is to be deleted, which moves the station numbers: hands the
+    // pass over, and runs `ready` once the writer has stored (or kept)
+    // everything handed over so far, under the numbers it was taken with.
+    // Records and history batches that come meanwhile wait here until `ready`
+    // has run; `ready` deletes the station and calls RemoveStation, which
+    // moves them to their numbers after the change. The end drops `ready`.
+    void BeforeStationDelete(std::function<void()> ready);
+    // A station was deleted: its buffer goes, the later ones move down, and
+    // so do the records and batches not handed over yet; the deleted
+    // station's go (`ownRowsGo`) or take number 0, as its stored rows did.
+    void RemoveStation(int FacIndex, bool ownRowsGo = false);
 
-    // Hands the records of the pass to the writer and checks them now, then
-    // waits until everything handed over is stored (or kept) and its failures
-    // reported.
-    // (When the loop gets control the pass goes the same way without waiting.)
-    void Flush();
+    // Hands the records of the pass over and waits until the writer has
+    // stored or kept everything handed over and stored its spools as far as
+    // the databases take them, then takes its answers (the records are
+    // checked, a failed opening is shown). For tests and benchmarks: while
+    // the program runs, nothing waits for the writer.
+    void Drain();
 
     // The timer whose expiry stops every alarm sound (IDT_ALARM_SOUND).
     const QTimer& AlarmSoundTimer() const { return m_alarmSound; }
@@ -116,9 +133,10 @@ public:
     // Readings kept for a database that cannot store them now (both databases).
     qint64 WaitingRows() const { return m_local.waiting + m_web.waiting; }
 
-    // While the data file is replaced (a restore): the writer closes it and
-    // keeps the rows until ReleaseDataDb opens the file in its place again.
-    void HoldDataDb() { m_writer.Hold(IntakeWriter::Local); }
+    // While the data file is replaced (a restore): the writer closes it,
+    // then `closed` runs, and the writer keeps the rows until ReleaseDataDb
+    // opens the file in its place again.
+    void HoldDataDb(std::function<void()> closed);
     void ReleaseDataDb() { m_writer.Release(IntakeWriter::Local); }
 
 signals:
@@ -130,11 +148,13 @@ private:
     struct Target
     {
         QString description;
+        QString caption;   // of its opening
+        bool opened = false;
         bool failing = false;
         qint64 waiting = 0;
     };
 
-    // A record of the pass, waiting for Flush.
+    // A record of the pass, waiting to be announced and checked.
     struct Pending
     {
         int FacIndex;
@@ -142,12 +162,19 @@ private:
         QString timeText;
     };
 
-    bool OpenTarget(IntakeWriter::Target which, const DbConnectionSettings& settings, DbKind kind,
+    void OpenTarget(IntakeWriter::Target which, const DbConnectionSettings& settings, DbKind kind,
                     const QString& caption);
-    // Hands the records of the pass to the writer.
+    // Hands the records of the pass to the writer, unless a station change
+    // waits.
     void Pass();
+    // Hands them over even when there are none; returns the hand-over's
+    // number, which covers everything handed over before.
+    quint64 HandOver();
+    // Hands over what waited for the station changes.
+    void HandOverHeld();
     // The writer's outcomes since the last call; the records it has stored go
-    // to the map and the alarm check.
+    // to the map and the alarm check, the station changes waiting for them
+    // run, and failed openings are shown.
     void TakeStoreResults();
     // A run of failures is reported once in the log, and the frame's store
     // status follows the number of readings that wait.
@@ -189,6 +216,23 @@ private:
     bool m_flushQueued = false;
     // Passes handed to the writer, by hand-over number, oldest first.
     QList<std::pair<quint64, QList<Pending>>> m_handedOver;
+    // Station changes waiting for their hand-over, oldest first; meanwhile the
+    // records stay in the pass and the history batches here.
+    struct StationChange
+    {
+        quint64 ticket = 0;
+        std::function<void()> ready;
+    };
+    QList<StationChange> m_stationChanges;
+    struct HeldBatch
+    {
+        int FacIndex = 0;
+        QList<COneData> records;
+        std::function<void()> kept;
+    };
+    QList<HeldBatch> m_heldBatches;
+    // What runs once the data file's connection is closed for a hold.
+    QList<std::function<void()>> m_onHeld;
     // The history batches not kept yet, by their number.
     struct WaitingBatch
     {

@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -59,6 +60,19 @@ void CDataBkp1Dlg::OnInitDialog()
     m_static->setText(LoadResString(m_nMode == 0 ? kStrBackingUp : kStrRestoring));
     m_progress->setValue(1);
     m_timer.start(kTimerInterval);
+    if (!holdFirst) {
+        StartWorker();
+        return;
+    }
+    // The window cannot be closed while the timer runs, and goes with its owner.
+    holdFirst([self = QPointer<CDataBkp1Dlg>(this)] {
+        if (self)
+            self->StartWorker();
+    });
+}
+
+void CDataBkp1Dlg::StartWorker()
+{
     // The worker gets values only: the name, the databases and the mode.
     const QString name = m_pOwner->m_strBkpName;
     const DatabaseBackup::Sources sources = m_pOwner->BackupSources();

@@ -6,6 +6,8 @@
 #include <QFutureWatcher>
 #include <QTimer>
 
+#include <functional>
+
 class CDataBkpDlg;
 class QLabel;
 class QProgressBar;
@@ -29,6 +31,10 @@ public:
     QLabel* m_static;
     QProgressBar* m_progress;
 
+    // When set, the worker starts only once this has called its argument
+    // back (the data file is let go); the window shows meanwhile.
+    std::function<void(std::function<void()> ready)> holdFirst;
+
     // After exec: whether the worker succeeded, and why not.
     bool Succeeded() const { return m_ok; }
     const QString& Error() const { return m_error; }
@@ -42,6 +48,7 @@ protected:
 
 private:
     void OnInitDialog();
+    void StartWorker();
     void OnTimer();
     void OnWorkerDone();
 

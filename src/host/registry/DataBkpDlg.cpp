@@ -156,7 +156,7 @@ bool CDataBkpDlg::Backup(const QString& name)
     return true;
 }
 
-void CDataBkpDlg::SetDataHold(std::function<void()> hold, std::function<void()> release)
+void CDataBkpDlg::SetDataHold(DataHold hold, std::function<void()> release)
 {
     m_holdData = std::move(hold);
     m_releaseData = std::move(release);
@@ -186,9 +186,7 @@ bool CDataBkpDlg::Restore(int mode)
     m_strBkpName = selected.first()->text(0);
     m_strBkpPath = BackupFiles::FilePath(m_folder, m_strBkpName);
     const bool replacesFile = mode == DatabaseBackup::Overwrite && m_sources.data.engine == DbEngine::Sqlite;
-    if (replacesFile && m_holdData)
-        m_holdData();
-    const bool ok = RunWorker(1, mode);
+    const bool ok = RunWorker(1, mode, replacesFile ? m_holdData : DataHold());
     if (replacesFile && m_releaseData)
         m_releaseData();
     // Whatever a failed restore left is what there was: nothing to reload then.
@@ -199,11 +197,12 @@ bool CDataBkpDlg::Restore(int mode)
     return ok;
 }
 
-bool CDataBkpDlg::RunWorker(int mode, int restoreMode)
+bool CDataBkpDlg::RunWorker(int mode, int restoreMode, const DataHold& hold)
 {
     CDataBkp1Dlg progress(this);
     progress.m_nMode = mode;
     progress.m_nRestoreMode = restoreMode;
+    progress.holdFirst = hold;
     progress.exec();
     if (!progress.Succeeded())
         ShowMessage(WithText(mode == 0 ? kStrBackupFailed : kStrRestoreFailed, progress.Error()), Prompt(),

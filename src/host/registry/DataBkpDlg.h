@@ -29,10 +29,12 @@ public:
     const ProgramFolder& Folder() const { return m_folder; }
     const DatabaseBackup::Sources& BackupSources() const { return m_sources; }
 
-    // Around a restore that replaces a SQLite data file: hold closes whatever
-    // the owner keeps open on it (acquisition goes on, keeping its readings),
-    // release opens it again on the file then in place.
-    void SetDataHold(std::function<void()> hold, std::function<void()> release);
+    // Around a restore that replaces a SQLite data file: hold has the owner
+    // close whatever it keeps open on it (acquisition goes on, keeping its
+    // readings) and call `closed` once it is closed, and only then does the
+    // restore begin; release opens it again on the file then in place.
+    using DataHold = std::function<void(std::function<void()> closed)>;
+    void SetDataHold(DataHold hold, std::function<void()> release);
 
     QTreeWidget* m_list;
     QString m_strBkpPath;
@@ -59,12 +61,13 @@ protected:
 private:
     void FillList();
     bool Permitted() const;
-    // Runs the progress window for the mode; true when the worker succeeded.
-    bool RunWorker(int mode, int restoreMode);
+    // Runs the progress window for the mode, its worker after `hold` (when
+    // given) reported the data file closed; true when the worker succeeded.
+    bool RunWorker(int mode, int restoreMode, const DataHold& hold = {});
 
     const ProgramFolder m_folder;
     DatabaseBackup::Sources m_sources;
     std::function<void()> m_reloadStations;
-    std::function<void()> m_holdData;
+    DataHold m_holdData;
     std::function<void()> m_releaseData;
 };

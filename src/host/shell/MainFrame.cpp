@@ -255,15 +255,10 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
             break;
         const bool deleteRows = answer == MainFrameState::DeleteAnswer::DeleteRows;
         // Rows still on their way to the data file must be stored under the
-        // station numbers they were taken with, before the numbers move.
-        m_monitor->Intake().Flush();
-        if (m_state->DeleteStation(copy.FacIndex, deleteRows) || m_state->GetStationCount() < count) {
-            m_monitor->Intake().RemoveStation(copy.FacIndex);
-            m_tabView->OnStationChanged(copy, STATION_DELETE);
-            m_tree->OnStationChanged(copy, STATION_DELETE);
-            // The text of the station that went must not stand for the new current one.
-            m_state->Status().SetStatusText(QString());
-        }
+        // station numbers they were taken with, before the numbers move; the
+        // intake says when, and goes with this window.
+        m_monitor->Intake().BeforeStationDelete(
+            [this, copy, deleteRows, count] { DeleteStation(copy, deleteRows, count); });
         break;
     }
     default:
@@ -272,6 +267,21 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
         break;
     }
     return 0;
+}
+
+void CMainFrame::DeleteStation(const CStationRecord& station, bool deleteRows, int count)
+{
+    // Another change came first: the number may name another station now.
+    const CStationRecord* now = m_state->Registry().Stations().Station(station.FacIndex);
+    if (m_state->GetStationCount() != count || !now || now->FacName != station.FacName)
+        return;
+    if (m_state->DeleteStation(station.FacIndex, deleteRows) || m_state->GetStationCount() < count) {
+        m_monitor->Intake().RemoveStation(station.FacIndex, deleteRows);
+        m_tabView->OnStationChanged(station, STATION_DELETE);
+        m_tree->OnStationChanged(station, STATION_DELETE);
+        // The text of the station that went must not stand for the new current one.
+        m_state->Status().SetStatusText(QString());
+    }
 }
 
 CHisDataFormView* CMainFrame::HistoryView() const

@@ -143,6 +143,10 @@ private:
     // The station sheet: a new station (add) or the current one.
     void OpenStationSheet(bool add);
     void StartChannel(int FacIndex);
+    // The station delete the operator confirmed, once the intake has stored
+    // what it was handed under the numbers before it; `count` stations there
+    // were then.
+    void DeleteStation(const CStationRecord& station, bool deleteRows, int count);
     void CloseInOrder();
     void CloseChannel(int FacIndex);
     // The command groups of OnCommand; each says whether the command was its own.

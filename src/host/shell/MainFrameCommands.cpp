@@ -164,8 +164,9 @@ bool CMainFrame::OnProgramCommand(int id)
         const DatabaseBackup::Sources sources{m_state->DataDb().Settings(),
                                               StationRegistry::StationDbSettings(m_folder)};
         CDataBkpDlg dialog(m_folder, sources, [this] { OnReloadStations(); }, this);
-        dialog.SetDataHold([this] { m_monitor->Intake().HoldDataDb(); },
-                           [this] { m_monitor->Intake().ReleaseDataDb(); });
+        dialog.SetDataHold(
+            [this](std::function<void()> closed) { m_monitor->Intake().HoldDataDb(std::move(closed)); },
+            [this] { m_monitor->Intake().ReleaseDataDb(); });
         dialog.exec();
         return true;
     }

@@ -1,20 +1,19 @@
+#include "IntakeFolder.h"
+#include "OpenIntake.h"
 #include "RecordAt.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 #include "TimeZone.h"
-#include "core/common/Session.h"
 
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/HistoryStore.h"
 #include "core/registry/FrameStatus.h"
 #include "core/monitor/RealtimeIntake.h"
-#include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
 #include "core/storage/DbConnection.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QSignalSpy>
@@ -111,15 +110,7 @@ private:
 
 void TestHistoryStore::init()
 {
-    Session::Set(Session::WithLanguage(1));
-    m_app = std::make_unique<TempAppDir>();
-    QVERIFY(m_app->isValid());
-    QVERIFY(QDir().mkpath(m_app->filePath(u"Lang")));
-    m_dbs = std::make_unique<TempDatabases>();
-    m_frame = std::make_unique<MainFrameState>(m_app->folder(), m_app->log());
-    QVERIFY(m_frame->Registry().ConnectDB());
-    m_frame->InitEquInfo();
-    m_frame->Registry().Catalogue().InitEleInfo(m_app->folder());
+    QVERIFY(MakeIntakeFolder(m_app, m_dbs, m_frame));
 }
 
 void TestHistoryStore::cleanup()
@@ -132,12 +123,7 @@ void TestHistoryStore::cleanup()
 
 void TestHistoryStore::AddStation(const QString& name, int type)
 {
-    CStationRecord r;
-    r.FacName = name;
-    r.FacType = type;
-    r.FacAddress = 1;
-    r.ResCmd = CStationRecord::DefaultResCmd();
-    QVERIFY(m_frame->AddStation(r, false));
+    QVERIFY(AddIntakeStation(*m_frame, name, type));
 }
 
 std::unique_ptr<RealtimeIntake> TestHistoryStore::MakeIntake(const DbConnectionSettings& data,
@@ -148,7 +134,7 @@ std::unique_ptr<RealtimeIntake> TestHistoryStore::MakeIntake(const DbConnectionS
     bounds.retryMs = 50;
     bounds.spoolDir = m_dbs->folder();
     intake->SetBounds(bounds);
-    if (!intake->SetDBConn(data) || !intake->SetWebDBConn(web))
+    if (!OpenIntake(*intake, data, web))
         return nullptr;
     return intake;
 }
@@ -183,7 +169,7 @@ void TestHistoryStore::storesBatchPastARefusedRow()
     intake->StoreHistoryBatch(2, {Record(1, 21.46, 32767.0000004, 1), month13, Record(4, kRefused, 1), april31,
                                   Record(5, 22.0, 50.0)},
                               [&] { ++stored; });
-    intake->Flush();
+    intake->Drain();
     // A refused row is the row's fault, not the store's: the batch counts as
     // stored without it, and the download goes on.
     QCOMPARE(stored, 1);
@@ -204,7 +190,7 @@ void TestHistoryStore::storesBatchPastARefusedRow()
     // A next batch and another station: row ids go on, no status rows for a
     // station of another type.
     intake->StoreHistoryRecords(1, {Record(6, 1.0, 2.0)});
-    intake->Flush();
+    intake->Drain();
     QCOMPARE(Rows(data, u"dHistory"_s, 2).size(), 3);
     QCOMPARE(Rows(web, u"dHistory"_s, 2).size(), 4);
     QCOMPARE(Rows(data, u"dHzdzfz"_s, 8).size(), 3);
@@ -225,7 +211,7 @@ void TestHistoryStore::springForwardHourIsStored()
     r.day = 31;
     r.hour = 2;
     intake->StoreHistoryRecords(1, {r});
-    intake->Flush();
+    intake->Drain();
     QCOMPARE(Rows(data, u"dHistory"_s, 2), QStringList({u"1|2024-03-31 02:30:00|1.5|2.5"_s}));
 }
 
@@ -248,7 +234,7 @@ void TestHistoryStore::lockedFileHoldsNeitherTheLoopNorTheDownload()
     QList<int> stored;
     intake->StoreHistoryBatch(1, {Record(1, 1.0, 2.0), Record(2, 3.0, 4.0)}, [&] { stored.append(1); });
     intake->StoreHistoryBatch(1, {Record(3, 5.0, 6.0)}, [&] { stored.append(2); });
-    intake->Flush();
+    intake->Drain();
     QCOMPARE(stored, QList<int>({1, 2}));
     QCOMPARE(intake->WaitingRows(), 3);
     QVERIFY(!storeStatus.isEmpty());

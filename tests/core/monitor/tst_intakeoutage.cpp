@@ -1,9 +1,10 @@
 #include "CurrentRows.h"
+#include "IntakeFolder.h"
+#include "OpenIntake.h"
 #include "PgCluster.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
-#include "core/common/Session.h"
 
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
@@ -12,7 +13,6 @@
 #include "core/monitor/SpoolRoom.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/registry/FrameStatus.h"
-#include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
 #include "core/common/FileStamp.h"
 #include "core/storage/DbConnection.h"
@@ -372,21 +372,8 @@ private:
 
 void TestIntakeOutage::init()
 {
-    Session::Set(Session::WithLanguage(1));
-    m_app = std::make_unique<TempAppDir>();
-    QVERIFY(m_app->isValid());
-    QVERIFY(QDir().mkpath(m_app->filePath(u"Lang")));
-    m_dbs = std::make_unique<TempDatabases>();
-    m_frame = std::make_unique<MainFrameState>(m_app->folder(), m_app->log());
-    QVERIFY(m_frame->Registry().ConnectDB());
-    m_frame->InitEquInfo();
-    m_frame->Registry().Catalogue().InitEleInfo(m_app->folder());
-    CStationRecord r;
-    r.FacName = u"North"_s;
-    r.FacType = 2;
-    r.FacAddress = 1;
-    r.ResCmd = CStationRecord::DefaultResCmd();
-    QVERIFY(m_frame->AddStation(r, false));
+    QVERIFY(MakeIntakeFolder(m_app, m_dbs, m_frame));
+    QVERIFY(AddIntakeStation(*m_frame, u"North"_s));
 }
 
 void TestIntakeOutage::cleanup()
@@ -406,8 +393,9 @@ std::unique_ptr<RealtimeIntake> TestIntakeOutage::MakeIntake(const DbConnectionS
     if (bounds.spoolDir.isEmpty())
         bounds.spoolDir = m_dbs->folder();
     intake->SetBounds(bounds);
-    intake->SetDBConn(data);
-    if (!intake->SetWebDBConn(m_dbs->SqliteFile(u"web.db"_s)))
+    // The data database may be out of order; the web copy is not.
+    OpenIntake(*intake, data, m_dbs->SqliteFile(u"web.db"_s));
+    if (!intake->Opened(IntakeWriter::Web))
         return nullptr;
     return intake;
 }
@@ -424,7 +412,7 @@ void TestIntakeOutage::FeedEach(RealtimeIntake& intake, int first, int count)
 {
     for (int m = first; m < first + count; ++m) {
         intake.OnRealtimeRecord(1, Record(m, m));
-        intake.Flush();
+        intake.Drain();
     }
 }
 
@@ -519,14 +507,14 @@ void TestIntakeOutage::lockedFileKeepsRealtimeRows()
     auto intake = MakeIntake(data);
     QVERIFY(intake);
     Feed(*intake, 1, 2);
-    intake->Flush();
+    intake->Drain();
     QCOMPARE(CurrentRows(data).size(), 2);
 
     DbConnection other;
     QVERIFY(other.Open(data, u"test-lock", DbKind::Data));
     QVERIFY(other.Begin() && other.Exec(u"DELETE FROM dCurrent WHERE idfac = 99"_s));
     Feed(*intake, 3, 20);
-    intake->Flush();
+    intake->Drain();
     QCOMPARE(CurrentRows(data).size(), 2);
     QCOMPARE(intake->WaitingRows(), 20);
     QVERIFY2(m_frame->Status().StoreStatus().contains(u"20 readings are waiting"_s),
@@ -603,22 +591,22 @@ void TestIntakeOutage::postgresRestartLosesNothing()
     };
     Feed(*intake, 1, 3);
     batch(1);
-    intake->Flush();
+    intake->Drain();
     QCOMPARE(batchesStored, 1);
 
     QVERIFY2(cluster.Stop(), qPrintable(cluster.Error()));
     Feed(*intake, 4, 5);
     batch(4);
-    intake->Flush();
+    intake->Drain();
     QCOMPARE(batchesStored, 2);   // kept in the spool: the download goes on
     QCOMPARE(intake->WaitingRows(), 8);
     batch(7);                     // and waits behind it
-    intake->Flush();
+    intake->Drain();
 
     QVERIFY2(cluster.Start(), qPrintable(cluster.Error()));
     QTRY_COMPARE_WITH_TIMEOUT(batchesStored, 3, 15000);
     Feed(*intake, 9, 2);
-    intake->Flush();
+    intake->Drain();
     QCOMPARE(CurrentRows(data).size(), 10);
     QStringList current;
     for (const QString& row : CurrentRows(data))
@@ -651,16 +639,16 @@ void TestIntakeOutage::lostCommitAnswerStoresOnce()
     // A real-time pass and a history batch, each losing its commit's answer.
     cutter.armed = true;
     Feed(*intake, 1, 3);
-    intake->Flush();
+    intake->Drain();
     QCOMPARE(cutter.cuts, 1);
     cutter.armed = true;
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesStored; });
-    intake->Flush();
+    intake->Drain();
     QTRY_COMPARE(cutter.cuts, 2);
     Feed(*intake, 4, 1);
     QTRY_COMPARE_WITH_TIMEOUT(batchesStored, 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
-    intake->Flush();
+    intake->Drain();
     QCOMPARE(CurrentRows(direct).size(), 4);
     QCOMPARE(HistoryRows(direct), Expected(1, 1, 2));
 }
@@ -681,14 +669,14 @@ void TestIntakeOutage::fullDiskKeepsEverything()
     auto intake = MakeIntake(data, bounds);
     QVERIFY(intake);
     Feed(*intake, 1, 2);
-    intake->Flush();
+    intake->Drain();
     QCOMPARE(CurrentRows(data).size(), 2);
 
     QVERIFY(disk.Fill());
     int batchesStored = 0;
     Feed(*intake, 3, 20);
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesStored; });
-    intake->Flush();
+    intake->Drain();
     QCOMPARE(batchesStored, 0);
     QCOMPARE(intake->WaitingRows(), 22);
 
@@ -762,11 +750,11 @@ void TestIntakeOutage::heldDataFileIsReplacedByARestore()
     const DatabaseBackup::Sources sources{data,
                                           DbConnectionSettings::SqliteFile(m_app->filePath(u"Data/Access/ele.db"))};
     Feed(*intake, 1, 2);
-    intake->Flush();
+    intake->Drain();
     QString error;
     QVERIFY2(DatabaseBackup::BackupThread(m_app->folder(), u"b"_s, sources, &error), qPrintable(error));
     Feed(*intake, 3, 2);
-    intake->Flush();
+    intake->Drain();
     QCOMPARE(CurrentTimes(data), MinuteTimes(1, 4));
 
     const std::optional<FileStamp> before = FileStamp::Of(data.path);
@@ -776,10 +764,12 @@ void TestIntakeOutage::heldDataFileIsReplacedByARestore()
     QCOMPARE(CurrentTimes(data), MinuteTimes(1, 2));
 
     Feed(*intake, 7, 2);
-    intake->Flush();
-    intake->HoldDataDb();
+    intake->Drain();
+    bool closed = false;
+    intake->HoldDataDb([&] { closed = true; });
     Feed(*intake, 9, 2);
-    intake->Flush();
+    intake->Drain();
+    QVERIFY(closed);
     QVERIFY2(DatabaseBackup::RestoreThread(m_app->folder(), u"b"_s, DatabaseBackup::Overwrite, sources, &error),
              qPrintable(error));
     QVERIFY(!FileStamp::Of(data.path)->SameFile(*before));
@@ -816,14 +806,14 @@ void TestIntakeOutage::outageEndLeavesASpoolTheNextRunStores()
     auto intake = MakeIntake(data);
     QVERIFY(intake);
     Feed(*intake, 1, 2);
-    intake->Flush();
+    intake->Drain();
 
     QVERIFY(outage.Begin());
     QList<qint64> onDiskWhenKept;
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)},
                               [&] { onDiskWhenKept.append(SpoolBytes(spool, u"intake-data-history-"_s)); });
     Feed(*intake, 3, 5);
-    intake->Flush();
+    intake->Drain();
     QTRY_COMPARE(onDiskWhenKept.size(), 1);
     QVERIFY(onDiskWhenKept.constFirst() > 0);
     QCOMPARE(intake->WaitingRows(), 7);
@@ -837,7 +827,7 @@ void TestIntakeOutage::outageEndLeavesASpoolTheNextRunStores()
     intake = MakeIntake(data);
     QVERIFY(intake);
     Feed(*intake, 9, 2);
-    intake->Flush();
+    intake->Drain();
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
     intake.reset();
     QCOMPARE(CurrentTimesAsStored(data), MinuteTimes(1, 7) + MinuteTimes(9, 10));
@@ -880,7 +870,7 @@ void TestIntakeOutage::spoolStoredBeforeAKillIsNotStoredAgain()
     QVERIFY(intake);
     Feed(*intake, 3, 3);
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, {});
-    intake->Flush();
+    intake->Drain();
     intake.reset();
     if (lock.IsOpen()) {
         lock.Rollback();
@@ -903,7 +893,7 @@ void TestIntakeOutage::spoolStoredBeforeAKillIsNotStoredAgain()
 
     intake = MakeIntake(data);
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
-    intake->Flush();
+    intake->Drain();
     intake.reset();
     QCOMPARE(CurrentTimes(data), MinuteTimes(3, 5));
     QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
@@ -939,7 +929,7 @@ void TestIntakeOutage::damagedSpoolIsKeptAside()
     QVERIFY(Damage(path, damage));
     auto intake = MakeIntake(data);
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
-    intake->Flush();
+    intake->Drain();
     intake.reset();
     QCOMPARE(CurrentTimes(data), stored);
     const QFileInfoList aside = QDir(spool).entryInfoList({files.constFirst().fileName() + u".damaged-*"_s});

@@ -1,5 +1,6 @@
 #include "CurrentRows.h"
 #include "FakeAlarmOutputs.h"
+#include "OpenIntake.h"
 #include "RecordAt.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
@@ -144,8 +145,7 @@ void TestRealtimeIntake::Make(const DbConnectionSettings& data)
     m_data = data;
     m_web = RealtimeIntake::WebDataDbSettings(m_app->folder());
     m_intake = std::make_unique<RealtimeIntake>(m_frame->Registry(), m_frame->Status(), m_app->folder(), m_app->log());
-    QVERIFY(m_intake->SetDBConn(m_data));
-    QVERIFY(m_intake->SetWebDBConn(m_web));
+    QVERIFY(OpenIntake(*m_intake, m_data, m_web));
     m_intake->SetAlarmPopups(&m_popups);
     m_intake->SetSoundService(&m_sound);
     m_intake->SetSmsSender(&m_sms);
@@ -226,7 +226,7 @@ void TestRealtimeIntake::unknownStationIsOnlyForwarded()
 {
     Make(m_dbs->SqliteFile());
     m_intake->OnRealtimeRecord(2, Record(1, 99.0, 1.0));
-    m_intake->Flush();
+    m_intake->Drain();
     QCOMPARE(m_forwarded, QList<int>({2}));
     QVERIFY(CurrentRows(m_data).isEmpty());
     QVERIFY(CurrentRows(m_web).isEmpty());
@@ -250,9 +250,9 @@ void TestRealtimeIntake::storingFailureIsReportedOncePerRun()
     for (int minute = 1; minute <= 3; ++minute) {
         m_intake->OnRealtimeRecord(1, Record(minute, 40.0, 1.0));
         if (minute == 2)
-            m_intake->Flush();
+            m_intake->Drain();
     }
-    m_intake->Flush();
+    m_intake->Drain();
     QCOMPARE(status.size(), 1);
     QVERIFY2(status[0].startsWith(u"Database file "_s) && status[0].contains(u"cannot store"_s),
              qPrintable(status[0]));
@@ -266,12 +266,12 @@ void TestRealtimeIntake::storingFailureIsReportedOncePerRun()
     // reported again.
     other.Rollback();
     m_intake->OnRealtimeRecord(1, Record(4, 20.0, 1.0));
-    m_intake->Flush();
+    m_intake->Drain();
     QCOMPARE(CurrentRows(m_data).size(), 4);
     QCOMPARE(status.size(), 1);
     QVERIFY(lock());
     m_intake->OnRealtimeRecord(1, Record(5, 20.0, 1.0));
-    m_intake->Flush();
+    m_intake->Drain();
     other.Rollback();
     QCOMPARE(status.size(), 2);
 }
@@ -282,7 +282,7 @@ void TestRealtimeIntake::soundFallsBackAndStopsAtTheTimer()
     const QString wav = m_app->filePath(u"Tools/alarm.wav");
     m_sound.unplayable = {wav};
     m_intake->OnRealtimeRecord(1, Record(1, -5.0, 1.0));
-    m_intake->Flush();
+    m_intake->Drain();
     QCOMPARE(m_sound.played, QStringList({u"built-in"_s}));
     QVERIFY(m_intake->AlarmSoundTimer().isActive());
     // Duration 0: the shortest period, and the timer goes on after it expired.
@@ -292,11 +292,11 @@ void TestRealtimeIntake::soundFallsBackAndStopsAtTheTimer()
 
     m_sound.unplayable.clear();
     m_intake->OnRealtimeRecord(1, Record(2, 45.0, 1.0));
-    m_intake->Flush();
+    m_intake->Drain();
     QCOMPARE(m_sound.played.last(), wav);
     // Back within the limits: the pop-up hides, no new sound.
     m_intake->OnRealtimeRecord(1, Record(3, 20.0, 1.0));
-    m_intake->Flush();
+    m_intake->Drain();
     QCOMPARE(m_sound.played.size(), 2);
     QVERIFY(!m_popups.IsVisible(1, 0));
 }
@@ -311,12 +311,12 @@ void TestRealtimeIntake::xmlOffLeavesTheFile()
     file.close();
     m_intake->SetXmlOutput(false, xml);
     m_intake->OnRealtimeRecord(1, Record(1, 20.0, 1.0));
-    m_intake->Flush();
+    m_intake->Drain();
     QCOMPARE(ReadFile(xml), u"old"_s);
     // A path that cannot be written keeps acquisition going.
     m_intake->SetXmlOutput(true, m_app->filePath(u"missing/folder/data.xml"));
     m_intake->OnRealtimeRecord(1, Record(2, 20.0, 1.0));
-    m_intake->Flush();
+    m_intake->Drain();
     QCOMPARE(CurrentRows(m_data).size(), 2);
 }
 
@@ -364,7 +364,7 @@ void TestRealtimeIntake::xmlFromMemoryMatchesTheTable()
     };
 
     m_intake->OnRealtimeRecord(1, Record(1, 21.46, 87.3));
-    m_intake->Flush();
+    m_intake->Drain();
     QCOMPARE(snapshot(), XmlFromTable());
 
     // Values whose stored texts are easy to get wrong (a negative zero, sums
@@ -373,14 +373,14 @@ void TestRealtimeIntake::xmlFromMemoryMatchesTheTable()
     m_intake->OnRealtimeRecord(2, Record(5, -0.0004, 0.1 + 0.2, 3));
     m_intake->OnRealtimeRecord(1, Record(3, 123456.789, 32767.0, 3));
     m_intake->OnRealtimeRecord(1, Record(2, 1.0, 2.0));
-    m_intake->Flush();
+    m_intake->Drain();
     QByteArray doc = snapshot();
     QVERIFY2(doc.contains("<North Time=\"2024-05-17 08:03:00\""), doc.constData());
     QCOMPARE(doc, XmlFromTable());
 
     // A second row of the same time: the one stored last.
     m_intake->OnRealtimeRecord(2, Record(5, 7.25, 1e-4, 4));
-    m_intake->Flush();
+    m_intake->Drain();
     QVERIFY2(snapshot().contains("7.25"), snapshot().constData());
     QCOMPARE(snapshot(), XmlFromTable());
 
@@ -396,7 +396,7 @@ void TestRealtimeIntake::xmlFromMemoryMatchesTheTable()
         QVERIFY(DataTableWriter(other).Insert(DataTableWriter::Table::Current, {row}));
     }
     m_intake->OnRealtimeRecord(2, Record(6, 3.0, 4.0));
-    m_intake->Flush();
+    m_intake->Drain();
     doc = snapshot();
     QVERIFY2(doc.contains("<North Time=\"2024-05-17 08:09:00\""), doc.constData());
     QCOMPARE(doc, XmlFromTable());
@@ -484,7 +484,7 @@ void TestRealtimeIntake::recordTimes()
     r.minute = fields[4];
     r.second = fields[5];
     m_intake->OnRealtimeRecord(1, r);
-    m_intake->Flush();
+    m_intake->Drain();
     const QStringList rows = CurrentRows(m_data);
     QCOMPARE(rows.size(), stored.isEmpty() ? 0 : 1);
     if (!stored.isEmpty())

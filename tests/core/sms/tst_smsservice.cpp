@@ -96,7 +96,9 @@ struct AlarmStation
             return false;
         intake = std::make_unique<RealtimeIntake>(frame.Registry(), frame.Status(), app.folder(), app.log());
         QString error;
-        return intake->SetDBConn(dbs.Fresh(DbEngine::Sqlite, &error));
+        intake->SetDBConn(dbs.Fresh(DbEngine::Sqlite, &error));
+        intake->Drain();
+        return intake->Opened(IntakeWriter::Local);
     }
 
     // The alarms' messages go to the service as the program sends them:
@@ -135,7 +137,7 @@ struct AlarmStation
         record.value[0] = value;
         record.dots.fill(1);
         intake->OnRealtimeRecord(1, record);
-        intake->Flush();
+        intake->Drain();
     }
 };
 

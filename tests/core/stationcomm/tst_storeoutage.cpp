@@ -1,4 +1,5 @@
 #include "CommFixture.h"
+#include "OpenIntake.h"
 #include "PgCluster.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
@@ -98,10 +99,9 @@ std::unique_ptr<RealtimeIntake> ServerIntake(CommFixture& f, TempDatabases& dbs,
     bounds.retryMs = 100;
     bounds.spoolDir = dbs.folder();
     intake->SetBounds(bounds);
-    const bool dataNamed = intake->SetDBConn(data);
-    const bool webNamed = intake->SetWebDBConn(dbs.SqliteFile(u"web.db"_s));
+    const bool opened = OpenIntake(*intake, data, dbs.SqliteFile(u"web.db"_s));
     if (named)
-        *named = dataNamed && webNamed;
+        *named = opened;
     return intake;
 }
 
@@ -238,7 +238,7 @@ void TestStoreOutage::threeServerStopsLoseNothing()
         poll.stop();
         QTest::qWait(CommFixture::kTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(intake->WaitingRows() == 0, 20000);
-        intake->Flush();
+        intake->Drain();
         f.comms->SetRecordIntake(nullptr);
 
         // Every logger record once, in order, and the station was asked for
@@ -288,7 +288,7 @@ void TestStoreOutage::outageAndOrderlyEndLoseNothing()
     QTRY_VERIFY_WITH_TIMEOUT(f.shownRealtime.size() > 5, CommFixture::kWaitMs);
     poll.stop();
     QTest::qWait(CommFixture::kTimeoutMs);
-    intake->Flush();
+    intake->Drain();
     QCOMPARE(station->historyRequests, kBatches + 1);
     const int delivered = int(f.shownRealtime.size());
     f.comms->SetRecordIntake(nullptr);
@@ -298,7 +298,7 @@ void TestStoreOutage::outageAndOrderlyEndLoseNothing()
     intake = ServerIntake(f, dbs, data);
     f.comms->SetRecordIntake(intake.get());
     QTRY_VERIFY_WITH_TIMEOUT(intake->WaitingRows() == 0, 20000);
-    intake->Flush();
+    intake->Drain();
     f.comms->SetRecordIntake(nullptr);
     intake.reset();
 

@@ -1,4 +1,5 @@
 #include "CommFixture.h"
+#include "OpenIntake.h"
 #include "RecordAt.h"
 #include "ShellFixture.h"
 #include "TempDatabases.h"
@@ -117,8 +118,7 @@ void TestHisDataFormView::downloadListsAndStoresEveryBatch()
     TempDatabases dbs;
     const DbConnectionSettings data = dbs.SqliteFile();
     RealtimeIntake intake(f->frame->Registry(), f->frame->Status(), f->app.folder(), f->app.log());
-    QVERIFY(intake.SetDBConn(data));
-    QVERIFY(intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings(f->app.folder())));
+    QVERIFY(OpenIntake(intake, data, RealtimeIntake::WebDataDbSettings(f->app.folder())));
     f->comms->SetRecordIntake(&intake);
 
     CHisDataFormView view(*f->frame, f->frame->Status(), f->frame->Comms());

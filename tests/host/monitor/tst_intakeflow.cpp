@@ -1,6 +1,7 @@
 #include "CommFixture.h"
 #include "CurrentRows.h"
 #include "FakeAlarmOutputs.h"
+#include "OpenIntake.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 #include "channels/UnusedTcpPort.h"
@@ -67,8 +68,7 @@ void TestIntakeFlow::recordReachesEveryPlace()
     QTRY_COMPARE_WITH_TIMEOUT(shell.Host()->Clients().size(), 1, CommFixture::kWaitMs);
 
     RealtimeIntake intake(f.frame->Registry(), f.frame->Status(), f.app.folder(), f.app.log());
-    QVERIFY(intake.SetDBConn(data));
-    QVERIFY(intake.SetWebDBConn(RealtimeIntake::WebDataDbSettings(f.app.folder())));
+    QVERIFY(OpenIntake(intake, data, RealtimeIntake::WebDataDbSettings(f.app.folder())));
     AlarmPopupTable popups(nullptr);
     FakeSound sound;
     intake.SetAlarmPopups(&popups);

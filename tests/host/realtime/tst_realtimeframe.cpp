@@ -59,7 +59,7 @@ void TestRealtimeFrame::deleteAsksAboutTheData()
     // One stored record each of stations 1, 2 and 3.
     for (int f = 1; f <= 3; ++f)
         frame.Monitor().Intake().OnRealtimeRecord(f, RealtimeFixture::Record(f, 0, {10.0 * f}));
-    frame.Monitor().Intake().Flush();
+    frame.Monitor().Intake().Drain();
     QCOMPARE(CurrentRows(frame.State().DataDb().Settings()).size(), 3);
 
     CDevTreeView* tree = frame.Tree();
@@ -68,7 +68,7 @@ void TestRealtimeFrame::deleteAsksAboutTheData()
     fixture.boxes().clear();
     fixture.boxes().queueAnswers({IDYES});
     frame.OnCommand(HostIds::kCmdDeleteDevice);
-    QCOMPARE(frame.State().GetStationCount(), 3);
+    QTRY_COMPARE(frame.State().GetStationCount(), 3);
     QCOMPARE(fixture.boxes().count(), 2);
     QCOMPARE(fixture.boxes().last().text, LoadResString(RealtimeIds::kStrDeleteStationData));
     QCOMPARE(fixture.boxes().last().type, MB_YESNO | MB_ICONQUESTION);

@@ -131,7 +131,7 @@ void TestFrameSheet::addChangeDeleteTcpStation()
 
     m_fixture->boxes().queueAnswers({IDYES});
     frame.OnCommand(HostIds::kCmdDeleteDevice);
-    QCOMPARE(frame.State().GetStationCount(), 0);
+    QTRY_COMPARE(frame.State().GetStationCount(), 0);
     QCOMPARE(frame.Tree()->model()->rowCount(), 0);
 }
 
@@ -282,7 +282,7 @@ void TestFrameSheet::deleteAsksForTheStationFirst()
 
     boxes.queueAnswers({IDYES, IDNO});
     frame.OnCommand(HostIds::kCmdDeleteDevice);
-    QCOMPARE(frame.State().GetStationCount(), 3);
+    QTRY_COMPARE(frame.State().GetStationCount(), 3);
     QCOMPARE(boxes.count(), 3);
     QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrDeleteStationData));
     for (int n = 1; n <= 3; ++n) {

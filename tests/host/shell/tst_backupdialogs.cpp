@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -104,7 +105,8 @@ void TestBackupDialogs::backupRestoreDelete()
 
 // The owner's hold lets go of the data file for an overwrite, so that the
 // backup's copy can take its place, and opens it again afterwards; adding rows
-// needs no hold.
+// needs no hold. The owner says when it has let go, and only then does the
+// restore begin.
 void TestBackupDialogs::overwriteHoldsTheDataFile()
 {
     TempAppDir app;
@@ -118,9 +120,14 @@ void TestBackupDialogs::overwriteHoldsTheDataFile()
     QVERIFY(acquisition.Open(sources.data, u"acquisition", DbKind::Data));
     QStringList calls;
     dialog.SetDataHold(
-        [&] {
+        [&](std::function<void()> closed) {
             calls << u"hold"_s;
-            acquisition.Close();
+            // A while later, as the intake's writer lets go after its pass.
+            QTimer::singleShot(300, &dialog, [&, closed] {
+                acquisition.Close();
+                calls << u"closed"_s;
+                closed();
+            });
         },
         [&] {
             calls << u"release"_s;
@@ -130,7 +137,8 @@ void TestBackupDialogs::overwriteHoldsTheDataFile()
     QVERIFY(dialog.Restore(0));
     QCOMPARE(calls, QStringList());
     QVERIFY(dialog.Restore(1));
-    QCOMPARE(calls, (QStringList{u"hold"_s, u"release"_s}));
+    QCOMPARE(calls, (QStringList{u"hold"_s, u"closed"_s, u"release"_s}));
+    // Replaced, not copied into: the file was free when the restore began.
     QVERIFY(!FileStamp::Of(sources.data.path)->SameFile(*before));
     QVERIFY(acquisition.IsOpenOn(sources.data));
 }

@@ -65,7 +65,8 @@ void TestFrameWiring::pageStationChangeIsCarriedOut()
 
     m_fixture->boxes().queueAnswers({IDYES});
     emit state.Status().stationChanged(stored, STATION_DELETE);
-    QCOMPARE(state.GetStationCount(), 3);
+    // Once the intake has stored what it was handed under the old numbers.
+    QTRY_COMPARE(state.GetStationCount(), 3);
     QCOMPARE(state.Comms().CommDlgs().size(), size_t(3));
 }
 

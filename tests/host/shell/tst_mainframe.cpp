@@ -271,7 +271,8 @@ void TestMainFrame::deleteDeviceRemovesTheCurrentStation()
 
     m_fixture->boxes().queueAnswers({IDYES});
     frame.Command(32776)->trigger();
-    QCOMPARE(frame.State().GetStationCount(), 3);
+    // Once the intake has stored what it was handed under the old numbers.
+    QTRY_COMPARE(frame.State().GetStationCount(), 3);
     QCOMPARE(page->changes.first(), (QPair<QString, int>{u"Harbour"_s, STATION_DELETE}));
     QCOMPARE(tree->model()->rowCount(TreeIndex(tree, {1})), 1);
     // The former station 3 answers to number 2; the station now numbered 1 is current.
@@ -450,13 +451,14 @@ void TestMainFrame::deletingTheCurrentStationMovesTitleAndStatus()
 
     m_fixture->boxes().queueAnswers({IDYES});
     frame.OnCommand(32776);
-    QCOMPARE(frame.windowTitle(), u"[VOX]-North Ridge"_s);
-    QCOMPARE(frame.StatusPaneText(0), QString());
+    QTRY_COMPARE(frame.windowTitle(), u"[VOX]-North Ridge"_s);
+    // Cleared; the new current station's channel may have said something since.
+    QVERIFY2(!frame.StatusPaneText(0).startsWith(u"[Harbour]"_s), qPrintable(frame.StatusPaneText(0)));
     // The only station left goes: the program's own title, an empty status pane.
     frame.State().Status().SetStationStatusText(u"[North Ridge]busy"_s, 1);
     m_fixture->boxes().queueAnswers({IDYES});
     frame.OnCommand(32776);
-    QCOMPARE(frame.State().GetStationCount(), 0);
+    QTRY_COMPARE(frame.State().GetStationCount(), 0);
     QCOMPARE(frame.windowTitle(), u"Corvane"_s);
     QCOMPARE(frame.StatusPaneText(0), QString());
 }

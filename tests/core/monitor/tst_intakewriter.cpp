@@ -1,0 +1,353 @@
+#include "CurrentRows.h"
+#include "IntakeFolder.h"
+#include "RecordingMessageBox.h"
+#include "TempAppDir.h"
+#include "TempDatabases.h"
+#include "TestRegistry.h"
+
+#include "core/common/LogFile.h"
+#include "core/monitor/RealtimeIntake.h"
+#include "core/registry/FrameStatus.h"
+#include "core/shell/MainFrameState.h"
+#include "core/storage/DbConnection.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include <sys/socket.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime kFirst(QDate(2024, 5, 17), QTime(8, 0));
+
+// Station 1's record of minute `i` after kFirst.
+COneData Record(int i)
+{
+    const QDateTime t = kFirst.addSecs(60LL * i);
+    COneData r;
+    r.valid = 1;
+    r.year = t.date().year();
+    r.month = t.date().month();
+    r.day = t.date().day();
+    r.hour = t.time().hour();
+    r.minute = t.time().minute();
+    r.value[0] = 20.0;
+    r.dots.fill(1);
+    return r;
+}
+
+QString TimeText(int i)
+{
+    return kFirst.addSecs(60LL * i).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+QStringList TimeTexts(int first, int count)
+{
+    QStringList out;
+    for (int i = first; i < first + count; ++i)
+        out.append(TimeText(i));
+    return out;
+}
+
+// The table's rows in the order they were stored: their times, or with
+// `station` "idfac|time".
+QStringList AsStored(const DbConnectionSettings& db, const QString& table, bool station = false)
+{
+    DbConnection conn;
+    if (!conn.Open(db, u"test-rows", DbKind::None))
+        return {conn.LastError()};
+    QSqlQuery q(conn.Db());
+    if (!q.exec(u"SELECT idfac, \"time\" FROM %1 ORDER BY idm"_s.arg(table)))
+        return {u"cannot read "_s + table};
+    QStringList out;
+    while (q.next())
+        out.append(station ? q.value(0).toString() + u'|' + DbTimeText(q.value(1)) : DbTimeText(q.value(1)));
+    return out;
+}
+
+qint64 CountRows(const DbConnectionSettings& db, const QString& table)
+{
+    DbConnection conn;
+    QSqlQuery q;
+    if (!conn.Open(db, u"test-count", DbKind::None) || !conn.Prepare(q, u"SELECT count(*) FROM %1"_s.arg(table))
+        || !conn.Run(q) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+QString ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A PostgreSQL server that takes the connection and never says a word: the
+// client waits for it until its connect time-out.
+class SilentServer
+{
+public:
+    SilentServer() { m_server.listen(QHostAddress::LocalHost, 0); }
+    DbConnectionSettings Settings() const
+    {
+        return DbConnectionSettings::Postgres(u"127.0.0.1:%1"_s.arg(m_server.serverPort()), u"silent"_s,
+                                              u"nobody"_s, QString());
+    }
+    // Until a client has connected.
+    bool AwaitClient()
+    {
+        m_server.waitForNewConnection(10000);
+        m_client.reset(m_server.nextPendingConnection());
+        return m_client != nullptr;
+    }
+    // Whether that client still waits for an answer: it has not hung up.
+    bool ClientWaits() const
+    {
+        char bytes[256];
+        ssize_t got = 0;
+        while ((got = ::recv(int(m_client->socketDescriptor()), bytes, sizeof bytes, MSG_DONTWAIT)) > 0) {
+        }
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+
+private:
+    QTcpServer m_server;
+    std::unique_ptr<QTcpSocket> m_client;
+};
+
+// A server nobody listens on: every connection is refused at once.
+DbConnectionSettings RefusingServer()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return DbConnectionSettings::Postgres(u"127.0.0.1:%1"_s.arg(port), u"gone"_s, u"nobody"_s, QString());
+}
+
+} // namespace
+
+// The intake's writer from the GUI thread's side: no call waits for it while
+// it is busy (a server that does not answer, a long spool), and what was kept
+// in the spool is stored in passes of bounded length, between which new
+// readings are taken and the end is served.
+class TestIntakeWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void noCallWaitsForABusyWriter();
+    void spoolIsStoredInPassesBetweenNewReadings();
+    void endDuringTheReplayKeepsTheRestOnce();
+    void stationDeleteComesAfterWhatWasHandedOver();
+
+private:
+    std::unique_ptr<RealtimeIntake> MakeIntake(const DbConnectionSettings& data, const DbConnectionSettings& web,
+                                               int sliceMs = 250);
+    // Hands `passes` passes of `rows` records each (minutes from `first` on)
+    // to an intake whose data database refuses every connection, so that they
+    // all wait in its spool when it goes, with `batches` history batches of
+    // `rows` records between them.
+    void Spool(int first, int passes, int rows, int batches);
+
+    std::unique_ptr<TempAppDir> m_app;
+    std::unique_ptr<TempDatabases> m_dbs;
+    std::unique_ptr<MainFrameState> m_frame;
+};
+
+void TestIntakeWriter::init()
+{
+    QVERIFY(MakeIntakeFolder(m_app, m_dbs, m_frame));
+    // The catalogue's air temperature on channel 1: the snapshot shows the station.
+    QVERIFY(AddIntakeStation(*m_frame, u"North"_s, 2, 1, 101));
+}
+
+void TestIntakeWriter::cleanup()
+{
+    DbConnection::SetTimeouts(10, 10000);
+    m_frame.reset();
+    m_dbs.reset();
+    m_app.reset();
+}
+
+std::unique_ptr<RealtimeIntake> TestIntakeWriter::MakeIntake(const DbConnectionSettings& data,
+                                                             const DbConnectionSettings& web, int sliceMs)
+{
+    auto intake =
+        std::make_unique<RealtimeIntake>(m_frame->Registry(), m_frame->Status(), m_app->folder(), m_app->log());
+    IntakeWriter::Bounds bounds;
+    bounds.retryMs = 50;
+    bounds.spoolDir = m_dbs->folder();
+    bounds.replaySliceMs = sliceMs;
+    intake->SetBounds(bounds);
+    intake->SetDBConn(data);
+    intake->SetWebDBConn(web);
+    return intake;
+}
+
+void TestIntakeWriter::Spool(int first, int passes, int rows, int batches)
+{
+    RecordingMessageBox boxes;
+    auto intake = MakeIntake(RefusingServer(), m_dbs->SqliteFile(u"web.db"_s));
+    int minute = first;
+    for (int p = 0; p < passes; ++p) {
+        for (int i = 0; i < rows; ++i)
+            intake->OnRealtimeRecord(1, Record(minute++));
+        if (p < batches) {
+            QList<COneData> batch;
+            for (int i = 0; i < rows; ++i)
+                batch.append(Record(first + p * rows + i));
+            intake->StoreHistoryBatch(1, batch, {});
+        }
+        intake->Drain();
+    }
+    QCOMPARE(intake->WaitingRows(), qint64(passes + std::min(passes, batches)) * rows);
+}
+
+// The writer waits for a server that does not answer (its connect time-out
+// 5 s) while the GUI thread stores, rebuilds the snapshot, holds and releases
+// the data file and hands a pass over for a station change: the writer is
+// still at the server when every call has returned, and the answers come
+// later, in order, the failed opening shown under its caption.
+void TestIntakeWriter::noCallWaitsForABusyWriter()
+{
+    DbConnection::SetTimeouts(5, 100);
+    RecordingMessageBox boxes;
+    SilentServer silent;
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    auto intake = MakeIntake(data, silent.Settings());
+    QVERIFY(silent.AwaitClient());
+    const QString xml = m_app->filePath(u"data.xml");
+    intake->SetXmlOutput(true, xml);
+    QStringList answers;
+    intake->OnRealtimeRecord(1, Record(1));
+    intake->BeforeStationDelete([&] { answers << u"stored"_s; });
+    intake->ForgetXmlRows();
+    intake->WriteRealtimeXml();
+    intake->HoldDataDb([&] { answers << u"closed"_s; });
+    intake->ReleaseDataDb();
+    QVERIFY(silent.ClientWaits());
+    QCOMPARE(boxes.count(), 0);
+    QVERIFY(answers.isEmpty());
+
+    QTRY_COMPARE_WITH_TIMEOUT(answers, (QStringList{u"stored"_s, u"closed"_s}), 30000);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().caption, u"CCurDataFormView::SetWebDBConn"_s);
+    QVERIFY(intake->Opened(IntakeWriter::Local));
+    QVERIFY(!intake->Opened(IntakeWriter::Web));
+    QCOMPARE(CurrentRows(data).size(), 1);
+    QVERIFY2(ReadFile(xml).contains(u"<North Time=\"%1\""_s.arg(TimeText(1))), qPrintable(ReadFile(xml)));
+}
+
+// A spool of some 60,000 readings and a few history batches, stored a
+// transaction at a time: a reading and a batch handed over meanwhile are
+// taken (reported stored or kept, so the map, the alarms and the download
+// go on) while the spool still waits, and stored after it, in order.
+void TestIntakeWriter::spoolIsStoredInPassesBetweenNewReadings()
+{
+    Spool(0, 60, 1000, 3);
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    qint64 waitingWhenTaken = -1;
+    qint64 waitingWhenKept = -1;
+    auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s), 0);
+    connect(intake.get(), &RealtimeIntake::realtimeValues, this,
+            [&] { waitingWhenTaken = intake->WaitingRows(); });
+    intake->OnRealtimeRecord(1, Record(60000));
+    intake->StoreHistoryBatch(1, {Record(60000)}, [&] { waitingWhenKept = intake->WaitingRows(); });
+    QTRY_VERIFY_WITH_TIMEOUT(waitingWhenTaken >= 0 && waitingWhenKept >= 0, 30000);
+    QVERIFY2(waitingWhenTaken > 0, qPrintable(QString::number(waitingWhenTaken)));
+    QVERIFY2(waitingWhenKept > 0, qPrintable(QString::number(waitingWhenKept)));
+
+    intake->Drain();
+    QCOMPARE(intake->WaitingRows(), 0);
+    intake.reset();
+    QCOMPARE(AsStored(data, u"dCurrent"_s), TimeTexts(0, 60001));
+    QCOMPARE(AsStored(data, u"dHistory"_s), TimeTexts(0, 3000) + TimeTexts(60000, 1));
+}
+
+// The program ends while the spool is being stored: the end does not wait for
+// the rest, which stays in the spool; the next run stores it, and nothing of
+// what the first stored twice.
+void TestIntakeWriter::endDuringTheReplayKeepsTheRestOnce()
+{
+    Spool(0, 60, 1000, 0);
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    {
+        auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s), 0);
+        // Ended at the first report of readings stored from the spool.
+        QEventLoop replaying;
+        connect(&m_frame->Status(), &FrameStatus::storeStatusChanged, &replaying, [&] {
+            if (intake->WaitingRows() < 60000)
+                replaying.quit();
+        });
+        QTimer::singleShot(30000, &replaying, &QEventLoop::quit);
+        replaying.exec();
+    }
+    const qint64 storedFirst = CountRows(data, u"dCurrent"_s);
+    QVERIFY2(storedFirst > 0 && storedFirst < 60000, qPrintable(QString::number(storedFirst)));
+    QVERIFY2(ReadFile(m_app->log().Path()).contains(u"%1 readings waiting for file "_s.arg(60000 - storedFirst)),
+             qPrintable(ReadFile(m_app->log().Path())));
+
+    auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s));
+    intake->Drain();
+    QCOMPARE(intake->WaitingRows(), 0);
+    intake.reset();
+    QCOMPARE(AsStored(data, u"dCurrent"_s), TimeTexts(0, 60000));
+}
+
+// A station is deleted while records and a history batch come in: what was
+// handed over before is stored under the old numbers (and moved by the
+// delete), what came between the question and the delete waits and goes
+// under the new numbers, and the deleted station's records go to number 0
+// unannounced. An end before the delete drops it.
+void TestIntakeWriter::stationDeleteComesAfterWhatWasHandedOver()
+{
+    QVERIFY(AddIntakeStation(*m_frame, u"South"_s, 2, 2));
+    const DbConnectionSettings data = m_frame->DataDb().Settings();
+    auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s));
+    intake->Drain();
+    QList<int> announced;
+    connect(intake.get(), &RealtimeIntake::realtimeValues, this, [&](int FacIndex) { announced << FacIndex; });
+
+    intake->OnRealtimeRecord(1, Record(0));
+    intake->OnRealtimeRecord(2, Record(1));
+    int deletes = 0;
+    intake->BeforeStationDelete([&] {
+        ++deletes;
+        QVERIFY(m_frame->DeleteStation(1, false));
+        intake->RemoveStation(1, false);
+    });
+    intake->OnRealtimeRecord(1, Record(2));
+    intake->OnRealtimeRecord(2, Record(3));
+    int kept = 0;
+    intake->StoreHistoryBatch(2, {Record(4)}, [&] { ++kept; });
+    QCOMPARE(deletes, 0);
+    intake->Drain();
+    QCOMPARE(deletes, 1);
+    QCOMPARE(kept, 1);
+    QCOMPARE(announced, (QList<int>{1, 2, 1}));
+    QCOMPARE(AsStored(data, u"dCurrent"_s, true), (QStringList{u"0|"_s + TimeText(0), u"1|"_s + TimeText(1),
+                                                               u"0|"_s + TimeText(2), u"1|"_s + TimeText(3)}));
+    QCOMPARE(AsStored(data, u"dHistory"_s, true), QStringList{u"1|"_s + TimeText(4)});
+
+    intake->BeforeStationDelete([&] { ++deletes; });
+    intake->OnRealtimeRecord(1, Record(5));
+    intake.reset();
+    QCOMPARE(deletes, 1);
+    QCOMPARE(AsStored(data, u"dCurrent"_s, true).constLast(), u"1|"_s + TimeText(5));
+}
+
+CORVANE_TEST(TestIntakeWriter)
+#include "tst_intakewriter.moc"
