@@ -479,7 +479,7 @@ void TestDayWaveDlg::menuOpensBothDialogs()
         });
         command->trigger();
     }
-    QCOMPARE(opened, (QStringList{u"Full day weather record curve Station number: 00001"_s,
+    QCOMPARE(opened, (QStringList{u"Full-day weather record curve Station number: 00001"_s,
                                   u"Data waveform "_s + QString::number(ShellFixture::Stations().size())}));
 }
 
