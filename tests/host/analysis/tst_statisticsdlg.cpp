@@ -14,12 +14,14 @@
 #include "host/controls/ControlSite.h"
 #include "ui/MyTabCtrl.h"
 #include "ui/Office2003Button.h"
+#include "ui/ScreenFit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -281,6 +283,7 @@ private slots:
     void cleanup() { Session::Set(Session::WithLanguage(0)); }
     void rowsAndRoseOfSpan();
     void stationWithoutWindShowsNoRecord();
+    void opensWithinTheScreen();
     void screenshots_data();
     void screenshots();
 
@@ -372,6 +375,30 @@ void TestRoseDlg::stationWithoutWindShowsNoRecord()
     QVERIFY(boxes.boxes().isEmpty());
 }
 
+// Wider than the screen it opens on (the offscreen one), the dialog fills
+// that screen, title bar and buttons inside it; in either language it needs
+// no more than a 1024 × 700 screen has.
+void TestRoseDlg::opensWithinTheScreen()
+{
+    for (const int language : {0, 1}) {
+        const Session::Scope session(Session::WithLanguage(language));
+        TempDatabases dbs;
+        CRoseDlg dlg{ControlFactory(m_registry)};
+        dlg.SetConnectionString(dbs.SqliteFile());
+        dlg.StationList() << Station(language);
+        dlg.OnInitDialog();
+        QVERIFY2(ScreenFit::HasRoom(QRect(0, 0, 1024, 700), dlg.minimumSizeHint()),
+                 qPrintable(u"%1 x %2"_s.arg(dlg.minimumSizeHint().width()).arg(dlg.minimumSizeHint().height())));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const QRect room = dlg.screen()->availableGeometry();
+        const QRect frame = dlg.frameGeometry();
+        QVERIFY2(room.contains(frame),
+                 qPrintable(u"%1 x %2 at %3, %4"_s.arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())));
+        QVERIFY(room.contains(dlg.m_btnView->mapToGlobal(dlg.m_btnView->rect().bottomRight())));
+    }
+}
+
 void TestRoseDlg::screenshots_data()
 {
     QTest::addColumn<int>("language");
@@ -406,6 +433,14 @@ void TestRoseDlg::screenshots()
     dlg.m_tab->setCurrentIndex(1);
     QCoreApplication::processEvents();
     QVERIFY(SaveScreenshot(dlg, u"windrose_frequency"_s + suffix));
+    // As it opens on a 1024 × 700 screen (maximised below a title bar) and on a 1920 × 1080 one.
+    dlg.setWindowState(Qt::WindowNoState);
+    dlg.m_tab->setCurrentIndex(0);
+    for (const QSize size : {QSize(1024, 672), QSize(1060, 640)}) {
+        dlg.resize(size);
+        QCoreApplication::processEvents();
+        QVERIFY(SaveScreenshot(dlg, u"windrose_%1"_s.arg(size.width() == 1024 ? 1024 : 1920) + suffix));
+    }
 }
 
 CORVANE_TEST(TestDataCountDlg)
