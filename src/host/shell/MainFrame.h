@@ -122,9 +122,9 @@ private:
     void OnCreateClient();
     void AddRealtimePage();
     void CreateStatusBar();
-    // A pane in the status bar, in the colour, that shows a text of the frame
-    // status (with its tool tip) while there is one, hidden otherwise.
-    QLabel* AddNotePane(const QString& colour, int stretch, QString (FrameStatus::*text)() const,
+    // A pane in the status bar, in the style sheet's colours, that shows a text
+    // of the frame status (with its tool tip) while there is one, hidden otherwise.
+    QLabel* AddNotePane(const QString& style, int stretch, QString (FrameStatus::*text)() const,
                         QString (FrameStatus::*tip)() const, void (FrameStatus::*changed)(const QString&));
     void CreateMenus();
     void AddTrayCommandsToWindowMenu();

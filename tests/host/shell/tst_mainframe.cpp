@@ -19,12 +19,14 @@
 #include "core/shell/TerminationSignals.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -500,6 +502,29 @@ void TestMainFrame::localFileStandingInForTheServerIsShown()
     frame.State().Status().SetStoreStatus(u"Database file x cannot store: 12 readings are waiting"_s);
     QVERIFY(frame.FallbackPaneVisible());
     QCOMPARE(frame.StatusPaneText(3), u"Readings go to the local file, not the server"_s);
+
+    // Not a grey pane like the others: white letters on red, whatever the style.
+    QLabel* pane = nullptr;
+    for (QLabel* label : frame.statusBar()->findChildren<QLabel*>()) {
+        if (label->text() == frame.StatusPaneText(3))
+            pane = label;
+    }
+    QVERIFY(pane);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    const QImage image = pane->grab().toImage();
+    int red = 0;
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 160 && c.green() < 60 && c.blue() < 60;
+            white += c.red() > 235 && c.green() > 235 && c.blue() > 235;
+        }
+    }
+    const int pixels = image.width() * image.height();
+    QVERIFY2(red > pixels / 2 && white > pixels / 50,
+             qPrintable(u"%1 red and %2 white of %3 pixels"_s.arg(red).arg(white).arg(pixels)));
 }
 
 void TestMainFrame::emptyBalloonTextShowsNothing()
