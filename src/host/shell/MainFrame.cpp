@@ -11,6 +11,7 @@
 #include "host/shell/ShellPictures.h"
 #include "host/shell/ShutDownDlg.h"
 #include "host/shell/TipsPannelDlg.h"
+#include "host/shell/ViewerSign.h"
 
 #include "ui/MySplitterWnd.h"
 #include "core/acquisition/CommDlg.h"
@@ -54,6 +55,7 @@ CMainFrame::CMainFrame(const ProgramFolder& folder, CLogFile& log)
 
     OnCreateClient();
     CreateStatusBar();
+    m_helpSign = std::make_unique<ViewerSign>(m_state->Status(), LoadResString(kStrOpeningHelp));
     CreateMenus();
     m_state->Status().SetStatusText(LoadResString(kStrWelcome));
     connect(&m_clock, &QTimer::timeout, this, &CMainFrame::OnTimer);

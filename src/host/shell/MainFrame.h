@@ -29,6 +29,7 @@ class CTipsPannelDlg;
 class FrameStatus;
 class MainFrameState;
 class ShellFrameState;
+class ViewerSign;
 class QAction;
 class QLabel;
 class QMenu;
@@ -130,6 +131,8 @@ private:
     void AddTrayCommandsToWindowMenu();
     void ApplyMenuMarks(const FrameMenuMarks& marks);
     void AddTrayIcon();
+    // Opens the user guide, with a sign while its viewer starts.
+    void OpenHelp();
     void OnLanguageSwitch();
     void OnImportHistory();
     void OnDataQuery();
@@ -167,6 +170,8 @@ private:
     std::unique_ptr<MainFrameState> m_state;
     std::unique_ptr<ShellFrameState> m_shell;
     std::unique_ptr<MonitorServices> m_monitor;
+    // The user guide's viewer on its way; gone before the status it writes to.
+    std::unique_ptr<ViewerSign> m_helpSign;
     CMySplitterWnd* m_wndSplitter = nullptr;
     CDevTreeView* m_tree = nullptr;
     CDevTabView* m_tabView = nullptr;
