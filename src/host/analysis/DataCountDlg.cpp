@@ -87,7 +87,7 @@ CDataCountDlg::CDataCountDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     layout->addLayout(middle, 1);
     layout->addWidget(m_status);
-    ScreenFit::SizeWindow(this, QSize(1000, 600));
+    ScreenFit::SizeWindow(this, kUsualSize);
 
     connect(m_btnView, &QPushButton::clicked, this, &CDataCountDlg::OnViewResults);
     connect(m_btnExport, &QPushButton::clicked, this, &CDataCountDlg::ExportList);

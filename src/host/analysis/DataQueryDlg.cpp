@@ -94,7 +94,7 @@ CDataQueryDlg::CDataQueryDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_status);
-    ScreenFit::SizeWindow(this, QSize(980, 620));
+    ScreenFit::SizeWindow(this, kUsualSize);
 
     connect(m_btnQuery, &QPushButton::clicked, this, &CDataQueryDlg::RunQuery);
     connect(m_btnDelete, &QPushButton::clicked, this, &CDataQueryDlg::DeleteData);

@@ -92,7 +92,7 @@ SpecialSheetDlg::SpecialSheetDlg(int dialogId, QWidget* parent) : QDialog(parent
     layout->addLayout(m_optionRow);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_status);
-    ScreenFit::SizeWindow(this, QSize(860, 520));
+    ScreenFit::SizeWindow(this, kUsualSize);
 
     connect(m_btnStatistics, &QPushButton::clicked, this, [this] { RunStatistics(); });
     connect(m_btnSave, &QPushButton::clicked, this, &SpecialSheetDlg::SaveAsText);

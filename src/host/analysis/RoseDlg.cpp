@@ -148,7 +148,7 @@ CRoseDlg::CRoseDlg(const ControlFactory& factory, QWidget* parent) : QDialog(par
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row.layout);
     layout->addLayout(middle, 1);
-    ScreenFit::SizeWindow(this, QSize(1060, 640));
+    ScreenFit::SizeWindow(this, kUsualSize);
 
     connect(m_btnView, &QPushButton::clicked, this, &CRoseDlg::OnViewResults);
     connect(m_tab, &QTabBar::currentChanged, this, &CRoseDlg::OnSelchangeTab);

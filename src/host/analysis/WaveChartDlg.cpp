@@ -119,7 +119,7 @@ CWaveChartDlg::CWaveChartDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(second);
     layout->addWidget(m_chart, 1);
     layout->addWidget(m_scroll);
-    ScreenFit::SizeWindow(this, QSize(1000, 620));
+    ScreenFit::SizeWindow(this, kUsualSize);
 
     connect(m_btnShow, &QPushButton::clicked, this, &CWaveChartDlg::LoadWave);
     connect(m_btnExport, &QPushButton::clicked, this, &CWaveChartDlg::ExportPicture);

@@ -109,7 +109,7 @@ CGoogleMapDlg::CGoogleMapDlg(StationStore& stations, const ProgramFolder& folder
     layout->setContentsMargins(10, 10, 10, 10);
     layout->addLayout(row);
     layout->addWidget(m_frame, 1);
-    ScreenFit::SizeWindow(this, QSize(960, 580));
+    ScreenFit::SizeWindow(this, kUsualSize);
 
     connect(m_station, &QComboBox::activated, this, &CGoogleMapDlg::OnStationSelected);
     connect(m_mode, &QComboBox::activated, this, &CGoogleMapDlg::OnModeChanged);

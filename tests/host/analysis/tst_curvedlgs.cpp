@@ -685,7 +685,7 @@ void TestWaveChartDlg::screenshots()
     chart.m_editLower->setText(u"-6"_s);
     chart.m_editUpper->setText(u"-2"_s);
     chart.OnResetLimit();
-    QVERIFY(SaveScreenshot(&chart, u"wavechart"_s + suffix));
+    QVERIFY(SaveAtScreenSizes(&chart, CWaveChartDlg::kUsualSize, u"wavechart"_s, suffix));
 
     CDlgDayWave sheet(m_app.folder());
     sheet.OnInitDialog();
