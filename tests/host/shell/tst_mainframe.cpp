@@ -291,7 +291,9 @@ void TestMainFrame::helpShowsThatItsViewerStarts()
     QTemporaryDir bin;
     QFile opener(bin.filePath(u"xdg-open"_s));
     QVERIFY(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\nwhile [ ! -e \"${0%/*}/go\" ]; do /bin/sleep 0.02; done\nexit 3\n");
+    // It waits for the test's word, 10 s at the most.
+    opener.write("#!/bin/sh\ni=0\nwhile [ ! -e \"${0%/*}/go\" ] && [ $i -lt 500 ]; do /bin/sleep 0.02; i=$((i+1)); done\n"
+                 "exit 3\n");
     opener.close();
     opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray oldPath = qgetenv("PATH");
