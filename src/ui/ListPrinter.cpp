@@ -1,6 +1,7 @@
 #include "ui/ListPrinter.h"
 
 #include "core/common/MessageBox.h"
+#include "ui/ScreenFit.h"
 
 #include <QBuffer>
 #include <QEventLoop>
@@ -9,13 +10,11 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QFutureWatcher>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QScreen>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -583,14 +582,6 @@ void ListPrinter::Preview(QWidget* parent, const QString& caption, const QString
     preview.setWindowTitle(caption);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [this](QPrinter* target) { Print(*target); });
-    // Its usual size where the desktop has room for it and a title bar, else
-    // the whole desktop, so that its buttons and page are never off the screen.
-    const QSize wanted(900, 700);
-    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), wanted);
-    if (room.width() >= wanted.width() + 16 && room.height() >= wanted.height() + 48)
-        preview.resize(wanted);
-    else
-        preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+    ScreenFit::SizeWindow(&preview, QSize(900, 700));
     preview.exec();
 }

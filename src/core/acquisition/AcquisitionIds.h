@@ -29,6 +29,11 @@ inline constexpr unsigned kStrManualMode = 436;
 inline constexpr unsigned kStrAutomaticMode = 437;
 inline constexpr unsigned kStrDataReturned = 438;
 inline constexpr unsigned kStrNextHistoryBatch = 22503;   // %1: the station
+// A station's status line, %1 the station, %2 what happened; the Chinese of
+// some paths has a blank after the bracket
+inline constexpr unsigned kStrStationLine = 22504;
+inline constexpr unsigned kStrStationLineBlank = 22505;
+inline constexpr unsigned kStrDownloadOutcome = 22506;    // %1: the command, %2: its outcome
 
 // Logger-disk import
 inline constexpr unsigned kStrRemovableDisk = 303;       // %s: label, %s: folder

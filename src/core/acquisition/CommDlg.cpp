@@ -244,9 +244,16 @@ bool CCommDlg::SendCommand(QObject* requester, const QString& caption, const QBy
 
 // --- replies
 
+QString CCommDlg::StationLine(const QString& text, bool blank) const
+{
+    using namespace AcquisitionIds;
+    return LoadResString(blank ? kStrStationLineBlank : kStrStationLine).arg(name, text);
+}
+
 QString CCommDlg::DownloadText(unsigned int first, unsigned int second, bool blank) const
 {
-    return u"["_s + name + (blank ? u"] "_s : u"]"_s) + LoadResString(first) + u':' + LoadResString(second);
+    return StationLine(LoadResString(AcquisitionIds::kStrDownloadOutcome).arg(LoadResString(first), LoadResString(second)),
+                       blank);
 }
 
 void CCommDlg::OnCommReply(const QByteArray& reply, const CCmdHeaderData& command)
@@ -439,7 +446,7 @@ void CCommDlg::OnSerialStatus(const QString& text, int code)
     default:
         break;
     }
-    HandleStatus(u"["_s + name + u']' + text, h);
+    HandleStatus(StationLine(text, false), h);
 }
 
 void CCommDlg::OnTcpServerStatus(const QString& text, int code)
@@ -474,7 +481,7 @@ void CCommDlg::OnTcpStatus(const QString& text, int code, bool client)
     default:
         break;
     }
-    HandleStatus(u"["_s + name + (client && code == ChannelStatus::TcpTimeout ? u"] "_s : u"]"_s) + text, h);
+    HandleStatus(StationLine(text, client && code == ChannelStatus::TcpTimeout), h);
 }
 
 void CCommDlg::HandleStatus(const QString& shown, const StatusHandling& h)

@@ -114,7 +114,10 @@ private:
     void OnTcpStatus(const QString& text, int code, bool client);
     void HandleStatus(const QString& shown, const StatusHandling& handling);
     void SetTreeCommState(CommHost& host, bool online);
-    // "[name]first:second" from two string ids; `blank` puts a blank after the bracket.
+    // "[name] text" as the language writes it; `blank` keeps the blank the
+    // Chinese line has after the bracket on some paths (the English always has it).
+    QString StationLine(const QString& text, bool blank) const;
+    // "[name] first: second" from two string ids, likewise.
     QString DownloadText(unsigned int first, unsigned int second, bool blank) const;
 
     CommHost& m_host;

@@ -30,6 +30,9 @@ class ICDeviceType
 public:
     virtual ~ICDeviceType() = default;
 
+    // The rows of a station's channels as its Elements page shows them, each
+    // with the code the station stored; without a station, the codes a
+    // station of this type starts with (the type's own, or no element).
     virtual bool FillElementList(const CStationRecord* station, QList<ElementListRow>* list) const = 0;
     virtual void BuildRealtimeRequest(QByteArray& out, int address) const = 0;
     virtual int RealtimeReplyLength() const = 0;

@@ -6,7 +6,7 @@
 // page shows it.
 struct ElementListRow
 {
-    QString label;        // "Channel01" / "通道号01"
+    QString label;        // "Channel 01" / "通道号01"
     QString name;         // column 1: element name
     QString range;        // column 2: "%g%s-%g%s"
     QString accuracy;     // column 3: "%s%s"

@@ -126,12 +126,20 @@ bool ElementPagesModel::ElementEditEnd(int row, int column, const QString& name)
 
 void ElementPagesModel::KeepElements()
 {
-    if (!m_elementsFilled)
-        return;
+    if (m_elementsFilled)
+        KeepRows(false);
+}
+
+void ElementPagesModel::KeepRows(bool clearOthers)
+{
     const ElementCatalogue& catalogue = m_sheet.Host().Catalogue();
     CStationRecord& station = m_sheet.m_station;
     int codes[16];
+    station.GetChannelElements(codes, 16);
     for (int i = 0; i < 16; ++i) {
+        // A channel the type has no row for is not this page's to change.
+        if (i >= m_elementRows.size() && !clearOthers)
+            continue;
         codes[i] = i < m_elementRows.size() ? m_elementRows[i].code : kNoElement;
         CEleProInfo base;
         CUserDefEle user;
@@ -154,10 +162,29 @@ void ElementPagesModel::KeepDevice(const StationSheetModel::DeviceInput& input)
         FollowType();
 }
 
+ElementPagesModel::SheetField ElementPagesModel::SaveDevice(const StationSheetModel::DeviceInput& input)
+{
+    KeepDevice(input);
+    return m_sheet.SaveDevice(input);
+}
+
 void ElementPagesModel::FollowType()
 {
-    if (FillElements())
-        KeepElements();
+    // The channels take the elements a station of the new type starts with;
+    // a type that fixes none keeps the station's own on the rows it has.
+    QList<ElementListRow> rows;
+    if (!m_sheet.Host().TypeElementList(m_sheet.m_station.FacType, rows))
+        return;
+    const bool fixes = std::any_of(rows.cbegin(), rows.cend(), [](const ElementListRow& row) {
+        return row.code != kNoElement;
+    });
+    if (fixes) {
+        m_elementRows = rows;
+        m_elementsFilled = true;
+    } else if (!FillElements()) {
+        return;
+    }
+    KeepRows(true);
 }
 
 ElementPagesModel::SheetField ElementPagesModel::SaveElements()

@@ -30,11 +30,16 @@ public:
     // End of an edit of column 1: true when the cell takes the text.
     bool ElementEditEnd(int row, int column, const QString& name);
     // Writes the channel codes and ranges of the rows into the working record
-    // (nothing before the rows were first filled).
+    // (nothing before the rows were first filled); channels without a row
+    // keep theirs.
     void KeepElements();
-    // The Device page is left: the sheet keeps what it shows, and when the
-    // device type changed, the channels take the rows of the new type.
+    // The Device page is left or saved: the sheet keeps what it shows, and
+    // when the device type changed, the channels take the rows of the new
+    // type (the elements it starts with, where it has its own) and the
+    // channels it has no row for carry no element.
     void KeepDevice(const StationSheetModel::DeviceInput& input);
+    // The Device page's Save: keeps it as above, then checks and publishes.
+    SheetField SaveDevice(const StationSheetModel::DeviceInput& input);
     // Keeps the rows, checks what the other pages keep, publishes and says so.
     SheetField SaveElements();
 
@@ -85,6 +90,8 @@ public:
 private:
     int FacIndex() const;
     void FollowType();
+    // clearOthers: the channels without a row lose their element too.
+    void KeepRows(bool clearOthers);
 
     StationSheetModel& m_sheet;
     QList<ElementListRow> m_elementRows;

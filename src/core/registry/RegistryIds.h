@@ -63,5 +63,6 @@ inline constexpr unsigned kStrInvalidValue = 9703;       // %1: [section] key, %
 inline constexpr unsigned kStrValueTooLong = 9704;
 inline constexpr unsigned kStrNotGbk = 9705;
 inline constexpr unsigned kStrStationFileFilter = 9706;
+inline constexpr unsigned kStrChannelRow = 9707;          // a row of the Elements page; %1: the channel, two digits
 
 } // namespace RegistryIds

@@ -28,6 +28,9 @@ public:
     // Stores the record at once; the station's channel restarts when a
     // communication setting changed.
     virtual bool UpdateStation(int FacIndex, const CStationRecord& record, bool save) = 0;
-    // The channel rows of the station's device type; false when the type has no driver.
+    // The channel rows of the station's device type, showing what the station
+    // stored; false when the type has no driver.
     virtual bool FillElementList(const CStationRecord& station, QList<ElementListRow>& rows) const = 0;
+    // The rows a station of the device type starts with.
+    virtual bool TypeElementList(int FacType, QList<ElementListRow>& rows) const = 0;
 };

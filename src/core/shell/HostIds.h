@@ -86,6 +86,7 @@ inline constexpr unsigned kStrCannotOpen = 153;
 inline constexpr unsigned kStrToolNotSet = 20910;     // %1: the [Tools] key
 inline constexpr unsigned kStrToolNotFound = 20911;   // %1: the command, %2: the [Tools] key
 inline constexpr unsigned kStrNoHelpViewer = 22500;   // %1: the help document
+inline constexpr unsigned kStrOpeningHelp = 22507;
 inline constexpr unsigned kStrChangeDb = 156;
 inline constexpr unsigned kStrAfterRestart = 157;
 inline constexpr unsigned kStrCancelAutoRun = 163;

@@ -47,3 +47,9 @@ bool MainFrameSheetHost::FillElementList(const CStationRecord& station, QList<El
     const ICDeviceType* driver = m_comms.SelectDeviceType(station.FacType);
     return driver && driver->FillElementList(&station, &rows);
 }
+
+bool MainFrameSheetHost::TypeElementList(int FacType, QList<ElementListRow>& rows) const
+{
+    const ICDeviceType* driver = m_comms.SelectDeviceType(FacType);
+    return driver && driver->FillElementList(nullptr, &rows);
+}

@@ -28,6 +28,7 @@ public:
     void PublishStation(const CStationRecord& record, int code) override;
     bool UpdateStation(int FacIndex, const CStationRecord& record, bool save) override;
     bool FillElementList(const CStationRecord& station, QList<ElementListRow>& rows) const override;
+    bool TypeElementList(int FacType, QList<ElementListRow>& rows) const override;
 
 private:
     StationRegistry& m_registry;

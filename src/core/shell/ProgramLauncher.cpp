@@ -11,6 +11,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <memory>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 using Target = ProgramLauncher::Target;
@@ -106,7 +109,7 @@ bool ProgramLauncher::Start(Target target) const
     return QProcess::startDetached(program, command);
 }
 
-QProcess* ProgramLauncher::OpenHelp() const
+QProcess* ProgramLauncher::OpenHelp(std::function<void(bool)> starting) const
 {
     const QString document = HelpDocument();
     if (!QFileInfo(document).isFile()) {
@@ -128,18 +131,29 @@ QProcess* ProgramLauncher::OpenHelp() const
     process->setArguments({document});
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, [process, document](int code, QProcess::ExitStatus status) {
+    // The sign of the start ends before a message shows, and once only.
+    auto signShown = std::make_shared<bool>(false);
+    auto ended = [process, starting, signShown] {
+        if (std::exchange(*signShown, false))
+            starting(false);
+        process->deleteLater();
+    };
+    QObject::connect(process, &QProcess::finished, process, [ended, document](int code, QProcess::ExitStatus status) {
+        ended();
         if (status != QProcess::NormalExit || code != 0)
             ShowNoViewer(document);
-        process->deleteLater();
     });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, document](QProcess::ProcessError error) {
+    QObject::connect(process, &QProcess::errorOccurred, process, [ended, document](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
+        ended();
         ShowNoViewer(document);
-        process->deleteLater();
     });
     process->start();
+    if (starting && process->state() != QProcess::NotRunning) {
+        *signShown = true;
+        starting(true);
+    }
     return process;
 }
 

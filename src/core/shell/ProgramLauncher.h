@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QProcess;
 
 // Starts the programs of the Tools and Data menus and the help document, each
@@ -39,12 +41,15 @@ public:
     // message when that fails.
     void OnLaunchCommand(Target target) const;
 
-    // Opens the help document with xdg-open. Without the document it shows the
-    // "cannot open" message; when xdg-open is missing, or ends with an error (as
-    // it does where no program shows the file), a message that names the file, so
-    // that the reader can open it some other way. Returns the running xdg-open,
-    // which deletes itself when it has ended; null when none was started.
-    QProcess* OpenHelp() const;
+    // Opens the help document with xdg-open, without waiting for it. Without
+    // the document it shows the "cannot open" message; when xdg-open is
+    // missing, or ends with an error (as it does where no program shows the
+    // file), a message that names the file, so that the reader can open it
+    // some other way. `starting` hears true once xdg-open runs and false when
+    // it has ended, before any message: a window shows meanwhile that the
+    // viewer is on its way. Returns the running xdg-open, which deletes itself
+    // when it has ended; null when none was started.
+    QProcess* OpenHelp(std::function<void(bool)> starting = {}) const;
 
 private:
     QString ResolveProgram(const QString& program) const;

@@ -9,6 +9,7 @@
 #include "core/storage/YearReader.h"
 #include "host/analysis/AnalysisWidgets.h"
 #include "ui/Office2003Button.h"
+#include "ui/ScreenFit.h"
 #include "ui/UiTexts.h"
 
 #include <QComboBox>
@@ -86,7 +87,7 @@ CDataCountDlg::CDataCountDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     layout->addLayout(middle, 1);
     layout->addWidget(m_status);
-    resize(1000, 600);
+    ScreenFit::SizeWindow(this, kUsualSize);
 
     connect(m_btnView, &QPushButton::clicked, this, &CDataCountDlg::OnViewResults);
     connect(m_btnExport, &QPushButton::clicked, this, &CDataCountDlg::ExportList);

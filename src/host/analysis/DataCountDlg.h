@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFutureWatcher>
 #include <QList>
+#include <QSize>
 
 #include <atomic>
 #include <functional>
@@ -31,6 +32,8 @@ class CDataCountDlg : public QDialog
     Q_OBJECT
 
 public:
+    // Its size where the screen has room for it.
+    static constexpr QSize kUsualSize{1000, 600};
     static constexpr int kDialogId = StatisticsIds::kDlgStatistics;
 
     explicit CDataCountDlg(QWidget* parent = nullptr);

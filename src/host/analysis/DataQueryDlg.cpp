@@ -6,6 +6,7 @@
 #include "core/common/ResStrings.h"
 #include "host/analysis/AnalysisWidgets.h"
 #include "ui/Office2003Button.h"
+#include "ui/ScreenFit.h"
 #include "ui/UiTexts.h"
 
 #include <QComboBox>
@@ -93,7 +94,7 @@ CDataQueryDlg::CDataQueryDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_status);
-    resize(980, 620);
+    ScreenFit::SizeWindow(this, kUsualSize);
 
     connect(m_btnQuery, &QPushButton::clicked, this, &CDataQueryDlg::RunQuery);
     connect(m_btnDelete, &QPushButton::clicked, this, &CDataQueryDlg::DeleteData);

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QSize>
 
 #include <functional>
 
@@ -28,6 +29,8 @@ class CDataQueryDlg : public QDialog
     Q_OBJECT
 
 public:
+    // Its size where the screen has room for it.
+    static constexpr QSize kUsualSize{980, 620};
     static constexpr int kDialogId = AnalysisIds::kDlgDataQuery;
 
     explicit CDataQueryDlg(QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include "host/analysis/AnalysisWidgets.h"
 #include "host/analysis/DlgDayWaveSel.h"
 #include "ui/Office2003Button.h"
+#include "ui/ScreenFit.h"
 #include "ui/UiTexts.h"
 
 #include <QComboBox>
@@ -420,7 +421,7 @@ void CDlgDayWave::OnInitDialog()
     }
     m_comboMonth->setCurrentIndex(m_month.month - 1);
     m_comboDays->setCurrentIndex(m_month.days - 28);
-    resize(DayWaveGeometry::kBoxWidth + 30, DayWaveGeometry::kBoxHeight + 110);
+    ScreenFit::SizeWindow(this, QSize(DayWaveGeometry::kBoxWidth + 30, DayWaveGeometry::kBoxHeight + 110));
     OnSet();
 }
 

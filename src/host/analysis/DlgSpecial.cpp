@@ -4,6 +4,7 @@
 #include "host/analysis/DlgYuLiangTJ.h"
 #include "host/analysis/DlgZhengFaTJ.h"
 #include "ui/Office2003Button.h"
+#include "ui/ScreenFit.h"
 #include "ui/UiTexts.h"
 
 #include <QComboBox>
@@ -52,7 +53,7 @@ CDlgSpecial::CDlgSpecial(const ProgramFolder& folder, QWidget* parent) : QDialog
     layout->addLayout(grid);
     layout->addStretch(1);
     layout->addLayout(buttons);
-    resize(400, 150);
+    ScreenFit::SizeWindow(this, QSize(400, 150));
 
     connect(m_btnOK, &QPushButton::clicked, this, &CDlgSpecial::OnOK);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);

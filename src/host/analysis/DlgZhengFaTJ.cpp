@@ -8,6 +8,7 @@
 #include "core/storage/WaterAdditions.h"
 #include "host/analysis/AnalysisWidgets.h"
 #include "ui/Office2003Button.h"
+#include "ui/ScreenFit.h"
 
 #include <QComboBox>
 #include <QtConcurrent/QtConcurrentRun>
@@ -35,7 +36,7 @@ CDlgZhengFaTJ::CDlgZhengFaTJ(const ProgramFolder& folder, QWidget* parent)
     OptionRow()->addWidget(m_radioDaily);
     OptionRow()->addWidget(m_radioMonthly);
     OptionRow()->addStretch(1);
-    resize(1080, 560);
+    ScreenFit::SizeWindow(this, kUsualSize);
     connect(m_radioDaily, &QRadioButton::clicked, this, [this] { SetMonthly(false); });
     connect(m_radioMonthly, &QRadioButton::clicked, this, [this] { SetMonthly(true); });
     connect(&m_watcher, &QFutureWatcherBase::finished, this, &CDlgZhengFaTJ::OnFinished);

@@ -6,6 +6,7 @@
 #include "host/analysis/RainEvapSheetDlg.h"
 
 #include <QFutureWatcher>
+#include <QSize>
 
 class QRadioButton;
 
@@ -20,6 +21,8 @@ class CDlgZhengFaTJ : public SpecialSheetDlg
     Q_OBJECT
 
 public:
+    // Its size where the screen has room for it.
+    static constexpr QSize kUsualSize{1080, 560};
     static constexpr int kDialogId = AnalysisIds::kDlgEvaporationSheet;
 
     // The water additions are those of the folder.

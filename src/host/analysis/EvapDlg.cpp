@@ -5,6 +5,7 @@
 #include "core/common/ResStrings.h"
 #include "host/analysis/AnalysisWidgets.h"
 #include "ui/Office2003Button.h"
+#include "ui/ScreenFit.h"
 #include "ui/UiTexts.h"
 
 #include <QCheckBox>
@@ -145,7 +146,7 @@ CEvapDlg::CEvapDlg(const ProgramFolder& folder, QWidget* parent) : QDialog(paren
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(text(kListLabel)));
     layout->addLayout(body);
-    resize(520, 340);
+    ScreenFit::SizeWindow(this, QSize(520, 340));
 
     connect(m_btnAdd, &QPushButton::clicked, this, &CEvapDlg::OnAdd);
     connect(m_btnDelete, &QPushButton::clicked, this, &CEvapDlg::OnDelete);

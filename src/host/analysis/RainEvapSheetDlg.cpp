@@ -7,6 +7,7 @@
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 #include "ui/Office2003Button.h"
+#include "ui/ScreenFit.h"
 #include "ui/UiTexts.h"
 
 #include <QComboBox>
@@ -91,7 +92,7 @@ SpecialSheetDlg::SpecialSheetDlg(int dialogId, QWidget* parent) : QDialog(parent
     layout->addLayout(m_optionRow);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_status);
-    resize(860, 520);
+    ScreenFit::SizeWindow(this, kUsualSize);
 
     connect(m_btnStatistics, &QPushButton::clicked, this, [this] { RunStatistics(); });
     connect(m_btnSave, &QPushButton::clicked, this, &SpecialSheetDlg::SaveAsText);

@@ -6,6 +6,7 @@
 #include "ui/ListPrinter.h"
 
 #include <QDialog>
+#include <QSize>
 
 #include <functional>
 
@@ -26,6 +27,8 @@ class SpecialSheetDlg : public QDialog
     Q_OBJECT
 
 public:
+    // Its size where the screen has room for it.
+    static constexpr QSize kUsualSize{860, 520};
     static constexpr int kDefaultHour = 20;
 
     void SetStation(int FacIndex, int channel, int decimals)

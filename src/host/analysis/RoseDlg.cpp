@@ -9,6 +9,7 @@
 #include "host/controls/ControlSite.h"
 #include "ui/MyTabCtrl.h"
 #include "ui/Office2003Button.h"
+#include "ui/ScreenFit.h"
 #include "ui/UiTexts.h"
 
 #include <QComboBox>
@@ -147,7 +148,7 @@ CRoseDlg::CRoseDlg(const ControlFactory& factory, QWidget* parent) : QDialog(par
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row.layout);
     layout->addLayout(middle, 1);
-    resize(1060, 640);
+    ScreenFit::SizeWindow(this, kUsualSize);
 
     connect(m_btnView, &QPushButton::clicked, this, &CRoseDlg::OnViewResults);
     connect(m_tab, &QTabBar::currentChanged, this, &CRoseDlg::OnSelchangeTab);

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QSize>
 
 #include <array>
 
@@ -49,6 +50,8 @@ class CRoseDlg : public QDialog
     Q_OBJECT
 
 public:
+    // Its size where the screen has room for it.
+    static constexpr QSize kUsualSize{1060, 640};
     static constexpr int kDialogId = StatisticsIds::kDlgRose;
     static constexpr quint32 kSpeedColor = 0x00FF00;
     static constexpr quint32 kFrequencyColor = 0xC000C0;

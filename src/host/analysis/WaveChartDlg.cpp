@@ -9,6 +9,7 @@
 #include "host/analysis/AnalysisWidgets.h"
 #include "host/analysis/GraphicStatic.h"
 #include "ui/Office2003Button.h"
+#include "ui/ScreenFit.h"
 #include "ui/UiTexts.h"
 
 #include <QCheckBox>
@@ -118,7 +119,7 @@ CWaveChartDlg::CWaveChartDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(second);
     layout->addWidget(m_chart, 1);
     layout->addWidget(m_scroll);
-    resize(1000, 620);
+    ScreenFit::SizeWindow(this, kUsualSize);
 
     connect(m_btnShow, &QPushButton::clicked, this, &CWaveChartDlg::LoadWave);
     connect(m_btnExport, &QPushButton::clicked, this, &CWaveChartDlg::ExportPicture);

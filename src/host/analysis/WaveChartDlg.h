@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFutureWatcher>
 #include <QList>
+#include <QSize>
 
 #include <atomic>
 #include <memory>
@@ -36,6 +37,8 @@ class CWaveChartDlg : public QDialog
     Q_OBJECT
 
 public:
+    // Its size where the screen has room for it.
+    static constexpr QSize kUsualSize{1000, 620};
     static constexpr int kDialogId = AnalysisIds::kDlgWaveChart;
 
     explicit CWaveChartDlg(QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "host/monitor/GoogleMapDlg.h"
 
 #include "ui/Office2003Button.h"
+#include "ui/ScreenFit.h"
 #include "ui/UiTexts.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
@@ -108,7 +109,7 @@ CGoogleMapDlg::CGoogleMapDlg(StationStore& stations, const ProgramFolder& folder
     layout->setContentsMargins(10, 10, 10, 10);
     layout->addLayout(row);
     layout->addWidget(m_frame, 1);
-    resize(960, 580);
+    ScreenFit::SizeWindow(this, kUsualSize);
 
     connect(m_station, &QComboBox::activated, this, &CGoogleMapDlg::OnStationSelected);
     connect(m_mode, &QComboBox::activated, this, &CGoogleMapDlg::OnModeChanged);

@@ -6,6 +6,7 @@
 #include "core/map/MarkerContent.h"
 
 #include <QDialog>
+#include <QSize>
 
 #include <array>
 #include <functional>
@@ -29,6 +30,8 @@ class CGoogleMapDlg : public QDialog
     Q_OBJECT
 
 public:
+    // Its size where the screen has room for it.
+    static constexpr QSize kUsualSize{960, 580};
     // Runs the map's registration when the component cannot be created.
     using Registrar = std::function<void()>;
 

@@ -2,6 +2,7 @@
 
 #include "ui/MyDrawMenu.h"
 #include "ui/Office2003Button.h"
+#include "ui/ScreenFit.h"
 #include "ui/UiTexts.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
@@ -77,7 +78,7 @@ CSetAlarmDlg::CSetAlarmDlg(StationStore& stations, FrameStatus& status, SoundSer
     auto* top = new QHBoxLayout(this);
     top->addLayout(left, 2);
     top->addLayout(right, 3);
-    resize(680, 380);
+    ScreenFit::SizeWindow(this, QSize(680, 380));
     ConnectControls();
     LoadStation();
 }

@@ -1,6 +1,7 @@
 #include "host/monitor/SetSmsDlg.h"
 
 #include "ui/Office2003Button.h"
+#include "ui/ScreenFit.h"
 #include "ui/SettingsGrid.h"
 #include "ui/UiTexts.h"
 #include "core/common/MessageBox.h"
@@ -82,7 +83,7 @@ CSetSmsDlg::CSetSmsDlg(SmsService& service, QString iniPath, QWidget* parent)
     layout->addWidget(device);
     layout->addWidget(phones, 1);
     layout->addLayout(bottom);
-    resize(std::max(sizeHint().width(), 360), 420);
+    ScreenFit::SizeWindow(this, QSize(std::max(sizeHint().width(), 360), 420));
     connect(save, &QPushButton::clicked, this, &CSetSmsDlg::OnSave);
     connect(exit, &QPushButton::clicked, this, &CSetSmsDlg::OnExit);
 

@@ -5,6 +5,7 @@
 #include "host/registry/DataRcyDlg.h"
 
 #include "ui/Office2003Button.h"
+#include "ui/ScreenFit.h"
 #include "ui/UiTexts.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
@@ -76,7 +77,7 @@ CDataBkpDlg::CDataBkpDlg(const ProgramFolder& folder, DatabaseBackup::Sources so
     buttons->addWidget(m_btnExit);
     row->addLayout(buttons);
     layout->addLayout(row);
-    resize(520, 320);
+    ScreenFit::SizeWindow(this, QSize(520, 320));
 
     connect(m_btnBackup, &QPushButton::clicked, this, &CDataBkpDlg::OnBackup);
     connect(m_btnRestore, &QPushButton::clicked, this, &CDataBkpDlg::OnRestore);

@@ -139,7 +139,7 @@ void CPageDevice::OnSave()
 {
     StationSheetModel& model = m_sheet.Model();
     const qsizetype groupsBefore = model.Groups().size();
-    if (m_sheet.ShowRefusal(model.SaveDevice(Input())))
+    if (m_sheet.ShowRefusal(m_sheet.Elements().SaveDevice(Input())))
         return;
     if (model.Groups().size() > groupsBefore) {
         const StationSheetModel::GroupEntry& added = model.Groups().last();

@@ -2,6 +2,7 @@
 
 #include "core/registry/RegistryIds.h"
 #include "ui/Office2003Button.h"
+#include "ui/ScreenFit.h"
 #include "ui/UiTexts.h"
 
 #include "core/common/ResStrings.h"
@@ -50,7 +51,7 @@ CPageEleDef::CPageEleDef(ElementPagesModel& model, QWidget* parent)
     connect(made[3], &QPushButton::clicked, this, &QDialog::reject);
     connect(m_elements, &QTableWidget::itemSelectionChanged, this,
             [this] { ShowAttributes(m_elements->currentRow()); });
-    resize(780, 380);
+    ScreenFit::SizeWindow(this, QSize(780, 380));
     m_model.LoadCustom();
     ShowRows();
 }

@@ -9,6 +9,7 @@
 #include "host/shell/ShellPictures.h"
 
 #include "core/common/ResStrings.h"
+#include "ui/ScreenFit.h"
 
 #include <QDialogButtonBox>
 #include <QShowEvent>
@@ -34,7 +35,7 @@ CSheetModifyDev::CSheetModifyDev(const QString& caption, StationSheetHost& host,
     AddPage(m_ioSet, LoadResString(RegistryIds::kStrCommPage));
     AddPage(m_fileCfg, LoadResString(RegistryIds::kStrFilePage));
     connect(Tabs(), &QTabWidget::currentChanged, this, &CSheetModifyDev::ActivateCurrentPage);
-    resize(780, 540);
+    ScreenFit::SizeWindow(this, QSize(780, 540));
 }
 
 CSheetModifyDev::~CSheetModifyDev() = default;

@@ -11,6 +11,7 @@
 #include "host/shell/ShellPictures.h"
 #include "host/shell/ShutDownDlg.h"
 #include "host/shell/TipsPannelDlg.h"
+#include "host/shell/ViewerSign.h"
 
 #include "ui/MySplitterWnd.h"
 #include "core/acquisition/CommDlg.h"
@@ -54,6 +55,7 @@ CMainFrame::CMainFrame(const ProgramFolder& folder, CLogFile& log)
 
     OnCreateClient();
     CreateStatusBar();
+    m_helpSign = std::make_unique<ViewerSign>(m_state->Status(), LoadResString(kStrOpeningHelp));
     CreateMenus();
     m_state->Status().SetStatusText(LoadResString(kStrWelcome));
     connect(&m_clock, &QTimer::timeout, this, &CMainFrame::OnTimer);
@@ -158,21 +160,25 @@ void CMainFrame::CreateStatusBar()
 
     // Station texts change with every poll; a failing store, and readings that
     // go to the local file instead of the server, must stay in sight.
-    m_statusPanes[2] = AddNotePane(u"#b00000"_s, 3, &FrameStatus::StoreStatus, &FrameStatus::StoreStatus,
-                                   &FrameStatus::storeStatusChanged);
-    // Short, at its own width; the tool tip says why and what to do.
-    m_statusPanes[3] = AddNotePane(u"#8a4b00"_s, 0, &FrameStatus::FallbackStatus, &FrameStatus::FallbackDetail,
+    m_statusPanes[2] = AddNotePane(u"QLabel { color: #b00000; }"_s, 3, &FrameStatus::StoreStatus,
+                                   &FrameStatus::StoreStatus, &FrameStatus::storeStatusChanged);
+    // Short, at its own width; the tool tip says why and what to do. Readings
+    // that miss the server for as long as the program runs must not pass for
+    // one more grey note beside the clock.
+    m_statusPanes[3] = AddNotePane(u"QLabel { color: white; background-color: #c00000; font-weight: bold;"
+                                   u" padding: 0px 6px; }"_s,
+                                   0, &FrameStatus::FallbackStatus, &FrameStatus::FallbackDetail,
                                    &FrameStatus::fallbackStatusChanged);
 }
 
-QLabel* CMainFrame::AddNotePane(const QString& colour, int stretch, QString (FrameStatus::*text)() const,
+QLabel* CMainFrame::AddNotePane(const QString& style, int stretch, QString (FrameStatus::*text)() const,
                                 QString (FrameStatus::*tip)() const, void (FrameStatus::*changed)(const QString&))
 {
     QLabel* pane = new QLabel;
     pane->setFrameShape(QFrame::Panel);
     pane->setFrameShadow(QFrame::Sunken);
     pane->setMinimumWidth(1);
-    pane->setStyleSheet(u"QLabel { color: "_s + colour + u"; }"_s);
+    pane->setStyleSheet(style);
     statusBar()->insertWidget(1, pane, stretch);
     const FrameStatus& status = m_state->Status();
     const auto show = [pane, &status, text, tip] {

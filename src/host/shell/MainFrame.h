@@ -29,6 +29,7 @@ class CTipsPannelDlg;
 class FrameStatus;
 class MainFrameState;
 class ShellFrameState;
+class ViewerSign;
 class QAction;
 class QLabel;
 class QMenu;
@@ -122,14 +123,16 @@ private:
     void OnCreateClient();
     void AddRealtimePage();
     void CreateStatusBar();
-    // A pane in the status bar, in the colour, that shows a text of the frame
-    // status (with its tool tip) while there is one, hidden otherwise.
-    QLabel* AddNotePane(const QString& colour, int stretch, QString (FrameStatus::*text)() const,
+    // A pane in the status bar, in the style sheet's colours, that shows a text
+    // of the frame status (with its tool tip) while there is one, hidden otherwise.
+    QLabel* AddNotePane(const QString& style, int stretch, QString (FrameStatus::*text)() const,
                         QString (FrameStatus::*tip)() const, void (FrameStatus::*changed)(const QString&));
     void CreateMenus();
     void AddTrayCommandsToWindowMenu();
     void ApplyMenuMarks(const FrameMenuMarks& marks);
     void AddTrayIcon();
+    // Opens the user guide, with a sign while its viewer starts.
+    void OpenHelp();
     void OnLanguageSwitch();
     void OnImportHistory();
     void OnDataQuery();
@@ -167,6 +170,8 @@ private:
     std::unique_ptr<MainFrameState> m_state;
     std::unique_ptr<ShellFrameState> m_shell;
     std::unique_ptr<MonitorServices> m_monitor;
+    // The user guide's viewer on its way; gone before the status it writes to.
+    std::unique_ptr<ViewerSign> m_helpSign;
     CMySplitterWnd* m_wndSplitter = nullptr;
     CDevTreeView* m_tree = nullptr;
     CDevTabView* m_tabView = nullptr;

@@ -23,6 +23,7 @@
 #include "host/shell/FrameCommandRules.h"
 #include "host/shell/TipsPannelDlg.h"
 #include "host/shell/UserMannageDlg.h"
+#include "host/shell/ViewerSign.h"
 #include "host/shell/WorkModeDlg.h"
 
 #include "core/common/MessageBox.h"
@@ -174,9 +175,21 @@ bool CMainFrame::OnProgramCommand(int id)
         break;
     }
     const auto target = LaunchTarget(id);
-    if (target)
+    if (target == ProgramLauncher::Target::Help)
+        OpenHelp();
+    else if (target)
         ProgramLauncher(m_folder, QCoreApplication::applicationDirPath()).OnLaunchCommand(*target);
     return target.has_value();
+}
+
+void CMainFrame::OpenHelp()
+{
+    // The viewer is not waited for: it may end after the window.
+    const QPointer<ViewerSign> sign(m_helpSign.get());
+    ProgramLauncher(m_folder, QCoreApplication::applicationDirPath()).OpenHelp([sign](bool starting) {
+        if (sign)
+            sign->Set(starting);
+    });
 }
 
 void CMainFrame::OnImportHistory()

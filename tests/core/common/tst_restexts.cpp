@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -51,13 +52,43 @@ QStringList Slips(const QString& chinese, const QString& english)
     // a port's name, HH:mm a time format and [%d,%s] a pair of values.
     static const QRegularExpression before(u"[A-Za-z](?<!COM)%(?:\\d|[-.*]?[dsfgu])"_s);
     static const QRegularExpression after(u"(?<![%\\d*])[A-Za-z)][,:](?:[A-Za-z]|%)(?<!H:m)(?<!m:s)"_s);
-    for (const QRegularExpression* re : {&before, &after}) {
+    // A word straight before a bracket ("North(N)") or a word or value
+    // straight after a closing one ("[S1]Download"); "(&H)" marks a menu's
+    // key and "(*.wav)" a file filter.
+    static const QRegularExpression bracket(u"[A-Za-z]{2}\\((?![&*])|\\](?:[A-Za-z]|%)"_s);
+    for (const QRegularExpression* re : {&before, &after, &bracket}) {
         if (const auto m = re->match(english); m.hasMatch())
             slips << u"no space at: "_s + m.captured();
     }
     if (Placeholders(chinese) != Placeholders(english))
         slips << u"other values than the Chinese text: "_s + Placeholders(english).join(u' ');
     return slips;
+}
+
+// Words that one text joins with a hyphen and another writes apart
+// ("real-time data", "real time data"), one line per text that writes them apart.
+QStringList SpellingsApart(const QList<QPair<QString, QString>>& texts)   // (where, English)
+{
+    static const QRegularExpression hyphened(u"\\b([A-Za-z]+)-([A-Za-z]+)\\b"_s);
+    QSet<QString> joined;
+    for (const auto& [where, english] : texts) {
+        for (auto it = hyphened.globalMatch(english); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            joined.insert(m.captured(1).toLower() + u' ' + m.captured(2).toLower());
+        }
+    }
+    QStringList found;
+    if (joined.isEmpty())
+        return found;
+    QStringList alternatives(joined.cbegin(), joined.cend());
+    alternatives.sort();
+    const QRegularExpression apart(u"\\b(?:"_s + alternatives.join(u'|') + u")\\b"_s,
+                                   QRegularExpression::CaseInsensitiveOption);
+    for (const auto& [where, english] : texts) {
+        if (const auto m = apart.match(english); m.hasMatch())
+            found << where + u": written apart: "_s + m.captured() + u" in \""_s + english + u'"';
+    }
+    return found;
 }
 
 QString Unescape(QString text)
@@ -103,7 +134,9 @@ QList<Cell> Cells(const QString& path)
 
 // The English texts of every table of every program and plug-in, checked for
 // the slips a rule can find: Chinese left in them, no English text at all,
-// words run together, and values other than those of the Chinese text.
+// words run together or without a space at a bracket, values other than
+// those of the Chinese text, and a word joined by a hyphen in one text but
+// written apart in another.
 class TestResTexts : public QObject
 {
     Q_OBJECT
@@ -111,6 +144,7 @@ class TestResTexts : public QObject
 private slots:
     void rulesFindEachSlip_data();
     void rulesFindEachSlip();
+    void oneSpellingOfAJoinedWord();
     void englishTextsOfEveryTable();
 };
 
@@ -135,6 +169,20 @@ void TestResTexts::rulesFindEachSlip_data()
     QTest::newRow("value lost") << u"共下载 %d 条历史数据"_s << u"History data downloaded"_s
                                 << u"other values than the Chinese text: "_s;
     QTest::newRow("values of both kinds") << u"%1：%2 (%.*f)"_s << u"%1: %2 (%.*f)"_s << QString();
+    QTest::newRow("word before a bracket") << u"北(N)"_s << u"North(N)"_s << u"no space at: th("_s;
+    QTest::newRow("menu key") << u"帮助(&H)"_s << u"Help(&H)"_s << QString();
+    QTest::newRow("file filter") << u"声音文件(*.wav)"_s << u"Sound files(*.wav)"_s << QString();
+    QTest::newRow("word after a bracket") << u"[%1]%2"_s << u"[%1]%2"_s << u"no space at: ]%"_s;
+    QTest::newRow("name in brackets") << u"[%1]下载"_s << u"[%1]Download"_s << u"no space at: ]D"_s;
+}
+
+void TestResTexts::oneSpellingOfAJoinedWord()
+{
+    const QList<QPair<QString, QString>> texts{{u"a"_s, u"Real-time data"_s},
+                                               {u"b"_s, u"Real time data download"_s},
+                                               {u"c"_s, u"Download real-time data"_s},
+                                               {u"d"_s, u"The time is real"_s}};
+    QCOMPARE(SpellingsApart(texts), QStringList{u"b: written apart: Real time in \"Real time data download\""_s});
 }
 
 void TestResTexts::rulesFindEachSlip()
@@ -156,16 +204,18 @@ void TestResTexts::englishTextsOfEveryTable()
     const QString res = SourceRoot() + u"/res"_s;
     QDirIterator files(res, {u"*.tsv"_s}, QDir::Files, QDirIterator::Subdirectories);
     int tables = 0;
-    int texts = 0;
+    QList<QPair<QString, QString>> english;
     QStringList found;
     while (files.hasNext()) {
         ++tables;
         for (const Cell& cell : Cells(files.next())) {
-            ++texts;
+            english.append({cell.where, cell.english});
             for (const QString& slip : Slips(cell.chinese, cell.english))
                 found << cell.where + u": "_s + slip + u" in \""_s + cell.english + u'"';
         }
     }
+    const qsizetype texts = english.size();
+    found << SpellingsApart(english);
     // Every module's strings, dialogs and menus.
     QVERIFY2(tables >= 40 && texts >= 1000, qPrintable(u"%1 tables, %2 texts under %3"_s.arg(tables).arg(texts).arg(res)));
     found.sort();

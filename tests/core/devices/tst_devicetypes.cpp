@@ -264,30 +264,28 @@ void TestDeviceTypes::noStation()
 void TestDeviceTypes::elementRows_data()
 {
     QTest::addColumn<int>("FacType");
-    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<QList<int>>("start");   // the codes a station of the type starts with
     QTest::addColumn<bool>("dropDown");
 
-    // The station's own codes are 150, 151, … 165.
-    QList<int> own;
-    for (int i = 0; i < 16; ++i)
-        own.append(150 + i);
+    const QList<int> none(16, 100);
     QTest::newRow("wind") << 1 << QList<int>{108, 109} << false;
-    QTest::newRow("16-channel") << 2 << own << true;
+    QTest::newRow("16-channel") << 2 << none << true;
     QTest::newRow("handheld") << 3 << QList<int>{101, 102, 108, 127} << false;
     QTest::newRow("portable") << 4 << QList<int>{101, 102, 109, 108, 129, 130, 127, 131, 132, 133} << false;
     QTest::newRow("handheld variant") << 5 << QList<int>{101, 102, 100, 127, 108, 129, 130, 109} << false;
     QTest::newRow("rain") << 6 << QList<int>{104} << false;
     QTest::newRow("soil") << 7 << QList<int>{107, 101} << false;
-    QTest::newRow("two-channel") << 8 << own.mid(0, 2) << true;
+    QTest::newRow("two-channel") << 8 << none.mid(0, 2) << true;
     QTest::newRow("evaporation") << 9 << QList<int>{155, 171, 164, 161, 163, 160, 162, 159, 100, 100, 100, 100, 100,
                                                      100, 100, 100}
                                  << true;
 }
 
+// A station's rows carry what it stored, whatever the type starts with.
 void TestDeviceTypes::elementRows()
 {
     QFETCH(int, FacType);
-    QFETCH(QList<int>, codes);
+    QFETCH(QList<int>, start);
     QFETCH(bool, dropDown);
 
     CStationRecord station;
@@ -298,15 +296,19 @@ void TestDeviceTypes::elementRows()
     station.FacIndex = kStation;
 
     DeviceTypeSet set(nullptr);
-    QVERIFY(!set.SelectDeviceType(FacType)->FillElementList(&station, nullptr));
-    QList<ElementListRow> rows{ElementListRow{}};
-    QVERIFY(set.SelectDeviceType(FacType)->FillElementList(&station, &rows));
-    QCOMPARE(rows.size(), codes.size());
-    for (int i = 0; i < rows.size(); ++i) {
-        QCOMPARE(rows[i].code, codes[i]);
-        QCOMPARE(rows[i].dropDown, dropDown);
-        QCOMPARE(rows[i].label, u"Channel%1"_s.arg(i + 1, 2, 10, QChar(u'0')));
-        QVERIFY(rows[i].name.isEmpty()); // without a catalogue no element is known
+    const ICDeviceType* type = set.SelectDeviceType(FacType);
+    QVERIFY(!type->FillElementList(&station, nullptr));
+    const CStationRecord* const stations[] = {&station, nullptr};
+    for (const CStationRecord* of : stations) {
+        QList<ElementListRow> rows{ElementListRow{}};
+        QVERIFY(type->FillElementList(of, &rows));
+        QCOMPARE(rows.size(), start.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].code, of ? own[i] : start[i]);
+            QCOMPARE(rows[i].dropDown, dropDown);
+            QCOMPARE(rows[i].label, u"Channel %1"_s.arg(i + 1, 2, 10, QChar(u'0')));
+            QVERIFY(rows[i].name.isEmpty()); // without a catalogue no element is known
+        }
     }
 }
 
@@ -366,11 +368,11 @@ void TestDeviceTypes::elementColumns()
         QCOMPARE(rows[i].code, codes[i]);
     }
 
-    // Fixed rows look up base elements only.
+    // Rows the operator does not choose show the station's elements all the same.
     QVERIFY(set.SelectDeviceType(1)->FillElementList(&station, &rows));
     QCOMPARE(rows.size(), 2);
-    QVERIFY(rows[0].name.isEmpty());
-    QCOMPARE(rows[1].name, u"Wind direction"_s);
+    QCOMPARE(rows[0].name, u"Air temperature"_s);
+    QCOMPARE(rows[1].name, u"Mast direction"_s);
 
     Session::Set(Session::WithLanguage(0));
     QVERIFY(set.SelectDeviceType(6)->FillElementList(&station, &rows));

@@ -5,7 +5,10 @@
 #include "core/registry/StationSheetModel.h"
 #include "core/shell/ShellGlobals.h"
 
+#include <QMap>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +33,9 @@ private slots:
     void customElementsOfANewStation();
     void saveWithoutAnyElementSaysWhichPage();
     void channelsFollowTheDeviceType();
+    void ownElementKeptThroughReopenAndRename_data();
+    void ownElementKeptThroughReopenAndRename();
+    void channelsWithoutARowKeepTheirElement();
 
 private:
     // Station 1: type 2, channels air temperature, humidity, evaporation,
@@ -341,6 +347,125 @@ void TestElementPages::channelsFollowTheDeviceType()
     QCOMPARE(sheet->m_station.rangeMin[0], -50.0);
     QCOMPARE(sheet->m_station.rangeMax[0], 50.0);
     QCOMPARE(pages->ElementRows().size(), 4);
+}
+
+namespace {
+
+QList<int> StoredCodes(SheetFixture& f, int FacIndex)
+{
+    CStationRecord stored;
+    int codes[16];
+    std::fill(std::begin(codes), std::end(codes), 0);
+    if (f.state.GetDeviceByIndex(FacIndex, stored))
+        stored.GetChannelElements(codes, 16);
+    return QList<int>(std::begin(codes), std::end(codes));
+}
+
+} // namespace
+
+void TestElementPages::ownElementKeptThroughReopenAndRename_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("channel");   // the channel that takes the custom element; 0: the type fixes every row
+    // The types whose rows the operator chooses, and how many rows they have.
+    const QMap<int, int> chosen{{2, 16}, {8, 2}, {9, 16}};
+    for (int type = 1; type <= 9; ++type) {
+        if (!chosen.contains(type))
+            QTest::addRow("type %d", type) << type << 0;
+        for (int channel = 1; channel <= chosen.value(type); ++channel)
+            QTest::addRow("type %d channel %02d", type, channel) << type << channel;
+    }
+}
+
+// A station made in the sheet with an element of its own on a channel, saved,
+// opened again (after a restart) and only renamed: the page shows the
+// element, and neither Save changes a channel.
+void TestElementPages::ownElementKeptThroughReopenAndRename()
+{
+    QFETCH(int, type);
+    QFETCH(int, channel);
+    sheet->BeginAdd();
+    sheet->FillGroups();
+    StationSheetModel::DeviceInput input;
+    input.groupText = u"North"_s;
+    input.name = u"Pan"_s;
+    input.type = type;
+    input.comm = 1;
+    input.address = u"1"_s;
+    pages->KeepDevice(input);
+    pages->LoadCustom();
+    pages->AddCustom();
+    pages->CustomEditEnd(0, 0, u"PanTemp"_s);
+    pages->CustomEditEnd(0, 1, u"Air temperature"_s);
+    QVERIFY(pages->CustomOk());
+    QVERIFY(pages->FillElements());
+    if (channel > 0) {
+        QVERIFY(pages->ElementRows().at(channel - 1).dropDown);
+        QVERIFY(pages->ElementEditEnd(channel - 1, 1, u"PanTemp"_s));
+    }
+    QCOMPARE(pages->SaveElements(), ElementPagesModel::SheetField::None);
+    const QList<int> saved = StoredCodes(*f, 1);
+    if (channel > 0)
+        QCOMPARE(saved.at(channel - 1), 501);
+    QCOMPARE(f->ElementRows(), QStringList{u"1:501:101:PanTemp"_s});
+
+    // The Setting command after a restart: a sheet on the stored station.
+    f->state.InitEquInfo();
+    CStationRecord stored;
+    QVERIFY(f->state.GetDeviceByIndex(1, stored));
+    StationSheetModel reopened(f->host);
+    ElementPagesModel reopenedPages(reopened);
+    reopened.BeginModify(stored);
+    QVERIFY(reopenedPages.FillElements());
+    const QList<ElementListRow>& rows = reopenedPages.ElementRows();
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows.at(i).code, saved.at(i));
+    if (channel > 0) {
+        QCOMPARE(rows.at(channel - 1).name, u"PanTemp"_s);
+        QCOMPARE(rows.at(channel - 1).range, u"-50℃-50℃"_s);
+    }
+
+    // Renamed and saved on the Device page, which saves the Elements page too.
+    reopened.FillGroups();
+    input.selectedGroup = reopened.SelectedGroupRow();
+    input.name = u"Pan 2"_s;
+    QCOMPARE(reopenedPages.SaveDevice(input), ElementPagesModel::SheetField::None);
+    QVERIFY(reopenedPages.FillElements());
+    QCOMPARE(reopenedPages.SaveElements(), ElementPagesModel::SheetField::None);
+    QVERIFY(f->state.GetDeviceByIndex(1, stored));
+    QCOMPARE(stored.FacName, u"Pan 2"_s);
+    QCOMPARE(stored.FacType, type);
+    QCOMPARE(StoredCodes(*f, 1), saved);
+}
+
+// A channel the type has no row for is not the page's: a Save keeps what it
+// carries, until the station takes another type.
+void TestElementPages::channelsWithoutARowKeepTheirElement()
+{
+    CStationRecord r;
+    r.FacName = u"Two"_s;
+    r.FacType = 8;
+    const int codes[16] = {101, 102, 100, 100, 104, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+    r.SetChannelElements(codes);
+    r.rangeMax[4] = 200;
+    f->AddSaved(r);
+    CStationRecord stored;
+    QVERIFY(f->state.GetDeviceByIndex(1, stored));
+    sheet->BeginModify(stored);
+    QVERIFY(pages->FillElements());
+    QCOMPARE(pages->ElementRows().size(), 2);
+    QVERIFY(pages->ElementEditEnd(1, 1, u"Wind speed"_s));
+    QCOMPARE(pages->SaveElements(), ElementPagesModel::SheetField::None);
+    QCOMPARE(StoredCodes(*f, 1).mid(0, 6), (QList<int>{101, 108, 100, 100, 104, 100}));
+    QCOMPARE(sheet->m_station.rangeMax[4], 200.0);
+
+    StationSheetModel::DeviceInput input;
+    input.type = 1;
+    pages->KeepDevice(input);
+    int now[16];
+    sheet->m_station.GetChannelElements(now, 16);
+    QCOMPARE(QList<int>(now, now + 6), (QList<int>{108, 109, 100, 100, 100, 100}));
+    QCOMPARE(sheet->m_station.rangeMax[4], 100.0);
 }
 
 CORVANE_TEST(TestElementPages)

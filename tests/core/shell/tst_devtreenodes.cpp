@@ -178,10 +178,10 @@ void TestDevTreeNodes::statusLineTexts_data()
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("English") << 1
         << QStringList{u"Device type: Automatic rain gauge"_s, u"Communication mode: TCP server (GPRS)"_s,
-                       u"Communication state: Waiting for connection"_s, u"Real time data download: Off"_s,
-                       u"Real time data download cycle: 1 min 30 s"_s,
-                       u"Historical data timing download: On"_s,
-                       u"Historical data download cycle: 30 min 0 s"_s};
+                       u"Communication state: Waiting for connection"_s, u"Timed real-time data download: Off"_s,
+                       u"Real-time data download cycle: 1 min 30 s"_s,
+                       u"Timed history data download: On"_s,
+                       u"History data download cycle: 30 min 0 s"_s};
     QTest::newRow("Chinese") << 0
         << QStringList{u"设备类型: 自动雨量站"_s, u"通信方式: TCP服务器(GPRS)"_s, u"通信状态: 等待连接"_s,
                        u"实时数据定时下载: 关闭"_s, u"实时数据下载周期: 1分30秒"_s,
@@ -224,7 +224,7 @@ void TestDevTreeNodes::removeRenumbersAndDropsEmptyGroup()
     QCOMPARE(m_tree->GetItemText(m_nodes->NodeOf(2)->hDevItem), u"C"_s);
     // The former station 3 answers to number 2 now.
     m_nodes->SetRealtimeAutoDownload(2, true);
-    QCOMPARE(Line(2, CDevStruct::kRealtimeAuto), u"Real time data download: On"_s);
+    QCOMPARE(Line(2, CDevStruct::kRealtimeAuto), u"Timed real-time data download: On"_s);
     QCOMPARE(m_nodes->RemoveStation(7), DevTreeControl::Item(0));
 }
 
@@ -538,10 +538,10 @@ void TestDevTreeNodes::fillShowsTheStoredTimedDownloads()
     record.SetHisTimedDownload(1);
     QVERIFY(m_frame->Registry().Stations().Add(record, true));
     m_nodes->FillTree();
-    QCOMPARE(Line(1, CDevStruct::kRealtimeAuto), u"Real time data download: On"_s);
-    QCOMPARE(Line(1, CDevStruct::kHistoryAuto), u"Historical data timing download: Off"_s);
-    QCOMPARE(Line(2, CDevStruct::kRealtimeAuto), u"Real time data download: Off"_s);
-    QCOMPARE(Line(2, CDevStruct::kHistoryAuto), u"Historical data timing download: On"_s);
+    QCOMPARE(Line(1, CDevStruct::kRealtimeAuto), u"Timed real-time data download: On"_s);
+    QCOMPARE(Line(1, CDevStruct::kHistoryAuto), u"Timed history data download: Off"_s);
+    QCOMPARE(Line(2, CDevStruct::kRealtimeAuto), u"Timed real-time data download: Off"_s);
+    QCOMPARE(Line(2, CDevStruct::kHistoryAuto), u"Timed history data download: On"_s);
     // A line cut at the tree's edge can be read whole.
     const CDevStruct* node = m_nodes->NodeOf(1);
     const QModelIndex line = m_tree->IndexOf(node->items[size_t(CDevStruct::kDeviceType)].hItem);

@@ -9,6 +9,7 @@
 #include "core/acquisition/ParamReplyReceiver.h"
 #include "core/acquisition/StationComms.h"
 #include "core/acquisition/devices/DeviceTypeSet.h"
+#include "core/common/Session.h"
 #include "core/registry/FrameStatus.h"
 
 #include <QSignalSpy>
@@ -87,6 +88,7 @@ private slots:
     void cleanup();
     void statusHandling_data();
     void statusHandling();
+    void statusLinesInBothLanguages();
     void parameterRepliesWaitForTheirLength_data();
     void parameterRepliesWaitForTheirLength();
     void rawRepliesInBlocksOfEight();
@@ -128,7 +130,7 @@ void TestCommDlg::statusHandling_data()
     QTest::addColumn<bool>("dataEmptied");   // real-time and history buffers
     QTest::addColumn<bool>("paramEmptied");
 
-    const QString plain = u"[S1]news"_s;
+    const QString plain = u"[S1] news"_s;
     QTest::newRow("serial 3 send error") << Kind::Serial << 3 << plain << -1 << false << true << true;
     QTest::newRow("serial 5 time-out") << Kind::Serial << 5 << plain << -1 << false << true << true;
     QTest::newRow("serial 6 information") << Kind::Serial << 6 << plain << -1 << false << false << false;
@@ -142,7 +144,7 @@ void TestCommDlg::statusHandling_data()
     QTest::newRow("client 1 failure") << Kind::Client << 1 << plain << -1 << false << true << true;
     QTest::newRow("client 2 connected") << Kind::Client << 2 << plain << 1 << false << true << true;
     QTest::newRow("client 3 disconnected") << Kind::Client << 3 << plain << 0 << false << true << true;
-    QTest::newRow("client 4 time-out") << Kind::Client << 4 << u"[S1] news"_s << -1 << true << true << true;
+    QTest::newRow("client 4 time-out") << Kind::Client << 4 << plain << -1 << true << true << true;
     QTest::newRow("client 5 information") << Kind::Client << 5 << plain << -1 << false << false << false;
     QTest::newRow("client 0 unknown") << Kind::Client << 0 << QString() << -1 << false << false << false;
 }
@@ -181,6 +183,29 @@ void TestCommDlg::statusHandling()
     QCOMPARE(m_dlg->realtimeBuffer.isEmpty(), dataEmptied);
     QCOMPARE(m_dlg->historyBuffer.isEmpty(), dataEmptied);
     QCOMPARE(m_dlg->paramBuffer.isEmpty(), paramEmptied);
+}
+
+// The English line has a blank after the bracket and the colon; the Chinese
+// one stays as it was, with a blank after the bracket on some paths only.
+void TestCommDlg::statusLinesInBothLanguages()
+{
+    const SimStation unit(2, 1);
+    const struct
+    {
+        int language;
+        QStringList lines;
+    } cases[] = {
+        {0, {u"[S1]news"_s, u"[S1] news"_s, u"[S1]下载实时数据:下载完毕!"_s}},
+        {1, {u"[S1] news"_s, u"[S1] news"_s, u"[S1] Download real-time data: Download finished!"_s}},
+    };
+    for (const auto& c : cases) {
+        const Session::Scope session(Session::WithLanguage(c.language));
+        f->statusTexts.clear();
+        m_dlg->OnSerialStatus(u"news"_s, 6);
+        m_dlg->OnTcpClientStatus(u"news"_s, 4);
+        m_dlg->OnCommReply(unit.RealtimeReply(), Command(1, nullptr, m_dlg));
+        QCOMPARE(f->statusTexts, c.lines);
+    }
 }
 
 void TestCommDlg::parameterRepliesWaitForTheirLength_data()
@@ -252,7 +277,7 @@ void TestCommDlg::oddRealtimeReplyDoesNotJamTheStation()
     m_dlg->OnCommReply(unit.RealtimeReply(), Command(1, nullptr, m_dlg));
     QCOMPARE(f->intake.realtime.size(), 1);
     QCOMPARE(f->intake.realtime[0].record.value[0], 1.0);
-    QCOMPARE(balloons.last()[1].toString(), u"[S1]Download real-time data:Download finished!"_s);
+    QCOMPARE(balloons.last()[1].toString(), u"[S1] Download real-time data: Download finished!"_s);
 }
 
 void TestCommDlg::onlyTheCurrentStationIsShown()

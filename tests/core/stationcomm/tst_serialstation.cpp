@@ -92,7 +92,7 @@ void TestSerialStation::realtimeRoundTrip()
                             QTime(record0.hour, record0.minute, record0.second));
     QVERIFY2(stamped >= before && stamped <= after, qPrintable(stamped.toString()));
     QCOMPARE(f->shownRealtime, QList<int>({1}));
-    QCOMPARE(f->LastStatus(), u"[North]Download real-time data:Download finished!"_s);
+    QCOMPARE(f->LastStatus(), u"[North] Download real-time data: Download finished!"_s);
     QVERIFY(f->comms->GetCommDlg(1)->realtimeBuffer.isEmpty());
 }
 
@@ -161,9 +161,9 @@ void TestSerialStation::silenceTimesOutAndEmptiesBuffers()
     dlg->paramBuffer = "bytes"_ba;
 
     QVERIFY(f->RequestRealtime(1));
-    QTRY_VERIFY_WITH_TIMEOUT(f->statusTexts.contains(u"[S1]Download real-time data--Data return timeout"_s),
+    QTRY_VERIFY_WITH_TIMEOUT(f->statusTexts.contains(u"[S1] Download real-time data--Data return timeout"_s),
                              CommFixture::kWaitMs);
-    QCOMPARE(f->statusTexts.first(), u"[S1]Download real-time data--Communicating now..."_s);
+    QCOMPARE(f->statusTexts.first(), u"[S1] Download real-time data--Communicating now..."_s);
     QVERIFY(dlg->realtimeBuffer.isEmpty());
     QVERIFY(dlg->historyBuffer.isEmpty());
     QVERIFY(dlg->paramBuffer.isEmpty());
@@ -183,7 +183,7 @@ void TestSerialStation::missingDeviceReportsOpenError()
     QVERIFY(f->RequestRealtime(1));
     QTRY_COMPARE_WITH_TIMEOUT(f->statusTexts.size(), 2, CommFixture::kWaitMs);
     QCOMPARE(f->LastStatus(),
-             u"[S1]Download real-time data--Sending failed [COM4--No such file or directory]"_s);
+             u"[S1] Download real-time data--Sending failed [COM4--No such file or directory]"_s);
     QVERIFY(dlg->paramBuffer.isEmpty());
 }
 
@@ -199,7 +199,7 @@ void TestSerialStation::historyDownloadOfSeveralBatches()
 
     QVERIFY(f->RequestHistory(1));
     // The empty batch is refused as "no records", which finishes the download.
-    const QString finished = u"[Hill] Download history data:Download finished!"_s;
+    const QString finished = u"[Hill] Download history data: Download finished!"_s;
     QTRY_VERIFY_WITH_TIMEOUT(f->LastStatus() == finished,
                              CommFixture::kWaitMs);
     QTest::qWait(3 * CommFixture::kPauseMs);
@@ -232,7 +232,7 @@ void TestSerialStation::historyBatchWithBadCrcEndsWithError()
     f->intake.onHistory = [station](int, const QList<COneData>&) { station->behaviour.corruptCrc = true; };
 
     QVERIFY(f->RequestHistory(1));
-    const QString error = u"[S1] Download history data:Data check error"_s;
+    const QString error = u"[S1] Download history data: Data check error"_s;
     QTRY_VERIFY_WITH_TIMEOUT(f->statusTexts.contains(error), CommFixture::kWaitMs);
     QTest::qWait(CommFixture::kTimeoutMs + 3 * CommFixture::kPauseMs);
 

@@ -219,7 +219,7 @@ void TestStationOps::updateRestartsOnlyForCommunicationSettings()
     c.apply(changed);
     QVERIFY(f->frame->UpdateStation(1, changed, true));
 
-    QCOMPARE(f->statusTexts.contains(u"[S1]"_s + kClosed), c.restarts);
+    QCOMPARE(f->statusTexts.contains(u"[S1] "_s + kClosed), c.restarts);
     QCOMPARE(dlg->name, changed.FacName);
     QCOMPARE(dlg->FacType, changed.FacType);
     QCOMPARE(dlg->FacAddress, changed.FacAddress);

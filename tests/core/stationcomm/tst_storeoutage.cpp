@@ -226,7 +226,7 @@ void TestStoreOutage::threeServerStopsLoseNothing()
                 ++starts;
             }
         });
-        const QString done = u"[Hill] Download history data:Download finished!"_s;
+        const QString done = u"[Hill] Download history data: Download finished!"_s;
         const auto finished = [&] { return f.statusTexts.contains(done); };
         const bool ended = QTest::qWaitFor([&] { return starts == 3 && finished(); }, 60000);
         outages.join();
@@ -283,7 +283,7 @@ void TestStoreOutage::outageAndOrderlyEndLoseNothing()
     connect(&poll, &QTimer::timeout, this, [&f] { f.RequestRealtime(1); });
     poll.start(150);
     QVERIFY(f.RequestHistory(1));
-    const QString done = u"[Hill] Download history data:Download finished!"_s;
+    const QString done = u"[Hill] Download history data: Download finished!"_s;
     QTRY_VERIFY_WITH_TIMEOUT(f.statusTexts.contains(done), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(f.shownRealtime.size() > 5, CommFixture::kWaitMs);
     poll.stop();

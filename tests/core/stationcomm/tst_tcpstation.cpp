@@ -107,8 +107,8 @@ void TestTcpStation::clientConnectsAndServes()
     QCOMPARE(f->commStates[0], qMakePair(1, true));
     QVERIFY(dlg->commState);
     const QString where = u" ["_s + QString::number(port) + u",127.0.0.1]"_s;
-    QCOMPARE(f->statusTexts, QStringList({u"[S1]TCP client is setting up a connection"_s + where + u"..."_s,
-                                          u"[S1]The TCP client is connected"_s + where}));
+    QCOMPARE(f->statusTexts, QStringList({u"[S1] TCP client is setting up a connection"_s + where + u"..."_s,
+                                          u"[S1] The TCP client is connected"_s + where}));
 
     // The data unit's heartbeat in the middle of the reply is no part of it.
     m_unit->behaviour.heartbeat = SimBehaviour::Heartbeat::Inside;
@@ -117,8 +117,8 @@ void TestTcpStation::clientConnectsAndServes()
     QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 1, CommFixture::kWaitMs);
     QCOMPARE(f->intake.realtime[0].record.value[0], 21.5);
     QCOMPARE(f->intake.realtime[0].record.value[1], 87.3);
-    QCOMPARE(f->statusTexts.mid(2), QStringList({u"[S1]Download real-time data--Communicating data now..."_s,
-                                                 u"[S1]Download real-time data:Download finished!"_s}));
+    QCOMPARE(f->statusTexts.mid(2), QStringList({u"[S1] Download real-time data--Communicating data now..."_s,
+                                                 u"[S1] Download real-time data: Download finished!"_s}));
 }
 
 void TestTcpStation::clientLosesTheLinkAndReconnects()
@@ -137,7 +137,7 @@ void TestTcpStation::clientLosesTheLinkAndReconnects()
     QVERIFY(dlg->realtimeBuffer.isEmpty());
     const QString where = u" ["_s + QString::number(port) + u",127.0.0.1]"_s;
     QVERIFY(f->statusTexts.contains(
-        u"[S1]The client disconnected from the server and tries the next connection after 3 seconds"_s + where));
+        u"[S1] The client disconnected from the server and tries the next connection after 3 seconds"_s + where));
 
     // The station comes back on the same port; the channel finds it again.
     QCOMPARE(f->sim->ListenTcp(port, {m_unit}), port);
@@ -149,7 +149,7 @@ void TestTcpStation::clientLosesTheLinkAndReconnects()
     // Stopped, it stays away.
     QVERIFY(dlg->CloseChannel());
     QCOMPARE(f->commStates.last(), qMakePair(1, false));
-    QCOMPARE(f->LastStatus(), u"[S1]TCP client disconnected"_s + where);
+    QCOMPARE(f->LastStatus(), u"[S1] TCP client disconnected"_s + where);
     const qsizetype links = f->sim->AcceptedLinks(port).size();
     QTest::qWait(3 * f->timings.reconnectMs);
     QCOMPARE(f->sim->AcceptedLinks(port).size(), links);
@@ -197,7 +197,7 @@ void TestTcpStation::historyDownload()
     }
 
     QVERIFY(f->RequestHistory(1));
-    const QString finished = u"[S1] Download history data:Download finished!"_s;
+    const QString finished = u"[S1] Download history data: Download finished!"_s;
     QTRY_COMPARE_WITH_TIMEOUT(f->LastStatus(), finished, CommFixture::kWaitMs);
     QTest::qWait(3 * CommFixture::kPauseMs);
 
@@ -212,7 +212,7 @@ void TestTcpStation::serverWaitsAndServes()
     const quint16 port = UnusedTcpPort();
     CCommDlg* dlg = Start(kServer, port);
     QVERIFY(dlg);
-    const QString waiting = u"[S1]The TCP server is waiting for connection ["_s + QString::number(port) + u"]..."_s;
+    const QString waiting = u"[S1] The TCP server is waiting for connection ["_s + QString::number(port) + u"]..."_s;
     QTRY_COMPARE_WITH_TIMEOUT(f->statusTexts, QStringList({waiting}), CommFixture::kWaitMs);
     QVERIFY(f->commStates.isEmpty());
 
@@ -220,14 +220,14 @@ void TestTcpStation::serverWaitsAndServes()
     QTRY_COMPARE_WITH_TIMEOUT(f->commStates.size(), 1, CommFixture::kWaitMs);
     QCOMPARE(f->commStates[0], qMakePair(1, true));
     QCOMPARE(f->LastStatus(),
-             u"[S1]TCP server connection successful ["_s + QString::number(port) + u",127.0.0.1]"_s);
+             u"[S1] TCP server connection successful ["_s + QString::number(port) + u",127.0.0.1]"_s);
 
     QVERIFY(f->RequestRealtime(1));
     QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 1, CommFixture::kWaitMs);
     QCOMPARE(f->intake.realtime[0].record.value[0], 1.0);
 
     QVERIFY(dlg->CloseChannel());
-    QCOMPARE(f->LastStatus(), u"[S1]The TCP service is closed"_s);
+    QCOMPARE(f->LastStatus(), u"[S1] The TCP service is closed"_s);
     QCOMPARE(f->commStates.last(), qMakePair(1, false));
 }
 
@@ -248,14 +248,14 @@ void TestTcpStation::serverRereadsHistoryThreeTimes()
     // Every step of it is in the log. The re-read texts carry the caption of
     // the command in flight, and there is none while the channel re-reads.
     QCOMPARE(f->LogLines(), QStringList({u"[S1] Download history data"_s,
-                                         u"[S1]Download history data--Data return timeout"_s,
-                                         u"[S1]--Data return timeout, preparing to reread..."_s,
-                                         u"[S1]--Reread historical data 1 times..."_s,
-                                         u"[S1]--History data reread timeout"_s,
-                                         u"[S1]--Reread historical data 2 times..."_s,
-                                         u"[S1]--History data reread timeout"_s,
-                                         u"[S1]--Reread historical data 3 times..."_s,
-                                         u"[S1]--History data reread timeout"_s}));
+                                         u"[S1] Download history data--Data return timeout"_s,
+                                         u"[S1] --Data return timeout, preparing to reread..."_s,
+                                         u"[S1] --Reread historical data 1 times..."_s,
+                                         u"[S1] --History data reread timeout"_s,
+                                         u"[S1] --Reread historical data 2 times..."_s,
+                                         u"[S1] --History data reread timeout"_s,
+                                         u"[S1] --Reread historical data 3 times..."_s,
+                                         u"[S1] --History data reread timeout"_s}));
 }
 
 void TestTcpStation::lateReplyContinuesTheChain()
@@ -272,7 +272,7 @@ void TestTcpStation::lateReplyContinuesTheChain()
     QVERIFY(StartServerAndDial(port));
 
     QVERIFY(f->RequestHistory(1));
-    const QString finished = u"[S1] Download history data:Download finished!"_s;
+    const QString finished = u"[S1] Download history data: Download finished!"_s;
     QTRY_COMPARE_WITH_TIMEOUT(f->LastStatus(), finished, CommFixture::kWaitMs);
     QTest::qWait(2 * f->timings.rereadPeriodMs);
 
@@ -295,8 +295,8 @@ void TestTcpStation::secondUnitReplacesDeadLink()
     QTRY_COMPARE_WITH_TIMEOUT(f->commStates.size(), 3, CommFixture::kWaitMs);
     QCOMPARE(f->commStates, (QList<QPair<int, bool>>{{1, true}, {1, false}, {1, true}}));
     const QString where = u" ["_s + QString::number(port) + u",127.0.0.1]"_s;
-    QVERIFY(f->statusTexts.contains(u"[S1]The server is disconnected from the client"_s + where));
-    QVERIFY(f->statusTexts.contains(u"[S1]TCP server connection successful"_s + where));
+    QVERIFY(f->statusTexts.contains(u"[S1] The server is disconnected from the client"_s + where));
+    QVERIFY(f->statusTexts.contains(u"[S1] TCP server connection successful"_s + where));
     QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 1, CommFixture::kWaitMs);
 
     QVERIFY(f->RequestRealtime(1));
@@ -323,7 +323,7 @@ void TestTcpStation::portScanKeepsUnitOnline()
     QCOMPARE(f->commStates, (QList<QPair<int, bool>>{{1, true}}));
     // The probe's answer is a reading like any other, and the only news.
     QCOMPARE(f->intake.realtime.size(), 1);
-    QCOMPARE(f->statusTexts.mid(statuses), QStringList{u"[S1]Download real-time data:Download finished!"_s});
+    QCOMPARE(f->statusTexts.mid(statuses), QStringList{u"[S1] Download real-time data: Download finished!"_s});
 
     QVERIFY(f->RequestRealtime(1));
     QTRY_COMPARE_WITH_TIMEOUT(f->intake.realtime.size(), 2, CommFixture::kWaitMs);

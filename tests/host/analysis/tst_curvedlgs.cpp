@@ -479,7 +479,7 @@ void TestDayWaveDlg::menuOpensBothDialogs()
         });
         command->trigger();
     }
-    QCOMPARE(opened, (QStringList{u"Full day weather record curve Station number: 00001"_s,
+    QCOMPARE(opened, (QStringList{u"Full-day weather record curve Station number: 00001"_s,
                                   u"Data waveform "_s + QString::number(ShellFixture::Stations().size())}));
 }
 
@@ -685,7 +685,7 @@ void TestWaveChartDlg::screenshots()
     chart.m_editLower->setText(u"-6"_s);
     chart.m_editUpper->setText(u"-2"_s);
     chart.OnResetLimit();
-    QVERIFY(SaveScreenshot(&chart, u"wavechart"_s + suffix));
+    QVERIFY(SaveAtScreenSizes(&chart, CWaveChartDlg::kUsualSize, u"wavechart"_s, suffix));
 
     CDlgDayWave sheet(m_app.folder());
     sheet.OnInitDialog();

@@ -852,7 +852,7 @@ void TestDataQueryDlg::screenshots()
     dlg.m_list->scrollTo(dlg.Model().index(300000, 0), QAbstractItemView::PositionAtTop);
     QCoreApplication::processEvents();
     QVERIFY(dlg.m_list->rowAt(0) >= 299990);
-    QVERIFY(SaveScreenshot(dlg.grab().toImage(), u"dataquery"_s + suffix));
+    QVERIFY(SaveAtScreenSizes(&dlg, CDataQueryDlg::kUsualSize, u"dataquery"_s, suffix));
 
     // The print preview of a few hundred rows of it.
     ListPrinter::Sheet sheet = dlg.PrintSheet();

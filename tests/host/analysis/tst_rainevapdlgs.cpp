@@ -390,7 +390,7 @@ void TestSpecialDlgs::screenshots()
     rain.show();
     QVERIFY(QTest::qWaitForWindowExposed(&rain));
     rain.RunStatistics();
-    QVERIFY(SaveScreenshot(rain.grab().toImage(), u"special_rainfall"_s + suffix));
+    QVERIFY(SaveAtScreenSizes(&rain, CDlgYuLiangTJ::kUsualSize, u"special_rainfall"_s, suffix));
 
     CDlgZhengFaTJ evaporation(setup.app.folder());
     setup.Prepare(evaporation, 7);
@@ -399,12 +399,12 @@ void TestSpecialDlgs::screenshots()
     QVERIFY(QTest::qWaitForWindowExposed(&evaporation));
     evaporation.RunStatistics();
     evaporation.WaitForRun();
-    QVERIFY(SaveScreenshot(evaporation.grab().toImage(), u"special_evaporation_daily"_s + suffix));
+    QVERIFY(SaveAtScreenSizes(&evaporation, CDlgZhengFaTJ::kUsualSize, u"special_evaporation_daily"_s, suffix));
     evaporation.SetMonthly(true);
     evaporation.m_dateEnd->setDate(QDate(2023, 2, 20));
     evaporation.RunStatistics();
     evaporation.WaitForRun();
-    QVERIFY(SaveScreenshot(evaporation.grab().toImage(), u"special_evaporation_monthly"_s + suffix));
+    QVERIFY(SaveAtScreenSizes(&evaporation, CDlgZhengFaTJ::kUsualSize, u"special_evaporation_monthly"_s, suffix));
 
     CEvapDlg water(setup.app.folder());
     water.SetStation(2, 7);

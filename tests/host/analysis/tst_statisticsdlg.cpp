@@ -1,3 +1,4 @@
+#include "../shell/ShellFixture.h"
 #include "RecordingMessageBox.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
@@ -20,6 +21,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -29,14 +31,6 @@ using namespace Qt::StringLiterals;
 using namespace StatisticsIds;
 
 namespace {
-
-bool SaveScreenshot(QWidget& widget, const QString& name)
-{
-    const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../screenshots"_s);
-    QDir().mkpath(folder);
-    const QImage image = widget.grab().toImage();
-    return !image.isNull() && image.save(folder + u'/' + name + u".png"_s);
-}
 
 QDateTime Day(int day, int hour = 0, int minute = 0)
 {
@@ -267,7 +261,7 @@ void TestDataCountDlg::screenshots()
     dlg.WaitForResults();
     QCOMPARE(dlg.Results().ListRowCount(), 12);
     QCoreApplication::processEvents();
-    QVERIFY(SaveScreenshot(dlg, u"statistics"_s + (language == 0 ? u"_zh"_s : u"_en"_s)));
+    QVERIFY(SaveAtScreenSizes(&dlg, CDataCountDlg::kUsualSize, u"statistics"_s, language == 0 ? u"_zh"_s : u"_en"_s));
 }
 
 // The wind rose dialog: the 18 rows from the tally and the roses in the control.
@@ -281,6 +275,7 @@ private slots:
     void cleanup() { Session::Set(Session::WithLanguage(0)); }
     void rowsAndRoseOfSpan();
     void stationWithoutWindShowsNoRecord();
+    void opensWithinTheScreen();
     void screenshots_data();
     void screenshots();
 
@@ -372,6 +367,25 @@ void TestRoseDlg::stationWithoutWindShowsNoRecord()
     QVERIFY(boxes.boxes().isEmpty());
 }
 
+// Wider than the screen it opens on (the offscreen one), the dialog fills
+// that screen, title bar and buttons inside it. (The screenshots show that it
+// needs no more than a 1024 × 700 screen has, in either language.)
+void TestRoseDlg::opensWithinTheScreen()
+{
+    TempDatabases dbs;
+    CRoseDlg dlg{ControlFactory(m_registry)};
+    dlg.SetConnectionString(dbs.SqliteFile());
+    dlg.StationList() << Station(1);
+    dlg.OnInitDialog();
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QRect room = dlg.screen()->availableGeometry();
+    const QRect frame = dlg.frameGeometry();
+    QVERIFY2(room.contains(frame),
+             qPrintable(u"%1 x %2 at %3, %4"_s.arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())));
+    QVERIFY(room.contains(dlg.m_btnView->mapToGlobal(dlg.m_btnView->rect().bottomRight())));
+}
+
 void TestRoseDlg::screenshots_data()
 {
     QTest::addColumn<int>("language");
@@ -402,10 +416,10 @@ void TestRoseDlg::screenshots()
     QCOMPARE(dlg.Cell(17, 1), QString::number(YearFixture::kYearRows));
     QCoreApplication::processEvents();
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
-    QVERIFY(SaveScreenshot(dlg, u"windrose"_s + suffix));
+    QVERIFY(SaveAtScreenSizes(&dlg, CRoseDlg::kUsualSize, u"windrose"_s, suffix));
     dlg.m_tab->setCurrentIndex(1);
     QCoreApplication::processEvents();
-    QVERIFY(SaveScreenshot(dlg, u"windrose_frequency"_s + suffix));
+    QVERIFY(SaveScreenshot(&dlg, u"windrose_frequency"_s + suffix));
 }
 
 CORVANE_TEST(TestDataCountDlg)

@@ -447,7 +447,7 @@ void TestGoogleMapDlg::screenshots()
     QTRY_COMPARE(map->Hovered(), 3);
     const QImage hovered = map->grab().toImage();
     QVERIFY(hovered.pixel(inBox) != before.pixel(inBox));
-    QVERIFY(SaveScreenshot(&dlg, zh ? u"map_zh"_s : u"map_en"_s));
+    QVERIFY(SaveAtScreenSizes(&dlg, CGoogleMapDlg::kUsualSize, u"map"_s, zh ? u"_zh"_s : u"_en"_s));
     QTest::mouseMove(map, QPoint(5, map->height() - 5));
     QTRY_COMPARE(map->Hovered(), 0);
     QCOMPARE(map->grab().toImage().pixel(inBox), before.pixel(inBox));

@@ -130,7 +130,7 @@ void TestHisDataFormView::downloadListsAndStoresEveryBatch()
     QCOMPARE(static_cast<QLabel*>(view.Control(CHisDataFormView::IDC_COUNT))->text(), LoadResString(MonitorIds::kStrHistoryCountZero));
 
     static_cast<QPushButton*>(view.Control(CHisDataFormView::IDC_DOWNLOAD))->click();
-    const QString finished = u"[Hill] Download history data:Download finished!"_s;
+    const QString finished = u"[Hill] Download history data: Download finished!"_s;
     QTRY_VERIFY_WITH_TIMEOUT(f->LastStatus() == finished, CommFixture::kWaitMs);
     QCOMPARE(view.List()->topLevelItemCount(), 5);
     QCOMPARE(CellTexts(view.List()->topLevelItem(4)), u"2024-05-17 08:11:00|20.1|50.1"_s);

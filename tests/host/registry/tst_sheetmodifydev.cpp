@@ -75,6 +75,20 @@ bool TypeInCell(CComboListCtrl* list, int row, int column, const QString& text)
     return true;
 }
 
+// Makes an element of the station's own in the custom-element dialog of the
+// Elements page, as a person does.
+void AddCustomElement(CSheetModifyDev& sheet, const QString& name, const QString& parent)
+{
+    WhenModal<CPageEleDef>([name, parent](CPageEleDef* dlg) {
+        dlg->OnAdd();
+        CComboListCtrl* rows = dlg->Elements();
+        QVERIFY(TypeInCell(rows, 0, 0, name));
+        QVERIFY(ChooseElement(rows, 0, parent));
+        dlg->OnOK();
+    });
+    sheet.ElementPage()->OnCustom();
+}
+
 } // namespace
 
 // The station sheet as a person uses it, offscreen, and its pictures.
@@ -89,6 +103,7 @@ private slots:
     void typedValuesSurvivePagesAndEverySave_data();
     void typedValuesSurvivePagesAndEverySave();
     void customElementsOfANewStationAreStored();
+    void evaporationStationKeepsItsOwnChannel();
     void screenshots_data();
     void screenshots();
 };
@@ -290,14 +305,7 @@ void TestSheetModifyDev::customElementsOfANewStationAreStored()
     sheet.Tabs()->setCurrentIndex(1);
     QVERIFY(sheet.ElementPage()->CustomButton()->isVisible());
 
-    WhenModal<CPageEleDef>([](CPageEleDef* dlg) {
-        dlg->OnAdd();
-        CComboListCtrl* rows = dlg->Elements();
-        QVERIFY(TypeInCell(rows, 0, 0, u"Gust"_s));
-        QVERIFY(ChooseElement(rows, 0, u"Wind speed"_s));
-        dlg->OnOK();
-    });
-    sheet.ElementPage()->OnCustom();
+    AddCustomElement(sheet, u"Gust"_s, u"Wind speed"_s);
     CComboListCtrl* list = sheet.ElementPage()->List();
     QVERIFY(ChooseElement(list, 0, u"Gust"_s));
     QCOMPARE(list->ItemData(0), 501);
@@ -316,6 +324,52 @@ void TestSheetModifyDev::customElementsOfANewStationAreStored()
     CUserDefEle gust;
     QVERIFY(f.state.Registry().FindUserElement(501, 1, gust));
     QCOMPARE(f.state.Status().CurStation().FacIndex, 1);
+}
+
+// An evaporation station made with an element of its own on a spare
+// channel, opened again after a restart and renamed: the channel keeps it.
+void TestSheetModifyDev::evaporationStationKeepsItsOwnChannel()
+{
+    SheetFixture f;
+    QVERIFY(f.app.isValid());
+    {
+        CSheetModifyDev sheet(LoadResString(RegistryIds::kStrDeviceSheet), f.host);
+        QVERIFY(ShowNew(sheet));
+        CPageDevice* device = sheet.DevicePage();
+        device->GroupCombo()->setEditText(u"North"_s);
+        device->NameEdit()->setText(u"Pan"_s);
+        device->TypeCombo()->setCurrentIndex(device->TypeCombo()->findData(9));
+        sheet.Tabs()->setCurrentIndex(1);
+        QVERIFY(sheet.ElementPage()->CustomButton()->isVisible());
+        AddCustomElement(sheet, u"PanTemp"_s, u"Air temperature"_s);
+        CComboListCtrl* list = sheet.ElementPage()->List();
+        QCOMPARE(list->rowCount(), 16);
+        QVERIFY(ChooseElement(list, 8, u"PanTemp"_s));
+        QTest::mouseClick(sheet.ElementPage()->SaveButton(), Qt::LeftButton);
+        QCOMPARE(f.Texts().last(), u"Save finished!"_s);
+    }
+    CStationRecord stored;
+    QVERIFY(f.state.GetDeviceByIndex(1, stored));
+    int codes[16];
+    stored.GetChannelElements(codes, 16);
+    const QList<int> saved(std::begin(codes), std::end(codes));
+    QCOMPARE(saved.mid(0, 10), (QList<int>{155, 171, 164, 161, 163, 160, 162, 159, 501, 100}));
+
+    f.state.InitEquInfo();
+    CSheetModifyDev sheet(LoadResString(RegistryIds::kStrDeviceSheet), f.host);
+    QVERIFY(ShowOn(f, sheet, 1));
+    sheet.Tabs()->setCurrentIndex(1);
+    CComboListCtrl* list = sheet.ElementPage()->List();
+    QCOMPARE(list->ItemData(8), 501);
+    QCOMPARE(list->ItemText(8, 1), u"PanTemp"_s);
+    sheet.Tabs()->setCurrentIndex(0);
+    sheet.DevicePage()->NameEdit()->setText(u"Pan 2"_s);
+    QTest::mouseClick(sheet.DevicePage()->SaveButton(), Qt::LeftButton);
+    QVERIFY(f.state.GetDeviceByIndex(1, stored));
+    QCOMPARE(stored.FacName, u"Pan 2"_s);
+    stored.GetChannelElements(codes, 16);
+    QCOMPARE(QList<int>(std::begin(codes), std::end(codes)), saved);
+    QCOMPARE(list->ItemText(8, 1), u"PanTemp"_s);
 }
 
 void TestSheetModifyDev::screenshots_data()

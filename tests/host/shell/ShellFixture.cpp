@@ -6,12 +6,16 @@
 #include "core/registry/OperateEqu.h"
 #include "core/registry/StationRegistry.h"
 #include "host/shell/DevTreeView.h"
+#include "ui/ScreenFit.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QWidget>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -108,6 +112,25 @@ bool SaveScreenshot(const QImage& image, const QString& name)
 bool SaveScreenshot(QWidget* widget, const QString& name)
 {
     return SaveScreenshot(widget->grab().toImage(), name);
+}
+
+bool SaveAtScreenSizes(QWidget* window, QSize usual, const QString& name, const QString& suffix)
+{
+    constexpr int kTitleBar = 28;
+    const QRect small(0, 0, 1024, 700);
+    const QSize needs = window->minimumSizeHint().expandedTo(window->minimumSize());
+    if (!ScreenFit::HasRoom(small, needs))
+        return false;
+    usual = usual.expandedTo(needs);
+    const QSize onSmall = ScreenFit::HasRoom(small, usual) ? usual : small.size() - QSize(0, kTitleBar);
+    window->setWindowState(Qt::WindowNoState);
+    bool saved = true;
+    for (const auto& [size, tag] : {std::pair{onSmall, u"_1024"_s}, std::pair{usual, QString()}}) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        saved = SaveScreenshot(window, name + tag + suffix) && saved;
+    }
+    return saved;
 }
 
 QModelIndex TreeIndex(CDevTreeView* tree, const QList<int>& rows)

@@ -13,6 +13,7 @@ class CDevTreeView;
 class QImage;
 class QModelIndex;
 class QProcess;
+class QSize;
 class QWidget;
 
 // A program folder for the shell's windows: stations in the station database,
@@ -64,6 +65,11 @@ bool StartCorvane(QProcess& process, const QString& runtime, const QString& home
 QString ScreenshotFolder();
 bool SaveScreenshot(const QImage& image, const QString& name);
 bool SaveScreenshot(QWidget* widget, const QString& name);
+// Saves a top-level window as it opens on a 1024 × 700 screen
+// ("<name>_1024<suffix>": maximised below a title bar where its usual size has
+// no room there) and on a screen with room for it ("<name><suffix>", at its
+// usual size). False when the window does not fit 1024 × 700 at all.
+bool SaveAtScreenSizes(QWidget* window, QSize usual, const QString& name, const QString& suffix);
 
 // The station tree's index at a path of rows: group, station, line.
 QModelIndex TreeIndex(CDevTreeView* tree, const QList<int>& rows);

@@ -89,7 +89,7 @@ void TestCommState::tcpClientStationComesOnline()
     QCOMPARE(station.data(DevTreeModel::OnlineRole).toInt(), 1);
     QVERIFY(frame.Tree()->Nodes().IsOnline(DevTreeModel::ItemOf(station)));
     // The station is the current one: its channel's text stands in the status bar.
-    QVERIFY2(frame.StatusPaneText(0).startsWith(u"[Field]The TCP client is connected"_s),
+    QVERIFY2(frame.StatusPaneText(0).startsWith(u"[Field] The TCP client is connected"_s),
              qPrintable(frame.StatusPaneText(0)));
     // The serial station beside it stays offline.
     QCOMPARE(TreeIndex(frame.Tree(), {0, 1}).data(DevTreeModel::OnlineRole).toInt(), 0);
@@ -98,7 +98,7 @@ void TestCommState::tcpClientStationComesOnline()
     m_sim->CloseTcp(port);
     QTRY_COMPARE_WITH_TIMEOUT(StateLine(frame, 0, 0), u"Communication state: Disconnected"_s, kWaitMs);
     QCOMPARE(station.data(DevTreeModel::OnlineRole).toInt(), 0);
-    QVERIFY(frame.StatusPaneText(0).startsWith(u"[Field]The client disconnected from the server"_s));
+    QVERIFY(frame.StatusPaneText(0).startsWith(u"[Field] The client disconnected from the server"_s));
 }
 
 void TestCommState::tcpServerStationComesOnline()
@@ -114,7 +114,7 @@ void TestCommState::tcpServerStationComesOnline()
     QTRY_VERIFY(frame.StatusPaneText(0).contains(u"The TCP server is waiting for connection"_s));
     QVERIFY(m_sim->ConnectTcp(QHostAddress::LocalHost, quint16(stations[0].port), {unit}, -1));
     QTRY_COMPARE_WITH_TIMEOUT(StateLine(frame, 0, 0), u"Communication state: Connected"_s, kWaitMs);
-    QVERIFY2(frame.StatusPaneText(0).startsWith(u"[North Ridge]TCP server connection successful"_s),
+    QVERIFY2(frame.StatusPaneText(0).startsWith(u"[North Ridge] TCP server connection successful"_s),
              qPrintable(frame.StatusPaneText(0)));
     QCOMPARE(TreeIndex(frame.Tree(), {0, 0}).data(DevTreeModel::OnlineRole).toInt(), 1);
     // Another station's line is untouched.

@@ -16,15 +16,21 @@
 #include "core/shell/ShellGlobals.h"
 #include "core/shell/SingleInstance.h"
 #include "host/shell/StationPage.h"
+#include "host/shell/ViewerSign.h"
 #include "core/shell/TerminationSignals.h"
 
 #include <QAction>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -63,6 +69,25 @@ QMenu* PopupOnStation(CDevTreeView* tree, const QModelIndex& station)
     return tree->CreatePopup(rect.topLeft() + QPoint(3, rect.height() / 2));
 }
 
+// Whether the busy cursor was on when each message box showed.
+class CursorAtBox : public MessageBoxHandler
+{
+public:
+    CursorAtBox() : m_previous(SetMessageBoxHandler(this)) {}
+    ~CursorAtBox() override { SetMessageBoxHandler(m_previous); }
+    int Show(const QString&, const QString&, unsigned) override
+    {
+        busy.append(QGuiApplication::overrideCursor() != nullptr);
+        return IDOK;
+    }
+    void Post(const QString& text, const QString& caption, unsigned type) override { Show(text, caption, type); }
+
+    QList<bool> busy;
+
+private:
+    MessageBoxHandler* m_previous;
+};
+
 QStringList TopLevelTitles(CMainFrame& frame)
 {
     QStringList titles;
@@ -86,6 +111,8 @@ private slots:
     void ordinaryUserHasNoManagementMenu();
     void menuCommandsAreEnabled();
     void helpMenuOpensTheGuideInBothLanguages();
+    void helpShowsThatItsViewerStarts();
+    void viewerSignEndsAtItsBound();
     void deleteDeviceRemovesTheCurrentStation();
     void closeAsksFirst();
     void languageSwitchTakesEffectAtTheNextStart();
@@ -255,6 +282,68 @@ void TestMainFrame::helpMenuOpensTheGuideInBothLanguages()
         QVERIFY2(boxes.last().text.contains(m_fixture->app().filePath(language == 0 ? u"Help/guide_zh.html" : u"Help/guide_en.html")),
                  qPrintable(boxes.last().text));
     }
+}
+
+// An xdg-open that takes its time and then fails: the window says at once
+// that the guide is on its way, and says no more once the message shows.
+void TestMainFrame::helpShowsThatItsViewerStarts()
+{
+    QTemporaryDir bin;
+    QFile opener(bin.filePath(u"xdg-open"_s));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    // It waits for the test's word, 10 s at the most.
+    opener.write("#!/bin/sh\ni=0\nwhile [ ! -e \"${0%/*}/go\" ] && [ $i -lt 500 ]; do /bin/sleep 0.02; i=$((i+1)); done\n"
+                 "exit 3\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+    Session::Set({.language = 1, .userPerm = 1});
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
+    const QString before = frame.StatusPaneText(0);
+
+    CursorAtBox boxes;
+    frame.Command(32827)->trigger();
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QCOMPARE(frame.StatusPaneText(0), u"Opening the user guide..."_s);
+    QVERIFY(boxes.busy.isEmpty());
+
+    QFile go(bin.filePath(u"go"_s));
+    QVERIFY(go.open(QIODevice::WriteOnly));
+    go.close();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.busy, QList<bool>{false}, 10000);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(frame.StatusPaneText(0), before);
+}
+
+// A viewer whose starter keeps running (a browser in its foreground) does
+// not keep the cursor busy.
+void TestMainFrame::viewerSignEndsAtItsBound()
+{
+    FrameStatus status;
+    status.SetStatusText(u"[North Ridge] busy"_s);
+    {
+        ViewerSign sign(status, u"Opening"_s, 50);
+        sign.Set(true);
+        sign.Set(true);
+        QCOMPARE(status.StatusText(), u"Opening"_s);
+        sign.Set(false);
+        QVERIFY(sign.IsShown());
+        QTRY_VERIFY(!sign.IsShown());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(status.StatusText(), u"[North Ridge] busy"_s);
+        // The late end of the start the bound gave up on changes nothing.
+        sign.Set(false);
+        QVERIFY(!sign.IsShown());
+        sign.Set(true);
+        QVERIFY(QGuiApplication::overrideCursor());
+        status.SetStatusText(u"[North Ridge] done"_s);
+    }
+    // Gone with the window, the sign leaves the newer text and no busy cursor.
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(status.StatusText(), u"[North Ridge] done"_s);
 }
 
 void TestMainFrame::deleteDeviceRemovesTheCurrentStation()
@@ -500,6 +589,29 @@ void TestMainFrame::localFileStandingInForTheServerIsShown()
     frame.State().Status().SetStoreStatus(u"Database file x cannot store: 12 readings are waiting"_s);
     QVERIFY(frame.FallbackPaneVisible());
     QCOMPARE(frame.StatusPaneText(3), u"Readings go to the local file, not the server"_s);
+
+    // Not a grey pane like the others: white letters on red, whatever the style.
+    QLabel* pane = nullptr;
+    for (QLabel* label : frame.statusBar()->findChildren<QLabel*>()) {
+        if (label->text() == frame.StatusPaneText(3))
+            pane = label;
+    }
+    QVERIFY(pane);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    const QImage image = pane->grab().toImage();
+    int red = 0;
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 160 && c.green() < 60 && c.blue() < 60;
+            white += c.red() > 235 && c.green() > 235 && c.blue() > 235;
+        }
+    }
+    const int pixels = image.width() * image.height();
+    QVERIFY2(red > pixels / 2 && white > pixels / 50,
+             qPrintable(u"%1 red and %2 white of %3 pixels"_s.arg(red).arg(white).arg(pixels)));
 }
 
 void TestMainFrame::emptyBalloonTextShowsNothing()

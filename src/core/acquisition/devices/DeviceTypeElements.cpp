@@ -9,29 +9,28 @@
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 bool DeviceTypeBase::FillElementList(const CStationRecord* station, QList<ElementListRow>* list) const
 {
     if (!list)
         return false;
     list->clear();
 
-    int stationCodes[16];
-    const int* codes = m_layout.fixedCodes;
-    if (!codes) {
-        std::fill(std::begin(stationCodes), std::end(stationCodes), 100);
-        if (station)
-            station->GetChannelElements(stationCodes, 16);
-        codes = stationCodes;
-    }
-    const int FacIndex = station ? station->FacIndex : 0;
-    const QString label = LoadResString(RegistryIds::kStrChannel);
+    // A station's rows show what it stored on every channel, also where the
+    // type has a table of its own: that table is only what a station of the
+    // type starts with, and the operator may have chosen otherwise since.
     const int rows = std::min(m_layout.rows, 16);
+    int codes[16];
+    std::fill(std::begin(codes), std::end(codes), 100);
+    if (station)
+        station->GetChannelElements(codes, 16);
+    else if (m_layout.fixedCodes)
+        std::copy_n(m_layout.fixedCodes, rows, codes);
+    const int FacIndex = station ? station->FacIndex : 0;
+    const QString label = LoadResString(RegistryIds::kStrChannelRow);
     list->reserve(rows);
     for (int i = 0; i < rows; ++i) {
         ElementListRow row;
-        row.label = label + (i + 1 < 10 ? u"0"_s : QString()) + QString::number(i + 1);
+        row.label = label.arg(i + 1, 2, 10, QChar(u'0'));
         row.code = codes[i];
         row.dropDown = m_layout.chooseElements;
         if (m_lookup)
@@ -43,21 +42,14 @@ bool DeviceTypeBase::FillElementList(const CStationRecord* station, QList<Elemen
 
 void DeviceTypeBase::FillRowElement(ElementListRow& row, int FacIndex) const
 {
-    auto fill = [&row](const CEleProInfo& element, const QString& name) { SetElementTexts(row, element, name); };
     const int code = row.code;
-    if (m_layout.chooseElements) {
-        if (code >= 101 && code <= 499) {
-            CEleProInfo element;
-            if (m_lookup->FindBaseElement(code, element))
-                fill(element, element.name);
-        } else if (code >= 501) {
-            CUserDefEle element;
-            if (m_lookup->FindUserElement(code, FacIndex, element))
-                fill(element, element.UserDefName);
-        }
-        return;
+    if (code >= 101 && code <= 499) {
+        CEleProInfo element;
+        if (m_lookup->FindBaseElement(code, element))
+            SetElementTexts(row, element, element.name);
+    } else if (code >= 501) {
+        CUserDefEle element;
+        if (m_lookup->FindUserElement(code, FacIndex, element))
+            SetElementTexts(row, element, element.UserDefName);
     }
-    CEleProInfo element;
-    if (m_lookup->FindBaseElement(code, element))
-        fill(element, element.name);
 }
