@@ -439,8 +439,13 @@ void TestDataDb::everyDatabaseGetsItsTables_data()
                              << QStringList{equ, u"idm, FacIndex, UserEle, ParentEle, UserDefName, AdjustValue, ord, tmp FROM elepro"_s};
     QTest::newRow("user") << DbKind::User
                           << QStringList{u"UserName, UserPwd, UserPerm, CheckPwd, CheckAuto, CreateTime FROM LogUser"_s};
+    // The intake's marks of what it stored go with the data tables.
+    const QString marks = u"writer, seq FROM dIntakeMark"_s;
+    const QString status = u"idm, idfac, \"time\", e1, e2, e3, e4, e5, e6, e7, e8 FROM dHzdzfz"_s;
+    QTest::newRow("data") << DbKind::Data
+                          << QStringList{data + u" FROM dCurrent"_s, data + u" FROM dHistory"_s, status, marks};
     QTest::newRow("web data") << DbKind::WebData
-                              << QStringList{equ, data + u" FROM dCurrent"_s, data + u" FROM dHistory"_s};
+                              << QStringList{equ, data + u" FROM dCurrent"_s, data + u" FROM dHistory"_s, marks};
     QTest::newRow("web elements") << DbKind::WebElement
                                   << QStringList{u"fac, \"index\", parent, name, info, ord, tmp FROM elepro"_s};
     QTest::newRow("water additions") << DbKind::WaterAdditions
