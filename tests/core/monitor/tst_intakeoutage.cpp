@@ -897,19 +897,25 @@ void TestIntakeOutage::historyFailuresAreToldWithoutAFlood()
 
 // A spool folder copied to another place or machine, whose copy writes to
 // the same database, must not forget the marks of the runs of the folder it
-// was copied from: it names its streams anew.
+// was copied from: it names its streams anew. A folder's name from before the
+// machine and folder were kept beside it stays its own.
 void TestIntakeOutage::copiedSpoolFolderLeavesTheFirstOnesMarks()
 {
     const DbConnectionSettings data = m_dbs->SqliteFile();
     IntakeWriter::Bounds bounds;
     bounds.spoolDir = m_dbs->folder() + u"/first"_s;
+    const QString tag = u"0f6c1a53-3d5e-4c1f-9a57-6f0e1f7b2c44"_s;
+    QVERIFY(QDir().mkpath(bounds.spoolDir));
+    QFile id(bounds.spoolDir + u"/spool.id"_s);
+    QVERIFY(id.open(QIODevice::WriteOnly) && id.write(tag.toLatin1()) == tag.size());
+    id.close();
     auto intake = MakeIntake(data, bounds);
     QVERIFY(intake);
     intake.reset();
-    QFile id(bounds.spoolDir + u"/spool.id"_s);
     QVERIFY(id.open(QIODevice::ReadOnly));
-    const QString mark = QString::fromLatin1(id.readLine()).trimmed() + u"/an-earlier-run/r"_s;
+    QCOMPARE(QString::fromLatin1(id.readLine()).trimmed(), tag);
     id.close();
+    const QString mark = tag + u"/an-earlier-run/r"_s;
     {
         DbConnection conn;
         QVERIFY(conn.Open(data, u"test-mark", DbKind::Data));
