@@ -79,6 +79,8 @@ void TestSmallFolderOutage::endDuringAnOutageWithLittleRoom()
     QTest::qWait(kOutageMs);
     QVERIFY2(run.EndQuietly(), qPrintable(run.Error()));
     qInfo().noquote() << u"at the end of the first run: %1"_s.arg(run.Report().Summary());
+    qInfo() << "standard error of the run through the outage:"
+            << run.HostErrors().split(u'\n', Qt::SkipEmptyParts).size() << "lines";
 
     QVERIFY2(server.Start(), qPrintable(server.Error()));
     QVERIFY2(run.RestartAndDrain(), qPrintable(run.Error()));
