@@ -89,9 +89,12 @@ qint64 HostProgram::LongestStallMs() const
 
 QString HostProgram::ErrorTail() const
 {
-    QFile file(m_scratch + u"/corvane-run%1.err"_s.arg(m_runs));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QStringList lines = QString::fromLocal8Bit(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines = ErrorText().split(u'\n', Qt::SkipEmptyParts);
     return lines.mid(std::max<qsizetype>(0, lines.size() - 15)).join(u'\n');
+}
+
+QString HostProgram::ErrorText() const
+{
+    QFile file(m_scratch + u"/corvane-run%1.err"_s.arg(m_runs));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }

@@ -24,8 +24,9 @@ public:
     bool Terminate(int waitMs);
     // SIGKILL, and waits until it is gone.
     void Kill();
-    // The standard error of the last run, its last lines.
+    // The standard error of the last run, its last lines, or all of it.
     QString ErrorTail() const;
+    QString ErrorText() const;
     // The longest stall of the program's event loop over every run so far, in
     // ms, as the program noted it; -1 when a run noted none.
     qint64 LongestStallMs() const;

@@ -51,6 +51,8 @@ public:
     bool StallsWithinBound();
 
     SimReport Report() const { return m_sim.Report(); }
+    // What the program's last run wrote to standard error.
+    QString HostErrors() const { return m_host->ErrorText(); }
     // The figures, each also logged.
     Figures Count() const;
     QString Error() const { return m_error; }

@@ -25,6 +25,7 @@ public:
     void OnRealtimeRecord(int FacIndex, const COneData& record) override;
     void StoreHistoryRecords(int FacIndex, const QList<COneData>& batch) override;
     void StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> stored) override;
+    bool HistoryMayBeAsked(int) override { return !historyClosed; }
 
     QList<Realtime> realtime;
     QList<History> history;
@@ -42,4 +43,6 @@ public:
     bool holdStored = false;
     QList<std::function<void()>> held;
     void ReleaseHeld();
+    // With historyClosed, no station may be asked for history.
+    bool historyClosed = false;
 };

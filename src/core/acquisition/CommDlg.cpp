@@ -192,9 +192,10 @@ bool CCommDlg::RequestHistory(const tagCommRequest& request)
     if (!host)
         return false;
     // The logger moves on with every request: while the last batch is not
-    // kept, the station is asked for nothing more, whoever asks. The download
-    // goes on by itself once the batch is kept.
-    if (m_historyWaiting)
+    // kept, the station is asked for nothing more, whoever asks, and nor
+    // while the next could not be kept. The download goes on by itself once
+    // the batch is kept and the next may be asked for.
+    if (m_historyWaiting || !host->HistoryMayBeAsked(FacIndex))
         return false;
     const ICDeviceType* driver = host->DeviceType(FacType);
     QByteArray bytes;

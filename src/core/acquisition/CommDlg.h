@@ -67,7 +67,8 @@ public:
 
     // --- requests; true when the command was queued
     bool RequestCurrentData(const tagCommRequest& request);
-    // Refused (false, nothing sent) while a batch of the station is not kept yet.
+    // Refused (false, nothing sent) while a batch of the station is not kept
+    // yet, or while the host says its next batch could not be kept.
     bool RequestHistory(const tagCommRequest& request);
     bool ReadParameters(const tagCommRequest& request, const QByteArray& frame);
     bool WriteParameters(const tagCommRequest& request, const QByteArray& frame);

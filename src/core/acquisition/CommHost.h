@@ -26,6 +26,9 @@ public:
     // stored; `stored` runs once it is (at once or later, never when it is
     // not). False when there is nowhere to store it (nothing is shown then).
     virtual bool HistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> stored) = 0;
+    // Whether the station may be asked for history now: the batch it answers
+    // with could be kept (the logger moves past it with the request).
+    virtual bool HistoryMayBeAsked(int FacIndex) = 0;
     // Shown in the status line when FacIndex is the current station.
     virtual void StatusText(const QString& text, int FacIndex) = 0;
     // A tray balloon (when they are switched on); an empty text clears it.

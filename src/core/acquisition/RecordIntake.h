@@ -30,4 +30,12 @@ public:
         if (kept)
             kept();
     }
+    // Whether station FacIndex may be asked for a history batch now: only
+    // when the batch it answers with is sure to be kept. An intake that
+    // stores at once always may.
+    virtual bool HistoryMayBeAsked(int FacIndex)
+    {
+        Q_UNUSED(FacIndex);
+        return true;
+    }
 };

@@ -165,6 +165,12 @@ bool StationComms::HistoryBatch(int FacIndex, const QList<COneData>& batch, std:
     return true;
 }
 
+bool StationComms::HistoryMayBeAsked(int FacIndex)
+{
+    // Without an intake its batch would be kept nowhere.
+    return m_intake && m_intake->HistoryMayBeAsked(FacIndex);
+}
+
 void StationComms::StatusText(const QString& text, int FacIndex)
 {
     m_status.SetStationStatusText(text, FacIndex);

@@ -66,6 +66,7 @@ public:
     ICDeviceType* DeviceType(int FacType) const override { return SelectDeviceType(FacType); }
     void RealtimeRecord(int FacIndex, const COneData& record) override;
     bool HistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> stored) override;
+    bool HistoryMayBeAsked(int FacIndex) override;
     void StatusText(const QString& text, int FacIndex) override;
     void Balloon(const QString& text) override;
     void CommState(int FacIndex, bool online) override;

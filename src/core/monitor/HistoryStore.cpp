@@ -21,6 +21,8 @@ namespace {
 constexpr qint64 kIdmUnknown = -2;
 constexpr qint64 kNoIdm = -1;
 constexpr quint8 kFormat = 1;
+// The stream's own version, pinned: a batch in the spool outlives the program that wrote it.
+constexpr QDataStream::Version kStream = QDataStream::Qt_6_0;
 
 QString TableName(int table)
 {
@@ -100,6 +102,7 @@ QByteArray HistoryBatch::Serialize() const
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(kStream);
     out << kFormat << ticket << qint32(FacIndex) << evaporation << qint32(rows.size());
     for (const Row& row : rows) {
         out << qint64(row.time.date().toJulianDay()) << qint32(row.time.time().msecsSinceStartOfDay());
@@ -114,6 +117,7 @@ QByteArray HistoryBatch::Serialize() const
 bool HistoryBatch::Deserialize(const QByteArray& bytes, HistoryBatch& batch)
 {
     QDataStream in(bytes);
+    in.setVersion(kStream);
     quint8 format = 0;
     qint32 facIndex = 0;
     qint32 count = 0;
@@ -196,8 +200,7 @@ HistoryStore::Outcome HistoryStore::Store(const HistoryBatch& batch, bool withSt
             m_conn.SqliteExec("ROLLBACK");
         else
             m_conn.Rollback();
-        qCWarning(lcIntake) << "history batch of station" << batch.FacIndex << "not stored in" << m_description
-                             << ":" << m_error;
+        // Told by the caller, which knows whether the failure goes on.
         return Outcome::Failing;
     }
     return Outcome::Stored;

@@ -1,14 +1,15 @@
 #include "core/monitor/IntakeBacklog.h"
 
 #include "core/monitor/MonitorLog.h"
-#include "core/monitor/SpoolFile.h"
 #include "core/monitor/SpoolRoom.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -39,23 +40,44 @@ qint64 IntakeBacklog::Load()
         if (ok && number > 0)
             found.emplace(number, info.filePath());
     }
-    qint64 rows = 0;
+    std::vector<std::pair<Segment, SpoolFile::Loaded>> loaded;
+    QHash<QString, int> newest;   // each writer's last segment
     for (const auto& [number, path] : found) {
         m_nextNumber = std::max(m_nextNumber, number + 1);
         Segment segment{std::make_unique<SpoolFile>(), number};
-        const SpoolFile::Loaded loaded = segment.file->Load(path);
-        if (loaded == SpoolFile::Loaded::Damaged)
-            KeepAside(segment, false);
-        else if (!segment.file->KeptAside())
-            m_room.Add(segment.file->Size());
-        if (loaded == SpoolFile::Loaded::Empty || segment.file->Items() == 0) {
-            Close(segment);
-            continue;
-        }
-        rows += segment.file->UnreadRows();
-        m_segments.push_back(std::move(segment));
+        const SpoolFile::Loaded how = segment.file->Load(path);
+        if (!segment.file->Writer().isEmpty())
+            newest[segment.file->Writer()] = number;
+        loaded.emplace_back(std::move(segment), how);
     }
-    return rows;
+    for (auto& [segment, how] : loaded) {
+        const bool last = newest.value(segment.file->Writer()) == segment.number;
+        Adopt(std::move(segment), how, last);
+    }
+    return Rows();
+}
+
+void IntakeBacklog::Adopt(Segment segment, SpoolFile::Loaded loaded, bool newest)
+{
+    SpoolFile& file = *segment.file;
+    if (loaded == SpoolFile::Loaded::Torn && newest) {
+        // Its run ended while it wrote the last item, which never counted as kept.
+        const qint64 bytes = file.Size();
+        if (file.CutTorn()) {
+            m_damaged.append({QFileInfo(file.Path()).fileName(), bytes, QString(), file.GivenUpRows(),
+                              file.UncountedItems(), 0});
+            loaded = SpoolFile::Loaded::Ok;
+        }
+    }
+    if (loaded == SpoolFile::Loaded::Torn || loaded == SpoolFile::Loaded::Damaged)
+        KeepAside(segment, false);
+    else
+        m_room.Add(file.Size());
+    if (loaded == SpoolFile::Loaded::Empty || file.Items() == 0) {
+        Close(segment);
+        return;
+    }
+    m_segments.push_back(std::move(segment));
 }
 
 void IntakeBacklog::KeepAside(Segment& segment, bool counted)
@@ -74,7 +96,7 @@ void IntakeBacklog::KeepAside(Segment& segment, bool counted)
             keptAs = QFileInfo(renamed).fileName();
     }
     qCWarning(lcIntake) << "spool file" << file.Path() << "is kept aside:" << file.Error();
-    m_damaged.append({name, file.Size(), keptAs, file.LostRows()});
+    m_damaged.append({name, file.Size(), keptAs, file.GivenUpRows(), file.UncountedItems(), file.LostRows()});
 }
 
 void IntakeBacklog::Close(Segment& segment)
@@ -124,11 +146,16 @@ SpoolFile* IntakeBacklog::Tail()
         return nullptr;
     Segment segment{std::make_unique<SpoolFile>(), m_nextNumber};
     if (!segment.file->Create(PathOf(m_nextNumber), m_writer)) {
-        qCWarning(lcIntake) << "spool file cannot be made:" << segment.file->Error();
+        m_writeFailures.count += 1;
+        m_writeFailures.error = segment.file->Error();
+        m_writeFailures.writtenSince = false;
         return nullptr;
     }
     ++m_nextNumber;
     m_room.Add(segment.file->Size());
+    // The reserve moves on with the tail.
+    if (m_tail)
+        m_tail->ReleasePrepaid();
     m_tail = segment.file.get();
     m_segments.push_back(std::move(segment));
     return m_tail;
@@ -136,12 +163,12 @@ SpoolFile* IntakeBacklog::Tail()
 
 void IntakeBacklog::Reserve()
 {
-    if (m_reserveBytes <= 0 || (m_tail && m_tail->Prepaid(m_reserveBytes / 2)))
+    if (m_reserveBytes <= 0 || ReserveIntact())
         return;
     // Only out of room to spare: the reserve is no way around the bounds.
     if (m_room.Shortfall(m_reserveBytes + (m_tail ? 0 : SpoolFile::kHeaderBytes)) > 0)
         return;
-    SpoolFile* tail = m_tail ? m_tail : Tail();
+    SpoolFile* tail = Tail();
     if (tail && !tail->Preallocate(m_reserveBytes)) {
         // A file system that cannot set space aside will not later on either.
         qCWarning(lcIntake) << "no reserve for history batches:" << tail->Error();
@@ -149,20 +176,42 @@ void IntakeBacklog::Reserve()
     }
 }
 
+bool IntakeBacklog::ReserveIntact() const
+{
+    return m_reserveBytes > 0 && m_tail && m_tail->PrepaidBytes() >= m_reserveBytes;
+}
+
+void IntakeBacklog::ReleaseReserve()
+{
+    if (m_tail)
+        m_tail->ReleasePrepaid();
+}
+
 bool IntakeBacklog::Spool(const Item& item)
 {
     const qint64 bytes = SpoolFile::kItemHeaderBytes + item.bytes.size();
-    // What the reserve holds needs no room of the disk any more.
-    const bool prepaid = m_tail && m_tail->Prepaid(item.bytes.size());
-    if (prepaid ? m_room.OverBound(bytes) > 0 : !MakeRoom(bytes))
+    if (MakeRoom(bytes))
+        return Append(Tail(), item);
+    if (m_droppable)
         return false;
-    SpoolFile* tail = prepaid ? m_tail : Tail();
-    if (!tail || !tail->Append(item.seq, item.rows, item.bytes)) {
-        if (tail)
-            qCWarning(lcIntake) << "spool file cannot be written:" << tail->Error();
+    // A history batch was asked for already and exists nowhere else: it takes
+    // the room set aside for it, and past that whatever the disk still has,
+    // bound and spare room notwithstanding.
+    return Append(m_tail && m_tail->Prepaid(item.bytes.size()) ? m_tail : Tail(), item);
+}
+
+bool IntakeBacklog::Append(SpoolFile* tail, const Item& item)
+{
+    if (!tail)
+        return false;
+    if (!tail->Append(item.seq, item.rows, item.bytes)) {
+        m_writeFailures.count += 1;
+        m_writeFailures.error = tail->Error();
+        m_writeFailures.writtenSince = false;
         return false;
     }
-    m_room.Add(bytes);
+    m_writeFailures.writtenSince = true;
+    m_room.Add(SpoolFile::kItemHeaderBytes + item.bytes.size());
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/monitor/SpoolFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -9,7 +11,6 @@
 #include <memory>
 #include <utility>
 
-class SpoolFile;
 class SpoolRoom;
 
 // What one database could not take yet of one kind (real-time rows or history
@@ -32,21 +33,34 @@ public:
         QByteArray bytes;
     };
 
-    // A segment file that did not check out: kept aside under another name.
+    // A segment file that did not check out: kept aside under another name,
+    // or, ending inside an item its run was writing when it ended, cut short.
     struct Damage
     {
         QString name;
         qint64 bytes = 0;
-        QString keptAs;
-        qint64 lostRows = 0;   // of items that checked out once and no longer did
+        QString keptAs;          // empty when it was cut short
+        qint64 givenUpRows = 0;  // past the damage or in the item cut off
+        int uncountedItems = 0;  // given up too, their rows unknown
+        qint64 lostRows = 0;     // of items that checked out once and no longer did
+    };
+
+    // What failed to be written since the last call.
+    struct WriteFailures
+    {
+        int count = 0;
+        QString error;           // the last one's
+        bool writtenSince = false;   // a later write worked
     };
 
     // Segment files "<base>-NNNNNNNN.spool" in `dir`, new ones of `writer`,
     // each grown to about `segmentBytes`. Real-time rows are `droppable`: the
     // oldest segments give way to new items when the room is short. History
     // batches are not: they have `reserveBytes` of the disk set aside in
-    // advance, which they take when the disk is full, and past that they wait
-    // in memory.
+    // advance while there is room, so that a batch asked for already is kept
+    // when the disk or the bound takes nothing more (past the reserve it
+    // takes what the disk still has); only what the disk will not take at all
+    // waits in memory.
     IntakeBacklog(const QString& dir, const QString& base, const QString& writer, SpoolRoom& room,
                   qint64 segmentBytes, bool droppable, qint64 reserveBytes = 0);
     ~IntakeBacklog();
@@ -63,8 +77,13 @@ public:
     bool SpoolMemory();
     // Keeps at most `maxRows` rows in memory, dropping the oldest there.
     void BoundMemory(qint64 maxRows);
-    // Sets the reserve aside again where it was taken, while there is room.
+    // Sets the reserve aside again in full where it was taken, while there is room.
     void Reserve();
+    // Whether the whole reserve is set aside: the next batch is kept whatever
+    // the disk does.
+    bool ReserveIntact() const;
+    // Gives the reserve back to the disk (the program ends).
+    void ReleaseReserve();
     // Removes the segments at the head whose items have all gone (the
     // reserve with them).
     void RemoveSpent();
@@ -87,6 +106,7 @@ public:
     qint64 TakeDropped() { return std::exchange(m_dropped, 0); }
     // Files found damaged since the last call.
     QList<Damage> TakeDamaged() { return std::exchange(m_damaged, {}); }
+    WriteFailures TakeWriteFailures() { return std::exchange(m_writeFailures, {}); }
 
 private:
     struct Segment
@@ -102,6 +122,10 @@ private:
     };
 
     bool Spool(const Item& item);
+    bool Append(SpoolFile* tail, const Item& item);
+    // Takes up an earlier run's segment; `newest`: the last of its writer,
+    // the only one that may end inside an item.
+    void Adopt(Segment segment, SpoolFile::Loaded loaded, bool newest);
     // Room for an item of `itemBytes`, dropping the oldest segments where they may go.
     bool MakeRoom(qint64 itemBytes);
     SpoolFile* Tail();
@@ -127,4 +151,5 @@ private:
     qint64 m_memoryRows = 0;
     qint64 m_dropped = 0;
     QList<Damage> m_damaged;
+    WriteFailures m_writeFailures;
 };

@@ -19,11 +19,14 @@ namespace {
 constexpr qint64 kRowsPerRetry = 5000;
 constexpr int kItemsPerRetry = 1000;
 constexpr quint8 kRowsFormat = 1;
+// The stream's own version, pinned: items outlive the program that wrote them.
+constexpr QDataStream::Version kRowsStream = QDataStream::Qt_6_0;
 
 QByteArray SerializeRows(const QList<DataRecord>& rows)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(kRowsStream);
     out << kRowsFormat << qint32(rows.size());
     for (const DataRecord& row : rows) {
         out << qint32(row.idfac) << qint64(row.time.date().toJulianDay())
@@ -37,6 +40,7 @@ QByteArray SerializeRows(const QList<DataRecord>& rows)
 bool DeserializeRows(const QByteArray& bytes, QList<DataRecord>& rows)
 {
     QDataStream in(bytes);
+    in.setVersion(kRowsStream);
     quint8 format = 0;
     qint32 count = 0;
     in >> format >> count;
@@ -100,6 +104,8 @@ void IntakeSlot::Configure(const DbConnectionSettings& settings, DbKind kind, co
     if (m_rows)
         return;
     m_spool = spool;
+    for (FaultSummary* fault : {&m_dropped, &m_historyFailing, &m_spoolFailing})
+        fault->SetPeriod(spool.faultSummaryMs);
     const QString stream = spool.tag + u'/' + spool.run;
     m_rowsWriter = stream + u"/r"_s;
     m_historyWriter = stream + u"/h"_s;
@@ -125,7 +131,8 @@ bool IntakeSlot::Open()
     EnsureLoaded();
     // Asked again of the database as it is now.
     m_marks.reset();
-    if (!m_conn.Open(m_settings, m_role, m_kind))
+    m_storing = m_conn.Open(m_settings, m_role, m_kind);
+    if (!m_storing)
         return false;
     m_writer = std::make_unique<DataTableWriter>(m_conn);
     m_xml = std::make_unique<RealtimeXml::Writer>(m_conn);
@@ -158,6 +165,14 @@ bool IntakeSlot::HistoryInMemory(quint64 ticket) const
     return m_batches && m_batches->InMemory(qint64(ticket));
 }
 
+bool IntakeSlot::HistoryMayBeAsked() const
+{
+    if (!IsConfigured())
+        return true;
+    // A folder too small for any reserve asks only while the database stores.
+    return m_batches->MemoryRows() == 0 && ((m_storing && Waiting() == 0) || m_batches->ReserveIntact());
+}
+
 void IntakeSlot::EnsureLoaded()
 {
     if (m_loaded)
@@ -176,9 +191,82 @@ void IntakeSlot::LogDamaged()
 {
     for (IntakeBacklog* backlog : {m_rows.get(), m_batches.get()}) {
         for (const IntakeBacklog::Damage& d : backlog->TakeDamaged()) {
-            Log(m_log, MonitorIds::kStrSpoolDamaged, {d.name, QString::number(d.bytes), d.keptAs}, true);
+            if (d.keptAs.isEmpty())
+                Log(m_log, MonitorIds::kStrSpoolCutShort, {d.name}, true);
+            else
+                Log(m_log, MonitorIds::kStrSpoolDamaged, {d.name, QString::number(d.bytes), d.keptAs}, true);
+            if (d.uncountedItems > 0) {
+                Log(m_log, MonitorIds::kStrSpoolGivenUpUncounted,
+                    {QString::number(d.givenUpRows), QString::number(d.uncountedItems), d.name}, true);
+            } else if (d.givenUpRows > 0) {
+                Log(m_log, MonitorIds::kStrSpoolGivenUp, {QString::number(d.givenUpRows), d.name}, true);
+            }
             if (d.lostRows > 0)
                 Log(m_log, MonitorIds::kStrSpoolItemUnreadable, {QString::number(d.lostRows), m_description}, true);
+        }
+    }
+}
+
+// A fault that lasts is told when it starts, then at most once a period, and
+// when it ends: the log file may be on a disk that is full, and standard
+// error is read by people too.
+void IntakeSlot::TellDropped(qint64 dropped, qint64 waiting)
+{
+    if (dropped > 0) {
+        const FaultSummary::Line line = m_dropped.Add(dropped, m_clock.elapsed());
+        const QString where = m_description.isEmpty() ? u"-"_s : m_description;
+        if (line.tell == FaultSummary::Tell::Start)
+            Log(m_log, MonitorIds::kStrKeptDropped, {where, QString::number(line.count)}, true);
+        else if (line.tell == FaultSummary::Tell::Summary)
+            Log(m_log, MonitorIds::kStrKeptDroppedMore,
+                {where, QString::number(line.count), QString::number(line.total)}, true);
+    }
+    if (waiting == 0)
+        TellDroppedInAll();
+}
+
+void IntakeSlot::TellDroppedInAll()
+{
+    const FaultSummary::Line line = m_dropped.Clear();
+    if (line.tell == FaultSummary::Tell::End)
+        Log(m_log, MonitorIds::kStrKeptDroppedInAll,
+            {m_description.isEmpty() ? u"-"_s : m_description, QString::number(line.total)}, true);
+}
+
+void IntakeSlot::TellHistoryFailed(const QString& error)
+{
+    const FaultSummary::Line line = m_historyFailing.Add(1, m_clock.elapsed());
+    if (line.tell == FaultSummary::Tell::Start)
+        qCWarning(lcIntake) << "history batches cannot be stored in" << m_description << ":" << error;
+    else if (line.tell == FaultSummary::Tell::Summary)
+        qCWarning(lcIntake) << "history batches still cannot be stored in" << m_description << ":" << line.count
+                            << "more failed attempts," << line.total << "in all; the last:" << error;
+}
+
+void IntakeSlot::TellHistoryStored()
+{
+    const FaultSummary::Line line = m_historyFailing.Clear();
+    if (line.tell == FaultSummary::Tell::End)
+        qCInfo(lcIntake) << "history batches are stored in" << m_description << "again after" << line.total
+                         << "failed attempts";
+}
+
+void IntakeSlot::TellSpoolWrites()
+{
+    for (IntakeBacklog* backlog : {m_rows.get(), m_batches.get()}) {
+        const IntakeBacklog::WriteFailures failures = backlog->TakeWriteFailures();
+        if (failures.count > 0) {
+            const FaultSummary::Line line = m_spoolFailing.Add(failures.count, m_clock.elapsed());
+            if (line.tell == FaultSummary::Tell::Start)
+                qCWarning(lcIntake) << "spool files cannot be written:" << failures.error;
+            else if (line.tell == FaultSummary::Tell::Summary)
+                qCWarning(lcIntake) << "spool files still cannot be written:" << line.count << "more failed writes,"
+                                    << line.total << "in all; the last:" << failures.error;
+        }
+        if (failures.writtenSince) {
+            const FaultSummary::Line line = m_spoolFailing.Clear();
+            if (line.tell == FaultSummary::Tell::End)
+                qCInfo(lcIntake) << "spool files are written again after" << line.total << "failed writes";
         }
     }
 }
@@ -207,6 +295,7 @@ IntakeOutcome IntakeSlot::Store(const QList<DataRecord>& rows, qint64 seq, const
     StoreBatches(batches, attempt, out, slice);
     StoreRows(rows, seq, attempt, out, slice);
     m_failing = attempt.failing && !m_held;
+    m_storing = !m_held && !attempt.failing;
     out.ok = m_held || !attempt.failing;
     out.connected = !m_held && m_writer != nullptr;
     out.error = attempt.error;
@@ -341,9 +430,14 @@ bool IntakeSlot::Commit(Sink* store, const QString& writer, qint64 seq, bool kep
 bool IntakeSlot::StoreBatch(const HistoryBatch& batch, const QString& writer, qint64 seq, bool kept,
                             Attempt& attempt)
 {
-    return Commit(m_history.get(), writer, seq, kept, attempt, [&](HistoryStore& history) {
+    const bool stored = Commit(m_history.get(), writer, seq, kept, attempt, [&](HistoryStore& history) {
         return history.Store(batch, m_local) == HistoryStore::Outcome::Stored;
     });
+    if (stored)
+        TellHistoryStored();
+    else
+        TellHistoryFailed(attempt.error);
+    return stored;
 }
 
 // The real-time rows: the waiting ones before those of now.
@@ -418,7 +512,9 @@ void IntakeSlot::Tidy(IntakeOutcome& out)
     m_batches->Reserve();
     out.dropped += m_rows->TakeDropped() + m_batches->TakeDropped();
     LogDamaged();
+    TellSpoolWrites();
     out.waiting = Waiting();
+    TellDropped(out.dropped, out.waiting);
     if (!m_earlier.pending)
         return;
     const QSet<QString> writers = m_rows->Writers() + m_batches->Writers();
@@ -445,7 +541,10 @@ void IntakeSlot::End()
         Log(m_log, MonitorIds::kStrRealtimeLostAtEnd, {QString::number(lostRows), m_description}, true);
     if (lostHistory > 0)
         Log(m_log, MonitorIds::kStrHistoryLostAtEnd, {QString::number(lostHistory), m_description}, true);
+    TellSpoolWrites();
+    TellDropped(m_rows->TakeDropped() + m_batches->TakeDropped(), 0);
     // The reserve is this run's: the next sets its own aside.
+    m_batches->ReleaseReserve();
     m_batches->RemoveSpent();
     Close();
 }

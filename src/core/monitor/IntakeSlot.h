@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/monitor/FaultSummary.h"
 #include "core/monitor/HistoryStore.h"
 #include "core/monitor/IntakeBacklog.h"
 #include "core/monitor/IntakeOutcome.h"
@@ -10,6 +11,7 @@
 #include "core/storage/DbConnection.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -43,10 +45,11 @@ public:
         qint64 segmentBytes = 0;
         qint64 historyReserveBytes = 0;
         qint64 memoryRows = 0;
+        qint64 faultSummaryMs = FaultSummary::kDefaultPeriodMs;   // a long fault is told at most this often
     };
 
     // What the spool finds, keeps and loses is written to `log`.
-    explicit IntakeSlot(CLogFile& log) : m_log(log) {}
+    explicit IntakeSlot(CLogFile& log) : m_log(log) { m_clock.start(); }
     ~IntakeSlot();
     IntakeSlot(const IntakeSlot&) = delete;
     IntakeSlot& operator=(const IntakeSlot&) = delete;
@@ -91,6 +94,12 @@ public:
     qint64 Waiting() const;
     // Whether this run's batch waits in memory only: not kept.
     bool HistoryInMemory(quint64 ticket) const;
+    // Whether a station may be asked for its next history batch: the batch
+    // will be kept whatever happens (the whole reserve is set aside for it),
+    // or the database stores and nothing waits. The logger moves on with
+    // every request, so a batch must never be asked for that could end up in
+    // memory only.
+    bool HistoryMayBeAsked() const;
 
     // The program ends: what waits in memory goes to the spool, and the log
     // says what is kept there and what is lost.
@@ -137,6 +146,13 @@ private:
     void Taken(const IntakeBacklog::Item& item, bool skipped, IntakeOutcome& out);
     void Tidy(IntakeOutcome& out);
     void LogDamaged();
+    // The long faults: readings dropped past the bound, history batches the
+    // database refuses, spool files that cannot be written.
+    void TellDropped(qint64 dropped, qint64 waiting);
+    void TellHistoryFailed(const QString& error);
+    void TellHistoryStored();
+    void TellSpoolWrites();
+    void TellDroppedInAll();
 
     CLogFile& m_log;
     DbConnectionSettings m_settings;
@@ -163,4 +179,12 @@ private:
     std::unique_ptr<IntakeBacklog> m_batches;   // waiting history batches, one an item
     bool m_loaded = false;
     Earlier m_earlier;
+    // Whether the last pass that tried stored everything (or the opening worked).
+    bool m_storing = false;
+
+    QElapsedTimer m_clock;
+    FaultSummary m_dropped;
+    FaultSummary m_historyFailing;
+    QString m_historyError;
+    FaultSummary m_spoolFailing;
 };

@@ -1,12 +1,16 @@
 #include "core/monitor/IntakeWriter.h"
 
+#include "core/common/LogFile.h"
+#include "core/common/ResStrings.h"
 #include "core/monitor/IntakeSlot.h"
 #include "core/monitor/IntakeText.h"
+#include "core/monitor/MonitorIds.h"
+#include "core/monitor/MonitorLog.h"
 #include "core/monitor/SpoolRoom.h"
+#include "core/monitor/SpoolTag.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QMutexLocker>
 #include <QTimer>
 #include <QUuid>
@@ -17,28 +21,6 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The name of a spool folder in the names of its streams, kept in the folder:
-// a run cleans up the marks of this folder's earlier runs, never another's.
-QString SpoolTag(const QString& dir, const QString& fallback)
-{
-    QFile file(QDir(dir).filePath(u"spool.id"_s));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QUuid tag = QUuid::fromString(QString::fromLatin1(file.readAll().trimmed()));
-        if (!tag.isNull())
-            return tag.toString(QUuid::WithoutBraces);
-    }
-    file.close();
-    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(tag.toLatin1()) != tag.size()
-        || !file.flush())
-        return fallback;
-    return tag;
-}
-
-} // namespace
 
 quint64 IntakeWriter::XmlView::ElementKey(int code, int FacIndex)
 {
@@ -75,9 +57,9 @@ public:
         {
             const QMutexLocker lock(&m_lock);
             m_opened.append(opened);
-            // What an earlier run left in the spool goes first.
-            if (slot.NeedsPass())
-                PostPass();
+            // What an earlier run left in the spool goes first; and whether
+            // history may be asked for is told anew.
+            PostPass();
         }
         emit m_owner.passDone();
     }
@@ -94,6 +76,16 @@ public:
         for (IntakeSlot& slot : m_slots)
             slot.End();
         m_retry.stop();
+        // Batches that came before any database was named are kept nowhere.
+        qint64 orphaned = 0;
+        for (const HistoryBatch& batch : std::as_const(m_orphans))
+            orphaned += batch.rows.size();
+        if (orphaned > 0) {
+            const QString text =
+                LoadResString(MonitorIds::kStrHistoryLostAtEnd).arg(QString::number(orphaned), u"-"_s);
+            m_owner.m_log.WriteLog(text);
+            qCWarning(lcIntake).noquote() << text;
+        }
     }
 
     void Hold(Target target)
@@ -163,6 +155,7 @@ public:
         taken.historyPaused = std::exchange(m_historyPaused, {});
         taken.opened = std::exchange(m_opened, {});
         taken.held = std::exchange(m_held, {});
+        taken.historyMayBeAsked = m_historyMayBeAsked;
         return taken;
     }
 
@@ -221,6 +214,7 @@ private:
         spool.segmentBytes = std::min(m_bounds.segmentBytes, std::max<qint64>(m_bounds.spoolBytes / 16, 4096));
         spool.historyReserveBytes = m_bounds.historyReserveBytes;
         spool.memoryRows = m_bounds.memoryRows;
+        spool.faultSummaryMs = m_bounds.faultSummaryMs;
         return spool;
     }
 
@@ -261,9 +255,20 @@ private:
         return h;
     }
 
+    bool AnyConfigured() const
+    {
+        return std::any_of(m_slots.begin(), m_slots.end(), [](const IntakeSlot& s) { return s.IsConfigured(); });
+    }
+
     void Pass()
     {
-        const Handed h = TakeHanded();
+        Handed h = TakeHanded();
+        // History batches wait until there is a database to keep them for.
+        if (!AnyConfigured()) {
+            m_orphans.append(std::exchange(h.batches, {}));
+        } else if (!m_orphans.isEmpty()) {
+            h.batches = std::exchange(m_orphans, {}) + h.batches;
+        }
         if (h.forgetXml && m_slots[Local].Xml())
             m_slots[Local].Xml()->Forget();
         const IntakeSlot::Slice slice{QDeadlineTimer(m_bounds.replaySliceMs), &m_ending};
@@ -298,11 +303,14 @@ private:
         QList<quint64> kept;
         QList<quint64> paused;
         CollectKept(kept, paused);
+        const bool mayBeAsked = AnyConfigured()
+            && std::all_of(m_slots.begin(), m_slots.end(), [](const IntakeSlot& s) { return s.HistoryMayBeAsked(); });
         {
             const QMutexLocker lock(&m_lock);
             m_results.append(results);
             m_historyKept.append(kept);
             m_historyPaused.append(paused);
+            m_historyMayBeAsked = mayBeAsked;
             m_stored = h.ticket;
             // The rest of the spool goes on after what is handed over meanwhile.
             if (replaying && !m_ending)
@@ -311,11 +319,15 @@ private:
         emit m_owner.passDone();
     }
 
-    // A batch is kept once no database holds it in memory only.
+    // A batch is kept once a database has it and none holds it in memory only.
     void CollectKept(QList<quint64>& kept, QList<quint64>& paused)
     {
+        const auto orphaned = [this](quint64 ticket) {
+            return std::any_of(m_orphans.begin(), m_orphans.end(),
+                               [ticket](const HistoryBatch& batch) { return batch.ticket == ticket; });
+        };
         for (auto it = m_unkept.begin(); it != m_unkept.end();) {
-            if (m_slots[Local].HistoryInMemory(*it) || m_slots[Web].HistoryInMemory(*it)) {
+            if (m_slots[Local].HistoryInMemory(*it) || m_slots[Web].HistoryInMemory(*it) || orphaned(*it)) {
                 paused.append(*it++);
                 continue;
             }
@@ -345,6 +357,7 @@ private:
     QString m_tag;
     std::unique_ptr<SpoolRoom> m_room;
     QList<quint64> m_unkept;     // batches handed over and not yet kept, in order
+    QList<HistoryBatch> m_orphans;   // handed over before any database was named
 
     std::atomic<bool> m_ending{false};
 
@@ -363,6 +376,7 @@ private:
     QList<quint64> m_historyPaused;
     QList<Opened> m_opened;
     QList<Target> m_held;
+    bool m_historyMayBeAsked = true;
 };
 
 IntakeWriter::IntakeWriter(const ProgramFolder& folder, CLogFile& log, QObject* parent)

@@ -36,7 +36,9 @@ class CLogFile;
 // this run or the next. Only what the disk will not take either waits in
 // memory; a history batch counts as kept once it is stored or on the disk.
 // The spool is bounded: past the bound the oldest real-time rows go; history
-// batches never do (they wait in memory, and their station's download waits).
+// batches never do. A station is asked for history only while its batch is
+// sure to be kept (Taken::historyMayBeAsked): the first batch that needs the
+// room set aside for history pauses the downloads.
 // The writer tries again on its own every retry period while anything waits.
 //
 // No call of the GUI thread waits for the writer: each hands its work over and
@@ -86,6 +88,7 @@ public:
         int retryMs = 2000;
         int replaySliceMs = 250;                  // what waits is stored for this long per pass (at least
                                                   // a transaction of each kind), then new work goes first
+        qint64 faultSummaryMs = qint64(10) * 60 * 1000;   // a long fault is told at most this often
         QString spoolDir;                         // empty: Data/Spool of the writer's program folder
     };
 
@@ -106,6 +109,9 @@ public:
         QList<quint64> historyPaused;    // batches that waited in memory after a pass
         QList<Opened> opened;            // openings done, in the order asked
         QList<Target> held;              // holds whose connection is closed, in the order asked
+        // Whether a station may be asked for a history batch now: every
+        // database named will keep it (IntakeSlot::HistoryMayBeAsked).
+        bool historyMayBeAsked = true;
     };
 
     // A record as the intake takes it: the row with the values as they came

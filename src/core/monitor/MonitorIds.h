@@ -26,16 +26,21 @@ inline constexpr unsigned kStrStoreWaiting = 20000;  // status: the store fails,
 inline constexpr unsigned kStrKeptDropped = 20001;   // the oldest kept readings dropped (the bound)
 inline constexpr unsigned kStrStoreBack = 20002;     // the store works again, kept readings written
 inline constexpr unsigned kStrStoreFailing = 20004;  // log: the store fails, readings are kept
+inline constexpr unsigned kStrKeptDroppedMore = 20005;   // ... more dropped since the last line (a long fault)
+inline constexpr unsigned kStrKeptDroppedInAll = 20006;  // ... dropped in all while the database failed
 // The spool that keeps them on the disk, across an end of the program.
 inline constexpr unsigned kStrSpoolFound = 22000;         // an earlier run's readings wait in the spool
 inline constexpr unsigned kStrSpoolDrained = 22001;       // ... and are all stored now
 inline constexpr unsigned kStrSpoolKeptAtEnd = 22002;     // the program ends: readings kept in the spool
 inline constexpr unsigned kStrRealtimeLostAtEnd = 22003;  // ... real-time readings neither stored nor kept
 inline constexpr unsigned kStrHistoryLostAtEnd = 22004;   // ... history records neither stored nor kept
-inline constexpr unsigned kStrDownloadPaused = 22005;     // %1 station: its batch cannot be kept
-inline constexpr unsigned kStrDownloadGoesOn = 22006;     // %1 station: its batch is kept
+inline constexpr unsigned kStrDownloadPaused = 22005;     // %1 station: no next batch could be kept
+inline constexpr unsigned kStrDownloadGoesOn = 22006;     // %1 station: its batches can be kept again
 inline constexpr unsigned kStrSpoolItemUnreadable = 22007;
 inline constexpr unsigned kStrSpoolDamaged = 22008;       // %1 file, %2 bytes, %3 the name it is kept as
+inline constexpr unsigned kStrSpoolGivenUp = 22009;       // %1 readings of file %2
+inline constexpr unsigned kStrSpoolGivenUpUncounted = 22010;  // %1 readings and %2 items of file %3
+inline constexpr unsigned kStrSpoolCutShort = 22011;      // %1 file: its last item, torn by an end, cut off
 
 // History storage and the history and alarm-settings windows.
 inline constexpr unsigned kStrHistoryNotStored = 9951;  // a history batch could not be stored

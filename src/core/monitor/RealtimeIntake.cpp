@@ -129,7 +129,14 @@ void RealtimeIntake::StoreHistoryBatch(int FacIndex, const QList<COneData>& batc
                                     m_local.description.isEmpty() ? u"-"_s : m_local.description, timeText));
     }
     const quint64 ticket = m_writer.StoreHistory(std::move(rows));
-    m_historyWaiting.insert(ticket, WaitingBatch{FacIndex, std::move(kept), false});
+    m_historyWaiting.insert(ticket, WaitingBatch{FacIndex, std::move(kept)});
+}
+
+bool RealtimeIntake::HistoryMayBeAsked(int FacIndex)
+{
+    if (!m_historyMayBeAsked)
+        PauseDownload(FacIndex);
+    return m_historyMayBeAsked;
 }
 
 void RealtimeIntake::StoreRealtimeRecord(int FacIndex, const double values[16], const int decimals[16],
@@ -210,22 +217,7 @@ void RealtimeIntake::TakeStoreResults()
         ReportStoreResult(r.target == IntakeWriter::Local ? m_local : m_web, r);
     if (!taken.results.isEmpty())
         ShowStoreStatus();
-    for (quint64 ticket : taken.historyPaused) {
-        // Told once, however many passes it waits.
-        const auto it = m_historyWaiting.find(ticket);
-        if (it != m_historyWaiting.end() && !it->paused) {
-            it->paused = true;
-            m_log.WriteLog(LoadResString(MonitorIds::kStrDownloadPaused).arg(StationName(it->FacIndex)));
-        }
-    }
-    // A download goes on only now; what it does may come back here.
-    for (quint64 ticket : taken.historyKept) {
-        const WaitingBatch batch = m_historyWaiting.take(ticket);
-        if (batch.paused)
-            m_log.WriteLog(LoadResString(MonitorIds::kStrDownloadGoesOn).arg(StationName(batch.FacIndex)));
-        if (batch.kept)
-            batch.kept();
-    }
+    TakeHistoryResults(taken);
     // Each pass leaves the list before its records are checked: a pop-up
     // that runs the event loop may come back here.
     while (!m_handedOver.isEmpty() && m_handedOver.constFirst().first <= taken.stored) {
@@ -255,16 +247,60 @@ void RealtimeIntake::TakeStoreResults()
     }
 }
 
+void RealtimeIntake::TakeHistoryResults(const IntakeWriter::Taken& taken)
+{
+    m_historyMayBeAsked = taken.historyMayBeAsked;
+    for (quint64 ticket : taken.historyPaused) {
+        const auto it = m_historyWaiting.constFind(ticket);
+        if (it != m_historyWaiting.cend())
+            PauseDownload(it->FacIndex);
+    }
+    for (quint64 ticket : taken.historyKept) {
+        const auto it = m_historyWaiting.constFind(ticket);
+        if (it != m_historyWaiting.cend())
+            m_historyHeld.append(m_historyWaiting.take(ticket));
+    }
+    if (!m_historyMayBeAsked) {
+        for (const WaitingBatch& batch : std::as_const(m_historyHeld))
+            PauseDownload(batch.FacIndex);
+        return;
+    }
+    // A download goes on only now; what it does may come back here.
+    for (const WaitingBatch& batch : std::exchange(m_historyHeld, {})) {
+        ResumeDownload(batch.FacIndex);
+        if (batch.kept)
+            batch.kept();
+    }
+    // The stations that were not asked meanwhile are asked again at their next turn.
+    for (int FacIndex : QSet<int>(m_historyPaused))
+        ResumeDownload(FacIndex);
+}
+
+// Told once however long it lasts; on standard error too, as the log file
+// may be on the disk that is full.
+void RealtimeIntake::PauseDownload(int FacIndex)
+{
+    if (m_historyPaused.contains(FacIndex))
+        return;
+    m_historyPaused.insert(FacIndex);
+    const QString text = LoadResString(MonitorIds::kStrDownloadPaused).arg(StationName(FacIndex));
+    m_log.WriteLog(text);
+    qCWarning(lcIntake).noquote() << text;
+}
+
+void RealtimeIntake::ResumeDownload(int FacIndex)
+{
+    if (!m_historyPaused.remove(FacIndex))
+        return;
+    const QString text = LoadResString(MonitorIds::kStrDownloadGoesOn).arg(StationName(FacIndex));
+    m_log.WriteLog(text);
+    qCInfo(lcIntake).noquote() << text;
+}
+
 void RealtimeIntake::ReportStoreResult(Target& target, const IntakeWriter::Result& result)
 {
     const QString where = target.description.isEmpty() ? u"-"_s : target.description;
     target.waiting = result.waiting;
-    if (result.dropped > 0) {
-        const QString text = LoadResString(MonitorIds::kStrKeptDropped).arg(where, QString::number(result.dropped));
-        m_log.WriteLog(text);
-        // Also where a full disk cannot keep it from being read.
-        qCWarning(lcIntake).noquote() << text;
-    }
     if (result.ok) {
         if (target.failing && result.recovered > 0)
             m_log.WriteLog(LoadResString(MonitorIds::kStrStoreBack).arg(where, QString::number(result.recovered)));
@@ -437,6 +473,16 @@ void RealtimeIntake::RemoveStation(int FacIndex, bool ownRowsGo)
     m_heldBatches.removeIf([&](const HeldBatch& b) { return !moved(b.FacIndex); });
     for (HeldBatch& b : m_heldBatches)
         b.FacIndex = *moved(b.FacIndex);
+    // A paused download is told going on under the station's name after the change.
+    m_historyHeld.removeIf([FacIndex](const WaitingBatch& b) { return b.FacIndex == FacIndex; });
+    for (WaitingBatch& b : m_historyHeld)
+        b.FacIndex = *moved(b.FacIndex);
+    QSet<int> paused;
+    for (int p : std::as_const(m_historyPaused)) {
+        if (p != FacIndex)
+            paused.insert(*moved(p));
+    }
+    m_historyPaused = paused;
     if (FacIndex < 1 || FacIndex > int(m_curves.size()))
         return;
     m_curves.erase(m_curves.begin() + (FacIndex - 1));

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -89,11 +90,14 @@ public:
     // --- RecordIntake
     void OnRealtimeRecord(int FacIndex, const COneData& record) override;
     // History batches go to the writer; `kept` runs once every database has
-    // the batch stored or in its spool on the disk. A batch that waits in
-    // memory only (the disk takes nothing) is told in the log, once, with its
-    // station, and so is its being kept at last.
+    // the batch stored or in its spool on the disk, and while the writer says
+    // no station may be asked for history it is held back until it may (the
+    // station asks for nothing meanwhile). A station whose download pauses so
+    // is told in the log and on standard error, once, and so is its download
+    // going on.
     void StoreHistoryRecords(int FacIndex, const QList<COneData>& batch) override;
     void StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> kept) override;
+    bool HistoryMayBeAsked(int FacIndex) override;
 
     // The steps, in the order OnRealtimeRecord runs them: the record is kept
     // for the curve and joins the pass, which goes to the writer once the
@@ -179,6 +183,10 @@ private:
     // A run of failures is reported once in the log, and the frame's store
     // status follows the number of readings that wait.
     void ReportStoreResult(Target& target, const IntakeWriter::Result& result);
+    // The writer's word on history: held downloads go on when it says they may.
+    void TakeHistoryResults(const IntakeWriter::Taken& taken);
+    void PauseDownload(int FacIndex);
+    void ResumeDownload(int FacIndex);
     void ShowStoreStatus();
     QString ResolveSoundPath(const QString& path) const;
     // The station's name for the log, its number when it has none.
@@ -233,14 +241,18 @@ private:
     QList<HeldBatch> m_heldBatches;
     // What runs once the data file's connection is closed for a hold.
     QList<std::function<void()>> m_onHeld;
-    // The history batches not kept yet, by their number.
+    // The history batches not kept yet, by their number, and those kept
+    // whose download waits until a station may be asked again.
     struct WaitingBatch
     {
         int FacIndex = 0;
         std::function<void()> kept;
-        bool paused = false;
     };
     QHash<quint64, WaitingBatch> m_historyWaiting;
+    QList<WaitingBatch> m_historyHeld;
+    bool m_historyMayBeAsked = true;
+    // The stations whose download was told paused and not yet going on.
+    QSet<int> m_historyPaused;
     // A station's alarm settings, channel elements and decimals as the alarm
     // check takes them, by station number - 1, and the generations of the
     // stations and elements they were read from.

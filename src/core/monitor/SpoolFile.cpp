@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <linux/falloc.h>
@@ -143,32 +144,69 @@ SpoolFile::Loaded SpoolFile::Load(const QString& path)
         || Get<quint16>(header, kWriterLengthAt) > kMaxWriterBytes) {
         m_error = u"the header does not check out"_s;
         m_damaged = true;
+        CountGivenUp(kHeaderBytes);
         return Loaded::Damaged;
     }
     m_writer = QString::fromUtf8(header.constData() + kWriterAt, Get<quint16>(header, kWriterLengthAt));
     qint64 at = kHeaderBytes;
+    Loaded loaded = Loaded::Ok;
     while (at < m_size) {
         Item item;
         qint64 next = 0;
         const Check check = CheckItem(at, &item, &next);
-        if (check == Check::Bad) {
-            m_error = u"the item at byte %1 does not check out"_s.arg(at);
-            m_damaged = true;
-            return Loaded::Damaged;
-        }
-        if (check == Check::Torn) {
-            // Killed while it was written: it never counted as kept.
-            if (::ftruncate(m_fd, off_t(at)) == 0)
-                ::fdatasync(m_fd);
-            m_size = at;
+        if (check != Check::Good) {
+            if (check == Check::Torn) {
+                m_error = u"it ends inside the item at byte %1"_s.arg(at);
+                loaded = Loaded::Torn;
+            } else {
+                m_error = u"the item at byte %1 does not check out"_s.arg(at);
+                m_damaged = true;
+                loaded = Loaded::Damaged;
+            }
+            CountGivenUp(at);
             break;
         }
         ++m_items;
         m_rows += item.rows;
         at = next;
     }
+    m_goodEnd = at;
     m_buffer.clear();
-    return Loaded::Ok;
+    return loaded;
+}
+
+bool SpoolFile::CutTorn()
+{
+    // Killed while it was written: it never counted as kept.
+    if (::ftruncate(m_fd, off_t(m_goodEnd)) != 0 || ::fdatasync(m_fd) != 0)
+        return Fail(m_path);
+    m_size = m_goodEnd;
+    m_buffer.clear();
+    return true;
+}
+
+void SpoolFile::CountGivenUp(qint64 offset)
+{
+    QByteArray rest;
+    if (offset >= m_size || !ReadAt(offset, m_size - offset, rest))
+        return;
+    const QByteArrayView magic(kItemMagic, sizeof kItemMagic);
+    qsizetype at = 0;
+    bool inStretch = false;
+    while (at < rest.size()) {
+        const char* header = rest.constData() + at;
+        if (rest.size() - at >= kItemHeaderBytes && QByteArrayView(header, sizeof kItemMagic) == magic
+            && qFromLittleEndian<quint32>(header + kItemCrcAt) == Crc32(header, kItemCrcAt)) {
+            m_givenUpRows += qFromLittleEndian<quint32>(header + kRowsAt);
+            at += kItemHeaderBytes + qFromLittleEndian<quint32>(header + kLengthAt);
+            inStretch = false;
+            continue;
+        }
+        if (!std::exchange(inStretch, true))
+            ++m_uncountedItems;
+        const qsizetype next = rest.indexOf(magic, at + 1);
+        at = next < 0 ? rest.size() : next;
+    }
 }
 
 SpoolFile::Check SpoolFile::CheckItem(qint64 offset, Item* item, qint64* next)
@@ -249,6 +287,15 @@ bool SpoolFile::Preallocate(qint64 bytes)
         return Fail(m_path);
     m_allocatedEnd = m_size + bytes;
     return true;
+}
+
+void SpoolFile::ReleasePrepaid()
+{
+    const qint64 prepaid = m_allocatedEnd - m_size;
+    if (prepaid <= 0)
+        return;
+    if (::fallocate(m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(m_size), off_t(prepaid)) == 0)
+        m_allocatedEnd = m_size;
 }
 
 std::optional<SpoolFile::Item> SpoolFile::ReadNext()

@@ -8,10 +8,12 @@
 // One segment file of a spool: a header naming the stream whose items it holds
 // (the writer), then the items in the order they were appended, each with
 // checksums of its own. An item is on the disk when Append returns: written
-// and flushed. A run killed during an append leaves its last item short; the
-// next run's Load cuts it off. Anything else that does not check out makes
-// the file damaged: the items before the damage stay readable, the rest is
-// not trusted. Writer thread of the intake only.
+// and flushed. A run killed during an append leaves its last item short
+// (torn), which the next run cuts off - in the newest segment of that writer
+// only; anywhere else a short item is damage like any other that does not
+// check out: the items before it stay readable, the rest is not trusted. What
+// is given up is counted as far as the item headers after it tell.
+// Writer thread of the intake only.
 class SpoolFile
 {
 public:
@@ -29,7 +31,8 @@ public:
     enum class Loaded {
         Ok,
         Empty,     // cut short before its header was whole: holds nothing
-        Damaged    // the items before DamagedAt() are good
+        Torn,      // ends inside an item: the items before it are good, CutTorn() cuts it off
+        Damaged    // the items before the damage are good
     };
 
     SpoolFile() = default;
@@ -40,9 +43,10 @@ public:
     // A new, empty segment of `writer` (at most kMaxWriterBytes in UTF-8), flushed
     // with its folder entry.
     bool Create(const QString& path, const QString& writer);
-    // A segment an earlier run left: checks the header and every item, and
-    // cuts a torn last item off.
+    // A segment an earlier run left: checks the header and every item.
     Loaded Load(const QString& path);
+    // Cuts off the short item a torn segment ends with.
+    bool CutTorn();
 
     // Appends an item and flushes it; on failure nothing of it stays in the file.
     bool Append(qint64 seq, int rows, const QByteArray& bytes);
@@ -51,6 +55,9 @@ public:
     bool Preallocate(qint64 bytes);
     // Whether an item of `bytes` (with its header) fits in the space set aside.
     bool Prepaid(qint64 bytes) const { return m_size + kItemHeaderBytes + bytes <= m_allocatedEnd; }
+    qint64 PrepaidBytes() const { return m_allocatedEnd - m_size; }
+    // Gives the space set aside back to the disk.
+    void ReleasePrepaid();
     // The oldest item not read yet; nothing at the end, or when the item no
     // longer checks out (Damaged() then says so).
     std::optional<Item> ReadNext();
@@ -75,12 +82,19 @@ public:
     // Rows of items that checked out when loaded or written but no longer
     // did when they were read back.
     qint64 LostRows() const { return m_lostRows; }
+    // What Load found beyond the good items: the rows of items whose headers
+    // still check out, and stretches where no header does (items of rows
+    // that cannot be known).
+    qint64 GivenUpRows() const { return m_givenUpRows; }
+    int UncountedItems() const { return m_uncountedItems; }
 
 private:
     bool ReadAt(qint64 offset, qint64 length, QByteArray& out);
     // Whether the item at `offset` checks out; a torn one ends where the file does.
     enum class Check { Good, Torn, Bad };
     Check CheckItem(qint64 offset, Item* item, qint64* next);
+    // Counts what the file holds from `offset` on, where it stopped checking out.
+    void CountGivenUp(qint64 offset);
     bool Fail(const QString& what);
 
     int m_fd = -1;
@@ -94,6 +108,9 @@ private:
     int m_readItems = 0;
     qint64 m_readRows = 0;
     qint64 m_lostRows = 0;
+    qint64 m_goodEnd = 0;
+    qint64 m_givenUpRows = 0;
+    int m_uncountedItems = 0;
     qint64 m_readAt = kHeaderBytes;
     bool m_damaged = false;
     bool m_keptAside = false;

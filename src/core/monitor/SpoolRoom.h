@@ -2,12 +2,11 @@
 
 #include <QString>
 
-#include <algorithm>
-
 // The room the intake's spool files may take together: at most the bound of
 // the settings, and never the last bytes of the folder's free space (the
-// reserve), which the rest of the system needs more than the spool does.
-// Writer thread of the intake only.
+// reserve), which the rest of the system needs more than the spool does -
+// save for a history batch asked for already, which has nowhere else to go
+// (IntakeBacklog). Writer thread of the intake only.
 class SpoolRoom
 {
 public:
@@ -15,8 +14,6 @@ public:
 
     // How many bytes of the spool must go before `bytes` more fit; 0 when they fit.
     qint64 Shortfall(qint64 bytes) const;
-    // The same for bytes that the disk has set aside already: the bound only.
-    qint64 OverBound(qint64 bytes) const { return std::max<qint64>(0, m_used + bytes - m_limit); }
     void Add(qint64 bytes) { m_used += bytes; }
     void Remove(qint64 bytes) { m_used -= bytes; }
     qint64 Used() const { return m_used; }

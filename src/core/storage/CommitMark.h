@@ -28,8 +28,8 @@ public:
     // armed); false, with the connection's LastError, when it cannot.
     bool Set(DbConnection& conn);
 
-    // Every stream's mark; nothing when the database cannot be asked. A
-    // database that never had a mark has none (and gets no table for asking).
+    // Every stream's mark; nothing when the database cannot be asked. The
+    // table is made with the data tables (DbSchema).
     static std::optional<QHash<QString, qint64>> Read(DbConnection& conn);
     // Removes a stream's mark.
     static bool Forget(DbConnection& conn, const QString& writer);
@@ -37,5 +37,4 @@ public:
 private:
     QString m_writer;
     qint64 m_seq = 0;
-    quint64 m_tableGeneration = ~quint64(0);
 };

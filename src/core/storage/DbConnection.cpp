@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -101,6 +102,7 @@ void DbConnection::Close()
     // The file cannot close while statements of our own are still prepared on it.
     FinalizeStatements();
     m_suspect = false;
+    m_away = false;
     m_inTransaction = false;
     if (m_db.isOpen())
         m_db.close();
@@ -308,22 +310,25 @@ void DbConnection::Failed(const QSqlError& error)
 
 bool DbConnection::Reopen()
 {
-    qCWarning(lcStorage) << "connection" << m_name << "lost:" << m_lastError;
+    // A server that stays away is tried again and again: told when the
+    // connection goes and when it is back, not at every attempt.
+    if (!m_away)
+        qCWarning(lcStorage) << "connection" << m_name << "lost:" << m_lastError;
     FinalizeStatements();
     m_inTransaction = false;
     m_db.close();
     ++m_generation;
-    if (!m_db.open()) {
+    const bool opened = m_db.open();
+    if (!opened)
         m_lastError = ErrorText(m_db.lastError());
-        qCWarning(lcStorage) << "connection" << m_name << "cannot open again:" << m_lastError;
-        return false;
-    }
-    if (!StartPostgresSession()) {
-        qCWarning(lcStorage) << "connection" << m_name << "cannot open again:" << m_lastError;
+    if (!opened || !StartPostgresSession()) {
+        if (!std::exchange(m_away, true))
+            qCWarning(lcStorage) << "connection" << m_name << "cannot open again:" << m_lastError;
         m_db.close();
         return false;
     }
     m_suspect = false;
+    m_away = false;
     qCInfo(lcStorage) << "connection" << m_name << "open again";
     return true;
 }

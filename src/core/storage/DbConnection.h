@@ -152,6 +152,7 @@ private:
     DbEngine m_engine = DbEngine::Sqlite;
     quint64 m_generation = 0;
     bool m_suspect = false;       // a statement failed on the server: is the session still there?
+    bool m_away = false;          // the server could not be reached again since the session was lost
     bool m_inTransaction = false;
     QHash<QByteArray, sqlite3_stmt*> m_statements;
 };

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class Table { Equ, Elepro, WebElepro, Current, History, Status, LogUser, Addw, Pmonth };
+enum class Table { Equ, Elepro, WebElepro, Current, History, Status, IntakeMark, LogUser, Addw, Pmonth };
 
 QString TableName(Table t)
 {
@@ -26,6 +26,7 @@ QString TableName(Table t)
     case Table::Current: return u"dCurrent"_s;
     case Table::History: return u"dHistory"_s;
     case Table::Status: return u"dHzdzfz"_s;
+    case Table::IntakeMark: return u"dIntakeMark"_s;
     case Table::LogUser: return u"LogUser"_s;
     case Table::Addw: return u"addw"_s;
     case Table::Pmonth: return u"pmonth"_s;
@@ -38,13 +39,15 @@ QList<Table> TablesOf(DbKind kind)
     switch (kind) {
     case DbKind::None: return {};
     case DbKind::Station: return {Table::Equ, Table::Elepro};
-    case DbKind::Data: return {Table::Current, Table::History, Table::Status};
+    case DbKind::Data: return {Table::Current, Table::History, Table::Status, Table::IntakeMark};
     case DbKind::User: return {Table::LogUser};
-    case DbKind::WebData: return {Table::Equ, Table::Current, Table::History};
+    case DbKind::WebData: return {Table::Equ, Table::Current, Table::History, Table::IntakeMark};
     case DbKind::WebElement: return {Table::WebElepro};
     case DbKind::WaterAdditions: return {Table::Addw};
     case DbKind::MonthReport: return {Table::Pmonth};
-    case DbKind::Backup: return {Table::Equ, Table::Elepro, Table::Current, Table::History, Table::Status};
+    // With the data file's tables, so that a restore can put a copy of the backup in its place.
+    case DbKind::Backup:
+        return {Table::Equ, Table::Elepro, Table::Current, Table::History, Table::Status, Table::IntakeMark};
     }
     return {};
 }
@@ -130,6 +133,9 @@ QString CreateStatement(Table t, DbEngine engine)
               "NOT NULL, idfac INTEGER NULL, \"time\" TIMESTAMP NULL"_s
             + values + u')';
     }
+    case Table::IntakeMark:
+        // The intake's receipts (CommitMark): per stream of items, the last one stored.
+        return u"CREATE TABLE dIntakeMark (writer text PRIMARY KEY, seq bigint NOT NULL)"_s;
     case Table::LogUser:
         return u"CREATE TABLE LogUser (UserName TEXT, UserPwd TEXT, UserPerm INTEGER, "
                "CheckPwd INTEGER, CheckAuto INTEGER, CreateTime TEXT)"_s;

@@ -8,13 +8,13 @@ class DbConnection;
 enum class DbKind {
     None,            // open only, create nothing
     Station,         // Data/Access/ele.db: equ, elepro
-    Data,            // Data/Access/dat.db or the server: dCurrent, dHistory, dHzdzfz
+    Data,            // Data/Access/dat.db or the server: dCurrent, dHistory, dHzdzfz, dIntakeMark
     User,            // Data/Log/user.db: LogUser
-    WebData,         // Web/data/dat.db: equ, dCurrent, dHistory
+    WebData,         // Web/data/dat.db: equ, dCurrent, dHistory, dIntakeMark
     WebElement,      // Web/data/ele.db: elepro (web form)
     WaterAdditions,  // Tools/zfl/zfl.db: addw
     MonthReport,     // Tools/baobiao/drm.db: pmonth
-    Backup           // Backup/NAME.db: equ, elepro, dCurrent, dHistory
+    Backup           // Backup/NAME.db: equ, elepro, dCurrent, dHistory, dHzdzfz, dIntakeMark (empty)
 };
 
 namespace DbSchema {

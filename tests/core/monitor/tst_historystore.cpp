@@ -98,6 +98,7 @@ private slots:
     void storesBatchPastARefusedRow();
     void springForwardHourIsStored();
     void lockedFileHoldsNeitherTheLoopNorTheDownload();
+    void spooledBatchBytesAreFixed();
 
 private:
     void AddStation(const QString& name, int type);
@@ -253,6 +254,28 @@ void TestHistoryStore::lockedFileHoldsNeitherTheLoopNorTheDownload()
     QCOMPARE(Rows(web, u"dHistory"_s, 1).size(), 3);
     QTRY_VERIFY(m_frame->Status().StoreStatus().isEmpty());
     QCOMPARE(ReadFile(m_app->log().Path()).count(u"stores again: 3 waiting readings were written"_s), 1);
+}
+
+// A batch waiting in the spool is read back by later versions of the
+// program: its bytes are fixed.
+void TestHistoryStore::spooledBatchBytesAreFixed()
+{
+    // Format 1, ticket 7, station 2, an evaporation station, one row at
+    // 2024-06-03 10:05:00 (day 2460465, 36,300,000 ms): 1.5, 50, fourteen
+    // times 32767, and status flags 1 1 0 0 0 0 0 1.
+    const QByteArray bytes = QByteArray::fromHex(
+        "0100000000000000070000000201000000010000000000258b310229e4e03ff8000000000000404900000000000040df"
+        "ffc00000000040dfffc00000000040dfffc00000000040dfffc00000000040dfffc00000000040dfffc00000000040df"
+        "ffc00000000040dfffc00000000040dfffc00000000040dfffc00000000040dfffc00000000040dfffc00000000040df"
+        "ffc00000000040dfffc0000000000000000100000001000000000000000000000000000000000000000000000001");
+    HistoryBatch batch = HistoryBatch::From(2, true, {Record(5, 1.5, 50, 1)}, nullptr);
+    batch.ticket = 7;
+    QCOMPARE(batch.Serialize().toHex(), bytes.toHex());
+    HistoryBatch read;
+    QVERIFY(HistoryBatch::Deserialize(bytes, read));
+    QCOMPARE(read.Serialize(), bytes);
+    QCOMPARE(read.rows.size(), 1);
+    QCOMPARE(read.rows.constFirst().time, QDateTime(QDate(2024, 6, 3), QTime(10, 5), Qt::UTC));
 }
 
 CORVANE_TEST(TestHistoryStore)

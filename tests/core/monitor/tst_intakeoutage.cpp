@@ -1,3 +1,4 @@
+#include "CategoryMessages.h"
 #include "CurrentRows.h"
 #include "IntakeFolder.h"
 #include "OpenIntake.h"
@@ -8,6 +9,7 @@
 
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
+#include "core/monitor/HistoryStore.h"
 #include "core/monitor/IntakeBacklog.h"
 #include "core/monitor/SpoolFile.h"
 #include "core/monitor/SpoolRoom.h"
@@ -119,6 +121,15 @@ QStringList Expected(int idfac, int firstMinute, int count)
 QStringList CurrentTimesAsStored(const DbConnectionSettings& settings)
 {
     return QueryRows(settings, u"SELECT \"time\" FROM dCurrent ORDER BY idm"_s, 0);
+}
+
+// The marks of the database's streams of stored items, by writer.
+QHash<QString, qint64> Marks(const DbConnectionSettings& settings)
+{
+    QHash<QString, qint64> marks;
+    for (const QString& row : QueryRows(settings, u"SELECT writer, seq FROM dIntakeMark"_s, -1))
+        marks.insert(row.section(u'|', 0, 0), row.section(u'|', 1, 1).toLongLong());
+    return marks;
 }
 
 // The spool files of the folder whose names start with `prefix`.
@@ -345,7 +356,13 @@ private slots:
     void postgresRestartLosesNothing();
     void lostCommitAnswerStoresOnce();
     void fullDiskKeepsEverything();
-    void fullDiskKeepsHistoryInTheReserve();
+    void fullDiskPausesTheDownloadOnTheReserve();
+    void batchAskedForIsKeptWithLittleRoom();
+    void downloadPausesUntilABatchCanBeKept();
+    void batchBeforeAnyDatabaseWaitsForOne();
+    void historyFailuresAreToldWithoutAFlood();
+    void copiedSpoolFolderLeavesTheFirstOnesMarks();
+    void spoolItemsOfThisVersionStillLoad();
     void heldDataFileIsReplacedByARestore();
     void outageEndLeavesASpoolTheNextRunStores_data();
     void outageEndLeavesASpoolTheNextRunStores();
@@ -362,8 +379,9 @@ private:
     // The same, each stored or kept before the next comes (an item of the spool each).
     void FeedEach(RealtimeIntake& intake, int first, int count);
     // The spool files of real-time rows left by a run that kept the readings
-    // of minutes 1 … 3 during an outage of `data`, an item each.
-    QFileInfoList SpoolThreeItems(const DbConnectionSettings& data);
+    // of minutes 1 … 3 during an outage of `data`, an item each (and, with
+    // `bounds` saying so, a segment each).
+    QFileInfoList SpoolThreeItems(const DbConnectionSettings& data, const IntakeWriter::Bounds& bounds = {});
 
     std::unique_ptr<TempAppDir> m_app;
     std::unique_ptr<TempDatabases> m_dbs;
@@ -416,10 +434,10 @@ void TestIntakeOutage::FeedEach(RealtimeIntake& intake, int first, int count)
     }
 }
 
-QFileInfoList TestIntakeOutage::SpoolThreeItems(const DbConnectionSettings& data)
+QFileInfoList TestIntakeOutage::SpoolThreeItems(const DbConnectionSettings& data, const IntakeWriter::Bounds& bounds)
 {
     Outage outage(DbEngine::Sqlite, *m_dbs);
-    auto intake = MakeIntake(data);
+    auto intake = MakeIntake(data, bounds);
     if (!intake || !outage.Begin())
         return {};
     FeedEach(*intake, 1, 3);
@@ -431,7 +449,8 @@ QFileInfoList TestIntakeOutage::SpoolThreeItems(const DbConnectionSettings& data
 void TestIntakeOutage::backlogKeepsOrderAndDropsTheOldestSegments()
 {
     // Room for three segments of one item each: past it the oldest segment
-    // of real-time rows goes; a history item waits in memory instead.
+    // of real-time rows goes; a history item, asked for already, goes past
+    // the bound instead, and no rows give way for it.
     const QString dir = m_dbs->folder() + u"/spool"_s;
     const qint64 segment = SpoolFile::kHeaderBytes + SpoolFile::kItemHeaderBytes + 9;
     SpoolRoom room(dir, 3 * segment, 0);
@@ -443,9 +462,11 @@ void TestIntakeOutage::backlogKeepsOrderAndDropsTheOldestSegments()
     QCOMPARE(rows.TakeDropped(), 2);
     QCOMPARE(rows.Rows(), 3);
     QCOMPARE(SpoolFiles(dir, u"test-rows-"_s).size(), 3);
-    QVERIFY(!history.Push(1, 2, QByteArray(9, 'h')));
-    QVERIFY(history.InMemory(1));
+    QVERIFY(history.Push(1, 2, QByteArray(9, 'h')));
+    QVERIFY(!history.InMemory(1));
+    QCOMPARE(SpoolFiles(dir, u"test-history-"_s).size(), 1);
     QCOMPARE(rows.TakeDropped(), 0);
+    QCOMPARE(rows.Rows(), 3);
 
     // Another run finds them, in order, under the writer that made them.
     SpoolRoom again(dir, 3 * segment, 0);
@@ -533,8 +554,10 @@ void TestIntakeOutage::lockedFileKeepsRealtimeRows()
 }
 
 // Past the spool's bound the oldest real-time rows go, and the log says how
-// many; a history batch never does: it waits in memory, its download pauses
-// (once in the log), and goes on once it is kept.
+// many: once when it starts and, however many passes drop some, once more with
+// the count in all when the database stores again. A history batch never
+// goes: it was asked for already, so it is kept past the bound, but its
+// download pauses (once in the log) until the database stores again.
 void TestIntakeOutage::boundDropsTheOldestAndSaysHowMany()
 {
     DbConnection::SetTimeouts(10, 100);
@@ -555,19 +578,23 @@ void TestIntakeOutage::boundDropsTheOldestAndSaysHowMany()
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesKept; });
     FeedEach(*intake, 13, 2);
     QCOMPARE(batchesKept, 0);
-    QCOMPARE(intake->WaitingRows(), kept + 2);
+    QCOMPARE(SpoolFiles(m_dbs->folder(), u"intake-data-history-"_s).size(), 1);
 
     outage.End();
     QTRY_COMPARE(batchesKept, 1);
     QTRY_COMPARE(intake->WaitingRows(), 0);
     QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
-    QCOMPARE(CurrentTimes(data), MinuteTimes(int(15 - kept), 14));
+    const int stored = int(CurrentTimes(data).size());
+    QVERIFY2(stored > 1 && stored < 14, qPrintable(QString::number(stored)));
+    QCOMPARE(CurrentTimes(data), MinuteTimes(15 - stored, 14));
     const QString log = ReadFile(m_app->log().Path());
-    int dropped = 0;
-    const QRegularExpression line(u"the oldest (\\d+) were dropped"_s);
-    for (auto it = line.globalMatch(log); it.hasNext();)
-        dropped += it.next().captured(1).toInt();
-    QCOMPARE(dropped, 14 - kept);
+    QCOMPARE(log.count(u"the oldest"_s), 1);
+    const QRegularExpression inAll(u"Database %1: (\\d+) waiting readings were dropped in all"_s
+                                       .arg(QRegularExpression::escape(data.Describe())));
+    const QRegularExpressionMatch end = inAll.match(log);
+    QVERIFY2(end.hasMatch(), qPrintable(log));
+    QCOMPARE(end.captured(1).toInt(), 14 - stored);
+    QCOMPARE(log.count(u"were dropped in all"_s), 1);
     QCOMPARE(log.count(u"[North] The history download pauses"_s), 1);
     QCOMPARE(log.count(u"[North] The history download goes on"_s), 1);
 }
@@ -693,11 +720,12 @@ void TestIntakeOutage::fullDiskKeepsEverything()
 }
 
 // The disk fills during a download, the data file on it: the batch the
-// database cannot take goes into the room set aside for history while there
-// was room, so the download goes on; the program ends before room is made, and
-// the next start stores the batch. Real-time readings that fitted nowhere are
-// lost, and the log says how many.
-void TestIntakeOutage::fullDiskKeepsHistoryInTheReserve()
+// database cannot take when it comes was asked for already and goes into the
+// room set aside for history, and the download pauses there: the reserve
+// holds only batches asked for before it was needed. The program ends before
+// room is made, and the next start stores the batch. Real-time readings that
+// fitted nowhere are lost, and the log says how many.
+void TestIntakeOutage::fullDiskPausesTheDownloadOnTheReserve()
 {
     SmallDisk disk(u"8M"_s);
     if (!disk.Mounted())
@@ -713,16 +741,21 @@ void TestIntakeOutage::fullDiskKeepsHistoryInTheReserve()
     QVERIFY(intake);
     FeedEach(*intake, 1, 2);
     QCOMPARE(CurrentRows(data).size(), 2);
+    QVERIFY(intake->HistoryMayBeAsked(1));
 
     QVERIFY(disk.Fill());
+    CategoryMessages messages("corvane.intake");
     int batchesKept = 0;
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesKept; });
     FeedEach(*intake, 3, 3);
-    QCOMPARE(batchesKept, 1);
+    QCOMPARE(batchesKept, 0);
+    QVERIFY(!intake->HistoryMayBeAsked(1));
     QCOMPARE(intake->WaitingRows(), 5);
     intake.reset();
-    QString log = ReadFile(m_app->log().Path());
-    QVERIFY(!log.contains(u"The history download pauses"_s));
+    const QString log = ReadFile(m_app->log().Path());
+    QCOMPARE(log.count(u"[North] The history download pauses"_s), 1);
+    // Also where a full disk cannot keep it from being read.
+    QCOMPARE(messages.Lines().filter(u"[North] The history download pauses"_s).size(), 1);
     QVERIFY2(log.contains(u"The program ended with 3 real-time readings for file "_s + data.path),
              qPrintable(log));
     QVERIFY2(log.contains(u"2 readings waiting for file "_s + data.path + u" are kept in the spool"_s),
@@ -735,6 +768,200 @@ void TestIntakeOutage::fullDiskKeepsHistoryInTheReserve()
     intake.reset();
     QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
     QCOMPARE(CurrentTimes(data), MinuteTimes(1, 2));
+}
+
+// A folder with less free space than the spool leaves to the rest of the
+// system has no room set aside for history; a batch the database cannot take
+// when it comes was asked for already, and is kept on the disk all the same,
+// across the program's end.
+void TestIntakeOutage::batchAskedForIsKeptWithLittleRoom()
+{
+    DbConnection::SetTimeouts(10, 100);
+    Outage outage(DbEngine::Sqlite, *m_dbs);
+    const DbConnectionSettings data = outage.Settings();
+    IntakeWriter::Bounds bounds;
+    bounds.keepFreeBytes = qint64(1) << 50;   // more than any disk has free
+    auto intake = MakeIntake(data, bounds);
+    QVERIFY(intake);
+    QVERIFY(outage.Begin());
+    intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, {});
+    intake->Drain();
+    intake.reset();
+    const QString log = ReadFile(m_app->log().Path());
+    QVERIFY2(!log.contains(u"could be neither stored nor kept"_s), qPrintable(log));
+    QVERIFY2(log.contains(u"2 readings waiting for file "_s + data.path + u" are kept in the spool"_s),
+             qPrintable(log));
+
+    QVERIFY(outage.End());
+    intake = MakeIntake(data, bounds);
+    QVERIFY(intake);
+    QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
+    intake.reset();
+    QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
+}
+
+// With no room set aside for history, a station may be asked for its next
+// batch only while the database stores and nothing waits: once it fails, the
+// batch in flight is kept but its download waits, and so does any other,
+// told once per station; when the database stores again they go on.
+void TestIntakeOutage::downloadPausesUntilABatchCanBeKept()
+{
+    DbConnection::SetTimeouts(10, 100);
+    Outage outage(DbEngine::Sqlite, *m_dbs);
+    const DbConnectionSettings data = outage.Settings();
+    IntakeWriter::Bounds bounds;
+    bounds.keepFreeBytes = qint64(1) << 50;
+    auto intake = MakeIntake(data, bounds);
+    QVERIFY(intake);
+    intake->Drain();
+    QVERIFY(intake->HistoryMayBeAsked(1));
+
+    QVERIFY(outage.Begin());
+    int batchesKept = 0;
+    intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesKept; });
+    intake->Drain();
+    QCOMPARE(SpoolFiles(m_dbs->folder(), u"intake-data-history-"_s).size(), 1);
+    QCOMPARE(batchesKept, 0);
+    QVERIFY(!intake->HistoryMayBeAsked(1));
+    QVERIFY(!intake->HistoryMayBeAsked(1));
+
+    QVERIFY(outage.End());
+    QTRY_COMPARE_WITH_TIMEOUT(batchesKept, 1, 10000);
+    QVERIFY(intake->HistoryMayBeAsked(1));
+    QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
+    const QString log = ReadFile(m_app->log().Path());
+    QCOMPARE(log.count(u"[North] The history download pauses"_s), 1);
+    QCOMPARE(log.count(u"[North] The history download goes on"_s), 1);
+}
+
+// History handed over before any database was named is kept by nobody: its
+// download waits until a database takes it; at the end, it is told lost.
+void TestIntakeOutage::batchBeforeAnyDatabaseWaitsForOne()
+{
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    IntakeWriter::Bounds bounds;
+    bounds.spoolDir = m_dbs->folder();
+    const HistoryBatch batch = HistoryBatch::From(1, false, {Record(1, 1), Record(2, 2)}, nullptr);
+    {
+        IntakeWriter writer(m_app->folder(), m_app->log());
+        writer.SetBounds(bounds);
+        const quint64 ticket = writer.StoreHistory(batch);
+        writer.Drain();
+        QVERIFY(writer.TakeResults().historyKept.isEmpty());
+        writer.Open(IntakeWriter::Local, data, DbKind::Data);
+        writer.Drain();
+        const IntakeWriter::Taken taken = writer.TakeResults();
+        QCOMPARE(taken.opened.size(), 1);
+        QVERIFY2(taken.opened.constFirst().ok, qPrintable(taken.opened.constFirst().error));
+        QCOMPARE(taken.historyKept, QList<quint64>{ticket});
+        QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
+    }
+    {
+        IntakeWriter writer(m_app->folder(), m_app->log());
+        writer.SetBounds(bounds);
+        writer.StoreHistory(batch);
+        writer.Drain();
+        QVERIFY(writer.TakeResults().historyKept.isEmpty());
+    }
+    const QString log = ReadFile(m_app->log().Path());
+    QVERIFY2(log.contains(u"The program ended with 2 history records for - that could be neither stored nor kept"_s),
+             qPrintable(log));
+}
+
+// A database that refuses history batches for a long while (here a trigger
+// that cannot run, as a full disk fails a commit) is told on standard error
+// when it starts and when it ends, not at every attempt.
+void TestIntakeOutage::historyFailuresAreToldWithoutAFlood()
+{
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    auto intake = MakeIntake(data);
+    QVERIFY(intake);
+    DbConnection other;
+    QVERIFY(other.Open(data, u"test-fail", DbKind::Data));
+    QVERIFY(other.Exec(u"CREATE TRIGGER fail AFTER INSERT ON dHistory BEGIN INSERT INTO nowhere VALUES (1); END"_s));
+    CategoryMessages messages("corvane.intake");
+    intake->StoreHistoryBatch(1, {Record(1, 1)}, {});
+    intake->Drain();
+    // Tried again every 50 ms, each time in vain.
+    QTest::qWait(1000);
+    QVERIFY(other.Exec(u"DROP TRIGGER fail"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(HistoryRows(data), Expected(1, 1, 1), 10000);
+    intake.reset();
+    const QStringList lines = messages.Lines().filter(data.path);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].contains(u"nowhere"_s), qPrintable(lines[0]));
+    const QRegularExpressionMatch again = QRegularExpression(u"again after (\\d+) failed attempts"_s).match(lines[1]);
+    QVERIFY2(again.hasMatch(), qPrintable(lines[1]));
+    QVERIFY(again.captured(1).toInt() > 2);
+}
+
+// A spool folder copied to another place or machine, whose copy writes to
+// the same database, must not forget the marks of the runs of the folder it
+// was copied from: it names its streams anew. A folder's name from before the
+// machine and folder were kept beside it stays its own.
+void TestIntakeOutage::copiedSpoolFolderLeavesTheFirstOnesMarks()
+{
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    IntakeWriter::Bounds bounds;
+    bounds.spoolDir = m_dbs->folder() + u"/first"_s;
+    const QString tag = u"0f6c1a53-3d5e-4c1f-9a57-6f0e1f7b2c44"_s;
+    QVERIFY(QDir().mkpath(bounds.spoolDir));
+    QFile id(bounds.spoolDir + u"/spool.id"_s);
+    QVERIFY(id.open(QIODevice::WriteOnly) && id.write(tag.toLatin1()) == tag.size());
+    id.close();
+    auto intake = MakeIntake(data, bounds);
+    QVERIFY(intake);
+    intake.reset();
+    QVERIFY(id.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromLatin1(id.readLine()).trimmed(), tag);
+    id.close();
+    const QString mark = tag + u"/an-earlier-run/r"_s;
+    {
+        DbConnection conn;
+        QVERIFY(conn.Open(data, u"test-mark", DbKind::Data));
+        QVERIFY(conn.Exec(u"INSERT INTO dIntakeMark (writer, seq) VALUES (?, 7)"_s, {mark}));
+    }
+    const QString copy = m_dbs->folder() + u"/copy"_s;
+    QVERIFY(QDir().mkpath(copy));
+    QVERIFY(QFile::copy(bounds.spoolDir + u"/spool.id"_s, copy + u"/spool.id"_s));
+
+    // A run of the copy reads the marks and forgets those of its own ended runs.
+    IntakeWriter::Bounds copied = bounds;
+    copied.spoolDir = copy;
+    intake = MakeIntake(data, copied);
+    QVERIFY(intake);
+    FeedEach(*intake, 1, 1);
+    intake.reset();
+    QCOMPARE(Marks(data).value(mark), 7);
+
+    // A run of the first folder forgets it: that run ended, with nothing left.
+    intake = MakeIntake(data, bounds);
+    QVERIFY(intake);
+    FeedEach(*intake, 2, 1);
+    intake.reset();
+    QVERIFY(!Marks(data).contains(mark));
+}
+
+// A spool item as this version of the program writes it (the real-time rows'
+// own format) is read by later versions: the bytes are fixed.
+void TestIntakeOutage::spoolItemsOfThisVersionStillLoad()
+{
+    // Format 1, one row: station 1 at 2024-05-17 08:01:00 (day 2460448,
+    // 28,860,000 ms), 1.5, 50 and fourteen times 32767.
+    const QByteArray item = QByteArray::fromHex(
+        "0100000001000000010000000000258b2001b85e603ff8000000000000404900000000000040dfffc00000000040dfff"
+        "c00000000040dfffc00000000040dfffc00000000040dfffc00000000040dfffc00000000040dfffc00000000040dfff"
+        "c00000000040dfffc00000000040dfffc00000000040dfffc00000000040dfffc00000000040dfffc00000000040dfff"
+        "c000000000");
+    {
+        SpoolFile file;
+        QVERIFY(file.Create(m_dbs->folder() + u"/intake-data-rows-00000001.spool"_s, u"tag/run/r"_s));
+        QVERIFY(file.Append(1, 1, item));
+    }
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    auto intake = MakeIntake(data);
+    QVERIFY(intake);
+    QTRY_COMPARE_WITH_TIMEOUT(CurrentRows(data), QStringList{u"1|2024-05-17 08:01:00|1.5|50|32767"_s}, 10000);
 }
 
 // A restore that replaces the data file while the intake holds it: the
@@ -902,40 +1129,62 @@ void TestIntakeOutage::spoolStoredBeforeAKillIsNotStoredAgain()
 
 void TestIntakeOutage::damagedSpoolIsKeptAside_data()
 {
+    QTest::addColumn<bool>("segmentEach");   // an item a segment, else all in one
+    QTest::addColumn<int>("file");           // which one is damaged: 0 the first, -1 the last
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<bool>("keptAside");
-    QTest::newRow("bad header") << u"header"_s << QStringList() << true;
-    QTest::newRow("bad item mid-file") << u"middle"_s << MinuteTimes(1, 1) << true;
-    QTest::newRow("torn last item") << u"torn"_s << MinuteTimes(1, 2) << false;
+    QTest::addColumn<QString>("givenUp");    // the log's count of what was given up
+    QTest::newRow("bad header") << false << 0 << u"header"_s << QStringList() << true
+                                << u"3 readings of the spool file %1 are given up"_s;
+    QTest::newRow("bad item mid-file")
+        << false << 0 << u"middle"_s << MinuteTimes(1, 1) << true
+        << u"1 readings of the spool file %1 are given up, and 1 items of it whose readings cannot be counted"_s;
+    QTest::newRow("torn last item") << false << 0 << u"torn"_s << MinuteTimes(1, 2) << false
+                                    << u"1 readings of the spool file %1 are given up"_s;
+    QTest::newRow("torn newest segment") << true << -1 << u"torn"_s << MinuteTimes(1, 2) << false
+                                         << u"1 readings of the spool file %1 are given up"_s;
+    // Only a run's newest segment can have been cut by its end.
+    QTest::newRow("short older segment") << true << 0 << u"torn"_s << MinuteTimes(2, 3) << true
+                                         << u"1 readings of the spool file %1 are given up"_s;
 }
 
-
 // A spool file that cannot be read is kept aside under a name of its own and
-// the log says how many bytes it held; what came before the damage is stored.
-// An item cut short by a kill during its write is only cut off.
+// the log says how many bytes it held and how many readings are given up;
+// what came before the damage is stored. The newest segment of a run that
+// ends inside an item (the run ended while it wrote it) is only cut short,
+// and the log says that and what it held.
 void TestIntakeOutage::damagedSpoolIsKeptAside()
 {
+    QFETCH(bool, segmentEach);
+    QFETCH(int, file);
     QFETCH(QString, damage);
     QFETCH(QStringList, stored);
     QFETCH(bool, keptAside);
+    QFETCH(QString, givenUp);
     DbConnection::SetTimeouts(10, 100);
     const DbConnectionSettings data = m_dbs->SqliteFile();
     const QString spool = m_dbs->folder();
-    const QFileInfoList files = SpoolThreeItems(data);
-    QCOMPARE(files.size(), 1);
-    const QString path = files.constFirst().filePath();
-    const qint64 size = files.constFirst().size();
+    IntakeWriter::Bounds bounds;
+    if (segmentEach)
+        bounds.segmentBytes = 1;
+    const QFileInfoList files = SpoolThreeItems(data, bounds);
+    QCOMPARE(files.size(), segmentEach ? 3 : 1);
+    const QFileInfo damaged = files.at(file < 0 ? files.size() + file : file);
+    const QString path = damaged.filePath();
     QVERIFY(Damage(path, damage));
+    const qint64 size = QFileInfo(path).size();
     auto intake = MakeIntake(data);
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
     intake->Drain();
     intake.reset();
     QCOMPARE(CurrentTimes(data), stored);
-    const QFileInfoList aside = QDir(spool).entryInfoList({files.constFirst().fileName() + u".damaged-*"_s});
+    const QFileInfoList aside = QDir(spool).entryInfoList({damaged.fileName() + u".damaged-*"_s});
     const QString log = ReadFile(m_app->log().Path());
     QCOMPARE(aside.size(), keptAside ? 1 : 0);
     QCOMPARE(log.contains(u"cannot be read"_s), keptAside);
+    QCOMPARE(log.contains(u"ends inside an item"_s), !keptAside);
+    QVERIFY2(log.contains(givenUp.arg(damaged.fileName())), qPrintable(log));
     if (keptAside) {
         QVERIFY(QRegularExpression(u"\\.damaged-\\d{8}-\\d{6}$"_s).match(aside.constFirst().fileName()).hasMatch());
         QCOMPARE(aside.constFirst().size(), size);

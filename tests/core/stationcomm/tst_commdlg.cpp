@@ -58,6 +58,7 @@ public:
         history.append(FacIndex);
         return false;
     }
+    bool HistoryMayBeAsked(int) override { return true; }
     void StatusText(const QString& text, int) override { texts.append(text); }
     void Balloon(const QString& text) override { balloons.append(text); }
     void CommState(int, bool) override {}

@@ -118,6 +118,7 @@ class TestStoreOutage : public QObject
 private slots:
     void downloadWaitsForEachBatchToBeStored();
     void requestsWhileABatchWaitsSendNothing();
+    void noRequestWhileNoBatchCouldBeKept();
     void threeServerStopsLoseNothing();
     void outageAndOrderlyEndLoseNothing();
 };
@@ -174,6 +175,28 @@ void TestStoreOutage::requestsWhileABatchWaitsSendNothing()
     QTest::qWait(3 * CommFixture::kTimeoutMs);
     QCOMPARE(station->historyRequests, 4);
     QCOMPARE(f.intake.StoredOf(1).size(), 12);
+}
+
+// While the intake says that no batch could be kept, the station is asked
+// for no history at all, whoever asks: the logger would move past the batch.
+// Once it may, the download runs as ever.
+void TestStoreOutage::noRequestWhileNoBatchCouldBeKept()
+{
+    CommFixture f;
+    SimStation* station = f.sim->AddStation(1, 5);
+    station->AddHistoryBatch(LoggerBatch(0));
+    QVERIFY(f.PutOnPort(kPort, {station}));
+    QVERIFY(f.AddSerial(u"Hill"_s, 1, 5, kPort));
+    f.intake.historyClosed = true;
+    QVERIFY(!f.RequestHistory(1));
+    QTest::qWait(3 * CommFixture::kTimeoutMs);
+    QCOMPARE(station->historyRequests, 0);
+    QCOMPARE(station->PendingBatches(), 1);
+
+    f.intake.historyClosed = false;
+    QVERIFY(f.RequestHistory(1));
+    QTRY_COMPARE_WITH_TIMEOUT(station->historyRequests, 2, CommFixture::kWaitMs);   // the batch, the empty end
+    QCOMPARE(f.intake.StoredOf(1).size(), 4);
 }
 
 void TestStoreOutage::threeServerStopsLoseNothing()

@@ -1,3 +1,4 @@
+#include "CategoryMessages.h"
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
@@ -62,6 +63,7 @@ private slots:
     void serverWriteAfterTheSessionWasKilled();
     void landedServerIndexCarriesTheValues();
     void serverUnreachableAtTheRetry();
+    void serverAwayIsToldOnce();
 
 private:
     void engines();
@@ -439,8 +441,13 @@ void TestDataDb::everyDatabaseGetsItsTables_data()
                              << QStringList{equ, u"idm, FacIndex, UserEle, ParentEle, UserDefName, AdjustValue, ord, tmp FROM elepro"_s};
     QTest::newRow("user") << DbKind::User
                           << QStringList{u"UserName, UserPwd, UserPerm, CheckPwd, CheckAuto, CreateTime FROM LogUser"_s};
+    // The intake's marks of what it stored go with the data tables.
+    const QString marks = u"writer, seq FROM dIntakeMark"_s;
+    const QString status = u"idm, idfac, \"time\", e1, e2, e3, e4, e5, e6, e7, e8 FROM dHzdzfz"_s;
+    QTest::newRow("data") << DbKind::Data
+                          << QStringList{data + u" FROM dCurrent"_s, data + u" FROM dHistory"_s, status, marks};
     QTest::newRow("web data") << DbKind::WebData
-                              << QStringList{equ, data + u" FROM dCurrent"_s, data + u" FROM dHistory"_s};
+                              << QStringList{equ, data + u" FROM dCurrent"_s, data + u" FROM dHistory"_s, marks};
     QTest::newRow("web elements") << DbKind::WebElement
                                   << QStringList{u"fac, \"index\", parent, name, info, ord, tmp FROM elepro"_s};
     QTest::newRow("water additions") << DbKind::WaterAdditions
@@ -827,6 +834,34 @@ void TestDataDb::serverUnreachableAtTheRetry()
              qPrintable(writer.LastError()));
     QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory WHERE e1 IN (1, 3)"_s), 2);
     QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory"_s), 2);
+}
+
+// A server that stays away while the writer tries again and again is told
+// on standard error when the connection goes and when it is back, not at
+// every attempt.
+void TestDataDb::serverAwayIsToldOnce()
+{
+    TempDatabases dbs;
+    CORVANE_FRESH_POSTGRES(dbs, settings);
+    DbConnection conn;
+    QVERIFY2(conn.Open(settings, u"test-data", DbKind::Data), qPrintable(conn.LastError()));
+    DataTableWriter writer(conn);
+    const QDateTime t0(QDate(2024, 5, 1), QTime(0, 0));
+    DbConnection admin;
+    QVERIFY(admin.Open(TempDatabases::ServerSettings(u"postgres"_s), u"test-admin", DbKind::None));
+    QVERIFY(admin.Exec(u"ALTER DATABASE "_s + settings.database + u" ALLOW_CONNECTIONS false"_s));
+    QVERIFY(KillSession(admin, conn));
+
+    CategoryMessages messages("corvane.storage");
+    for (int attempt = 1; attempt <= 5; ++attempt)
+        QVERIFY(!writer.Insert(DataTableWriter::Table::History, {Record(1, t0.addSecs(60 * attempt), attempt)}));
+    QVERIFY(admin.Exec(u"ALTER DATABASE "_s + settings.database + u" ALLOW_CONNECTIONS true"_s));
+    QVERIFY2(writer.Insert(DataTableWriter::Table::History, {Record(1, t0, 6)}), qPrintable(writer.LastError()));
+    const QStringList told = messages.Lines().filter(conn.Name());
+    QCOMPARE(told.size(), 3);
+    QVERIFY2(told[0].contains(u"lost"_s) && told[1].contains(u"cannot open again"_s)
+                 && told[2].contains(u"open again"_s),
+             qPrintable(told.join(u'\n')));
 }
 
 CORVANE_TEST(TestDataDb)

@@ -224,9 +224,10 @@ void TestDatabaseBackup::emptyBackupHasTheDataTables()
     QString error;
     QVERIFY2(DatabaseBackup::BackupThread(f.app.folder(), u"empty"_s, f.sources, &error), qPrintable(error));
     const QString path = BackupFiles::FilePath(f.app.folder(), u"empty");
-    QCOMPARE(Tables(path), (QStringList{u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s, u"elepro"_s, u"equ"_s}));
+    const QStringList tables{u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s, u"dIntakeMark"_s, u"elepro"_s, u"equ"_s};
+    QCOMPARE(Tables(path), tables);
     const DbConnectionSettings backup = DbConnectionSettings::SqliteFile(path);
-    for (const QString& table : {u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s, u"elepro"_s, u"equ"_s})
+    for (const QString& table : tables)
         QCOMPARE(Rows(backup, table), QStringList());
     // Nothing but the backup itself is left in the folder.
     QCOMPARE(QDir(BackupFiles::Folder(f.app.folder())).entryList(QDir::Files | QDir::Hidden),

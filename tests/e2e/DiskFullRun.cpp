@@ -1,0 +1,92 @@
+#include "DiskFullRun.h"
+
+#include "HostFolder.h"
+#include "TmpfsMount.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Room, before it is filled, for the data file, its web copy and their
+// write-ahead logs (up to some 16 MiB each before a checkpoint), and to spare
+// as an ordinary disk would have it.
+constexpr qint64 kDiskBytes = 160 << 20;
+
+} // namespace
+
+namespace DiskFullRun {
+
+Root RootOrRunAgain(const QString& testClass, const QString& function, int wholeMs, QString* error)
+{
+    if (geteuid() == 0)
+        return Root::Here;
+    QProcess probe;
+    probe.start(u"unshare"_s, {u"--user"_s, u"--map-root-user"_s, u"true"_s});
+    if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return Root::Cannot;
+    QProcess self;
+    self.setProcessChannelMode(QProcess::ForwardedChannels);
+    self.start(u"unshare"_s, {u"--user"_s, u"--map-root-user"_s, QCoreApplication::applicationFilePath(),
+                              u"-class"_s, testClass, function});
+    if (!self.waitForFinished(wholeMs))
+        *error = u"the run as root did not end in time"_s;
+    else if (self.exitStatus() != QProcess::NormalExit || self.exitCode() != 0)
+        *error = u"the run as root failed"_s;
+    return Root::RanAgain;
+}
+
+void EndWithTheDiskFull(int fullMs)
+{
+    QVERIFY2(QFile::exists(HostProgram::Program()), "the corvane program is not built");
+    TmpfsMount disk;
+    QString error;
+    QVERIFY2(disk.Mount(kDiskBytes, &error), qPrintable(error));
+    QTemporaryDir scratch;
+
+    OutageScenario run(scratch.path());
+    QVERIFY2(run.StartStations(), qPrintable(run.Error()));
+    QVERIFY2(SetUpHostFolder(disk.Path(), run.Ports(), std::nullopt, &error), qPrintable(error));
+    run.UseHost(disk.Path(), LocalDataDb(disk.Path()));
+    QVERIFY2(run.StartHost(), qPrintable(run.Error()));
+    QVERIFY2(run.AwaitDownload(3), qPrintable(run.Error()));
+
+    QVERIFY2(disk.Fill(&error), qPrintable(error));
+    const SimReport atFull = run.Report();
+    QTest::qWait(fullMs);
+    QVERIFY2(run.EndQuietly(), qPrintable(run.Error()));
+    qInfo().noquote() << u"when the disk filled: %1; at the end: %2"_s.arg(atFull.Summary(), run.Report().Summary());
+    // Each station's download paused, told where a full disk cannot keep it
+    // from being read (in the program's language: the station's line is it).
+    const QStringList told = run.HostErrors().split(u'\n', Qt::SkipEmptyParts);
+    qInfo() << "standard error of the run with the disk full:" << told.size() << "lines";
+    for (int i = 1; i <= OutageScenario::kStations; ++i) {
+        const QString paused = u"corvane.intake: [Station %1] "_s.arg(i);
+        QVERIFY2(!told.filter(paused).isEmpty(), qPrintable(told.join(u'\n')));
+    }
+
+    QVERIFY(disk.MakeRoom());
+    QVERIFY2(run.RestartAndDrain(), qPrintable(run.Error()));
+    qInfo().noquote() << u"in all: %1"_s.arg(run.Report().Summary());
+
+    QVERIFY2(disk.BytesFree() > kDiskBytes / 4, "the disk ran full again: too small for the program to work on");
+    CheckHistoryWhole(run.Count());
+    QVERIFY2(run.StallsWithinBound(), qPrintable(run.Error()));
+}
+
+void CheckHistoryWhole(const OutageScenario::Figures& f)
+{
+    QVERIFY(f.history.handedOut > 0 && f.realtime.handedOut > 0);
+    QVERIFY2(f.history.Clean(), qPrintable(f.history.Text()));
+    QVERIFY2(f.webHistory.Clean(), qPrintable(f.webHistory.Text()));
+    for (const Tally& t : {f.realtime, f.webRealtime})
+        QVERIFY2(t.doubled == 0 && t.foreign == 0, qPrintable(t.Text()));
+}
+
+} // namespace DiskFullRun
