@@ -227,10 +227,6 @@ void RealtimeIntake::TakeStoreResults()
         for (const Pending& p : pass)
             CheckAlarms(p.values.data(), p.FacIndex, p.timeText);
     }
-    if (taken.held.contains(IntakeWriter::Local)) {
-        for (const std::function<void()>& closed : std::exchange(m_onHeld, {}))
-            closed();
-    }
     bool changed = false;
     while (!m_stationChanges.isEmpty() && m_stationChanges.constFirst().ticket <= taken.stored) {
         const std::function<void()> ready = m_stationChanges.takeFirst().ready;
@@ -239,6 +235,11 @@ void RealtimeIntake::TakeStoreResults()
     }
     if (changed && m_stationChanges.isEmpty())
         HandOverHeld();
+    // A hold is taken after the passes handed over before it: answered after them.
+    if (taken.held.contains(IntakeWriter::Local)) {
+        for (const std::function<void()>& closed : std::exchange(m_onHeld, {}))
+            closed();
+    }
     for (const IntakeWriter::Opened& opened : taken.opened) {
         Target& target = opened.target == IntakeWriter::Local ? m_local : m_web;
         target.opened = opened.ok;
