@@ -268,6 +268,14 @@ bool SmsService::Connect()
 
 void SmsService::RunConnect(const Modem& modem, quint64 request)
 {
+    {
+        // The program ends: its modem is not opened any more.
+        std::lock_guard guard(m_lock);
+        if (m_stop) {
+            --m_requestsPending;
+            return;
+        }
+    }
     QString model;
     const int result = OpenModem(modem, &model);
     {
