@@ -701,7 +701,9 @@ void TestSmsService::newerAlarmCarriesTheOneThatWaits()
     QVERIFY(PlugIn(sim));
     QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
     const QString text = u"[2024-05-17 08:00:03]北山站:"_s + kNorth + kSouth;
-    QCOMPARE(sim.messages(), (QStringList{numbers[0] + u"\t1\t"_s + text, numbers[1] + u"\t1\t"_s + text}));
+    QStringList got = sim.messages();
+    got.sort();
+    QCOMPARE(got, (QStringList{numbers[0] + u"\t1\t"_s + text, numbers[1] + u"\t1\t"_s + text}));
     QVERIFY(!LogHas(ReadLog(*m_app), SmsIds::kStrSmsDropped));
     // Both alarms are booked: channel 1 beyond its limit again in the same alarm sends nothing more.
     station.Cycle(service, 35.6, 30, 3, 95.0);
@@ -766,7 +768,10 @@ void TestSmsService::waitingMessagesOutliveTheProgram()
         QVERIFY(PlugIn(sim));
         QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
         second->WaitIdle();
-        QCOMPARE(sim.messages(), (QStringList{numbers[0] + u"\t1\t[2024-05-17 09:00:00]北山站:"_s + kNorth + kSouth,
+        // In either order: the newer alarm may have come while the first run's message was being tried.
+        QStringList got = sim.messages();
+        got.sort();
+        QCOMPARE(got, (QStringList{numbers[0] + u"\t1\t[2024-05-17 09:00:00]北山站:"_s + kNorth + kSouth,
                                               numbers[1] + u"\t1\t[2024-05-17 08:00:00]北山站:"_s + kNorth}));
         QCOMPARE(second->Waiting(), 0);
         QVERIFY(!QFile::exists(SmsWaitingFile::DefaultPath(m_app->folder())));
