@@ -29,17 +29,33 @@ int Sms_Disconnection(void);
 /* Sends the text to the number (optional '+', 3 to 20 digits), as several
  * linked messages when it is long, in UCS-2 when the 7-bit alphabet cannot
  * carry every character. Every character arrives as written. Non-zero when the
- * modem accepted every part. Needs an open connection. */
+ * modem accepted every part; when not, Sms_LastSendStatus says how far it got.
+ * Needs an open connection. */
 int Sms_Send(const char* phone, const char* text);
 
 /* The device of serial port "Com<port>" (1 to 32); without it port n is
  * /dev/ttyS<n-1>. 1 when taken. */
 int Sms_SetPortDevice(int port, const char* device);
 
+/* What the calling thread's last Sms_Send came to. */
+#define SMS_SEND_TAKEN 0        /* the modem confirmed every part */
+#define SMS_SEND_REFUSED 1      /* the modem answered a part with an error */
+#define SMS_SEND_UNCONFIRMED 2  /* a part went to the modem, but its answer did not come in time:
+                                   the message may have gone out */
+#define SMS_SEND_NOT_SENT 3     /* nothing reached the modem: no connection, a modem that did not
+                                   ask for the part, or a number or text it cannot send */
+int Sms_LastSendStatus(void);
+
+/* How long Sms_Send waits for the modem's answer to each part, in
+ * milliseconds (30000 until set); 1 when taken. */
+int Sms_SetSendTimeout(int ms);
+
 typedef int (*Sms_ConnectionFn)(const char*, int, int, SmsOutputText*);
 typedef int (*Sms_DisconnectionFn)(void);
 typedef int (*Sms_SendFn)(const char*, const char*);
 typedef int (*Sms_SetPortDeviceFn)(int, const char*);
+typedef int (*Sms_LastSendStatusFn)(void);
+typedef int (*Sms_SetSendTimeoutFn)(int);
 
 #ifdef __cplusplus
 }

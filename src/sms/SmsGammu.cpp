@@ -21,8 +21,11 @@ constexpr int kFirstPort = 1;
 constexpr int kLastPort = 32;
 // Characters of one text; far more than fifty linked parts could carry anyway.
 constexpr size_t kMaxTextBytes = 4096;
-// How long one part may wait for the modem's verdict.
-constexpr auto kSendTimeout = std::chrono::seconds(30);
+// How long one part may wait for the modem's verdict, until set.
+constexpr int kDefaultSendTimeoutMs = 30000;
+
+// What the last send of this thread came to.
+thread_local int t_lastSendStatus = SMS_SEND_NOT_SENT;
 
 struct Modem
 {
@@ -34,6 +37,7 @@ struct Modem
     // The modem's answer to the last part sent, from the status callback.
     bool answered = false;
     int status = -1;
+    int sendTimeoutMs = kDefaultSendTimeoutMs;
 };
 
 Modem& TheModem()
@@ -166,6 +170,70 @@ const char* Connect(Modem& m, char* model)
     return error != ERR_NONE ? GSM_ErrorString(error) : nullptr;
 }
 
+// One part: handed over by the send call, its verdict then comes back through
+// the status callback (0 = taken). The lock is held.
+int SendPart(Modem& m, GSM_SMSMessage& part)
+{
+    m.answered = false;
+    m.status = -1;
+    // An error here means that the modem never asked for the part.
+    if (GSM_SendSMS(m.machine, &part) != ERR_NONE)
+        return SMS_SEND_NOT_SENT;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m.sendTimeoutMs);
+    while (!m.answered && std::chrono::steady_clock::now() < deadline) {
+        // A modem that went away ends the wait at once.
+        if (GSM_ReadDevice(m.machine, TRUE) < 0 || !GSM_IsConnected(m.machine))
+            break;
+    }
+    if (!m.answered)
+        return SMS_SEND_UNCONFIRMED;
+    return m.status == 0 ? SMS_SEND_TAKEN : SMS_SEND_REFUSED;
+}
+
+// Hands each part of the text to the modem and waits for its answer: one of
+// the SMS_SEND_ statuses.
+int SendText(const char* phone, const char* text)
+{
+    if (!IsPhoneNumber(phone) || !text)
+        return SMS_SEND_NOT_SENT;
+    const size_t textBytes = std::strlen(text);
+    if (textBytes > kMaxTextBytes)
+        return SMS_SEND_NOT_SENT;
+    Modem& m = TheModem();
+    std::lock_guard guard(m.lock);
+    if (!m.machine || !GSM_IsConnected(m.machine))
+        return SMS_SEND_NOT_SENT;
+
+    // Gammu's text form: UCS-2 big-endian, two zero bytes at the end.
+    std::vector<unsigned char> unicode((textBytes + 1) * 4 + 2, 0);
+    DecodeUTF8(unicode.data(), text, textBytes);
+
+    GSM_MultiPartSMSInfo info;
+    GSM_ClearMultiPartSMSInfo(&info);
+    info.EntriesNum = 1;
+    info.UnicodeCoding = FitsGsm7(text) ? FALSE : TRUE;
+    info.Class = -1;
+    info.Entries[0].ID = SMS_ConcatenatedTextLong;
+    info.Entries[0].Buffer = unicode.data();
+
+    auto sms = std::make_unique<GSM_MultiSMSMessage>();
+    if (GSM_EncodeMultiPartSMS(nullptr, &info, sms.get()) != ERR_NONE || sms->Number == 0)
+        return SMS_SEND_NOT_SENT;
+    for (int i = 0; i < sms->Number; ++i) {
+        GSM_SMSMessage& part = sms->SMS[i];
+        if (part.Coding == SMS_Coding_Unicode_No_Compression)
+            EscapeTildes(part);
+        if (m.haveSmsc)
+            CopyUnicodeString(part.SMSC.Number, m.smsc.Number);
+        EncodeUnicode(part.Number, phone, std::strlen(phone));
+        part.PDU = SMS_Submit;
+        const int status = SendPart(m, part);
+        if (status != SMS_SEND_TAKEN)
+            return status;
+    }
+    return SMS_SEND_TAKEN;
+}
+
 } // namespace
 
 extern "C" {
@@ -240,54 +308,24 @@ int Sms_Disconnection(void)
 __attribute__((visibility("default")))
 int Sms_Send(const char* phone, const char* text)
 {
-    if (!IsPhoneNumber(phone) || !text)
-        return 0;
-    const size_t textBytes = std::strlen(text);
-    if (textBytes > kMaxTextBytes)
+    t_lastSendStatus = SendText(phone, text);
+    return t_lastSendStatus == SMS_SEND_TAKEN ? 1 : 0;
+}
+
+__attribute__((visibility("default")))
+int Sms_LastSendStatus(void)
+{
+    return t_lastSendStatus;
+}
+
+__attribute__((visibility("default")))
+int Sms_SetSendTimeout(int ms)
+{
+    if (ms <= 0)
         return 0;
     Modem& m = TheModem();
     std::lock_guard guard(m.lock);
-    if (!m.machine || !GSM_IsConnected(m.machine))
-        return 0;
-
-    // Gammu's text form: UCS-2 big-endian, two zero bytes at the end.
-    std::vector<unsigned char> unicode((textBytes + 1) * 4 + 2, 0);
-    DecodeUTF8(unicode.data(), text, textBytes);
-
-    GSM_MultiPartSMSInfo info;
-    GSM_ClearMultiPartSMSInfo(&info);
-    info.EntriesNum = 1;
-    info.UnicodeCoding = FitsGsm7(text) ? FALSE : TRUE;
-    info.Class = -1;
-    info.Entries[0].ID = SMS_ConcatenatedTextLong;
-    info.Entries[0].Buffer = unicode.data();
-
-    auto sms = std::make_unique<GSM_MultiSMSMessage>();
-    if (GSM_EncodeMultiPartSMS(nullptr, &info, sms.get()) != ERR_NONE || sms->Number == 0)
-        return 0;
-    for (int i = 0; i < sms->Number; ++i) {
-        GSM_SMSMessage& part = sms->SMS[i];
-        if (part.Coding == SMS_Coding_Unicode_No_Compression)
-            EscapeTildes(part);
-        if (m.haveSmsc)
-            CopyUnicodeString(part.SMSC.Number, m.smsc.Number);
-        EncodeUnicode(part.Number, phone, std::strlen(phone));
-        part.PDU = SMS_Submit;
-        // The send call only hands the part over; the modem's verdict comes
-        // back through the status callback (0 = taken).
-        m.answered = false;
-        m.status = -1;
-        if (GSM_SendSMS(m.machine, &part) != ERR_NONE)
-            return 0;
-        const auto deadline = std::chrono::steady_clock::now() + kSendTimeout;
-        while (!m.answered && std::chrono::steady_clock::now() < deadline) {
-            // A modem that went away ends the wait at once.
-            if (GSM_ReadDevice(m.machine, TRUE) < 0 || !GSM_IsConnected(m.machine))
-                break;
-        }
-        if (!m.answered || m.status != 0)
-            return 0;
-    }
+    m.sendTimeoutMs = ms;
     return 1;
 }
 

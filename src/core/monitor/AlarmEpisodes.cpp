@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +27,18 @@ QString OneLine(QString text)
 qint64 Seconds(const std::function<int()>& minutes)
 {
     return qint64(std::max(0, minutes())) * 60;
+}
+
+// The check's alarm lines (in channel order) by channel.
+std::array<QString, 16> ChannelLines(quint16 inAlarm, const QStringList& checked)
+{
+    std::array<QString, 16> lines;
+    qsizetype next = 0;
+    for (int c = 0; c < 16 && next < checked.size(); ++c) {
+        if (inAlarm & (1u << c))
+            lines[c] = checked[next++];
+    }
+    return lines;
 }
 
 } // namespace
@@ -73,13 +86,16 @@ void AlarmEpisodes::Apply(int FacIndex, AlarmOutcome& out, const QStringList& nu
         }
     }
     // Every line of a message counts as sent with it, acknowledged or not.
+    const std::array<QString, 16> lines = ChannelLines(inAlarm, out.lines);
+    // The check's text is "[time]station:" and the lines.
+    const QString head = out.smsText.chopped(std::min(out.smsText.size(), out.lines.join(QString()).size()));
     for (const QString& number : numbers) {
         bool due = false;
         for (int c = 0; c < 16 && !due; ++c)
             due = (inAlarm & (1u << c)) && Due(m_channels[{FacIndex, c}], number, now);
         if (!due)
             continue;
-        const AlarmMessage message{++m_serial, FacIndex, number, out.smsText, inAlarm};
+        const AlarmMessage message = AlarmMessage::Compose(++m_serial, FacIndex, number, head, lines);
         for (int c = 0; c < 16; ++c) {
             if (inAlarm & (1u << c))
                 m_channels[{FacIndex, c}].pending[number] = message.id;
@@ -157,8 +173,9 @@ void AlarmEpisodes::Finished(const AlarmMessage& message, bool sent)
         if (it == m_channels.end() || it->second.since > message.id)
             continue;
         Channel& ch = it->second;
+        // A later message carries the lines of those it was joined with.
         const auto pending = ch.pending.find(message.number);
-        if (pending != ch.pending.end() && pending->second == message.id)
+        if (pending != ch.pending.end() && pending->second <= message.id)
             ch.pending.erase(pending);
         if (sent) {
             ch.sent[message.number] = now;

@@ -49,12 +49,15 @@ public:
     // Narrows the check of one record of station FacIndex: acknowledged
     // channels are neither shown nor sounded, a channel back within its
     // limits is hidden only when its alarm ends, and `out.messages` gets the
-    // record's text for each of the numbers that a message is due for.
+    // record's text (with its parts) for each of the numbers that a message
+    // is due for.
     void Apply(int FacIndex, AlarmOutcome& out, const QStringList& numbers);
 
     // What became of a message of Apply: taken by the modem (sent), or given
-    // up (replaced by a newer one, dropped); one that failed and waits to be
-    // tried again is not finished.
+    // up (dropped); one that failed and waits to be tried again is not
+    // finished. A message may carry the lines of earlier ones of its station
+    // and number that it was joined with: it finishes them too. A message of
+    // id 0 (kept from an earlier run) counts for no alarm of this run.
     void Finished(const AlarmMessage& message, bool sent);
 
     // The operator closed the channel's pop-up; false when the channel is in
@@ -77,7 +80,8 @@ private:
         // Per number the last message the modem took; "" (of an older file):
         // for every number without one of its own.
         std::map<QString, QDateTime> sent;
-        // Per number the message on its way that carries this channel's line.
+        // Per number the message on its way that carries this channel's line
+        // (or a later one it was joined into).
         std::map<QString, quint64> pending;
     };
     using Key = std::pair<int, int>;   // station, channel 0 … 15

@@ -34,7 +34,8 @@ public:
 };
 
 // Sends alarm texts as short messages. A newer message of the same station
-// and number takes the place of one not yet sent. GUI thread.
+// and number takes the place of one not yet sent only carrying its alarm
+// lines too. GUI thread.
 class AlarmSmsSender
 {
 public:

@@ -21,10 +21,15 @@ inline constexpr unsigned kStrSelectDelete = 325;
 inline constexpr unsigned kStrSmsSent = 10001;        // %s: the number
 inline constexpr unsigned kStrSmsFailed = 10002;      // %s: the number
 inline constexpr unsigned kStrBadNumber = 10003;      // %s: the number
-inline constexpr unsigned kStrSmsReplaced = 20400;    // %s: the number
 inline constexpr unsigned kStrNotSentUntilConnect = 20401;
 inline constexpr unsigned kStrSmsDropped = 22100;     // %1: how many, %2: the numbers
 inline constexpr unsigned kStrSmsLeftAtEnd = 22101;   // %1: how many, %2: the numbers
 inline constexpr unsigned kStrSmsWaitsForConnect = 22102;   // %s: the number
+inline constexpr unsigned kStrSmsUnconfirmed = 22103;       // %s: the number
+inline constexpr unsigned kStrSmsStillWaiting = 22104;      // %1: how many, %2 hours, %3 minutes
+inline constexpr unsigned kStrSmsRestored = 22105;          // %1: how many, %2: the numbers
+inline constexpr unsigned kStrSmsNotKept = 22106;           // %1: the file, %2: why
+inline constexpr unsigned kStrSmsKeptUnreadable = 22107;    // %1: the file, %2: why
+inline constexpr unsigned kStrSmsLostAtEnd = 22108;         // %1: how many, %2: the numbers
 
 } // namespace SmsIds

@@ -18,8 +18,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// "how many, and to whom" of messages given up, for the log.
-void LogGivenUp(CLogFile& log, unsigned id, QStringList numbers)
+// "how many, and to whom" of messages, for the log.
+void LogCounted(CLogFile& log, unsigned id, QStringList numbers)
 {
     if (numbers.isEmpty())
         return;
@@ -28,11 +28,23 @@ void LogGivenUp(CLogFile& log, unsigned id, QStringList numbers)
     log.WriteLog(LoadResString(id).arg(QString::number(count), numbers.join(u", "_s)));
 }
 
-// Whether two messages go to the same number for the same station: a newer
-// one takes the older one's place.
-bool SameTarget(const AlarmMessage& a, const AlarmMessage& b)
+// The valid numbers of the settings, each once, while alerts are on.
+QStringList WantedNumbers(const SmsSettings& settings)
 {
-    return a.FacIndex == b.FacIndex && a.number == b.number;
+    QStringList numbers;
+    if (!settings.on)
+        return numbers;
+    for (const QString& number : settings.phones) {
+        if (IsValidPhoneNumber(number) && !numbers.contains(number))
+            numbers.append(number);
+    }
+    return numbers;
+}
+
+// Messages of a station that are made of alarm lines can be joined.
+bool CanJoin(const AlarmMessage& newer, const AlarmMessage& older)
+{
+    return newer.SameTarget(older) && newer.HasParts() && older.HasParts();
 }
 
 } // namespace
@@ -44,11 +56,16 @@ QString SmsService::DefaultLibrary()
 }
 
 SmsService::SmsService(const ProgramFolder& folder, CLogFile& log, QString library, QObject* parent)
-    : QObject(parent), m_folder(folder), m_log(log), m_library(library), m_sender(new QObject)
+    : QObject(parent), m_folder(folder), m_log(log), m_library(library),
+      m_waitingFile(SmsWaitingFile::DefaultPath(folder)), m_clock([] { return QDateTime::currentDateTimeUtc(); }),
+      m_sender(new QObject)
 {
     m_retry.setSingleShot(true);
     m_retry.setInterval(kDefaultRetryMs);
     connect(&m_retry, &QTimer::timeout, this, [this] { Wake(true); });
+    m_report.setInterval(kDefaultReportMs);
+    connect(&m_report, &QTimer::timeout, this, &SmsService::ReportWaiting);
+    Restore();
     m_thread.setObjectName(u"alarm-sms-sender"_s);
     m_sender->moveToThread(&m_thread);
     m_thread.start();
@@ -60,16 +77,44 @@ SmsService::~SmsService()
         std::lock_guard guard(m_lock);
         m_stop = true;
     }
-    // A send under way ends first (and is booked); the wake-ups still queued
-    // find nothing to do.
+    // A send under way ends first (and is booked); the wake-ups and requests
+    // still queued are not done.
     m_thread.quit();
     m_thread.wait();
     delete m_sender;
     QStringList left;
-    for (const Job& job : m_queue)
-        left.append(job.message.number);
-    LogGivenUp(m_log, SmsIds::kStrSmsLeftAtEnd, left);
+    bool kept = true;
+    bool close = false;
+    {
+        std::lock_guard guard(m_lock);
+        for (const Job& job : m_queue)
+            left.append(job.message.number);
+        kept = SaveLocked();
+        close = m_closesPending > 0 && m_disconnect;
+    }
+    // The operator's last word was to close the modem.
+    if (close)
+        reinterpret_cast<Sms_DisconnectionFn>(m_disconnect)();
+    LogCounted(m_log, kept ? SmsIds::kStrSmsLeftAtEnd : SmsIds::kStrSmsLostAtEnd, left);
     // The library stays loaded: the modem connection is its to keep until the process ends.
+}
+
+void SmsService::Restore()
+{
+    std::vector<SmsWaitingFile::Entry> entries;
+    QString error;
+    if (!m_waitingFile.Read(entries, &error))
+        m_log.WriteLog(LoadResString(SmsIds::kStrSmsKeptUnreadable).arg(m_waitingFile.Path(), error));
+    QStringList numbers;
+    for (const SmsWaitingFile::Entry& entry : entries) {
+        Job job;
+        job.serial = ++m_serial;
+        job.message = entry.message;
+        job.queuedAt = entry.queuedAt.isValid() ? entry.queuedAt : m_clock();
+        m_queue.push_back(job);
+        numbers.append(entry.message.number);
+    }
+    LogCounted(m_log, SmsIds::kStrSmsRestored, numbers);
 }
 
 bool SmsService::LoadLibrary()
@@ -81,8 +126,11 @@ bool SmsService::LoadLibrary()
         return true;
     m_resolved = true;
     m_send = reinterpret_cast<void*>(m_library.resolve("Sms_Send"));
+    m_status = reinterpret_cast<void*>(m_library.resolve("Sms_LastSendStatus"));
     m_connect = reinterpret_cast<void*>(m_library.resolve("Sms_Connection"));
+    m_disconnect = reinterpret_cast<void*>(m_library.resolve("Sms_Disconnection"));
     m_mapPort = reinterpret_cast<void*>(m_library.resolve("Sms_SetPortDevice"));
+    m_sendTimeout = reinterpret_cast<void*>(m_library.resolve("Sms_SetSendTimeout"));
     if (!m_send)
         qCWarning(lcSms) << m_library.fileName() << "has no Sms_Send: no alarm message is sent";
     return true;
@@ -101,7 +149,9 @@ void SmsService::SetSettings(const SmsSettings& settings)
         std::lock_guard guard(m_lock);
         m_settings = settings;
         m_device = device;
-        const QStringList wanted = RecipientsLocked();
+        // Also when the library is missing: what waits from the last run may
+        // go once it is there.
+        const QStringList wanted = WantedNumbers(settings);
         // One in the worker's hands is given up when it fails.
         for (auto it = m_queue.begin(); it != m_queue.end();) {
             if (it->sending || wanted.contains(it->message.number)) {
@@ -111,6 +161,8 @@ void SmsService::SetSettings(const SmsSettings& settings)
             dropped.push_back(it->message);
             it = m_queue.erase(it);
         }
+        if (!dropped.empty())
+            SaveLocked();
     }
     for (const QString& number : settings.phones) {
         if (!number.isEmpty() && !IsValidPhoneNumber(number))
@@ -119,9 +171,10 @@ void SmsService::SetSettings(const SmsSettings& settings)
     QStringList numbers;
     for (const AlarmMessage& message : dropped)
         numbers.append(message.number);
-    LogGivenUp(m_log, SmsIds::kStrSmsDropped, numbers);
+    LogCounted(m_log, SmsIds::kStrSmsDropped, numbers);
     for (const AlarmMessage& message : dropped)
         emit Finished(message, false);
+    Wake(false);
 }
 
 SmsSettings SmsService::Settings() const
@@ -133,6 +186,29 @@ SmsSettings SmsService::Settings() const
 void SmsService::SetRetryInterval(int ms)
 {
     m_retry.setInterval(ms);
+}
+
+void SmsService::SetReportInterval(int ms)
+{
+    m_report.setInterval(ms);
+}
+
+void SmsService::SetClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+void SmsService::SetSendTimeout(int ms)
+{
+    void* set = nullptr;
+    {
+        std::lock_guard guard(m_lock);
+        set = m_sendTimeout;
+    }
+    // The library's lock may be held by a send.
+    if (set)
+        QMetaObject::invokeMethod(m_sender, [set, ms] { reinterpret_cast<Sms_SetSendTimeoutFn>(set)(ms); },
+                                  Qt::QueuedConnection);
 }
 
 QByteArray SmsService::PortDevice(int port) const
@@ -155,42 +231,101 @@ int SmsService::OpenModem(const Modem& modem, QString* model)
     return result;
 }
 
-std::optional<int> SmsService::Connect(QString* model)
+SmsService::Modem SmsService::ModemLocked() const
 {
-    // Written on this thread only.
-    if (!m_library.isLoaded() || !m_connect)
-        return std::nullopt;
-    const SmsSettings s = Settings();
     Modem modem;
-    modem.port = s.port;
-    modem.baud = s.baud;
-    modem.device = PortDevice(s.port);
+    modem.port = m_settings.port;
+    modem.baud = m_settings.baud;
+    modem.device = m_device;
+    modem.open = m_modem == ModemState::Connected;
+    modem.closedByOperator = m_modem == ModemState::ClosedByOperator;
+    modem.send = m_send;
+    modem.status = m_status;
     modem.connect = m_connect;
     modem.mapPort = m_mapPort;
-    const int result = OpenModem(modem, model);
+    return modem;
+}
+
+bool SmsService::Connect()
+{
+    if (!m_library.isLoaded())
+        return false;
+    const QByteArray device = PortDevice(Settings().port);
+    Modem modem;
+    quint64 request = 0;
     {
         std::lock_guard guard(m_lock);
-        m_device = modem.device;
-        m_modem = result == 1 ? ModemState::Connected : ModemState::Closed;
+        if (!m_connect)
+            return false;
+        m_device = device;
+        modem = ModemLocked();
+        request = ++m_request;
+        ++m_requestsPending;
     }
+    QMetaObject::invokeMethod(m_sender, [this, modem, request] { RunConnect(modem, request); }, Qt::QueuedConnection);
+    return true;
+}
+
+void SmsService::RunConnect(const Modem& modem, quint64 request)
+{
+    {
+        // The program ends: its modem is not opened any more.
+        std::lock_guard guard(m_lock);
+        if (m_stop) {
+            --m_requestsPending;
+            return;
+        }
+    }
+    QString model;
+    const int result = OpenModem(modem, &model);
+    {
+        std::lock_guard guard(m_lock);
+        --m_requestsPending;
+        // A later request (a Disconnect) has the last word.
+        if (request == m_request)
+            m_modem = result == 1 ? ModemState::Connected : ModemState::Closed;
+    }
+    QMetaObject::invokeMethod(this, [this, result, model] { OnConnectAnswer(result, model); }, Qt::QueuedConnection);
+}
+
+void SmsService::OnConnectAnswer(int result, const QString& model)
+{
     if (result == 1)
         Wake(true);
-    else if (Waiting() > 0 && !m_retry.isActive())
-        m_retry.start();   // no longer closed by the operator: what waits is tried again in time
-    return result;
+    else
+        ArmTimers();   // no longer closed by the operator: what waits is tried again in time
+    emit ConnectFinished(result, model);
 }
 
 bool SmsService::Disconnect()
 {
-    auto disconnect = reinterpret_cast<Sms_DisconnectionFn>(m_library.isLoaded() ? m_library.resolve("Sms_Disconnection") : nullptr);
-    if (!disconnect)
-        return false;
     {
         std::lock_guard guard(m_lock);
+        if (!m_library.isLoaded() || !m_disconnect)
+            return false;
         m_modem = ModemState::ClosedByOperator;
+        ++m_request;
+        ++m_requestsPending;
+        ++m_closesPending;
     }
-    disconnect();
+    QMetaObject::invokeMethod(m_sender, [this] { RunDisconnect(); }, Qt::QueuedConnection);
     return true;
+}
+
+void SmsService::RunDisconnect()
+{
+    void* disconnect = nullptr;
+    {
+        std::lock_guard guard(m_lock);
+        disconnect = m_disconnect;
+    }
+    reinterpret_cast<Sms_DisconnectionFn>(disconnect)();
+    {
+        std::lock_guard guard(m_lock);
+        --m_requestsPending;
+        --m_closesPending;
+    }
+    QMetaObject::invokeMethod(this, [this] { emit DisconnectFinished(); }, Qt::QueuedConnection);
 }
 
 bool SmsService::ClosedByOperator() const
@@ -207,50 +342,51 @@ QStringList SmsService::Recipients() const
 
 QStringList SmsService::RecipientsLocked() const
 {
-    QStringList numbers;
-    if (!m_settings.on || !m_send)
-        return numbers;
-    for (const QString& number : m_settings.phones) {
-        if (IsValidPhoneNumber(number) && !numbers.contains(number))
-            numbers.append(number);
-    }
-    return numbers;
+    return m_send ? WantedNumbers(m_settings) : QStringList();
 }
 
 bool SmsService::SendAlarmSms(const AlarmMessage& message)
 {
     bool queued = false;
-    std::optional<AlarmMessage> replaced;
+    bool joined = false;
+    const QDateTime now = m_clock();
     {
         std::lock_guard guard(m_lock);
         if (RecipientsLocked().contains(message.number)) {
             queued = true;
             Job job;
-            job.serial = ++m_serial;
             job.message = message;
-            const auto older = std::find_if(m_queue.begin(), m_queue.end(), [&message](const Job& j) {
-                return !j.sending && SameTarget(j.message, message);
-            });
-            if (older == m_queue.end()) {
-                m_queue.push_back(job);
-            } else {
-                // It takes the older one's place, and its turn for a retry.
-                replaced = older->message;
-                job.failed = older->failed;
-                *older = job;
-            }
+            job.queuedAt = now;
+            joined = QueueLocked(job);
+            // On the disk before anything can say that it waits.
+            SaveLocked();
         }
     }
     if (!queued) {
-        LogGivenUp(m_log, SmsIds::kStrSmsDropped, {message.number});
+        LogCounted(m_log, SmsIds::kStrSmsDropped, {message.number});
         emit Finished(message, false);
         return false;
     }
-    if (replaced) {
-        m_log.WriteLog(LoadResString(SmsIds::kStrSmsReplaced).replace(u"%s"_s, replaced->number));
-        emit Finished(*replaced, false);
-    }
+    if (joined)
+        qCDebug(lcSms) << "alarm of station" << message.FacIndex << "to" << message.number << "joins the one that waits";
     Wake(false);
+    return true;
+}
+
+bool SmsService::QueueLocked(Job job)
+{
+    const auto older = std::find_if(m_queue.begin(), m_queue.end(), [&job](const Job& j) {
+        return !j.sending && CanJoin(job.message, j.message);
+    });
+    if (older == m_queue.end()) {
+        job.serial = ++m_serial;
+        m_queue.push_back(job);
+        return false;
+    }
+    // It carries the older one's lines too, and takes its turn for a retry
+    // and its waiting time.
+    older->message = job.message.JoinedWith(older->message);
+    older->queuedAt = std::min(older->queuedAt, job.queuedAt);
     return true;
 }
 
@@ -266,6 +402,23 @@ int SmsService::Waiting() const
 {
     std::lock_guard guard(m_lock);
     return int(m_queue.size());
+}
+
+bool SmsService::SaveLocked()
+{
+    std::vector<SmsWaitingFile::Entry> entries;
+    entries.reserve(m_queue.size());
+    for (const Job& job : m_queue)
+        entries.push_back({job.message, job.queuedAt});
+    QString error;
+    const bool saved = m_waitingFile.Write(entries, &error);
+    // Told once while it lasts: the messages still go while the program runs.
+    if (!saved && !m_saveFailing) {
+        qCWarning(lcSms) << "waiting alarm messages not kept in" << m_waitingFile.Path() << error;
+        m_log.WriteLog(LoadResString(SmsIds::kStrSmsNotKept).arg(m_waitingFile.Path(), error));
+    }
+    m_saveFailing = !saved;
+    return saved;
 }
 
 void SmsService::Wake(bool retry)
@@ -284,7 +437,7 @@ void SmsService::Wake(bool retry)
 
 void SmsService::WaitIdle()
 {
-    // Every wake-up queued before this call runs first.
+    // Every wake-up and request queued before this call runs first.
     QMetaObject::invokeMethod(m_sender, [] {}, Qt::BlockingQueuedConnection);
 }
 
@@ -312,20 +465,50 @@ void SmsService::SendQueued()
             retry = true;
         Settle(job, outcome);
     }
-    bool arm = false;
+    QMetaObject::invokeMethod(this, [this] { ArmTimers(); }, Qt::QueuedConnection);
+}
+
+void SmsService::ArmTimers()
+{
+    bool failed = false;
+    bool retry = false;
     {
         std::lock_guard guard(m_lock);
-        arm = !m_stop && m_modem != ModemState::ClosedByOperator
-            && std::any_of(m_queue.begin(), m_queue.end(), [](const Job& j) { return j.failed; });
+        failed = std::any_of(m_queue.begin(), m_queue.end(), [](const Job& j) { return j.failed; });
+        retry = failed && !m_stop && m_modem != ModemState::ClosedByOperator;
     }
-    if (arm)
-        QMetaObject::invokeMethod(this, [this] { if (!m_retry.isActive()) m_retry.start(); }, Qt::QueuedConnection);
+    if (retry && !m_retry.isActive())
+        m_retry.start();
+    if (failed && !m_report.isActive())
+        m_report.start();
+}
+
+void SmsService::ReportWaiting()
+{
+    qsizetype count = 0;
+    QDateTime oldest;
+    {
+        std::lock_guard guard(m_lock);
+        count = qsizetype(m_queue.size());
+        for (const Job& job : m_queue) {
+            if (!oldest.isValid() || job.queuedAt < oldest)
+                oldest = job.queuedAt;
+        }
+    }
+    if (count == 0) {
+        m_report.stop();
+        return;
+    }
+    const qint64 minutes = std::max<qint64>(0, oldest.secsTo(m_clock()) / 60);
+    m_log.WriteLog(LoadResString(SmsIds::kStrSmsStillWaiting)
+                       .arg(QString::number(count), QString::number(minutes / 60), QString::number(minutes % 60)));
 }
 
 bool SmsService::TakeNext(quint64 pass, bool retry, Job& job, Modem& modem)
 {
     std::lock_guard guard(m_lock);
-    if (m_stop)
+    // The operator's Connect or Disconnect goes first; it wakes the sending again.
+    if (m_stop || m_requestsPending > 0)
         return false;
     const auto it = std::find_if(m_queue.begin(), m_queue.end(), [pass, retry](const Job& j) {
         return !j.sending && j.pass != pass && (retry || !j.failed);
@@ -335,14 +518,7 @@ bool SmsService::TakeNext(quint64 pass, bool retry, Job& job, Modem& modem)
     it->sending = true;
     it->pass = pass;
     job = *it;
-    modem.port = m_settings.port;
-    modem.baud = m_settings.baud;
-    modem.device = m_device;
-    modem.open = m_modem == ModemState::Connected;
-    modem.closedByOperator = m_modem == ModemState::ClosedByOperator;
-    modem.send = m_send;
-    modem.connect = m_connect;
-    modem.mapPort = m_mapPort;
+    modem = ModemLocked();
     return true;
 }
 
@@ -350,6 +526,9 @@ SmsService::Outcome SmsService::SendOne(const Job& job, const Modem& modem)
 {
     if (modem.closedByOperator)
         return Outcome::Closed;
+    // Kept from the last run while the library is missing.
+    if (!modem.send)
+        return Outcome::Failed;
     if (!modem.open && modem.connect) {
         if (OpenModem(modem) != 1)
             return Outcome::Unreachable;
@@ -359,53 +538,74 @@ SmsService::Outcome SmsService::SendOne(const Job& job, const Modem& modem)
     }
     const bool ok = reinterpret_cast<Sms_SendFn>(modem.send)(job.message.number.toUtf8().constData(),
                                                              job.message.text.toUtf8().constData()) != 0;
-    return ok ? Outcome::Sent : Outcome::Failed;
+    if (ok)
+        return Outcome::Sent;
+    const bool lostAnswer = modem.status
+        && reinterpret_cast<Sms_LastSendStatusFn>(modem.status)() == SMS_SEND_UNCONFIRMED;
+    return lostAnswer ? Outcome::Unconfirmed : Outcome::Failed;
+}
+
+void SmsService::SettleSent(const Job& job)
+{
+    {
+        std::lock_guard guard(m_lock);
+        const auto it = std::find_if(m_queue.begin(), m_queue.end(), [&job](const Job& j) { return j.serial == job.serial; });
+        m_queue.erase(it);
+        SaveLocked();
+    }
+    const AlarmMessage& message = job.message;
+    qCDebug(lcSms) << "alarm of station" << message.FacIndex << "sent to" << message.number;
+    m_log.WriteLog(LoadResString(SmsIds::kStrSmsSent).replace(u"%s"_s, message.number));
+    emit Sent(message.number, true);
+    emit Finished(message, true);
 }
 
 void SmsService::Settle(const Job& job, Outcome outcome)
 {
+    if (outcome == Outcome::Sent) {
+        SettleSent(job);
+        return;
+    }
     const AlarmMessage& message = job.message;
     bool first = false;
-    bool replaced = false;
+    bool joined = false;
     bool dropped = false;
     {
         std::lock_guard guard(m_lock);
         const auto it = std::find_if(m_queue.begin(), m_queue.end(), [&job](const Job& j) { return j.serial == job.serial; });
-        if (outcome == Outcome::Sent) {
-            m_queue.erase(it);
-        } else {
-            it->sending = false;
-            first = !it->failed;
-            it->failed = true;
-            // A modem that fails a send may have gone away: the next try opens it anew.
-            if (outcome == Outcome::Failed && m_modem == ModemState::Connected)
-                m_modem = ModemState::Closed;
-            // A newer one came for the station and number while this one was being tried.
-            replaced = std::any_of(m_queue.begin(), m_queue.end(), [&job](const Job& j) {
-                return j.serial != job.serial && SameTarget(j.message, job.message);
-            });
-            dropped = !replaced && !RecipientsLocked().contains(message.number);
-            if (replaced || dropped)
-                m_queue.erase(it);
+        it->sending = false;
+        first = !it->failed;
+        it->failed = true;
+        // A modem that fails a send may have gone away: the next try opens it anew.
+        if ((outcome == Outcome::Failed || outcome == Outcome::Unconfirmed) && m_modem == ModemState::Connected)
+            m_modem = ModemState::Closed;
+        // A newer one came for the station and number while this one was
+        // being tried: it carries this one's lines too, and waits with it.
+        const auto newer = std::find_if(m_queue.begin(), m_queue.end(), [&job](const Job& j) {
+            return j.serial != job.serial && !j.sending && CanJoin(j.message, job.message);
+        });
+        if (newer != m_queue.end()) {
+            newer->message = newer->message.JoinedWith(message);
+            newer->queuedAt = std::min(newer->queuedAt, it->queuedAt);
+            newer->failed = true;
+            joined = true;
         }
-    }
-    if (outcome == Outcome::Sent) {
-        qCDebug(lcSms) << "alarm of station" << message.FacIndex << "sent to" << message.number;
-        m_log.WriteLog(LoadResString(SmsIds::kStrSmsSent).replace(u"%s"_s, message.number));
-        emit Sent(message.number, true);
-        emit Finished(message, true);
-        return;
+        dropped = !joined && !WantedNumbers(m_settings).contains(message.number);
+        if (joined || dropped) {
+            m_queue.erase(it);
+            SaveLocked();
+        }
     }
     if (first) {
         qCWarning(lcSms) << "alarm of station" << message.FacIndex << "not sent to" << message.number;
-        const unsigned id = outcome == Outcome::Closed ? SmsIds::kStrSmsWaitsForConnect : SmsIds::kStrSmsFailed;
+        const unsigned id = outcome == Outcome::Closed      ? SmsIds::kStrSmsWaitsForConnect
+            : outcome == Outcome::Unconfirmed ? SmsIds::kStrSmsUnconfirmed
+                                              : SmsIds::kStrSmsFailed;
         m_log.WriteLog(LoadResString(id).replace(u"%s"_s, message.number));
         emit Sent(message.number, false);
     }
-    if (replaced)
-        m_log.WriteLog(LoadResString(SmsIds::kStrSmsReplaced).replace(u"%s"_s, message.number));
-    if (dropped)
-        LogGivenUp(m_log, SmsIds::kStrSmsDropped, {message.number});
-    if (replaced || dropped)
+    if (dropped) {
+        LogCounted(m_log, SmsIds::kStrSmsDropped, {message.number});
         emit Finished(message, false);
+    }
 }

@@ -113,7 +113,11 @@ QGroupBox* CSetSmsDlg::BuildDeviceGroup()
     grid.AddRow(m_on);
     grid.AddField(kLabelPort, m_port);
     grid.AddField(kLabelBaud, m_baud);
+    m_progress = new QLabel(LoadResString(kStrConnecting));
+    m_progress->setObjectName(u"labelConnecting"_s);
+    m_progress->hide();
     auto* connectRow = new QHBoxLayout;
+    connectRow->addWidget(m_progress);
     connectRow->addStretch(1);
     connectRow->addWidget(connectButton);
     connectRow->addWidget(disconnectButton);
@@ -126,6 +130,8 @@ QGroupBox* CSetSmsDlg::BuildDeviceGroup()
 
     connect(connectButton, &QPushButton::clicked, this, &CSetSmsDlg::OnConnect);
     connect(disconnectButton, &QPushButton::clicked, this, &CSetSmsDlg::OnDisconnect);
+    connect(&m_service, &SmsService::ConnectFinished, this, &CSetSmsDlg::OnConnectFinished);
+    connect(&m_service, &SmsService::DisconnectFinished, this, &CSetSmsDlg::OnDisconnectFinished);
     return device;
 }
 
@@ -201,25 +207,27 @@ void CSetSmsDlg::AppendPhoneRow(const QString& number)
 
 void CSetSmsDlg::OnConnect()
 {
-    if (!m_service.LibraryLoaded()) {
+    if (!m_service.LibraryLoaded() || !m_service.Connect()) {
         ShowMessage(LoadResString(kStrModuleFailed), QString(), MB_OK);
         return;
     }
     setWindowTitle(LoadResString(kStrConnecting));
-    QString model;
-    const std::optional<int> result = m_service.Connect(&model);
+    m_progress->show();
+    Button(kButtonConnect)->setEnabled(false);
+    Button(kButtonDisconnect)->setEnabled(false);
+}
+
+void CSetSmsDlg::OnConnectFinished(int result, const QString& model)
+{
     setWindowTitle(LoadResString(kStrCaption));
-    if (!result) {
-        ShowMessage(LoadResString(kStrModuleFailed), QString(), MB_OK);
-        return;
-    }
-    if (*result == 1)
-        ShowMessage(LoadResString(kStrConnected).replace(u"%s"_s, model), QString(), MB_OK);
-    else if (*result == 0)
-        ShowMessage(LoadResString(kStrConnectFailed), QString(), MB_OK);
-    Button(kButtonConnect)->setEnabled(*result != 1);
-    Button(kButtonDisconnect)->setEnabled(*result == 1);
+    m_progress->hide();
+    Button(kButtonConnect)->setEnabled(result != 1);
+    Button(kButtonDisconnect)->setEnabled(result == 1);
     ShowModemNotice();
+    if (result == 1)
+        ShowMessage(LoadResString(kStrConnected).replace(u"%s"_s, model), QString(), MB_OK);
+    else if (result == 0)
+        ShowMessage(LoadResString(kStrConnectFailed), QString(), MB_OK);
 }
 
 void CSetSmsDlg::ShowModemNotice()
@@ -239,9 +247,14 @@ void CSetSmsDlg::OnDisconnect()
         ShowMessage(LoadResString(kStrModuleFailed), QString(), MB_OK);
         return;
     }
+    // Nothing is sent from now on, even while a send under way ends.
     Button(kButtonConnect)->setEnabled(true);
     Button(kButtonDisconnect)->setEnabled(false);
     ShowModemNotice();
+}
+
+void CSetSmsDlg::OnDisconnectFinished()
+{
     // Alarms go on arriving: the operator must know they no longer reach the phones.
     ShowMessage(LoadResString(kStrDisconnected) + u'\n' + LoadResString(SmsIds::kStrNotSentUntilConnect), QString(),
                 MB_OK);

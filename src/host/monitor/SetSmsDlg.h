@@ -41,6 +41,9 @@ public:
     // Shows and saves the settings file iniPath (Lang/sms.ini of the program folder).
     CSetSmsDlg(SmsService& service, QString iniPath, QWidget* parent = nullptr);
 
+    // Connect and Disconnect hand the work to the service; its answer comes
+    // later (OnConnectFinished, OnDisconnectFinished), and the window shows
+    // meanwhile that it is connecting.
     void OnConnect();
     void OnDisconnect();
     void OnAddUser();
@@ -59,6 +62,8 @@ public:
     // Says that alarm messages wait for Connect (shown while the operator has
     // the modem closed).
     QLabel* ModemNotice() const { return m_notice; }
+    // "Connecting SMS cat...", shown while the service connects.
+    QLabel* ConnectProgress() const { return m_progress; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +76,8 @@ private:
     void AppendPhoneRow(const QString& number);
     void FillFromSettings();
     void ShowModemNotice();
+    void OnConnectFinished(int result, const QString& model);
+    void OnDisconnectFinished();
 
     SmsService& m_service;
     QString m_iniPath;
@@ -80,4 +87,5 @@ private:
     QComboBox* m_baud;
     CComboListCtrl* m_list;
     QLabel* m_notice;
+    QLabel* m_progress;
 };

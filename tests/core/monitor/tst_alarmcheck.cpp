@@ -117,6 +117,7 @@ private slots:
     void evaluate_data();
     void evaluate();
     void twoChannelsMakeOneSms();
+    void messagesCarryTheirLines();
     void soundOfTheLaterChannel();
     void episodes_data();
     void episodes();
@@ -212,6 +213,39 @@ void TestAlarmCheck::twoChannelsMakeOneSms()
     QCOMPARE(out.popUp[1], PopUp::Show);
     QCOMPARE(out.lines.size(), 2);
     QCOMPARE(out.smsText, u"[2024-05-17 08:30:00]North:Temp=35.2°C 高于上限值!Hum=5% 低于下限值!"_s);
+}
+
+// A newer message of the station can carry an older one's alarms: each
+// message knows its head and its line per channel.
+void TestAlarmCheck::messagesCarryTheirLines()
+{
+    AlarmInput in = Station();
+    in.configs[0] = Limits(0, 30);
+    in.configs[1] = Limits(10, 90);
+    in.values[0] = 35.25;
+    in.values[1] = 5.0;
+    AlarmOutcome out = EvaluateAlarms(in);
+    AlarmEpisodes episodes;
+    episodes.Apply(1, out, {kPhone});
+    QCOMPARE(out.messages.size(), size_t(1));
+    const AlarmMessage older = out.messages[0];
+    QCOMPARE(older.head, u"[2024-05-17 08:30:00]North:"_s);
+    QCOMPARE(older.lines[0], u"Temp=35.2°C Above the upper limit!"_s);
+    QCOMPARE(older.lines[1], u"Hum=5% Below the lower limit!"_s);
+    QCOMPARE(older.channels, quint16(0b11));
+    QCOMPARE(older.text, out.smsText);
+
+    // Channel 1 alone, later: joined, it keeps channel 0's last reading and
+    // gives its own newer one, in channel order.
+    std::array<QString, 16> lines;
+    lines[1] = u"Hum=4% Below the lower limit!"_s;
+    lines[3] = u"Rain=99mm Above the upper limit!"_s;
+    const AlarmMessage newer = AlarmMessage::Compose(7, 1, kPhone, u"[2024-05-17 08:31:00]North:"_s, lines);
+    const AlarmMessage joined = newer.JoinedWith(older);
+    QCOMPARE(joined.text, u"[2024-05-17 08:31:00]North:Temp=35.2°C Above the upper limit!Hum=4% Below the lower limit!"
+                          "Rain=99mm Above the upper limit!"_s);
+    QCOMPARE(joined.channels, quint16(0b1011));
+    QCOMPARE(joined.id, quint64(7));
 }
 
 void TestAlarmCheck::soundOfTheLaterChannel()

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <signal.h>
+
 using namespace Qt::StringLiterals;
 
 GsmSimProcess::GsmSimProcess(const QStringList& options)
@@ -33,4 +35,10 @@ QStringList GsmSimProcess::messages() const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void GsmSimProcess::releaseAnswers()
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(pid_t(m_process.processId()), SIGUSR1);
 }

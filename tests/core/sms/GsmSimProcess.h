@@ -21,6 +21,8 @@ public:
     const QString& device() const { return m_device; }
     // One entry per message taken: "number<TAB>parts<TAB>text".
     QStringList messages() const;
+    // Of a simulator started with "--hold-answer": the answers held so far go out.
+    void releaseAnswers();
 
 private:
     QTemporaryDir m_dir;

@@ -14,13 +14,19 @@
 #include "core/monitor/AlarmEpisodes.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/monitor/SmsService.h"
+#include "core/monitor/SmsWaitingFile.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/MainFrameState.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +43,35 @@ QString ReadLog(const TempAppDir& app)
 {
     QFile file(app.log().Path());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Connects and waits for the answer: the library's result (-1: not even
+// tried, -2: no answer) and the model name.
+std::pair<int, QString> ConnectNow(SmsService& service)
+{
+    QSignalSpy answer(&service, &SmsService::ConnectFinished);
+    if (!service.Connect())
+        return {-1, {}};
+    if (answer.isEmpty() && !answer.wait(30000))
+        return {-2, {}};
+    return {answer.at(0).at(0).toInt(), answer.at(0).at(1).toString()};
+}
+
+// Disconnects and waits until the modem is closed.
+bool DisconnectNow(SmsService& service)
+{
+    QSignalSpy closed(&service, &SmsService::DisconnectFinished);
+    return service.Disconnect() && (!closed.isEmpty() || closed.wait(30000));
+}
+
+// A message of station 1 as the alarm check makes it, of the given lines by
+// channel (0 … 15).
+AlarmMessage Alarm(const QString& number, const QString& time, const std::map<int, QString>& lines)
+{
+    std::array<QString, 16> byChannel;
+    for (const auto& [channel, line] : lines)
+        byChannel[size_t(channel)] = line;
+    return AlarmMessage::Compose(0, 1, number, u"["_s + time + u"]北山站:"_s, byChannel);
 }
 
 // Records the alarm texts on their way into the service.
@@ -58,8 +93,8 @@ private:
 };
 
 // A frame with one station, "北山站", whose channel 1 (air temperature)
-// alarms outside 0 … 30, and an intake that stores and checks its records at
-// the time `now`.
+// alarms outside 0 … 30 and channel 2 (humidity) above 90, and an intake that
+// stores and checks its records at the time `now`.
 struct AlarmStation
 {
     explicit AlarmStation(TempAppDir& folder) : app(folder) {}
@@ -85,12 +120,15 @@ struct AlarmStation
         int codes[16];
         std::fill(std::begin(codes), std::end(codes), 100);
         codes[0] = 101;
+        codes[1] = 102;
         station.SetChannelElements(codes);
         CAlarmConfig alarms[16];
         alarms[0].configured = true;
         alarms[0].enabled = true;
         alarms[0].lower = 0;
         alarms[0].upper = 30;
+        alarms[1] = alarms[0];
+        alarms[1].upper = 90;
         station.SetAlarmConfigs(alarms);
         if (!frame.AddStation(station, false))
             return false;
@@ -117,11 +155,11 @@ struct AlarmStation
     }
 
     // A record every `every` s for `seconds` s from `now` on, each one's
-    // messages handled before the next comes.
-    void Cycle(SmsService& service, double value, int seconds, int every = 3)
+    // messages handled before the next comes; channel 2 has no value unless given.
+    void Cycle(SmsService& service, double value, int seconds, int every = 3, double second = 32767)
     {
         for (int t = 0; t < seconds; t += every) {
-            Record(value, now);
+            Record(value, now, second);
             service.WaitIdle();
             QCoreApplication::processEvents();
             now = now.addSecs(every);
@@ -129,17 +167,36 @@ struct AlarmStation
     }
 
     // A record of the station taken at `at`, stored and checked.
-    void Record(double value, const QDateTime& at)
+    void Record(double value, const QDateTime& at, double second = 32767)
     {
         const QDate day = at.date();
         const QTime clock = at.time();
         COneData record = RecordAt(day.year(), day.month(), day.day(), clock.hour(), clock.minute(), clock.second());
         record.value[0] = value;
+        record.value[1] = second;
         record.dots.fill(1);
         intake->OnRealtimeRecord(1, record);
         intake->Drain();
     }
 };
+
+// The lines of the log of the numbered text, whatever they say of numbers.
+qsizetype LogCount(const QString& log, unsigned id)
+{
+    const QStringList pieces = LoadResString(id).split(QRegularExpression(u"%[0-9s]"_s), Qt::SkipEmptyParts);
+    const QStringList lines = log.split(u'\n');
+    return std::count_if(lines.begin(), lines.end(), [&pieces](const QString& line) {
+        return std::all_of(pieces.begin(), pieces.end(), [&line](const QString& piece) { return line.contains(piece); });
+    });
+}
+
+bool LogHas(const QString& log, unsigned id)
+{
+    return LogCount(log, id) > 0;
+}
+
+const QString kNorth = u"空气温度=35.2℃ 高于上限值!"_s;
+const QString kSouth = u"相对湿度=95.0%RH 高于上限值!"_s;
 
 } // namespace
 
@@ -161,16 +218,26 @@ private slots:
     void offOrMissingLibrarySendsNothing();
     void everyCharacterArrivesAsWritten();
     void silentModemIsNoConnection();
-    void newerTextTakesThePlaceOfAnUnsentOne();
+    void newerAlarmsJoinTheOneThatWaits();
     void lastingAlarmSendsOncePerNumber();
     void failedMessagesWaitForTheModem();
     void alertsSwitchedOnDuringAnAlarmSend();
     void valueBackAndForthIsOneAlarm();
     void givenUpMessagesAreCounted();
+    void newerAlarmCarriesTheOneThatWaits();
+    void waitingMessagesOutliveTheProgram_data();
+    void waitingMessagesOutliveTheProgram();
+    void waitingMessagesAreToldEveryHour();
+    void lostAnswerIsSentAgain();
+    void connectAndDisconnectNeverWaitForASend();
 
 private:
     // A service on the port of the simulator, alerts on, the numbers given.
     std::unique_ptr<SmsService> Service(const GsmSimProcess& sim, const QStringList& phones);
+    // The same with the modem not plugged in (its port names a device that is
+    // not there yet), tried again every 200 ms; and plugging it in.
+    std::unique_ptr<SmsService> Unplugged(const QStringList& phones);
+    bool PlugIn(const GsmSimProcess& sim);
 
     std::unique_ptr<TempAppDir> m_app;
 };
@@ -196,6 +263,21 @@ std::unique_ptr<SmsService> TestSmsService::Service(const GsmSimProcess& sim, co
     return service;
 }
 
+std::unique_ptr<SmsService> TestSmsService::Unplugged(const QStringList& phones)
+{
+    ProgramConfig(m_app->folder()).SetSerialDevice(kPort, m_app->filePath(u"ttyModem"));
+    auto service = std::make_unique<SmsService>(m_app->folder(), m_app->log(), LibraryPath());
+    service->LoadLibrary();
+    service->SetSettings(SmsSettings{true, kPort, 9600, phones});
+    service->SetRetryInterval(200);
+    return service;
+}
+
+bool TestSmsService::PlugIn(const GsmSimProcess& sim)
+{
+    return QFile::link(sim.device(), m_app->filePath(u"ttyModem"));
+}
+
 void TestSmsService::connectReportsModelOrFailure()
 {
     {
@@ -203,24 +285,22 @@ void TestSmsService::connectReportsModelOrFailure()
         QVERIFY(sim.isValid());
         auto service = Service(sim, {});
         QVERIFY(service->LibraryLoaded());
-        QString model;
-        QCOMPARE(service->Connect(&model), std::optional<int>(1));
-        QCOMPARE(model, u"Harbour GSM-2"_s);
-        QVERIFY(service->Disconnect());
+        QCOMPARE(ConnectNow(*service), (std::pair<int, QString>{1, u"Harbour GSM-2"_s}));
+        QVERIFY(DisconnectNow(*service));
     }
     {
         // A SIM card that waits for its PIN cannot send.
         GsmSimProcess sim({u"--pin"_s});
         QVERIFY(sim.isValid());
         auto service = Service(sim, {});
-        QCOMPARE(service->Connect(), std::optional<int>(0));
+        QCOMPARE(ConnectNow(*service).first, 0);
     }
     {
         // A port with nothing behind it.
         GsmSimProcess sim;
         auto service = Service(sim, {});
         ProgramConfig(m_app->folder()).SetSerialDevice(kPort, m_app->filePath(u"no-such-tty"));
-        QCOMPARE(service->Connect(), std::optional<int>(0));
+        QCOMPARE(ConnectNow(*service).first, 0);
     }
 }
 
@@ -250,7 +330,7 @@ void TestSmsService::alarmSendsOneChineseMessageToEachNumber()
     const QString log = ReadLog(*m_app);
     QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsSent).replace(u"%s"_s, u"13900000002"_s)));
     QVERIFY(log.contains(LoadResString(SmsIds::kStrBadNumber).replace(u"%s"_s, u"139;+CMGD=1,4"_s)));
-    service->Disconnect();
+    QVERIFY(DisconnectNow(*service));
 }
 
 void TestSmsService::longTextGoesInLinkedParts()
@@ -258,7 +338,7 @@ void TestSmsService::longTextGoesInLinkedParts()
     GsmSimProcess sim;
     QVERIFY(sim.isValid());
     auto service = Service(sim, {u"13900000003"_s});
-    QCOMPARE(service->Connect(), std::optional<int>(1));
+    QCOMPARE(ConnectNow(*service).first, 1);
     QString chinese;
     for (int i = 0; i < 22; ++i)
         chinese += u"北山站气温超上限;"_s;   // 198 characters, three UCS-2 parts
@@ -269,7 +349,7 @@ void TestSmsService::longTextGoesInLinkedParts()
     QVERIFY(service->SendAlarmSms(2, ascii));
     service->WaitIdle();
     QCOMPARE(sim.messages(), (QStringList{u"13900000003\t3\t"_s + chinese, u"13900000003\t3\t"_s + ascii}));
-    service->Disconnect();
+    QVERIFY(DisconnectNow(*service));
 }
 
 void TestSmsService::refusedSendIsLoggedAsFailure()
@@ -279,7 +359,7 @@ void TestSmsService::refusedSendIsLoggedAsFailure()
     auto service = Service(sim, {u"13900000004"_s});
     QSignalSpy sent(service.get(), &SmsService::Sent);
     CategoryMessages warnings("corvane.sms");
-    QCOMPARE(service->Connect(), std::optional<int>(1));
+    QCOMPARE(ConnectNow(*service).first, 1);
     QVERIFY(service->SendAlarmSms(1, u"北山站:温度超上限"_s));
     service->WaitIdle();
     QCOMPARE(sent.size(), 1);
@@ -290,7 +370,7 @@ void TestSmsService::refusedSendIsLoggedAsFailure()
     QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsFailed).replace(u"%s"_s, u"13900000004"_s)));
     QVERIFY(!log.contains(LoadResString(SmsIds::kStrSmsSent).replace(u"%s"_s, u"13900000004"_s)));
     QVERIFY(sim.messages().isEmpty());
-    service->Disconnect();
+    QVERIFY(DisconnectNow(*service));
 }
 
 void TestSmsService::operatorDisconnectIsRespected()
@@ -299,8 +379,8 @@ void TestSmsService::operatorDisconnectIsRespected()
     QVERIFY(sim.isValid());
     auto service = Service(sim, {u"13900000005"_s});
     QSignalSpy sent(service.get(), &SmsService::Sent);
-    QCOMPARE(service->Connect(), std::optional<int>(1));
-    QVERIFY(service->Disconnect());
+    QCOMPARE(ConnectNow(*service).first, 1);
+    QVERIFY(DisconnectNow(*service));
     QVERIFY(service->SendAlarmSms(1, u"alarm"_s));
     service->WaitIdle();
     QCOMPARE(sent.size(), 1);
@@ -309,11 +389,11 @@ void TestSmsService::operatorDisconnectIsRespected()
     QCOMPARE(service->Waiting(), 1);
     QVERIFY(ReadLog(*m_app).contains(LoadResString(SmsIds::kStrSmsWaitsForConnect).replace(u"%s"_s, u"13900000005"_s)));
     // Connecting again by hand sends what waits, at once.
-    QCOMPARE(service->Connect(), std::optional<int>(1));
+    QCOMPARE(ConnectNow(*service).first, 1);
     service->WaitIdle();
     QCOMPARE(sim.messages(), QStringList{u"13900000005\t1\talarm"_s});
     QCOMPARE(service->Waiting(), 0);
-    service->Disconnect();
+    QVERIFY(DisconnectNow(*service));
 }
 
 void TestSmsService::failedConnectLeavesTheRetryOn()
@@ -324,19 +404,19 @@ void TestSmsService::failedConnectLeavesTheRetryOn()
     service->SetRetryInterval(200);
     // Closed by the operator, the message waits for Connect; the modem has
     // been unplugged meanwhile, so that Connect fails.
-    QVERIFY(service->Disconnect());
+    QVERIFY(DisconnectNow(*service));
     QVERIFY(service->SendAlarmSms(1, u"alarm"_s));
     service->WaitIdle();
     const QString device = m_app->filePath(u"ttyModem");
     QVERIFY(ProgramConfig(m_app->folder()).SetSerialDevice(kPort, device));
-    QCOMPARE(service->Connect(), std::optional<int>(0));
+    QCOMPARE(ConnectNow(*service).first, 0);
     QVERIFY(!service->ClosedByOperator());
     // Plugged in again: the message goes at a retry, not only at the next Connect.
     QVERIFY(QFile::link(sim.device(), device));
     QTRY_COMPARE_WITH_TIMEOUT(sim.messages(), QStringList{u"13900000006\t1\talarm"_s}, 30000);
     service->WaitIdle();
     QCOMPARE(service->Waiting(), 0);
-    service->Disconnect();
+    QVERIFY(DisconnectNow(*service));
 }
 
 void TestSmsService::offOrMissingLibrarySendsNothing()
@@ -356,7 +436,7 @@ void TestSmsService::offOrMissingLibrarySendsNothing()
     missing.SetSettings(SmsSettings{true, kPort, 9600, {u"13900000006"_s}});
     QVERIFY(!missing.LoadLibrary());
     QVERIFY(!missing.LibraryLoaded());
-    QCOMPARE(missing.Connect(), std::nullopt);
+    QVERIFY(!missing.Connect());
     QVERIFY(!missing.Disconnect());
     QVERIFY(!missing.SendAlarmSms(1, u"alarm"_s));
 }
@@ -377,7 +457,7 @@ void TestSmsService::everyCharacterArrivesAsWritten()
     GsmSimProcess sim;
     QVERIFY(sim.isValid());
     auto service = Service(sim, {u"13900000007"_s});
-    QCOMPARE(service->Connect(), std::optional<int>(1));
+    QCOMPARE(ConnectNow(*service).first, 1);
     for (qsizetype i = 0; i < texts.size(); ++i)
         QVERIFY(service->SendAlarmSms(int(i) + 1, texts[i]));
     service->WaitIdle();
@@ -385,7 +465,7 @@ void TestSmsService::everyCharacterArrivesAsWritten()
     for (const QString& message : sim.messages())
         got.append(message.section(u'\t', 2));
     QCOMPARE(got, texts);
-    service->Disconnect();
+    QVERIFY(DisconnectNow(*service));
 }
 
 void TestSmsService::silentModemIsNoConnection()
@@ -394,35 +474,48 @@ void TestSmsService::silentModemIsNoConnection()
     GsmSimProcess sim({u"--mute-after-pin"_s});
     QVERIFY(sim.isValid());
     auto service = Service(sim, {});
-    QString why;
-    QCOMPARE(service->Connect(&why), std::optional<int>(0));
+    const auto [result, why] = ConnectNow(*service);
+    QCOMPARE(result, 0);
     QVERIFY(!why.isEmpty());
 }
 
-void TestSmsService::newerTextTakesThePlaceOfAnUnsentOne()
+void TestSmsService::newerAlarmsJoinTheOneThatWaits()
 {
-    // A modem that takes 300 ms for each message.
-    GsmSimProcess sim({u"--send-delay"_s, u"300"_s});
+    // A modem that answers each message only when the test lets it.
+    GsmSimProcess sim({u"--hold-answer"_s});
     QVERIFY(sim.isValid());
-    auto service = Service(sim, {u"13900000009"_s});
-    QSignalSpy sent(service.get(), &SmsService::Sent);
-    QCOMPARE(service->Connect(), std::optional<int>(1));
-    for (int i = 1; i <= 10; ++i)
-        QVERIFY(service->SendAlarmSms(1, u"north %1"_s.arg(i)));
+    const QString number = u"13900000009"_s;
+    auto service = Service(sim, {number});
+    QSignalSpy finished(service.get(), &SmsService::Finished);
+    QCOMPARE(ConnectNow(*service).first, 1);
+    // Nine alarms of station 1, of channels 1, 2 and 3 in turn, the first in
+    // the modem's hands while the others come; three plain texts of station 2.
+    const auto alarm = [&number](int i) {
+        const int channel = (i - 1) % 3;
+        return Alarm(number, u"08:00:0%1"_s.arg(i), {{channel, u"c%1=%2!"_s.arg(channel + 1).arg(i)}});
+    };
+    QVERIFY(service->SendAlarmSms(alarm(1)));
+    QTRY_COMPARE(sim.messages().size(), 1);
+    for (int i = 2; i <= 9; ++i)
+        QVERIFY(service->SendAlarmSms(alarm(i)));
     for (int i = 1; i <= 3; ++i)
         QVERIFY(service->SendAlarmSms(2, u"south %1"_s.arg(i)));
-    service->WaitIdle();
-    // Only a text already in the modem's hands goes besides the newest of each station.
-    QStringList got = sim.messages();
-    const QString prefix = u"13900000009\t1\t"_s;
-    if (got.size() == 3) {
-        const QString first = got.takeFirst();
-        QVERIFY2(first.startsWith(prefix + u"north "_s) && first != prefix + u"north 10"_s, qPrintable(first));
+    for (int answered = 1; answered <= 5; ++answered) {
+        QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), answered, 30000);
+        sim.releaseAnswers();
     }
-    QCOMPARE(got, (QStringList{prefix + u"north 10"_s, prefix + u"south 3"_s}));
-    QCOMPARE(sent.size(), sim.messages().size());
-    QVERIFY(ReadLog(*m_app).contains(LoadResString(SmsIds::kStrSmsReplaced).replace(u"%s"_s, u"13900000009"_s)));
-    service->Disconnect();
+    service->WaitIdle();
+    // One text carries the last reading of every channel; plain texts are never joined.
+    const QString prefix = number + u"\t1\t"_s;
+    QCOMPARE(sim.messages(), (QStringList{prefix + u"[08:00:01]北山站:c1=1!"_s, prefix + u"[08:00:09]北山站:c1=7!c2=8!c3=9!"_s,
+                                          prefix + u"south 1"_s, prefix + u"south 2"_s, prefix + u"south 3"_s}));
+    // The joined text counts for all three channels.
+    QCOMPARE(finished.size(), 5);
+    QCOMPARE(finished.at(1).at(0).value<AlarmMessage>().channels, quint16(0b111));
+    QVERIFY(finished.at(1).at(1).toBool());
+    QCOMPARE(service->Waiting(), 0);
+    QVERIFY(!LogHas(ReadLog(*m_app), SmsIds::kStrSmsDropped));
+    QVERIFY(DisconnectNow(*service));
 }
 
 void TestSmsService::lastingAlarmSendsOncePerNumber()
@@ -468,20 +561,15 @@ void TestSmsService::lastingAlarmSendsOncePerNumber()
     station.now = station.now.addDays(1);
     cycle(36.0, 30);
     QCOMPARE(sim.messages().size(), 6);
-    service->Disconnect();
+    QVERIFY(DisconnectNow(*service));
 }
 
 void TestSmsService::failedMessagesWaitForTheModem()
 {
     GsmSimProcess sim;
     QVERIFY(sim.isValid());
-    // The modem is not plugged in: its port names a device that is not there yet.
-    const QString device = m_app->filePath(u"ttyModem");
-    QVERIFY(ProgramConfig(m_app->folder()).SetSerialDevice(kPort, device));
-    SmsService service(m_app->folder(), m_app->log(), LibraryPath());
-    QVERIFY(service.LoadLibrary());
-    service.SetSettings(SmsSettings{true, kPort, 9600, {u"13900000021"_s, u"13900000022"_s}});
-    service.SetRetryInterval(200);
+    auto unplugged = Unplugged({u"13900000021"_s, u"13900000022"_s});
+    SmsService& service = *unplugged;
     QSignalSpy sent(&service, &SmsService::Sent);
     AlarmStation station{*m_app};
     QVERIFY(station.Make());
@@ -497,7 +585,7 @@ void TestSmsService::failedMessagesWaitForTheModem()
     QCOMPARE(service.Waiting(), 2);
 
     // Plugged in: what waits goes at the next try, and the alarm is then booked.
-    QVERIFY(QFile::link(sim.device(), device));
+    QVERIFY(PlugIn(sim));
     // Opening the modem takes the library some seconds.
     QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
     const QString head = u"\t1\t[2024-05-17 08:00:00]北山站:"_s;
@@ -510,7 +598,7 @@ void TestSmsService::failedMessagesWaitForTheModem()
     station.Watch(service);
     station.Cycle(service, 35.2, 30);
     QCOMPARE(sim.messages().size(), 2);
-    service.Disconnect();
+    QVERIFY(DisconnectNow(service));
 }
 
 void TestSmsService::alertsSwitchedOnDuringAnAlarmSend()
@@ -532,7 +620,7 @@ void TestSmsService::alertsSwitchedOnDuringAnAlarmSend()
     station.Cycle(*service, 35.2, 30);
     QCOMPARE(sim.messages().size(), 1);
     QVERIFY(sim.messages()[0].contains(u"[2024-05-17 08:00:30]"_s));
-    service->Disconnect();
+    QVERIFY(DisconnectNow(*service));
 }
 
 void TestSmsService::valueBackAndForthIsOneAlarm()
@@ -568,15 +656,12 @@ void TestSmsService::valueBackAndForthIsOneAlarm()
     alternate(5);
     QCOMPARE(sim.messages().size(), 8);
     QCOMPARE(popups.hidden.size(), 3);
-    service->Disconnect();
+    QVERIFY(DisconnectNow(*service));
 }
 
 void TestSmsService::givenUpMessagesAreCounted()
 {
-    auto service = std::make_unique<SmsService>(m_app->folder(), m_app->log(), LibraryPath());
-    QVERIFY(service->LoadLibrary());
-    QVERIFY(ProgramConfig(m_app->folder()).SetSerialDevice(kPort, m_app->filePath(u"no-such-tty")));
-    service->SetSettings(SmsSettings{true, kPort, 9600, {u"13900000051"_s, u"13900000052"_s}});
+    auto service = Unplugged({u"13900000051"_s, u"13900000052"_s});
     QSignalSpy finished(service.get(), &SmsService::Finished);
     QVERIFY(service->SendAlarmSms(1, u"north"_s));
     QVERIFY(service->SendAlarmSms(2, u"south"_s));
@@ -593,6 +678,212 @@ void TestSmsService::givenUpMessagesAreCounted()
     // So is what still waits when the program ends.
     service.reset();
     QVERIFY(ReadLog(*m_app).contains(LoadResString(SmsIds::kStrSmsLeftAtEnd).arg(2).arg(u"13900000051"_s)));
+}
+
+void TestSmsService::newerAlarmCarriesTheOneThatWaits()
+{
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    const QStringList numbers{u"13900000061"_s, u"13900000062"_s};
+    auto unplugged = Unplugged(numbers);
+    SmsService& service = *unplugged;
+    AlarmStation station{*m_app};
+    QVERIFY(station.Make());
+    station.Watch(service);
+
+    // Channel 1 above its limit: its message waits.
+    station.Cycle(service, 35.2, 3);
+    QCOMPARE(service.Waiting(), 2);
+    // Channel 1 back within (its alarm lasts for the clear time), channel 2 above its limit.
+    station.Cycle(service, 20.0, 6, 3, 95.0);
+    QCOMPARE(service.Waiting(), 2);
+    // Plugged in: each number gets one text with both alarms.
+    QVERIFY(PlugIn(sim));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
+    const QString text = u"[2024-05-17 08:00:03]北山站:"_s + kNorth + kSouth;
+    QStringList got = sim.messages();
+    got.sort();
+    QCOMPARE(got, (QStringList{numbers[0] + u"\t1\t"_s + text, numbers[1] + u"\t1\t"_s + text}));
+    QVERIFY(!LogHas(ReadLog(*m_app), SmsIds::kStrSmsDropped));
+    // Both alarms are booked: channel 1 beyond its limit again in the same alarm sends nothing more.
+    station.Cycle(service, 35.6, 30, 3, 95.0);
+    QCOMPARE(sim.messages().size(), 2);
+    QCOMPARE(service.Waiting(), 0);
+    QVERIFY(DisconnectNow(service));
+}
+
+void TestSmsService::waitingMessagesOutliveTheProgram_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("program ended") << false;
+    QTest::newRow("program killed") << true;
+}
+
+void TestSmsService::waitingMessagesOutliveTheProgram()
+{
+    QFETCH(bool, killed);
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    const QStringList numbers{u"13900000071"_s, u"13900000072"_s};
+    const auto start = [&] { return Unplugged(numbers); };
+    // The first run: channel 1's messages fail, and wait; the run then ends,
+    // or is killed once the log says that they wait.
+    const auto firstRun = [&] {
+        auto first = start();
+        for (const QString& number : numbers)
+            first->SendAlarmSms(Alarm(number, u"2024-05-17 08:00:00"_s, {{0, kNorth}}));
+        first->WaitIdle();
+        if (killed)
+            ::kill(::getpid(), SIGKILL);
+    };
+    if (killed) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            firstRun();
+            ::_exit(1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    } else {
+        firstRun();
+    }
+    QString log = ReadLog(*m_app);
+    for (const QString& number : numbers)
+        QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsFailed).replace(u"%s"_s, number)));
+    // An orderly end says that they are kept; nothing says that they are lost.
+    QCOMPARE(LogHas(log, SmsIds::kStrSmsLeftAtEnd), !killed);
+    QVERIFY(!LogHas(log, SmsIds::kStrSmsLostAtEnd));
+
+    {
+        // The next start, the modem still absent: they wait again, and a
+        // newer alarm of the station to the first number joins its one.
+        auto second = start();
+        QVERIFY(LogHas(ReadLog(*m_app), SmsIds::kStrSmsRestored));
+        QVERIFY(second->SendAlarmSms(Alarm(numbers[0], u"2024-05-17 09:00:00"_s, {{1, kSouth}})));
+        second->WaitIdle();
+        QCOMPARE(second->Waiting(), 2);
+        // Plugged in: each goes once, though the first alarm may be long over.
+        QVERIFY(PlugIn(sim));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
+        second->WaitIdle();
+        // In either order: the newer alarm may have come while the first run's message was being tried.
+        QStringList got = sim.messages();
+        got.sort();
+        QCOMPARE(got, (QStringList{numbers[0] + u"\t1\t[2024-05-17 09:00:00]北山站:"_s + kNorth + kSouth,
+                                              numbers[1] + u"\t1\t[2024-05-17 08:00:00]北山站:"_s + kNorth}));
+        QCOMPARE(second->Waiting(), 0);
+        QVERIFY(!QFile::exists(SmsWaitingFile::DefaultPath(m_app->folder())));
+        QVERIFY(DisconnectNow(*second));
+    }
+    // Never again.
+    auto third = start();
+    third->WaitIdle();
+    QCOMPARE(third->Waiting(), 0);
+    QCOMPARE(sim.messages().size(), 2);
+}
+
+void TestSmsService::waitingMessagesAreToldEveryHour()
+{
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    const QString number = u"13900000075"_s;
+    QDateTime now(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC);
+    auto unplugged = Unplugged({number});
+    SmsService& service = *unplugged;
+    service.SetClock([&now] { return now; });
+    service.SetRetryInterval(50);
+    service.SetReportInterval(500);
+    QVERIFY(service.SendAlarmSms(1, u"north"_s));
+    now = now.addSecs(30 * 60);
+    QVERIFY(service.SendAlarmSms(2, u"south"_s));
+    now = now.addSecs(95 * 60);
+    // Tried again and again: the log says once per message that it failed,
+    // and every "hour" how many wait and for how long the oldest has.
+    const QString told = LoadResString(SmsIds::kStrSmsStillWaiting).arg(u"2"_s, u"2"_s, u"5"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadLog(*m_app).contains(told), 10000);
+    QCOMPARE(LogCount(ReadLog(*m_app), SmsIds::kStrSmsFailed), 2);
+    // Sent at last: nothing more is told.
+    QVERIFY(PlugIn(sim));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
+    service.WaitIdle();
+    QTest::qWait(100);
+    const qsizetype reports = LogCount(ReadLog(*m_app), SmsIds::kStrSmsStillWaiting);
+    QTest::qWait(1500);
+    QCOMPARE(LogCount(ReadLog(*m_app), SmsIds::kStrSmsStillWaiting), reports);
+    QCOMPARE(LogCount(ReadLog(*m_app), SmsIds::kStrSmsFailed), 2);
+    QVERIFY(DisconnectNow(service));
+}
+
+void TestSmsService::lostAnswerIsSentAgain()
+{
+    // The modem sends the first message, but its answer never comes.
+    GsmSimProcess sim({u"--lose-answer"_s, u"1"_s});
+    QVERIFY(sim.isValid());
+    const QString number = u"13900000081"_s;
+    auto service = Service(sim, {number});
+    service->SetSendTimeout(2000);
+    service->SetRetryInterval(200);
+    QSignalSpy sent(service.get(), &SmsService::Sent);
+    QCOMPARE(ConnectNow(*service).first, 1);
+    QVERIFY(service->SendAlarmSms(Alarm(number, u"2024-05-17 08:00:00"_s, {{0, kNorth}})));
+    // While it waits for the answer, the station's next alarm comes.
+    QTRY_COMPARE(sim.messages().size(), 1);
+    QVERIFY(service->SendAlarmSms(Alarm(number, u"2024-05-17 08:00:03"_s, {{1, kSouth}})));
+    // Sent again, with the newer alarm: a phone that gets a text twice is
+    // better than one that never gets it.
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
+    service->WaitIdle();
+    const QString prefix = number + u"\t1\t[2024-05-17 08:00:0"_s;
+    QCOMPARE(sim.messages(), (QStringList{prefix + u"0]北山站:"_s + kNorth, prefix + u"3]北山站:"_s + kNorth + kSouth}));
+    QCOMPARE(service->Waiting(), 0);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(0), (QVariantList{number, false}));
+    QCOMPARE(sent.at(1), (QVariantList{number, true}));
+    // The log says that the first was not confirmed, not that it failed.
+    const QString log = ReadLog(*m_app);
+    QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsUnconfirmed).replace(u"%s"_s, number)));
+    QVERIFY(!LogHas(log, SmsIds::kStrSmsFailed));
+    service->SetSendTimeout(30000);
+    QVERIFY(DisconnectNow(*service));
+}
+
+void TestSmsService::connectAndDisconnectNeverWaitForASend()
+{
+    // The modem holds its answer to a message until the test lets it go.
+    GsmSimProcess sim({u"--hold-answer"_s});
+    QVERIFY(sim.isValid());
+    const QString number = u"13900000091"_s;
+    auto service = Service(sim, {number});
+    QSignalSpy sent(service.get(), &SmsService::Sent);
+    QSignalSpy connected(service.get(), &SmsService::ConnectFinished);
+    QSignalSpy closed(service.get(), &SmsService::DisconnectFinished);
+    // The answer to Connect comes by signal.
+    QVERIFY(service->Connect());
+    QVERIFY(connected.wait(30000));
+    QCOMPARE(connected.takeFirst(), (QVariantList{1, u"CV-GSM 900"_s}));
+
+    QVERIFY(service->SendAlarmSms(1, u"north"_s));
+    QTRY_COMPARE(sim.messages().size(), 1);
+    // The send waits for the modem's answer and holds the library; Connect
+    // and Disconnect return all the same (the answer comes only after them),
+    // and nothing is sent from then on.
+    QVERIFY(service->Connect());
+    QVERIFY(service->Disconnect());
+    QVERIFY(service->ClosedByOperator());
+    sim.releaseAnswers();
+    // The send under way ends, confirmed; then the modem is opened and
+    // closed, in the order asked.
+    QVERIFY(closed.wait(30000));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0), (QVariantList{number, true}));
+    QCOMPARE(connected.size(), 1);
+    QVERIFY(service->ClosedByOperator());
+    QVERIFY(service->SendAlarmSms(2, u"south"_s));
+    service->WaitIdle();
+    QCOMPARE(service->Waiting(), 1);
+    QCOMPARE(sim.messages().size(), 1);
 }
 
 CORVANE_TEST(TestSmsService)

@@ -159,26 +159,36 @@ void TestSetSmsDlg::connectUsesTheStoredPort()
     // Chosen but not saved: the connection still takes port 5.
     dlg.PortBox()->setCurrentIndex(6);
     dlg.OnConnect();
+    // The answer comes later; meanwhile the window says that it connects.
+    QCOMPARE(dlg.windowTitle(), u"Connecting SMS cat..."_s);
+    QVERIFY(dlg.ConnectProgress()->isVisibleTo(&dlg));
+    QCOMPARE(dlg.ConnectProgress()->text(), u"Connecting SMS cat..."_s);
+    QVERIFY(!dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
+    QVERIFY(!dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->boxes().count(), 1, 30000);
     QCOMPARE(m_fixture->boxes().last().text, u"SMS cat connection is successful! (SMS cat model: CV-GSM 900)"_s);
     QCOMPARE(dlg.windowTitle(), u"SMS cat settings"_s);
+    QVERIFY(!dlg.ConnectProgress()->isVisibleTo(&dlg));
     QVERIFY(!dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
     QVERIFY(dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
 
     QVERIFY(!dlg.ModemNotice()->isVisibleTo(&dlg));
     dlg.OnDisconnect();
-    // The operator learns that alarms no longer reach the phones, and the window keeps saying so.
-    QCOMPARE(m_fixture->boxes().last().text, u"SMS cat disconnected!\nAlarm messages are not sent until Connect."_s);
+    // At once the operator learns that alarms no longer reach the phones, and the window keeps saying so.
     QVERIFY(dlg.ModemNotice()->isVisibleTo(&dlg));
     QCOMPARE(dlg.ModemNotice()->text(), u"Alarm messages are not sent until Connect."_s);
     QVERIFY(dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
     QVERIFY(!dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->boxes().count(), 2, 30000);
+    QCOMPARE(m_fixture->boxes().last().text, u"SMS cat disconnected!\nAlarm messages are not sent until Connect."_s);
 
     QVERIFY(ProgramConfig(m_fixture->app().folder()).SetSerialDevice(kPort, m_fixture->app().filePath(u"no-tty")));
     dlg.OnConnect();
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->boxes().count(), 3, 30000);
     QCOMPARE(m_fixture->boxes().last().text, u"SMS cat connection failed! (please reconnect with SMS cat)"_s);
     QVERIFY(dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
     QVERIFY(!dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
-    QCOMPARE(m_fixture->boxes().count(), 3);
+    QVERIFY(!dlg.ConnectProgress()->isVisibleTo(&dlg));
     // Asked to connect, the service tries again by itself at the next alarm.
     QVERIFY(!dlg.ModemNotice()->isVisibleTo(&dlg));
 }
@@ -290,22 +300,51 @@ void TestSetSmsDlg::screenshots()
     const Session::Scope session(Session::WithLanguage(language));
     CCorvaneApp::ApplyLanguage(language);
     const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
+    // A modem that holds its answer to a message, so that a Connect waits behind it.
+    GsmSimProcess sim({u"--hold-answer"_s});
+    QVERIFY(sim.isValid());
+    QVERIFY(ProgramConfig(m_fixture->app().folder()).SetSerialDevice(3, sim.device()));
     QVERIFY(SmsIni::Write(SmsIni::Path(m_fixture->app().folder()), SmsSettings{true, 3, 9600, {u"+8613900000001"_s, u"13900000002"_s}}));
     SmsService service(m_fixture->app().folder(), m_fixture->app().log(), LibraryPath());
     CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    for (QLabel* label : dlg.findChildren<QLabel*>())
-        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
-    for (QAbstractButton* button : dlg.findChildren<QAbstractButton*>())
-        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+    const auto fits = [&dlg] {
+        for (QLabel* label : dlg.findChildren<QLabel*>()) {
+            if (label->isVisible() && label->width() < label->sizeHint().width() && !label->wordWrap())
+                return label->text();
+        }
+        for (QAbstractButton* button : dlg.findChildren<QAbstractButton*>()) {
+            if (button->width() < button->sizeHint().width())
+                return button->text();
+        }
+        return QString();
+    };
+    QCOMPARE(fits(), QString());
     QVERIFY(SaveScreenshot(&dlg, u"sms_settings"_s + suffix));
+
+    QVERIFY(service.SendAlarmSms(1, u"alarm"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!sim.messages().isEmpty(), 30000);
+    dlg.OnConnect();
+    QTest::qWait(50);
+    QVERIFY(dlg.ConnectProgress()->isVisible());
+    QCOMPARE(fits(), QString());
+    QVERIFY(SaveScreenshot(&dlg, u"sms_settings_connecting"_s + suffix));
+    sim.releaseAnswers();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.ConnectProgress()->isVisible(), 30000);
+    // The message to the second number goes once connected.
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
+    sim.releaseAnswers();
+    QTest::qWait(50);
+    QCOMPARE(fits(), QString());
+    QVERIFY(SaveScreenshot(&dlg, u"sms_settings_connected"_s + suffix));
+
     dlg.OnDisconnect();
     QVERIFY(dlg.ModemNotice()->isVisible());
     QTest::qWait(50);
-    for (QLabel* label : dlg.findChildren<QLabel*>())
-        QVERIFY2(label->width() >= label->sizeHint().width() || label->wordWrap(), qPrintable(label->text()));
+    QCOMPARE(fits(), QString());
     QVERIFY(SaveScreenshot(&dlg, u"sms_settings_disconnected"_s + suffix));
+    QTRY_VERIFY_WITH_TIMEOUT(m_fixture->boxes().count() >= 2, 30000);
     m_fixture->boxes().clear();
 
     // Its messages, under the caption the missing library's message gets.

@@ -5,19 +5,24 @@
 // log file: number, TAB, number of parts, TAB, text (UTF-8; "\n" for a line break).
 //
 //   corvane_gsmsim --log FILE [--model NAME] [--pin] [--refuse-send] [--mute-after-pin]
-//                  [--send-delay MS]
+//                  [--send-delay MS] [--lose-answer N] [--hold-answer]
 //     --pin             the SIM card waits for its PIN
 //     --refuse-send     every send is answered with an error
 //     --mute-after-pin  nothing is answered after the SIM status (a modem gone dead)
 //     --send-delay MS   each message part takes MS milliseconds to go out
+//     --lose-answer N   the first N parts go out, but their answer is never written
+//     --hold-answer     the answers to the parts that went out are held until the
+//                       simulator gets SIGUSR1 (a modem that takes its time)
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +42,17 @@ struct Options
     bool refuseSend = false;
     bool muteAfterPin = false;
     int sendDelayMs = 0;
+    int loseAnswers = 0;
+    bool holdAnswers = false;
 };
+
+// Set by SIGUSR1: the held answers go out.
+volatile sig_atomic_t g_release = 0;
+
+void OnRelease(int)
+{
+    g_release = 1;
+}
 
 // The default alphabet of 7-bit messages, as code points.
 constexpr char16_t kGsmBasic[128] = {
@@ -246,6 +261,13 @@ public:
         }
     }
 
+    void ReleaseHeld()
+    {
+        for (const std::string& answer : m_held)
+            Reply(answer);
+        m_held.clear();
+    }
+
 private:
     static std::string Trimmed(const std::string& s)
     {
@@ -318,7 +340,13 @@ private:
             Write("\r\n+CMS ERROR: 500\r\n");
             return;
         }
-        Reply("+CMGS: " + std::to_string(++m_reference % 256));
+        const std::string answer = "+CMGS: " + std::to_string(++m_reference % 256);
+        if (m_options.loseAnswers > 0)
+            --m_options.loseAnswers;
+        else if (m_options.holdAnswers)
+            m_held.push_back(answer);
+        else
+            Reply(answer);
         if (part.reference < 0) {
             Record(part.number, 1, part.text);
             return;
@@ -353,6 +381,7 @@ private:
     long m_pduLength = -1;
     int m_reference = 0;
     std::map<std::pair<std::string, int>, std::map<int, std::string>> m_linked;
+    std::vector<std::string> m_held;
 };
 
 } // namespace
@@ -374,8 +403,12 @@ int main(int argc, char** argv)
             options.muteAfterPin = true;
         else if (a == "--send-delay" && i + 1 < argc)
             options.sendDelayMs = std::atoi(argv[++i]);
+        else if (a == "--lose-answer" && i + 1 < argc)
+            options.loseAnswers = std::atoi(argv[++i]);
+        else if (a == "--hold-answer")
+            options.holdAnswers = true;
         else {
-            std::fprintf(stderr, "usage: %s --log FILE [--model NAME] [--pin] [--refuse-send] [--mute-after-pin] [--send-delay MS]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s --log FILE [--model NAME] [--pin] [--refuse-send] [--mute-after-pin] [--send-delay MS] [--lose-answer N] [--hold-answer]\n", argv[0]);
             return 2;
         }
     }
@@ -402,12 +435,30 @@ int main(int argc, char** argv)
     std::printf("%s\n", name);
     std::fflush(stdout);
 
+    // SIGUSR1 comes in only while the loop waits, so that none is missed.
+    struct sigaction release = {};
+    release.sa_handler = OnRelease;
+    sigaction(SIGUSR1, &release, nullptr);
+    sigset_t blocked;
+    sigset_t waiting;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &blocked, &waiting);
+    sigdelset(&waiting, SIGUSR1);
+
     Modem modem(master, options);
     char buffer[4096];
     for (;;) {
+        if (g_release) {
+            g_release = 0;
+            modem.ReleaseHeld();
+        }
         pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, -1) < 0)
+        if (ppoll(&p, 1, nullptr, &waiting) < 0) {
+            if (errno == EINTR)
+                continue;
             return 1;
+        }
         const ssize_t n = ::read(master, buffer, sizeof buffer);
         if (n <= 0)
             continue;

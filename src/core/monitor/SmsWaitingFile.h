@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/monitor/AlarmMessage.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+class ProgramFolder;
+
+// The alarm messages that wait for the modem, kept in a small file so that
+// they outlive the program: what one run could not send, the next one sends.
+// The file is replaced as a whole (written, flushed to the disk, then renamed
+// over the old one), so that a run killed at any moment leaves either the old
+// list or the new one. A message read back counts for no alarm of the new run
+// (its id is 0).
+class SmsWaitingFile
+{
+public:
+    struct Entry
+    {
+        AlarmMessage message;
+        QDateTime queuedAt;   // UTC, when its alarm first waited
+    };
+
+    // <program folder>/Data/Log/AlarmSmsWaiting.json, beside AlarmSent.txt.
+    static QString DefaultPath(const ProgramFolder& folder);
+
+    explicit SmsWaitingFile(QString path) : m_path(std::move(path)) {}
+    const QString& Path() const { return m_path; }
+
+    // The messages of the file (none when there is no file); false, and why,
+    // when it is there but cannot be read.
+    bool Read(std::vector<Entry>& entries, QString* error = nullptr) const;
+    // Replaces the file with the messages (an empty list removes it); false,
+    // and why, when it cannot.
+    bool Write(const std::vector<Entry>& entries, QString* error = nullptr) const;
+
+private:
+    QString m_path;
+};
