@@ -1,4 +1,7 @@
 #include "BenchCache.h"
+#include "TempDatabases.h"
+
+#include "core/storage/DbConnection.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -28,6 +31,24 @@ bool Clean(QString* error)
     if (error)
         *error = u"cannot remove "_s + folder.absolutePath();
     return false;
+}
+
+bool DropServerDatabase(QString* error)
+{
+    if (!TempDatabases::HasPostgres()) {
+        if (error)
+            *error = QString::fromLatin1(TempDatabases::PostgresSkipReason());
+        return false;
+    }
+    DbConnection admin;
+    // FORCE: a benchmark killed while it read may have left a session on it.
+    if (!admin.Open(TempDatabases::ServerSettings(u"postgres"_s), u"bench-clean", DbKind::None)
+        || !admin.Exec(u"DROP DATABASE IF EXISTS "_s + QLatin1StringView(kServerDatabase) + u" WITH (FORCE)"_s)) {
+        if (error)
+            *error = admin.LastError();
+        return false;
+    }
+    return true;
 }
 
 } // namespace BenchCache

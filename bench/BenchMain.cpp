@@ -12,15 +12,25 @@
 
 namespace {
 
-int CleanCache()
+int CleanCache(int argc, char** argv)
 {
+    // The database drivers are plug-ins, found through the application.
+    QCoreApplication app(argc, argv);
+    int status = 0;
     QString error;
-    if (!BenchCache::Clean(&error)) {
+    if (BenchCache::Clean(&error)) {
+        std::printf("removed %s\n", qPrintable(BenchCache::Folder()));
+    } else {
         std::fprintf(stderr, "corvane_bench: %s\n", qPrintable(error));
-        return 1;
+        status = 1;
     }
-    std::printf("removed %s\n", qPrintable(BenchCache::Folder()));
-    return 0;
+    // A server that is not named or not running is no failure: the files are
+    // what this machine keeps; the database waits for a run that reaches it.
+    if (BenchCache::DropServerDatabase(&error))
+        std::printf("dropped %s\n", BenchCache::kServerDatabase);
+    else
+        std::printf("%s left alone: %s\n", BenchCache::kServerDatabase, qPrintable(error));
+    return status;
 }
 
 } // namespace
@@ -28,7 +38,7 @@ int CleanCache()
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--clean-cache") == 0)
-        return CleanCache();
+        return CleanCache(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

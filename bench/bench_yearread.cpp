@@ -251,7 +251,7 @@ void BM_YearReadPostgres16Stations(benchmark::State& state)
         state.SkipWithError(TempDatabases::PostgresSkipReason());
         return;
     }
-    const QString name = u"corvane_bench_year16"_s;
+    const QString name = QString::fromLatin1(BenchCache::kServerDatabase);
     const DbConnectionSettings settings = TempDatabases::ServerSettings(name);
     {
         DbConnection admin;
