@@ -6,6 +6,7 @@
 
 #include "core/acquisition/loggerdisk/LoggerDiskFormat.h"
 #include "core/acquisition/loggerdisk/LoggerDiskReader.h"
+#include "core/common/CommonHelpers.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 && r.hour <= 23 && r.minute <= 59);
         const int first = facType == 4 ? 10 : words;
         for (int k = first; k < LoggerDisk::kChannels; ++k)
-            Require(r.value[static_cast<size_t>(k)] == LoggerDisk::kMissing);
+            Require(r.value[static_cast<size_t>(k)] == kMissingValue);
         return true;
     });
     Require(result.filesInUse <= LoggerDisk::kDataFileCount);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/CommonHelpers.h"
+
 #include <QtGlobal>
 
 #include <array>
@@ -11,12 +13,12 @@ struct COneData
     // A sample without values yet, with each channel's decimals.
     explicit COneData(const std::array<int, 16>& decimals) : dots(decimals)
     {
-        value.fill(32767.0);
-        raw.fill(0x7FFF);
+        value.fill(kMissingValue);
+        raw.fill(kMissingWord);
     }
 
-    std::array<double, 16> value;     // scaled value per channel, 32767 = none
-    std::array<int, 16> raw;          // received word per channel, 0x7FFF = none
+    std::array<double, 16> value;     // scaled value per channel, kMissingValue = none
+    std::array<int, 16> raw;          // received word per channel, kMissingWord = none
     std::array<int, 16> dots;         // decimals per channel
     std::array<int, 16> extra{};
     std::array<int, 16> flags{};

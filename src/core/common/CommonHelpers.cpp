@@ -100,3 +100,8 @@ QDateTime WallClockFromText(QStringView text)
     return QDateTime(date, time, Qt::UTC);
 }
 
+const QString& MissingValueText()
+{
+    static const QString text = QString::number(kMissingWord);
+    return text;
+}

@@ -27,8 +27,15 @@ void SyncFolderOf(const QString& path);
 // kernel runs on (64 also for a 32-bit program on a 64-bit kernel).
 void DetectOs(int& bitness, int& osCode);
 
-// The stored mark of "no value" (a channel without reading, a sensor fault).
-inline constexpr double kMissingValue = 32767.0;
+// The word a station sends, and a logger disk holds, for a channel without a
+// reading (a sensor fault, a channel the device leaves unused).
+inline constexpr int kMissingWord = 0x7FFF;
+// The stored mark of "no value": the same word, kept as a number, so that every
+// path (live, history, disk import, relay) stores what the device meant.
+inline constexpr double kMissingValue = kMissingWord;
+// The mark as text ("32767"): a column's default in SQL, a value the intake
+// writes as text and a text column read back.
+const QString& MissingValueText();
 // Whether a value stands for "no value": 32767 and everything within 0.001 of it
 // (a mark that went through a float column or a scaling comes back a little off).
 // Every count, sum and listing decides by this one rule. Inline: the device

@@ -18,7 +18,7 @@ QString RecordTimeText(const COneData& r)
 QString StoredValueText(double value, int decimals)
 {
     if (!HasValue(value))
-        return QStringLiteral("32767");
+        return MissingValueText();
     return FormatFixed(value, decimals);
 }
 

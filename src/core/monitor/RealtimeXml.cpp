@@ -1,5 +1,6 @@
 #include "core/monitor/RealtimeXml.h"
 
+#include "core/common/CommonHelpers.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/MonitorIds.h"
 #include "core/storage/DbConnection.h"
@@ -66,7 +67,7 @@ bool MakeStation(const StationInfo& info, const NewestRow& row, const ElementFin
         if (!find || !find(code, info.FacIndex, name, unit))
             continue;
         const QString& text = row.columns[c];
-        out.attributes.append({name, (text.isEmpty() || text == u"32767"_s ? missedText : text) + unit});
+        out.attributes.append({name, (text.isEmpty() || text == MissingValueText() ? missedText : text) + unit});
     }
     return !out.attributes.isEmpty();
 }

@@ -384,7 +384,7 @@ bool YearReader::Read(int idfac, Table table, const QList<int>& channels, const 
         // far cheaper than EXTRACT's numeric.
         sql = u"SELECT CAST(date_part('epoch', \"time\") AS bigint) || ' ' || concat_ws(' '"_s;
         for (int c : channels)
-            sql += u", coalesce(e"_s + QString::number(c) + u", 32767)"_s;
+            sql += u", coalesce(e"_s + QString::number(c) + u", "_s + MissingValueText() + u')';
         sql += u')';
     } else {
         // A NULL is told by its type as the row is read: a function in the

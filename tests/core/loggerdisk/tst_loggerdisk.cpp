@@ -4,6 +4,7 @@
 
 #include "core/acquisition/loggerdisk/LoggerDiskFormat.h"
 #include "core/acquisition/loggerdisk/LoggerDiskReader.h"
+#include "core/common/CommonHelpers.h"
 #include "core/acquisition/loggerdisk/LoggerDiskWriter.h"
 
 #include <QDir>
@@ -389,7 +390,7 @@ void TestLoggerDisk::writerReaderRoundTrip()
         QCOMPARE(read[n].minute, r.minute);
         QCOMPARE(read[n].day, r.day);
         for (int k = 0; k < kChannels; ++k) {
-            const double expected = k < words ? double(static_cast<qint16>(r.words[size_t(k)])) : double(kMissing);
+            const double expected = k < words ? double(static_cast<qint16>(r.words[size_t(k)])) : kMissingValue;
             QCOMPARE(read[n].value[size_t(k)], expected);
         }
     }

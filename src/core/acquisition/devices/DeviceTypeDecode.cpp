@@ -21,10 +21,11 @@ using DirectionRule = DeviceTypeBase::DirectionRule;
 
 constexpr qsizetype kRecordTimeBytes = 5;
 
-// The common rule: 0x7FFF is no value; otherwise the signed word × ratio + offset.
+// The common rule: the no-value word is no value; otherwise the signed word ×
+// ratio + offset.
 double ScaledWord(int raw, double ratio, double offset)
 {
-    if ((raw & 0xFFFF) == 0x7FFF)
+    if ((raw & 0xFFFF) == kMissingWord)
         return kMissingValue;
     return static_cast<qint16>(raw & 0xFFFF) * ratio + offset;
 }
@@ -151,7 +152,7 @@ bool DeviceTypeBase::DecodeRealtime(QByteArrayView reply, COneData& sample, int 
     // The length tests leave room for every word; should one not fit, it is
     // no value rather than what an earlier reply left.
     for (int ch = words; ch < std::min(std::max(m_layout.wordsDecoded, m_layout.channelsValued), 16); ++ch) {
-        sample.raw[ch] = 0x7FFF;
+        sample.raw[ch] = kMissingWord;
         sample.value[ch] = kMissingValue;
     }
     DecodeRealtimeExtras(data, size, sample);

@@ -37,7 +37,7 @@ double CPortableWS::Coordinate(int d, int f, double ratio, double offset)
 
 void CPortableWS::ValueExtraChannels(COneData& sample, const StationScaling& scaling) const
 {
-    // These words carry no 0x7FFF mark: every bit pattern is a position or a count.
+    // No word here means "no value": every bit pattern is a position or a count.
     const auto& raw = sample.raw;
     sample.value[7] = Coordinate(raw[7], raw[8], scaling.ratio[7], scaling.offset[7]);
     sample.value[8] = Coordinate(raw[9], raw[10], scaling.ratio[8], scaling.offset[8]);

@@ -94,7 +94,7 @@ bool DecodeRecord(const char* slot, int facType, LoggerRecord& out)
     if (!IsRecordTime(out.year, out.month, out.day, out.hour, out.minute))
         return false;
 
-    out.value.fill(kMissing);
+    out.value.fill(kMissingValue);
     const int words = WordCount(facType);
     const bool lowFirst = LowByteFirst(facType);
     std::array<quint16, 16> w{};
@@ -119,7 +119,7 @@ bool DecodeRecord(const char* slot, int facType, LoggerRecord& out)
 
 double Calibrate(double value, double ratio, double offset)
 {
-    return value == kMissing ? value : value * ratio + offset;
+    return value == kMissingValue ? value : value * ratio + offset;
 }
 
 } // namespace LoggerDisk

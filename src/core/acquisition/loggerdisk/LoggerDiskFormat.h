@@ -19,7 +19,6 @@ inline constexpr int kSlotsPerBlock = 12;
 inline constexpr int kRecordSize = 42;
 inline constexpr int kCountOffset = 511;
 inline constexpr int kChannels = 16;
-inline constexpr int kMissing = 0x7FFF;
 inline constexpr int kMaxIndexCount = kDataFileCount - 1; // byte 0 of the index: files in use - 1
 
 QString IndexFileName();          // "CFG.INF"
