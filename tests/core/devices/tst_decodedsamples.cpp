@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "FakeStationLookup.h"
+#include "Fixtures.h"
 #include "sim/SimStation.h"
 
 #include "core/acquisition/DeviceType.h"
@@ -93,15 +94,6 @@ QString Difference(const COneData& a, const COneData& b)
     return QString();
 }
 
-// Frees a list of `records` junk samples, so a list of that many made next
-// is most likely made where the junk was: a field that a decode leaves
-// unwritten then shows as junk instead of whatever a new block happened to hold.
-void LeaveJunkFor(qsizetype records)
-{
-    QList<COneData> junk(records, Junk());
-    QVERIFY(junk.size() == records);
-}
-
 // What a type's history record carries: its words, those of them valued by
 // the common rule, the channels valued from several words after them, and
 // the channels whose decimals a history sample takes.
@@ -114,6 +106,63 @@ struct RecordShape
     int dotsChannels;
 };
 
+// Types 1 … 9.
+constexpr RecordShape kShapes[] = {
+    {2, 2, 0, 0, 2},    {16, 16, 0, 0, 16}, {4, 4, 0, 0, 4}, {13, 7, 7, 10, 7}, {8, 8, 0, 0, 8},
+    {1, 1, 0, 0, 1},    {2, 2, 0, 0, 2},    {2, 2, 0, 0, 2}, {16, 16, 0, 0, 16},
+};
+
+// History replies a little longer than their type's, asking for 200 records:
+// record 0 at its place, then zeros, and a last record (2024-06-16 08:48) of
+// which only the first word, 1000, lies before the CRC. The CRCs were worked
+// out with an independent bitwise CRC-16/MODBUS.
+QByteArray CutHistoryA()
+{
+    return fixtures::Frame(518, {{0, "010301FB"}, {4, "C8"}, {5, "18060F0C1E 2C01 7201"}, {509, "1806100830 E803"}},
+                           "44F2");
+}
+QByteArray CutHistoryB()
+{
+    return fixtures::Frame(1051, {{0, "01030412"}, {4, "00C8"}, {6, fixtures::kRecB0}, {1042, "1806100830 03E8"}},
+                           "0EE6");
+}
+QByteArray CutHistoryHandler()
+{
+    return fixtures::Frame(508, {{0, "010301F0"}, {4, "C8"}, {5, "18060F0C1E 00FA 016D FF38 0E49"},
+                                 {499, "1806100830 03E8"}},
+                           "1AA1");
+}
+QByteArray CutHistoryPortable()
+{
+    return fixtures::Frame(510, {{0, "010301F4"}, {4, "C8"}, {5, "18060F0C1E"}, {10, fixtures::kPortable1},
+                                 {501, "1806100830 03E8"}},
+                           "5472");
+}
+QByteArray CutHistoryMenvi()
+{
+    return fixtures::Frame(518, {{0, "010301FB"}, {4, "C8"}, {5, "18060F0C1E 0001 0002 0003 0004 0005 0006 0007 016D"},
+                                 {509, "1806100830 03E8"}},
+                           "DA6B");
+}
+QByteArray CutHistorySoil()
+{
+    return fixtures::Frame(518, {{0, "010301FB"}, {4, "C8"}, {5, "18060F0C1E 012C FF9C"}, {509, "1806100830 03E8"}},
+                           "24D2");
+}
+
+// Channel decimals that differ from channel to channel, values that differ
+// from their words.
+StationScaling HalfPlusOne()
+{
+    StationScaling scaling = FakeStationLookup::Scaling({});
+    for (int ch = 0; ch < 16; ++ch) {
+        scaling.ratio[ch] = 0.5;
+        scaling.offset[ch] = 1.0;
+        scaling.dots[ch] = 1 + ch % 3;
+    }
+    return scaling;
+}
+
 } // namespace
 
 // What a decode writes into a sample, and what it leaves as a fresh sample has it.
@@ -122,60 +171,75 @@ class TestDecodedSamples : public QObject
     Q_OBJECT
 
 private slots:
-    void historyOverUsedList_data();
-    void historyOverUsedList();
+    void historyCutRecord_data();
+    void historyCutRecord();
     void historyRecordsAsSent_data();
     void historyRecordsAsSent();
     void stationSampleTakesEveryReply_data();
     void stationSampleTakesEveryReply();
 };
 
-void TestDecodedSamples::historyOverUsedList_data()
+void TestDecodedSamples::historyCutRecord_data()
 {
     QTest::addColumn<int>("FacType");
-    for (int type = 1; type <= 9; ++type)
-        QTest::addRow("type %d", type) << type;
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("firstWord");
+
+    QTest::newRow("type 1") << 1 << CutHistoryA() << 57 << 300;
+    QTest::newRow("type 2") << 2 << CutHistoryB() << 29 << 250;
+    QTest::newRow("type 3") << 3 << CutHistoryHandler() << 39 << 250;
+    QTest::newRow("type 4") << 4 << CutHistoryPortable() << 17 << 1;
+    QTest::newRow("type 5") << 5 << CutHistoryMenvi() << 25 << 1;
+    QTest::newRow("type 6") << 6 << CutHistoryA() << 57 << 300;
+    QTest::newRow("type 7") << 7 << CutHistorySoil() << 57 << 300;
+    QTest::newRow("type 8") << 8 << CutHistoryA() << 57 << 300;
+    QTest::newRow("type 9") << 9 << CutHistoryB() << 29 << 250;
 }
 
-// A list that held other samples before must come out as a new one does,
-// and every field a record does not carry must be that of a fresh sample.
-void TestDecodedSamples::historyOverUsedList()
+// A reply asks for more records than it holds and the CRC cuts its last
+// record after the first word. Decoded into a list that held more samples
+// than that: exactly the records that start in the reply, each marked valid
+// with nothing of the list's earlier samples, and the cut record carrying its
+// time and first word and the no-value mark on every other channel.
+void TestDecodedSamples::historyCutRecord()
 {
     QFETCH(int, FacType);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, records);
+    QFETCH(int, firstWord);
+    const RecordShape& shape = kShapes[FacType - 1];
 
+    const StationScaling scaling = HalfPlusOne();
     FakeStationLookup lookup;
-    lookup.AddStation(kStation, Scaling());
+    lookup.AddStation(kStation, scaling);
     DeviceTypeSet set(&lookup);
-    const ICDeviceType* device = set.SelectDeviceType(FacType);
-    QRandomGenerator random(static_cast<quint32>(100 + FacType));
-    const COneData fresh;
+    QList<COneData> out(records + 10, Junk());
+    QVERIFY(set.SelectDeviceType(FacType)->ParseHistory(reply, out, kStation));
+    QCOMPARE(out.size(), records);
+    QCOMPARE(out.first().raw[0], firstWord);
+    for (const COneData& s : out) {
+        QCOMPARE(s.valid, quint8(1));
+        QCOMPARE(s.extra, (std::array<int, 16>{}));
+        QCOMPARE(s.flags, (std::array<int, 16>{}));
+        for (int ch = 0; ch < 16; ++ch)
+            QCOMPARE(s.dots[ch], ch < shape.dotsChannels ? scaling.dots[ch] : 0);
+    }
 
-    for (int round = 0; round < 20; ++round) {
-        QByteArray reply = Reply(random, device->HistoryReplyLength(), true);
-        reply.chop(2);
-        // A count byte (or two) that always asks for records, some past the reply's end.
-        const bool wideCount = FacType == 2 || FacType == 9;
-        reply[wideCount ? 5 : 4] = static_cast<char>(1 + round * 7);
-        if (wideCount)
-            reply[4] = 0;
-        AppendModbusCrc(reply);
-
-        QByteArray replyA = reply;
-        QByteArray replyB = reply;
-        QList<COneData> a;
-        QList<COneData> used(64, Junk());
-        QVERIFY(device->ParseHistory(replyA, a, kStation));
-        QVERIFY(device->ParseHistory(replyB, used, kStation));
-        QCOMPARE(used.size(), a.size());
-        QVERIFY(!a.isEmpty());
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            const QString difference = Difference(a[i], used[i]);
-            QVERIFY2(difference.isEmpty(), qPrintable(difference));
-            QCOMPARE(a[i].valid, quint8(1));
-            QVERIFY(a[i].extra == fresh.extra && a[i].flags == fresh.flags);
-            if (FacType != 9)
-                QVERIFY(a[i].status == fresh.status);
-        }
+    const COneData& cut = out.last();
+    QCOMPARE((QList<int>{cut.year, cut.month, cut.day, cut.hour, cut.minute, cut.second}),
+             (QList<int>{2024, 6, 16, 8, 48, 0}));
+    // The evaporation station's first time byte is its status byte, 0x18.
+    const std::array<quint8, 8> status =
+        FacType == 9 ? std::array<quint8, 8>{0, 0, 0, 1, 1, 0, 0, 0} : std::array<quint8, 8>{};
+    QCOMPARE(cut.status, status);
+    for (int ch = 0; ch < 16; ++ch) {
+        const QByteArray at = "channel " + QByteArray::number(ch + 1);
+        QVERIFY2(cut.raw[ch] == (ch == 0 ? 1000 : 0x7FFF), at.constData());
+        // The portable station's position and count channels take their words
+        // whatever those hold.
+        if (ch < shape.extraFrom || ch >= shape.extraTo)
+            QVERIFY2(cut.value[ch] == (ch == 0 ? 501.0 : 32767.0), at.constData());
     }
 }
 
@@ -183,31 +247,19 @@ void TestDecodedSamples::historyRecordsAsSent_data()
 {
     QTest::addColumn<int>("FacType");
     QTest::addColumn<RecordShape>("shape");
-    QTest::addRow("type 1") << 1 << RecordShape{2, 2, 0, 0, 2};
-    QTest::addRow("type 2") << 2 << RecordShape{16, 16, 0, 0, 16};
-    QTest::addRow("type 3") << 3 << RecordShape{4, 4, 0, 0, 4};
-    QTest::addRow("type 4") << 4 << RecordShape{13, 7, 7, 10, 7};
-    QTest::addRow("type 5") << 5 << RecordShape{8, 8, 0, 0, 8};
-    QTest::addRow("type 6") << 6 << RecordShape{1, 1, 0, 0, 1};
-    QTest::addRow("type 7") << 7 << RecordShape{2, 2, 0, 0, 2};
-    QTest::addRow("type 8") << 8 << RecordShape{2, 2, 0, 0, 2};
-    QTest::addRow("type 9") << 9 << RecordShape{16, 16, 0, 0, 16};
+    for (int type = 1; type <= 9; ++type)
+        QTest::addRow("type %d", type) << type << kShapes[type - 1];
 }
 
-// A full reply of known records, decoded where junk lay: each sample holds
-// its record's time and words and, in every field the record does not carry,
-// what a fresh sample holds.
+// A full reply of known records, decoded into a list that held other
+// samples: each sample holds its record's time and words and, in every field
+// the record does not carry, what a fresh sample holds.
 void TestDecodedSamples::historyRecordsAsSent()
 {
     QFETCH(int, FacType);
     QFETCH(RecordShape, shape);
 
-    StationScaling scaling = FakeStationLookup::Scaling({});
-    for (int ch = 0; ch < 16; ++ch) {
-        scaling.ratio[ch] = 0.5;
-        scaling.offset[ch] = 1.0;
-        scaling.dots[ch] = 1 + ch % 3;
-    }
+    const StationScaling scaling = HalfPlusOne();
     FakeStationLookup lookup;
     lookup.AddStation(kStation, scaling);
     DeviceTypeSet set(&lookup);
@@ -227,8 +279,7 @@ void TestDecodedSamples::historyRecordsAsSent()
     station.AddHistoryBatch(batch);
     QByteArray reply = station.TakeHistoryReply();
 
-    LeaveJunkFor(batch.size());
-    QList<COneData> out;
+    QList<COneData> out(batch.size() + 10, Junk());
     QVERIFY(set.SelectDeviceType(FacType)->ParseHistory(reply, out, kStation));
     QCOMPARE(out.size(), batch.size());
     const COneData fresh;
@@ -258,7 +309,9 @@ void TestDecodedSamples::historyRecordsAsSent()
 
 void TestDecodedSamples::stationSampleTakesEveryReply_data()
 {
-    historyOverUsedList_data();
+    QTest::addColumn<int>("FacType");
+    for (int type = 1; type <= 9; ++type)
+        QTest::addRow("type %d", type) << type;
 }
 
 // The receiving side decodes every reply of a station into one sample, read
