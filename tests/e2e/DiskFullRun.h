@@ -5,18 +5,9 @@
 #include <QString>
 
 // The e2e runs whose program folder lies on a small file system of the test's
-// own (TmpfsMount), which only root can mount.
+// own (TmpfsMount), which only root can mount: a test function that calls
+// them starts with CORVANE_AS_ROOT (AsRoot.h).
 namespace DiskFullRun {
-
-enum class Root {
-    Here,     // this process is root: the caller goes on
-    RanAgain, // it ran the test function again as root of a user namespace; `error` says how that failed
-    Cannot    // neither root nor allowed to make a user namespace: the caller skips
-};
-
-// Root here, or the test function `function` of class `testClass` run once
-// more in a user namespace where this process is root, for at most `wholeMs`.
-Root RootOrRunAgain(const QString& testClass, const QString& function, int wholeMs, QString* error);
 
 // Every history record the stations handed out stored once in the data
 // database and its web copy; no real-time reading twice, none made up.
@@ -35,20 +26,3 @@ void CheckHistoryWhole(const OutageScenario::Figures& f);
 void EndWithTheDiskFull(int fullMs);
 
 } // namespace DiskFullRun
-
-// At the top of a test function that mounts: it goes on as root; or it is run
-// again as root of a user namespace of its own, for at most `wholeMs`, and
-// ends with that run's outcome; or it skips.
-#define CORVANE_E2E_AS_ROOT(wholeMs)                                                                    \
-    do {                                                                                                \
-        QString rootError;                                                                              \
-        const DiskFullRun::Root root =                                                                  \
-            DiskFullRun::RootOrRunAgain(QString::fromLatin1(metaObject()->className()),                 \
-                                        QString::fromLatin1(__func__), (wholeMs), &rootError);          \
-        if (root == DiskFullRun::Root::Cannot)                                                          \
-            QSKIP("neither root nor allowed to make a user namespace: no file system can be mounted");  \
-        if (root == DiskFullRun::Root::RanAgain) {                                                      \
-            QVERIFY2(rootError.isEmpty(), qPrintable(rootError));                                       \
-            return;                                                                                     \
-        }                                                                                               \
-    } while (false)

@@ -1,3 +1,4 @@
+#include "AsRoot.h"
 #include "DiskFullRun.h"
 #include "TestRegistry.h"
 
@@ -30,7 +31,7 @@ private slots:
 
 void TestFullDisk::endWithTheDiskFull()
 {
-    CORVANE_E2E_AS_ROOT(kWholeMs);
+    CORVANE_AS_ROOT(kWholeMs);
     DiskFullRun::EndWithTheDiskFull(kFullMs);
 }
 

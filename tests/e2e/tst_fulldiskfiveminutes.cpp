@@ -1,3 +1,4 @@
+#include "AsRoot.h"
 #include "DiskFullRun.h"
 #include "TestRegistry.h"
 
@@ -15,7 +16,7 @@ private slots:
 
 void TestFullDiskFiveMinutes::endAfterFiveMinutesWithTheDiskFull()
 {
-    CORVANE_E2E_AS_ROOT(590000);
+    CORVANE_AS_ROOT(590000);
     DiskFullRun::EndWithTheDiskFull(5 * 60000);
 }
 

@@ -1,3 +1,4 @@
+#include "AsRoot.h"
 #include "DiskFullRun.h"
 #include "TestRegistry.h"
 
@@ -16,7 +17,7 @@ private slots:
 
 void TestFullDiskLong::endAfter80sWithTheDiskFull()
 {
-    CORVANE_E2E_AS_ROOT(500000);
+    CORVANE_AS_ROOT(500000);
     DiskFullRun::EndWithTheDiskFull(80000);
 }
 

@@ -1,3 +1,4 @@
+#include "AsRoot.h"
 #include "DiskFullRun.h"
 #include "HostFolder.h"
 #include "OutageScenario.h"
@@ -56,7 +57,7 @@ void TestSmallFolderOutage::endDuringAnOutageWithLittleRoom()
 {
     if (!PgCluster::Available())
         QSKIP("no PostgreSQL server binaries");
-    CORVANE_E2E_AS_ROOT(500000);
+    CORVANE_AS_ROOT(500000);
     QVERIFY2(QFile::exists(HostProgram::Program()), "the corvane program is not built");
     PgCluster server;
     QVERIFY2(server.Create(), qPrintable(server.Error()));

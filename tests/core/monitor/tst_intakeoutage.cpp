@@ -1,3 +1,4 @@
+#include "AsRoot.h"
 #include "CategoryMessages.h"
 #include "CurrentRows.h"
 #include "IntakeFolder.h"
@@ -6,6 +7,7 @@
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "TmpfsMount.h"
 
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
@@ -24,7 +26,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -38,11 +39,13 @@
 #include <atomic>
 #include <memory>
 
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// How long a full-disk case may take when it runs again as root of a user
+// namespace of its own.
+constexpr int kAsRootMs = 120000;
 
 COneData Record(int minute, double temp, int second = 0)
 {
@@ -227,44 +230,6 @@ bool SpoilSecondItem(const QString& path)
     }
     return true;
 }
-
-// A small file system of the test's own on a temporary folder (root only),
-// which the test fills up and makes room on again.
-class SmallDisk
-{
-public:
-    explicit SmallDisk(const QString& size)
-    {
-        m_mounted = m_dir.isValid() && geteuid() == 0
-            && QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size="_s + size, u"tmpfs"_s,
-                                              m_dir.path()}) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            QProcess::execute(u"umount"_s, {u"-l"_s, m_dir.path()});
-    }
-    bool Mounted() const { return m_mounted; }
-    QString Path() const { return m_dir.path(); }
-
-    bool Fill()
-    {
-        QFile filler(Filler());
-        if (!filler.open(QIODevice::WriteOnly))
-            return false;
-        const QByteArray block(64 * 1024, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        return true;
-    }
-    bool MakeRoom() { return QFile::remove(Filler()); }
-
-private:
-    QString Filler() const { return m_dir.filePath(u"filler"_s); }
-
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
 
 // Stands between the program and a server, on a thread of its own (the
 // writer's waits must not wait for the test's loop): passes everything on,
@@ -683,9 +648,10 @@ void TestIntakeOutage::lostCommitAnswerStoresOnce()
 void TestIntakeOutage::fullDiskKeepsEverything()
 {
     // The program folder on a small file system of its own, filled up.
-    SmallDisk disk(u"4M"_s);
-    if (!disk.Mounted())
-        QSKIP("cannot mount a small file system here (it needs root)");
+    CORVANE_AS_ROOT(kAsRootMs);
+    TmpfsMount disk;
+    QString error;
+    QVERIFY2(disk.Mount(4 << 20, &error), qPrintable(error));
     const QString mount = disk.Path();
     DbConnection::SetTimeouts(10, 100);
     const DbConnectionSettings data = DbConnectionSettings::SqliteFile(mount + u"/data.db"_s);
@@ -699,7 +665,7 @@ void TestIntakeOutage::fullDiskKeepsEverything()
     intake->Drain();
     QCOMPARE(CurrentRows(data).size(), 2);
 
-    QVERIFY(disk.Fill());
+    QVERIFY2(disk.Fill(&error), qPrintable(error));
     int batchesStored = 0;
     Feed(*intake, 3, 20);
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesStored; });
@@ -727,9 +693,10 @@ void TestIntakeOutage::fullDiskKeepsEverything()
 // fitted nowhere are lost, and the log says how many.
 void TestIntakeOutage::fullDiskPausesTheDownloadOnTheReserve()
 {
-    SmallDisk disk(u"8M"_s);
-    if (!disk.Mounted())
-        QSKIP("cannot mount a small file system here (it needs root)");
+    CORVANE_AS_ROOT(kAsRootMs);
+    TmpfsMount disk;
+    QString error;
+    QVERIFY2(disk.Mount(8 << 20, &error), qPrintable(error));
     const QString mount = disk.Path();
     DbConnection::SetTimeouts(10, 100);
     const DbConnectionSettings data = DbConnectionSettings::SqliteFile(mount + u"/data.db"_s);
@@ -743,7 +710,7 @@ void TestIntakeOutage::fullDiskPausesTheDownloadOnTheReserve()
     QCOMPARE(CurrentRows(data).size(), 2);
     QVERIFY(intake->HistoryMayBeAsked(1));
 
-    QVERIFY(disk.Fill());
+    QVERIFY2(disk.Fill(&error), qPrintable(error));
     CategoryMessages messages("corvane.intake");
     int batchesKept = 0;
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesKept; });

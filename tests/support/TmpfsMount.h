@@ -5,9 +5,10 @@
 
 // A small file system of its own (tmpfs) that can be filled to the last byte.
 // It is mounted in a mount namespace of the calling thread's own, which the
-// programs it starts afterwards inherit: nothing is mounted on the machine,
-// and the mount goes with the test process, however that ends. Needs root
-// (CAP_SYS_ADMIN), also root of a user namespace.
+// threads and programs it starts afterwards inherit (a thread started before
+// does not see it): nothing is mounted on the machine, and the mount goes with
+// the test process, however that ends. Needs root (CAP_SYS_ADMIN), also root
+// of a user namespace (AsRoot.h).
 class TmpfsMount
 {
 public:

@@ -43,7 +43,7 @@ bool TmpfsMount::Mount(qint64 bytes, QString* error)
         return false;
     }
     const QByteArray options = "size=" + QByteArray::number(bytes);
-    if (::mount("e2e", QFile::encodeName(Path()).constData(), "tmpfs", 0, options.constData()) != 0) {
+    if (::mount("corvane-test", QFile::encodeName(Path()).constData(), "tmpfs", 0, options.constData()) != 0) {
         *error = Why("mount -t tmpfs");
         return false;
     }
