@@ -6,6 +6,7 @@
 
 #include "core/common/LogFile.h"
 #include "core/common/ProgramFolder.h"
+#include "core/common/Session.h"
 #include "core/monitor/IntakeWriter.h"
 #include "core/storage/DbConnection.h"
 
@@ -95,7 +96,7 @@ Spooled MakeSpool(const QString& home, const DbConnectionSettings& stopped, qint
     CLogFile log(folder);
     const QString dir = folder.Path(u"Data/Spool");
     Spooled made;
-    IntakeWriter writer(folder, log);
+    IntakeWriter writer(folder, log, Session::Current().language);
     writer.Open(IntakeWriter::Local, stopped, DbKind::Data);
     qint64 n = 0;
     while ((made.bytes = SpoolBytes(dir)) < bytes) {

@@ -47,6 +47,11 @@ ProgramFolder ProgramFolder::FromEnvironment()
     const QString home = qEnvironmentVariable("CORVANE_HOME");
     if (!home.isEmpty())
         return ProgramFolder(home);
+    return Default();
+}
+
+ProgramFolder ProgramFolder::Default()
+{
     return ProgramFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/corvane"_s);
 }
 

@@ -13,8 +13,11 @@ public:
     // The folder at root, kept without a trailing slash.
     explicit ProgramFolder(const QString& root);
 
-    // $CORVANE_HOME when set, else $XDG_DATA_HOME/corvane (~/.local/share/corvane).
+    // $CORVANE_HOME when set, else Default().
     static ProgramFolder FromEnvironment();
+    // $XDG_DATA_HOME/corvane (~/.local/share/corvane): where a run finds its
+    // folder when nothing chose another.
+    static ProgramFolder Default();
 
     const QString& Root() const { return m_root; }
     // Root() + "/" + relative (relative uses '/').

@@ -1,23 +1,28 @@
 #include "core/common/Session.h"
 
+#include <atomic>
+
 namespace {
 
-Session& InForce()
+// Set on the GUI thread, read by the string tables on whatever thread asks
+// for a text: one word, so a reader sees either session whole.
+std::atomic<Session>& InForce()
 {
-    static Session session;
+    static_assert(std::atomic<Session>::is_always_lock_free);
+    static std::atomic<Session> session{Session{}};
     return session;
 }
 
 } // namespace
 
-const Session& Session::Current()
+Session Session::Current()
 {
-    return InForce();
+    return InForce().load();
 }
 
 void Session::Set(const Session& session)
 {
-    InForce() = session;
+    InForce().store(session);
 }
 
 Session::Scope::Scope(const Session& session) : m_saved(Current())

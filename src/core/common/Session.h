@@ -4,7 +4,8 @@
 // The composition root makes one at start-up (the language from config.ini, the
 // user at the login) and puts it in force; windows and the string tables read the
 // session in force when they decide, so a change of user reaches windows already
-// open.
+// open. Reading it is safe on any thread; a long-lived worker is handed the
+// language it writes in instead, so that its lines keep one language.
 struct Session
 {
     int language = 0;   // config.ini [Language] Type: 0 Chinese, any other value English
@@ -15,7 +16,7 @@ struct Session
 
     // The session in force for the process: a Chinese-speaking ordinary user
     // until the composition root says otherwise.
-    static const Session& Current();
+    static Session Current();
     // Puts `session` in force; the composition root, at each step of the start.
     static void Set(const Session& session);
 

@@ -145,8 +145,8 @@ bool HistoryBatch::Deserialize(const QByteArray& bytes, HistoryBatch& batch)
     return in.status() == QDataStream::Ok;
 }
 
-HistoryStore::HistoryStore(DbConnection& conn, const QString& description, CLogFile& log)
-    : m_conn(conn), m_description(description.isEmpty() ? u"-"_s : description), m_log(log)
+HistoryStore::HistoryStore(DbConnection& conn, const QString& description, CLogFile& log, int language)
+    : m_conn(conn), m_description(description.isEmpty() ? u"-"_s : description), m_log(log), m_language(language)
 {
 }
 
@@ -163,7 +163,7 @@ HistoryStore::Outcome HistoryStore::Store(const HistoryBatch& batch, bool withSt
             : m_conn.Begin();
     }
     if (!ok) {
-        m_error = m_conn.LastError().isEmpty() ? LoadResString(MonitorIds::kStrNotConnected) : m_conn.LastError();
+        m_error = m_conn.LastError().isEmpty() ? LoadResString(MonitorIds::kStrNotConnected, m_language) : m_conn.LastError();
         return Outcome::Failing;
     }
     m_nextIdm[kHistory] = m_nextIdm[kStatus] = kIdmUnknown;
@@ -267,6 +267,6 @@ void HistoryStore::LogRefused(Table table, int FacIndex, const QDateTime& time)
     const QString timeText = TimeText(time);
     qCWarning(lcIntake) << "history row of station" << FacIndex << "at" << timeText << "refused by" << where
                          << ":" << m_error;
-    m_log.WriteLog(LoadResString(MonitorIds::kStrHistoryRowFailed)
+    m_log.WriteLog(LoadResString(MonitorIds::kStrHistoryRowFailed, m_language)
                            .arg(timeText, QString::number(FacIndex), where, m_error));
 }

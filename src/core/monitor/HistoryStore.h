@@ -55,8 +55,9 @@ public:
 
     enum class Outcome { Stored, Failing };
 
-    // `description` names the database in the lines written to `log`.
-    HistoryStore(DbConnection& conn, const QString& description, CLogFile& log);
+    // `description` names the database in the lines written to `log`, in
+    // `language` (0 Chinese, else English).
+    HistoryStore(DbConnection& conn, const QString& description, CLogFile& log, int language);
 
     Outcome Store(const HistoryBatch& batch, bool withStatus);
 
@@ -82,6 +83,7 @@ private:
     DbConnection& m_conn;
     QString m_description;
     CLogFile& m_log;
+    const int m_language;
     QString m_error;
     qint64 m_nextIdm[2] = {-1, -1};
     int m_refusedRows = 0;

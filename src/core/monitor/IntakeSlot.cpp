@@ -69,9 +69,9 @@ bool DeserializeRows(const QByteArray& bytes, QList<DataRecord>& rows)
 // The arguments go in in one go: a path or an error text may hold a "%1" of
 // its own. A loss is told on the standard error too: the log file may be on
 // the disk that is full.
-void Log(CLogFile& log, unsigned id, const QStringList& args, bool loss = false)
+void Log(CLogFile& log, int language, unsigned id, const QStringList& args, bool loss = false)
 {
-    const QString format = LoadResString(id);
+    const QString format = LoadResString(id, language);
     const QString text = args.size() == 3 ? format.arg(args[0], args[1], args[2])
         : args.size() == 2               ? format.arg(args[0], args[1])
                                          : format.arg(args.value(0));
@@ -86,6 +86,12 @@ void IntakeSlot::Attempt::Fail(const QString& why)
 {
     failing = true;
     error = why;
+}
+
+IntakeSlot::IntakeSlot(CLogFile& log, int language) : m_log(log), m_language(language)
+{
+    m_clock.start();
+    m_conn.SetTextLanguage(language);
 }
 
 IntakeSlot::~IntakeSlot()
@@ -136,7 +142,7 @@ bool IntakeSlot::Open()
         return false;
     m_writer = std::make_unique<DataTableWriter>(m_conn);
     m_xml = std::make_unique<RealtimeXml::Writer>(m_conn);
-    m_history = std::make_unique<HistoryStore>(m_conn, m_description, m_log);
+    m_history = std::make_unique<HistoryStore>(m_conn, m_description, m_log, m_language);
     m_writer->SetCommitMark(&m_mark);
     m_history->SetCommitMark(&m_mark);
     return true;
@@ -183,7 +189,7 @@ void IntakeSlot::EnsureLoaded()
     LogDamaged();
     if (rows > 0) {
         m_earlier.pending = true;
-        Log(m_log, MonitorIds::kStrSpoolFound, {QString::number(rows), m_description});
+        Log(m_log, m_language, MonitorIds::kStrSpoolFound, {QString::number(rows), m_description});
     }
 }
 
@@ -192,17 +198,17 @@ void IntakeSlot::LogDamaged()
     for (IntakeBacklog* backlog : {m_rows.get(), m_batches.get()}) {
         for (const IntakeBacklog::Damage& d : backlog->TakeDamaged()) {
             if (d.keptAs.isEmpty())
-                Log(m_log, MonitorIds::kStrSpoolCutShort, {d.name}, true);
+                Log(m_log, m_language, MonitorIds::kStrSpoolCutShort, {d.name}, true);
             else
-                Log(m_log, MonitorIds::kStrSpoolDamaged, {d.name, QString::number(d.bytes), d.keptAs}, true);
+                Log(m_log, m_language, MonitorIds::kStrSpoolDamaged, {d.name, QString::number(d.bytes), d.keptAs}, true);
             if (d.uncountedItems > 0) {
-                Log(m_log, MonitorIds::kStrSpoolGivenUpUncounted,
+                Log(m_log, m_language, MonitorIds::kStrSpoolGivenUpUncounted,
                     {QString::number(d.givenUpRows), QString::number(d.uncountedItems), d.name}, true);
             } else if (d.givenUpRows > 0) {
-                Log(m_log, MonitorIds::kStrSpoolGivenUp, {QString::number(d.givenUpRows), d.name}, true);
+                Log(m_log, m_language, MonitorIds::kStrSpoolGivenUp, {QString::number(d.givenUpRows), d.name}, true);
             }
             if (d.lostRows > 0)
-                Log(m_log, MonitorIds::kStrSpoolItemUnreadable, {QString::number(d.lostRows), m_description}, true);
+                Log(m_log, m_language, MonitorIds::kStrSpoolItemUnreadable, {QString::number(d.lostRows), m_description}, true);
         }
     }
 }
@@ -216,9 +222,9 @@ void IntakeSlot::TellDropped(qint64 dropped, qint64 waiting)
         const FaultSummary::Line line = m_dropped.Add(dropped, m_clock.elapsed());
         const QString where = m_description.isEmpty() ? u"-"_s : m_description;
         if (line.tell == FaultSummary::Tell::Start)
-            Log(m_log, MonitorIds::kStrKeptDropped, {where, QString::number(line.count)}, true);
+            Log(m_log, m_language, MonitorIds::kStrKeptDropped, {where, QString::number(line.count)}, true);
         else if (line.tell == FaultSummary::Tell::Summary)
-            Log(m_log, MonitorIds::kStrKeptDroppedMore,
+            Log(m_log, m_language, MonitorIds::kStrKeptDroppedMore,
                 {where, QString::number(line.count), QString::number(line.total)}, true);
     }
     if (waiting == 0)
@@ -229,7 +235,7 @@ void IntakeSlot::TellDroppedInAll()
 {
     const FaultSummary::Line line = m_dropped.Clear();
     if (line.tell == FaultSummary::Tell::End)
-        Log(m_log, MonitorIds::kStrKeptDroppedInAll,
+        Log(m_log, m_language, MonitorIds::kStrKeptDroppedInAll,
             {m_description.isEmpty() ? u"-"_s : m_description, QString::number(line.total)}, true);
 }
 
@@ -282,7 +288,7 @@ IntakeOutcome IntakeSlot::Store(const QList<DataRecord>& rows, qint64 seq, const
         attempt.failing = true;
     } else if (slice.Ending() && !Working()) {
         // The end does not wait for a connection attempt: what comes goes to the spool.
-        attempt.Fail(LoadResString(MonitorIds::kStrNotConnected));
+        attempt.Fail(LoadResString(MonitorIds::kStrNotConnected, m_language));
     } else {
         // A database that could not be opened is tried again with every pass.
         if (!m_writer)
@@ -310,7 +316,7 @@ bool IntakeSlot::EnsureMarks(Attempt& attempt)
     if (m_writer)
         m_marks = CommitMark::Read(m_conn);
     if (!m_marks) {
-        attempt.Fail(m_conn.LastError().isEmpty() ? LoadResString(MonitorIds::kStrNotConnected) : m_conn.LastError());
+        attempt.Fail(m_conn.LastError().isEmpty() ? LoadResString(MonitorIds::kStrNotConnected, m_language) : m_conn.LastError());
         return false;
     }
     if (!std::exchange(m_marksTidied, true))
@@ -400,7 +406,7 @@ void IntakeSlot::StoreKeptBatches(Attempt& attempt, IntakeOutcome& out, const Sl
         if (Stored(item)) {
             Taken(item, true, out);
         } else if (!HistoryBatch::Deserialize(item.bytes, batch)) {
-            Log(m_log, MonitorIds::kStrSpoolItemUnreadable, {QString::number(item.rows), m_description}, true);
+            Log(m_log, m_language, MonitorIds::kStrSpoolItemUnreadable, {QString::number(item.rows), m_description}, true);
         } else if (StoreBatch(batch, item.writer, item.seq, true, attempt)) {
             Taken(item, false, out);
         } else {
@@ -480,7 +486,7 @@ void IntakeSlot::StoreKeptRows(Attempt& attempt, IntakeOutcome& out, const Slice
             if (DeserializeRows(item.bytes, rows))
                 readable.append(item);
             else
-                Log(m_log, MonitorIds::kStrSpoolItemUnreadable, {QString::number(item.rows), m_description}, true);
+                Log(m_log, m_language, MonitorIds::kStrSpoolItemUnreadable, {QString::number(item.rows), m_description}, true);
         }
         if (!InsertRows(rows, front.constFirst().writer, front.constLast().seq, true, attempt))
             break;
@@ -521,7 +527,7 @@ void IntakeSlot::Tidy(IntakeOutcome& out)
     if (!std::all_of(writers.begin(), writers.end(), [this](const QString& w) { return OfThisRun(w); }))
         return;
     m_earlier.pending = false;
-    Log(m_log, MonitorIds::kStrSpoolDrained,
+    Log(m_log, m_language, MonitorIds::kStrSpoolDrained,
         {m_description, QString::number(m_earlier.stored), QString::number(m_earlier.skipped)});
 }
 
@@ -536,11 +542,11 @@ void IntakeSlot::End()
     const qint64 lostHistory = m_batches->MemoryRows();
     const qint64 kept = Waiting() - lostRows - lostHistory;
     if (kept > 0)
-        Log(m_log, MonitorIds::kStrSpoolKeptAtEnd, {QString::number(kept), m_description});
+        Log(m_log, m_language, MonitorIds::kStrSpoolKeptAtEnd, {QString::number(kept), m_description});
     if (lostRows > 0)
-        Log(m_log, MonitorIds::kStrRealtimeLostAtEnd, {QString::number(lostRows), m_description}, true);
+        Log(m_log, m_language, MonitorIds::kStrRealtimeLostAtEnd, {QString::number(lostRows), m_description}, true);
     if (lostHistory > 0)
-        Log(m_log, MonitorIds::kStrHistoryLostAtEnd, {QString::number(lostHistory), m_description}, true);
+        Log(m_log, m_language, MonitorIds::kStrHistoryLostAtEnd, {QString::number(lostHistory), m_description}, true);
     TellSpoolWrites();
     TellDropped(m_rows->TakeDropped() + m_batches->TakeDropped(), 0);
     // The reserve is this run's: the next sets its own aside.

@@ -48,8 +48,9 @@ public:
         qint64 faultSummaryMs = FaultSummary::kDefaultPeriodMs;   // a long fault is told at most this often
     };
 
-    // What the spool finds, keeps and loses is written to `log`.
-    explicit IntakeSlot(CLogFile& log) : m_log(log) { m_clock.start(); }
+    // What the spool finds, keeps and loses is written to `log`, in `language`
+    // (0 Chinese, else English), as are the failures it reports.
+    IntakeSlot(CLogFile& log, int language);
     ~IntakeSlot();
     IntakeSlot(const IntakeSlot&) = delete;
     IntakeSlot& operator=(const IntakeSlot&) = delete;
@@ -155,6 +156,7 @@ private:
     void TellDroppedInAll();
 
     CLogFile& m_log;
+    const int m_language;
     DbConnectionSettings m_settings;
     DbKind m_kind = DbKind::Data;
     QString m_role;

@@ -82,7 +82,7 @@ public:
             orphaned += batch.rows.size();
         if (orphaned > 0) {
             const QString text =
-                LoadResString(MonitorIds::kStrHistoryLostAtEnd).arg(QString::number(orphaned), u"-"_s);
+                LoadResString(MonitorIds::kStrHistoryLostAtEnd, m_owner.m_language).arg(QString::number(orphaned), u"-"_s);
             m_owner.m_log.WriteLog(text);
             qCWarning(lcIntake).noquote() << text;
         }
@@ -349,7 +349,8 @@ private:
     }
 
     IntakeWriter& m_owner;
-    std::array<IntakeSlot, 2> m_slots{{IntakeSlot(m_owner.m_log), IntakeSlot(m_owner.m_log)}};
+    std::array<IntakeSlot, 2> m_slots{
+        {IntakeSlot(m_owner.m_log, m_owner.m_language), IntakeSlot(m_owner.m_log, m_owner.m_language)}};
     Bounds m_bounds;
     QTimer m_retry;
     const QString m_run;
@@ -379,8 +380,8 @@ private:
     bool m_historyMayBeAsked = true;
 };
 
-IntakeWriter::IntakeWriter(const ProgramFolder& folder, CLogFile& log, QObject* parent)
-    : QObject(parent), m_folder(folder), m_log(log), m_worker(new Worker(*this))
+IntakeWriter::IntakeWriter(const ProgramFolder& folder, CLogFile& log, int language, QObject* parent)
+    : QObject(parent), m_folder(folder), m_log(log), m_language(language), m_worker(new Worker(*this))
 {
     m_thread.setObjectName(u"realtime-intake-writer"_s);
     m_worker->moveToThread(&m_thread);

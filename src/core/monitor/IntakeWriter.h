@@ -123,8 +123,10 @@ public:
     };
 
     // What waits is spooled in the folder (unless the bounds say elsewhere);
-    // what is found, kept, refused or lost is written to `log`.
-    IntakeWriter(const ProgramFolder& folder, CLogFile& log, QObject* parent = nullptr);
+    // what is found, kept, refused or lost is written to `log`, in `language`
+    // (0 Chinese, else English): the writer's thread never reads the session,
+    // which the GUI thread may change meanwhile.
+    IntakeWriter(const ProgramFolder& folder, CLogFile& log, int language, QObject* parent = nullptr);
     // The end, which waits for the writer for a bounded time: it finishes the
     // step it is in, then tries no connection and stores no slice of the spool
     // more; what was handed over and is not stored goes to the spool.
@@ -179,6 +181,7 @@ private:
 
     const ProgramFolder m_folder;
     CLogFile& m_log;
+    const int m_language;
     QThread m_thread;
     Worker* m_worker = nullptr;   // lives on m_thread, deleted there
 };

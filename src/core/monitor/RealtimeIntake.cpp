@@ -39,7 +39,7 @@ RealtimeIntake::RealtimeIntake(StationRegistry& registry, FrameStatus& status, c
     , m_folder(folder)
     , m_log(log)
     , m_curves(kCurveBuffers)
-    , m_writer(folder, log)
+    , m_writer(folder, log, Session::Current().language)
 {
     connect(&m_writer, &IntakeWriter::passDone, this, &RealtimeIntake::TakeStoreResults);
     m_alarmSound.setTimerType(Qt::CoarseTimer);

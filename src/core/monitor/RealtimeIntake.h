@@ -55,7 +55,8 @@ public:
     static constexpr int kCurveBuffers = 500;
 
     // The web copy and the alarm sounds are those of the folder; what the
-    // stores lose or refuse is written to `log`.
+    // stores lose or refuse is written to `log`, by the writer in the
+    // language of the session in force when the intake is made.
     RealtimeIntake(StationRegistry& registry, FrameStatus& status, const ProgramFolder& folder, CLogFile& log,
                    QObject* parent = nullptr);
     ~RealtimeIntake() override;

@@ -19,13 +19,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // "how many, and to whom" of messages, for the log.
-void LogCounted(CLogFile& log, unsigned id, QStringList numbers)
+void LogCounted(CLogFile& log, int language, unsigned id, QStringList numbers)
 {
     if (numbers.isEmpty())
         return;
     const qsizetype count = numbers.size();
     numbers.removeDuplicates();
-    log.WriteLog(LoadResString(id).arg(QString::number(count), numbers.join(u", "_s)));
+    log.WriteLog(LoadResString(id, language).arg(QString::number(count), numbers.join(u", "_s)));
 }
 
 // The valid numbers of the settings, each once, while alerts are on.
@@ -55,8 +55,8 @@ QString SmsService::DefaultLibrary()
     return QFileInfo::exists(beside) ? beside : u"sms"_s;
 }
 
-SmsService::SmsService(const ProgramFolder& folder, CLogFile& log, QString library, QObject* parent)
-    : QObject(parent), m_folder(folder), m_log(log), m_library(library),
+SmsService::SmsService(const ProgramFolder& folder, CLogFile& log, int language, QString library, QObject* parent)
+    : QObject(parent), m_folder(folder), m_log(log), m_language(language), m_library(library),
       m_waitingFile(SmsWaitingFile::DefaultPath(folder)), m_clock([] { return QDateTime::currentDateTimeUtc(); }),
       m_sender(new QObject)
 {
@@ -95,7 +95,7 @@ SmsService::~SmsService()
     // The operator's last word was to close the modem.
     if (close)
         reinterpret_cast<Sms_DisconnectionFn>(m_disconnect)();
-    LogCounted(m_log, kept ? SmsIds::kStrSmsLeftAtEnd : SmsIds::kStrSmsLostAtEnd, left);
+    LogCounted(m_log, m_language, kept ? SmsIds::kStrSmsLeftAtEnd : SmsIds::kStrSmsLostAtEnd, left);
     // The library stays loaded: the modem connection is its to keep until the process ends.
 }
 
@@ -104,7 +104,7 @@ void SmsService::Restore()
     std::vector<SmsWaitingFile::Entry> entries;
     QString error;
     if (!m_waitingFile.Read(entries, &error))
-        m_log.WriteLog(LoadResString(SmsIds::kStrSmsKeptUnreadable).arg(m_waitingFile.Path(), error));
+        m_log.WriteLog(LoadResString(SmsIds::kStrSmsKeptUnreadable, m_language).arg(m_waitingFile.Path(), error));
     QStringList numbers;
     for (const SmsWaitingFile::Entry& entry : entries) {
         Job job;
@@ -114,7 +114,7 @@ void SmsService::Restore()
         m_queue.push_back(job);
         numbers.append(entry.message.number);
     }
-    LogCounted(m_log, SmsIds::kStrSmsRestored, numbers);
+    LogCounted(m_log, m_language, SmsIds::kStrSmsRestored, numbers);
 }
 
 bool SmsService::LoadLibrary()
@@ -166,12 +166,12 @@ void SmsService::SetSettings(const SmsSettings& settings)
     }
     for (const QString& number : settings.phones) {
         if (!number.isEmpty() && !IsValidPhoneNumber(number))
-            m_log.WriteLog(LoadResString(SmsIds::kStrBadNumber).replace(u"%s"_s, number));
+            m_log.WriteLog(LoadResString(SmsIds::kStrBadNumber, m_language).replace(u"%s"_s, number));
     }
     QStringList numbers;
     for (const AlarmMessage& message : dropped)
         numbers.append(message.number);
-    LogCounted(m_log, SmsIds::kStrSmsDropped, numbers);
+    LogCounted(m_log, m_language, SmsIds::kStrSmsDropped, numbers);
     for (const AlarmMessage& message : dropped)
         emit Finished(message, false);
     Wake(false);
@@ -363,7 +363,7 @@ bool SmsService::SendAlarmSms(const AlarmMessage& message)
         }
     }
     if (!queued) {
-        LogCounted(m_log, SmsIds::kStrSmsDropped, {message.number});
+        LogCounted(m_log, m_language, SmsIds::kStrSmsDropped, {message.number});
         emit Finished(message, false);
         return false;
     }
@@ -415,7 +415,7 @@ bool SmsService::SaveLocked()
     // Told once while it lasts: the messages still go while the program runs.
     if (!saved && !m_saveFailing) {
         qCWarning(lcSms) << "waiting alarm messages not kept in" << m_waitingFile.Path() << error;
-        m_log.WriteLog(LoadResString(SmsIds::kStrSmsNotKept).arg(m_waitingFile.Path(), error));
+        m_log.WriteLog(LoadResString(SmsIds::kStrSmsNotKept, m_language).arg(m_waitingFile.Path(), error));
     }
     m_saveFailing = !saved;
     return saved;
@@ -500,7 +500,7 @@ void SmsService::ReportWaiting()
         return;
     }
     const qint64 minutes = std::max<qint64>(0, oldest.secsTo(m_clock()) / 60);
-    m_log.WriteLog(LoadResString(SmsIds::kStrSmsStillWaiting)
+    m_log.WriteLog(LoadResString(SmsIds::kStrSmsStillWaiting, m_language)
                        .arg(QString::number(count), QString::number(minutes / 60), QString::number(minutes % 60)));
 }
 
@@ -555,7 +555,7 @@ void SmsService::SettleSent(const Job& job)
     }
     const AlarmMessage& message = job.message;
     qCDebug(lcSms) << "alarm of station" << message.FacIndex << "sent to" << message.number;
-    m_log.WriteLog(LoadResString(SmsIds::kStrSmsSent).replace(u"%s"_s, message.number));
+    m_log.WriteLog(LoadResString(SmsIds::kStrSmsSent, m_language).replace(u"%s"_s, message.number));
     emit Sent(message.number, true);
     emit Finished(message, true);
 }
@@ -601,11 +601,11 @@ void SmsService::Settle(const Job& job, Outcome outcome)
         const unsigned id = outcome == Outcome::Closed      ? SmsIds::kStrSmsWaitsForConnect
             : outcome == Outcome::Unconfirmed ? SmsIds::kStrSmsUnconfirmed
                                               : SmsIds::kStrSmsFailed;
-        m_log.WriteLog(LoadResString(id).replace(u"%s"_s, message.number));
+        m_log.WriteLog(LoadResString(id, m_language).replace(u"%s"_s, message.number));
         emit Sent(message.number, false);
     }
     if (dropped) {
-        LogCounted(m_log, SmsIds::kStrSmsDropped, {message.number});
+        LogCounted(m_log, m_language, SmsIds::kStrSmsDropped, {message.number});
         emit Finished(message, false);
     }
 }

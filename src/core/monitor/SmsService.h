@@ -56,8 +56,9 @@ public:
 
     // The modem's port is found in the folder's config.ini; the messages kept
     // there by the last run wait again; what is sent, refused, kept or given
-    // up is written to `log`.
-    SmsService(const ProgramFolder& folder, CLogFile& log, QString library = DefaultLibrary(),
+    // up is written to `log`, in `language` (0 Chinese, else English): the
+    // sender's thread never reads the session, which the GUI thread may change.
+    SmsService(const ProgramFolder& folder, CLogFile& log, int language, QString library = DefaultLibrary(),
                QObject* parent = nullptr);
     // Waits for a send under way; what still waits stays in the file for the
     // next start.
@@ -185,6 +186,7 @@ private:
 
     const ProgramFolder m_folder;
     CLogFile& m_log;
+    const int m_language;
     QLibrary m_library;
     const SmsWaitingFile m_waitingFile;
     QTimer m_retry;

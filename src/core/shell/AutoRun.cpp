@@ -2,6 +2,7 @@
 
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
+#include "core/common/ProgramFolder.h"
 #include "core/common/ResStrings.h"
 #include "core/shell/HostIds.h"
 
@@ -34,15 +35,14 @@ QString ExecArgument(const QString& argument)
     return u'"' + quoted + u'"';
 }
 
-// The Exec value: the program, with the program folder of this run when
-// CORVANE_HOME chose it (the login session that starts it does not set it),
-// every backslash doubled once more for the string value itself.
-QString ExecValue(const QString& program)
+// The Exec value: the program, with the folder when it is not the default one
+// (the login session that starts it does not set CORVANE_HOME), every
+// backslash doubled once more for the string value itself.
+QString ExecValue(const ProgramFolder& folder, const QString& program)
 {
     QString value;
-    const QString home = qEnvironmentVariable("CORVANE_HOME");
-    if (!home.isEmpty())
-        value = u"env "_s + ExecArgument(u"CORVANE_HOME="_s + QFileInfo(home).absoluteFilePath()) + u' ';
+    if (folder != ProgramFolder::Default())
+        value = u"env "_s + ExecArgument(u"CORVANE_HOME="_s + QFileInfo(folder.Root()).absoluteFilePath()) + u' ';
     value += ExecArgument(program);
     value.replace(u"\\"_s, u"\\\\"_s);
     return value;
@@ -107,12 +107,12 @@ QString EntryProgram()
     return args.isEmpty() ? QString() : args.last();
 }
 
-bool EntryMatches(const QString& program)
+bool EntryMatches(const ProgramFolder& folder, const QString& program)
 {
-    return EntryExecValue() == ExecValue(program);
+    return EntryExecValue() == ExecValue(folder, program);
 }
 
-bool Enable(const QString& program, QString* error)
+bool Enable(const ProgramFolder& folder, const QString& program, QString* error)
 {
     const QString path = DesktopFilePath();
     if (!QDir().mkpath(QFileInfo(path).path())) {
@@ -126,7 +126,7 @@ bool Enable(const QString& program, QString* error)
             *error = file.errorString();
         return false;
     }
-    const QString text = u"[Desktop Entry]\nType=Application\nName=Corvane\nExec="_s + ExecValue(program)
+    const QString text = u"[Desktop Entry]\nType=Application\nName=Corvane\nExec="_s + ExecValue(folder, program)
         + u"\nX-GNOME-Autostart-enabled=true\n"_s;
     file.write(text.toUtf8());
     if (!file.commit()) {
@@ -165,7 +165,7 @@ bool OnAutoRunCommand(const ProgramFolder& folder, bool checked, const QString& 
     }
     if (ShowMessage(LoadResString(kStrSetAutoRun), caption, MB_YESNO | MB_ICONINFORMATION) != IDYES)
         return false;
-    if (!EntryMatches(program) && !Enable(program)) {
+    if (!EntryMatches(folder, program) && !Enable(folder, program)) {
         ShowMessage(LoadResString(kStrAutoRunFailed), caption, MB_OK);
         return false;
     }

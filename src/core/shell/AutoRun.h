@@ -6,7 +6,7 @@ class ProgramFolder;
 
 // Starting the program when the user logs in: an XDG autostart entry of the
 // user ($XDG_CONFIG_HOME/autostart, else ~/.config/autostart) whose Exec line
-// names the program (and the program folder, when CORVANE_HOME chose it),
+// names the program (and the program folder, when it is not the default one),
 // mirrored in config.ini [Set] AutoRun.
 namespace AutoRun {
 
@@ -16,12 +16,13 @@ QString DesktopFilePath();
 // The program the entry starts; empty when there is no entry.
 QString EntryProgram();
 
-// Whether the entry starts the program on this run's program folder.
-bool EntryMatches(const QString& program);
+// Whether the entry starts the program on the folder.
+bool EntryMatches(const ProgramFolder& folder, const QString& program);
 
-// Writes the entry for the program (an absolute path), with CORVANE_HOME when
-// this run has it; false (with error) when it cannot be written.
-bool Enable(const QString& program, QString* error = nullptr);
+// Writes the entry for the program (an absolute path) on the folder, which it
+// names in CORVANE_HOME unless it is the default one; false (with error) when
+// it cannot be written.
+bool Enable(const ProgramFolder& folder, const QString& program, QString* error = nullptr);
 
 // Removes the entry; an entry that is not there counts as removed. False (with
 // error) when it stays.

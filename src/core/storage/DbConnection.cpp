@@ -7,6 +7,7 @@
 #include "core/common/NumberText.h"
 #include "core/common/OwnerOnly.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -86,6 +87,16 @@ bool DbConnection::Fail(const QString& text)
     m_lastError = text;
     Close();
     return false;
+}
+
+int DbConnection::TextLanguage() const
+{
+    return m_textLanguage.value_or(Session::Current().language);
+}
+
+QString DbConnection::Text(unsigned int id) const
+{
+    return LoadResString(id, TextLanguage());
 }
 
 void DbConnection::FinalizeStatements()
@@ -224,7 +235,7 @@ bool DbConnection::OpenSqlite(const DbConnectionSettings& settings, OpenMode mod
     const bool created = !file.exists() || file.size() == 0;
     if (!file.exists()) {
         if (mode == MustExist)
-            return Fail(LoadResString(StorageIds::kStrDbFileMissing).replace(u"%s"_s, settings.path));
+            return Fail(Text(StorageIds::kStrDbFileMissing).replace(u"%s"_s, settings.path));
         // Made empty first, so that SQLite (and its -wal and -shm files, which take
         // the mode of the database) never creates it readable by others.
         OwnerOnly::MakePath(file.absolutePath());
@@ -256,7 +267,7 @@ bool DbConnection::OpenSqlite(const DbConnectionSettings& settings, OpenMode mod
 bool DbConnection::OpenPostgres(const DbConnectionSettings& settings)
 {
     if (!QSqlDatabase::isDriverAvailable(u"QPSQL"_s))
-        return Fail(LoadResString(StorageIds::kStrNoPostgresDriver));
+        return Fail(Text(StorageIds::kStrNoPostgresDriver));
     m_db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
     m_db.setHostName(settings.host);
     m_db.setPort(settings.port);
@@ -264,7 +275,7 @@ bool DbConnection::OpenPostgres(const DbConnectionSettings& settings)
     m_db.setUserName(settings.user);
     m_db.setPassword(settings.password);
     QString tlsError;
-    const QString tls = settings.TlsOptions(&tlsError);
+    const QString tls = settings.TlsOptions(&tlsError, TextLanguage());
     if (tls.isEmpty())
         return Fail(tlsError);
     m_db.setConnectOptions(u"connect_timeout="_s + FormatInt(g_connectSeconds) + u';' + tls);
@@ -355,7 +366,7 @@ bool DbConnection::Reconnect()
 bool DbConnection::RequireOpen()
 {
     if (m_name.isEmpty()) {
-        m_lastError = LoadResString(StorageIds::kStrDbNotOpen);
+        m_lastError = Text(StorageIds::kStrDbNotOpen);
         return false;
     }
     if (m_engine == DbEngine::Postgres && !m_inTransaction && (m_suspect || !m_db.isOpen())) {
@@ -364,7 +375,7 @@ bool DbConnection::RequireOpen()
     }
     if (m_db.isOpen())
         return true;
-    m_lastError = LoadResString(StorageIds::kStrDbNotOpen);
+    m_lastError = Text(StorageIds::kStrDbNotOpen);
     return false;
 }
 
@@ -384,7 +395,7 @@ sqlite3_stmt* DbConnection::SqliteStatement(const QByteArray& sql)
         return stmt;
     sqlite3* db = SqliteHandle();
     if (!db) {
-        m_lastError = LoadResString(StorageIds::kStrDbNotOpen);
+        m_lastError = Text(StorageIds::kStrDbNotOpen);
         return nullptr;
     }
     sqlite3_stmt* stmt = nullptr;
@@ -402,7 +413,7 @@ bool DbConnection::SqliteExec(const char* sql)
 {
     sqlite3* db = SqliteHandle();
     if (!db) {
-        m_lastError = LoadResString(StorageIds::kStrDbNotOpen);
+        m_lastError = Text(StorageIds::kStrDbNotOpen);
         return false;
     }
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -72,6 +72,10 @@ public:
 
     // The database's own text of the last failure.
     const QString& LastError() const { return m_lastError; }
+    // The language (0 Chinese, else English) of the texts this connection
+    // writes for its own failures: the session's when the failure comes,
+    // unless a long-lived worker gave it the one it writes in.
+    void SetTextLanguage(int language) { m_textLanguage = language; }
     void SetLastError(const QString& text) { m_lastError = text; }
     // Whether the last failed statement was turned away for the row it wrote
     // (a constraint, a trigger's refusal, a value the column cannot take), as
@@ -133,6 +137,9 @@ private:
     bool OpenPostgres(const DbConnectionSettings& settings);
     bool StartPostgresSession();
     bool Fail(const QString& text);
+    // The connection's language, and a numbered text in it.
+    int TextLanguage() const;
+    QString Text(unsigned int id) const;
     bool RequireOpen();
     // Records the text of a failed statement and, on the server, whether the
     // connection is gone.
@@ -149,6 +156,7 @@ private:
     QString m_name;
     QString m_lastError;
     QString m_lastCode;   // the database's own code of the last failure
+    std::optional<int> m_textLanguage;
     DbEngine m_engine = DbEngine::Sqlite;
     quint64 m_generation = 0;
     bool m_suspect = false;       // a statement failed on the server: is the session still there?

@@ -64,14 +64,14 @@ DbConnectionSettings& DbConnectionSettings::WithConfigTls(const ProgramConfig& c
     return *this;
 }
 
-QString DbConnectionSettings::TlsOptions(QString* error) const
+QString DbConnectionSettings::TlsOptions(QString* error, int language) const
 {
     static const QStringList kModes{u"disable"_s, u"allow"_s, u"prefer"_s, u"require"_s, u"verify-ca"_s,
                                     u"verify-full"_s};
     const QString mode = sslMode.isEmpty() ? u"prefer"_s : sslMode.toLower();
     if (!kModes.contains(mode)) {
         if (error)
-            *error = LoadResString(StorageIds::kStrBadSslMode).replace(u"%s"_s, sslMode);
+            *error = LoadResString(StorageIds::kStrBadSslMode, language).replace(u"%s"_s, sslMode);
         return QString();
     }
     QString options = u"sslmode="_s + mode;
@@ -80,7 +80,7 @@ QString DbConnectionSettings::TlsOptions(QString* error) const
         // name cannot arrive whole; a quoted value carries any other byte.
         if (sslRootCert.contains(u';')) {
             if (error)
-                *error = LoadResString(StorageIds::kStrBadSslRootCert).replace(u"%s"_s, sslRootCert);
+                *error = LoadResString(StorageIds::kStrBadSslRootCert, language).replace(u"%s"_s, sslRootCert);
             return QString();
         }
         QString quoted = sslRootCert;

@@ -39,8 +39,9 @@ struct DbConnectionSettings
 
     // The connection options of the TLS settings for the server driver
     // ("sslmode=...;sslrootcert='...'"); empty with error set when a value
-    // cannot be passed on (an unknown mode, a file name the driver would cut).
-    QString TlsOptions(QString* error) const;
+    // cannot be passed on (an unknown mode, a file name the driver would cut),
+    // in `language` (0 Chinese, else English).
+    QString TlsOptions(QString* error, int language) const;
 
     // "file <path>" or "host:port/database", for messages.
     QString Describe() const;

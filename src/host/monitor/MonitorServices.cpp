@@ -7,6 +7,7 @@
 
 #include "core/acquisition/StationComms.h"
 #include "core/common/ProgramConfig.h"
+#include "core/common/Session.h"
 #include "core/monitor/AlarmEpisodes.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/monitor/SmsService.h"
@@ -20,7 +21,7 @@ MonitorServices::MonitorServices(StationRegistry& registry, FrameStatus& status,
       m_sound(std::make_unique<QtSoundService>(log)),
       m_popups(std::make_unique<AlarmPopupTable>(mainWindow)),
       m_intake(std::make_unique<RealtimeIntake>(registry, status, folder, log)),
-      m_sms(std::make_unique<SmsService>(folder, log)),
+      m_sms(std::make_unique<SmsService>(folder, log, Session::Current().language)),
       m_episodes(std::make_unique<AlarmEpisodes>(AlarmEpisodes::DefaultPath(folder)))
 {
     // Quietly here: the settings window reports a missing library when it opens.

@@ -11,6 +11,7 @@
 
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "core/monitor/HistoryStore.h"
 #include "core/monitor/IntakeBacklog.h"
 #include "core/monitor/SpoolFile.h"
@@ -810,7 +811,7 @@ void TestIntakeOutage::batchBeforeAnyDatabaseWaitsForOne()
     bounds.spoolDir = m_dbs->folder();
     const HistoryBatch batch = HistoryBatch::From(1, false, {Record(1, 1), Record(2, 2)}, nullptr);
     {
-        IntakeWriter writer(m_app->folder(), m_app->log());
+        IntakeWriter writer(m_app->folder(), m_app->log(), Session::Current().language);
         writer.SetBounds(bounds);
         const quint64 ticket = writer.StoreHistory(batch);
         writer.Drain();
@@ -824,7 +825,7 @@ void TestIntakeOutage::batchBeforeAnyDatabaseWaitsForOne()
         QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
     }
     {
-        IntakeWriter writer(m_app->folder(), m_app->log());
+        IntakeWriter writer(m_app->folder(), m_app->log(), Session::Current().language);
         writer.SetBounds(bounds);
         writer.StoreHistory(batch);
         writer.Drain();

@@ -6,6 +6,7 @@
 #include "TestRegistry.h"
 
 #include "core/common/LogFile.h"
+#include "core/common/Session.h"
 #include "core/monitor/RealtimeIntake.h"
 #include "core/registry/FrameStatus.h"
 #include "core/shell/MainFrameState.h"
@@ -152,6 +153,8 @@ private slots:
     void spoolIsStoredInPassesBetweenNewReadings();
     void endDuringTheReplayKeepsTheRestOnce();
     void stationDeleteComesAfterWhatWasHandedOver();
+    void logsInTheLanguageItWasMadeIn_data();
+    void logsInTheLanguageItWasMadeIn();
 
 private:
     std::unique_ptr<RealtimeIntake> MakeIntake(const DbConnectionSettings& data, const DbConnectionSettings& web,
@@ -347,6 +350,40 @@ void TestIntakeWriter::stationDeleteComesAfterWhatWasHandedOver()
     intake.reset();
     QCOMPARE(deletes, 1);
     QCOMPARE(AsStored(data, u"dCurrent"_s, true).constLast(), u"1|"_s + TimeText(5));
+}
+
+void TestIntakeWriter::logsInTheLanguageItWasMadeIn_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("kept");   // what the end writes, %1 the database
+
+    QTest::newRow("English") << 1 << u"2 readings waiting for %1 are kept in the spool and stored at the next start"_s;
+    QTest::newRow("Chinese") << 0 << u"2 条等待存入 %1 的数据已保存在缓存中，将在下次启动时存入"_s;
+}
+
+// The writer's thread writes its lines in the language of the session in
+// which the intake was made, whatever session is put in force meanwhile:
+// the writer never reads the one the GUI thread may be changing.
+void TestIntakeWriter::logsInTheLanguageItWasMadeIn()
+{
+    QFETCH(int, language);
+    QFETCH(QString, kept);
+
+    RecordingMessageBox boxes;
+    const DbConnectionSettings data = RefusingServer();
+    std::unique_ptr<RealtimeIntake> intake;
+    {
+        const Session::Scope made(Session::WithLanguage(language));
+        intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s));
+    }
+    const Session::Scope later(Session::WithLanguage(language == 0 ? 1 : 0));
+    intake->OnRealtimeRecord(1, Record(1));
+    intake->OnRealtimeRecord(1, Record(2));
+    intake->Drain();
+    QCOMPARE(intake->WaitingRows(), 2);
+    intake.reset();
+    const QString log = ReadFile(m_app->log().Path());
+    QVERIFY2(log.contains(kept.arg(data.Describe())), qPrintable(log));
 }
 
 CORVANE_TEST(TestIntakeWriter)

@@ -382,7 +382,7 @@ void TestDbSettings::tlsOptions()
     settings.sslMode = mode;
     settings.sslRootCert = rootCert;
     QString error;
-    QCOMPARE(settings.TlsOptions(&error), options);
+    QCOMPARE(settings.TlsOptions(&error, 1), options);
     QCOMPARE(error.isEmpty(), !options.isEmpty());
 }
 

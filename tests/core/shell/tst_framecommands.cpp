@@ -104,7 +104,7 @@ void TestFrameCommands::autoRunAnswerNoChangesNothing()
     RecordingMessageBox boxes(IDNO);
     QVERIFY(!AutoRun::OnAutoRunCommand(app.folder(), false, u"/bin/corvane"_s));
     QVERIFY(!QFile::exists(AutoRun::DesktopFilePath()));
-    QVERIFY(AutoRun::Enable(u"/bin/corvane"_s));
+    QVERIFY(AutoRun::Enable(app.folder(), u"/bin/corvane"_s));
     QVERIFY(AutoRun::OnAutoRunCommand(app.folder(), true, u"/bin/corvane"_s));
     QVERIFY(QFile::exists(AutoRun::DesktopFilePath()));
     QCOMPARE(boxes.count(), 2);
@@ -114,7 +114,7 @@ void TestFrameCommands::autoRunKeepsAnEntryThatIsRight()
 {
     TempAppDir app;
     RecordingMessageBox boxes(IDYES);
-    QVERIFY(AutoRun::Enable(u"/bin/corvane"_s));
+    QVERIFY(AutoRun::Enable(app.folder(), u"/bin/corvane"_s));
     QFile file(AutoRun::DesktopFilePath());
     QVERIFY(file.open(QIODevice::Append));
     file.write("X-Mark=kept\n");
@@ -128,46 +128,52 @@ void TestFrameCommands::autoRunKeepsAnEntryThatIsRight()
 void TestFrameCommands::autoRunPathWithSpecialCharacters()
 {
     const QString program = u"/home/a b/\"q\"/$x\\y/corvane"_s;
-    QVERIFY(AutoRun::Enable(program));
+    QVERIFY(AutoRun::Enable(ProgramFolder::Default(), program));
     QCOMPARE(AutoRun::EntryProgram(), program);
     QFile file(AutoRun::DesktopFilePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("Exec=\"/home/a b/\\\\\"q\\\\\"/\\\\$x\\\\\\\\y/corvane\"\n"));
 }
 
+// The entry names the folder the run was handed, whatever CORVANE_HOME says
+// by then, and names none for the default folder.
 void TestFrameCommands::autoRunCarriesTheProgramFolder()
 {
-    TempAppDir app;
     RecordingMessageBox boxes(IDYES);
     const QByteArray saved = qgetenv("CORVANE_HOME");
+    qputenv("CORVANE_HOME", "/srv/elsewhere");
     // An installation in a folder of its own, with a '%' the entry format reserves.
-    qputenv("CORVANE_HOME", "/srv/wx 100%/home");
+    const ProgramFolder folder(u"/srv/wx 100%/home"_s);
     const QString program = u"/opt/100% corvane/corvane"_s;
-    const bool enabled = AutoRun::Enable(program);
-    QFile file(AutoRun::DesktopFilePath());
-    const bool opened = file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    file.close();
+    const auto entry = [] {
+        QFile file(AutoRun::DesktopFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const bool enabled = AutoRun::Enable(folder, program);
+    const QByteArray bytes = entry();
     const QString entryProgram = AutoRun::EntryProgram();
-    const bool matches = AutoRun::EntryMatches(program);
+    const bool matches = AutoRun::EntryMatches(folder, program);
     // Another folder is another entry: the command writes it anew.
-    qputenv("CORVANE_HOME", "/srv/other");
-    const bool matchesOther = AutoRun::EntryMatches(program);
-    const bool commanded = AutoRun::OnAutoRunCommand(app.folder(), false, program);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray rewritten = file.readAll();
+    TempAppDir other;
+    const bool matchesOther = AutoRun::EntryMatches(other.folder(), program);
+    const bool commanded = AutoRun::OnAutoRunCommand(other.folder(), false, program);
+    const QByteArray rewritten = entry();
+    const bool byDefault = AutoRun::Enable(ProgramFolder::Default(), program);
+    const QByteArray plain = entry();
     qputenv("CORVANE_HOME", saved);
     if (saved.isNull())
         qunsetenv("CORVANE_HOME");
-    QVERIFY(enabled && opened);
+    QVERIFY(enabled);
     QVERIFY2(bytes.contains("Exec=env \"CORVANE_HOME=/srv/wx 100%%/home\" \"/opt/100%% corvane/corvane\"\n"),
              bytes.constData());
     QCOMPARE(entryProgram, program);
     QVERIFY(matches);
     QVERIFY(!matchesOther);
     QVERIFY(commanded);
-    QVERIFY2(rewritten.contains("Exec=env \"CORVANE_HOME=/srv/other\" \"/opt/100%% corvane/corvane\"\n"),
-             rewritten.constData());
+    const QByteArray otherLine = "Exec=env \"CORVANE_HOME=" + other.folder().Root().toUtf8() + "\" \"/opt/100%% corvane/corvane\"\n";
+    QVERIFY2(rewritten.contains(otherLine), rewritten.constData());
+    QVERIFY(byDefault);
+    QVERIFY2(plain.contains("Exec=\"/opt/100%% corvane/corvane\"\n"), plain.constData());
 }
 
 void TestFrameCommands::launcherCommands_data()

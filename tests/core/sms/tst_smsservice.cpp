@@ -230,13 +230,16 @@ private slots:
     void waitingMessagesAreToldEveryHour();
     void lostAnswerIsSentAgain();
     void connectAndDisconnectNeverWaitForASend();
+    void logsInTheLanguageItWasMadeIn_data();
+    void logsInTheLanguageItWasMadeIn();
 
 private:
     // A service on the port of the simulator, alerts on, the numbers given.
     std::unique_ptr<SmsService> Service(const GsmSimProcess& sim, const QStringList& phones);
     // The same with the modem not plugged in (its port names a device that is
-    // not there yet), tried again every 200 ms; and plugging it in.
-    std::unique_ptr<SmsService> Unplugged(const QStringList& phones);
+    // not there yet), tried again every 200 ms; and plugging it in. It logs
+    // in `language`, Chinese unless told.
+    std::unique_ptr<SmsService> Unplugged(const QStringList& phones, int language = 0);
     bool PlugIn(const GsmSimProcess& sim);
 
     std::unique_ptr<TempAppDir> m_app;
@@ -257,16 +260,16 @@ void TestSmsService::cleanup()
 std::unique_ptr<SmsService> TestSmsService::Service(const GsmSimProcess& sim, const QStringList& phones)
 {
     ProgramConfig(m_app->folder()).SetSerialDevice(kPort, sim.device());
-    auto service = std::make_unique<SmsService>(m_app->folder(), m_app->log(), LibraryPath());
+    auto service = std::make_unique<SmsService>(m_app->folder(), m_app->log(), Session::Current().language, LibraryPath());
     service->LoadLibrary();
     service->SetSettings(SmsSettings{true, kPort, 9600, phones});
     return service;
 }
 
-std::unique_ptr<SmsService> TestSmsService::Unplugged(const QStringList& phones)
+std::unique_ptr<SmsService> TestSmsService::Unplugged(const QStringList& phones, int language)
 {
     ProgramConfig(m_app->folder()).SetSerialDevice(kPort, m_app->filePath(u"ttyModem"));
-    auto service = std::make_unique<SmsService>(m_app->folder(), m_app->log(), LibraryPath());
+    auto service = std::make_unique<SmsService>(m_app->folder(), m_app->log(), language, LibraryPath());
     service->LoadLibrary();
     service->SetSettings(SmsSettings{true, kPort, 9600, phones});
     service->SetRetryInterval(200);
@@ -432,7 +435,7 @@ void TestSmsService::offOrMissingLibrarySendsNothing()
     service->WaitIdle();
     QVERIFY(sim.messages().isEmpty());
 
-    SmsService missing(m_app->folder(), m_app->log(), m_app->filePath(u"lib/libsms.so"));
+    SmsService missing(m_app->folder(), m_app->log(), Session::Current().language, m_app->filePath(u"lib/libsms.so"));
     missing.SetSettings(SmsSettings{true, kPort, 9600, {u"13900000006"_s}});
     QVERIFY(!missing.LoadLibrary());
     QVERIFY(!missing.LibraryLoaded());
@@ -884,6 +887,33 @@ void TestSmsService::connectAndDisconnectNeverWaitForASend()
     service->WaitIdle();
     QCOMPARE(service->Waiting(), 1);
     QCOMPARE(sim.messages().size(), 1);
+}
+
+void TestSmsService::logsInTheLanguageItWasMadeIn_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("kept");   // what an orderly end writes
+
+    QTest::newRow("English") << 1 << u"1 waiting alarm SMS kept; they are sent at the next start (13900000081)"_s;
+    QTest::newRow("Chinese") << 0 << u"1 条待发报警短信已保存，将在下次启动时发送（13900000081）"_s;
+}
+
+// The sender's thread writes its lines in the language the service was made
+// with, whatever session the GUI thread puts in force meanwhile.
+void TestSmsService::logsInTheLanguageItWasMadeIn()
+{
+    QFETCH(int, language);
+    QFETCH(QString, kept);
+
+    const Session::Scope later(Session::WithLanguage(language == 0 ? 1 : 0));
+    {
+        auto service = Unplugged({u"13900000081"_s}, language);
+        QVERIFY(service->SendAlarmSms(Alarm(u"13900000081"_s, u"2024-05-17 08:00:00"_s, {{0, kNorth}})));
+        service->WaitIdle();
+        QCOMPARE(service->Waiting(), 1);
+    }
+    const QString log = ReadLog(*m_app);
+    QVERIFY2(log.contains(kept), qPrintable(log));
 }
 
 CORVANE_TEST(TestSmsService)

@@ -115,7 +115,7 @@ void TestSetSmsDlg::showsTheFile()
     QFETCH(QStringList, numbers);
     if (!file.isEmpty())
         QVERIFY(WriteIni(m_fixture->app().folder(), file));
-    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), LibraryPath());
+    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), Session::Current().language, LibraryPath());
     CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
     QCOMPARE(m_fixture->boxes().count(), 0);
     QCOMPARE(dlg.PortBox()->count(), 12);
@@ -135,7 +135,7 @@ void TestSetSmsDlg::showsTheFile()
 void TestSetSmsDlg::missingLibraryIsReported()
 {
     QVERIFY(WriteIni(m_fixture->app().folder(), "[SMS]\r\niCnt=1\r\non-off=1\r\nphone1=13900000001"));
-    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), m_fixture->app().filePath(u"nowhere/libsms.so"));
+    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), Session::Current().language, m_fixture->app().filePath(u"nowhere/libsms.so"));
     CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
     QCOMPARE(m_fixture->boxes().count(), 1);
     QCOMPARE(m_fixture->boxes().last().text, u"Missing sms.dll file!"_s);
@@ -154,7 +154,7 @@ void TestSetSmsDlg::connectUsesTheStoredPort()
     QVERIFY(sim.isValid());
     QVERIFY(ProgramConfig(m_fixture->app().folder()).SetSerialDevice(kPort, sim.device()));
     QVERIFY(SmsIni::Write(SmsIni::Path(m_fixture->app().folder()), SmsSettings{true, kPort, 19200, {}}));
-    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), LibraryPath());
+    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), Session::Current().language, LibraryPath());
     CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
     // Chosen but not saved: the connection still takes port 5.
     dlg.PortBox()->setCurrentIndex(6);
@@ -198,7 +198,7 @@ void TestSetSmsDlg::saveTakesEffectOnlyThen()
     // The repeat and clear times of alarms are set by hand in the file: Save keeps them.
     QVERIFY(WriteIni(m_fixture->app().folder(), "[SMS]\r\niCnt=2\r\non-off=1\r\nport=4\r\nbaud=9600\r\nRepeatMinutes=15\r\n"
                      "ClearMinutes=3\r\nphone1=111\r\nphone2=222"));
-    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), LibraryPath());
+    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), Session::Current().language, LibraryPath());
     CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
     dlg.OnCheck()->setChecked(false);
     dlg.PortBox()->setCurrentIndex(1);
@@ -222,7 +222,7 @@ void TestSetSmsDlg::failedSaveChangesNothing()
 {
     // A folder where the file should be cannot be replaced.
     QVERIFY(QDir().mkpath(SmsIni::Path(m_fixture->app().folder())));
-    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), LibraryPath());
+    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), Session::Current().language, LibraryPath());
     CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
     dlg.OnCheck()->setChecked(true);
     dlg.OnSave();
@@ -234,7 +234,7 @@ void TestSetSmsDlg::failedSaveChangesNothing()
 void TestSetSmsDlg::addEditAndDeleteRows()
 {
     QVERIFY(WriteIni(m_fixture->app().folder(), "[SMS]\r\niCnt=3\r\nphone1=111\r\nphone2=222\r\nphone3=333"));
-    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), LibraryPath());
+    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), Session::Current().language, LibraryPath());
     CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -305,7 +305,7 @@ void TestSetSmsDlg::screenshots()
     QVERIFY(sim.isValid());
     QVERIFY(ProgramConfig(m_fixture->app().folder()).SetSerialDevice(3, sim.device()));
     QVERIFY(SmsIni::Write(SmsIni::Path(m_fixture->app().folder()), SmsSettings{true, 3, 9600, {u"+8613900000001"_s, u"13900000002"_s}}));
-    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), LibraryPath());
+    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), Session::Current().language, LibraryPath());
     CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -348,7 +348,7 @@ void TestSetSmsDlg::screenshots()
     m_fixture->boxes().clear();
 
     // Its messages, under the caption the missing library's message gets.
-    SmsService missing(m_fixture->app().folder(), m_fixture->app().log(), m_fixture->app().filePath(u"nowhere/libsms.so"));
+    SmsService missing(m_fixture->app().folder(), m_fixture->app().log(), Session::Current().language, m_fixture->app().filePath(u"nowhere/libsms.so"));
     CSetSmsDlg without(missing, SmsIni::Path(m_fixture->app().folder()));
     QCOMPARE(m_fixture->boxes().count(), 1);
     const RecordingMessageBox::Box shown = m_fixture->boxes().last();
