@@ -165,7 +165,7 @@ void ElementPagesModel::KeepDevice(const StationSheetModel::DeviceInput& input)
 ElementPagesModel::SheetField ElementPagesModel::SaveDevice(const StationSheetModel::DeviceInput& input)
 {
     KeepDevice(input);
-    return m_sheet.SaveDevice(input);
+    return m_sheet.PublishKept();
 }
 
 void ElementPagesModel::FollowType()
