@@ -29,15 +29,15 @@ ViewerSign::~ViewerSign()
 void ViewerSign::Set(bool starting)
 {
     if (!starting) {
-        if (m_starts > 0 && --m_starts == 0)
+        if (m_starts == 1)
             End();
+        else if (m_starts > 1)
+            --m_starts;
         return;
     }
-    ++m_starts;
     m_bound.start();
-    if (m_shown)
+    if (m_starts++ > 0)
         return;
-    m_shown = true;
     QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     m_before = m_status.StatusText();
     m_status.SetStatusText(m_note);
@@ -45,10 +45,9 @@ void ViewerSign::Set(bool starting)
 
 void ViewerSign::End()
 {
-    // Starts still out are forgotten: their ends come too late to matter.
-    m_starts = 0;
     m_bound.stop();
-    if (!std::exchange(m_shown, false))
+    // Starts still out are forgotten: their ends come too late to matter.
+    if (std::exchange(m_starts, 0) == 0)
         return;
     QGuiApplication::restoreOverrideCursor();
     if (m_status.StatusText() == m_note)

@@ -23,7 +23,7 @@ public:
 
     // A start begins (true) or has ended (false).
     void Set(bool starting);
-    bool IsShown() const { return m_shown; }
+    bool IsShown() const { return m_starts > 0; }
 
 private:
     void End();
@@ -32,6 +32,5 @@ private:
     QString m_note;
     QString m_before;   // the status text the note covers
     QTimer m_bound;
-    int m_starts = 0;   // starts that have not reported their end
-    bool m_shown = false;
+    int m_starts = 0;   // starts that have not reported their end; the sign shows while any is out
 };
