@@ -1,3 +1,4 @@
+#include "ProgramsOnPath.h"
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TestRegistry.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QPointer>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -294,17 +294,10 @@ void TestFrameCommands::helpWithoutAViewerNamesTheGuide()
     QFETCH(QByteArray, opener);
     QFETCH(bool, named);
     TempAppDir app;
-    QTemporaryDir bin;
-    if (!opener.isEmpty()) {
-        QFile f(bin.filePath(u"xdg-open"_s));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(opener);
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    // Only the folder with (or without) the fake opener: its scripts use the shell's builtins.
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", bin.path().toUtf8());
-    const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+    // Only the folder with (or without) the fake opener.
+    const ProgramsOnPath bin;
+    if (!opener.isEmpty())
+        QVERIFY(bin.Add(u"xdg-open"_s, opener));
     if (opener.isEmpty())
         QVERIFY(QStandardPaths::findExecutable(u"xdg-open"_s).isEmpty());
     const ProgramLauncher launcher(app.folder(), QString());
@@ -322,7 +315,7 @@ void TestFrameCommands::helpWithoutAViewerNamesTheGuide()
             QCOMPARE(boxes.last().caption, LoadResString(HostIds::kStrPrompt));
             QVERIFY(boxes.last().text.contains(guide));
         } else {
-            QFile opened(bin.filePath(u"opened"_s));
+            QFile opened(bin.FilePath(u"opened"_s));
             QVERIFY(opened.open(QIODevice::ReadOnly));
             QCOMPARE(QString::fromUtf8(opened.readAll()).trimmed(), guide);
         }

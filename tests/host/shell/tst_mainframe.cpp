@@ -1,3 +1,4 @@
+#include "ProgramsOnPath.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 #include "core/common/Session.h"
@@ -28,7 +29,6 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -264,10 +264,7 @@ void TestMainFrame::menuCommandsAreEnabled()
 void TestMainFrame::helpMenuOpensTheGuideInBothLanguages()
 {
     // No xdg-open on the PATH: choosing the guide names its file.
-    QTemporaryDir noPrograms;
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", noPrograms.path().toUtf8());
-    const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+    const ProgramsOnPath noPrograms;
     for (const int language : {0, 1}) {
         Session::Set({.language = language, .userPerm = 1});
         CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
@@ -288,17 +285,11 @@ void TestMainFrame::helpMenuOpensTheGuideInBothLanguages()
 // that the guide is on its way, and says no more once the message shows.
 void TestMainFrame::helpShowsThatItsViewerStarts()
 {
-    QTemporaryDir bin;
-    QFile opener(bin.filePath(u"xdg-open"_s));
-    QVERIFY(opener.open(QIODevice::WriteOnly));
+    const ProgramsOnPath bin;
     // It waits for the test's word, 10 s at the most.
-    opener.write("#!/bin/sh\ni=0\nwhile [ ! -e \"${0%/*}/go\" ] && [ $i -lt 500 ]; do /bin/sleep 0.02; i=$((i+1)); done\n"
-                 "exit 3\n");
-    opener.close();
-    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", bin.path().toUtf8());
-    const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+    QVERIFY(bin.Add(u"xdg-open"_s,
+                    "#!/bin/sh\ni=0\nwhile [ ! -e \"${0%/*}/go\" ] && [ $i -lt 500 ]; do /bin/sleep 0.02; i=$((i+1)); done\n"
+                    "exit 3\n"));
     Session::Set({.language = 1, .userPerm = 1});
     CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
     const QString before = frame.StatusPaneText(0);
@@ -310,7 +301,7 @@ void TestMainFrame::helpShowsThatItsViewerStarts()
     QCOMPARE(frame.StatusPaneText(0), u"Opening the user guide..."_s);
     QVERIFY(boxes.busy.isEmpty());
 
-    QFile go(bin.filePath(u"go"_s));
+    QFile go(bin.FilePath(u"go"_s));
     QVERIFY(go.open(QIODevice::WriteOnly));
     go.close();
     QTRY_COMPARE_WITH_TIMEOUT(boxes.busy, QList<bool>{false}, 10000);
