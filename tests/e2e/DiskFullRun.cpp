@@ -29,8 +29,7 @@ void EndWithTheDiskFull(int fullMs)
 
     OutageScenario run(scratch.path());
     QVERIFY2(run.StartStations(), qPrintable(run.Error()));
-    QVERIFY2(SetUpHostFolder(disk.Path(), run.Ports(), std::nullopt, &error), qPrintable(error));
-    run.UseHost(disk.Path(), LocalDataDb(disk.Path()));
+    QVERIFY2(run.UseHost(disk.Path(), std::nullopt), qPrintable(run.Error()));
     QVERIFY2(run.StartHost(), qPrintable(run.Error()));
     QVERIFY2(run.AwaitDownload(3), qPrintable(run.Error()));
 

@@ -36,11 +36,15 @@ bool OutageScenario::StartStations()
     return m_sim.Start(kStations, kBatches, m_scratch + u"/stations.txt"_s) || Fail(m_sim.Error());
 }
 
-void OutageScenario::UseHost(const QString& home, const DbConnectionSettings& data)
+bool OutageScenario::UseHost(const QString& home, const std::optional<DbConnectionSettings>& server)
 {
+    QString error;
+    if (!SetUpHostFolder(home, Ports(), server, &error))
+        return Fail(error);
     m_home = home;
-    m_data = data;
+    m_data = server ? *server : LocalDataDb(home);
     m_host = std::make_unique<HostProgram>(home, m_scratch);
+    return true;
 }
 
 bool OutageScenario::StartHost()

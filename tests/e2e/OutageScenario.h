@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // The steps every outage test takes with the real program and the simulated
 // stations: start, wait for the history download to be under way, end the
@@ -31,8 +32,10 @@ public:
 
     bool StartStations();
     QList<quint16> Ports() const { return m_sim.Ports(); }
-    // The program on this folder, with this data database.
-    void UseHost(const QString& home, const DbConnectionSettings& data);
+    // Sets the folder up for the stations (SetUpHostFolder) and takes it as
+    // the program's, its data database on the server when one is given, else
+    // the folder's SQLite file.
+    bool UseHost(const QString& home, const std::optional<DbConnectionSettings>& server);
     bool StartHost();
 
     // Until every station has handed out this many batches.

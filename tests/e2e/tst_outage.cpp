@@ -53,17 +53,14 @@ void TestOutage::endDuringServerOutage()
         QSKIP("no PostgreSQL server binaries");
     QVERIFY2(QFile::exists(HostProgram::Program()), "the corvane program is not built");
     PgCluster server;
-    QVERIFY2(server.Create(), qPrintable(server.Error()));
-    QVERIFY2(server.CreateDatabase(u"e2e"_s), qPrintable(server.Error()));
+    QVERIFY2(server.CreateWithDatabase(u"e2e"_s), qPrintable(server.Error()));
     const DbConnectionSettings data = server.Settings(u"e2e"_s);
     QTemporaryDir scratch;
     const QString home = scratch.filePath(u"home"_s);
 
     OutageScenario run(scratch.path());
     QVERIFY2(run.StartStations(), qPrintable(run.Error()));
-    QString error;
-    QVERIFY2(SetUpHostFolder(home, run.Ports(), data, &error), qPrintable(error));
-    run.UseHost(home, data);
+    QVERIFY2(run.UseHost(home, data), qPrintable(run.Error()));
     QVERIFY2(run.StartHost(), qPrintable(run.Error()));
     QVERIFY2(run.AwaitDownload(3), qPrintable(run.Error()));
 

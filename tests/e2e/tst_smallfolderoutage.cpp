@@ -60,8 +60,7 @@ void TestSmallFolderOutage::endDuringAnOutageWithLittleRoom()
     CORVANE_AS_ROOT(500000);
     QVERIFY2(QFile::exists(HostProgram::Program()), "the corvane program is not built");
     PgCluster server;
-    QVERIFY2(server.Create(), qPrintable(server.Error()));
-    QVERIFY2(server.CreateDatabase(u"e2e"_s), qPrintable(server.Error()));
+    QVERIFY2(server.CreateWithDatabase(u"e2e"_s), qPrintable(server.Error()));
     const DbConnectionSettings data = server.Settings(u"e2e"_s);
     TmpfsMount disk;
     QString error;
@@ -70,9 +69,8 @@ void TestSmallFolderOutage::endDuringAnOutageWithLittleRoom()
 
     OutageScenario run(scratch.path());
     QVERIFY2(run.StartStations(), qPrintable(run.Error()));
-    QVERIFY2(SetUpHostFolder(disk.Path(), run.Ports(), data, &error), qPrintable(error));
+    QVERIFY2(run.UseHost(disk.Path(), data), qPrintable(run.Error()));
     QVERIFY(TakeAllBut(disk.Path(), disk.BytesFree(), kLeftFree));
-    run.UseHost(disk.Path(), data);
     QVERIFY2(run.StartHost(), qPrintable(run.Error()));
     QVERIFY2(run.AwaitDownload(3), qPrintable(run.Error()));
 

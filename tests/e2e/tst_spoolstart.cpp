@@ -165,8 +165,7 @@ void TestSpoolStart::largeSpoolHoldsUpNeitherPollingNorTheEnd()
         QSKIP("no PostgreSQL server binaries");
     QVERIFY2(QFile::exists(HostProgram::Program()), "the corvane program is not built");
     PgCluster server;
-    QVERIFY2(server.Create(), qPrintable(server.Error()));
-    QVERIFY2(server.CreateDatabase(u"e2e"_s), qPrintable(server.Error()));
+    QVERIFY2(server.CreateWithDatabase(u"e2e"_s), qPrintable(server.Error()));
     const DbConnectionSettings data = server.Settings(u"e2e"_s);
     QTemporaryDir scratch;
     const QString home = scratch.filePath(u"home"_s);

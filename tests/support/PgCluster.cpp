@@ -115,6 +115,11 @@ DbConnectionSettings PgCluster::Settings(const QString& database) const
     return s;
 }
 
+bool PgCluster::CreateWithDatabase(const QString& name)
+{
+    return Create() && CreateDatabase(name);
+}
+
 bool PgCluster::CreateDatabase(const QString& name)
 {
     DbConnection conn;

@@ -31,6 +31,8 @@ public:
     // Settings for a database of the cluster; CreateDatabase makes one.
     DbConnectionSettings Settings(const QString& database) const;
     bool CreateDatabase(const QString& name);
+    // Create, then CreateDatabase.
+    bool CreateWithDatabase(const QString& name);
 
 private:
     bool Run(const QString& program, const QStringList& args);

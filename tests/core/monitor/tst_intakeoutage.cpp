@@ -162,7 +162,7 @@ public:
             m_ready = true;
             return;
         }
-        m_ready = m_cluster.Create() && m_cluster.CreateDatabase(u"outage"_s);
+        m_ready = m_cluster.CreateWithDatabase(u"outage"_s);
         m_settings = m_cluster.Settings(u"outage"_s);
     }
     bool Ready() const { return m_ready; }
@@ -570,8 +570,7 @@ void TestIntakeOutage::postgresRestartLosesNothing()
     if (!PgCluster::Available())
         QSKIP("no PostgreSQL server binaries");
     PgCluster cluster;
-    QVERIFY2(cluster.Create(), qPrintable(cluster.Error()));
-    QVERIFY2(cluster.CreateDatabase(u"outage"_s), qPrintable(cluster.Error()));
+    QVERIFY2(cluster.CreateWithDatabase(u"outage"_s), qPrintable(cluster.Error()));
     const DbConnectionSettings data = cluster.Settings(u"outage"_s);
     auto intake = MakeIntake(data);
     QVERIFY(intake);

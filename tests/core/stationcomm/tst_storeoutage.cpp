@@ -204,8 +204,7 @@ void TestStoreOutage::threeServerStopsLoseNothing()
     if (!PgCluster::Available())
         QSKIP("no PostgreSQL server binaries");
     PgCluster cluster;
-    QVERIFY2(cluster.Create(), qPrintable(cluster.Error()));
-    QVERIFY2(cluster.CreateDatabase(u"e2e"_s), qPrintable(cluster.Error()));
+    QVERIFY2(cluster.CreateWithDatabase(u"e2e"_s), qPrintable(cluster.Error()));
     DbConnection::SetTimeouts(2, 200);
 
     CommFixture f(CommFixture::Setup::Frame);
@@ -287,8 +286,7 @@ void TestStoreOutage::outageAndOrderlyEndLoseNothing()
     if (!PgCluster::Available())
         QSKIP("no PostgreSQL server binaries");
     PgCluster cluster;
-    QVERIFY2(cluster.Create(), qPrintable(cluster.Error()));
-    QVERIFY2(cluster.CreateDatabase(u"e2e"_s), qPrintable(cluster.Error()));
+    QVERIFY2(cluster.CreateWithDatabase(u"e2e"_s), qPrintable(cluster.Error()));
     DbConnection::SetTimeouts(2, 200);
     const auto restoreTimeouts = qScopeGuard([] { DbConnection::SetTimeouts(10, 10000); });
 
