@@ -300,7 +300,6 @@ IntakeOutcome IntakeSlot::Store(const QList<DataRecord>& rows, qint64 seq, const
     IntakeOutcome out;
     StoreBatches(batches, attempt, out, slice);
     StoreRows(rows, seq, attempt, out, slice);
-    m_failing = attempt.failing && !m_held;
     m_storing = !m_held && !attempt.failing;
     out.ok = m_held || !attempt.failing;
     out.connected = !m_held && m_writer != nullptr;

@@ -128,7 +128,7 @@ private:
     void ForgetEndedRuns();
     bool Stored(const IntakeBacklog::Item& item) const;
     // Whether the last pass stored all it tried on an open connection.
-    bool Working() const { return m_writer && m_marks && !m_failing; }
+    bool Working() const { return m_writer && m_marks && m_storing; }
     void StoreBatches(const QList<HistoryBatch>& batches, Attempt& attempt, IntakeOutcome& out, const Slice& slice);
     void StoreKeptBatches(Attempt& attempt, IntakeOutcome& out, const Slice& slice);
     bool StoreBatch(const HistoryBatch& batch, const QString& writer, qint64 seq, bool kept, Attempt& attempt);
@@ -163,7 +163,8 @@ private:
     QString m_description;
     bool m_local = false;
     bool m_held = false;
-    bool m_failing = false;   // the last pass
+    // Whether the last pass that tried stored everything (or the opening worked).
+    bool m_storing = false;
     bool m_cut = false;       // the last pass stopped at its slice's deadline
     DbConnection m_conn;
     std::unique_ptr<DataTableWriter> m_writer;
@@ -181,12 +182,9 @@ private:
     std::unique_ptr<IntakeBacklog> m_batches;   // waiting history batches, one an item
     bool m_loaded = false;
     Earlier m_earlier;
-    // Whether the last pass that tried stored everything (or the opening worked).
-    bool m_storing = false;
 
     QElapsedTimer m_clock;
     FaultSummary m_dropped;
     FaultSummary m_historyFailing;
-    QString m_historyError;
     FaultSummary m_spoolFailing;
 };
