@@ -146,9 +146,7 @@ SpoolFile* IntakeBacklog::Tail()
         return nullptr;
     Segment segment{std::make_unique<SpoolFile>(), m_nextNumber};
     if (!segment.file->Create(PathOf(m_nextNumber), m_writer)) {
-        m_writeFailures.count += 1;
-        m_writeFailures.error = segment.file->Error();
-        m_writeFailures.writtenSince = false;
+        m_writeFailures.Add(segment.file->Error());
         return nullptr;
     }
     ++m_nextNumber;
@@ -205,9 +203,7 @@ bool IntakeBacklog::Append(SpoolFile* tail, const Item& item)
     if (!tail)
         return false;
     if (!tail->Append(item.seq, item.rows, item.bytes)) {
-        m_writeFailures.count += 1;
-        m_writeFailures.error = tail->Error();
-        m_writeFailures.writtenSince = false;
+        m_writeFailures.Add(tail->Error());
         return false;
     }
     m_writeFailures.writtenSince = true;

@@ -51,6 +51,13 @@ public:
         int count = 0;
         QString error;           // the last one's
         bool writtenSince = false;   // a later write worked
+
+        void Add(const QString& why)
+        {
+            ++count;
+            error = why;
+            writtenSince = false;
+        }
     };
 
     // Segment files "<base>-NNNNNNNN.spool" in `dir`, new ones of `writer`,
