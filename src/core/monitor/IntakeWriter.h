@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/monitor/FaultSummary.h"
 #include "core/monitor/HistoryStore.h"
 #include "core/monitor/IntakeOutcome.h"
 #include "core/monitor/RealtimeXml.h"
@@ -88,7 +89,7 @@ public:
         int retryMs = 2000;
         int replaySliceMs = 250;                  // what waits is stored for this long per pass (at least
                                                   // a transaction of each kind), then new work goes first
-        qint64 faultSummaryMs = qint64(10) * 60 * 1000;   // a long fault is told at most this often
+        qint64 faultSummaryMs = FaultSummary::kDefaultPeriodMs;   // a long fault is told at most this often
         QString spoolDir;                         // empty: Data/Spool of the writer's program folder
     };
 
