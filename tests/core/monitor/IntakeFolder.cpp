@@ -4,6 +4,7 @@
 #include "core/registry/StationRecord.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <iterator>
@@ -36,4 +37,10 @@ bool AddIntakeStation(MainFrameState& frame, const QString& name, int type, int 
     codes[0] = element;
     r.SetChannelElements(codes);
     return frame.AddStation(r, false);
+}
+
+QString ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }

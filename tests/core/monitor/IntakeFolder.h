@@ -18,3 +18,6 @@ bool MakeIntakeFolder(std::unique_ptr<TempAppDir>& app, std::unique_ptr<TempData
 // A station at the next number, with the catalogue element `element` on
 // channel 1 and none on the others.
 bool AddIntakeStation(MainFrameState& frame, const QString& name, int type = 2, int address = 1, int element = 100);
+
+// The text of a file (the program's log), empty when it cannot be read.
+QString ReadFile(const QString& path);

@@ -14,7 +14,6 @@
 #include "core/shell/MainFrameState.h"
 #include "core/storage/DbConnection.h"
 
-#include <QFile>
 #include <QSqlQuery>
 #include <QSignalSpy>
 #include <QTest>
@@ -74,12 +73,6 @@ bool RefuseRows(const DbConnectionSettings& settings)
                      "IF NEW.e1 = -999 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ "
                      "LANGUAGE plpgsql"_s)
         && conn.Exec(u"CREATE TRIGGER refuse BEFORE INSERT ON dHistory FOR EACH ROW EXECUTE FUNCTION refuse()"_s);
-}
-
-QString ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 } // namespace

@@ -64,12 +64,6 @@ COneData Record(int minute, double temp, int second = 0)
     return r;
 }
 
-QString ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // Every row `sql` reads, its columns joined by '|', column `timeColumn` as a time text.
 QStringList QueryRows(const DbConnectionSettings& settings, const QString& sql, int timeColumn)
 {

@@ -4,6 +4,7 @@
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
+#include "channels/UnusedTcpPort.h"
 
 #include "core/common/LogFile.h"
 #include "core/common/Session.h"
@@ -13,7 +14,6 @@
 #include "core/storage/DbConnection.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -87,12 +87,6 @@ qint64 CountRows(const DbConnectionSettings& db, const QString& table)
     return q.value(0).toLongLong();
 }
 
-QString ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // A PostgreSQL server that takes the connection and never says a word: the
 // client waits for it until its connect time-out.
 class SilentServer
@@ -129,11 +123,7 @@ private:
 // A server nobody listens on: every connection is refused at once.
 DbConnectionSettings RefusingServer()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return DbConnectionSettings::Postgres(u"127.0.0.1:%1"_s.arg(port), u"gone"_s, u"nobody"_s, QString());
+    return DbConnectionSettings::Postgres(u"127.0.0.1:%1"_s.arg(UnusedTcpPort()), u"gone"_s, u"nobody"_s, QString());
 }
 
 } // namespace

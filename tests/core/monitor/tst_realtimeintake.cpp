@@ -1,5 +1,6 @@
 #include "CurrentRows.h"
 #include "FakeAlarmOutputs.h"
+#include "IntakeFolder.h"
 #include "OpenIntake.h"
 #include "RecordAt.h"
 #include "TempAppDir.h"
@@ -63,12 +64,6 @@ COneData Record(int minute, double temp, double hum, int dots = 1)
     r.value[1] = hum;
     r.dots.fill(dots);
     return r;
-}
-
-QString ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 } // namespace
