@@ -474,7 +474,12 @@ void RealtimeIntake::RemoveStation(int FacIndex, bool ownRowsGo)
     m_heldBatches.removeIf([&](const HeldBatch& b) { return !moved(b.FacIndex); });
     for (HeldBatch& b : m_heldBatches)
         b.FacIndex = *moved(b.FacIndex);
-    // A paused download is told going on under the station's name after the change.
+    // A paused download is told pausing and going on under the station's
+    // name after the change, whether its batch is with the writer or kept.
+    m_historyWaiting.removeIf(
+        [FacIndex](QHash<quint64, WaitingBatch>::iterator it) { return it->FacIndex == FacIndex; });
+    for (WaitingBatch& b : m_historyWaiting)
+        b.FacIndex = *moved(b.FacIndex);
     m_historyHeld.removeIf([FacIndex](const WaitingBatch& b) { return b.FacIndex == FacIndex; });
     for (WaitingBatch& b : m_historyHeld)
         b.FacIndex = *moved(b.FacIndex);

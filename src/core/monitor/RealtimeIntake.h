@@ -123,6 +123,8 @@ public:
     // A station was deleted: its buffer goes, the later ones move down, and
     // so do the records and batches not handed over yet; the deleted
     // station's go (`ownRowsGo`) or take number 0, as its stored rows did.
+    // The downloads that wait for a batch to be kept are told under the
+    // numbers after the change; the deleted station's is no more told.
     void RemoveStation(int FacIndex, bool ownRowsGo = false);
 
     // Hands the records of the pass over and waits until the writer has

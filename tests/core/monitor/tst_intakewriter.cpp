@@ -1,5 +1,6 @@
 #include "CurrentRows.h"
 #include "IntakeFolder.h"
+#include "OpenIntake.h"
 #include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
@@ -143,6 +144,7 @@ private slots:
     void spoolIsStoredInPassesBetweenNewReadings();
     void endDuringTheReplayKeepsTheRestOnce();
     void stationDeleteComesAfterWhatWasHandedOver();
+    void pausedDownloadKeepsItsStationAcrossADelete();
     void logsInTheLanguageItWasMadeIn_data();
     void logsInTheLanguageItWasMadeIn();
 
@@ -340,6 +342,37 @@ void TestIntakeWriter::stationDeleteComesAfterWhatWasHandedOver()
     intake.reset();
     QCOMPARE(deletes, 1);
     QCOMPARE(AsStored(data, u"dCurrent"_s, true).constLast(), u"1|"_s + TimeText(5));
+}
+
+// A station's batch waits in memory (no database is named yet) when an
+// earlier station is deleted: its paused download is told under its own name
+// after the numbers moved, never under the station that took its old number.
+void TestIntakeWriter::pausedDownloadKeepsItsStationAcrossADelete()
+{
+    QVERIFY(AddIntakeStation(*m_frame, u"South"_s, 2, 2));
+    QVERIFY(AddIntakeStation(*m_frame, u"East"_s, 2, 3));
+    auto intake =
+        std::make_unique<RealtimeIntake>(m_frame->Registry(), m_frame->Status(), m_app->folder(), m_app->log());
+    IntakeWriter::Bounds bounds;
+    bounds.spoolDir = m_dbs->folder();
+    intake->SetBounds(bounds);
+    int kept = 0;
+    intake->StoreHistoryBatch(2, {Record(1)}, [&] { ++kept; });
+    intake->Drain();
+    intake->BeforeStationDelete([&] {
+        QVERIFY(m_frame->DeleteStation(1, false));
+        intake->RemoveStation(1, false);
+    });
+    intake->Drain();
+    intake->OnRealtimeRecord(1, Record(2));
+    intake->Drain();
+
+    QVERIFY(OpenIntake(*intake, m_dbs->SqliteFile(), m_dbs->SqliteFile(u"web.db"_s)));
+    QCOMPARE(kept, 1);
+    const QString log = ReadFile(m_app->log().Path());
+    QCOMPARE(log.count(u"[South] The history download pauses"_s), 1);
+    QCOMPARE(log.count(u"[South] The history download goes on"_s), 1);
+    QVERIFY2(!log.contains(u"[East] The history download"_s), qPrintable(log));
 }
 
 void TestIntakeWriter::logsInTheLanguageItWasMadeIn_data()
