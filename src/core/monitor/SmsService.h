@@ -108,7 +108,8 @@ public:
     // Messages queued and not finished.
     int Waiting() const;
 
-    // Blocks until the worker has done what it was woken for (tests, shutdown).
+    // Blocks until the worker has done what it was woken for (tests only: it
+    // waits on the sender's thread).
     void WaitIdle();
 
 signals:
