@@ -470,16 +470,19 @@ void SmsService::SendQueued()
 
 void SmsService::ArmTimers()
 {
-    bool failed = false;
+    bool waiting = false;
     bool retry = false;
     {
         std::lock_guard guard(m_lock);
-        failed = std::any_of(m_queue.begin(), m_queue.end(), [](const Job& j) { return j.failed; });
-        retry = failed && !m_stop && m_modem != ModemState::ClosedByOperator;
+        // Not only those that failed: a pass cut short by the operator's
+        // Connect or Disconnect leaves some untried, and a Connect that fails
+        // wakes nothing.
+        waiting = !m_queue.empty();
+        retry = waiting && !m_stop && m_modem != ModemState::ClosedByOperator;
     }
     if (retry && !m_retry.isActive())
         m_retry.start();
-    if (failed && !m_report.isActive())
+    if (waiting && !m_report.isActive())
         m_report.start();
 }
 

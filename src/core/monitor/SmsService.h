@@ -163,8 +163,8 @@ private:
     Outcome SendOne(const Job& job, const Modem& modem);
     void Settle(const Job& job, Outcome outcome);
     void SettleSent(const Job& job);
-    // After a pass: the retry while failed messages wait for a modem not
-    // closed by the operator, and the hourly word on them. GUI thread.
+    // After a pass: the retry while messages wait for a modem not closed by
+    // the operator, and the hourly word on them. GUI thread.
     void ArmTimers();
     void ReportWaiting();
     // On the sender's thread: the operator's Connect and Disconnect.

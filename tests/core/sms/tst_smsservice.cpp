@@ -230,6 +230,7 @@ private slots:
     void waitingMessagesAreToldEveryHour();
     void lostAnswerIsSentAgain();
     void connectAndDisconnectNeverWaitForASend();
+    void messageLeftUntriedByADisconnectIsRetried();
     void logsInTheLanguageItWasMadeIn_data();
     void logsInTheLanguageItWasMadeIn();
 
@@ -887,6 +888,36 @@ void TestSmsService::connectAndDisconnectNeverWaitForASend()
     service->WaitIdle();
     QCOMPARE(service->Waiting(), 1);
     QCOMPARE(sim.messages().size(), 1);
+}
+
+void TestSmsService::messageLeftUntriedByADisconnectIsRetried()
+{
+    // The modem holds its answer to a message until the test lets it go.
+    GsmSimProcess sim({u"--hold-answer"_s});
+    QVERIFY(sim.isValid());
+    auto service = Service(sim, {u"13900000093"_s, u"13900000094"_s});
+    service->SetRetryInterval(200);
+    QCOMPARE(ConnectNow(*service).first, 1);
+    QVERIFY(service->SendAlarmSms(1, u"north"_s));
+    // Closed by the operator while the first number's message is in the
+    // modem's hands: the second number's is not tried.
+    QTRY_COMPARE(sim.messages().size(), 1);
+    QSignalSpy closed(service.get(), &SmsService::DisconnectFinished);
+    QVERIFY(service->Disconnect());
+    sim.releaseAnswers();
+    QVERIFY(closed.wait(30000));
+    QCOMPARE(service->Waiting(), 1);
+    // Connect fails, the modem having been unplugged meanwhile; plugged in
+    // again, the message that waits goes at a retry.
+    const QString device = m_app->filePath(u"ttyModem");
+    QVERIFY(ProgramConfig(m_app->folder()).SetSerialDevice(kPort, device));
+    QCOMPARE(ConnectNow(*service).first, 0);
+    QVERIFY(QFile::link(sim.device(), device));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
+    QCOMPARE(sim.messages().at(1), u"13900000094\t1\tnorth"_s);
+    sim.releaseAnswers();
+    QTRY_COMPARE_WITH_TIMEOUT(service->Waiting(), 0, 30000);
+    QVERIFY(DisconnectNow(*service));
 }
 
 void TestSmsService::logsInTheLanguageItWasMadeIn_data()
