@@ -86,16 +86,17 @@ void AlarmEpisodes::Apply(int FacIndex, AlarmOutcome& out, const QStringList& nu
         }
     }
     // Every line of a message counts as sent with it, acknowledged or not.
-    const std::array<QString, 16> lines = ChannelLines(inAlarm, out.lines);
-    // The check's text is "[time]station:" and the lines.
-    const QString head = out.smsText.chopped(std::min(out.smsText.size(), out.lines.join(QString()).size()));
     for (const QString& number : numbers) {
         bool due = false;
         for (int c = 0; c < 16 && !due; ++c)
             due = (inAlarm & (1u << c)) && Due(m_channels[{FacIndex, c}], number, now);
         if (!due)
             continue;
-        const AlarmMessage message = AlarmMessage::Compose(++m_serial, FacIndex, number, head, lines);
+        // The check's text is "[time]station:" and the lines; taken apart
+        // only for a message due, not at every record of an alarm.
+        const QString head = out.smsText.chopped(std::min(out.smsText.size(), out.lines.join(QString()).size()));
+        const AlarmMessage message = AlarmMessage::Compose(++m_serial, FacIndex, number, head,
+                                                           ChannelLines(inAlarm, out.lines));
         for (int c = 0; c < 16; ++c) {
             if (inAlarm & (1u << c))
                 m_channels[{FacIndex, c}].pending[number] = message.id;
