@@ -207,7 +207,7 @@ void CSetSmsDlg::AppendPhoneRow(const QString& number)
 
 void CSetSmsDlg::OnConnect()
 {
-    if (!m_service.LibraryLoaded() || !m_service.Connect()) {
+    if (!m_service.Connect()) {
         ShowMessage(LoadResString(kStrModuleFailed), QString(), MB_OK);
         return;
     }
