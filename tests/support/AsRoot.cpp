@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -26,6 +27,13 @@ Root RootOrRunAgain(const QString& testClass, const QString& function, int whole
     else if (self.exitStatus() != QProcess::NormalExit || self.exitCode() != 0)
         *error = u"the run as root failed"_s;
     return Root::RanAgain;
+}
+
+QString TestFunction(const char* function)
+{
+    const char* row = QTest::currentDataTag();
+    const QString name = QString::fromLatin1(function);
+    return row ? name + u':' + QString::fromUtf8(row) : name;
 }
 
 } // namespace AsRoot

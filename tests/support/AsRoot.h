@@ -18,6 +18,10 @@ enum class Root {
 // more in a user namespace where this process is root, for at most `wholeMs`.
 Root RootOrRunAgain(const QString& testClass, const QString& function, int wholeMs, QString* error);
 
+// The test function as the command line names it: with the current data row
+// ("function:row") in a data-driven test, so that the run again is that row's alone.
+QString TestFunction(const char* function);
+
 } // namespace AsRoot
 
 // At the top of a test function that needs root: it goes on as root; or it is
@@ -27,7 +31,7 @@ Root RootOrRunAgain(const QString& testClass, const QString& function, int whole
     do {                                                                                                \
         QString rootError;                                                                              \
         const AsRoot::Root root = AsRoot::RootOrRunAgain(QString::fromLatin1(metaObject()->className()),\
-                                                         QString::fromLatin1(__func__), (wholeMs),      \
+                                                         AsRoot::TestFunction(__func__), (wholeMs),     \
                                                          &rootError);                                   \
         if (root == AsRoot::Root::Cannot)                                                               \
             QSKIP("neither root nor allowed to make a user namespace: no file system can be mounted");  \

@@ -10,6 +10,20 @@ UniqueFd::~UniqueFd()
         ::close(m_fd);
 }
 
+void UniqueFd::Reset(int fd)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fd;
+}
+
+int UniqueFd::Release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
 bool UniqueFd::WriteAll(const void* data, std::size_t length) const
 {
     const auto* bytes = static_cast<const char*>(data);
