@@ -4,27 +4,21 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace StationRows {
 
-struct KeyedTable
-{
-    QString table;
-    QString column;
-};
-
-QList<KeyedTable> KeyedTables(DbKind kind)
+QList<KeyedTable> Tables(DbKind kind)
 {
     switch (kind) {
     case DbKind::Station:
-        return {{u"equ"_s, u"FacIndex"_s}, {u"elepro"_s, u"FacIndex"_s}};
+        return {{u"equ"_s, u"FacIndex"_s, false}, {u"elepro"_s, u"FacIndex"_s, false}};
     case DbKind::Data:
-        return {{u"dCurrent"_s, u"idfac"_s}, {u"dHistory"_s, u"idfac"_s}, {u"dHzdzfz"_s, u"idfac"_s}};
+        return {{u"dCurrent"_s, u"idfac"_s, true}, {u"dHistory"_s, u"idfac"_s, true}, {u"dHzdzfz"_s, u"idfac"_s, true}};
     case DbKind::WebData:
-        return {{u"equ"_s, u"FacIndex"_s}, {u"dCurrent"_s, u"idfac"_s}, {u"dHistory"_s, u"idfac"_s}};
+        return {{u"equ"_s, u"FacIndex"_s, false}, {u"dCurrent"_s, u"idfac"_s, true}, {u"dHistory"_s, u"idfac"_s, true}};
     case DbKind::WebElement:
-        return {{u"elepro"_s, u"fac"_s}};
+        return {{u"elepro"_s, u"fac"_s, false}};
     case DbKind::WaterAdditions:
-        return {{u"addw"_s, u"FacIndex"_s}};
+        return {{u"addw"_s, u"FacIndex"_s, false}};
     case DbKind::None:
     case DbKind::User:
     case DbKind::MonthReport:
@@ -34,14 +28,10 @@ QList<KeyedTable> KeyedTables(DbKind kind)
     return {};
 }
 
-} // namespace
-
-namespace StationRows {
-
 Statements RemovalStatements(DbKind kind, int FacIndex, int count, bool deleteOwnRows)
 {
     Statements out;
-    for (const KeyedTable& t : KeyedTables(kind)) {
+    for (const KeyedTable& t : Tables(kind)) {
         if (deleteOwnRows || t.table == u"equ")
             out.append({u"DELETE FROM "_s + t.table + u" WHERE "_s + t.column + u" = ?"_s, {FacIndex}});
         else

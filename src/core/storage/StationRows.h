@@ -15,6 +15,17 @@ class DbConnection;
 // to be kept, given the number 0, which no station reads (its equ row always goes).
 namespace StationRows {
 
+struct KeyedTable
+{
+    QString table;
+    QString column;   // the station number
+    bool timed;       // a data table: rows in (station, time) order, as many as years of readings
+};
+
+// The tables of one database that are keyed by station number, in the order
+// they are changed.
+QList<KeyedTable> Tables(DbKind kind);
+
 using Statements = QList<QPair<QString, QVariantList>>;
 
 // The statements for the tables of one database, in the order they must run.
