@@ -8,6 +8,7 @@
 #include "core/monitor/MonitorLog.h"
 #include "core/monitor/SpoolRoom.h"
 #include "core/monitor/SpoolTag.h"
+#include "core/monitor/StationRemovalItem.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -29,7 +30,7 @@ quint64 IntakeWriter::XmlView::ElementKey(int code, int FacIndex)
 }
 
 // Everything here runs on the writer's thread, except Hand, HandHistory,
-// HandXml, ForgetXmlRows and Take, which the GUI thread calls under the lock,
+// HandXml, HandRemoval, ForgetXmlRows and Take, which the GUI thread calls under the lock,
 // and End, which it calls before the last call it waits for.
 class IntakeWriter::Worker : public QObject
 {
@@ -46,6 +47,7 @@ public:
     void Open(Target target, const DbConnectionSettings& settings, DbKind kind)
     {
         IntakeSlot& slot = m_slots[target];
+        m_settings[target] = settings;
         slot.Configure(settings, kind, target == Local ? u"realtime-intake"_s : u"realtime-intake-web"_s,
                        target == Local, SpoolOf(target));
         // An end that came first leaves the spool to the next run, untried.
@@ -76,6 +78,7 @@ public:
         for (IntakeSlot& slot : m_slots)
             slot.End();
         m_retry.stop();
+        m_removal.Drop();
         // Batches that came before any database was named are kept nowhere.
         qint64 orphaned = 0;
         for (const HistoryBatch& batch : std::as_const(m_orphans))
@@ -90,6 +93,7 @@ public:
 
     void Hold(Target target)
     {
+        m_onHold[target] = true;
         m_slots[target].Hold();
         {
             const QMutexLocker lock(&m_lock);
@@ -100,6 +104,7 @@ public:
 
     void Release(Target target)
     {
+        m_onHold[target] = false;
         m_slots[target].Release();
         const QMutexLocker lock(&m_lock);
         PostPass();
@@ -130,6 +135,13 @@ public:
         PostPass();
     }
 
+    void HandRemoval(const StationRemoval::Request& request)
+    {
+        const QMutexLocker lock(&m_lock);
+        m_handedRemoval = request;
+        PostPass();
+    }
+
     void ForgetXmlRows()
     {
         const QMutexLocker lock(&m_lock);
@@ -156,6 +168,7 @@ public:
         taken.opened = std::exchange(m_opened, {});
         taken.held = std::exchange(m_held, {});
         taken.historyMayBeAsked = m_historyMayBeAsked;
+        taken.removals = std::exchange(m_removals, {});
         return taken;
     }
 
@@ -243,6 +256,9 @@ private:
             h.xmlPath = m_xmlPath;
             h.forgetXml = std::exchange(m_forgetXml, false);
             m_passPosted = false;
+            // A removal comes after what was handed over before it, taken here with it.
+            if (m_handedRemoval)
+                m_removal.Take(*std::exchange(m_handedRemoval, std::nullopt));
         }
         h.rows.reserve(readings.size());
         for (Reading& r : readings) {
@@ -296,6 +312,7 @@ private:
         // which would only try its connection once more.
         if (h.xml && !localFailing)
             WriteXml(*h.xml, h.xmlPath);
+        ReachRemoval(results, replaying);
         if (waiting && !replaying && !m_ending)
             m_retry.start(m_bounds.retryMs);
         else
@@ -312,11 +329,49 @@ private:
             m_historyPaused.append(paused);
             m_historyMayBeAsked = mayBeAsked;
             m_stored = h.ticket;
+            m_removals.append(std::exchange(m_decided, {}));
             // The rest of the spool goes on after what is handed over meanwhile.
             if (replaying && !m_ending)
                 PostPass();
         }
         emit m_owner.passDone();
+    }
+
+    // A pending station removal, once the pass stored what it could of what
+    // came before it; what is decided is reported with the pass.
+    void ReachRemoval(const QList<Result>& results, bool replaying)
+    {
+        if (!m_removal.Pending() || m_ending)
+            return;
+        StationRemovalItem::Waiting waiting;
+        waiting.replaying = replaying;
+        waiting.unusable = !m_slots[Local].IsConfigured();
+        for (Target target : {Local, Web}) {
+            waiting.rows += m_slots[target].Waiting();
+            waiting.unusable = waiting.unusable || m_onHold[target];
+        }
+        for (const HistoryBatch& batch : std::as_const(m_orphans))
+            waiting.rows += batch.rows.size();
+        for (const Result& r : results) {
+            if (!r.ok && waiting.database.isEmpty()) {
+                waiting.database = m_settings[r.target].Describe();
+                waiting.error = r.error.isEmpty() ? LoadResString(MonitorIds::kStrNotConnected, m_owner.m_language)
+                                                  : r.error;
+            }
+        }
+        if (waiting.unusable && waiting.error.isEmpty())
+            waiting.error = LoadResString(MonitorIds::kStrNotConnected, m_owner.m_language);
+        const DbConnectionSettings web = m_slots[Web].IsConfigured()
+            ? m_settings[Web]
+            : DbConnectionSettings::SqliteFile(m_owner.m_folder.Path(u"Web/data/dat.db"));
+        const std::optional<StationRemoval::Outcome> out = m_removal.Reached(
+            waiting, StationRemoval::Databases::Of(m_owner.m_folder, m_settings[Local], web), &m_ending);
+        if (!out)
+            return;
+        // The snapshot's newest rows carry the old numbers.
+        if (out->result != StationRemoval::Result::Refused && m_slots[Local].Xml())
+            m_slots[Local].Xml()->Forget();
+        m_decided.append(*out);
     }
 
     // A batch is kept once a database has it and none holds it in memory only.
@@ -359,6 +414,10 @@ private:
     std::unique_ptr<SpoolRoom> m_room;
     QList<quint64> m_unkept;     // batches handed over and not yet kept, in order
     QList<HistoryBatch> m_orphans;   // handed over before any database was named
+    std::array<DbConnectionSettings, 2> m_settings;   // of each target, as last opened
+    std::array<bool, 2> m_onHold{};                   // closed for a while by Hold
+    StationRemovalItem m_removal;                     // the station removal the passes work towards
+    QList<StationRemoval::Outcome> m_decided;         // by this pass, reported with it
 
     std::atomic<bool> m_ending{false};
 
@@ -377,6 +436,8 @@ private:
     QList<quint64> m_historyPaused;
     QList<Opened> m_opened;
     QList<Target> m_held;
+    std::optional<StationRemoval::Request> m_handedRemoval;
+    QList<StationRemoval::Outcome> m_removals;
     bool m_historyMayBeAsked = true;
 };
 
@@ -449,5 +510,18 @@ void IntakeWriter::Drain()
 
 IntakeWriter::Taken IntakeWriter::TakeResults()
 {
+    return m_worker->Take();
+}
+
+void IntakeWriter::RemoveStation(const StationRemoval::Request& request)
+{
+    m_worker->HandRemoval(request);
+}
+
+IntakeWriter::Taken IntakeWriter::Stop()
+{
+    m_worker->End();
+    // Comes behind the step under way, which the end cuts short.
+    QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
     return m_worker->Take();
 }

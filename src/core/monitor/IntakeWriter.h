@@ -5,6 +5,7 @@
 #include "core/monitor/IntakeOutcome.h"
 #include "core/monitor/RealtimeXml.h"
 #include "core/common/ProgramFolder.h"
+#include "core/registry/StationRemoval.h"
 #include "core/storage/DataRecord.h"
 #include "core/storage/DbConnection.h"
 
@@ -41,6 +42,11 @@ class CLogFile;
 // sure to be kept (Taken::historyMayBeAsked): the first batch that needs the
 // room set aside for history pauses the downloads.
 // The writer tries again on its own every retry period while anything waits.
+//
+// A station delete is an item of the stream too (RemoveStation): it is carried
+// out once everything handed over before it is stored, on the writer's own
+// connections, so that every reading is stored under the number its station
+// has then.
 //
 // No call of the GUI thread waits for the writer: each hands its work over and
 // returns at once, and what comes of it is collected for TakeResults, which
@@ -113,6 +119,8 @@ public:
         // Whether a station may be asked for a history batch now: every
         // database named will keep it (IntakeSlot::HistoryMayBeAsked).
         bool historyMayBeAsked = true;
+        // Station deletes decided, in the order handed over.
+        QList<StationRemoval::Outcome> removals;
     };
 
     // A record as the intake takes it: the row with the values as they came
@@ -164,8 +172,24 @@ public:
     void Hold(Target target);
     void Release(Target target);
 
+    // A station delete, after everything handed over so far: once that is all
+    // stored (the spools included, in their slices, between which the end is
+    // served), the databases take the delete (StationRemoval) and its outcome
+    // is reported (Taken::removals). When what waits cannot be stored now (a
+    // database that fails or is held), nothing changes and the outcome says
+    // how many readings wait. The caller hands nothing more over until then:
+    // what comes after the delete carries the numbers after it. An end first
+    // drops it.
+    void RemoveStation(const StationRemoval::Request& request);
+
     // The outcomes collected since the last call.
     Taken TakeResults();
+
+    // The end's first half, for a caller that must know what came of a
+    // station delete before it hands over its last readings: the writer ends
+    // the step it is in and starts no other; the outcomes so far are
+    // returned. The destructor then stores or spools what is handed over.
+    Taken Stop();
 
     // Waits until everything handed over so far is stored or kept and the
     // spools are stored as far as the databases take them. For tests and

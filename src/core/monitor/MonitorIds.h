@@ -41,6 +41,10 @@ inline constexpr unsigned kStrSpoolDamaged = 22008;       // %1 file, %2 bytes, 
 inline constexpr unsigned kStrSpoolGivenUp = 22009;       // %1 readings of file %2
 inline constexpr unsigned kStrSpoolGivenUpUncounted = 22010;  // %1 readings and %2 items of file %3
 inline constexpr unsigned kStrSpoolCutShort = 22011;      // %1 file: its last item, torn by an end, cut off
+// A station delete, carried out by the intake's writer.
+inline constexpr unsigned kStrStationDeletedRows = 22800;  // %1 station, %2 its readings, %3 database: deleted
+inline constexpr unsigned kStrStationDeletedKept = 22801;  // ... kept under number 0
+inline constexpr unsigned kStrStationDeleteEnded = 22802;  // %1 station: the end came first, it is kept
 
 // History storage and the history and alarm-settings windows.
 inline constexpr unsigned kStrHistoryNotStored = 9951;  // a history batch could not be stored

@@ -53,10 +53,23 @@ RealtimeIntake::RealtimeIntake(StationRegistry& registry, FrameStatus& status, c
 
 RealtimeIntake::~RealtimeIntake()
 {
-    // The end: a station change that waited never comes, so what waited for
-    // it goes under the numbers it was taken with. The writer's end stores or
+    // The end cuts a station delete under way short: the writer ends the step
+    // it is in, and says whether the databases took the delete. What waited
+    // for it goes under the numbers they have now; the writer's end stores or
     // spools it.
-    m_stationChanges.clear();
+    if (m_delete) {
+        const PendingDelete pending = std::move(*m_delete);
+        m_delete.reset();
+        bool gone = false;
+        for (const StationRemoval::Outcome& out : m_writer.Stop().removals) {
+            if (out.stationGone) {
+                gone = true;
+                LogDelete(out, RemoveStation(out.request.FacIndex, out.request.deleteOwnRows));
+            }
+        }
+        if (!gone)
+            m_log.WriteLog(LoadResString(MonitorIds::kStrStationDeleteEnded).arg(pending.request.name));
+    }
     HandOverHeld();
 }
 
@@ -115,7 +128,7 @@ void RealtimeIntake::StoreHistoryRecords(int FacIndex, const QList<COneData>& ba
 
 void RealtimeIntake::StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> kept)
 {
-    if (!m_stationChanges.isEmpty()) {
+    if (m_delete) {
         m_heldBatches.append(HeldBatch{FacIndex, batch, std::move(kept)});
         return;
     }
@@ -165,18 +178,18 @@ void RealtimeIntake::StoreRealtimeRecord(int FacIndex, const double values[16], 
 
 void RealtimeIntake::Drain()
 {
-    // Again for what waited for a station change and went over once it ran.
+    // Again for what waited for a station delete and went over once it was decided.
     do {
         Pass();
         m_writer.Drain();
         TakeStoreResults();
-    } while (!m_handedOver.isEmpty());
+    } while (!m_handedOver.isEmpty() || m_delete);
 }
 
 void RealtimeIntake::Pass()
 {
     m_flushQueued = false;
-    if (m_pending.isEmpty() || !m_stationChanges.isEmpty())
+    if (m_pending.isEmpty() || m_delete)
         return;
     HandOver();
 }
@@ -197,11 +210,40 @@ void RealtimeIntake::HandOverHeld()
     HandOver();
 }
 
-void RealtimeIntake::BeforeStationDelete(std::function<void()> ready)
+bool RealtimeIntake::DeleteStation(const StationRemoval::Request& request, DeleteDone done)
 {
-    // A change behind another waits for the same hand-over: nothing went over since.
-    const quint64 ticket = m_stationChanges.isEmpty() ? HandOver() : m_stationChanges.constLast().ticket;
-    m_stationChanges.append(StationChange{ticket, std::move(ready)});
+    GuiThread::Assert(Q_FUNC_INFO);
+    if (m_delete)
+        return false;
+    m_delete = PendingDelete{request, std::move(done)};
+    // What was taken so far goes first, under the numbers it was taken with.
+    HandOver();
+    m_writer.RemoveStation(request);
+    return true;
+}
+
+void RealtimeIntake::FinishDelete(const StationRemoval::Outcome& out)
+{
+    if (!m_delete)
+        return;
+    const PendingDelete pending = std::move(*m_delete);
+    m_delete.reset();
+    if (out.stationGone)
+        LogDelete(out, RemoveStation(out.request.FacIndex, out.request.deleteOwnRows));
+    else
+        HandOverHeld();   // under the numbers they were taken with, which stay
+    if (pending.done)
+        pending.done(out);
+    HandOverHeld();
+}
+
+void RealtimeIntake::LogDelete(const StationRemoval::Outcome& out, qint64 waitedHere)
+{
+    const unsigned id = out.request.deleteOwnRows ? MonitorIds::kStrStationDeletedRows
+                                                  : MonitorIds::kStrStationDeletedKept;
+    // What waited here goes to both databases.
+    for (const StationRemoval::OwnRows& own : out.own)
+        m_log.WriteLog(LoadResString(id).arg(out.request.name, QString::number(own.rows + waitedHere), own.database));
 }
 
 void RealtimeIntake::HoldDataDb(std::function<void()> closed)
@@ -227,14 +269,8 @@ void RealtimeIntake::TakeStoreResults()
         for (const Pending& p : pass)
             CheckAlarms(p.values.data(), p.FacIndex, p.timeText);
     }
-    bool changed = false;
-    while (!m_stationChanges.isEmpty() && m_stationChanges.constFirst().ticket <= taken.stored) {
-        const std::function<void()> ready = m_stationChanges.takeFirst().ready;
-        ready();
-        changed = true;
-    }
-    if (changed && m_stationChanges.isEmpty())
-        HandOverHeld();
+    for (const StationRemoval::Outcome& out : taken.removals)
+        FinishDelete(out);
     // A hold is taken after the passes handed over before it: answered after them.
     if (taken.held.contains(IntakeWriter::Local)) {
         for (const std::function<void()>& closed : std::exchange(m_onHeld, {}))
@@ -456,8 +492,13 @@ CurveBuffer* RealtimeIntake::Curve(int FacIndex)
     return curve.get();
 }
 
-void RealtimeIntake::RemoveStation(int FacIndex, bool ownRowsGo)
+qint64 RealtimeIntake::RemoveStation(int FacIndex, bool ownRowsGo)
 {
+    qint64 waited = 0;
+    for (const IntakeWriter::Reading& r : std::as_const(m_rows))
+        waited += r.row.idfac == FacIndex ? 1 : 0;
+    for (const HeldBatch& b : std::as_const(m_heldBatches))
+        waited += b.FacIndex == FacIndex ? b.records.size() : 0;
     // The number a record of `idfac` has after the change; none when it goes.
     const auto moved = [&](int idfac) -> std::optional<int> {
         if (idfac != FacIndex)
@@ -489,8 +530,9 @@ void RealtimeIntake::RemoveStation(int FacIndex, bool ownRowsGo)
             paused.insert(*moved(p));
     }
     m_historyPaused = paused;
-    if (FacIndex < 1 || FacIndex > int(m_curves.size()))
-        return;
-    m_curves.erase(m_curves.begin() + (FacIndex - 1));
-    m_curves.emplace_back();
+    if (FacIndex >= 1 && FacIndex <= int(m_curves.size())) {
+        m_curves.erase(m_curves.begin() + (FacIndex - 1));
+        m_curves.emplace_back();
+    }
+    return waited;
 }

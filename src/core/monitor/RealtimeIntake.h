@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AlarmEpisodes;
@@ -113,19 +114,20 @@ public:
     // Station FacIndex's curve buffer (1 … kCurveBuffers), null beyond.
     const CurveBuffer* Curve(int FacIndex) const;
     CurveBuffer* Curve(int FacIndex);
-    // A station is to be deleted, which moves the station numbers: hands the
-    // pass over, and runs `ready` once the writer has stored (or kept)
-    // everything handed over so far, under the numbers it was taken with.
-    // Records and history batches that come meanwhile wait here until `ready`
-    // has run; `ready` deletes the station and calls RemoveStation, which
-    // moves them to their numbers after the change. The end drops `ready`.
-    void BeforeStationDelete(std::function<void()> ready);
-    // A station was deleted: its buffer goes, the later ones move down, and
-    // so do the records and batches not handed over yet; the deleted
-    // station's go (`ownRowsGo`) or take number 0, as its stored rows did.
-    // The downloads that wait for a batch to be kept are told under the
-    // numbers after the change; the deleted station's is no more told.
-    void RemoveStation(int FacIndex, bool ownRowsGo = false);
+    // Deletes a station, which moves the station numbers: hands the pass
+    // over, then the delete to the writer, which carries it out in every
+    // database once everything handed over before is stored under the numbers
+    // it was taken with (IntakeWriter::RemoveStation). Records and history
+    // batches that come meanwhile wait here. When the writer reports, the
+    // records and curves that wait follow their station (RemoveStation), the
+    // log counts the deleted station's readings, `done` runs with the outcome
+    // (the caller moves its station list and objects when the station is
+    // gone) and what waited goes to the writer. One delete at a time: false,
+    // and nothing done, while one is under way. An end first cuts it short:
+    // it then happens whole or not at all.
+    using DeleteDone = std::function<void(const StationRemoval::Outcome&)>;
+    bool DeleteStation(const StationRemoval::Request& request, DeleteDone done);
+    bool DeleteUnderWay() const { return m_delete.has_value(); }
 
     // Hands the records of the pass over and waits until the writer has
     // stored or kept everything handed over and stored its spools as far as
@@ -177,11 +179,22 @@ private:
     // Hands them over even when there are none; returns the hand-over's
     // number, which covers everything handed over before.
     quint64 HandOver();
-    // Hands over what waited for the station changes.
+    // Hands over what waited for a station delete.
     void HandOverHeld();
+    // The writer's word on a station delete.
+    void FinishDelete(const StationRemoval::Outcome& out);
+    // The station is gone from the databases: its curve buffer goes, the
+    // later ones move down, and so do the records and batches not handed
+    // over yet; the deleted station's go (`ownRowsGo`) or take number 0, as
+    // its stored rows did. The downloads that wait for a batch to be kept are
+    // told under the numbers after the change; the deleted station's is no
+    // more told. Returns how many of the station's readings waited here.
+    qint64 RemoveStation(int FacIndex, bool ownRowsGo);
+    // The log's lines of a station delete done: its readings counted.
+    void LogDelete(const StationRemoval::Outcome& out, qint64 waitedHere);
     // The writer's outcomes since the last call; the records it has stored go
-    // to the map and the alarm check, the station changes waiting for them
-    // run, and failed openings are shown.
+    // to the map and the alarm check, a station delete it decided is finished,
+    // and failed openings are shown.
     void TakeStoreResults();
     // A run of failures is reported once in the log, and the frame's store
     // status follows the number of readings that wait.
@@ -227,14 +240,14 @@ private:
     bool m_flushQueued = false;
     // Passes handed to the writer, by hand-over number, oldest first.
     QList<std::pair<quint64, QList<Pending>>> m_handedOver;
-    // Station changes waiting for their hand-over, oldest first; meanwhile the
-    // records stay in the pass and the history batches here.
-    struct StationChange
+    // The station delete under way; meanwhile the records stay in the pass
+    // and the history batches here.
+    struct PendingDelete
     {
-        quint64 ticket = 0;
-        std::function<void()> ready;
+        StationRemoval::Request request;
+        DeleteDone done;
     };
-    QList<StationChange> m_stationChanges;
+    std::optional<PendingDelete> m_delete;
     struct HeldBatch
     {
         int FacIndex = 0;

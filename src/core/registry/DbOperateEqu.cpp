@@ -5,7 +5,6 @@
 
 #include "core/common/MessageBox.h"
 #include "core/common/NumberText.h"
-#include "core/storage/StationRows.h"
 
 using namespace Qt::StringLiterals;
 
@@ -117,16 +116,6 @@ bool CDbOperateEqu::UpdateEqu(const CStationRecord& record)
     if (!RunChange(m_main, Caption(u"UpdateEqu"), statements))
         return false;
     RunChange(m_webData, Caption(u"UpdateEqu"), statements);
-    return true;
-}
-
-bool CDbOperateEqu::DelEqu(int FacIndex, int count, bool deleteOwnRows)
-{
-    const QString caption = Caption(u"DelEqu");
-    if (!RunChange(m_main, caption, StationRows::RemovalStatements(DbKind::Station, FacIndex, count, deleteOwnRows)))
-        return false;
-    RunChange(m_webData, caption, StationRows::RemovalStatements(DbKind::WebData, FacIndex, count, deleteOwnRows));
-    RunChange(m_webEle, caption, StationRows::RemovalStatements(DbKind::WebElement, FacIndex, count, deleteOwnRows));
     return true;
 }
 

@@ -10,7 +10,9 @@ struct CUserDefEle;
 
 // The station list's database work: table equ of the station database, and the two
 // copies that feed the web site (equ in Web/data/dat.db, the user elements in
-// Web/data/ele.db of the program folder). Every change of the station database runs
+// Web/data/ele.db of the program folder), for the adds and updates of the GUI
+// thread; a station delete changes them together with the data rows, off the
+// GUI thread (StationRemoval). Every change of the station database runs
 // in one transaction. A web copy is written after the station database has
 // committed, in a transaction of its own: its failure is reported in its own
 // message box and never undoes or fails the change of the station database.
@@ -27,9 +29,6 @@ public:
 
     bool AddEqu(const CStationRecord& record);
     bool UpdateEqu(const CStationRecord& record);
-    // Deletes the station's row and moves every later station (up to count) down by
-    // one; its user elements and the web copy's data rows go with it (see StationRows).
-    bool DelEqu(int FacIndex, int count, bool deleteOwnRows = false);
     // The web copy of the user elements.
     bool AddUserDefEle(const CUserDefEle& element);
     bool DelAllUserDefEle(int FacIndex);

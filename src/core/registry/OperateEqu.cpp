@@ -35,11 +35,9 @@ bool COperateEqu::Add(CStationRecord& record, bool save)
     return true;
 }
 
-bool COperateEqu::Remove(int FacIndex, bool deleteOwnRows)
+bool COperateEqu::Remove(int FacIndex)
 {
     if (FacIndex < 1 || FacIndex > count())
-        return false;
-    if (!m_db.DelEqu(FacIndex, count(), deleteOwnRows))
         return false;
     for (size_t i = size_t(FacIndex); i < m_stations.size(); ++i)
         --m_stations[i].FacIndex;

@@ -25,10 +25,11 @@ public:
     // (same ord) takes the group's Wele. With save the row is inserted first, and a
     // failed insert leaves the list unchanged.
     bool Add(CStationRecord& record, bool save);
-    // Deletes the station and moves the later ones down by one, in memory and in the
-    // database, with the rows keyed by their numbers (the deleted station's own rows
-    // are removed with deleteOwnRows, else kept under number 0).
-    bool Remove(int FacIndex, bool deleteOwnRows = false);
+    // Takes the station out of the list and moves the later ones down by one,
+    // once the databases have taken the delete: that runs off the GUI thread
+    // (StationRemoval, on the intake's writer), with every row keyed by the
+    // station numbers.
+    bool Remove(int FacIndex);
     // Replaces the stored record (all members, FacIndex included).
     bool Update(int FacIndex, const CStationRecord& record, bool save);
     bool GetDeviceByIndex(int FacIndex, CStationRecord& out) const;

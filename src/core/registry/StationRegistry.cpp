@@ -7,24 +7,8 @@
 
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
-#include "core/storage/StationRows.h"
-#include "core/storage/WaterAdditions.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const QString kDeleteCaption = u"CMainFrame::DeleteStation"_s;
-
-void ReportRowFailure(DbConnection& conn)
-{
-    QString text = conn.LastError();
-    if (conn.IsOpen())
-        text += u"\n("_s + conn.Db().databaseName() + u')';
-    ShowMessage(text, kDeleteCaption, MB_OK);
-}
-
-} // namespace
 
 StationRegistry::StationRegistry(FrameStatus& status, const ProgramFolder& folder)
     : m_status(status)
@@ -84,8 +68,6 @@ int StationRegistry::GetFreeGroupId() const
     return id;
 }
 
-// --- removal
-
 bool StationRegistry::UpdateStation(int FacIndex, const CStationRecord& record, bool save)
 {
     if (!m_equ.Update(FacIndex, record, save))
@@ -93,70 +75,6 @@ bool StationRegistry::UpdateStation(int FacIndex, const CStationRecord& record, 
     if (m_status.IsCurrent(FacIndex))
         m_status.SetCurStation(*m_equ.Station(FacIndex));
     return true;
-}
-
-bool StationRegistry::BeginRowRemoval(DbConnection& data, DbConnection& water, const DbConnectionSettings& dataDb,
-                                      int FacIndex, int count, bool deleteOwnRows) const
-{
-    if (!data.Open(dataDb, u"frame-delete-data", DbKind::Data)) {
-        ReportRowFailure(data);
-        return false;
-    }
-    if (!water.Open(WaterAdditions::File(m_folder), u"frame-delete-water", DbKind::WaterAdditions)) {
-        ReportRowFailure(water);
-        return false;
-    }
-    for (auto [conn, kind] : {std::pair{&data, DbKind::Data}, std::pair{&water, DbKind::WaterAdditions}}) {
-        bool ok = conn->Begin();
-        const StationRows::Statements statements =
-            StationRows::RemovalStatements(kind, FacIndex, count, deleteOwnRows);
-        for (qsizetype i = 0; ok && i < statements.size(); ++i)
-            ok = conn->Exec(statements[i].first, statements[i].second);
-        if (!ok) {
-            const QString error = conn->LastError();
-            data.Rollback();
-            water.Rollback();
-            conn->SetLastError(error);
-            ReportRowFailure(*conn);
-            return false;
-        }
-    }
-    return true;
-}
-
-StationRegistry::Removal StationRegistry::RemoveStation(int FacIndex, bool deleteOwnRows,
-                                                        const DbConnectionSettings& dataDb)
-{
-    ConnectEquDb();
-    const int count = m_equ.count();
-    if (FacIndex < 1 || FacIndex > count)
-        return Removal::Refused;
-
-    // The data rows move in transactions that stay open until the station
-    // database has taken the change, so that a refusal there leaves them as
-    // they were.
-    DbConnection data;
-    DbConnection water;
-    if (!BeginRowRemoval(data, water, dataDb, FacIndex, count, deleteOwnRows))
-        return Removal::Refused;
-    if (!m_equ.Remove(FacIndex, deleteOwnRows)) {
-        data.Rollback();
-        water.Rollback();
-        return Removal::Refused;
-    }
-    // The station is gone from here on; a database that fails to commit keeps
-    // its rows under the old numbers, which the caller must hear of.
-    Removal result = Removal::Removed;
-    for (DbConnection* conn : {&data, &water}) {
-        if (!conn->Commit()) {
-            const QString error = conn->LastError();
-            conn->Rollback();
-            conn->SetLastError(error);
-            ReportRowFailure(*conn);
-            result = Removal::RowsNotStored;
-        }
-    }
-    return result;
 }
 
 // --- StationLookup

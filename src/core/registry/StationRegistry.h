@@ -53,17 +53,6 @@ public:
     // writes an older state of the station back.
     bool UpdateStation(int FacIndex, const CStationRecord& record, bool save);
 
-    enum class Removal {
-        Refused,        // nothing changed
-        Removed,        // the station and its rows in every database
-        RowsNotStored   // the station is gone, but a database kept its rows where they were
-    };
-    // Removes station FacIndex; the later stations move down by one, their rows
-    // in every table keyed by station number with them (the data database
-    // `dataDb` and the water additions). The station's own rows are deleted with
-    // deleteOwnRows, else kept under number 0. Failures are reported.
-    Removal RemoveStation(int FacIndex, bool deleteOwnRows, const DbConnectionSettings& dataDb);
-
     // --- StationLookup
     bool GetDeviceByIndex(int FacIndex, CStationRecord& out) const override;
     bool FindBaseElement(int code, CEleProInfo& out) const override;
@@ -76,12 +65,6 @@ public:
     const StationScaling* GetStationScaling(int FacIndex) const override;
 
 private:
-    // Moves the later stations' rows of the data database and of the water
-    // additions down (the deleted station's removed or set to 0), in one open
-    // transaction per database; committed or rolled back by the caller.
-    bool BeginRowRemoval(DbConnection& data, DbConnection& water, const DbConnectionSettings& dataDb,
-                         int FacIndex, int count, bool deleteOwnRows) const;
-
     FrameStatus& m_status;
     const ProgramFolder m_folder;
     COperateEqu m_equ{m_folder};

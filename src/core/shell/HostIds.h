@@ -97,6 +97,12 @@ inline constexpr unsigned kStrShutdownSkipped = 20604;  // %1: the time, %2: now
 // Station operations
 inline constexpr unsigned kStrDeleteStationData = 149;
 inline constexpr unsigned kStrDeleteStation = 20601;    // %1: the station
+// A station delete that did not go through, and one under way.
+inline constexpr unsigned kStrDeleteKeptWaiting = 22805;   // %1 station, %2 readings, %3 database
+inline constexpr unsigned kStrDeleteKeptRefused = 22806;   // %1 station, %2 database
+inline constexpr unsigned kStrDeletePartly = 22807;        // %1 station, %2 database
+inline constexpr unsigned kStrDeleteUnderWay = 22808;      // %1 station
+inline constexpr unsigned kStrWaitForDelete = 22809;
 inline constexpr unsigned kStrNeedSuperuser = 9301;
 // Backup and restore
 inline constexpr unsigned kStrBkpFileName = 220;

@@ -4,6 +4,7 @@
 #include "core/acquisition/StationComms.h"
 #include "core/registry/FrameStatus.h"
 #include "core/registry/StationRegistry.h"
+#include "core/registry/StationRemoval.h"
 #include "core/registry/StationStore.h"
 #include "core/shell/DataDbConfig.h"
 
@@ -64,21 +65,34 @@ public:
     // Appends the station (numbered count + 1) with its communication object;
     // with byUser it is also saved and its channel opened and started. A station
     // with no element on any channel first takes the elements its device type
-    // fixes (see TakeDriverElements).
+    // fixes (see TakeDriverElements). Refused (and said so) while a delete is
+    // under way.
     bool AddStation(CStationRecord& record, bool byUser);
     // Gives a record without any channel element the elements (and their
     // ranges) that its device type's driver fixes; the types whose elements the
     // user chooses, and records that have an element, stay as they are.
     void TakeDriverElements(CStationRecord& record) const;
     // Stores the record (saved with save) and restarts the station's channel
-    // when a communication setting changed.
+    // when a communication setting changed. A save is refused (and said so)
+    // while a delete is under way.
     bool UpdateStation(int FacIndex, const CStationRecord& record, bool save) override;
-    // Deletes the station and its communication object; the later stations
-    // move down by one, their rows in every table keyed by station number with
-    // them. The station's own data rows are deleted with deleteOwnRows, else
-    // kept under number 0. False when the station stays, and also when it went
-    // but a database could not store the moved rows (reported).
-    bool DeleteStation(int FacIndex, bool deleteOwnRows = false);
+
+    // A station delete runs in two halves. The databases change off the GUI
+    // thread, on the intake's writer once it has stored everything that
+    // waited under the old numbers (RealtimeIntake::DeleteStation with the
+    // request made here); meanwhile the station list must not change, so
+    // adds and saved updates are refused. Then StationRemoved moves the list
+    // and the objects, when the station database took the delete.
+    StationRemoval::Request DeleteRequest(int FacIndex, bool deleteOwnRows) const;
+    void SetDeleteUnderWay(bool on) { m_deleteUnderWay = on; }
+    bool DeleteUnderWay() const { return m_deleteUnderWay; }
+    // The station leaves the list and its communication object goes; the
+    // later stations move down by one. False for a number no station has.
+    bool StationRemoved(int FacIndex);
+    // What the operator reads of a delete that did not go as asked: why the
+    // station was kept (the database's own text beneath), or which database
+    // kept the old numbers. Empty when it went through.
+    static QString DeleteOutcomeText(const StationRemoval::Outcome& out);
     // The operator's decision on deleting a station, asked in two steps: whether
     // the station goes at all (No changes nothing), then whether its own data
     // rows go with it.
@@ -99,8 +113,12 @@ signals:
     void historyData(int FacIndex, const QList<COneData>& batch);
 
 private:
+    // Whether a change must wait for the delete under way; says so when it must.
+    bool RefusedDuringDelete() const;
+
     FrameStatus m_status;
     StationRegistry m_registry;
     StationComms m_comms;
     DataDbConfig m_dataDb;
+    bool m_deleteUnderWay = false;
 };

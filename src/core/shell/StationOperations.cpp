@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 bool IsElementCode(int code)
@@ -57,8 +59,18 @@ void MainFrameState::InitEquInfo()
         m_comms.Append(*m_registry.Stations().Station(n));
 }
 
+bool MainFrameState::RefusedDuringDelete() const
+{
+    if (!m_deleteUnderWay)
+        return false;
+    ShowMessage(LoadResString(HostIds::kStrWaitForDelete), LoadResString(HostIds::kStrPrompt), MB_OK | MB_ICONINFORMATION);
+    return true;
+}
+
 bool MainFrameState::AddStation(CStationRecord& record, bool byUser)
 {
+    if (byUser && RefusedDuringDelete())
+        return false;
     m_registry.ConnectEquDb();
     TakeDriverElements(record);
     if (!m_registry.Stations().Add(record, byUser))
@@ -73,21 +85,51 @@ bool MainFrameState::AddStation(CStationRecord& record, bool byUser)
 
 bool MainFrameState::UpdateStation(int FacIndex, const CStationRecord& record, bool save)
 {
+    if (save && RefusedDuringDelete())
+        return false;
     m_registry.ConnectEquDb();
     if (FacIndex <= GetStationCount())
         m_comms.Update(FacIndex, record);
     return m_registry.UpdateStation(FacIndex, record, save);
 }
 
-bool MainFrameState::DeleteStation(int FacIndex, bool deleteOwnRows)
+StationRemoval::Request MainFrameState::DeleteRequest(int FacIndex, bool deleteOwnRows) const
 {
-    const StationRegistry::Removal removal =
-        m_registry.RemoveStation(FacIndex, deleteOwnRows, m_dataDb.Settings());
-    if (removal == StationRegistry::Removal::Refused)
+    StationRemoval::Request request;
+    request.FacIndex = FacIndex;
+    request.count = GetStationCount();
+    request.deleteOwnRows = deleteOwnRows;
+    if (const CStationRecord* station = m_registry.Stations().Station(FacIndex))
+        request.name = station->FacName;
+    return request;
+}
+
+bool MainFrameState::StationRemoved(int FacIndex)
+{
+    if (!m_registry.Stations().Remove(FacIndex))
         return false;
-    // The station is gone from the list either way; its object goes with it.
     m_comms.Remove(FacIndex);
-    return removal == StationRegistry::Removal::Removed;
+    return true;
+}
+
+QString MainFrameState::DeleteOutcomeText(const StationRemoval::Outcome& out)
+{
+    const QString name = out.request.name;
+    const QString where = out.database.isEmpty() ? u"-"_s : out.database;
+    // The database's own words go beneath the sentence.
+    const QString beneath = out.error.isEmpty() ? QString() : u"\n\n"_s + out.error;
+    switch (out.result) {
+    case StationRemoval::Result::Removed:
+    case StationRemoval::Result::Ended:
+        return {};
+    case StationRemoval::Result::Partly:
+        return LoadResString(HostIds::kStrDeletePartly).arg(name, where) + beneath;
+    case StationRemoval::Result::Refused:
+        break;
+    }
+    if (out.waiting > 0)
+        return LoadResString(HostIds::kStrDeleteKeptWaiting).arg(name, QString::number(out.waiting), where) + beneath;
+    return LoadResString(HostIds::kStrDeleteKeptRefused).arg(name, where) + beneath;
 }
 
 MainFrameState::DeleteAnswer MainFrameState::AskDeleteStation(const CStationRecord& station)

@@ -1,7 +1,5 @@
 #include "core/storage/StationRows.h"
 
-#include "core/storage/DbConnection.h"
-
 using namespace Qt::StringLiterals;
 
 namespace StationRows {
@@ -26,28 +24,6 @@ QList<KeyedTable> Tables(DbKind kind)
         break;
     }
     return {};
-}
-
-Statements RemovalStatements(DbKind kind, int FacIndex, int count, bool deleteOwnRows)
-{
-    Statements out;
-    for (const KeyedTable& t : Tables(kind)) {
-        if (deleteOwnRows || t.table == u"equ")
-            out.append({u"DELETE FROM "_s + t.table + u" WHERE "_s + t.column + u" = ?"_s, {FacIndex}});
-        else
-            out.append({u"UPDATE "_s + t.table + u" SET "_s + t.column + u" = 0 WHERE "_s + t.column + u" = ?"_s,
-                        {FacIndex}});
-        // One statement moves them all, so no number is ever taken twice.
-        out.append({u"UPDATE "_s + t.table + u" SET "_s + t.column + u" = "_s + t.column + u" - 1 WHERE "_s
-                        + t.column + u" > ? AND "_s + t.column + u" <= ?"_s,
-                    {FacIndex, count}});
-    }
-    return out;
-}
-
-bool Remove(DbConnection& conn, DbKind kind, int FacIndex, int count, bool deleteOwnRows)
-{
-    return conn.ExecInTransaction(RemovalStatements(kind, FacIndex, count, deleteOwnRows));
 }
 
 } // namespace StationRows

@@ -3,11 +3,7 @@
 #include "core/storage/DbSchema.h"
 
 #include <QList>
-#include <QPair>
 #include <QString>
-#include <QVariantList>
-
-class DbConnection;
 
 // Rows keyed by station number follow their station when a station is deleted and
 // the later ones move down by one: equ, the user elements and the data tables of
@@ -25,14 +21,5 @@ struct KeyedTable
 // The tables of one database that are keyed by station number, in the order
 // they are changed.
 QList<KeyedTable> Tables(DbKind kind);
-
-using Statements = QList<QPair<QString, QVariantList>>;
-
-// The statements for the tables of one database, in the order they must run.
-Statements RemovalStatements(DbKind kind, int FacIndex, int count, bool deleteOwnRows);
-
-// Runs them in one transaction; false (with the connection's LastError, nothing
-// changed) on failure.
-bool Remove(DbConnection& conn, DbKind kind, int FacIndex, int count, bool deleteOwnRows);
 
 } // namespace StationRows

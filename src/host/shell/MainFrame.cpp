@@ -31,6 +31,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -249,24 +250,9 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
         m_tabView->OnStationChanged(m_state->Status().CurStation(), STATION_ADD);
         m_tree->OnStationChanged(m_state->Status().CurStation(), STATION_ADD);
         break;
-    case STATION_DELETE: {
-        // The operator decides whether the station's own data rows go with it;
-        // otherwise they stay, under number 0. A database that could not move
-        // its rows was reported; the station is gone all the same.
-        const int count = m_state->GetStationCount();
-        if (copy.FacIndex < 1 || copy.FacIndex > count)
-            break;
-        const MainFrameState::DeleteAnswer answer = MainFrameState::AskDeleteStation(copy);
-        if (answer == MainFrameState::DeleteAnswer::Cancel)
-            break;
-        const bool deleteRows = answer == MainFrameState::DeleteAnswer::DeleteRows;
-        // Rows still on their way to the data file must be stored under the
-        // station numbers they were taken with, before the numbers move; the
-        // intake says when, and goes with this window.
-        m_monitor->Intake().BeforeStationDelete(
-            [this, copy, deleteRows, count] { DeleteStation(copy, deleteRows, count); });
+    case STATION_DELETE:
+        OnDeleteStation(copy);
         break;
-    }
     default:
         m_tabView->OnStationChanged(copy, code);
         m_tree->OnStationChanged(copy, code);
@@ -275,19 +261,56 @@ int CMainFrame::OnStationChanged(const CStationRecord& record, int code)
     return 0;
 }
 
-void CMainFrame::DeleteStation(const CStationRecord& station, bool deleteRows, int count)
+void CMainFrame::OnDeleteStation(const CStationRecord& station)
 {
-    // Another change came first: the number may name another station now.
-    const CStationRecord* now = m_state->Registry().Stations().Station(station.FacIndex);
-    if (m_state->GetStationCount() != count || !now || now->FacName != station.FacName)
+    const int count = m_state->GetStationCount();
+    if (station.FacIndex < 1 || station.FacIndex > count)
         return;
-    if (m_state->DeleteStation(station.FacIndex, deleteRows) || m_state->GetStationCount() < count) {
-        m_monitor->Intake().RemoveStation(station.FacIndex, deleteRows);
+    if (m_state->DeleteUnderWay()) {
+        ShowMessage(LoadResString(kStrWaitForDelete), LoadResString(kStrPrompt), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // The operator decides whether the station's own data rows go with it;
+    // otherwise they stay, under number 0.
+    const MainFrameState::DeleteAnswer answer = MainFrameState::AskDeleteStation(station);
+    if (answer == MainFrameState::DeleteAnswer::Cancel)
+        return;
+    // Another change came while the questions were open: the number may name
+    // another station now.
+    const CStationRecord* now = m_state->Registry().Stations().Station(station.FacIndex);
+    if (m_state->GetStationCount() != count || !now || now->FacName != station.FacName || m_state->DeleteUnderWay())
+        return;
+    // The intake's writer stores what waits under the numbers it was taken
+    // with, then changes the databases; the list and the windows follow when
+    // it reports. The intake goes with this window.
+    const StationRemoval::Request request =
+        m_state->DeleteRequest(station.FacIndex, answer == MainFrameState::DeleteAnswer::DeleteRows);
+    if (!m_monitor->Intake().DeleteStation(
+            request, [this, station](const StationRemoval::Outcome& out) { FinishDelete(station, out); }))
+        return;
+    m_state->SetDeleteUnderWay(true);
+    // Polls go on meanwhile; the operator sees why the station is still there.
+    m_deleteNote = std::make_unique<QProgressDialog>(LoadResString(kStrDeleteUnderWay).arg(station.FacName),
+                                                     QString(), 0, 0, this);
+    m_deleteNote->setWindowTitle(LoadResString(kStrTitle));
+    m_deleteNote->setCancelButton(nullptr);
+    m_deleteNote->setWindowModality(Qt::NonModal);
+    m_deleteNote->show();
+}
+
+void CMainFrame::FinishDelete(const CStationRecord& station, const StationRemoval::Outcome& out)
+{
+    m_state->SetDeleteUnderWay(false);
+    m_deleteNote.reset();
+    if (out.stationGone && m_state->StationRemoved(station.FacIndex)) {
         m_tabView->OnStationChanged(station, STATION_DELETE);
         m_tree->OnStationChanged(station, STATION_DELETE);
         // The text of the station that went must not stand for the new current one.
         m_state->Status().SetStatusText(QString());
     }
+    const QString text = MainFrameState::DeleteOutcomeText(out);
+    if (!text.isEmpty())
+        ShowMessage(text, u"CMainFrame::DeleteStation"_s, MB_OK | MB_ICONWARNING);
 }
 
 CHisDataFormView* CMainFrame::HistoryView() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/ProgramFolder.h"
+#include "core/registry/StationRemoval.h"
 #include "core/shell/ShutdownSchedule.h"
 
 #include <QHash>
@@ -33,6 +34,7 @@ class ViewerSign;
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressDialog;
 
 // The main window over the frame state: the station tree and the tab view side
 // by side, the menus, the status bar with the welcome or station text and the
@@ -146,10 +148,10 @@ private:
     // The station sheet: a new station (add) or the current one.
     void OpenStationSheet(bool add);
     void StartChannel(int FacIndex);
-    // The station delete the operator confirmed, once the intake has stored
-    // what it was handed under the numbers before it; `count` stations there
-    // were then.
-    void DeleteStation(const CStationRecord& station, bool deleteRows, int count);
+    // The station delete: asked, handed to the intake's writer, and carried
+    // out in the list and the windows when the writer reports.
+    void OnDeleteStation(const CStationRecord& station);
+    void FinishDelete(const CStationRecord& station, const StationRemoval::Outcome& out);
     void CloseInOrder();
     void CloseChannel(int FacIndex);
     // The command groups of OnCommand; each says whether the command was its own.
@@ -194,4 +196,6 @@ private:
     CShutDownDlg* m_dlgShutDown = nullptr;
     ShutdownSchedule m_shutdown;   // carried out by the frame's clock
     CTipsPannelDlg* m_dlgTipsPannel = nullptr;
+    // Shown while a station delete is under way.
+    std::unique_ptr<QProgressDialog> m_deleteNote;
 };

@@ -14,6 +14,7 @@
 #include "core/shell/MainFrameState.h"
 #include "core/storage/DbConnection.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -144,7 +145,9 @@ private slots:
     void spoolIsStoredInPassesBetweenNewReadings();
     void endDuringTheReplayKeepsTheRestOnce();
     void stationDeleteComesAfterWhatWasHandedOver();
-    void pausedDownloadKeepsItsStationAcrossADelete();
+    void endWhileADeleteWaitsChangesNothing();
+    void deleteRefusedWhileReadingsCannotBeStored_data();
+    void deleteRefusedWhileReadingsCannotBeStored();
     void logsInTheLanguageItWasMadeIn_data();
     void logsInTheLanguageItWasMadeIn();
 
@@ -228,7 +231,8 @@ void TestIntakeWriter::noCallWaitsForABusyWriter()
     intake->SetXmlOutput(true, xml);
     QStringList answers;
     intake->OnRealtimeRecord(1, Record(1));
-    intake->BeforeStationDelete([&] { answers << u"stored"_s; });
+    QVERIFY(intake->DeleteStation(m_frame->DeleteRequest(1, false),
+                                  [&](const StationRemoval::Outcome&) { answers << u"delete"_s; }));
     intake->ForgetXmlRows();
     intake->WriteRealtimeXml();
     intake->HoldDataDb([&] { answers << u"closed"_s; });
@@ -237,7 +241,7 @@ void TestIntakeWriter::noCallWaitsForABusyWriter()
     QCOMPARE(boxes.count(), 0);
     QVERIFY(answers.isEmpty());
 
-    QTRY_COMPARE_WITH_TIMEOUT(answers, (QStringList{u"stored"_s, u"closed"_s}), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, (QStringList{u"delete"_s, u"closed"_s}), 30000);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().caption, u"CCurDataFormView::SetWebDBConn"_s);
     QVERIFY(intake->Opened(IntakeWriter::Local));
@@ -303,76 +307,140 @@ void TestIntakeWriter::endDuringTheReplayKeepsTheRestOnce()
 }
 
 // A station is deleted while records and a history batch come in: what was
-// handed over before is stored under the old numbers (and moved by the
-// delete), what came between the question and the delete waits and goes
-// under the new numbers, and the deleted station's records go to number 0
-// unannounced. An end before the delete drops it.
+// handed over before is stored under the old numbers and moved by the delete,
+// what came meanwhile waits and goes under the new numbers, and the deleted
+// station's records go to number 0 unannounced. The log counts them.
 void TestIntakeWriter::stationDeleteComesAfterWhatWasHandedOver()
 {
     QVERIFY(AddIntakeStation(*m_frame, u"South"_s, 2, 2));
     const DbConnectionSettings data = m_frame->DataDb().Settings();
-    auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s));
+    const DbConnectionSettings web = m_dbs->SqliteFile(u"web.db"_s);
+    auto intake = MakeIntake(data, web);
     intake->Drain();
     QList<int> announced;
     connect(intake.get(), &RealtimeIntake::realtimeValues, this, [&](int FacIndex) { announced << FacIndex; });
 
     intake->OnRealtimeRecord(1, Record(0));
     intake->OnRealtimeRecord(2, Record(1));
-    int deletes = 0;
-    intake->BeforeStationDelete([&] {
-        ++deletes;
-        QVERIFY(m_frame->DeleteStation(1, false));
-        intake->RemoveStation(1, false);
-    });
+    QList<StationRemoval::Outcome> outcomes;
+    QVERIFY(intake->DeleteStation(m_frame->DeleteRequest(1, false), [&](const StationRemoval::Outcome& out) {
+        outcomes << out;
+        QVERIFY(m_frame->StationRemoved(1));
+    }));
+    QVERIFY(intake->DeleteUnderWay());
+    // One at a time.
+    QVERIFY(!intake->DeleteStation(m_frame->DeleteRequest(2, false), {}));
     intake->OnRealtimeRecord(1, Record(2));
     intake->OnRealtimeRecord(2, Record(3));
     int kept = 0;
     intake->StoreHistoryBatch(2, {Record(4)}, [&] { ++kept; });
-    QCOMPARE(deletes, 0);
+    QVERIFY(outcomes.isEmpty());
     intake->Drain();
-    QCOMPARE(deletes, 1);
+    QCOMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes[0].result, StationRemoval::Result::Removed);
+    QVERIFY(!intake->DeleteUnderWay());
     QCOMPARE(kept, 1);
     QCOMPARE(announced, (QList<int>{1, 2, 1}));
-    QCOMPARE(AsStored(data, u"dCurrent"_s, true), (QStringList{u"0|"_s + TimeText(0), u"1|"_s + TimeText(1),
-                                                               u"0|"_s + TimeText(2), u"1|"_s + TimeText(3)}));
-    QCOMPARE(AsStored(data, u"dHistory"_s, true), QStringList{u"1|"_s + TimeText(4)});
-
-    intake->BeforeStationDelete([&] { ++deletes; });
-    intake->OnRealtimeRecord(1, Record(5));
-    intake.reset();
-    QCOMPARE(deletes, 1);
-    QCOMPARE(AsStored(data, u"dCurrent"_s, true).constLast(), u"1|"_s + TimeText(5));
+    for (const DbConnectionSettings& db : {data, web}) {
+        QCOMPARE(AsStored(db, u"dCurrent"_s, true), (QStringList{u"0|"_s + TimeText(0), u"1|"_s + TimeText(1),
+                                                                 u"0|"_s + TimeText(2), u"1|"_s + TimeText(3)}));
+        QCOMPARE(AsStored(db, u"dHistory"_s, true), QStringList{u"1|"_s + TimeText(4)});
+    }
+    // One stored before the delete and one that came meanwhile, in each database.
+    const QString log = ReadFile(m_app->log().Path());
+    QCOMPARE(log.count(u"Station \"North\" deleted: 2 of its readings were kept under number 0 in "_s), 2);
 }
 
-// A station's batch waits in memory (no database is named yet) when an
-// earlier station is deleted: its paused download is told under its own name
-// after the numbers moved, never under the station that took its old number.
-void TestIntakeWriter::pausedDownloadKeepsItsStationAcrossADelete()
+// The program ends while a delete waits for a spool of 60,000 readings to be
+// stored first: the end does not wait for the rest, the delete does not
+// happen (the log says so), and the next run stores every reading under the
+// number it was taken with.
+void TestIntakeWriter::endWhileADeleteWaitsChangesNothing()
 {
-    QVERIFY(AddIntakeStation(*m_frame, u"South"_s, 2, 2));
-    QVERIFY(AddIntakeStation(*m_frame, u"East"_s, 2, 3));
+    Spool(0, 60, 1000, 0);
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    {
+        auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s), 0);
+        QVERIFY(QTest::qWaitFor([&] { return intake->WaitingRows() > 0; }, 30000));
+        int done = 0;
+        QVERIFY(intake->DeleteStation(m_frame->DeleteRequest(1, false),
+                                      [&](const StationRemoval::Outcome&) { ++done; }));
+        intake->OnRealtimeRecord(1, Record(60000));
+        QElapsedTimer ending;
+        ending.start();
+        intake.reset();
+        QVERIFY2(ending.elapsed() < 10000, qPrintable(QString::number(ending.elapsed())));
+        QCOMPARE(done, 0);
+    }
+    QVERIFY2(ReadFile(m_app->log().Path())
+                 .contains(u"The program ended before station \"North\" was deleted: the station is kept"_s),
+             qPrintable(ReadFile(m_app->log().Path())));
+    QCOMPARE(m_frame->GetStationCount(), 1);
+
+    auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s));
+    intake->Drain();
+    QCOMPARE(intake->WaitingRows(), 0);
+    intake.reset();
+    QStringList expected;
+    for (const QString& time : TimeTexts(0, 60001))
+        expected << u"1|"_s + time;
+    QCOMPARE(AsStored(data, u"dCurrent"_s, true), expected);
+}
+
+void TestIntakeWriter::deleteRefusedWhileReadingsCannotBeStored_data()
+{
+    QTest::addColumn<bool>("named");   // a data database is named, else none is yet
+    QTest::newRow("no database named yet") << false;
+    QTest::newRow("data server refuses every connection") << true;
+}
+
+// What waits under the old numbers cannot be stored now: the delete is
+// refused, with how many wait and why, and everything stays as it was: the
+// station, what waited, and the records that came meanwhile, which go on
+// under their numbers.
+void TestIntakeWriter::deleteRefusedWhileReadingsCannotBeStored()
+{
+    QFETCH(bool, named);
+    RecordingMessageBox boxes;
+    const DbConnectionSettings refusing = RefusingServer();
     auto intake =
         std::make_unique<RealtimeIntake>(m_frame->Registry(), m_frame->Status(), m_app->folder(), m_app->log());
     IntakeWriter::Bounds bounds;
     bounds.spoolDir = m_dbs->folder();
     intake->SetBounds(bounds);
-    int kept = 0;
-    intake->StoreHistoryBatch(2, {Record(1)}, [&] { ++kept; });
+    if (named) {
+        intake->SetDBConn(refusing);
+        intake->SetWebDBConn(m_dbs->SqliteFile(u"web.db"_s));
+        intake->OnRealtimeRecord(1, Record(1));
+    } else {
+        intake->StoreHistoryBatch(1, {Record(1)}, {});
+    }
     intake->Drain();
-    intake->BeforeStationDelete([&] {
-        QVERIFY(m_frame->DeleteStation(1, false));
-        intake->RemoveStation(1, false);
-    });
-    intake->Drain();
+    QList<StationRemoval::Outcome> outcomes;
+    QVERIFY(intake->DeleteStation(m_frame->DeleteRequest(1, true),
+                                  [&](const StationRemoval::Outcome& out) { outcomes << out; }));
     intake->OnRealtimeRecord(1, Record(2));
     intake->Drain();
 
-    QVERIFY(OpenIntake(*intake, m_dbs->SqliteFile(), m_dbs->SqliteFile(u"web.db"_s)));
-    QCOMPARE(kept, 1);
-    const QString log = ReadFile(m_app->log().Path());
-    QCOMPARE(log.count(u"[South] The history download pauses"_s), 1);
-    QCOMPARE(log.count(u"[South] The history download goes on"_s), 1);
-    QVERIFY2(!log.contains(u"[East] The history download"_s), qPrintable(log));
+    QCOMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes[0].result, StationRemoval::Result::Refused);
+    QVERIFY(!outcomes[0].stationGone);
+    QCOMPARE(outcomes[0].waiting, 1);
+    QCOMPARE(outcomes[0].database, named ? refusing.Describe() : QString());
+    QVERIFY(!outcomes[0].error.isEmpty());
+    QCOMPARE(m_frame->GetStationCount(), 1);
+
+    if (named) {
+        // The record that came meanwhile went over after the refusal and waits with the first.
+        QCOMPARE(intake->WaitingRows(), 2);
+        return;
+    }
+    // A data database is named: the batch is stored under station 1.
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    QVERIFY(OpenIntake(*intake, data, m_dbs->SqliteFile(u"web.db"_s)));
+    intake->Drain();
+    intake.reset();
+    QCOMPARE(AsStored(data, u"dHistory"_s, true), QStringList{u"1|"_s + TimeText(1)});
 }
 
 void TestIntakeWriter::logsInTheLanguageItWasMadeIn_data()

@@ -405,7 +405,11 @@ void TestRealtimeIntake::deletedStationDropsItsCurve()
     QVERIFY(m_frame->AddStation(south, false));
     m_intake->OnRealtimeRecord(2, Record(1, 20.0, 1.0));
     QVERIFY(!m_intake->Curve(1)->valid);
-    m_intake->RemoveStation(1);
+    QVERIFY(m_intake->DeleteStation(m_frame->DeleteRequest(1, false), [this](const StationRemoval::Outcome& out) {
+        QVERIFY(out.stationGone);
+        QVERIFY(m_frame->StationRemoved(1));
+    }));
+    m_intake->Drain();
     QVERIFY(m_intake->Curve(1)->valid);
     QCOMPARE(m_intake->Curve(1)->Value(0, 199), 20.0);
     QVERIFY(!m_intake->Curve(RealtimeIntake::kCurveBuffers)->valid);

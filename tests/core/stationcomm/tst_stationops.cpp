@@ -1,5 +1,4 @@
 #include "CommFixture.h"
-#include "TempDatabases.h"
 #include "TestRegistry.h"
 
 #include "channels/UnusedTcpPort.h"
@@ -83,8 +82,7 @@ const QList<Change>& Changes()
 
 } // namespace
 
-// The frame's station operations with their communication objects and the
-// rows that follow a station in every database.
+// The frame's station operations with their communication objects.
 class TestStationOps : public QObject
 {
     Q_OBJECT
@@ -97,12 +95,8 @@ private slots:
     void updateRestartsOnlyForCommunicationSettings_data();
     void updateRestartsOnlyForCommunicationSettings();
     void updateOutOfRange();
-    void deleteMovesEveryRow_data();
-    void deleteMovesEveryRow();
-    void deleteRefusedByStationDbChangesNothing();
-    void deleteWithoutDataDbChangesNothing();
-    void deleteReportsRowsThatCouldNotMove_data();
-    void deleteReportsRowsThatCouldNotMove();
+    void removedStationTakesItsObjectAlong();
+    void changesWaitWhileADeleteIsUnderWay();
     void replyForDeletedStationIsDropped();
     void freeGroupId();
     void newStationTakesTheDriversElements_data();
@@ -112,25 +106,20 @@ private slots:
 
 private:
     CStationRecord ServerStation(const QString& name) const;
-    // Three stations S1 … S3 saved in equ, each with rows in every keyed table.
-    void ThreeStationsWithRows();
 
     std::unique_ptr<CommFixture> f;
-    std::unique_ptr<TempDatabases> m_dbs;
 };
 
 void TestStationOps::init()
 {
     f = std::make_unique<CommFixture>(CommFixture::Setup::Frame);
     QVERIFY(f->app.isValid());
-    m_dbs = std::make_unique<TempDatabases>();
     QCOMPARE(f->boxes.count(), 0);
 }
 
 void TestStationOps::cleanup()
 {
     f.reset();
-    m_dbs.reset();
 }
 
 CStationRecord TestStationOps::ServerStation(const QString& name) const
@@ -253,60 +242,22 @@ void TestStationOps::updateOutOfRange()
     QVERIFY(dlg->ServerChannel()->IsListening());
 }
 
-void TestStationOps::ThreeStationsWithRows()
+// The databases took the delete of station 2 of 3: its object goes, and the
+// former station 3's object answers to number 2, its channel untouched.
+void TestStationOps::removedStationTakesItsObjectAlong()
 {
     for (int n = 1; n <= 3; ++n) {
         CStationRecord r = ServerStation(u"S"_s + QString::number(n));
         QVERIFY(f->frame->AddStation(r, true));
     }
-    DbConnection data;
-    QVERIFY2(f->frame->DataDb().Open(data, u"test-fill"), qPrintable(data.LastError()));
-    DbConnection station;
-    QVERIFY(Open(f->app, station, u"Data/Access/ele.db", DbKind::Station));
-    DbConnection water;
-    QVERIFY(Open(f->app, water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
-    for (int n = 1; n <= 3; ++n) {
-        for (const QString& table : {u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s})
-            QVERIFY2(data.Exec(u"INSERT INTO "_s + table
-                                   + u" (idm, idfac, \"time\", e1) VALUES (?, ?, '2024-01-01 00:00:00', ?)"_s,
-                               {n, n, 10 * n}),
-                     qPrintable(data.LastError()));
-        QVERIFY(station.Exec(u"INSERT INTO elepro (FacIndex, UserEle, ParentEle, UserDefName, AdjustValue, ord, tmp) "
-                             "VALUES (?, 501, 101, 'x', ?, 'NoUse', 'NoUse')"_s,
-                             {n, 10 * n}));
-        QVERIFY(water.Exec(u"INSERT INTO addw (FacIndex, AddVal) VALUES (?, ?)"_s, {n, 10 * n}));
-    }
-}
-
-void TestStationOps::deleteMovesEveryRow_data()
-{
-    QTest::addColumn<bool>("server");
-    QTest::addColumn<bool>("deleteOwnRows");
-    QTest::addColumn<QString>("rows");
-    QTest::newRow("file, own rows deleted") << false << true << u"1:10 2:30"_s;
-    QTest::newRow("file, own rows kept under 0") << false << false << u"0:20 1:10 2:30"_s;
-    QTest::newRow("server, own rows deleted") << true << true << u"1:10 2:30"_s;
-    QTest::newRow("server, own rows kept under 0") << true << false << u"0:20 1:10 2:30"_s;
-}
-
-void TestStationOps::deleteMovesEveryRow()
-{
-    QFETCH(bool, server);
-    QFETCH(bool, deleteOwnRows);
-    QFETCH(QString, rows);
-    if (server) {
-        CORVANE_FRESH_POSTGRES(*m_dbs, pg);
-        f->frame->DataDb().Set(1, pg.host + u':' + QString::number(pg.port), pg.database, pg.user, pg.password);
-    }
-    ThreeStationsWithRows();
     QPointer<CCommDlg> second = f->frame->Comms().GetCommDlg(2);
     CCommDlg* third = f->frame->Comms().GetCommDlg(3);
     QTRY_VERIFY_WITH_TIMEOUT(second->ServerChannel()->IsListening(), CommFixture::kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(third->ServerChannel()->IsListening(), CommFixture::kWaitMs);
 
-    QVERIFY(f->frame->DeleteStation(2, deleteOwnRows));
+    QVERIFY(!f->frame->StationRemoved(4));
+    QVERIFY(f->frame->StationRemoved(2));
     QCOMPARE(f->boxes.count(), 0);
-
-    // Stations and their objects.
     QCOMPARE(f->frame->GetStationCount(), 2);
     QCOMPARE(f->frame->Comms().CommDlgs().size(), size_t(2));
     QCOMPARE(f->frame->Comms().GetCommDlg(2), third);
@@ -316,128 +267,39 @@ void TestStationOps::deleteMovesEveryRow()
     QCOMPARE(moved.FacName, u"S3"_s);
     QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), CommFixture::kWaitMs);
     QVERIFY(third->ServerChannel()->IsListening());
-
-    // Rows in every database.
-    DbConnection data;
-    QVERIFY(f->frame->DataDb().Open(data, u"test-check"));
-    for (const QString& table : {u"dCurrent"_s, u"dHistory"_s, u"dHzdzfz"_s})
-        QCOMPARE(Rows(data, table, u"idfac"_s, u"e1"_s), rows);
-    DbConnection station;
-    QVERIFY(Open(f->app, station, u"Data/Access/ele.db", DbKind::Station));
-    QCOMPARE(Rows(station, u"equ"_s, u"FacIndex"_s, u"NetRPort"_s).count(u':'), 2);
-    QCOMPARE(Rows(station, u"elepro"_s, u"FacIndex"_s, u"AdjustValue"_s), rows);
-    DbConnection water;
-    QVERIFY(Open(f->app, water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
-    QCOMPARE(Rows(water, u"addw"_s, u"FacIndex"_s, u"AddVal"_s), rows);
 }
 
-void TestStationOps::deleteRefusedByStationDbChangesNothing()
+// While a delete is under way the station list holds still: a saved change
+// and a new station are refused with a word to the operator and change
+// nothing; a change kept in memory only goes on.
+void TestStationOps::changesWaitWhileADeleteIsUnderWay()
 {
-    ThreeStationsWithRows();
-    {
-        DbConnection station;
-        QVERIFY(Open(f->app, station, u"Data/Access/ele.db", DbKind::Station));
-        QVERIFY(station.Exec(u"CREATE TRIGGER keep BEFORE DELETE ON equ BEGIN SELECT RAISE(ABORT, 'refused'); END"_s));
-    }
-    CCommDlg* second = f->frame->Comms().GetCommDlg(2);
+    CStationRecord first = ServerStation(u"S1"_s);
+    QVERIFY(f->frame->AddStation(first, true));
+    const StationRemoval::Request request = f->frame->DeleteRequest(1, true);
+    QCOMPARE(request.FacIndex, 1);
+    QCOMPARE(request.count, 1);
+    QCOMPARE(request.name, u"S1"_s);
+    QVERIFY(request.deleteOwnRows);
 
-    QVERIFY(!f->frame->DeleteStation(2, true));
-    QCOMPARE(f->boxes.count(), 1);
-    QCOMPARE(f->boxes.last().caption, u"CDbOperateEqu::DelEqu"_s);
-    QCOMPARE(f->frame->GetStationCount(), 3);
-    QCOMPARE(f->frame->Comms().GetCommDlg(2), second);
-    QVERIFY(!second->IsRetired());
-    DbConnection data;
-    QVERIFY(f->frame->DataDb().Open(data, u"test-check"));
-    QCOMPARE(Rows(data, u"dHistory"_s, u"idfac"_s, u"e1"_s), u"1:10 2:20 3:30"_s);
-    DbConnection water;
-    QVERIFY(Open(f->app, water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
-    QCOMPARE(Rows(water, u"addw"_s, u"FacIndex"_s, u"AddVal"_s), u"1:10 2:20 3:30"_s);
-}
+    f->frame->SetDeleteUnderWay(true);
+    CStationRecord renamed = first;
+    renamed.FacName = u"Renamed"_s;
+    QVERIFY(!f->frame->UpdateStation(1, renamed, true));
+    CStationRecord second = ServerStation(u"S2"_s);
+    QVERIFY(!f->frame->AddStation(second, true));
+    QCOMPARE(f->boxes.count(), 2);
+    QCOMPARE(f->boxes.last().text, u"A station is being deleted. Try again once that is done."_s);
+    QCOMPARE(f->frame->GetStationCount(), 1);
+    CStationRecord stored;
+    QVERIFY(f->frame->GetDeviceByIndex(1, stored));
+    QCOMPARE(stored.FacName, u"S1"_s);
+    renamed.SetCurDownloadCycle(77);
+    QVERIFY(f->frame->UpdateStation(1, renamed, false));
 
-void TestStationOps::deleteWithoutDataDbChangesNothing()
-{
-    ThreeStationsWithRows();
-    DbConnection::SetTimeouts(2, 10000);
-    // A server that is not there.
-    f->frame->DataDb().Set(1, u"127.0.0.1:"_s + QString::number(UnusedTcpPort()), u"none"_s, u"nobody"_s, QString());
-
-    QVERIFY(!f->frame->DeleteStation(1, true));
-    DbConnection::SetTimeouts(10, 10000);
-    QCOMPARE(f->boxes.count(), 1);
-    QCOMPARE(f->boxes.last().caption, u"CMainFrame::DeleteStation"_s);
-    QCOMPARE(f->frame->GetStationCount(), 3);
-    QCOMPARE(f->frame->Comms().CommDlgs().size(), size_t(3));
-    DbConnection station;
-    QVERIFY(Open(f->app, station, u"Data/Access/ele.db", DbKind::Station));
-    QCOMPARE(Rows(station, u"elepro"_s, u"FacIndex"_s, u"AdjustValue"_s), u"1:10 2:20 3:30"_s);
-    DbConnection water;
-    QVERIFY(Open(f->app, water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
-    QCOMPARE(Rows(water, u"addw"_s, u"FacIndex"_s, u"AddVal"_s), u"1:10 2:20 3:30"_s);
-}
-
-void TestStationOps::deleteReportsRowsThatCouldNotMove_data()
-{
-    QTest::addColumn<bool>("server");
-    QTest::newRow("water additions file busy at commit") << false;
-    QTest::newRow("server refuses at commit") << true;
-}
-
-void TestStationOps::deleteReportsRowsThatCouldNotMove()
-{
-    QFETCH(bool, server);
-    QString dataRows = u"1:10 2:30"_s;
-    QString waterRows = u"1:10 2:30"_s;
-    DbConnection reader;
-    QSqlQuery readerQuery;
-    if (server) {
-        CORVANE_FRESH_POSTGRES(*m_dbs, pg);
-        f->frame->DataDb().Set(1, pg.host + u':' + QString::number(pg.port), pg.database, pg.user, pg.password);
-        ThreeStationsWithRows();
-        DbConnection data;
-        QVERIFY(f->frame->DataDb().Open(data, u"test-refuse"));
-        // A deferred check that fails only when the transaction commits.
-        QVERIFY2(data.Exec(u"CREATE FUNCTION refuse_at_commit() RETURNS trigger LANGUAGE plpgsql AS "
-                           "$$ BEGIN RAISE EXCEPTION 'refused at commit'; END $$"_s),
-                 qPrintable(data.LastError()));
-        QVERIFY2(data.Exec(u"CREATE CONSTRAINT TRIGGER refuse AFTER UPDATE OR DELETE ON dHistory "
-                           "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_at_commit()"_s),
-                 qPrintable(data.LastError()));
-        dataRows = u"1:10 2:20 3:30"_s;
-    } else {
-        ThreeStationsWithRows();
-        // A reader in the middle of a read on a file with a rollback journal:
-        // the writer may change pages but not commit them.
-        QVERIFY(Open(f->app, reader, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
-        QVERIFY(reader.Exec(u"PRAGMA journal_mode=DELETE"_s));
-        QVERIFY(reader.Begin());
-        QVERIFY(reader.Prepare(readerQuery, u"SELECT FacIndex FROM addw"_s) && reader.Run(readerQuery));
-        QVERIFY(readerQuery.next());
-        DbConnection::SetTimeouts(10, 200);
-        waterRows = u"1:10 2:20 3:30"_s;
-    }
-    QPointer<CCommDlg> second = f->frame->Comms().GetCommDlg(2);
-
-    const bool deleted = f->frame->DeleteStation(2, true);
-    DbConnection::SetTimeouts(10, 10000);
-    readerQuery.finish();
-    reader.Rollback();
-    reader.Close();
-
-    // The station is gone from the list and its object with it, but the
-    // caller hears that the rows did not all follow.
-    QVERIFY(!deleted);
-    QCOMPARE(f->boxes.count(), 1);
-    QCOMPARE(f->boxes.last().caption, u"CMainFrame::DeleteStation"_s);
-    QCOMPARE(f->frame->GetStationCount(), 2);
-    QCOMPARE(f->frame->Comms().CommDlgs().size(), size_t(2));
-    QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), CommFixture::kWaitMs);
-    DbConnection data;
-    QVERIFY(f->frame->DataDb().Open(data, u"test-check"));
-    QCOMPARE(Rows(data, u"dHistory"_s, u"idfac"_s, u"e1"_s), dataRows);
-    DbConnection water;
-    QVERIFY(Open(f->app, water, u"Tools/zfl/zfl.db", DbKind::WaterAdditions));
-    QCOMPARE(Rows(water, u"addw"_s, u"FacIndex"_s, u"AddVal"_s), waterRows);
+    f->frame->SetDeleteUnderWay(false);
+    QVERIFY(f->frame->AddStation(second, true));
+    QCOMPARE(f->boxes.count(), 2);
 }
 
 void TestStationOps::replyForDeletedStationIsDropped()
@@ -457,7 +319,7 @@ void TestStationOps::replyForDeletedStationIsDropped()
 
     QVERIFY(f->RequestRealtime(1));
     QTRY_COMPARE_WITH_TIMEOUT(gone->realtimeRequests, 1, CommFixture::kWaitMs);
-    QVERIFY(f->frame->DeleteStation(1, true));
+    QVERIFY(f->frame->StationRemoved(1));
     QTest::qWait(300);
     QVERIFY(first.isNull());
     QVERIFY(f->intake.realtime.isEmpty());

@@ -13,7 +13,6 @@
 #include "core/storage/DbConnection.h"
 #include "core/storage/ProgramDatabases.h"
 #include "core/storage/StartupDbTest.h"
-#include "core/storage/StationRows.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,8 +46,6 @@ private slots:
     void refusedKeyUndoesTheBatch();
     void statusRows_data() { engines(); }
     void statusRows();
-    void stationRowsFollowADeletedStation_data();
-    void stationRowsFollowADeletedStation();
     void missingFileIsNotCreatedWhenItMustExist();
     void everyDatabaseGetsItsTables_data();
     void everyDatabaseGetsItsTables();
@@ -365,51 +362,6 @@ void TestDataDb::statusRows()
     QCOMPARE(q.value(4).toInt(), 0);
     QVERIFY(q.next());
     QVERIFY(!q.next());
-}
-
-void TestDataDb::stationRowsFollowADeletedStation_data()
-{
-    QTest::addColumn<DbEngine>("engine");
-    QTest::addColumn<bool>("deleteOwnRows");
-    QTest::addColumn<QString>("expected");   // idfac:e1 of every row after deleting station 2 of 3
-    QTest::newRow("sqlite, kept") << DbEngine::Sqlite << false << u"0:2 1:1 2:3 4:4"_s;
-    QTest::newRow("sqlite, deleted") << DbEngine::Sqlite << true << u"1:1 2:3 4:4"_s;
-    QTest::newRow("postgres, kept") << DbEngine::Postgres << false << u"0:2 1:1 2:3 4:4"_s;
-    QTest::newRow("postgres, deleted") << DbEngine::Postgres << true << u"1:1 2:3 4:4"_s;
-}
-
-void TestDataDb::stationRowsFollowADeletedStation()
-{
-    CORVANE_SKIP_WITHOUT_SERVER();
-    QFETCH(bool, deleteOwnRows);
-    QFETCH(QString, expected);
-    TempDatabases dbs;
-    DbConnection conn;
-    QVERIFY(openFresh(dbs, conn));
-    // Stations 1 … 3, and a row of 4, which no station has (beyond the count).
-    QList<DataRecord> rows;
-    for (int fac = 1; fac <= 4; ++fac)
-        rows.append(Record(fac, QDateTime(QDate(2024, 1, 1), QTime(0, 0)), fac));
-    DataTableWriter writer(conn);
-    QVERIFY(writer.Insert(DataTableWriter::Table::History, rows));
-    StatusRecord status;
-    status.idfac = 3;
-    status.time = rows[0].time;
-    QVERIFY(writer.InsertStatus({status}));
-
-    QVERIFY2(StationRows::Remove(conn, DbKind::Data, 2, 3, deleteOwnRows), qPrintable(conn.LastError()));
-    QSqlQuery q;
-    QVERIFY(conn.Prepare(q, u"SELECT idfac, e1 FROM dHistory ORDER BY idfac"_s) && conn.Run(q));
-    QStringList got;
-    while (q.next())
-        got << q.value(0).toString() + u':' + QString::number(q.value(1).toDouble());
-    QCOMPARE(got.join(u' '), expected);
-    QCOMPARE(Scalar(conn, u"SELECT idfac FROM dHzdzfz"_s), 2);
-
-    // A failure changes nothing.
-    QVERIFY(conn.Exec(u"DROP TABLE dHzdzfz"_s));
-    QVERIFY(!StationRows::Remove(conn, DbKind::Data, 1, 3, true));
-    QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory WHERE idfac = 1"_s), 1);
 }
 
 void TestDataDb::missingFileIsNotCreatedWhenItMustExist()

@@ -6,7 +6,6 @@
 
 #include "core/registry/OperateEqu.h"
 #include "core/registry/StationRecord.h"
-#include "core/registry/UserDefEle.h"
 #include "core/registry/StationLoader.h"
 #include "core/storage/DbConnection.h"
 
@@ -25,8 +24,7 @@ private slots:
     void cleanup();
     void addNumbersByPosition();
     void groupKeepsOneName();
-    void removeRenumbersEverywhere();
-    void removalTakesKeyedRowsAlong();
+    void removeRenumbersTheList();
     void groupNamesAndIds();
     void textsStoredAsTyped();
     void updateByNumber();
@@ -152,73 +150,29 @@ void TestStationList::groupKeepsOneName()
     QCOMPARE(q.value(0).toString(), u"North"_s);
 }
 
-void TestStationList::removeRenumbersEverywhere()
+// The list's half of a delete: the databases have taken it already
+// (StationRemoval), and are not touched here.
+void TestStationList::removeRenumbersTheList()
 {
     COperateEqu equ(m_app->folder());
     QVERIFY(OpenWith(equ, {u"A"_s, u"B"_s, u"C"_s}));
+    int removed = 0;
+    equ.SetRemovalHandler([&removed](int n) { removed = n; });
     QVERIFY(!equ.Remove(0));
     QVERIFY(!equ.Remove(4));
+    QCOMPARE(removed, 0);
     QVERIFY(equ.Remove(2));
+    QCOMPARE(removed, 2);
     QCOMPARE(equ.count(), 2);
     CStationRecord out;
     QVERIFY(equ.GetDeviceByIndex(2, out));
     QCOMPARE(out.FacName, u"C"_s);
     QCOMPARE(out.FacIndex, 2);
-    const QStringList expected{u"1:A"_s, u"2:C"_s};
-    QCOMPARE(Rows(StationFile()), expected);
-    QCOMPARE(Rows(WebFile()), expected);
+    QCOMPARE(Rows(StationFile()), (QStringList{u"1:A"_s, u"2:B"_s, u"3:C"_s}));
     // The numbering stays gap-free: the next station is number 3.
     CStationRecord d = Station(u"D"_s);
-    QVERIFY(equ.Add(d, true));
+    QVERIFY(equ.Add(d, false));
     QCOMPARE(d.FacIndex, 3);
-    QCOMPARE(Rows(StationFile()), expected + QStringList{u"3:D"_s});
-}
-
-void TestStationList::removalTakesKeyedRowsAlong()
-{
-    for (bool deleteOwnRows : {false, true}) {
-        const TempAppDir fresh;
-        QVERIFY(fresh.isValid());
-        COperateEqu equ(fresh.folder());
-        const DbConnectionSettings stationFile = DbConnectionSettings::SqliteFile(fresh.filePath(u"Data/Access/ele.db"));
-        QVERIFY(equ.OpenDb(stationFile));
-        for (int n = 1; n <= 3; ++n) {
-            CStationRecord r = Station(u"S"_s + QString::number(n));
-            QVERIFY(equ.Add(r, true));
-            CUserDefEle e;
-            e.FacIndex = n;
-            e.UserEle = 501;
-            e.code = 101;
-            e.UserDefName = u"of "_s + QString::number(n);
-            QVERIFY(equ.Db().MainConnection().Exec(
-                u"INSERT INTO elepro (FacIndex, UserEle, ParentEle, UserDefName) VALUES (?, 501, 101, ?)"_s,
-                {n, QVariant(e.UserDefName)}));
-            QVERIFY(equ.Db().AddUserDefEle(e));
-            QVERIFY(equ.Db().WebDataConnection().Exec(
-                u"INSERT INTO dHistory (idm, idfac, \"time\") VALUES (?, ?, '2024-01-01 00:00:00')"_s, {n, n}));
-        }
-        int removed = 0;
-        equ.SetRemovalHandler([&removed](int n) { removed = n; });
-        QVERIFY(equ.Remove(2, deleteOwnRows));
-        QCOMPARE(removed, 2);
-
-        const QString kept = deleteOwnRows ? QString() : u"0 "_s;
-        auto numbers = [](DbConnection& conn, const QString& sql) {
-            QSqlQuery q;
-            QStringList out;
-            if (conn.Prepare(q, sql) && conn.Run(q)) {
-                while (q.next())
-                    out << q.value(0).toString();
-            }
-            return out.join(u' ');
-        };
-        QCOMPARE(numbers(equ.Db().MainConnection(), u"SELECT FacIndex || UserDefName FROM elepro ORDER BY FacIndex"_s),
-                 (deleteOwnRows ? QString() : u"0of 2 "_s) + u"1of 1 2of 3"_s);
-        QCOMPARE(numbers(equ.Db().WebElementConnection(), u"SELECT fac FROM elepro ORDER BY fac"_s), kept + u"1 2"_s);
-        QCOMPARE(numbers(equ.Db().WebDataConnection(), u"SELECT idfac FROM dHistory ORDER BY idfac"_s), kept + u"1 2"_s);
-        QCOMPARE(Rows(stationFile), (QStringList{u"1:S1"_s, u"2:S3"_s}));
-    }
-    QCOMPARE(m_boxes->count(), 0);
 }
 
 void TestStationList::groupNamesAndIds()
@@ -313,14 +267,11 @@ void TestStationList::readOnlyFileLeavesEverythingAsItWas()
     QVERIFY(equ.OpenDb(StationFile()));
     m_boxes->clear();
 
-    QVERIFY(!equ.Remove(1));
-    QCOMPARE(m_boxes->last().caption, u"CDbOperateEqu::DelEqu"_s);
-    QVERIFY2(m_boxes->last().text.contains(u"readonly"_s), qPrintable(m_boxes->last().text));
-    QCOMPARE(m_boxes->last().type, MB_OK);
-
     CStationRecord c = Station(u"C"_s);
     QVERIFY(!equ.Add(c, true));
     QCOMPARE(m_boxes->last().caption, u"CDbOperateEqu::AddEqu"_s);
+    QVERIFY2(m_boxes->last().text.contains(u"readonly"_s), qPrintable(m_boxes->last().text));
+    QCOMPARE(m_boxes->last().type, MB_OK);
     QVERIFY(!equ.Update(2, Station(u"B2"_s), true));
     QCOMPARE(m_boxes->last().caption, u"CDbOperateEqu::UpdateEqu"_s);
 
@@ -345,8 +296,6 @@ void TestStationList::missingTableLeavesListUnchanged()
     QVERIFY(!equ.Add(b, true));
     QCOMPARE(m_boxes->last().caption, u"CDbOperateEqu::AddEqu"_s);
     QVERIFY2(m_boxes->last().text.contains(u"equ"_s), qPrintable(m_boxes->last().text));
-    QVERIFY(!equ.Remove(1));
-    QCOMPARE(m_boxes->last().caption, u"CDbOperateEqu::DelEqu"_s);
     QCOMPARE(equ.count(), 1);
     QCOMPARE(Rows(WebFile()), QStringList{u"1:A"_s});
 
@@ -371,11 +320,6 @@ void TestStationList::failedWebCopyNeverFailsTheChange()
     QCOMPARE(m_boxes->count(), 1);
     QCOMPARE(m_boxes->last().caption, u"CDbOperateEqu::AddEqu"_s);
     QVERIFY2(m_boxes->last().text.contains(u"Web/data/dat.db"_s), qPrintable(m_boxes->last().text));
-
-    QVERIFY(equ.Remove(1));
-    QCOMPARE(Rows(StationFile()), QStringList{u"1:B"_s});
-    QCOMPARE(m_boxes->count(), 2);
-    QCOMPARE(m_boxes->last().caption, u"CDbOperateEqu::DelEqu"_s);
 }
 
 void TestStationList::loaderNumbersByPositionAndRepairsTheTable()
@@ -429,8 +373,8 @@ void TestStationList::loaderNumbersByPositionAndRepairsTheTable()
     QCOMPARE(webElements, (QStringList{u"2:501:101:of 7:0.5"_s, u"4:501:101:of 9:0.5"_s}));
 
     // Later changes find their rows.
-    QVERIFY(equ.Remove(2));
-    QCOMPARE(Rows(StationFile()), (QStringList{u"1:three"_s, u"2:seven bis"_s, u"3:nine"_s}));
+    QVERIFY(equ.Update(2, Station(u"seven again"_s), true));
+    QCOMPARE(Rows(StationFile()), (QStringList{u"1:three"_s, u"2:seven again"_s, u"3:seven bis"_s, u"4:nine"_s}));
 }
 
 void TestStationList::loaderLeavesAGoodTableAlone()

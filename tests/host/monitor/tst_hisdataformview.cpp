@@ -166,7 +166,7 @@ void TestHisDataFormView::timersFollowTheStations()
     QCOMPARE(tree[2], QVariantList({3, false}));
 
     // Station 2 goes; the station that is number 2 now has no timed download.
-    f->frame->DeleteStation(2);
+    QVERIFY(f->frame->StationRemoved(2));
     view.OnStationChanged(two, STATION_DELETE);
     QCOMPARE(view.RunningTimers(), QList<int>({1}));
 }

@@ -383,8 +383,7 @@ void TestRealtimeView::timersAfterDelete()
     // Station 2 goes; the new station 2 (formerly 3) does not download.
     CStationRecord deleted;
     QVERIFY(fx.f.frame->GetDeviceByIndex(2, deleted));
-    QVERIFY(fx.f.frame->DeleteStation(2));
-    fx.intake->RemoveStation(2);
+    QVERIFY(fx.f.frame->StationRemoved(2));
     fx.view->OnStationChanged(deleted, STATION_DELETE);
     QCOMPARE(fx.view->RunningTimers(), QList<int>{1});
     QCOMPARE(fx.view->TimerInterval(1), 30000);
