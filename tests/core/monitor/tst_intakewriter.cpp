@@ -146,6 +146,7 @@ private slots:
     void endDuringTheReplayKeepsTheRestOnce();
     void stationDeleteComesAfterWhatWasHandedOver();
     void endWhileADeleteWaitsChangesNothing();
+    void endDuringTheDeleteItselfChangesAllOrNothing();
     void deleteRefusedWhileReadingsCannotBeStored_data();
     void deleteRefusedWhileReadingsCannotBeStored();
     void logsInTheLanguageItWasMadeIn_data();
@@ -385,6 +386,46 @@ void TestIntakeWriter::endWhileADeleteWaitsChangesNothing()
     for (const QString& time : TimeTexts(0, 60001))
         expected << u"1|"_s + time;
     QCOMPARE(AsStored(data, u"dCurrent"_s, true), expected);
+}
+
+// The end comes while the databases take a delete over a million rows: it is
+// served within a slice of the rows, and the delete has happened whole or not
+// at all - every station's rows under its old numbers or all under the new.
+void TestIntakeWriter::endDuringTheDeleteItselfChangesAllOrNothing()
+{
+    for (const QString& name : {u"South"_s, u"East"_s, u"West"_s})
+        QVERIFY(AddIntakeStation(*m_frame, name, 2, m_frame->GetStationCount() + 1));
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    {
+        DbConnection conn;
+        QVERIFY(conn.Open(data, u"test-fill", DbKind::Data));
+        QVERIFY(conn.Begin());
+        QVERIFY2(conn.Exec(u"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < 1000000) "
+                           "INSERT INTO dHistory (idm, idfac, \"time\") "
+                           "SELECT i + 1, i % 4 + 1, datetime('2001-01-01', '+' || (i / 4) || ' minutes') FROM n"_s),
+                 qPrintable(conn.LastError()));
+        QVERIFY(conn.Commit());
+    }
+    auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s));
+    intake->Drain();
+    QVERIFY(intake->DeleteStation(m_frame->DeleteRequest(1, false), {}));
+    QTest::qWait(300);
+    QElapsedTimer ending;
+    ending.start();
+    intake.reset();
+    const qint64 endMs = ending.elapsed();
+
+    DbConnection conn;
+    QSqlQuery q;
+    QVERIFY(conn.Open(data, u"test-check", DbKind::None));
+    QVERIFY(conn.Prepare(q, u"SELECT idfac, count(*) FROM dHistory GROUP BY idfac ORDER BY idfac"_s) && conn.Run(q));
+    QStringList groups;
+    while (q.next())
+        groups << q.value(0).toString() + u':' + q.value(1).toString();
+    const bool ended = ReadFile(m_app->log().Path()).contains(u"The program ended before station \"North\""_s);
+    qInfo() << "the end took" << endMs << "ms; the delete" << (ended ? "did not happen" : "happened whole");
+    QCOMPARE(groups.join(u' '), ended ? u"1:250000 2:250000 3:250000 4:250000"_s : u"0:250000 1:250000 2:250000 3:250000"_s);
+    QVERIFY2(endMs < 2000, qPrintable(QString::number(endMs)));
 }
 
 void TestIntakeWriter::deleteRefusedWhileReadingsCannotBeStored_data()
