@@ -1,14 +1,16 @@
 #include "core/common/IniFile.h"
 
+#include "core/common/AtomicFile.h"
+#include "core/common/CommonHelpers.h"
 #include "core/common/FileStamp.h"
 #include "core/common/GbkText.h"
 #include "core/common/NumberText.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
 #include <mutex>
 #include <utility>
 
@@ -333,12 +335,19 @@ bool EncodeLines(const QStringList& lines, bool gbk, QByteArray& bytes)
 
 } // namespace
 
-bool IniFile::WriteString(QStringView section, QStringView key, const QString& value)
+bool IniFile::Write(const QList<Entry>& entries, QString* error)
 {
-    // A line break would end the line early and could smuggle in other keys.
-    if (section.isEmpty() || key.isEmpty() || section.contains(u']') || key.contains(u'=')
-        || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
         return false;
+    };
+    for (const Entry& e : entries) {
+        // A line break would end the line early and could smuggle in other keys.
+        if (e.section.isEmpty() || e.key.isEmpty() || e.section.contains(u']') || e.key.contains(u'=')
+            || HasLineBreak(e.section) || HasLineBreak(e.key) || HasLineBreak(e.value))
+            return fail(u"a name or value that would break its line"_s);
+    }
 
     const std::lock_guard<std::mutex> guard(g_writeLock);
     QStringList lines;
@@ -346,24 +355,19 @@ bool IniFile::WriteString(QStringView section, QStringView key, const QString& v
     if (info.exists()) {
         // The Windows read-only attribute stops every writer, the administrator too.
         if (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))
-            return false;
+            return fail(SystemErrorText(EACCES));
         QFile file(m_path);
         if (!file.open(QIODevice::ReadOnly))
-            return false;
+            return fail(file.errorString());
         lines = SplitLines(DecodeText(file.readAll()));
     }
 
-    SetKeyLine(lines, section, key, value);
+    for (const Entry& e : entries)
+        SetKeyLine(lines, e.section, e.key, e.value);
     QByteArray bytes;
     if (!EncodeLines(lines, m_writeEncoding == Encoding::Gbk, bytes))
-        return false;
-    QSaveFile out(m_path);
-    // A folder the program may not create files in still lets it rewrite the file in place.
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(bytes);
-    const bool written = out.commit();
+        return fail(u"a character that the GBK code page lacks"_s);
+    const bool written = AtomicFile::Replace(m_path, bytes, error);
     {
         // Its times tell a later read too; forgetting it now does not hang on that.
         const std::lock_guard lock(g_keptLock);
@@ -372,9 +376,14 @@ bool IniFile::WriteString(QStringView section, QStringView key, const QString& v
     return written;
 }
 
-bool IniFile::WriteInt(QStringView section, QStringView key, int value)
+bool IniFile::WriteString(QStringView section, QStringView key, const QString& value, QString* error)
 {
-    return WriteString(section, key, FormatInt(value));
+    return Write({{section.toString(), key.toString(), value}}, error);
+}
+
+bool IniFile::WriteInt(QStringView section, QStringView key, int value, QString* error)
+{
+    return WriteString(section, key, FormatInt(value), error);
 }
 
 bool IniFile::ClearReadOnly()

@@ -73,11 +73,22 @@ public:
     QStringList Keys(QStringView section) const;
     IniSnapshot Snapshot() const { return IniSnapshot::Load(m_path); }
 
-    // Sets or adds the key (the section is appended when missing). False when the
-    // file cannot be written, for example because it is read-only, or when a GBK
+    // One key's new value in a change of several keys.
+    struct Entry
+    {
+        QString section;
+        QString key;
+        QString value;
+    };
+
+    // Sets or adds the keys (a missing section is appended) as one change of
+    // the file: it is replaced whole with all of them, or left as it was.
+    // False, with the reason in `error`, when it cannot be written (read-only,
+    // a full disk), when a name or value would break its line, or when a GBK
     // file would have to hold a character that GBK lacks.
-    bool WriteString(QStringView section, QStringView key, const QString& value);
-    bool WriteInt(QStringView section, QStringView key, int value);
+    bool Write(const QList<Entry>& entries, QString* error = nullptr);
+    bool WriteString(QStringView section, QStringView key, const QString& value, QString* error = nullptr);
+    bool WriteInt(QStringView section, QStringView key, int value, QString* error = nullptr);
 
     // Makes the file writable for its owner again (the Windows "normal" attribute).
     bool ClearReadOnly();

@@ -1,12 +1,12 @@
 #include "core/common/ProgramFolder.h"
 
+#include "core/common/AtomicFile.h"
 #include "core/common/OwnerOnly.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -29,13 +29,9 @@ bool CopyDefault(const QString& source, const QString& target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    // Written through a temporary file so that an interrupted start never leaves
-    // half a file behind, which would then never be replaced.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(in.readAll());
-    return out.commit() && OwnerOnly::Restrict(target);
+    // Whole or not at all: half a file (an interrupted start, a full disk)
+    // would never be replaced.
+    return AtomicFile::Replace(target, in.readAll());
 }
 
 } // namespace

@@ -70,8 +70,9 @@ bool RegisterControlsOnce(const QString& regocxIni, const QString& registryFile,
     bool ok = true;
     for (const QString& module : modules)
         ok = RunEntryPoint(module, registryFile, false) == ComResult::S_OK && ok;
-    ini.WriteString(u"OCX", u"reg", ok ? u"1"_s : u"0"_s);
-    return ok;
+    // Not noted, the next start registers them again.
+    const bool noted = ini.WriteString(u"OCX", u"reg", ok ? u"1"_s : u"0"_s);
+    return ok && noted;
 }
 
 } // namespace ControlRegistrar

@@ -1,11 +1,11 @@
 #include "core/monitor/SmsSettings.h"
 
+#include "core/common/AtomicFile.h"
 #include "core/common/ProgramFolder.h"
 #include "core/common/GbkText.h"
 #include "core/common/IniFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <map>
@@ -76,10 +76,7 @@ bool Write(const QString& path, const SmsSettings& settings)
         return false;
     if (QFile::exists(path))
         IniFile(path).ClearReadOnly();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return AtomicFile::Replace(path, bytes);
 }
 
 } // namespace SmsIni

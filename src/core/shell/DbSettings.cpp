@@ -103,12 +103,12 @@ bool SaveSettings(const ProgramFolder& folder, const Fields& fields)
     }
     ProgramConfig config(folder);
     config.ClearReadOnly();
-    // The password first: when it cannot be stored protected, nothing is written.
-    if (!config.SetDbPwd(fields.password))
+    // All four or none: a password that cannot be stored protected writes nothing.
+    QString error;
+    if (!config.SetDbLogin(fields.server, fields.database, fields.user, fields.password, &error)) {
+        ShowSettingsNotSaved(config.path(), error);
         return false;
-    config.SetDbServer(fields.server);
-    config.SetDbDatabase(fields.database);
-    config.SetDbUid(fields.user);
+    }
     return true;
 }
 
@@ -116,7 +116,9 @@ void WriteRunningDbType(const ProgramFolder& folder, int runningDbType)
 {
     ProgramConfig config(folder);
     config.ClearReadOnly();
-    config.SetDbType(runningDbType);
+    QString error;
+    if (!config.SetDbType(runningDbType, &error))
+        ShowSettingsNotSaved(config.path(), error);
 }
 
 DbConnectionSettings ServerSettings(const ProgramFolder& folder, const Fields& fields)
@@ -148,27 +150,35 @@ bool AskChange()
     return ShowMessage(LoadResString(HostIds::kStrChangeDb), QString(), MB_YESNO | MB_ICONINFORMATION) == IDYES;
 }
 
+namespace {
+
+// The database the operator chose, in force from the next start (which the
+// operator is told), ending a fall-back to the local file.
+void WriteChoice(const ProgramFolder& folder, int menuId, int dbType)
+{
+    ProgramConfig config(folder);
+    config.ClearReadOnly();
+    QString error;
+    if (!config.SetDbChoice(menuId, dbType, false, &error)) {
+        ShowSettingsNotSaved(config.path(), error);
+        return;
+    }
+    ShowMessage(LoadResString(HostIds::kStrAfterRestart), QString(), MB_ICONINFORMATION);
+}
+
+} // namespace
+
 void ChooseEmbedded(const ProgramFolder& folder, bool checked)
 {
     // Checked by a fall-back, the local file is still the operator's to choose.
     if ((checked && !ProgramConfig(folder).DbLocalFallback()) || !Permitted() || !AskChange())
         return;
-    ProgramConfig config(folder);
-    config.ClearReadOnly();
-    config.SetDbMenuID(HostIds::kCmdAccess);
-    config.SetDbType(0);
-    config.SetDbLocalFallback(false);
-    ShowMessage(LoadResString(HostIds::kStrAfterRestart), QString(), MB_ICONINFORMATION);
+    WriteChoice(folder, HostIds::kCmdAccess, 0);
 }
 
 void ChooseServerAccepted(const ProgramFolder& folder)
 {
-    ProgramConfig config(folder);
-    config.ClearReadOnly();
-    config.SetDbMenuID(HostIds::kCmdSqlServer);
-    config.SetDbType(1);
-    config.SetDbLocalFallback(false);
-    ShowMessage(LoadResString(HostIds::kStrAfterRestart), QString(), MB_ICONINFORMATION);
+    WriteChoice(folder, HostIds::kCmdSqlServer, 1);
 }
 
 } // namespace DbSettings

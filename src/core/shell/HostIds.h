@@ -119,6 +119,7 @@ inline constexpr unsigned kStrBackupFailed = 9213;
 inline constexpr unsigned kStrRestoreFailed = 9214;
 inline constexpr unsigned kStrRestoreDone = 20602;
 using StorageIds::kStrBkpUnusable;
+using StorageIds::kStrSettingsNotSaved;
 using CommonIds::kStrButtonOk;
 using CommonIds::kStrButtonNo;
 inline constexpr unsigned kStrPasswordError = 9101;

@@ -1,6 +1,7 @@
 #include "core/shell/LoginModel.h"
 
 #include "core/shell/PasswordHash.h"
+#include "core/shell/ShellGlobals.h"
 
 #include "core/common/MessageBox.h"
 #include "core/common/NumberText.h"
@@ -125,7 +126,9 @@ LoginModel::Result LoginModel::Login(const QString& name, const QString& typed, 
     if (m_lastSaveOk) {
         ProgramConfig config(m_folder);
         config.ClearReadOnly();
-        config.SetLoginUser(name);
+        QString error;
+        if (!config.SetLoginUser(name, &error))
+            ShowSettingsNotSaved(config.path(), error);
     }
     return Result::LoggedIn;
 }

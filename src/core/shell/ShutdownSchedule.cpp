@@ -38,15 +38,16 @@ void ShutdownSchedule::Load(const QDateTime& now)
     m_lastTick = now;
 }
 
-void ShutdownSchedule::Save(bool enabled, const QDateTime& setTime)
+bool ShutdownSchedule::Save(bool enabled, const QDateTime& setTime, QString* error)
 {
     ProgramConfig config(m_folder);
     config.ClearReadOnly();
-    config.SetShutDown(enabled ? 1 : 0);
-    config.SetShutDownSetTime(int(setTime.toSecsSinceEpoch()));
+    if (!config.SetShutDownSchedule(enabled ? 1 : 0, int(setTime.toSecsSinceEpoch()), error))
+        return false;
     m_enabled = enabled;
     m_stored = setTime;
     m_setTime = QTime(setTime.time().hour(), setTime.time().minute(), setTime.time().second());
+    return true;
 }
 
 QString ShutdownSchedule::Command() const

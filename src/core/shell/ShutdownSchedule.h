@@ -29,8 +29,10 @@ public:
 
     // Reads ShutDown and SetTime (missing or 0, as shipped: off, the time of day of now).
     void Load(const QDateTime& now);
-    // Writes both keys (clearing a read-only file first) and arms what was saved.
-    void Save(bool enabled, const QDateTime& setTime);
+    // Writes both keys (clearing a read-only file first) and arms what was
+    // saved; false, with the reason, when the file could not be written, and
+    // the schedule stays as it was.
+    bool Save(bool enabled, const QDateTime& setTime, QString* error = nullptr);
 
     bool Enabled() const { return m_enabled; }
     QTime SetTime() const { return m_setTime; }
@@ -38,6 +40,8 @@ public:
     QDateTime StoredTime() const { return m_stored; }
     // The command of config.ini [Set] ShutdownCommand, or the default.
     QString Command() const;
+    // The file the schedule is kept in.
+    QString ConfigPath() const { return m_folder.ConfigIni(); }
 
     // How late a crossed set time may still shut the machine down.
     static constexpr int kGraceSeconds = 5 * 60;

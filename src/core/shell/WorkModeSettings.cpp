@@ -86,29 +86,22 @@ Decision Decide(const Choice& choice, const InForce& inForce)
     return d;
 }
 
-void Apply(const Decision& decision, ShellFrameState& frame)
+bool Apply(const Decision& decision, ShellFrameState& frame, QString* error)
 {
     if (decision.error != Decision::Error::None)
-        return;
-    ProgramConfig config(frame.Folder());
-    int port = frame.WorkModePort();
-    QString ip = frame.WorkModeIp();
-    if (decision.writePort) {
-        config.SetWorkModePort(decision.port);
-        port = decision.port;
-    }
-    if (decision.writeIp) {
-        config.SetWorkModeIp(decision.ip);
-        ip = decision.ip;
-    }
-    config.SetWorkMode(decision.newMode);
-    frame.SetWorkModeSettings(frame.WorkMode(), port, ip);
+        return false;
+    const std::optional<int> port = decision.writePort ? std::optional<int>(decision.port) : std::nullopt;
+    const std::optional<QString> ip = decision.writeIp ? std::optional<QString>(decision.ip) : std::nullopt;
+    if (!ProgramConfig(frame.Folder()).SetWorkModeSettings(decision.newMode, port, ip, error))
+        return false;
+    frame.SetWorkModeSettings(frame.WorkMode(), port.value_or(frame.WorkModePort()), ip.value_or(frame.WorkModeIp()));
     // A channel that does not run has nothing to close; the operator starts it
     // again with the new settings from the menu.
     if (decision.stopHost && frame.Host() && frame.Host()->IsRunning())
         frame.Host()->Stop();
     if (decision.stopClient && frame.Client() && frame.Client()->IsRunning())
         frame.Client()->Stop();
+    return true;
 }
 
 } // namespace WorkModeSettings

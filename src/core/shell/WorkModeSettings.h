@@ -52,7 +52,8 @@ Decision Decide(const Choice& choice, const InForce& inForce);
 // Carries out a decision without error: writes [WorkMode] of the frame's
 // config.ini, takes the new port and address as the settings in force and closes
 // the sockets that the decision names. The mode in force stays until the next
-// start.
-void Apply(const Decision& decision, ShellFrameState& frame);
+// start. False, with the reason, when the file could not be written: then
+// nothing changes.
+bool Apply(const Decision& decision, ShellFrameState& frame, QString* error = nullptr);
 
 } // namespace WorkModeSettings

@@ -52,17 +52,17 @@ bool TestDataDbConnection(const ProgramFolder& folder, CLogFile& log)
             .WithConfigTls(config);
     const bool server = settings.engine == DbEngine::Postgres;
     const QString failure = OpenFailure(config, settings);
+    QString error;
     if (failure.isEmpty()) {
-        if (server && config.DbLocalFallback())
-            config.SetDbLocalFallback(false);
+        if (server && config.DbLocalFallback() && !config.SetDbLocalFallback(false, &error))
+            log.WriteLog(LoadResString(StorageIds::kStrSettingsNotSaved).arg(config.path(), error));
         return true;
     }
     log.WriteLog(QString(failure).replace(u'\n', u' '));
     ShowMessage(failure, LoadResString(StorageIds::kStrDbConnectFailed), MB_ICONINFORMATION);
-    config.SetDbType(0);
-    config.SetDbMenuID(32805);
-    if (server)
-        config.SetDbLocalFallback(true);
+    // Not written, the next start tries the server again and falls back again.
+    if (!config.SetDbChoice(32805, 0, server ? std::optional<bool>(true) : std::nullopt, &error))
+        log.WriteLog(LoadResString(StorageIds::kStrSettingsNotSaved).arg(config.path(), error));
     return false;
 }
 

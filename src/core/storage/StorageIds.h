@@ -21,5 +21,6 @@ inline constexpr unsigned kStrBadSslRootCert = 20311;  // %s: the file name
 inline constexpr unsigned kStrRewriteNeedsSpace = 21401;
 inline constexpr unsigned kStrRewriteFailed = 21402;
 inline constexpr unsigned kStrPwdUnreadable = 22200;   // the server's stored password, another user's key
+inline constexpr unsigned kStrSettingsNotSaved = 22300; // %1 the settings file, %2 why
 
 } // namespace StorageIds

@@ -6,6 +6,7 @@
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/shell/ShellGlobals.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -131,8 +132,11 @@ void CXmlOutDlg::OnOK()
     ProgramConfig config(m_folder);
     // The file may have been left read-only; the settings belong to the user.
     QFile::setPermissions(config.path(), QFile::permissions(config.path()) | QFile::WriteOwner);
-    config.SetXmlOpenXml(on ? 1 : 0);
-    config.SetXmlDir(path);
+    QString error;
+    if (!config.SetXml(on ? 1 : 0, path, &error)) {
+        ShowSettingsNotSaved(config.path(), error);
+        return;
+    }
     if (onApply)
         onApply(on, path);
     if (path.isEmpty()) {

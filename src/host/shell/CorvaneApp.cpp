@@ -139,7 +139,8 @@ bool CCorvaneApp::InitInstance()
         m_startExitCode = kExitFolderFailed;
         return false;
     }
-    RegisterControls(m_folder);
+    if (!RegisterControls(m_folder))
+        qWarning("the display controls are not registered, or regocx.ini could not note it: the next start tries");
     DbSettings::ProtectTypedPassword(m_folder);
     StartStep("program folder ready");
 

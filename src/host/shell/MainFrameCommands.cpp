@@ -374,7 +374,13 @@ void CMainFrame::OnLanguageSwitch()
         return;
     // Only the next start changes language: every text of this run, the close
     // question included, stays in the language it started with.
-    m_savedLanguage = m_savedLanguage == 0 ? 1 : 0;
-    ProgramConfig(m_folder).SetLanguageType(m_savedLanguage);
+    const int language = m_savedLanguage == 0 ? 1 : 0;
+    QString error;
+    if (!ProgramConfig(m_folder).SetLanguageType(language, &error)) {
+        // The next start would keep the old language: nothing to close for.
+        ShowSettingsNotSaved(m_folder.ConfigIni(), error);
+        return;
+    }
+    m_savedLanguage = language;
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }

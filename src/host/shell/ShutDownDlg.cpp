@@ -111,7 +111,11 @@ void CShutDownDlg::OnSave()
 {
     if (!SuperuserOnly())
         return;
-    m_schedule.Save(m_checkEnable->isChecked(), m_timePicker->dateTime());
+    QString error;
+    if (!m_schedule.Save(m_checkEnable->isChecked(), m_timePicker->dateTime(), &error)) {
+        ShowSettingsNotSaved(m_schedule.ConfigPath(), error);
+        return;
+    }
     ShowMessage(LoadResString(kStrSaved), QString(), MB_OK | MB_ICONINFORMATION);
     hide();
 }

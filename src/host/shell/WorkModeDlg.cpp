@@ -136,7 +136,11 @@ void CWorkModeDlg::OnOK()
         m_editIp->setFocus();
         return;
     }
-    WorkModeSettings::Apply(decision, m_frame);
+    QString error;
+    if (!WorkModeSettings::Apply(decision, m_frame, &error)) {
+        ShowSettingsNotSaved(m_frame.Folder().ConfigIni(), error);
+        return;
+    }
     accept();
     if (decision.restartMessage)
         ShowMessage(LoadResString(kStrRestartMode), QString(), MB_OK | MB_ICONINFORMATION);

@@ -38,12 +38,12 @@ void LoadItems(const QString& path, CoverPage& page)
     }
 }
 
-bool SaveItem(const QString& path, const QString& value, int index)
+bool SaveItem(const QString& path, const QString& value, int index, QString* error)
 {
     IniFile ini(path, IniFile::Encoding::Gbk);
     if (QFileInfo::exists(path))
         ini.ClearReadOnly();
-    return ini.WriteString(kSection, Key(index), value);
+    return ini.WriteString(kSection, Key(index), value, error);
 }
 
 } // namespace CoverIni

@@ -17,9 +17,9 @@ QString Path(const ProgramFolder& folder);
 // the value as it is.
 void LoadItems(const QString& path, CoverPage& page);
 
-// Writes one item, making a read-only file writable first. False when the file
-// cannot be written or the text cannot be stored (a line break, a character
-// without a GBK form).
-bool SaveItem(const QString& path, const QString& value, int index);
+// Writes one item, making a read-only file writable first. False, with the
+// reason, when the file cannot be written (it stays as it was) or the text
+// cannot be stored (a line break, a character without a GBK form).
+bool SaveItem(const QString& path, const QString& value, int index, QString* error = nullptr);
 
 } // namespace CoverIni

@@ -106,9 +106,10 @@ void CTalvikView::LoadItems()
 
 bool CTalvikView::SaveItem(const QString& value, int index)
 {
-    if (CoverIni::SaveItem(m_coverFile, value, index))
+    QString error;
+    if (CoverIni::SaveItem(m_coverFile, value, index, &error))
         return true;
-    ShowMessage(LoadResString(talvik::kStrSaveFailed).replace(u"%s"_s, m_coverFile),
+    ShowMessage(LoadResString(talvik::kStrSaveFailed).replace(u"%s"_s, m_coverFile) + u"\n\n"_s + error,
                 LoadResString(talvik::kStrSaveCaption), MB_ICONERROR);
     return false;
 }

@@ -91,8 +91,9 @@ QString LintvaleModel::HostText() const
 void LintvaleModel::StoreState(bool published)
 {
     m_saveWeb = published;
-    if (!Moddef::WriteIniValue(m_folder, u"Set", u"SaveWeb", published ? u"1"_s : u"0"_s))
-        ShowMessage(LoadResString(LintvaleIds::kStrCannotWrite).arg(Moddef::ControlIniPath(m_folder), QString()),
+    QString error;
+    if (!Moddef::WriteIniValue(m_folder, u"Set", u"SaveWeb", published ? u"1"_s : u"0"_s, &error))
+        ShowMessage(LoadResString(LintvaleIds::kStrCannotWrite).arg(Moddef::ControlIniPath(m_folder), error),
                     LoadResString(LintvaleIds::kStrServiceError), MB_OK | MB_ICONWARNING);
 }
 

@@ -24,9 +24,10 @@ QString ReadIniValue(const ProgramFolder& folder, QStringView section, QStringVi
     return value.isEmpty() ? def : value;
 }
 
-bool WriteIniValue(const ProgramFolder& folder, QStringView section, QStringView key, const QString& value)
+bool WriteIniValue(const ProgramFolder& folder, QStringView section, QStringView key, const QString& value,
+                   QString* error)
 {
-    return IniFile(ControlIniPath(folder)).WriteString(section, key, value);
+    return IniFile(ControlIniPath(folder)).WriteString(section, key, value, error);
 }
 
 bool IsTrueText(const QString& text)

@@ -16,8 +16,9 @@ inline constexpr quint16 kDefaultPort = 8080;
 QString ControlIniPath(const ProgramFolder& folder);
 // The value, trimmed; def when it is missing or empty.
 QString ReadIniValue(const ProgramFolder& folder, QStringView section, QStringView key, const QString& def);
-// False when the file cannot be written.
-bool WriteIniValue(const ProgramFolder& folder, QStringView section, QStringView key, const QString& value);
+// False, with the reason, when the file cannot be written (it stays as it was).
+bool WriteIniValue(const ProgramFolder& folder, QStringView section, QStringView key, const QString& value,
+                   QString* error = nullptr);
 
 // [Set] SaveWeb as a truth value: a number other than 0, or "true"/"yes"/"on";
 // anything else (absent, empty, "0", a word) is false.

@@ -32,6 +32,7 @@ private slots:
     void writeCreatesFile();
     void writeGbk();
     void writeRefusesLineBreaks();
+    void severalKeysAllOrNone();
     void readOnlyWriteFails();
     void concurrentWritersKeepEveryKey();
 
@@ -259,6 +260,19 @@ void TestIniFile::writeRefusesLineBreaks()
     QVERIFY(!ini.WriteString(u"A", u"k=", u"1"_s));
     QVERIFY(!ini.WriteString(u"", u"k", u"1"_s));
     QCOMPARE(ReadAll(path()), "[A]\r\nk=1\r\n"_ba);
+}
+
+void TestIniFile::severalKeysAllOrNone()
+{
+    QVERIFY(WriteFile(path(), "[Set]\r\nShutDown=0\r\n"_ba));
+    IniFile ini(path());
+    QString error;
+    QVERIFY(!ini.Write({{u"Set"_s, u"ShutDown"_s, u"1"_s}, {u"Set"_s, u"SetTime"_s, u"1\n[X]"_s}}, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(ReadAll(path()), "[Set]\r\nShutDown=0\r\n"_ba);
+    QVERIFY(ini.Write({{u"Set"_s, u"ShutDown"_s, u"1"_s}, {u"Set"_s, u"SetTime"_s, u"90"_s},
+                       {u"XML"_s, u"OpenXml"_s, u"1"_s}}));
+    QCOMPARE(ReadAll(path()), "[Set]\r\nShutDown=1\r\nSetTime=90\r\n\r\n[XML]\r\nOpenXml=1\r\n"_ba);
 }
 
 void TestIniFile::readOnlyWriteFails()

@@ -1,3 +1,5 @@
+#include "AsRoot.h"
+#include "FullDisk.h"
 #include "TestFiles.h"
 #include "TestRegistry.h"
 #include "TempAppDir.h"
@@ -19,6 +21,7 @@ private slots:
     void fillsFolder();
     void neverOverwrites();
     void fillFailsWhereNoFolderCanBe();
+    void fullDiskLeavesNoEmptyDefault();
     void choosesFromEnvironment_data();
     void choosesFromEnvironment();
 };
@@ -70,6 +73,25 @@ void TestProgramFolder::fillFailsWhereNoFolderCanBe()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     QVERIFY(!ProgramFolder(blocker + u"/corvane"_s).Fill());
+}
+
+void TestProgramFolder::fullDiskLeavesNoEmptyDefault()
+{
+    // A default file is copied only where none is: one left empty by a full
+    // disk would stay empty for good.
+    CORVANE_AS_ROOT(60000);
+    FullDisk disk;
+    QString error;
+    QVERIFY2(disk.Prepare({}, &error), qPrintable(error));
+    const ProgramFolder folder(disk.Path(u"home"_s));
+    QVERIFY(!folder.Fill());
+    // What was made is whole.
+    for (const QString& file : disk.Leftovers())
+        QVERIFY2(ReadAll(disk.Path(file)) == ReadAll(u":/defaults/"_s + file.mid(5)), qPrintable(file));
+
+    QVERIFY(disk.MakeRoom());
+    QVERIFY(folder.Fill());
+    QCOMPARE(ReadAll(folder.ConfigIni()), ReadAll(u":/defaults/Lang/config.ini"_s));
 }
 
 void TestProgramFolder::choosesFromEnvironment_data()

@@ -6,6 +6,7 @@
 #include "host/monitor/XmlOutDlg.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/shell/HostIds.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -28,6 +29,7 @@ private slots:
     void cancelStoresNothing();
     void typedFolderGetsTheFileInside();
     void unwritableFileIsRefused();
+    void settingsNotSavedKeepTheDialogOpen();
 
 private:
     std::unique_ptr<TempAppDir> m_app;
@@ -154,6 +156,26 @@ void TestXmlOutDlg::unwritableFileIsRefused()
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("<old/>"));
+}
+
+void TestXmlOutDlg::settingsNotSavedKeepTheDialogOpen()
+{
+    CXmlOutDlg dlg(m_app->folder());
+    dlg.onApply = [this](bool on, const QString& path) { m_applied.append({on, path}); };
+    dlg.show();
+    // A folder where config.ini should be: nobody can write it.
+    const QString config = m_app->folder().ConfigIni();
+    QVERIFY(QFile::remove(config));
+    QVERIFY(QDir().mkdir(config));
+    dlg.OpenCheck()->setChecked(true);
+    dlg.PathEdit()->setText(m_app->filePath(u"Web/data.xml"));
+    dlg.OnOK();
+    QCOMPARE(m_boxes->count(), 1);
+    QVERIFY(m_boxes->last().text.startsWith(
+        LoadResString(HostIds::kStrSettingsNotSaved).arg(QDir::toNativeSeparators(config), QString())));
+    // Not in force either: the snapshot would stop at the next start.
+    QVERIFY(m_applied.isEmpty());
+    QVERIFY(dlg.isVisible());
 }
 
 CORVANE_TEST(TestXmlOutDlg)

@@ -1,0 +1,74 @@
+#include "AsRoot.h"
+#include "FullDisk.h"
+#include "TestRegistry.h"
+
+#include "core/common/IniFile.h"
+#include "core/monitor/SmsSettings.h"
+
+#include <QTest>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Rewrites the file at `path` the way one writer of the program does; false,
+// with the reason, when the writer reports that it could not.
+using Writer = std::function<bool(const QString& path, QString* error)>;
+
+} // namespace
+
+// Every kind of file the program rewrites, on a full disk that holds the old
+// file: the writer reports the failure and the old content stays whole.
+class TestFullDiskWriters : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keepOldFileAndReport_data();
+    void keepOldFileAndReport();
+};
+
+void TestFullDiskWriters::keepOldFileAndReport_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<Writer>("write");
+
+    QTest::newRow("settings INI file") << u"Lang/config.ini"_s << "[Language]\r\nType=0\r\n"_ba
+        << Writer([](const QString& path, QString* error) {
+               return IniFile(path).WriteString(u"Language", u"Type", u"1"_s, error);
+           });
+    QTest::newRow("GBK INI file") << u"Tools/baobiao/FengMian.ini"_s << "[FM]\r\ntxt0=\xB1\xB1\xBE\xA9\r\n"_ba
+        << Writer([](const QString& path, QString* error) {
+               return IniFile(path, IniFile::Encoding::Gbk).WriteString(u"FM", u"txt1", u"上海"_s, error);
+           });
+    QTest::newRow("SMS settings") << u"Lang/sms.ini"_s << "[SMS]\r\niCnt=1\r\nphone1=13800000000"_ba
+        << Writer([](const QString& path, QString* error) {
+               SmsSettings settings;
+               settings.phones = {u"13900000000"_s};
+               *error = u"no reason given"_s;
+               return SmsIni::Write(path, settings);
+           });
+}
+
+void TestFullDiskWriters::keepOldFileAndReport()
+{
+    CORVANE_AS_ROOT(60000);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, old);
+    QFETCH(Writer, write);
+    FullDisk disk;
+    QString error;
+    QVERIFY2(disk.Prepare({{file, old}}, &error), qPrintable(error));
+
+    error.clear();
+    QVERIFY(!write(disk.Path(file), &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(disk.ChangedFiles(), QStringList());
+    QCOMPARE(disk.Leftovers(), QStringList());
+}
+
+CORVANE_TEST(TestFullDiskWriters)
+#include "tst_fulldiskwriters.moc"
