@@ -1,17 +1,20 @@
 #include "core/shell/AutoRun.h"
 
+#include "core/common/AtomicFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ProgramFolder.h"
 #include "core/common/ResStrings.h"
 #include "core/shell/HostIds.h"
+#include "core/shell/ShellGlobals.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -120,21 +123,9 @@ bool Enable(const ProgramFolder& folder, const QString& program, QString* error)
             *error = u"cannot create "_s + QFileInfo(path).path();
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     const QString text = u"[Desktop Entry]\nType=Application\nName=Corvane\nExec="_s + ExecValue(folder, program)
         + u"\nX-GNOME-Autostart-enabled=true\n"_s;
-    file.write(text.toUtf8());
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::Replace(path, text.toUtf8(), error, AtomicFile::NewFile::Shared);
 }
 
 bool Disable(QString* error)
@@ -147,30 +138,57 @@ bool Disable(QString* error)
     return false;
 }
 
+namespace {
+
+// The entry as it is now: its bytes, or nothing when there is none.
+std::optional<QByteArray> EntryNow()
+{
+    QFile file(DesktopFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// Puts the entry back as EntryNow found it.
+void PutBack(const std::optional<QByteArray>& entry)
+{
+    if (entry)
+        AtomicFile::Replace(DesktopFilePath(), *entry, nullptr, AtomicFile::NewFile::Shared);
+    else
+        Disable();
+}
+
+// [Set] AutoRun as the entry now is; when config.ini cannot take it, the
+// entry goes back as it was, so that the mark and the entry keep agreeing.
+bool NoteInConfig(ProgramConfig& config, int on, const std::optional<QByteArray>& entryBefore)
+{
+    QString error;
+    if (config.SetAutoRun(on, &error))
+        return true;
+    PutBack(entryBefore);
+    ShowSettingsNotSaved(config.path(), error);
+    return false;
+}
+
+} // namespace
+
 bool OnAutoRunCommand(const ProgramFolder& folder, bool checked, const QString& program)
 {
     using namespace HostIds;
     const QString caption = LoadResString(kStrPrompt);
-    if (checked) {
-        if (ShowMessage(LoadResString(kStrCancelAutoRun), caption, MB_YESNO | MB_ICONINFORMATION) != IDYES)
-            return true;
-        if (!Disable()) {
-            ShowMessage(LoadResString(kStrAutoRunFailed), caption, MB_OK);
-            return true;
-        }
-        ProgramConfig config(folder);
-        config.ClearReadOnly();
-        config.SetAutoRun(0);
-        return false;
-    }
-    if (ShowMessage(LoadResString(kStrSetAutoRun), caption, MB_YESNO | MB_ICONINFORMATION) != IDYES)
-        return false;
-    if (!EntryMatches(folder, program) && !Enable(folder, program)) {
+    const QString question = LoadResString(checked ? kStrCancelAutoRun : kStrSetAutoRun);
+    if (ShowMessage(question, caption, MB_YESNO | MB_ICONINFORMATION) != IDYES)
+        return checked;
+    const std::optional<QByteArray> entryBefore = EntryNow();
+    const bool changed = checked ? Disable() : EntryMatches(folder, program) || Enable(folder, program);
+    if (!changed) {
         ShowMessage(LoadResString(kStrAutoRunFailed), caption, MB_OK);
-        return false;
+        return checked;
     }
-    ProgramConfig(folder).SetAutoRun(1);
-    return true;
+    ProgramConfig config(folder);
+    if (checked)
+        config.ClearReadOnly();
+    return NoteInConfig(config, checked ? 0 : 1, entryBefore) ? !checked : checked;
 }
 
 } // namespace AutoRun

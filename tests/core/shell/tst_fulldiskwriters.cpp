@@ -3,8 +3,13 @@
 #include "TestRegistry.h"
 
 #include "core/common/IniFile.h"
+#include "core/common/ProgramFolder.h"
 #include "core/monitor/SmsSettings.h"
+#include "core/shell/AutoRun.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <functional>
@@ -50,6 +55,14 @@ void TestFullDiskWriters::keepOldFileAndReport_data()
                settings.phones = {u"13900000000"_s};
                *error = u"no reason given"_s;
                return SmsIni::Write(path, settings);
+           });
+    QTest::newRow("autostart entry") << u"autostart/corvane.desktop"_s << "[Desktop Entry]\nExec=/old/corvane\n"_ba
+        << Writer([](const QString& path, QString* error) {
+               const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+               qputenv("XDG_CONFIG_HOME", QFile::encodeName(QFileInfo(path).dir().absolutePath() + u"/.."_s));
+               const bool written = AutoRun::Enable(ProgramFolder(u"/srv/corvane"_s), u"/new/corvane"_s, error);
+               qputenv("XDG_CONFIG_HOME", before);
+               return written;
            });
 }
 

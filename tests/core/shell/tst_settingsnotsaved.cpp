@@ -6,6 +6,7 @@
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/common/Session.h"
+#include "core/shell/AutoRun.h"
 #include "core/shell/DbSettings.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/LoginModel.h"
@@ -103,6 +104,16 @@ void TestSettingsNotSaved::toldAndNothingChanged_data()
         return model.Load() && model.Login(u"admin"_s, u"580794"_s, false, 0, 0, perm) == LoginModel::Result::LoggedIn
             ? QString()
             : u"not logged in"_s;
+    });
+    QTest::newRow("autorun on") << true << Command([](TempAppDir& app) {
+        const bool mark = AutoRun::OnAutoRunCommand(app.folder(), false, u"/opt/corvane/bin/corvane"_s);
+        return mark || QFile::exists(AutoRun::DesktopFilePath()) ? u"entry made"_s : QString();
+    });
+    QTest::newRow("autorun off") << true << Command([](TempAppDir& app) {
+        if (!AutoRun::Enable(app.folder(), u"/opt/corvane/bin/corvane"_s))
+            return u"no entry to begin with"_s;
+        const bool mark = AutoRun::OnAutoRunCommand(app.folder(), true, u"/opt/corvane/bin/corvane"_s);
+        return !mark || AutoRun::EntryProgram() != u"/opt/corvane/bin/corvane"_s ? u"entry gone"_s : QString();
     });
 }
 
