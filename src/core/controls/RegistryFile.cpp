@@ -1,9 +1,9 @@
 #include "core/controls/RegistryFile.h"
 
+#include "core/common/AtomicFile.h"
 #include "core/common/FileStamp.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <mutex>
 
@@ -143,7 +143,7 @@ void RegistryFile::Parse(const QString& text)
     }
 }
 
-bool RegistryFile::Save() const
+bool RegistryFile::Save(QString* error) const
 {
     QString text = u"; Corvane class registry\n"_s;
     for (const Key& key : m_keys) {
@@ -151,11 +151,7 @@ bool RegistryFile::Save() const
         for (auto it = key.values.cbegin(); it != key.values.cend(); ++it)
             text += (it.key().isEmpty() ? u"@"_s : Quote(it.key())) + u'=' + Quote(it.value()) + u'\n';
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.toUtf8());
-    return file.commit();
+    return AtomicFile::Replace(m_path, text.toUtf8(), error);
 }
 
 bool RegistryFile::KeyExists(const QString& key) const

@@ -19,8 +19,9 @@ public:
 
     // Reads the file; a missing file is an empty registry. False when it cannot be read.
     bool Load();
-    // Writes the registry through a temporary file. False when it cannot be written.
-    bool Save() const;
+    // Replaces the file whole with the registry; false, the file as it was and
+    // the reason in `error`, when it cannot be written.
+    bool Save(QString* error = nullptr) const;
 
     bool KeyExists(const QString& key) const;
     // The value (name "" is the default value); empty when the key or value is missing.

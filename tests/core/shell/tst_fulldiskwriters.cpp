@@ -4,6 +4,7 @@
 
 #include "core/common/IniFile.h"
 #include "core/common/ProgramFolder.h"
+#include "core/controls/RegistryFile.h"
 #include "core/monitor/SmsSettings.h"
 #include "core/shell/AutoRun.h"
 
@@ -55,6 +56,14 @@ void TestFullDiskWriters::keepOldFileAndReport_data()
                settings.phones = {u"13900000000"_s};
                *error = u"no reason given"_s;
                return SmsIni::Write(path, settings);
+           });
+    QTest::newRow("control registry") << u"classes.reg"_s << "; Corvane class registry\n\n[CLSID]\n"_ba
+        << Writer([](const QString& path, QString* error) {
+               RegistryFile registry(path);
+               if (!registry.Load())
+                   return true;   // not even read: no failure of the write
+               registry.SetValue(u"CLSID\\{1}"_s, QString(), u"Vantrel"_s);
+               return registry.Save(error);
            });
     QTest::newRow("autostart entry") << u"autostart/corvane.desktop"_s << "[Desktop Entry]\nExec=/old/corvane\n"_ba
         << Writer([](const QString& path, QString* error) {
