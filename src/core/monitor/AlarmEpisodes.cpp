@@ -1,11 +1,11 @@
 #include "core/monitor/AlarmEpisodes.h"
 
+#include "core/common/AtomicFile.h"
 #include "core/common/ProgramFolder.h"
 #include "core/monitor/MonitorLog.h"
 #include "core/monitor/SmsSettings.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -264,8 +264,9 @@ void AlarmEpisodes::Save() const
             text += (line + u'\n').toUtf8();
         }
     }
-    // Lost on a full disk at worst: the next alarm then sends once more.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        qCWarning(lcAlarm) << "alarm episodes" << m_path << "not saved:" << file.errorString();
+    // Not saved (a full disk), the file keeps the times it had: the next run
+    // may send a lasting alarm once more, never lose one.
+    QString error;
+    if (!AtomicFile::Replace(m_path, text, &error))
+        qCWarning(lcAlarm) << "alarm episodes" << m_path << "not saved:" << error;
 }

@@ -1,10 +1,13 @@
 #include "AsRoot.h"
+#include "CategoryMessages.h"
 #include "FullDisk.h"
 #include "TestRegistry.h"
 
 #include "core/common/IniFile.h"
 #include "core/common/ProgramFolder.h"
 #include "core/controls/RegistryFile.h"
+#include "core/monitor/AlarmCheck.h"
+#include "core/monitor/AlarmEpisodes.h"
 #include "core/monitor/SmsSettings.h"
 #include "core/shell/AutoRun.h"
 
@@ -22,6 +25,27 @@ namespace {
 // Rewrites the file at `path` the way one writer of the program does; false,
 // with the reason, when the writer reports that it could not.
 using Writer = std::function<bool(const QString& path, QString* error)>;
+
+// A station whose channel 1 is over its upper limit.
+AlarmInput HotStation()
+{
+    AlarmInput in;
+    in.values.fill(32767.0);
+    in.codes.fill(100);
+    in.codes[0] = 101;
+    in.configs[0].configured = true;
+    in.configs[0].enabled = true;
+    in.configs[0].upper = 30;
+    in.values[0] = 35;
+    in.stationName = u"South"_s;
+    in.timeText = u"2024-05-17 08:31:00"_s;
+    in.findElement = [](int, QString& name, QString& unit) {
+        name = u"T"_s;
+        unit = u"C"_s;
+        return true;
+    };
+    return in;
+}
 
 } // namespace
 
@@ -65,6 +89,19 @@ void TestFullDiskWriters::keepOldFileAndReport_data()
                registry.SetValue(u"CLSID\\{1}"_s, QString(), u"Vantrel"_s);
                return registry.Save(error);
            });
+    QTest::newRow("alarm state") << u"Data/Log/AlarmSent.txt"_s
+                                 << "1\t1\tabove\t2024-05-17T08:00:00Z\tNorth\t13900000001\n"_ba
+                                 << Writer([](const QString& path, QString* error) {
+                                        // The episodes say so in the log: nobody waits for them.
+                                        CategoryMessages log("corvane.alarm");
+                                        AlarmEpisodes episodes(path);
+                                        AlarmOutcome out = EvaluateAlarms(HotStation());
+                                        episodes.Apply(2, out, {u"13900000002"_s});
+                                        for (const AlarmMessage& message : out.messages)
+                                            episodes.Finished(message, true);
+                                        *error = log.Lines().join(u'\n');
+                                        return out.messages.empty() || error->isEmpty();
+                                    });
     QTest::newRow("autostart entry") << u"autostart/corvane.desktop"_s << "[Desktop Entry]\nExec=/old/corvane\n"_ba
         << Writer([](const QString& path, QString* error) {
                const QByteArray before = qgetenv("XDG_CONFIG_HOME");
