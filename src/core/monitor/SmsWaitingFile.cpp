@@ -1,5 +1,6 @@
 #include "core/monitor/SmsWaitingFile.h"
 
+#include "core/common/AtomicFile.h"
 #include "core/common/ProgramFolder.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -109,11 +109,5 @@ bool SmsWaitingFile::Write(const std::vector<Entry>& entries, QString* error) co
         list.append(ToJson(entry));
     const QByteArray bytes = QJsonDocument(QJsonObject{{u"waiting"_s, list}}).toJson(QJsonDocument::Indented);
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    // QSaveFile flushes the new file to the disk before it takes the old one's place.
-    QSaveFile file(m_path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return AtomicFile::Replace(m_path, bytes, error);
 }

@@ -34,7 +34,8 @@ public:
     // when it is there but cannot be read.
     bool Read(std::vector<Entry>& entries, QString* error = nullptr) const;
     // Replaces the file with the messages (an empty list removes it); false,
-    // and why, when it cannot.
+    // the file as it was and why (the system's text, "No space left on
+    // device"), when it cannot.
     bool Write(const std::vector<Entry>& entries, QString* error = nullptr) const;
 
 private:

@@ -9,6 +9,7 @@
 #include "core/monitor/AlarmCheck.h"
 #include "core/monitor/AlarmEpisodes.h"
 #include "core/monitor/SmsSettings.h"
+#include "core/monitor/SmsWaitingFile.h"
 #include "core/shell/AutoRun.h"
 
 #include <QDir>
@@ -25,6 +26,9 @@ namespace {
 // Rewrites the file at `path` the way one writer of the program does; false,
 // with the reason, when the writer reports that it could not.
 using Writer = std::function<bool(const QString& path, QString* error)>;
+
+const QByteArray kWaiting = R"({"waiting": [{"station": 1, "number": "13900000001", "queued": "2024-05-17T08:00:00Z",
+"text": "[2024-05-17 08:00:00]North:T=31.0C"}]})";
 
 // A station whose channel 1 is over its upper limit.
 AlarmInput HotStation()
@@ -102,6 +106,16 @@ void TestFullDiskWriters::keepOldFileAndReport_data()
                                         *error = log.Lines().join(u'\n');
                                         return out.messages.empty() || error->isEmpty();
                                     });
+    QTest::newRow("SMS waiting file") << u"Data/Log/AlarmSmsWaiting.json"_s << kWaiting
+        << Writer([](const QString& path, QString* error) {
+               SmsWaitingFile file(path);
+               std::vector<SmsWaitingFile::Entry> entries;
+               if (!file.Read(entries, error) || entries.empty())
+                   return true;
+               entries.push_back({AlarmMessage{0, 2, u"13900000002"_s, u"[2024-05-17 08:31:00]South:T=35.0C"_s, 0},
+                                  QDateTime::currentDateTimeUtc()});
+               return file.Write(entries, error);
+           });
     QTest::newRow("autostart entry") << u"autostart/corvane.desktop"_s << "[Desktop Entry]\nExec=/old/corvane\n"_ba
         << Writer([](const QString& path, QString* error) {
                const QByteArray before = qgetenv("XDG_CONFIG_HOME");
