@@ -1,9 +1,10 @@
 #include "core/monitor/SpoolTag.h"
 
+#include "core/common/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -39,9 +40,7 @@ QString SpoolTag(const QString& dir, const QString& fallback)
     if (!keep)
         tag = QUuid::createUuid();
     const QString text = tag.toString(QUuid::WithoutBraces);
-    QSaveFile save(path);
-    const bool saved = save.open(QIODevice::WriteOnly)
-        && save.write((text + u'\n' + machine + u'\n' + folder + u'\n').toUtf8()) >= 0 && save.commit();
+    const bool saved = AtomicFile::Replace(path, (text + u'\n' + machine + u'\n' + folder + u'\n').toUtf8());
     // A tag that could not be kept names nothing the next run would find.
     return saved || keep ? text : fallback;
 }

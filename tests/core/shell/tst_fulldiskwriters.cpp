@@ -10,6 +10,7 @@
 #include "core/monitor/AlarmEpisodes.h"
 #include "core/monitor/SmsSettings.h"
 #include "core/monitor/SmsWaitingFile.h"
+#include "core/monitor/SpoolTag.h"
 #include "core/shell/AutoRun.h"
 
 #include <QDir>
@@ -115,6 +116,13 @@ void TestFullDiskWriters::keepOldFileAndReport_data()
                entries.push_back({AlarmMessage{0, 2, u"13900000002"_s, u"[2024-05-17 08:31:00]South:T=35.0C"_s, 0},
                                   QDateTime::currentDateTimeUtc()});
                return file.Write(entries, error);
+           });
+    QTest::newRow("spool tag of another folder") << u"spool/spool.id"_s
+        << "7f6d3c1e-0000-4000-8000-000000000001\nanother-machine\n/elsewhere/spool\n"_ba
+        << Writer([](const QString& path, QString* error) {
+               // What cannot be kept names nothing: the caller's fallback.
+               *error = u"fallback"_s;
+               return SpoolTag(QFileInfo(path).path(), u"fallback"_s) != u"fallback"_s;
            });
     QTest::newRow("autostart entry") << u"autostart/corvane.desktop"_s << "[Desktop Entry]\nExec=/old/corvane\n"_ba
         << Writer([](const QString& path, QString* error) {
