@@ -1,11 +1,11 @@
 #include "ui/ListPrinter.h"
 
+#include "core/common/AtomicFile.h"
 #include "core/common/MessageBox.h"
 #include "ui/ScreenFit.h"
 
 #include <QBuffer>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -484,16 +484,24 @@ ListPrinter::Plan ListPrinter::PdfPlan() const
 
 bool ListPrinter::PrintPdf(const QString& path, QString* error, const std::function<bool(int pages)>& progress) const
 {
-    QPdfWriter writer(path);
-    writer.setResolution(300);
-    SetUpPage(writer);
-    writer.setTitle(m_sheet.title);
-    if (!Print(writer, progress)) {
-        if (error)
-            *error = u"cannot write "_s + path;
-        return false;
+    // Opened here, so that the writer neither opens nor closes it: the file
+    // takes its place only once the last page is in.
+    AtomicFile file(path, AtomicFile::NewFile::Shared);
+    bool printed = file.open(QIODevice::WriteOnly);
+    if (printed) {
+        QPdfWriter writer(&file);
+        writer.setResolution(300);
+        SetUpPage(writer);
+        writer.setTitle(m_sheet.title);
+        printed = Print(writer, progress);
     }
-    return true;
+    if (printed && file.Commit())
+        return true;
+    // A painter that stopped (a cancel) leaves no reason of the file's own.
+    const bool fileFailed = printed || !file.isOpen();
+    if (error)
+        *error = u"cannot write "_s + path + (fileFailed ? u": "_s + file.errorString() : QString());
+    return false;
 }
 
 bool ListPrinter::WritePdfWithProgress(QWidget* parent, const QString& path, const QString& progressText,
@@ -537,11 +545,11 @@ bool ListPrinter::WritePdfWithProgress(QWidget* parent, const QString& path, con
     tick.stop();
     const auto [ok, failure] = run.result();
     // Asked before the dialog goes: closing a progress dialog counts as its
-    // Cancel, and the file it watched is whole by now.
+    // Cancel. A run that was cancelled left the file as it was; one that
+    // ended before it saw the Cancel has put the whole file in its place.
     const bool cancelled = cancel.load() || dialog.wasCanceled();
     dialog.hide();
-    if (cancelled) {
-        QFile::remove(path);
+    if (cancelled && !ok) {
         if (error)
             error->clear();
         return false;

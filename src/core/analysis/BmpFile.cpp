@@ -1,7 +1,6 @@
 #include "core/analysis/BmpFile.h"
 
-#include <QSaveFile>
-
+#include "core/common/AtomicFile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -74,14 +73,7 @@ QByteArray Encode(const uchar* pixels, int width, int height, qsizetype stride, 
 
 bool Save(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return AtomicFile::Replace(path, bytes, error, AtomicFile::NewFile::Shared);
 }
 
 QString ProposedName(const QDateTime& now)

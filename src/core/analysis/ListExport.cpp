@@ -1,9 +1,9 @@
 #include "core/analysis/ListExport.h"
 
 #include "core/analysis/ListSource.h"
+#include "core/common/AtomicFile.h"
 
 #include <QIODevice>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -50,19 +50,12 @@ bool Write(QIODevice& out, const ListSource& list, const QString& title, const Q
 bool WriteFile(const QString& path, const ListSource& list, const QString& title, const QString& footer,
                const QDateTime& now, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (!Write(file, list, title, footer, now) || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    AtomicFile file(path, AtomicFile::NewFile::Shared);
+    if (file.open(QIODevice::WriteOnly) && Write(file, list, title, footer, now) && file.Commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 QString DefaultFileName(const QDateTime& now, const QString& extension)

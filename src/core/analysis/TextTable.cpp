@@ -1,6 +1,6 @@
 #include "core/analysis/TextTable.h"
 
-#include <QSaveFile>
+#include "core/common/AtomicFile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -28,13 +28,7 @@ QByteArray Build(const Layout& layout, const QString& title, const ListSource& l
 
 bool WriteFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::Replace(path, bytes, error, AtomicFile::NewFile::Shared);
 }
 
 } // namespace TextTable

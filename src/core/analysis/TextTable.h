@@ -43,7 +43,8 @@ inline constexpr Layout kEvaporation{90, 90, 8, 2};
 QByteArray Build(const Layout& layout, const QString& title, const ListSource& list, const QString& footer,
                  const QDateTime& now);
 
-// Creates or replaces the file; false with the reason in error.
+// Creates the file or replaces it whole; false with the reason in error (an
+// old file stays as it was).
 bool WriteFile(const QString& path, const QByteArray& bytes, QString* error);
 
 } // namespace TextTable

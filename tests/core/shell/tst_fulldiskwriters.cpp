@@ -3,6 +3,10 @@
 #include "FullDisk.h"
 #include "TestRegistry.h"
 
+#include "core/analysis/BmpFile.h"
+#include "core/analysis/ListExport.h"
+#include "core/analysis/ListSource.h"
+#include "core/analysis/TextTable.h"
 #include "core/common/IniFile.h"
 #include "core/common/ProgramFolder.h"
 #include "core/controls/RegistryFile.h"
@@ -30,6 +34,16 @@ using Writer = std::function<bool(const QString& path, QString* error)>;
 
 const QByteArray kWaiting = R"({"waiting": [{"station": 1, "number": "13900000001", "queued": "2024-05-17T08:00:00Z",
 "text": "[2024-05-17 08:00:00]North:T=31.0C"}]})";
+
+// One heading, one row.
+class OneRowList : public ListSource
+{
+public:
+    int ListColumnCount() const override { return 1; }
+    QString ListHeading(int) const override { return u"Temp"_s; }
+    qsizetype ListRowCount() const override { return 1; }
+    QString ListCell(qsizetype, int) const override { return u"21.5"_s; }
+};
 
 // A station whose channel 1 is over its upper limit.
 AlarmInput HotStation()
@@ -123,6 +137,20 @@ void TestFullDiskWriters::keepOldFileAndReport_data()
                // What cannot be kept names nothing: the caller's fallback.
                *error = u"fallback"_s;
                return SpoolTag(QFileInfo(path).path(), u"fallback"_s) != u"fallback"_s;
+           });
+    QTest::newRow("list export") << u"export/20240517083000.xls"_s << "an export of yesterday\r\n"_ba
+        << Writer([](const QString& path, QString* error) {
+               return ListExport::WriteFile(path, OneRowList(), u"Query"_s, u"Statistically: "_s,
+                                            QDateTime(QDate(2024, 5, 17), QTime(8, 31)), error);
+           });
+    QTest::newRow("sheet text") << u"export/rain.txt"_s << "a sheet of yesterday\r\n"_ba
+        << Writer([](const QString& path, QString* error) {
+               return TextTable::WriteFile(path, QByteArray(700, 'x'), error);
+           });
+    QTest::newRow("picture") << u"export/curve.bmp"_s << "BM an older picture"_ba
+        << Writer([](const QString& path, QString* error) {
+               const uchar bits[16] = {};
+               return BmpFile::Save(path, BmpFile::Encode(bits, 2, 2, 8, 24), error);
            });
     QTest::newRow("autostart entry") << u"autostart/corvane.desktop"_s << "[Desktop Entry]\nExec=/old/corvane\n"_ba
         << Writer([](const QString& path, QString* error) {
