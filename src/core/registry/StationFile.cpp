@@ -1,5 +1,6 @@
 #include "core/registry/StationFile.h"
 
+#include "core/common/AtomicFile.h"
 #include "core/common/GbkText.h"
 #include "core/common/IniFile.h"
 #include "core/common/MessageBox.h"
@@ -232,13 +233,12 @@ bool StationFile::Save(StationSheetModel& sheet, const QString& path)
         ShowMessage(LoadResString(RegistryIds::kStrNotGbk).arg(badKey), LoadResString(RegistryIds::kStrFileSaveFailed), MB_OK);
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-        || !file.flush()) {
-        ShowMessage(file.errorString().left(1023), LoadResString(RegistryIds::kStrFileSaveFailed), MB_OK);
+    // Another installation reads it: made as any file the user exports.
+    QString error;
+    if (!AtomicFile::Replace(path, bytes, &error, AtomicFile::NewFile::Shared)) {
+        ShowMessage(error.left(1023), LoadResString(RegistryIds::kStrFileSaveFailed), MB_OK);
         return false;
     }
-    file.close();
     ShowMessage(LoadResString(RegistryIds::kStrFileExported), QString(), MB_OK);
     return true;
 }

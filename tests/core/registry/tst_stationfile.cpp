@@ -1,4 +1,6 @@
 #include "SheetFixture.h"
+#include "AsRoot.h"
+#include "FullDisk.h"
 #include "TestRegistry.h"
 
 #include "core/registry/StationFile.h"
@@ -28,6 +30,7 @@ private slots:
     void hostileFilesChangeNothing_data();
     void hostileFilesChangeNothing();
     void emptyPathAndUnwritableFile();
+    void fullDiskKeepsTheOldFile();
 
 private:
     QString Write(const QString& name, const QByteArray& bytes);
@@ -266,6 +269,24 @@ void TestStationFile::emptyPathAndUnwritableFile()
     QCOMPARE(f->Texts(), (QStringList{u"Please enter a file name"_s, u"Please enter a file name"_s}));
     QVERIFY(!StationFile::Save(sheet, f->app.filePath(u"no/such/folder/x.jwb"_s)));
     QCOMPARE(f->boxes.last().caption, u"Failed to save configuration file!"_s);
+}
+
+void TestStationFile::fullDiskKeepsTheOldFile()
+{
+    CORVANE_AS_ROOT(60000);
+    FullDisk disk;
+    QString error;
+    const QByteArray old = "[Station]\r\nFacName=an older export\r\n";
+    QVERIFY2(disk.Prepare({{u"north.jwb"_s, old}}, &error), qPrintable(error));
+    StationSheetModel sheet(f->host);
+    sheet.BeginAdd();
+    // Longer than the room the old file's page would give back.
+    sheet.m_station.Remark = QString(6000, u'r');
+    QVERIFY(!StationFile::Save(sheet, disk.Path(u"north.jwb"_s)));
+    QCOMPARE(disk.ChangedFiles(), QStringList());
+    QCOMPARE(disk.Leftovers(), QStringList());
+    QCOMPARE(f->boxes.last().caption, u"Failed to save configuration file!"_s);
+    QCOMPARE(f->boxes.last().text, u"No space left on device"_s);
 }
 
 CORVANE_TEST(TestStationFile)
