@@ -1,5 +1,6 @@
 #include "tools/lintvale/ProcessSiteHost.h"
 
+#include "core/common/AtomicFile.h"
 #include "core/common/ResStrings.h"
 #include "tools/lintvale/LintvaleIds.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QThread>
 
 #include <csignal>
@@ -143,11 +143,11 @@ bool ProcessSiteHost::Create(const SiteSetup& setup, QString& error)
         return false;
     }
     QDir().mkpath(m_pidFolder);
-    QSaveFile file(path);
     const QByteArray text = kMarker + setup.name.toUtf8() + '\n' + QByteArray::number(pid) + '\n'
         + QFileInfo(setup.program).canonicalFilePath().toUtf8() + '\n';
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !file.commit()) {
-        error = LoadResString(LintvaleIds::kStrCannotWrite).arg(path, file.errorString());
+    QString why;
+    if (!AtomicFile::Replace(path, text, &why, AtomicFile::NewFile::Shared)) {
+        error = LoadResString(LintvaleIds::kStrCannotWrite).arg(path, why);
         ::kill(pid_t(pid), SIGTERM);
         return false;
     }

@@ -1,12 +1,12 @@
 #include "tools/lintvale/SystemdSiteHost.h"
 
+#include "core/common/AtomicFile.h"
 #include "core/common/ResStrings.h"
 #include "tools/lintvale/LintvaleIds.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -139,9 +139,9 @@ bool SystemdSiteHost::Create(const SiteSetup& setup, QString& error)
         }
     }
     QDir().mkpath(m_unitFolder);
-    QSaveFile unit(path);
-    if (!unit.open(QIODevice::WriteOnly) || unit.write(UnitText(setup)) < 0 || !unit.commit()) {
-        error = LoadResString(LintvaleIds::kStrCannotWrite).arg(path, unit.errorString());
+    QString why;
+    if (!AtomicFile::Replace(path, UnitText(setup), &why, AtomicFile::NewFile::Shared)) {
+        error = LoadResString(LintvaleIds::kStrCannotWrite).arg(path, why);
         return false;
     }
     const QString service = UnitName(setup.name);

@@ -1,3 +1,5 @@
+#include "AsRoot.h"
+#include "FullDisk.h"
 #include "TestRegistry.h"
 #include "../weathersite/WebCopyFixture.h"
 
@@ -77,6 +79,7 @@ private slots:
     void unitWrittenEnabledStarted();
     void unitRemovedOnlyWhenOurs();
     void unitNotServingIsTakenDown();
+    void unitOnAFullDiskStaysAsItWas();
     void managerNotAnswering();
     void processServesAndStops();
     void processFilesNotOurs();
@@ -148,6 +151,23 @@ void TestSiteHosts::unitNotServingIsTakenDown()
     QCOMPARE(error, u"silent"_s);
     QVERIFY(runner.commands.contains(u"systemctl --user disable --now corvane-weather.service"_s));
     QVERIFY(!QFile::exists(units.filePath(u"corvane-weather.service"_s)));
+}
+
+void TestSiteHosts::unitOnAFullDiskStaysAsItWas()
+{
+    CORVANE_AS_ROOT(60000);
+    FullDisk disk;
+    QString error;
+    const QByteArray old = SystemdSiteHost::UnitText(SetupAt(u"/tmp"_s, 8080));
+    QVERIFY2(disk.Prepare({{u"corvane-weather.service"_s, old}}, &error), qPrintable(error));
+    FakeRunner runner;
+    SystemdSiteHost host(runner, [](const SiteSetup&, QString&) { return true; }, disk.Path());
+    QVERIFY(!host.Create(SetupAt(u"/tmp"_s, 9090), error));
+    QVERIFY2(error.contains(u"No space left on device"_s), qPrintable(error));
+    // Neither reloaded nor restarted on a unit that was not written.
+    QVERIFY(runner.commands.isEmpty());
+    QCOMPARE(disk.ChangedFiles(), QStringList());
+    QCOMPARE(disk.Leftovers(), QStringList());
 }
 
 void TestSiteHosts::managerNotAnswering()
