@@ -1,20 +1,16 @@
 #include "core/monitor/RealtimeXml.h"
 
+#include "core/common/AtomicFile.h"
 #include "core/common/CommonHelpers.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/MonitorIds.h"
 #include "core/storage/DbConnection.h"
 
-#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QXmlStreamWriter>
 
 #include <sqlite3.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -100,29 +96,6 @@ QByteArray Build(const QString& rootName, const QString& timeName, const QList<S
     return bytes;
 }
 
-bool ReplaceFile(const QString& path, const QByteArray& bytes, QString* error)
-{
-    // Written beside the file and renamed over it. No flush to disk: the
-    // snapshot is rewritten with every record, and a flush each time would
-    // cost more than the whole rebuild.
-    const QString temp = path + u".tmp"_s;
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.errorString();
-        file.remove();
-        return false;
-    }
-    file.close();
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
-}
-
 Writer::Writer(DbConnection& conn)
     : m_conn(conn)
 {
@@ -166,7 +139,8 @@ bool Writer::Write(const QList<StationInfo>& stations, const ElementFinder& find
         if (MakeStation(info, *row, find, texts.missed, station))
             out.append(std::move(station));
     }
-    return ReplaceFile(path, Build(texts.root, texts.time, out), error);
+    // Other programs read it: a reader sees the old file or the new one, whole.
+    return AtomicFile::Replace(path, Build(texts.root, texts.time, out), error, AtomicFile::NewFile::Shared);
 }
 
 void Writer::Remember(const QList<DataRecord>& rows)

@@ -59,10 +59,6 @@ bool MakeStation(const StationInfo& info, const NewestRow& row, const ElementFin
 // XmlName; an attribute named twice in one station keeps its last value.
 QByteArray Build(const QString& rootName, const QString& timeName, const QList<Station>& stations);
 
-// Replaces the file with the bytes atomically: a reader sees the old file or
-// the new one, never half of one. False (the file as it was) on failure.
-bool ReplaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
-
 // Rebuilds the snapshot from the newest rows of dCurrent on one connection,
 // whose statement it keeps prepared; it must not outlive the connection.
 //

@@ -1,4 +1,6 @@
+#include "AsRoot.h"
 #include "CurrentRows.h"
+#include "FullDisk.h"
 #include "FakeAlarmOutputs.h"
 #include "IntakeFolder.h"
 #include "OpenIntake.h"
@@ -83,6 +85,7 @@ private slots:
     void storingFailureIsReportedOncePerRun();
     void soundFallsBackAndStopsAtTheTimer();
     void xmlOffLeavesTheFile();
+    void xmlOnAFullDiskKeepsTheLastSnapshot();
     void xmlFromMemoryMatchesTheTable();
     void deletedStationDropsItsCurve();
     void lockedDatabaseDoesNotHoldTheLoop();
@@ -313,6 +316,23 @@ void TestRealtimeIntake::xmlOffLeavesTheFile()
     m_intake->OnRealtimeRecord(1, Record(2, 20.0, 1.0));
     m_intake->Drain();
     QCOMPARE(CurrentRows(m_data).size(), 2);
+}
+
+void TestRealtimeIntake::xmlOnAFullDiskKeepsTheLastSnapshot()
+{
+    CORVANE_AS_ROOT(60000);
+    // Mounted before the writer's thread starts, which sees it then.
+    FullDisk disk;
+    QString error;
+    const QByteArray last = "<?xml version=\"1.0\"?><Root><North Time=\"2024-05-17 08:00:00\"/></Root>";
+    QVERIFY2(disk.Prepare({{u"data.xml"_s, last}}, &error), qPrintable(error));
+    Make(m_dbs->SqliteFile());
+    m_intake->SetXmlOutput(true, disk.Path(u"data.xml"_s));
+    m_intake->OnRealtimeRecord(1, Record(1, 20.0, 1.0));
+    m_intake->Drain();
+    QCOMPARE(CurrentRows(m_data).size(), 1);
+    QCOMPARE(disk.ChangedFiles(), QStringList());
+    QCOMPARE(disk.Leftovers(), QStringList());
 }
 
 QByteArray TestRealtimeIntake::XmlFromTable()
