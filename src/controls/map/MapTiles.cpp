@@ -1,9 +1,10 @@
 #include "controls/map/MapTiles.h"
 
+#include "core/common/AtomicFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkReply>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -79,9 +80,8 @@ void MapTiles::Fetch(const MapProjection::Tile& tile)
         if (!m_cacheDir.isEmpty()) {
             const QString path = MapProjection::TileCachePath(m_cacheDir, tile);
             QDir().mkpath(QFileInfo(path).absolutePath());
-            QSaveFile file(path);
-            if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-                file.commit();
+            // A tile not kept is fetched again; half a tile would be drawn for good.
+            AtomicFile::Replace(path, bytes, nullptr, AtomicFile::NewFile::Shared);
         }
         m_memory.insert(key, new QImage(std::move(image)));
         emit tileArrived();
