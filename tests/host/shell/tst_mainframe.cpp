@@ -1,4 +1,5 @@
 #include "ProgramsOnPath.h"
+#include "ReadOnlyFile.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 #include "core/common/Session.h"
@@ -14,6 +15,7 @@
 #include "host/shell/DevTabView.h"
 #include "host/shell/DevTreeView.h"
 #include "host/shell/MainFrame.h"
+#include "core/shell/HostIds.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/shell/SingleInstance.h"
 #include "host/shell/StationPage.h"
@@ -22,6 +24,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -394,6 +397,20 @@ void TestMainFrame::languageSwitchTakesEffectAtTheNextStart()
     QCOMPARE(ProgramConfig(m_fixture->app().folder()).LanguageType(), 1);
     QCOMPARE(m_fixture->boxes().last().type, 0x21u);
     QCOMPARE(m_fixture->boxes().last().text, u"Switch to Chinese? The change takes effect after a restart."_s);
+
+    // OK on a file that cannot be written: told why, and no end for a change
+    // the next start would not see.
+    {
+        const QString config = m_fixture->app().folder().ConfigIni();
+        const ReadOnlyFile readOnly(config);
+        m_fixture->boxes().setAnswer(IDOK);
+        frame.Command(32867)->trigger();
+        QVERIFY(m_fixture->boxes().last().text.startsWith(
+            LoadResString(HostIds::kStrSettingsNotSaved).arg(QDir::toNativeSeparators(config), QString())));
+        QTest::qWait(100);
+        QCOMPARE(closed.count(), 0);
+        QCOMPARE(ProgramConfig(m_fixture->app().folder()).LanguageType(), 1);
+    }
 
     // OK saves the other language and closes (the close question is answered OK too).
     m_fixture->boxes().setAnswer(IDOK);
