@@ -10,7 +10,7 @@ CORVANE_PACKAGES=(
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev libqt6sql6-sqlite libqt6sql6-psql
     libsodium-dev libbenchmark-dev libsqlite3-dev libgammu-dev
     fonts-noto-cjk locales dosfstools qt6-translations-l10n xdg-utils
-    postgresql xvfb libxcb1-dev
+    postgresql xvfb libxcb1-dev openbox xdotool
 )
 
 as_root() {

@@ -4,6 +4,8 @@
 #include "core/registry/StationLookup.h"
 #include "core/registry/StationRecord.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 void TipsPanelModel::SetStation(const CStationRecord& station, const StationLookup& lookup)
@@ -60,8 +62,11 @@ QString TipsPanelModel::ValueText(double value, int decimals)
     return QString::asprintf("%.*f", qBound(0, decimals, 20), value);
 }
 
-QPoint TipsPanelModel::Placement(const QRect& available, const QSize& size)
+QPoint TipsPanelModel::Placement(const QRect& available, const QSize& size, const QRect& keepClear)
 {
-    return {available.x() + available.width() - size.width() - 2,
-            available.y() + available.height() - size.height() - 2};
+    QPoint corner(available.x() + available.width() - size.width() - 2,
+                  available.y() + available.height() - size.height() - 2);
+    if (QRect(corner, size).intersects(keepClear))
+        corner.setY(std::max(available.y(), keepClear.y() - size.height() - 2));
+    return corner;
 }

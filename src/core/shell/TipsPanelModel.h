@@ -40,8 +40,10 @@ public:
     // The text of a value with the channel's decimals.
     static QString ValueText(double value, int decimals);
     // The top-left corner: the bottom-right corner of the available area
-    // (the screen without its task bars), 2 pixels in from both edges.
-    static QPoint Placement(const QRect& available, const QSize& size);
+    // (the screen without its task bars), 2 pixels in from both edges, and
+    // above `keepClear` (the main window's status bar, in screen coordinates)
+    // where it would lie on it.
+    static QPoint Placement(const QRect& available, const QSize& size, const QRect& keepClear = QRect());
 
 private:
     struct Entry

@@ -21,13 +21,13 @@ void AlarmPopupTable::ShowAlarm(int FacIndex, int channel, const AlarmPopupTexts
     }
     popup->m_texts = texts;
     popup->UpdateTexts();
-    popup->show();
+    m_layer.Show(popup.get());
 }
 
 void AlarmPopupTable::HideAlarm(int FacIndex, int channel)
 {
     if (CDlgPopAlarmNew* popup = PopUp(FacIndex, channel))
-        popup->hide();
+        m_layer.Hide(popup);
 }
 
 CDlgPopAlarmNew* AlarmPopupTable::PopUp(int FacIndex, int channel) const

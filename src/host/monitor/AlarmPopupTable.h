@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/monitor/AlarmOutputs.h"
+#include "ui/NoticeLayer.h"
 
 #include <QPointer>
 
@@ -15,7 +16,8 @@ class QWidget;
 // The alarm pop-ups of the program, one per (station, channel), for any
 // station number. A pop-up is made at its channel's first alarm and then
 // only shown and hidden; all of them go when the table goes. Closing one with
-// its "X" is reported with its station and channel.
+// its "X" is reported with its station and channel. They keep clear of the
+// windows the operator works in (NoticeLayer).
 class AlarmPopupTable : public AlarmPopups
 {
 public:
@@ -28,10 +30,12 @@ public:
     // The pop-up of the channel; null before its first alarm.
     CDlgPopAlarmNew* PopUp(int FacIndex, int channel) const;
     int Count() const { return int(m_popups.size()); }
+    const NoticeLayer& Layer() const { return m_layer; }
 
     std::function<void(int FacIndex, int channel)> onClosedByOperator;
 
 private:
     QPointer<QWidget> m_anchor;
+    NoticeLayer m_layer;
     std::map<std::pair<int, int>, std::unique_ptr<CDlgPopAlarmNew>> m_popups;
 };

@@ -9,10 +9,12 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QStatusBar>
 
 using namespace Qt::StringLiterals;
 
@@ -175,14 +177,21 @@ QPoint CDlgPopAlarmNew::CornerPosition() const
         area = m_anchor->frameGeometry();
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
-    return QPoint(area.x() + area.width() - width(), area.y() + area.height() - height());
+    int bottom = area.y() + area.height();
+    if (const auto* main = qobject_cast<const QMainWindow*>(m_anchor.data())) {
+        if (const QStatusBar* bar = main->statusBar(); bar && bar->isVisible())
+            bottom = std::min(bottom, bar->mapToGlobal(QPoint(0, 0)).y());
+    }
+    return QPoint(area.x() + area.width() - width(), bottom - height());
 }
 
 void CDlgPopAlarmNew::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     move(CornerPosition());
-    raise();
+    // Beneath the window the operator works in, it stays there.
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        raise();
 }
 
 void CDlgPopAlarmNew::paintEvent(QPaintEvent* event)

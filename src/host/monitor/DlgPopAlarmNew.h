@@ -12,9 +12,9 @@
 class QLabel;
 
 // The notice of one channel in alarm: no caption bar, above other windows, at
-// the main window's lower-right corner whenever it is shown. It is dragged
-// from anywhere, "X" hides it and says so (the operator acknowledged the
-// alarm), Enter and Escape leave it open.
+// the main window's lower-right corner (above its status bar) whenever it is
+// shown. It is dragged from anywhere, "X" hides it and says so (the operator
+// acknowledged the alarm), Enter and Escape leave it open.
 class CDlgPopAlarmNew : public QDialog
 {
     Q_OBJECT
@@ -45,7 +45,8 @@ public:
     QString ControlText(int id) const;
     // The picture beside the texts (drawn here; none when it cannot be made).
     const QImage& Picture() const { return m_picture; }
-    // Where the notice goes when shown.
+    // Where the notice goes when shown: the main window's lower-right corner,
+    // standing on its status bar (the clock and the notes there stay in sight).
     QPoint CornerPosition() const;
 
     void accept() override {}

@@ -339,9 +339,7 @@ void CMainFrame::ShowTipsPannel()
     m_tabView->SetMonitorPanel(m_dlgTipsPannel);
     m_dlgTipsPannel->OnStationChanged(m_state->Status().CurStation());
     m_dlgTipsPannel->PlaceOnScreen();
-    m_dlgTipsPannel->show();
-    m_dlgTipsPannel->raise();
-    m_dlgTipsPannel->activateWindow();
+    m_dlgTipsPannel->ShowAgain(true);
 }
 
 bool CMainFrame::UpdateTipsPanel(const double values[16])

@@ -15,10 +15,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QWindow>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -56,7 +58,9 @@ QPixmap Segment(bool lit)
 } // namespace
 
 CTipsPannelDlg::CTipsPannelDlg(const StationLookup& lookup, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_lookup(lookup)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
+      m_lookup(lookup)
 {
     setWindowTitle(Text(UiTexts::kCaption));
     setWindowIcon(ShellPictures::AppIcon());
@@ -100,7 +104,13 @@ void CTipsPannelDlg::PlaceOnScreen()
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    move(TipsPanelModel::Placement(screen->availableGeometry(), frameGeometry().size()));
+    // The status bar's right end holds the clock and the notes that must stay in sight.
+    QRect statusBar;
+    if (const auto* main = qobject_cast<const QMainWindow*>(parentWidget())) {
+        if (const QStatusBar* bar = main->statusBar(); bar && bar->isVisible())
+            statusBar = QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    }
+    move(TipsPanelModel::Placement(screen->availableGeometry(), frameGeometry().size(), statusBar));
     // Until the window is shown its frame is not known: the title bar would
     // hang below the screen's edge.
     m_placeWhenFramed = !isVisible();
@@ -197,7 +207,7 @@ void CTipsPannelDlg::FadeOut()
     m_fade->start();
 }
 
-void CTipsPannelDlg::ShowAgain()
+void CTipsPannelDlg::ShowAgain(bool activate)
 {
     if (m_fade) {
         m_fade->stop();
@@ -205,8 +215,9 @@ void CTipsPannelDlg::ShowAgain()
         m_fade = nullptr;
         setWindowOpacity(1.0);
     }
-    show();
-    raise();
+    m_layer.Show(this);
+    if (activate && isVisible() && m_layer.CurrentPlace() == NoticeLayer::Place::OnTop)
+        activateWindow();
 }
 
 void CTipsPannelDlg::keyPressEvent(QKeyEvent* event)

@@ -3,6 +3,7 @@
 #include "core/shell/HostIds.h"
 #include "core/shell/TipsPanelModel.h"
 #include "host/shell/StationPage.h"
+#include "ui/NoticeLayer.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -19,7 +20,9 @@ class StationLookup;
 // The small always-on-top panel in the bottom-right corner with the current
 // station's elements, their newest values and units, and a running light. It
 // lives from the first tray command to the end of the frame; hidden or not, it
-// takes station changes (from the tab view, after its pages) and values.
+// takes station changes (from the tab view, after its pages) and values. It
+// never covers the main window's status bar, and it keeps clear of the
+// windows the operator works in (NoticeLayer).
 class CTipsPannelDlg : public QDialog, public StationPage
 {
     Q_OBJECT
@@ -47,15 +50,19 @@ public:
     // --- StationPage: every change of the tab view's pages reaches the panel too.
     void OnStationChanged(const CStationRecord& record, int) override { OnStationChanged(record); }
     void LayoutControls(int, int) override {}
-    // Bottom right of the available area of the panel's screen; placed again
-    // once the window manager has framed it, when it was not shown yet.
+    // Bottom right of the available area of the panel's screen, above the
+    // status bar of the main window it belongs to; placed again once the
+    // window manager has framed it, when it was not shown yet.
     void PlaceOnScreen();
     // One step of the running light.
     void OnTimer();
     // Escape and the close box: fades out, then hides.
     void FadeOut();
-    // The tray command on an existing panel: shows it as it was.
-    void ShowAgain();
+    // The tray command: shows the panel as it was, above other windows or
+    // beneath the one the operator works in (brought to the front and
+    // activated when `activate` and above), or once a modal window closed.
+    void ShowAgain(bool activate = false);
+    NoticeLayer::Place NoticePlace() const { return m_layer.CurrentPlace(); }
 
     int LitSegment() const;
     QString UpdateTimeText() const;
@@ -73,6 +80,7 @@ protected:
 
 private:
     const StationLookup& m_lookup;
+    NoticeLayer m_layer;
     NewestRecord m_newest;
     TipsPanelModel m_model;
     QPixmap m_unlit;

@@ -138,18 +138,24 @@ void TestTipsPanelModel::valueTexts()
 void TestTipsPanelModel::placement_data()
 {
     QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("statusBar");   // the main window's, kept clear
     QTest::addColumn<QPoint>("expected");
-    QTest::newRow("task bar at the bottom") << QRect(0, 0, 1920, 1040) << QPoint(1588, 788);
-    QTest::newRow("task bar at the top") << QRect(0, 40, 1920, 1040) << QPoint(1588, 828);
-    QTest::newRow("task bar on the right") << QRect(0, 0, 1860, 1080) << QPoint(1528, 828);
-    QTest::newRow("second screen") << QRect(1920, 0, 1280, 1024) << QPoint(2868, 772);
+    QTest::newRow("task bar at the bottom") << QRect(0, 0, 1920, 1040) << QRect() << QPoint(1588, 788);
+    QTest::newRow("task bar at the top") << QRect(0, 40, 1920, 1040) << QRect() << QPoint(1588, 828);
+    QTest::newRow("task bar on the right") << QRect(0, 0, 1860, 1080) << QRect() << QPoint(1528, 828);
+    QTest::newRow("second screen") << QRect(1920, 0, 1280, 1024) << QRect() << QPoint(2868, 772);
+    // The main window maximised: the panel stands on its status bar.
+    QTest::newRow("above the status bar") << QRect(0, 0, 1920, 1040) << QRect(0, 1018, 1920, 22) << QPoint(1588, 766);
+    QTest::newRow("status bar elsewhere") << QRect(0, 0, 1920, 1040) << QRect(0, 600, 900, 22) << QPoint(1588, 788);
+    QTest::newRow("no room above it") << QRect(0, 0, 400, 260) << QRect(0, 238, 400, 22) << QPoint(68, 0);
 }
 
 void TestTipsPanelModel::placement()
 {
     QFETCH(QRect, available);
+    QFETCH(QRect, statusBar);
     QFETCH(QPoint, expected);
-    QCOMPARE(TipsPanelModel::Placement(available, QSize(330, 250)), expected);
+    QCOMPARE(TipsPanelModel::Placement(available, QSize(330, 250), statusBar), expected);
 }
 
 CORVANE_TEST(TestTipsPanelModel)

@@ -1,0 +1,106 @@
+#include "OnDesktop.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+namespace OnDesktop {
+
+namespace {
+
+constexpr char kMark[] = "CORVANE_TEST_DESKTOP";
+
+void Stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+} // namespace
+
+Desktop HereOrRunAgain(const QString& testClass, const QString& function, QSize screen, int wholeMs,
+                       QString* error)
+{
+    if (qEnvironmentVariableIsSet(kMark) && QGuiApplication::platformName() == u"xcb"_s)
+        return Desktop::Here;
+    for (const QString& program : {u"Xvfb"_s, u"openbox"_s, u"xdotool"_s}) {
+        if (QStandardPaths::findExecutable(program).isEmpty()) {
+            *error = program + u" is not installed (scripts/setup.sh installs it): no desktop to run on"_s;
+            return Desktop::Cannot;
+        }
+    }
+    const QDeadlineTimer deadline(wholeMs);
+    // The number the server chose comes on its standard output.
+    QProcess xServer;
+    xServer.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s,
+                              u"%1x%2x24"_s.arg(screen.width()).arg(screen.height()), u"-nolisten"_s, u"tcp"_s});
+    bool ready = xServer.waitForStarted();
+    while (ready && !xServer.canReadLine())
+        ready = !deadline.hasExpired() && xServer.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 10000)));
+    if (!ready) {
+        *error = u"Xvfb did not start"_s;
+        Stop(xServer);
+        return Desktop::RanAgain;
+    }
+    const QString display = u':' + QString::fromLatin1(xServer.readLine().trimmed());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"DISPLAY"_s, display);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+
+    // The window manager runs its start command once it manages the screen.
+    QTemporaryDir marks;
+    const QString started = marks.filePath(u"wm-started"_s);
+    QProcess manager;
+    manager.setProcessEnvironment(env);
+    manager.start(u"openbox"_s, {u"--sm-disable"_s, u"--startup"_s, u"touch "_s + started});
+    while (!QFile::exists(started) && !deadline.hasExpired() && manager.state() != QProcess::NotRunning)
+        QThread::msleep(20);
+    if (!QFile::exists(started)) {
+        *error = u"the window manager did not start"_s;
+        Stop(manager);
+        Stop(xServer);
+        return Desktop::RanAgain;
+    }
+
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    env.insert(QString::fromLatin1(kMark), u"1"_s);
+    QProcess self;
+    self.setProcessEnvironment(env);
+    self.setProcessChannelMode(QProcess::ForwardedChannels);
+    QString row = function;
+    if (const char* tag = QTest::currentDataTag())
+        row += u':' + QString::fromUtf8(tag);
+    self.start(QCoreApplication::applicationFilePath(), {u"-class"_s, testClass, row});
+    if (!self.waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 1000)))) {
+        *error = u"the run on the desktop did not end in time"_s;
+        Stop(self);
+    } else if (self.exitStatus() != QProcess::NormalExit || self.exitCode() != 0) {
+        *error = u"the run on the desktop failed"_s;
+    }
+    Stop(manager);
+    Stop(xServer);
+    return Desktop::RanAgain;
+}
+
+bool ClickAt(QPoint global)
+{
+    QProcess click;
+    click.start(u"xdotool"_s, {u"mousemove"_s, u"--sync"_s, QString::number(global.x()), QString::number(global.y()),
+                               u"click"_s, u"1"_s});
+    return click.waitForFinished(5000) && click.exitStatus() == QProcess::NormalExit && click.exitCode() == 0;
+}
+
+} // namespace OnDesktop
