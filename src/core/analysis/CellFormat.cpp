@@ -1,7 +1,6 @@
 #include "core/analysis/CellFormat.h"
 
 #include "core/common/NumberText.h"
-#include "core/common/Session.h"
 #include "core/common/WindText.h"
 
 #include <algorithm>
@@ -48,13 +47,4 @@ QString FormatCell(double value, int decimals, int baseCode)
     QByteArray text;
     AppendCell(text, value, decimals, baseCode);
     return QString::fromLatin1(text);
-}
-
-QString ElementHeading(const QString& name, const QString& unit)
-{
-    // Chinese keeps the unit against the name ("气温℃"); in English the two
-    // would read as one word ("Rainfallmm").
-    if (unit.isEmpty() || !Session::Current().English())
-        return name + unit;
-    return name + u" ("_s + unit + u')';
 }

@@ -12,8 +12,3 @@
 QString FormatCell(double value, int decimals, int baseCode);
 // The same text appended to out (it is ASCII).
 void AppendCell(QByteArray& out, double value, int decimals, int baseCode);
-
-// The heading of an element's column in an analysis list: in English the name
-// and the unit in brackets, "Wind speed (m/s)"; in Chinese the unit right after
-// the name, "风速m/s"; the name alone when there is no unit.
-QString ElementHeading(const QString& name, const QString& unit);

@@ -2,6 +2,7 @@
 
 #include "core/analysis/AnalysisIds.h"
 #include "core/analysis/CellFormat.h"
+#include "core/registry/ChannelElementText.h"
 #include "core/common/ResStrings.h"
 
 DataQueryModel::DataQueryModel(QObject* parent) : QAbstractTableModel(parent)

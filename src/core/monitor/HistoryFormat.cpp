@@ -4,6 +4,7 @@
 #include "core/common/NumberText.h"
 #include "core/common/WindText.h"
 #include "core/monitor/IntakeText.h"
+#include "core/registry/ChannelElementText.h"
 #include "core/registry/StationLookup.h"
 
 #include <cmath>
@@ -36,12 +37,12 @@ Columns MakeColumns(const int codes[16], int FacIndex, const StationLookup& look
             CEleProInfo e;
             if (!lookup.FindBaseElement(c, e))
                 continue;
-            column = {e.dots, true, c, e.name + u' ' + e.unit};
+            column = {e.dots, true, c, ElementHeading(e.name, e.unit, u" "_s)};
         } else if (c >= 501) {
             CUserDefEle e;
             if (!lookup.FindUserElement(c, FacIndex, e))
                 continue;
-            column = {e.dots, true, e.code, e.UserDefName + u' ' + e.unit};
+            column = {e.dots, true, e.code, ElementHeading(e.UserDefName, e.unit, u" "_s)};
         }
     }
     return columns;

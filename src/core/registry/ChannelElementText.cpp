@@ -4,6 +4,10 @@
 #include "core/registry/StationLookup.h"
 #include "core/registry/UserDefEle.h"
 
+#include "core/common/Session.h"
+
+using namespace Qt::StringLiterals;
+
 bool FindChannelElement(const StationLookup& lookup, int code, int FacIndex, QString& name, QString& unit)
 {
     if (code >= 101 && code <= 499) {
@@ -20,4 +24,15 @@ bool FindChannelElement(const StationLookup& lookup, int code, int FacIndex, QSt
     name = e.UserDefName;
     unit = e.unit;
     return true;
+}
+
+QString ElementHeading(const QString& name, const QString& unit, const QString& chineseGap)
+{
+    if (unit.isEmpty())
+        return name;
+    // In English the two would read as one word ("Rainfallmm"), and a bare
+    // space leaves the unit looking like part of the name.
+    if (!Session::Current().English())
+        return name + chineseGap + unit;
+    return name + u" ("_s + unit + u')';
 }

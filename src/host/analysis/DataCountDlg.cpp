@@ -2,6 +2,7 @@
 
 #include "core/analysis/AnalysisIds.h"
 #include "core/analysis/CellFormat.h"
+#include "core/registry/ChannelElementText.h"
 #include "core/analysis/ListExport.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
@@ -210,13 +211,18 @@ void CDataCountDlg::SetSpan(const QDateTime& from, const QDateTime& to)
 QStringList CDataCountDlg::Headings() const
 {
     QStringList headings{LoadResString(kStrStatHeads + unsigned(m_kind))};
+    // A statistic carries the element's unit as the element's own column
+    // does: "Total (mm)" beside "Rainfall (mm)", "合计 mm" as always.
+    const auto statistic = [this](unsigned id) {
+        return ElementHeading(LoadResString(id).remove(u"%s"_s).trimmed(), m_element.unit, u" "_s);
+    };
     if (m_kind == Statistics::kRawValues) {
         headings << ElementHeading(m_element.name, m_element.unit);
     } else if (Statistics::IsSummedElement(m_element.code)) {
-        headings << LoadResString(kStrTotal).replace(u"%s"_s, m_element.unit);
+        headings << statistic(kStrTotal);
     } else {
         for (unsigned id : {kStrMaximum, kStrMinimum, kStrAverage})
-            headings << LoadResString(id).replace(u"%s"_s, m_element.unit);
+            headings << statistic(id);
     }
     return headings;
 }

@@ -2,6 +2,7 @@
 #include "TestRegistry.h"
 
 #include "core/analysis/CellFormat.h"
+#include "core/registry/ChannelElementText.h"
 #include "core/analysis/DataRows.h"
 #include "core/analysis/ListBackup.h"
 #include "core/common/Session.h"

@@ -1,6 +1,7 @@
 #include "FakeStationLookup.h"
 #include "TestRegistry.h"
 
+#include "core/common/Session.h"
 #include "core/monitor/HistoryFormat.h"
 
 #include <QTest>
@@ -100,16 +101,22 @@ void TestHistoryFormat::columnsFollowTheElements()
     codes[2] = 502;
     codes[3] = 503;
     codes[4] = 188;
+    const Session::Scope english(Session::WithLanguage(1));
     const HistoryFormat::Columns columns = HistoryFormat::MakeColumns(codes, 3, lookup);
     QVERIFY(columns[0].shown);
-    QCOMPARE(columns[0].title, u"Air temperature ℃"_s);
+    // Headed as the query heads the same element.
+    QCOMPARE(columns[0].title, u"Air temperature (℃)"_s);
     QCOMPARE(columns[0].decimals, 1);
     QVERIFY(!columns[1].shown);
     // A user element shows by the element it derives from.
     QVERIFY(columns[2].shown);
     QCOMPARE(columns[2].code, 109);
     QCOMPARE(columns[2].decimals, 2);
-    QCOMPARE(columns[2].title, u"Mast vane deg"_s);
+    QCOMPARE(columns[2].title, u"Mast vane (deg)"_s);
+    {
+        const Session::Scope chinese(Session::WithLanguage(0));
+        QCOMPARE(HistoryFormat::MakeColumns(codes, 3, lookup)[0].title, u"Air temperature ℃"_s);
+    }
     QVERIFY(!columns[3].shown);
     QVERIFY(!columns[4].shown);
     QCOMPARE(columns[4].code, 100);

@@ -97,11 +97,11 @@ void TestDataCountDlg::columnsFollowElementAndKind()
     dlg.SelectKind(Statistics::kMonths);
     QCOMPARE(dlg.Results().ListColumnCount(), 4);
     QCOMPARE(dlg.Results().ListHeading(0), u"Month"_s);
-    QCOMPARE(dlg.Results().ListHeading(3), u"Average value ℃"_s);
+    QCOMPARE(dlg.Results().ListHeading(3), u"Average value (℃)"_s);
     QCOMPARE(dlg.m_timeStart->displayFormat(), u"yyyy/MM"_s);
     dlg.SelectElement(3);   // rain: the sum only
     QCOMPARE(dlg.Results().ListColumnCount(), 2);
-    QCOMPARE(dlg.Results().ListHeading(1), u"Total mm"_s);
+    QCOMPARE(dlg.Results().ListHeading(1), u"Total (mm)"_s);
 }
 
 void TestDataCountDlg::monthlyRainSumsAndExport()
@@ -150,7 +150,7 @@ void TestDataCountDlg::monthlyRainSumsAndExport()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    QVERIFY(text.contains(u"Month\tTotal mm\t\r\n2023/01\t"_s + QString::number(days, 'f', 1) + u"\t\r\n"_s));
+    QVERIFY(text.contains(u"Month\tTotal (mm)\t\r\n2023/01\t"_s + QString::number(days, 'f', 1) + u"\t\r\n"_s));
     // A name typed without suffix gets the one the filter promises.
     const QString bare = dir.filePath(u"stat_noext"_s);
     dlg.SetPathChooser([&](const QString&, const QString&) { return bare; });
@@ -229,7 +229,7 @@ void TestDataCountDlg::runDefiningInputsWaitForTheRun()
     for (QWidget* input : inputs)
         QVERIFY2(input->isEnabled(), qPrintable(input->objectName()));
     QCOMPARE(dlg.Results().ListColumnCount(), 4);
-    QCOMPARE(dlg.Results().ListHeading(1), u"Maximum value ℃"_s);
+    QCOMPARE(dlg.Results().ListHeading(1), u"Maximum value (℃)"_s);
     QCOMPARE(dlg.Results().ListRowCount(), 2);
     QVERIFY(boxes.boxes().isEmpty());
 }
