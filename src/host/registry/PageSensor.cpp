@@ -34,7 +34,13 @@ void CPageSensor::OnSetActive()
         else
             m_list->SetEditCell(row, 1);
     }
+    // The names, and the pan's row that says what a click on it does, read
+    // whole; that row's button draws a frame round its text.
     m_list->WidenToTexts(0);
+    const int before = m_list->columnWidth(1);
+    m_list->WidenToTexts(1);
+    if (m_list->columnWidth(1) > before)
+        m_list->setColumnWidth(1, m_list->columnWidth(1) + 12);
 }
 
 void CPageSensor::OnSave()

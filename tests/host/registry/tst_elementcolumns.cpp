@@ -2,6 +2,7 @@
 #include "TestRegistry.h"
 
 #include "core/registry/RegistryIds.h"
+#include "core/registry/StationRecord.h"
 #include "host/registry/PageDevice.h"
 #include "host/registry/PageEleCfg.h"
 #include "host/registry/PageSensor.h"
@@ -41,6 +42,7 @@ class TestElementColumns : public QObject
 
 private slots:
     void elementNamesAreNotCut();
+    void waterAddedButtonIsNotCut();
 };
 
 void TestElementColumns::elementNamesAreNotCut()
@@ -66,6 +68,31 @@ void TestElementColumns::elementNamesAreNotCut()
     QVERIFY(sensors->rowCount() >= 6);
     QCOMPARE(sensors->ItemText(5, 0), u"10-minute mean wind speed"_s);
     QCOMPARE(CutTexts(*sensors, 0), QStringList());
+}
+
+// The pan's row of the sensor page says what a click on it does, whole.
+void TestElementColumns::waterAddedButtonIsNotCut()
+{
+    SheetFixture f;
+    QVERIFY(f.app.isValid());
+    // The pan's evaporation on channel 3.
+    CStationRecord pan;
+    pan.FacName = u"Pan"_s;
+    pan.FacType = 9;
+    const int codes[16] = {101, 102, 110, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+    pan.SetChannelElements(codes);
+    CStationRecord stored;
+    QVERIFY(f.state.GetDeviceByIndex(f.AddSaved(pan), stored));
+    CSheetModifyDev sheet(LoadResString(RegistryIds::kStrDeviceSheet), f.host);
+    sheet.Model().BeginModify(stored);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+
+    sheet.Tabs()->setCurrentIndex(2);
+    CComboListCtrl* sensors = sheet.SensorPage()->List();
+    QCOMPARE(sensors->rowCount(), 3);
+    QCOMPARE(sensors->ItemText(2, 1), LoadResString(RegistryIds::kStrClickToAddWater));
+    QCOMPARE(CutTexts(*sensors, 1), QStringList());
 }
 
 CORVANE_TEST(TestElementColumns)
