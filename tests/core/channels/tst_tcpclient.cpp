@@ -219,7 +219,7 @@ void TestTcpClient::commandWithoutReply()
     QTRY_COMPARE_WITH_TIMEOUT(Link()->Requests().size(), 1, kWaitMs);
     QTest::qWait(kTimeoutMs + 100);
     QCOMPARE(m_station->StatusLines(), QStringList({u"5:Reset--Communicating data now..."_s,
-                                                    u"5:Reset--Command sent complete!"_s}));
+                                                    u"5:Reset--Command sent!"_s}));
     QVERIFY(m_station->Replies().isEmpty());
 }
 
@@ -244,7 +244,7 @@ void TestTcpClient::refusedConnectionRetriesAndCommandsTimeOut()
     for (qsizetype i = 0; i + 1 < connecting.size(); i += 2) {
         QCOMPARE(connecting[i], u"5:TCP client is setting up a connection"_s + where + u"..."_s);
         QCOMPARE(connecting[i + 1],
-                 u"1:The TCP client failed to establish the connection. Try the next connection after 3 seconds"_s
+                 u"1:The TCP client could not connect; it tries again in 3 seconds"_s
                      + where + u": Connection refused"_s);
     }
     // A command without a connection fails and then times out.
@@ -261,7 +261,7 @@ void TestTcpClient::linkLossReconnects()
     m_unit->behaviour.dropLink = true;  // the station hangs up instead of answering
     QVERIFY(m_channel->SendCommand(u"Poll"_s, kRealtime, 13, 1, nullptr, m_station.get()));
     const QString lost =
-        u"3:The client disconnected from the server and tries the next connection after 3 seconds"_s
+        u"3:The client lost its connection to the server; it tries again in 3 seconds"_s
         + Where(m_port);
     const QString connected = u"2:The TCP client is connected"_s + Where(m_port);
     QTRY_VERIFY_WITH_TIMEOUT(m_station->StatusLines().contains(connected), kWaitMs);
@@ -319,7 +319,7 @@ void TestTcpClient::connectAttemptEndsAtTheTimeout()
     const QString where = Where(full.Port());
     QCOMPARE(m_station->StatusLines(),
              QStringList({u"5:TCP client is setting up a connection"_s + where + u"..."_s,
-                          u"1:The TCP client failed to establish the connection. Try the next connection after 3 seconds"_s
+                          u"1:The TCP client could not connect; it tries again in 3 seconds"_s
                               + where + u": Connection timed out"_s,
                           u"5:TCP client is setting up a connection"_s + where + u"..."_s}));
     const QList<ChannelRecorder::Event> events = m_station->Statuses();

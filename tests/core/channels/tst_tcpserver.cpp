@@ -153,11 +153,11 @@ void TestTcpServer::historyTimeoutRereadsThreeTimes()
     QCOMPARE(After(2), QStringList({u"5:Download history data--Communicating data now..."_s,
                                     u"4:Download history data--Data return timeout"_s,
                                     u"4:--Data return timeout, preparing to reread..."_s,
-                                    u"4:--Reread historical data 1 times..."_s,
+                                    u"4:--Reading history data again, attempt 1..."_s,
                                     u"4:--History data reread timeout"_s,
-                                    u"4:--Reread historical data 2 times..."_s,
+                                    u"4:--Reading history data again, attempt 2..."_s,
                                     u"4:--History data reread timeout"_s,
-                                    u"4:--Reread historical data 3 times..."_s,
+                                    u"4:--Reading history data again, attempt 3..."_s,
                                     u"4:--History data reread timeout"_s}));
     QCOMPARE(Joined(m_link->Requests()), "01030037b00e"
                                          "00030038f1f6"
@@ -203,7 +203,7 @@ void TestTcpServer::lateReplyContinuesTheHistoryChain()
     QCOMPARE(After(2), QStringList({u"5:Download history data--Communicating data now..."_s,
                                     u"4:Download history data--Data return timeout"_s,
                                     u"4:--Data return timeout, preparing to reread..."_s,
-                                    u"4:--Reread historical data 1 times..."_s,
+                                    u"4:--Reading history data again, attempt 1..."_s,
                                     u"5:Download history data--Communicating data now..."_s}));
 }
 
@@ -450,13 +450,13 @@ void TestTcpServer::stop()
     m_unit->behaviour.silent = true;
     StartAndConnect();
     QVERIFY(Send(u"Download history data"_s, kHistory, 1044, 2));
-    QTRY_VERIFY_WITH_TIMEOUT(m_station->StatusLines().contains(u"4:--Reread historical data 1 times..."_s),
+    QTRY_VERIFY_WITH_TIMEOUT(m_station->StatusLines().contains(u"4:--Reading history data again, attempt 1..."_s),
                              kWaitMs);
     QVERIFY(Send(u"Poll"_s, kRealtime, 70, 1));
     m_station->Clear();
 
     QVERIFY(m_channel->Stop());
-    QCOMPARE(m_station->StatusLines(), QStringList({u"3:The TCP service is closed"_s}));
+    QCOMPARE(m_station->StatusLines(), QStringList({u"3:The TCP server is closed"_s}));
     QCOMPARE(m_channel->WaitingCommands(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!m_link->IsConnected(), kWaitMs);
     QVERIFY(!m_channel->IsListening());

@@ -5,11 +5,13 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -41,7 +43,7 @@ QStringList Slips(const QString& chinese, const QString& english)
         slips << u"Chinese characters"_s;
     // A small letter before a capital inside a word: two words run together.
     static const QRegularExpression joined(u"\\b\\w*[a-z][A-Z]\\w*"_s);
-    static const QStringList names{u"PostgreSQL"_s};
+    static const QStringList names{u"PostgreSQL"_s, u"pH"_s};
     for (auto it = joined.globalMatch(english); it.hasNext();) {
         const QString word = it.next().captured();
         if (!names.contains(word))
@@ -62,6 +64,24 @@ QStringList Slips(const QString& chinese, const QString& english)
     }
     if (Placeholders(chinese) != Placeholders(english))
         slips << u"other values than the Chinese text: "_s + Placeholders(english).join(u' ');
+    // The Chinese order of a count and its unit, word for word ("2026 Year
+    // Fourth quarter"): English writes the year alone, or the unit in small
+    // letters ("%d minutes").
+    static const QRegularExpression unitAfter(
+        u"(?:\\d|%[-0-9.*]*[du]|%\\d) (?:Year|Quarter|Month|Day|Hour|Minute|Second)s?\\b"_s);
+    // Data counted like things ("0 historical data were downloaded"): count
+    // the records or readings.
+    static const QRegularExpression dataCounted(
+        u"(?:\\b\\d+|%[-0-9.*]*d|%\\d) (?:[a-z]+ )?data(?= were| was| are|[.!,;:]|$)"_s);
+    // A day before the name of what it measures, where the other names of a
+    // list put it after ("Yesterday's water level" beside "Rainfall yesterday").
+    static const QRegularExpression dayFirst(u"^(?:Yesterday|Today)\\b"_s);
+    for (const auto& [re, what] : {std::pair{&unitAfter, "a unit in Chinese order at: "},
+                                   std::pair{&dataCounted, "data counted at: "},
+                                   std::pair{&dayFirst, "the day before the name: "}}) {
+        if (const auto m = re->match(english); m.hasMatch())
+            slips << QString::fromLatin1(what) + m.captured();
+    }
     return slips;
 }
 
@@ -130,6 +150,37 @@ QList<Cell> Cells(const QString& path)
     return cells;
 }
 
+// The names of the element and device catalogues a new program folder gets,
+// Chinese and English files side by side (same sections, same keys).
+QList<Cell> CatalogueNames(const QString& chineseFile, const QString& englishFile)
+{
+    const auto read = [](const QString& path) {
+        QHash<QString, QString> values;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return values;
+        QString section;
+        for (QString line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            line = line.trimmed();
+            if (line.startsWith(u'['))
+                section = line.mid(1, line.indexOf(u']') - 1);
+            else if (const qsizetype eq = line.indexOf(u'='); eq > 0 && !line.startsWith(u';'))
+                values.insert(section + u'/' + line.left(eq), line.mid(eq + 1));
+        }
+        return values;
+    };
+    const QHash<QString, QString> chinese = read(chineseFile);
+    const QHash<QString, QString> english = read(englishFile);
+    const QString name = englishFile.mid(SourceRoot().size() + 1);
+    QList<Cell> cells;
+    for (auto it = english.cbegin(); it != english.cend(); ++it) {
+        // Names only: counts, units and numbers are the same in both.
+        if (it.key().endsWith(u"/name"_s) || chinese.value(it.key()) != it.value())
+            cells.append({name + u' ' + it.key(), chinese.value(it.key()), it.value()});
+    }
+    return cells;
+}
+
 } // namespace
 
 // The English texts of every table of every program and plug-in, checked for
@@ -174,6 +225,18 @@ void TestResTexts::rulesFindEachSlip_data()
     QTest::newRow("file filter") << u"声音文件(*.wav)"_s << u"Sound files(*.wav)"_s << QString();
     QTest::newRow("word after a bracket") << u"[%1]%2"_s << u"[%1]%2"_s << u"no space at: ]%"_s;
     QTest::newRow("name in brackets") << u"[%1]下载"_s << u"[%1]Download"_s << u"no space at: ]D"_s;
+    QTest::newRow("year in Chinese order") << u"%d年 第4季度"_s << u"%d Year Fourth quarter"_s
+                                           << u"a unit in Chinese order at: %d Year"_s;
+    QTest::newRow("year alone") << u"%d年"_s << u"%d"_s << QString();
+    QTest::newRow("unit in small letters") << u"%d分钟"_s << u"%d minutes"_s << QString();
+    QTest::newRow("data counted") << u"共下载 0 条历史数据"_s << u"A total of 0 historical data were downloaded"_s
+                                  << u"data counted at: 0 historical data"_s;
+    QTest::newRow("records counted") << u"共下载 %d 条历史数据"_s << u"Downloaded %d history records"_s << QString();
+    QTest::newRow("data files") << u"超过 100 个数据文件"_s << u"more than 100 data files"_s << QString();
+    QTest::newRow("no data") << u"未接"_s << u"No data"_s << QString();
+    QTest::newRow("day before the name") << u"昨日水位"_s << u"Yesterday's water level"_s
+                                         << u"the day before the name: Yesterday"_s;
+    QTest::newRow("day after the name") << u"昨日水位"_s << u"Water level yesterday"_s << QString();
 }
 
 void TestResTexts::oneSpellingOfAJoinedWord()
@@ -209,6 +272,17 @@ void TestResTexts::englishTextsOfEveryTable()
     while (files.hasNext()) {
         ++tables;
         for (const Cell& cell : Cells(files.next())) {
+            english.append({cell.where, cell.english});
+            for (const QString& slip : Slips(cell.chinese, cell.english))
+                found << cell.where + u": "_s + slip + u" in \""_s + cell.english + u'"';
+        }
+    }
+    const QString lang = res + u"/defaults/Lang/"_s;
+    for (const auto& [chineseFile, englishFile] : {std::pair{u"elepro.ini"_s, u"elepro_en.ini"_s},
+                                                   std::pair{u"fac.ini"_s, u"fac_en.ini"_s}}) {
+        const QList<Cell> names = CatalogueNames(lang + chineseFile, lang + englishFile);
+        QVERIFY2(names.size() >= 10, qPrintable(lang + englishFile));
+        for (const Cell& cell : names) {
             english.append({cell.where, cell.english});
             for (const QString& slip : Slips(cell.chinese, cell.english))
                 found << cell.where + u": "_s + slip + u" in \""_s + cell.english + u'"';

@@ -212,7 +212,7 @@ void TestElementPages::calibrations()
     const auto& rows = pages->SensorRows();
     QCOMPARE(rows.size(), 6);
     QCOMPARE(rows.at(0).value, u"0.5"_s);
-    QCOMPARE(rows.at(2).value, u"Click to enter the water added"_s);
+    QCOMPARE(rows.at(2).value, u"Click to enter water added"_s);
     QVERIFY(rows.at(2).button);
     QCOMPARE(rows.at(3).name, u"Dew A"_s);
     QCOMPARE(rows.at(3).baseCode, 103);

@@ -170,7 +170,7 @@ void TestStationFile::roundTripIntoNewStation()
     source.BeginModify(stored);
     const QString path = f->app.filePath(u"src.jwb"_s);
     QVERIFY(StationFile::Save(source, path));
-    QCOMPARE(f->Texts(), QStringList{u"Configuration file export successful!"_s});
+    QCOMPARE(f->Texts(), QStringList{u"Configuration file exported!"_s});
 
     StationSheetModel target(f->host);
     target.BeginAdd();

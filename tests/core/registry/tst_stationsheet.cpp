@@ -69,15 +69,15 @@ void TestStationSheet::deviceChecksInOrder_data()
     using F = StationSheetModel::SheetField;
     // Each row breaks the check it names and every later one: the first wins.
     QTest::newRow("group") << "" << "" << 0 << 0 << "" << int(F::Group) << "Please select a device group";
-    QTest::newRow("name") << "G" << "" << 0 << 0 << "" << int(F::Name) << "Please fill in the name of the equipment!";
+    QTest::newRow("name") << "G" << "" << 0 << 0 << "" << int(F::Name) << "Please enter the device's name!";
     QTest::newRow("type") << "G" << "N" << 0 << 0 << "" << int(F::Type) << "Please select a device type!";
-    QTest::newRow("mode") << "G" << "N" << 2 << 0 << "" << int(F::Comm) << "Please select a mode of communication!";
+    QTest::newRow("mode") << "G" << "N" << 2 << 0 << "" << int(F::Comm) << "Please select a communication mode!";
     QTest::newRow("address empty") << "G" << "N" << 2 << 1 << "" << int(F::Address)
-                                   << "Please set your hardware address!";
+                                   << "Please set the hardware address!";
     QTest::newRow("address 256") << "G" << "N" << 2 << 1 << "256" << int(F::Address)
-                                 << "Please set your hardware address!";
+                                 << "Please set the hardware address!";
     QTest::newRow("address huge") << "G" << "N" << 2 << 1 << "99999999999" << int(F::Address)
-                                  << "Please set your hardware address!";
+                                  << "Please set the hardware address!";
 }
 
 void TestStationSheet::deviceChecksInOrder()
@@ -302,7 +302,7 @@ void TestStationSheet::everySaveChecksWhatThePagesKeep()
     in.name.clear();
     model.KeepDevice(in);
     QCOMPARE(save(), F::Name);
-    QCOMPARE(f->Texts(), QStringList{u"Please fill in the name of the equipment!"_s});
+    QCOMPARE(f->Texts(), QStringList{u"Please enter the device's name!"_s});
     in.name = u"N1"_s;
     model.KeepDevice(in);
     if (page != 3) {

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kServer = 3;
-const QString kClosed = u"The TCP service is closed"_s;
+const QString kClosed = u"The TCP server is closed"_s;
 
 // The numbers a table's rows carry, each with the value that tells whose row it is.
 QString Rows(DbConnection& conn, const QString& table, const QString& column, const QString& value)

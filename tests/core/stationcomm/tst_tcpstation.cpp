@@ -137,7 +137,7 @@ void TestTcpStation::clientLosesTheLinkAndReconnects()
     QVERIFY(dlg->realtimeBuffer.isEmpty());
     const QString where = u" ["_s + QString::number(port) + u",127.0.0.1]"_s;
     QVERIFY(f->statusTexts.contains(
-        u"[S1] The client disconnected from the server and tries the next connection after 3 seconds"_s + where));
+        u"[S1] The client lost its connection to the server; it tries again in 3 seconds"_s + where));
 
     // The station comes back on the same port; the channel finds it again.
     QCOMPARE(f->sim->ListenTcp(port, {m_unit}), port);
@@ -227,7 +227,7 @@ void TestTcpStation::serverWaitsAndServes()
     QCOMPARE(f->intake.realtime[0].record.value[0], 1.0);
 
     QVERIFY(dlg->CloseChannel());
-    QCOMPARE(f->LastStatus(), u"[S1] The TCP service is closed"_s);
+    QCOMPARE(f->LastStatus(), u"[S1] The TCP server is closed"_s);
     QCOMPARE(f->commStates.last(), qMakePair(1, false));
 }
 
@@ -250,11 +250,11 @@ void TestTcpStation::serverRereadsHistoryThreeTimes()
     QCOMPARE(f->LogLines(), QStringList({u"[S1] Download history data"_s,
                                          u"[S1] Download history data--Data return timeout"_s,
                                          u"[S1] --Data return timeout, preparing to reread..."_s,
-                                         u"[S1] --Reread historical data 1 times..."_s,
+                                         u"[S1] --Reading history data again, attempt 1..."_s,
                                          u"[S1] --History data reread timeout"_s,
-                                         u"[S1] --Reread historical data 2 times..."_s,
+                                         u"[S1] --Reading history data again, attempt 2..."_s,
                                          u"[S1] --History data reread timeout"_s,
-                                         u"[S1] --Reread historical data 3 times..."_s,
+                                         u"[S1] --Reading history data again, attempt 3..."_s,
                                          u"[S1] --History data reread timeout"_s}));
 }
 

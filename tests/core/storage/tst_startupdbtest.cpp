@@ -94,7 +94,7 @@ void TestStartupDbTest::missingFileFailsAndIsNotCreated()
     QCOMPARE(box.caption, u"Database connection failed"_s);
     QCOMPARE(box.type, MB_ICONINFORMATION);
     QVERIFY2(box.text.contains(file), qPrintable(box.text));
-    QVERIFY(box.text.endsWith(u"\n will use the local default access database"_s));
+    QVERIFY(box.text.endsWith(u"\nThe local database file will be used"_s));
     QCOMPARE(config.DbType(), 0);
     QCOMPARE(config.DbMenuID(), 32805);
     // The local file was chosen: no server is left for it to stand in for.
@@ -157,15 +157,15 @@ void TestStartupDbTest::serverThatCannotBeReached()
     QCOMPARE(box.caption, u"Database connection failed"_s);
     QCOMPARE(box.type, MB_ICONINFORMATION);
     // The driver's own text, then the fallback line.
-    QVERIFY2(box.text.endsWith(u"\n will use the local default access database"_s), qPrintable(box.text));
-    QVERIFY2(box.text.size() > int(qstrlen("\n will use the local default access database")) + 5, qPrintable(box.text));
+    QVERIFY2(box.text.endsWith(u"\nThe local database file will be used"_s), qPrintable(box.text));
+    QVERIFY2(box.text.size() > int(qstrlen("\nThe local database file will be used")) + 5, qPrintable(box.text));
     QVERIFY(!box.text.contains(u"Zq9-hidden"_s));
     QCOMPARE(config.DbType(), 0);
     QCOMPARE(config.DbMenuID(), 32805);
     QCOMPARE(config.DbServer(), u"127.0.0.1:"_s + QString::number(port));   // the rest stays
     // Remembered, so that every start on the local file says it stands in for the server.
     QVERIFY(config.DbLocalFallback());
-    QVERIFY(ReadFile(m_app->log().Path()).contains("will use the local default access database"));
+    QVERIFY(ReadFile(m_app->log().Path()).contains("The local database file will be used"));
 }
 
 void TestStartupDbTest::goodServerWritesNothing()

@@ -257,8 +257,8 @@ void TestParamPages::successTextKeepsItsPartsApart_data()
     QTest::addColumn<QString>("read");
     QTest::addColumn<QString>("written");
     QTest::newRow("Chinese") << 0 << u"读取系统参数：设置成功"_s << u"写入系统参数：设置成功"_s;
-    QTest::newRow("English") << 1 << u"Read system parameters: Set successfully"_s
-                             << u"Write system parameters: Set successfully"_s;
+    QTest::newRow("English") << 1 << u"Read system parameters: successful"_s
+                             << u"Write system parameters: successful"_s;
 }
 
 void TestParamPages::successTextKeepsItsPartsApart()

@@ -161,7 +161,7 @@ void TestDayWaveDlg::openingShowsTheCurrentMonth()
     QCOMPARE(dlg.m_sheet->Texts()[30], days == 31 ? u"-"_s : QString());
     // "-" is no value: an unfilled sheet draws no curve.
     QVERIFY(dlg.m_sheet->CurvePoints().isEmpty());
-    QCOMPARE(dlg.m_sheet->Titles()[0], u"Full-day Weather curve"_s);
+    QCOMPARE(dlg.m_sheet->Titles()[0], u"Full-day curve: Weather"_s);
     QCOMPARE(dlg.m_sheet->Titles()[1], u"Station number: 00001"_s);
     QCOMPARE(dlg.m_sheet->Titles()[2], QString::asprintf("%04d/%02d", today.year(), today.month()));
 }
@@ -449,8 +449,8 @@ void TestDayWaveDlg::dataDialogComputesAndWritesBack()
     QCOMPARE(sheet.m_stationNumber, u"00001"_s);
     sheet.AfterGenerate();
     QCOMPARE(sheet.m_sheet->CurvePoints().size(), 3);
-    QCOMPARE(sheet.m_sheet->Titles()[0], u"Full-day Rainfall curve"_s);
-    QCOMPARE(sheet.m_sheet->Titles()[3], u"Site name: Fixture station"_s);
+    QCOMPARE(sheet.m_sheet->Titles()[0], u"Full-day curve: Rainfall"_s);
+    QCOMPARE(sheet.m_sheet->Titles()[3], u"Station name: Fixture station"_s);
     // Real-time data holds only the first day.
     dlg.m_comboTable->setCurrentIndex(0);
     dlg.m_comboElement->setCurrentIndex(0);

@@ -52,14 +52,14 @@ void TestPopAlarm::texts_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QStringList>("lines");   // 1224, 1225, 1152, 1226, 1193
     QTest::newRow("above") << 1 << 35.25 << QStringList{u"North"_s, u"Temp alarm!"_s, u"Time: 2024-05-17 08:30:00"_s,
-        u"Current value / setting value 35.2/30.0 °C"_s, u"The current Temp value is greater than the set value"_s};
+        u"Current / set value: 35.2/30.0 °C"_s, u"Temp is above the set value"_s};
     QTest::newRow("below") << 1 << -2.0 << QStringList{u"North"_s, u"Temp alarm!"_s, u"Time: 2024-05-17 08:30:00"_s,
-        u"Current value / setting value -2.0/0.0 °C"_s, u"The current Temp value is less than the set value"_s};
+        u"Current / set value: -2.0/0.0 °C"_s, u"Temp is below the set value"_s};
     QTest::newRow("Chinese") << 0 << -2.0 << QStringList{u"North"_s, u"Temp报警!"_s, u"时间:2024-05-17 08:30:00"_s,
         u"当前值/设定值 -2.0/0.0 °C"_s, u"当前Temp值小于设定值"_s};
     // Equal to a limit: the value and direction lines keep their texts.
     QTest::newRow("equal") << 1 << 30.0 << QStringList{u"North"_s, u"Temp alarm!"_s, u"Time: 2024-05-17 08:30:00"_s,
-        u"Current/Setting: 10/100 mm"_s, u"The current evaporation is less than the set value"_s};
+        u"Current / set value: 10/100 mm"_s, u"Evaporation is below the set value"_s};
 }
 
 void TestPopAlarm::texts()

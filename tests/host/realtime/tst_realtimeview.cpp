@@ -160,7 +160,7 @@ void TestRealtimeView::recordsUpdatePanelsAndCurve()
     QCOMPARE(LastValue(windMeter, 8), 3.5);
     // A missing value shows the missed text.
     auto* sunshine = static_cast<CModelSimple*>(view.Panel(11))->Control();
-    QCOMPARE(LastText(sunshine, 7), u"Missed"_s);
+    QCOMPARE(LastText(sunshine, 7), u"No data"_s);
     // Each record is one point of the curve (channel 1 chosen).
     QCOMPARE(view.Chart()->LastCall(15), (QVariantList{22.0, 0.0, u"2024-05-17 08:30:12"_s}));
     QCOMPARE(fx.intake->Curve(weather)->count, 3);
@@ -245,7 +245,7 @@ void TestRealtimeView::portableAndPresenceTexts()
     QCOMPARE(presence->shownText, u"Yes"_s);
     QCOMPARE(LastValue(presence->Control(), 7), 1.0);
     fx.Feed(portable, Values({20.0, 50.0, 1000.0, 2.0, 90.0, 0.0, 12.5, 32767.0, 113.2641, 0.5}), 1);
-    QCOMPARE(static_cast<CModelSimple*>(view.Panel(7))->shownText, u"Missed"_s);
+    QCOMPARE(static_cast<CModelSimple*>(view.Panel(7))->shownText, u"No data"_s);
     QCOMPARE(presence->shownText, u"No"_s);
 }
 
@@ -259,7 +259,7 @@ void TestRealtimeView::evaporationPanel()
     fx.Select(pan);
     CZDZFZDlg* panel = fx.view->EvaporationPanel();
     QVERIFY(panel);
-    QCOMPARE(panel->ActuatorText(0), u"Free"_s);
+    QCOMPARE(panel->ActuatorText(0), u"Idle"_s);
 
     QList<double> values;
     for (int i = 0; i < 16; ++i)
@@ -279,7 +279,7 @@ void TestRealtimeView::evaporationPanel()
     QCOMPARE(panel->ActuatorLamp(0), 390);
     QCOMPARE(panel->ActuatorText(0), u"Opening"_s);
     QCOMPARE(panel->ActuatorLamp(1), 389);   // state 7 changes nothing
-    QCOMPARE(panel->ActuatorText(1), u"Free"_s);
+    QCOMPARE(panel->ActuatorText(1), u"Idle"_s);
     QCOMPARE(panel->ActuatorLamp(2), 388);
     QCOMPARE(panel->ActuatorText(2), u"Closed"_s);
 
@@ -290,7 +290,7 @@ void TestRealtimeView::evaporationPanel()
     QCOMPARE(LastValue(panel->Level(0), 8), 100.0);
     QCOMPARE(LastValue(panel->ReadOut(13), 7), 115.0);
     QCOMPARE(panel->RelayLamp(1), 389);
-    QCOMPARE(panel->ActuatorText(2), u"Free"_s);
+    QCOMPARE(panel->ActuatorText(2), u"Idle"_s);
     QVERIFY(!CZDZFZDlg::UpdatePanel(values.constData(), panel, other, pan, nullptr, nullptr));
     QVERIFY(!CZDZFZDlg::UpdatePanel(values.constData(), nullptr, pan, pan, nullptr, nullptr));
 }

@@ -234,8 +234,8 @@ void TestFrameSheet::addressWriteSurvivesTheNextSheetSave()
     QTRY_COMPARE_WITH_TIMEOUT(TreeIndex(frame.Tree(), {0, 0, 2}).data().toString(),
                               u"Communication state: Connected"_s, kWaitMs);
 
-    const QString written = u"Write system parameters: Set successfully"_s;
-    const QString read = u"Read system parameters: Set successfully"_s;
+    const QString written = u"Write system parameters: successful"_s;
+    const QString read = u"Read system parameters: successful"_s;
     const auto lastBox = [this] {
         return m_fixture->boxes().count() ? m_fixture->boxes().last().text : QString();
     };

@@ -261,7 +261,7 @@ void TestSheetModifyDev::typedValuesSurvivePagesAndEverySave()
     SheetPage* saving = qobject_cast<SheetPage*>(sheet.Tabs()->currentWidget());
     QVERIFY(saving);
     QTest::mouseClick(saving->SaveButton(), Qt::LeftButton);
-    QCOMPARE(f.Texts(), QStringList{u"Please fill in the name of the equipment!"_s});
+    QCOMPARE(f.Texts(), QStringList{u"Please enter the device's name!"_s});
     QVERIFY(f.published.isEmpty());
     QCOMPARE(sheet.Tabs()->currentIndex(), 0);
     QCOMPARE(QApplication::focusWidget(), device->NameEdit());

@@ -98,7 +98,7 @@ void TestCommState::tcpClientStationComesOnline()
     m_sim->CloseTcp(port);
     QTRY_COMPARE_WITH_TIMEOUT(StateLine(frame, 0, 0), u"Communication state: Disconnected"_s, kWaitMs);
     QCOMPARE(station.data(DevTreeModel::OnlineRole).toInt(), 0);
-    QVERIFY(frame.StatusPaneText(0).startsWith(u"[Field] The client disconnected from the server"_s));
+    QVERIFY(frame.StatusPaneText(0).startsWith(u"[Field] The client lost its connection to the server"_s));
 }
 
 void TestCommState::tcpServerStationComesOnline()

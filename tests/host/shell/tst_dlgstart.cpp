@@ -117,7 +117,7 @@ void TestDlgStart::failureIsShownOnTheGuiThread()
     QVERIFY(tester && tester != QThread::currentThread());
     QVERIFY(shownWhileTestRuns);
     QVERIFY2(shownText.startsWith(LoadResString(StorageIds::kStrDbFileMissing).section(u'%', 0, 0)), qPrintable(shownText));
-    QVERIFY(shownText.endsWith(u" will use the local default access database"_s));
+    QVERIFY(shownText.endsWith(u"\nThe local database file will be used"_s));
     QCOMPARE(ProgramConfig(m_fixture->app().folder()).DbMenuID(), 32805);
     QCOMPARE(ProgramConfig(m_fixture->app().folder()).DbType(), 0);
 }

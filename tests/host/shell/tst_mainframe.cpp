@@ -466,7 +466,7 @@ void TestMainFrame::trayMenuAndBalloons()
     QMenu* menu = frame.CreateTrayMenu();
     QCOMPARE(menu->actions().size(), 5);
     QAction* prompt = menu->actions().at(1);
-    QCOMPARE(prompt->text(), u"Display prompt information"_s);
+    QCOMPARE(prompt->text(), u"Show balloon notices"_s);
     QVERIFY(!prompt->isChecked());
     QVERIFY(menu->actions().at(2)->isEnabled());   // the monitoring panel
     prompt->trigger();
@@ -495,7 +495,7 @@ void TestMainFrame::trayCommandsInTheWindowMenuWithoutATray()
     auto* window = qobject_cast<QMenu*>(panel->parent());
     QVERIFY(window);
     QCOMPARE(window, qobject_cast<QMenu*>(frame.Command(32821)->parent()));
-    QCOMPARE(panel->text(), u"Display monitor panel"_s);
+    QCOMPARE(panel->text(), u"Show monitoring panel"_s);
     QVERIFY(panel->isEnabled());
     QAction* prompt = frame.Command(32837);
     QVERIFY(prompt && prompt->isCheckable() && !prompt->isChecked());

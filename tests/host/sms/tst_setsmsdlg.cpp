@@ -142,8 +142,8 @@ void TestSetSmsDlg::missingLibraryIsReported()
     dlg.OnConnect();
     dlg.OnDisconnect();
     QCOMPARE(m_fixture->boxes().count(), 3);
-    QCOMPARE(m_fixture->boxes().boxes().at(1).text, u"SMS cat module failed loading!"_s);
-    QCOMPARE(m_fixture->boxes().boxes().at(2).text, u"SMS cat module failed loading!"_s);
+    QCOMPARE(m_fixture->boxes().boxes().at(1).text, u"The SMS cat module could not be loaded!"_s);
+    QCOMPARE(m_fixture->boxes().boxes().at(2).text, u"The SMS cat module could not be loaded!"_s);
     QCOMPARE(dlg.windowTitle(), u"SMS cat settings"_s);
     QVERIFY(!service.SendAlarmSms(1, u"alarm"_s));
 }
@@ -166,7 +166,7 @@ void TestSetSmsDlg::connectUsesTheStoredPort()
     QVERIFY(!dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
     QVERIFY(!dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(m_fixture->boxes().count(), 1, 30000);
-    QCOMPARE(m_fixture->boxes().last().text, u"SMS cat connection is successful! (SMS cat model: CV-GSM 900)"_s);
+    QCOMPARE(m_fixture->boxes().last().text, u"SMS cat connected! (SMS cat model: CV-GSM 900)"_s);
     QCOMPARE(dlg.windowTitle(), u"SMS cat settings"_s);
     QVERIFY(!dlg.ConnectProgress()->isVisibleTo(&dlg));
     QVERIFY(!dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
@@ -185,7 +185,7 @@ void TestSetSmsDlg::connectUsesTheStoredPort()
     QVERIFY(ProgramConfig(m_fixture->app().folder()).SetSerialDevice(kPort, m_fixture->app().filePath(u"no-tty")));
     dlg.OnConnect();
     QTRY_COMPARE_WITH_TIMEOUT(m_fixture->boxes().count(), 3, 30000);
-    QCOMPARE(m_fixture->boxes().last().text, u"SMS cat connection failed! (please reconnect with SMS cat)"_s);
+    QCOMPARE(m_fixture->boxes().last().text, u"SMS cat connection failed! (Please connect the SMS cat again)"_s);
     QVERIFY(dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
     QVERIFY(!dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
     QVERIFY(!dlg.ConnectProgress()->isVisibleTo(&dlg));
