@@ -148,7 +148,9 @@ int CTipsPannelDlg::OnStationChanged(const CStationRecord& station)
 {
     const CStationRecord copy = station;
     m_model.SetStation(copy, m_lookup);
-    setWindowTitle(m_model.Caption());
+    // Without a station (none added yet) the panel keeps its own caption
+    // rather than the blank record's placeholder name.
+    setWindowTitle(copy.FacIndex >= 1 ? m_model.Caption() : Text(UiTexts::kCaption));
     m_labelTime->setText(u"-"_s);
     m_list->clear();
     for (const TipsPanelModel::Row& row : m_model.Rows())

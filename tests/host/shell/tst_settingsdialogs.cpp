@@ -382,6 +382,8 @@ void TestSettingsDialogs::monitoringPanel()
     QVERIFY(panel);
     QVERIFY(panel->isVisible());
     QVERIFY(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // No station chosen yet: the panel's own caption, not a placeholder name.
+    QCOMPARE(panel->windowTitle(), u"Monitoring panel"_s);
     panel->OnStationChanged(PanelStation());
     QCOMPARE(panel->windowTitle(), u"Hill top"_s);
     QCOMPARE(panel->m_list->topLevelItemCount(), 3);
