@@ -66,8 +66,12 @@ void NoticeLayer::Show(QWidget* notice)
         return;
     if (!m_wanted.contains(notice))
         m_wanted.append(notice);
-    m_place = PlaceNow();
-    Put(notice);
+    // Where the windows leave room may have changed before the layer heard
+    // of it: then every notice moves, not this one alone.
+    if (const Place place = PlaceNow(); place != m_place)
+        PutAll(place);
+    else
+        Put(notice);
     KeepWorkWindowAbove();
 }
 
@@ -128,14 +132,21 @@ void NoticeLayer::Schedule()
 void NoticeLayer::Apply()
 {
     m_scheduled = false;
-    m_wanted.removeAll(nullptr);
-    const Place place = PlaceNow();
-    if (place == m_place)
-        return;
+    if (const Place place = PlaceNow(); place != m_place) {
+        PutAll(place);
+        KeepWorkWindowAbove();
+    }
+}
+
+void NoticeLayer::PutAll(Place place)
+{
     m_place = place;
-    for (const QPointer<QWidget>& notice : std::as_const(m_wanted))
-        Put(notice);
-    KeepWorkWindowAbove();
+    m_wanted.removeAll(nullptr);
+    const QList<QPointer<QWidget>> wanted = m_wanted;
+    for (const QPointer<QWidget>& notice : wanted) {
+        if (notice)
+            Put(notice);
+    }
 }
 
 void NoticeLayer::KeepWorkWindowAbove()

@@ -53,6 +53,7 @@ private:
     void Apply();
     Place PlaceNow() const;
     void Put(QWidget* notice);
+    void PutAll(Place place);
     void KeepWorkWindowAbove();
 
     QList<QPointer<QWidget>> m_wanted;

@@ -110,8 +110,13 @@ void TestNoticeLayer::asideWhileAModalWindowWaits()
     });
     sheet.exec();
     QVERIFY(hiddenWhileOpen);
+    // A notice shown the moment the window closed brings the others back too.
+    const auto next = Notice();
+    layer.Show(next.get());
+    QVERIFY(next->isVisible() && OnTop(next.get()));
     QTRY_COMPARE(layer.CurrentPlace(), NoticeLayer::Place::OnTop);
-    QVERIFY(panel->isVisible() && OnTop(panel.get()));
+    QTRY_VERIFY(panel->isVisible());
+    QVERIFY(OnTop(panel.get()));
     QVERIFY(popup->isVisible() && OnTop(popup.get()));
     QVERIFY(!closedByItsBox->isVisible());
 
