@@ -2,6 +2,7 @@
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 
+#include "core/common/ResStrings.h"
 #include "core/common/Session.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/HostIds.h"
@@ -123,13 +124,14 @@ void TestWorkWindows::workWindowsComeAboveThePanelAndPopUps()
     station.SetAlarmConfigs(alarms);
     frame.OnStationChanged(station, STATION_MODIFY);
     // The red pane at the right end of the status bar.
-    frame.State().Status().SetFallbackStatus(u"Readings go to the local file, not the server"_s);
+    frame.State().Status().SetFallbackStatus(LoadResString(kStrLocalFallback), LoadResString(kStrLocalFallbackWhy));
 
     frame.OnCommand(kCmdMonitorPanel);
     CTipsPannelDlg* panel = frame.TipsPannel();
     QVERIFY(QTest::qWaitForWindowExposed(panel));
     AlarmPopupTable& popups = frame.Monitor().PopUps();
-    popups.ShowAlarm(station.FacIndex, 0, Alarm(station.FacName, u"Air temperature"_s));
+    const QString temperature = language == 0 ? u"空气温度"_s : u"Air temperature"_s;
+    popups.ShowAlarm(station.FacIndex, 0, Alarm(station.FacName, temperature));
     CDlgPopAlarmNew* popup = popups.PopUp(station.FacIndex, 0);
     QVERIFY(popup && QTest::qWaitForWindowExposed(popup));
     QTest::qWait(300);
@@ -140,7 +142,7 @@ void TestWorkWindows::workWindowsComeAboveThePanelAndPopUps()
     frame.OnCommand(kCmdAlarmSettings);
     CSetAlarmDlg* settings = frame.SetAlarmDlg();
     QVERIFY(settings && QTest::qWaitForWindowActive(settings));
-    popups.ShowAlarm(station.FacIndex, 2, Alarm(station.FacName, u"Relative humidity"_s));
+    popups.ShowAlarm(station.FacIndex, 2, Alarm(station.FacName, language == 0 ? u"相对湿度"_s : u"Relative humidity"_s));
     QVERIFY(popups.PopUp(station.FacIndex, 2)->isVisible());
     QTest::qWait(300);
     SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), u"desktop_alarmsettings_1024"_s + suffix);
@@ -167,7 +169,7 @@ void TestWorkWindows::workWindowsComeAboveThePanelAndPopUps()
         const auto close = qScopeGuard([sheet] { sheet->reject(); });
         if (!QTest::qWaitForWindowActive(sheet))
             return;
-        popups.ShowAlarm(station.FacIndex + 1, 0, Alarm(u"Harbour"_s, u"Air temperature"_s));
+        popups.ShowAlarm(station.FacIndex + 1, 0, Alarm(u"Harbour"_s, temperature));
         QTest::qWait(300);
         asideWhileOpen = !panel->isVisible() && !popup->isVisible() && !popups.PopUp(station.FacIndex + 1, 0)->isVisible();
         saveLanded = ClickLands(sheet->DevicePage()->SaveButton());
