@@ -8,7 +8,7 @@ CORVANE_BUILD="${CORVANE_BUILD:-$CORVANE_ROOT/build}"
 CORVANE_PACKAGES=(
     g++ cmake ninja-build ccache pkg-config
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev libqt6sql6-sqlite libqt6sql6-psql
-    libsodium-dev libbenchmark-dev libsqlite3-dev libgammu-dev
+    libsodium-dev libbenchmark-dev libsqlite3-dev libpq-dev libgammu-dev
     fonts-noto-cjk locales dosfstools qt6-translations-l10n xdg-utils
     postgresql xvfb libxcb1-dev openbox xdotool
 )

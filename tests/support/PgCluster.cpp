@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTcpServer>
 
 #include <algorithm>
@@ -129,4 +130,24 @@ bool PgCluster::CreateDatabase(const QString& name)
         return false;
     }
     return true;
+}
+
+QList<int> PgCluster::Sessions(const QString& database)
+{
+    DbConnection conn;
+    QSqlQuery q;
+    QList<int> pids;
+    if (!conn.Open(Settings(u"postgres"_s), u"test-cluster-sessions", DbKind::None)
+        || !conn.Prepare(q, u"SELECT pid FROM pg_stat_activity WHERE datname = ? AND pid <> pg_backend_pid()"_s)) {
+        m_error = conn.LastError();
+        return pids;
+    }
+    q.bindValue(0, database);
+    if (!conn.Run(q)) {
+        m_error = conn.LastError();
+        return pids;
+    }
+    while (q.next())
+        pids.append(q.value(0).toInt());
+    return pids;
 }

@@ -2,6 +2,7 @@
 
 #include "core/storage/DbConnectionSettings.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -33,6 +34,9 @@ public:
     bool CreateDatabase(const QString& name);
     // Create, then CreateDatabase.
     bool CreateWithDatabase(const QString& name);
+    // The server processes of the database's sessions, the asker's own left
+    // out; a test stops them (SIGSTOP) to make the server fall silent.
+    QList<int> Sessions(const QString& database);
 
 private:
     bool Run(const QString& program, const QStringList& args);

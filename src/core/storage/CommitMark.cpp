@@ -27,11 +27,16 @@ bool CommitMark::Set(DbConnection& conn)
 std::optional<QHash<QString, qint64>> CommitMark::Read(DbConnection& conn)
 {
     QHash<QString, qint64> marks;
+    // The server hands the rows over as they are read.
+    const DbConnection::Awaiting awaiting(conn);
     QSqlQuery q;
     if (!conn.EnsureOpen() || !conn.Prepare(q, u"SELECT writer, seq FROM dIntakeMark"_s) || !conn.Run(q))
         return std::nullopt;
     while (q.next())
         marks.insert(q.value(0).toString(), q.value(1).toLongLong());
+    // Marks cut off on the way would pass stored items for missing ones.
+    if (!conn.ReadToEnd(q))
+        return std::nullopt;
     return marks;
 }
 

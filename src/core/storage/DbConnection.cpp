@@ -1,5 +1,6 @@
 #include "core/storage/DbConnection.h"
 
+#include "core/storage/AnswerGuard.h"
 #include "core/storage/StorageIds.h"
 #include "core/storage/StorageLog.h"
 
@@ -17,6 +18,7 @@
 #include <QSqlDriver>
 #include <QThread>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -31,6 +33,16 @@ namespace {
 std::atomic<int> g_connectSeconds{10};
 std::atomic<int> g_busyMilliseconds{10000};
 std::atomic<unsigned> g_nextConnection{1};
+std::atomic<const std::atomic<bool>*> g_endFlag{nullptr};
+
+// A server that acknowledges nothing any more (its host gone, the cable
+// pulled) is noticed by the kernel: keep-alives while the connection is idle,
+// the user time-out while what was sent waits for its acknowledgement.
+const QString kKeepAlive = u"keepalives=1;keepalives_idle=10;keepalives_interval=5;keepalives_count=3;"
+                           u"tcp_user_timeout=30000"_s;
+
+// What SQLite's own busy time-out waits between its tries, in ms.
+constexpr int kBusyDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 
 struct KeptConnection
 {
@@ -52,6 +64,8 @@ QString ConnectionName(QStringView role)
 }
 
 } // namespace
+
+DbConnection::DbConnection() = default;
 
 DbConnection::~DbConnection()
 {
@@ -115,6 +129,7 @@ void DbConnection::Close()
     m_suspect = false;
     m_away = false;
     m_inTransaction = false;
+    SessionClosing();
     if (m_db.isOpen())
         m_db.close();
     m_db = QSqlDatabase();   // the last handle must go before the name is removed
@@ -161,12 +176,8 @@ bool DbConnection::IsOpenOn(const DbConnectionSettings& settings) const
 {
     if (m_name.isEmpty() || !m_db.isOpen() || m_suspect || settings.engine != m_engine)
         return false;
-    if (m_engine == DbEngine::Postgres) {
-        return settings.host == m_settings.host && settings.port == m_settings.port
-            && settings.database == m_settings.database && settings.user == m_settings.user
-            && settings.password == m_settings.password && settings.sslMode == m_settings.sslMode
-            && settings.sslRootCert == m_settings.sslRootCert;
-    }
+    if (m_engine == DbEngine::Postgres)
+        return settings.SameServer(m_settings);
     const std::optional<FileStamp> file = FileStamp::Of(settings.path);
     return m_file && file && file->SameFile(*m_file);
 }
@@ -226,6 +237,9 @@ bool DbConnection::TakeKept(const DbConnectionSettings& settings)
     m_settings = settings;
     m_kind = kept->m_kind;
     m_file = kept->m_file;
+    m_busyMs = kept->m_busyMs;
+    // The busy handler names the object it waits for.
+    WatchBusy();
     return true;
 }
 
@@ -246,6 +260,8 @@ bool DbConnection::OpenSqlite(const DbConnectionSettings& settings, OpenMode mod
     m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_s + FormatInt(g_busyMilliseconds));
     if (!m_db.open())
         return Fail(ErrorText(m_db.lastError()));
+    m_busyMs = g_busyMilliseconds;
+    WatchBusy();
     // A file that is not a database opens without complaint; the first read tells.
     QSqlQuery probe(m_db);
     if (!probe.exec(u"SELECT count(*) FROM sqlite_master"_s))
@@ -278,12 +294,123 @@ bool DbConnection::OpenPostgres(const DbConnectionSettings& settings)
     const QString tls = settings.TlsOptions(&tlsError, TextLanguage());
     if (tls.isEmpty())
         return Fail(tlsError);
-    m_db.setConnectOptions(u"connect_timeout="_s + FormatInt(g_connectSeconds) + u';' + tls);
-    if (!m_db.open())
-        return Fail(ErrorText(m_db.lastError()));
+    m_db.setConnectOptions(u"connect_timeout="_s + FormatInt(g_connectSeconds) + u';' + kKeepAlive + u';' + tls);
+    if (!Connect(settings))
+        return Fail(m_lastError);
     if (!StartPostgresSession())
         return Fail(m_lastError);
     return true;
+}
+
+void DbConnection::GuardAnswers(AnswerWatch& watch, qint64 boundMs, const std::atomic<bool>* ending)
+{
+    m_guard.reset();
+    m_watch = &watch;
+    m_answerMs = boundMs;
+    m_ending = ending;
+}
+
+QString DbConnection::NoAnswerText() const
+{
+    return Text(StorageIds::kStrNoAnswer).arg(QString::number((m_answerMs + 999) / 1000));
+}
+
+bool DbConnection::Connect(const DbConnectionSettings& settings)
+{
+    if (m_watch) {
+        if (!m_guard)
+            m_guard = std::make_unique<AnswerGuard>(*m_watch, m_answerMs, m_ending);
+        QString why;
+        if (!m_guard->MayConnect(settings, g_connectSeconds, &why)) {
+            m_lastError = why;
+            m_lastCode.clear();
+            return false;
+        }
+    }
+    QElapsedTimer took;
+    took.start();
+    if (!m_db.open()) {
+        m_lastError = ErrorText(m_db.lastError());
+        if (m_guard)
+            m_guard->ConnectFailed(settings, m_lastError, took.elapsed());
+        return false;
+    }
+    SessionOpened();
+    return true;
+}
+
+void DbConnection::SessionOpened()
+{
+    if (!m_guard)
+        return;
+    // The driver hands its libpq handle out under the struct's own name.
+    const QVariant handle = m_db.driver()->handle();
+    const bool libpq = qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0;
+    PGconn* conn = libpq ? *static_cast<PGconn* const*>(handle.data()) : nullptr;
+    if (conn)
+        m_guard->Opened(PQsocket(conn), PQbackendPID(conn));
+}
+
+void DbConnection::SessionClosing()
+{
+    if (m_guard)
+        m_guard->Closing();
+}
+
+DbConnection::Awaiting::Awaiting(DbConnection& conn) : m_conn(conn)
+{
+    if (m_conn.m_guard && m_conn.m_engine == DbEngine::Postgres)
+        m_conn.m_guard->Await();
+}
+
+DbConnection::Awaiting::~Awaiting()
+{
+    AnswerGuard* guard = m_conn.m_guard.get();
+    if (!guard || m_conn.m_engine != DbEngine::Postgres)
+        return;
+    guard->Done();
+    if (guard->Cut()) {
+        // Whatever the call made of it, the session is gone.
+        m_conn.m_suspect = true;
+        guard->GiveUp(m_conn.m_settings, m_conn.NoAnswerText());
+    }
+}
+
+void DbConnection::SetEndFlag(const std::atomic<bool>* ending)
+{
+    g_endFlag = ending;
+}
+
+bool DbConnection::Ending() const
+{
+    const std::atomic<bool>* program = g_endFlag.load();
+    return (m_ending && m_ending->load()) || (program && program->load());
+}
+
+void DbConnection::WatchBusy()
+{
+    sqlite3* db = SqliteHandle();
+    if (!db)
+        return;
+    // Without an end to watch, SQLite's own time-out does the same (and
+    // replaces a handler that named another object).
+    if (!m_ending && !g_endFlag.load())
+        sqlite3_busy_timeout(db, m_busyMs);
+    else
+        sqlite3_busy_handler(db, &DbConnection::OnBusy, this);
+}
+
+int DbConnection::OnBusy(void* self, int count)
+{
+    auto* conn = static_cast<DbConnection*>(self);
+    if (count == 0)
+        conn->m_busyClock.start();
+    const qint64 left = conn->m_busyMs - conn->m_busyClock.elapsed();
+    if (left <= 0 || conn->Ending())
+        return 0;
+    const int delay = kBusyDelays[std::min<size_t>(size_t(count), std::size(kBusyDelays) - 1)];
+    QThread::msleep(static_cast<unsigned long>(std::min<qint64>(delay, left)));
+    return conn->Ending() ? 0 : 1;
 }
 
 bool DbConnection::StartPostgresSession()
@@ -291,9 +418,10 @@ bool DbConnection::StartPostgresSession()
     // Record times are wall-clock times without a zone. Qt sends a bound QDateTime as
     // a UTC instant, which the server turns into session time before it stores it in
     // a timestamp column: with the session on UTC the fields arrive unchanged.
+    const Awaiting awaiting(*this);
     QSqlQuery zone(m_db);
     if (!zone.exec(u"SET TIME ZONE 'UTC'"_s)) {
-        m_lastError = ErrorText(zone.lastError());
+        Failed(zone.lastError());
         return false;
     }
     return true;
@@ -315,8 +443,15 @@ void DbConnection::Failed(const QSqlError& error)
 {
     m_lastError = ErrorText(error);
     m_lastCode = error.nativeErrorCode();
-    if (m_engine == DbEngine::Postgres)
-        m_suspect = true;
+    if (m_engine != DbEngine::Postgres)
+        return;
+    m_suspect = true;
+    if (m_guard && m_guard->Cut()) {
+        // Our cut, not the server's word: said as what it is.
+        m_lastError = NoAnswerText();
+        m_lastCode.clear();
+        m_guard->GiveUp(m_settings, m_lastError);
+    }
 }
 
 bool DbConnection::Reopen()
@@ -327,12 +462,10 @@ bool DbConnection::Reopen()
         qCWarning(lcStorage) << "connection" << m_name << "lost:" << m_lastError;
     FinalizeStatements();
     m_inTransaction = false;
+    SessionClosing();
     m_db.close();
     ++m_generation;
-    const bool opened = m_db.open();
-    if (!opened)
-        m_lastError = ErrorText(m_db.lastError());
-    if (!opened || !StartPostgresSession()) {
+    if (!Connect(m_settings) || !StartPostgresSession()) {
         if (!std::exchange(m_away, true))
             qCWarning(lcStorage) << "connection" << m_name << "cannot open again:" << m_lastError;
         m_db.close();
@@ -350,6 +483,7 @@ bool DbConnection::Reconnect()
         return false;
     if (m_db.isOpen()) {
         // A failed statement alone says nothing: a refused row fails the same way.
+        const Awaiting awaiting(*this);
         QSqlQuery probe(m_db);
         if (probe.exec(u"SELECT 1"_s)) {
             m_suspect = false;
@@ -375,7 +509,10 @@ bool DbConnection::RequireOpen()
     }
     if (m_db.isOpen())
         return true;
-    m_lastError = Text(StorageIds::kStrDbNotOpen);
+    // A guarded connection keeps the cause: the server did not answer, or
+    // could not be reached.
+    if (!m_guard || m_lastError.isEmpty())
+        m_lastError = Text(StorageIds::kStrDbNotOpen);
     return false;
 }
 
@@ -430,6 +567,7 @@ bool DbConnection::Prepare(QSqlQuery& query, const QString& sql)
         return false;
     query = QSqlQuery(m_db);
     query.setForwardOnly(true);
+    const Awaiting awaiting(*this);
     if (!query.prepare(sql)) {
         Failed(query.lastError());
         return false;
@@ -439,11 +577,20 @@ bool DbConnection::Prepare(QSqlQuery& query, const QString& sql)
 
 bool DbConnection::Run(QSqlQuery& query)
 {
+    const Awaiting awaiting(*this);
     if (!query.exec()) {
         Failed(query.lastError());
         return false;
     }
     return true;
+}
+
+bool DbConnection::ReadToEnd(const QSqlQuery& query)
+{
+    if (!query.lastError().isValid())
+        return true;
+    Failed(query.lastError());
+    return false;
 }
 
 bool DbConnection::Exec(const QString& sql, const QVariantList& values, int* rowsAffected)
@@ -455,6 +602,7 @@ bool DbConnection::Exec(const QString& sql, const QVariantList& values, int* row
         if (!RequireOpen())
             return false;
         query = QSqlQuery(m_db);
+        const Awaiting awaiting(*this);
         if (!query.exec(sql)) {
             Failed(query.lastError());
             return false;
@@ -476,6 +624,7 @@ bool DbConnection::Begin()
 {
     if (!RequireOpen())
         return false;
+    const Awaiting awaiting(*this);
     if (!m_db.transaction()) {
         Failed(m_db.lastError());
         return false;
@@ -487,11 +636,16 @@ bool DbConnection::Begin()
 bool DbConnection::Commit()
 {
     m_inTransaction = false;
+    const Awaiting awaiting(*this);
     if (!m_db.commit()) {
         Failed(m_db.lastError());
-        m_db.rollback();
+        // A session the server dropped, or we gave up, has nothing to roll back.
+        if (m_db.isOpen())
+            m_db.rollback();
         return false;
     }
+    if (m_guard)
+        m_guard->Stored();
     return true;
 }
 
@@ -513,6 +667,7 @@ bool DbConnection::ExecInTransaction(const QList<QPair<QString, QVariantList>>& 
 void DbConnection::Rollback()
 {
     m_inTransaction = false;
+    const Awaiting awaiting(*this);
     if (m_db.isOpen())
         m_db.rollback();
 }

@@ -5,6 +5,7 @@
 #include "core/storage/DbSchema.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -13,9 +14,12 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
+class AnswerGuard;
+class AnswerWatch;
 class QDateTime;
 class QSqlQuery;
 struct sqlite3;
@@ -26,7 +30,10 @@ struct sqlite3_stmt;
 // name is removed again when the object goes. Values always travel as bound
 // parameters; table and column names come only from the program's own texts.
 // A server connection that was lost (a server restart, a killed session) opens
-// again by itself on its next use.
+// again by itself on its next use. Server connections send keep-alives and
+// give a peer that acknowledges nothing up after a bounded time; against a
+// server that acknowledges but no longer answers, a connection can be guarded
+// (GuardAnswers).
 class DbConnection
 {
 public:
@@ -35,7 +42,7 @@ public:
         MustExist          // a missing SQLite file is an error and stays missing
     };
 
-    DbConnection() = default;
+    DbConnection();
     ~DbConnection();
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
@@ -62,6 +69,40 @@ public:
     static void Keep(std::unique_ptr<DbConnection> conn);
     static void CloseKept();
 
+    // Guards the connection, for its life, against waits without end. On the
+    // server: a statement that waits for its answer longer than `boundMs` is
+    // given up (`watch` cuts its session), and so is one still waiting a
+    // moment after `ending` turns true; the server then counts as silent, and
+    // every use fails at once with that cause until a probe off this thread
+    // finds the server answering again (AnswerGuard), after which the next use
+    // opens the connection again. An attempt to connect that waited and failed
+    // counts the same way. On a SQLite file: a wait for a lock another connection holds ends
+    // as soon as `ending` turns true. Before Open; `watch` outlives the
+    // connection.
+    void GuardAnswers(AnswerWatch& watch, qint64 boundMs, const std::atomic<bool>* ending);
+
+    // While one lives, the guarded connection awaits an answer, within its
+    // bound: around reading a query's rows (next() asks the server for them),
+    // which the connection's own calls do not cover. Nothing on a connection
+    // that is not guarded.
+    class Awaiting
+    {
+    public:
+        explicit Awaiting(DbConnection& conn);
+        ~Awaiting();
+        Awaiting(const Awaiting&) = delete;
+        Awaiting& operator=(const Awaiting&) = delete;
+
+    private:
+        DbConnection& m_conn;
+    };
+
+    // The end of the program, for every SQLite connection opened after this
+    // call: once it turns true, none waits any longer for a lock another
+    // connection holds (the statement fails as busy, and what it was to store
+    // waits as it would for a locked file).
+    static void SetEndFlag(const std::atomic<bool>* ending);
+
     bool IsOpen() const { return m_db.isOpen(); }
     // Counts the sessions of this object: it changes whenever the connection opens
     // again, after which statements prepared before must be prepared anew.
@@ -87,6 +128,9 @@ public:
     bool Exec(const QString& sql, const QVariantList& values = {}, int* rowsAffected = nullptr);
     // Prepares a statement on this connection; false (with LastError) on failure.
     bool Prepare(QSqlQuery& query, const QString& sql);
+    // After next() returned false: whether the rows came to their end. False
+    // (with LastError) when reading them failed instead.
+    bool ReadToEnd(const QSqlQuery& query);
     // Runs a prepared statement; false (with LastError) on failure.
     bool Run(QSqlQuery& query);
 
@@ -115,6 +159,9 @@ public:
     sqlite3_stmt* SqliteStatement(const QByteArray& sql);
     // One statement without values on that handle; false (with LastError) on failure.
     bool SqliteExec(const char* sql);
+
+    // The text of a statement given up for want of an answer.
+    QString NoAnswerText() const;
 
     // A record time as the value to bind: the text "yyyy-MM-dd HH:mm:ss" on SQLite, a
     // timestamp on PostgreSQL. Only the date and clock fields count (the time zone of
@@ -145,6 +192,17 @@ private:
     // connection is gone.
     void Failed(const QSqlError& error);
     bool Reopen();
+    // The server session is made: the guard learns its socket and id.
+    void SessionOpened();
+    void SessionClosing();
+    // Opens the server session, unless a guarded connection's server counts
+    // as silent; false with LastError.
+    bool Connect(const DbConnectionSettings& settings);
+    // SQLite: our own busy handler, which waits as the busy time-out would
+    // and ends at once with the program.
+    void WatchBusy();
+    static int OnBusy(void* self, int count);
+    bool Ending() const;
     void FinalizeStatements();
     void RememberFile();
     bool TakeKept(const DbConnectionSettings& settings);
@@ -163,6 +221,13 @@ private:
     bool m_away = false;          // the server could not be reached again since the session was lost
     bool m_inTransaction = false;
     QHash<QByteArray, sqlite3_stmt*> m_statements;
+    // The guard's parts; the guard itself is made with the first server session.
+    AnswerWatch* m_watch = nullptr;
+    qint64 m_answerMs = 0;
+    const std::atomic<bool>* m_ending = nullptr;
+    std::unique_ptr<AnswerGuard> m_guard;
+    int m_busyMs = 0;
+    QElapsedTimer m_busyClock;
 };
 
 // A stored record time back as "yyyy-MM-dd HH:mm:ss", whichever engine returned it.

@@ -96,3 +96,10 @@ QString DbConnectionSettings::Describe() const
         return u"file "_s + path;
     return host + u':' + FormatInt(port) + u'/' + database;
 }
+
+bool DbConnectionSettings::SameServer(const DbConnectionSettings& other) const
+{
+    return engine == DbEngine::Postgres && other.engine == DbEngine::Postgres && host == other.host
+        && port == other.port && database == other.database && user == other.user && password == other.password
+        && sslMode == other.sslMode && sslRootCert == other.sslRootCert;
+}

@@ -45,4 +45,7 @@ struct DbConnectionSettings
 
     // "file <path>" or "host:port/database", for messages.
     QString Describe() const;
+    // Whether both name the same server session: host, port, database, user,
+    // password and TLS alike.
+    bool SameServer(const DbConnectionSettings& other) const;
 };

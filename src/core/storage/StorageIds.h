@@ -16,6 +16,7 @@ inline constexpr unsigned kStrChangedSinceBackup = 21700;
 inline constexpr unsigned kStrDbFileMissing = 9401;    // %s: the file
 inline constexpr unsigned kStrNoPostgresDriver = 9402;
 inline constexpr unsigned kStrDbNotOpen = 9403;
+inline constexpr unsigned kStrNoAnswer = 9420;         // %1: seconds a statement waited for the server
 inline constexpr unsigned kStrBadSslMode = 20310;      // %s: the mode
 inline constexpr unsigned kStrBadSslRootCert = 20311;  // %s: the file name
 inline constexpr unsigned kStrRewriteNeedsSpace = 21401;

@@ -4,6 +4,7 @@
 #include "IntakeFolder.h"
 #include "OpenIntake.h"
 #include "PgCluster.h"
+#include "ServerProxy.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
@@ -31,13 +32,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
-#include <QThread>
-#include <QTimer>
 
-#include <atomic>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -225,77 +221,6 @@ bool SpoilSecondItem(const QString& path)
     }
     return true;
 }
-
-// Stands between the program and a server, on a thread of its own (the
-// writer's waits must not wait for the test's loop): passes everything on,
-// and when armed, after passing on the next COMMIT it lets the server work a
-// moment and then cuts the connection before the answer gets back - the one
-// case where the program cannot know whether its rows were stored.
-class CommitCutter : public QObject
-{
-public:
-    explicit CommitCutter(quint16 serverPort) : m_serverPort(serverPort)
-    {
-        m_thread.start();
-        moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_listen = new QTcpServer(this);
-                m_listen->listen(QHostAddress::LocalHost, 0);
-                m_port = m_listen->serverPort();
-                connect(m_listen, &QTcpServer::newConnection, this, [this] {
-                    while (QTcpSocket* client = m_listen->nextPendingConnection())
-                        Serve(client);
-                });
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~CommitCutter() override
-    {
-        QMetaObject::invokeMethod(this, [this] { qDeleteAll(children()); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    quint16 Port() const { return m_port; }
-    std::atomic<bool> armed{false};
-    std::atomic<int> cuts{0};
-
-private:
-    void Serve(QTcpSocket* client)
-    {
-        client->setParent(this);
-        auto* server = new QTcpSocket(client);
-        auto cut = std::make_shared<bool>(false);
-        server->connectToHost(QHostAddress::LocalHost, m_serverPort);
-        connect(client, &QTcpSocket::readyRead, server, [this, client, server, cut] {
-            const QByteArray bytes = client->readAll();
-            server->write(bytes);
-            if (armed && bytes.contains("COMMIT")) {
-                armed = false;
-                *cut = true;
-                ++cuts;
-                QTimer::singleShot(300, client, [client, server] {
-                    server->abort();
-                    client->abort();
-                    client->deleteLater();
-                });
-            }
-        });
-        connect(server, &QTcpSocket::readyRead, client, [client, server, cut] {
-            const QByteArray bytes = server->readAll();
-            if (!*cut)
-                client->write(bytes);
-        });
-        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
-        connect(server, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
-    }
-
-    quint16 m_serverPort;
-    quint16 m_port = 0;
-    QThread m_thread;
-    QTcpServer* m_listen = nullptr;
-};
 
 } // namespace
 
@@ -616,21 +541,21 @@ void TestIntakeOutage::lostCommitAnswerStoresOnce()
     QVERIFY(make.Open(data, u"test-make", DbKind::Data));
     make.Close();
     const DbConnectionSettings direct = data;
-    CommitCutter cutter(quint16(data.port));
-    data.port = cutter.Port();
+    ServerProxy proxy(quint16(data.port));
+    data.port = proxy.Port();
     auto intake = MakeIntake(data);
     QVERIFY(intake);
     int batchesStored = 0;
 
     // A real-time pass and a history batch, each losing its commit's answer.
-    cutter.armed = true;
+    proxy.LoseNextCommitAnswer();
     Feed(*intake, 1, 3);
     intake->Drain();
-    QCOMPARE(cutter.cuts, 1);
-    cutter.armed = true;
+    QCOMPARE(proxy.CommitAnswersLost(), 1);
+    proxy.LoseNextCommitAnswer();
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesStored; });
     intake->Drain();
-    QTRY_COMPARE(cutter.cuts, 2);
+    QTRY_COMPARE(proxy.CommitAnswersLost(), 2);
     Feed(*intake, 4, 1);
     QTRY_COMPARE_WITH_TIMEOUT(batchesStored, 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);

@@ -1,0 +1,179 @@
+#include "PgCluster.h"
+#include "ServerProxy.h"
+#include "TestRegistry.h"
+
+#include "core/storage/AnswerWatch.h"
+#include "core/storage/DbConnection.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <atomic>
+#include <csignal>
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kBoundMs = 1000;
+
+} // namespace
+
+// A server connection guarded against a server that stops answering: a
+// statement is given up within its bound and says so, each use meanwhile
+// fails at once while a probe asks the server off the connection's thread,
+// and the connection opens again only once the server answers and no
+// session it gave up can still store what it was sent.
+class TestAnswerGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void silentPathIsGivenUpAndTriedOffThread();
+    void givenUpSessionInATransactionIsWaitedFor();
+    void serverThatHoldsEverySessionIsTriedLessOften();
+
+private:
+    // The cluster's database, and `conn` guarded (its texts in English) and
+    // open on `settings` (the database's, unless given).
+    bool MakeServer();
+    bool OpenGuarded(DbConnection& conn, std::optional<DbConnectionSettings> settings = std::nullopt);
+
+    std::unique_ptr<PgCluster> m_cluster;
+    DbConnectionSettings m_settings;
+    AnswerWatch m_watch;
+    std::atomic<bool> m_ending{false};
+};
+
+void TestAnswerGuard::init()
+{
+    if (!PgCluster::Available())
+        QSKIP("no PostgreSQL server binaries");
+    DbConnection::SetTimeouts(2, 10000);
+}
+
+void TestAnswerGuard::cleanup()
+{
+    DbConnection::SetTimeouts(10, 10000);
+    m_cluster.reset();
+}
+
+bool TestAnswerGuard::MakeServer()
+{
+    m_cluster = std::make_unique<PgCluster>();
+    const bool made = m_cluster->CreateWithDatabase(u"guard"_s);
+    m_settings = m_cluster->Settings(u"guard"_s);
+    return made;
+}
+
+bool TestAnswerGuard::OpenGuarded(DbConnection& conn, std::optional<DbConnectionSettings> settings)
+{
+    conn.SetTextLanguage(1);
+    conn.GuardAnswers(m_watch, kBoundMs, &m_ending);
+    return conn.Open(settings.value_or(m_settings), u"test-guard", DbKind::None);
+}
+
+void TestAnswerGuard::silentPathIsGivenUpAndTriedOffThread()
+{
+    QVERIFY2(MakeServer(), qPrintable(m_cluster->Error()));
+    ServerProxy proxy(quint16(m_settings.port));
+    DbConnection conn;
+    QVERIFY2(OpenGuarded(conn, proxy.Through(m_settings)), qPrintable(conn.LastError()));
+    QVERIFY(conn.Exec(u"CREATE TABLE t (n integer)"_s));
+
+    proxy.Stall(true);
+    const auto goOn = qScopeGuard([&] { proxy.Stall(false); });
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!conn.Exec(u"INSERT INTO t VALUES (1)"_s));
+    QVERIFY2(t.elapsed() >= kBoundMs && t.elapsed() < kBoundMs + 1000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(conn.LastError(), u"The server gave no answer within 1 s"_s);
+    // Longer than a connection attempt may take (2 s): each use fails at once.
+    t.restart();
+    while (t.elapsed() < 3000) {
+        QElapsedTimer use;
+        use.start();
+        QVERIFY(!conn.Exec(u"INSERT INTO t VALUES (2)"_s));
+        QVERIFY2(use.elapsed() < 100, qPrintable(QString::number(use.elapsed())));
+        QCOMPARE(conn.LastError(), u"The server gave no answer within 1 s"_s);
+        QTest::qWait(100);
+    }
+
+    proxy.Stall(false);
+    QTRY_VERIFY_WITH_TIMEOUT(conn.Exec(u"INSERT INTO t VALUES (3)"_s), 10000);
+    QVERIFY(conn.Exec(u"SELECT 1"_s));
+}
+
+// The server's backend stops after the connection sent its COMMIT: that
+// COMMIT may still be carried out once the backend goes on, so the
+// connection stores nothing more while the session it gave up holds its
+// transaction, though the server answers every other session at once.
+void TestAnswerGuard::givenUpSessionInATransactionIsWaitedFor()
+{
+    QVERIFY2(MakeServer(), qPrintable(m_cluster->Error()));
+    DbConnection conn;
+    QVERIFY2(OpenGuarded(conn), qPrintable(conn.LastError()));
+    QVERIFY(conn.Exec(u"CREATE TABLE t (n integer)"_s));
+    QVERIFY(conn.Begin() && conn.Exec(u"INSERT INTO t VALUES (1)"_s));
+    const QList<int> sessions = m_cluster->Sessions(u"guard"_s);
+    QCOMPARE(sessions.size(), 1);
+    const int given = sessions.first();
+    ::kill(given, SIGSTOP);
+    const auto goOn = qScopeGuard([given] { ::kill(given, SIGCONT); });
+
+    QVERIFY(!conn.Commit());
+    QCOMPARE(conn.LastError(), u"The server gave no answer within 1 s"_s);
+    DbConnection other;
+    QVERIFY(other.Open(m_settings, u"test-other", DbKind::None));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000) {
+        QVERIFY(other.Exec(u"SELECT 1"_s));
+        QVERIFY(!conn.Exec(u"INSERT INTO t VALUES (2)"_s));
+        QTest::qWait(100);
+    }
+
+    ::kill(given, SIGCONT);
+    QTRY_VERIFY_WITH_TIMEOUT(conn.Exec(u"INSERT INTO t VALUES (2)"_s), 10000);
+    QVERIFY(!m_cluster->Sessions(u"guard"_s).contains(given));
+}
+
+// Another session holds the table locked: the server answers every probe,
+// yet each new session waits out the bound again. After the second such
+// session the connection waits longer and longer before it tries again, so
+// that its thread is not held a bound at every turn.
+void TestAnswerGuard::serverThatHoldsEverySessionIsTriedLessOften()
+{
+    QVERIFY2(MakeServer(), qPrintable(m_cluster->Error()));
+    DbConnection other;
+    QVERIFY(other.Open(m_settings, u"test-other", DbKind::None));
+    QVERIFY(other.Exec(u"CREATE TABLE t (n integer)"_s));
+    DbConnection conn;
+    QVERIFY2(OpenGuarded(conn), qPrintable(conn.LastError()));
+    QVERIFY(other.Begin() && other.Exec(u"LOCK TABLE t IN ACCESS EXCLUSIVE MODE"_s));
+
+    int heldUp = 0;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 8000) {
+        QElapsedTimer use;
+        use.start();
+        QVERIFY(!conn.Exec(u"INSERT INTO t VALUES (1)"_s));
+        heldUp += use.elapsed() >= kBoundMs - 100 ? 1 : 0;
+        QTest::qWait(50);
+    }
+    // Given up after 1, about 2 and about 5 s; the next try comes after 9 s.
+    qInfo() << "sessions that waited out the bound in 8 s:" << heldUp;
+    QVERIFY2(heldUp >= 2 && heldUp <= 4, qPrintable(QString::number(heldUp)));
+
+    other.Rollback();
+    QTRY_VERIFY_WITH_TIMEOUT(conn.Exec(u"INSERT INTO t VALUES (2)"_s), 15000);
+}
+
+CORVANE_TEST(TestAnswerGuard)
+#include "tst_answerguard.moc"

@@ -1,0 +1,134 @@
+#include "ServerProxy.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+// How long the server may work on a COMMIT whose answer is then lost.
+constexpr int kCommitWorkMs = 300;
+
+} // namespace
+
+struct ServerProxy::Pair
+{
+    QTcpSocket* client = nullptr;
+    QTcpSocket* server = nullptr;
+    bool clientGone = false;
+    bool serverGone = false;
+    bool answersLost = false;
+};
+
+ServerProxy::ServerProxy(quint16 serverPort) : m_serverPort(serverPort)
+{
+    m_thread.start();
+    moveToThread(&m_thread);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_listen = new QTcpServer(this);
+            m_listen->listen(QHostAddress::LocalHost, 0);
+            m_port = m_listen->serverPort();
+            connect(m_listen, &QTcpServer::newConnection, this, [this] {
+                while (QTcpSocket* client = m_listen->nextPendingConnection())
+                    Serve(client);
+            });
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+ServerProxy::~ServerProxy()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Sockets going tell nothing any more.
+            for (Pair* pair : std::as_const(m_pairs)) {
+                pair->client->disconnect(this);
+                pair->server->disconnect(this);
+            }
+            qDeleteAll(children());
+            qDeleteAll(m_pairs);
+            m_pairs.clear();
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void ServerProxy::Stall(bool stall)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, stall] {
+            if (stall)
+                m_stalled = true;
+            else
+                GoOn();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void ServerProxy::StallFor(int ms)
+{
+    Stall(true);
+    QMetaObject::invokeMethod(this, [this, ms] { QTimer::singleShot(ms, this, [this] { GoOn(); }); });
+}
+
+void ServerProxy::GoOn()
+{
+    m_stalled = false;
+    for (Pair* pair : std::as_const(m_pairs))
+        Pass(*pair);
+}
+
+void ServerProxy::Serve(QTcpSocket* client)
+{
+    auto* pair = new Pair;
+    pair->client = client;
+    pair->server = new QTcpSocket(this);
+    client->setParent(this);
+    m_pairs.append(pair);
+    pair->server->connectToHost(QHostAddress::LocalHost, m_serverPort);
+    const auto pass = [this, pair] {
+        if (!m_stalled)
+            Pass(*pair);
+    };
+    connect(client, &QTcpSocket::readyRead, this, pass);
+    connect(pair->server, &QTcpSocket::readyRead, this, pass);
+    connect(pair->server, &QTcpSocket::connected, this, pass);
+    connect(client, &QTcpSocket::disconnected, this, [pair, pass] {
+        pair->clientGone = true;
+        pass();
+    });
+    connect(pair->server, &QTcpSocket::disconnected, this, [pair, pass] {
+        pair->serverGone = true;
+        pass();
+    });
+}
+
+void ServerProxy::Pass(Pair& pair)
+{
+    if (pair.server->state() == QAbstractSocket::ConnectedState && pair.client->bytesAvailable() > 0) {
+        const QByteArray bytes = pair.client->readAll();
+        pair.server->write(bytes);
+        if (bytes.contains("COMMIT") && m_loseCommit.exchange(false)) {
+            pair.answersLost = true;
+            ++m_commitsLost;
+            QTimer::singleShot(kCommitWorkMs, this, [&pair] {
+                pair.server->abort();
+                pair.client->abort();
+            });
+        }
+    }
+    if (pair.answersLost)
+        pair.server->readAll();
+    else if (pair.client->state() == QAbstractSocket::ConnectedState && pair.server->bytesAvailable() > 0)
+        pair.client->write(pair.server->readAll());
+    // What one side closed, the other hears of once it has what came before.
+    if (pair.clientGone && pair.server->state() == QAbstractSocket::ConnectedState)
+        pair.server->disconnectFromHost();
+    if (pair.serverGone && pair.client->state() == QAbstractSocket::ConnectedState)
+        pair.client->disconnectFromHost();
+}

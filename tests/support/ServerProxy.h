@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/storage/DbConnectionSettings.h"
+
+#include <QList>
+#include <QObject>
+#include <QThread>
+
+#include <atomic>
+
+class QTcpServer;
+class QTcpSocket;
+
+// Stands between a program and a server, on a thread of its own (the program
+// may wait on its side while the test's loop waits on its own), and passes
+// every byte both ways, unless told otherwise:
+// - to stall: from then on it passes nothing in either direction, for new
+//   connections too, while it still takes what comes - as a network path
+//   looks that drops everything while the kernel next to the sender still
+//   acknowledges. Told to go on, it passes what it held, in order, and
+//   closes what was closed meanwhile;
+// - to lose the next COMMIT's answer: it passes the COMMIT on, lets the
+//   server work a moment and cuts the connection before the answer gets back,
+//   the one case where the program cannot know whether its rows were stored.
+class ServerProxy : public QObject
+{
+public:
+    explicit ServerProxy(quint16 serverPort);
+    ~ServerProxy() override;
+
+    quint16 Port() const { return m_port; }
+    // The server's settings, through the proxy.
+    DbConnectionSettings Through(DbConnectionSettings server) const
+    {
+        server.port = m_port;
+        return server;
+    }
+    // Returns once in force.
+    void Stall(bool stall);
+    // Stalls, and goes on by itself after `ms` (a test that may wait on the
+    // program meanwhile cannot tell it).
+    void StallFor(int ms);
+    void LoseNextCommitAnswer() { m_loseCommit = true; }
+    int CommitAnswersLost() const { return m_commitsLost; }
+
+private:
+    struct Pair;
+    void Serve(QTcpSocket* client);
+    void Pass(Pair& pair);
+    void GoOn();
+
+    const quint16 m_serverPort;
+    quint16 m_port = 0;
+    std::atomic<bool> m_loseCommit{false};
+    std::atomic<int> m_commitsLost{0};
+    bool m_stalled = false;   // the proxy thread's
+    QThread m_thread;
+    QTcpServer* m_listen = nullptr;
+    QList<Pair*> m_pairs;
+};
