@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class AnswerWatch;
 class CLogFile;
 
 class SpoolRoom;
@@ -55,6 +56,13 @@ public:
     IntakeSlot(const IntakeSlot&) = delete;
     IntakeSlot& operator=(const IntakeSlot&) = delete;
 
+    // Before the first Open: a server statement without an answer for
+    // `answerMs` is given up as in an outage, and so is any wait once
+    // `ending` turns true (DbConnection::GuardAnswers).
+    void GuardAnswers(AnswerWatch& watch, qint64 answerMs, const std::atomic<bool>* ending)
+    {
+        m_conn.GuardAnswers(watch, answerMs, ending);
+    }
     // The first call makes the spool; `local` stores the evaporation status too.
     void Configure(const DbConnectionSettings& settings, DbKind kind, const QString& role, bool local,
                    const Spool& spool);

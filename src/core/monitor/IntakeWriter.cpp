@@ -9,6 +9,7 @@
 #include "core/monitor/SpoolRoom.h"
 #include "core/monitor/SpoolTag.h"
 #include "core/monitor/StationRemovalItem.h"
+#include "core/storage/AnswerWatch.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -48,6 +49,9 @@ public:
     {
         IntakeSlot& slot = m_slots[target];
         m_settings[target] = settings;
+        // Before its first session; whatever the slot learns of its server stays.
+        if (!slot.IsConfigured())
+            slot.GuardAnswers(m_watch, std::min<qint64>(m_bounds.answerMs, kMaxAnswerMs), &m_ending);
         slot.Configure(settings, kind, target == Local ? u"realtime-intake"_s : u"realtime-intake-web"_s,
                        target == Local, SpoolOf(target));
         // An end that came first leaves the spool to the next run, untried.
@@ -403,7 +407,13 @@ private:
         results.append(r);
     }
 
+    static constexpr qint64 kMaxAnswerMs = 30000;
+
     IntakeWriter& m_owner;
+    // Before the slots: their connections leave the watch, and their probes
+    // stop looking at the end, when they go.
+    AnswerWatch m_watch;
+    std::atomic<bool> m_ending{false};
     std::array<IntakeSlot, 2> m_slots{
         {IntakeSlot(m_owner.m_log, m_owner.m_language), IntakeSlot(m_owner.m_log, m_owner.m_language)}};
     Bounds m_bounds;
@@ -418,8 +428,6 @@ private:
     std::array<bool, 2> m_onHold{};                   // closed for a while by Hold
     StationRemovalItem m_removal;                     // the station removal the passes work towards
     QList<StationRemoval::Outcome> m_decided;         // by this pass, reported with it
-
-    std::atomic<bool> m_ending{false};
 
     QMutex m_lock;
     QList<Reading> m_rows;

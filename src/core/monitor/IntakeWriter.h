@@ -42,6 +42,9 @@ class CLogFile;
 // sure to be kept (Taken::historyMayBeAsked): the first batch that needs the
 // room set aside for history pauses the downloads.
 // The writer tries again on its own every retry period while anything waits.
+// A server that stops answering without closing the connection is given up
+// after Bounds::answerMs and then tried only once a probe off the writer's
+// thread finds it answering: the web copy goes on storing meanwhile.
 //
 // A station delete is an item of the stream too (RemoveStation): it is carried
 // out once everything handed over before it is stored, on the writer's own
@@ -93,6 +96,9 @@ public:
         qint64 segmentBytes = qint64(16) << 20;       // at most; less under a small bound
         qint64 memoryRows = 2'000'000;            // per database, when the disk takes nothing
         int retryMs = 2000;
+        qint64 answerMs = 10000;                  // a server statement without an answer this long is
+                                                  // given up, its readings kept, and the server taken
+                                                  // as down until it answers again (at most 30 s)
         int replaySliceMs = 250;                  // what waits is stored for this long per pass (at least
                                                   // a transaction of each kind), then new work goes first
         qint64 faultSummaryMs = FaultSummary::kDefaultPeriodMs;   // a long fault is told at most this often

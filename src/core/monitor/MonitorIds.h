@@ -28,6 +28,7 @@ inline constexpr unsigned kStrStoreBack = 20002;     // the store works again, k
 inline constexpr unsigned kStrStoreFailing = 20004;  // log: the store fails, readings are kept
 inline constexpr unsigned kStrKeptDroppedMore = 20005;   // ... more dropped since the last line (a long fault)
 inline constexpr unsigned kStrKeptDroppedInAll = 20006;  // ... dropped in all while the database failed
+inline constexpr unsigned kStrStoreWaitingWhy = 20040;   // status: the above, the database, what fails
 // The spool that keeps them on the disk, across an end of the program.
 inline constexpr unsigned kStrSpoolFound = 22000;         // an earlier run's readings wait in the spool
 inline constexpr unsigned kStrSpoolDrained = 22001;       // ... and are all stored now

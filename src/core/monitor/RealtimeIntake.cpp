@@ -342,13 +342,17 @@ void RealtimeIntake::ReportStoreResult(Target& target, const IntakeWriter::Resul
         if (target.failing && result.recovered > 0)
             m_log.WriteLog(LoadResString(MonitorIds::kStrStoreBack).arg(where, QString::number(result.recovered)));
         target.failing = false;
+        target.error.clear();
         return;
     }
+    const QString error = result.connected || result.waiting > 0 ? result.error
+                                                                   : LoadResString(MonitorIds::kStrNotConnected);
+    // The status bar shows the cause as it is now; the log the first.
+    if (!error.isEmpty())
+        target.error = error;
     if (target.failing)
         return;
     target.failing = true;
-    const QString error = result.connected || result.waiting > 0 ? result.error
-                                                                   : LoadResString(MonitorIds::kStrNotConnected);
     // Nothing is kept for a database that was never named: only the loss is told.
     const QString text = result.waiting > 0 ? LoadResString(MonitorIds::kStrStoreFailing).arg(where, error)
                                             : LoadResString(MonitorIds::kStrStoreFailed).arg(where, error);
@@ -358,9 +362,15 @@ void RealtimeIntake::ReportStoreResult(Target& target, const IntakeWriter::Resul
 
 void RealtimeIntake::ShowStoreStatus()
 {
-    // Short, for the status bar; the log names the database and its error.
+    // Short, for the status bar, with the cause of the database that fails
+    // (a server that does not answer, a locked file); the log says more.
     const qint64 waiting = m_local.waiting + m_web.waiting;
-    m_status.SetStoreStatus(waiting > 0 ? LoadResString(MonitorIds::kStrStoreWaiting).arg(waiting) : QString());
+    QString text = waiting > 0 ? LoadResString(MonitorIds::kStrStoreWaiting).arg(waiting) : QString();
+    for (const Target* target : {&m_local, &m_web}) {
+        if (!text.isEmpty() && target->failing && !target->error.isEmpty())
+            text = LoadResString(MonitorIds::kStrStoreWaitingWhy).arg(text, target->description, target->error);
+    }
+    m_status.SetStoreStatus(text);
 }
 
 void RealtimeIntake::WriteRealtimeXml()

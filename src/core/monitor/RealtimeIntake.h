@@ -160,6 +160,7 @@ private:
         QString caption;   // of its opening
         bool opened = false;
         bool failing = false;
+        QString error;   // why, while it fails
         qint64 waiting = 0;
     };
 

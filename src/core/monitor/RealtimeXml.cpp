@@ -198,6 +198,8 @@ bool Writer::KnownRowsCurrent(int last)
 
 bool Writer::ReadNewestRows(int last, QString& error)
 {
+    // The rows come from the server as they are read: within the bound too.
+    const DbConnection::Awaiting awaiting(m_conn);
     Forget();
     if (!m_query) {
         // The newest row of every station 1 … n in one statement: one index
@@ -238,6 +240,11 @@ bool Writer::ReadNewestRows(int last, QString& error)
         k.row.time = query.isNull(1) ? QString() : DbTimeText(query.value(1));
         for (int c = 0; c < 16; ++c)
             k.row.columns[c] = query.isNull(c + 2) ? QString() : query.value(c + 2).toString();
+    }
+    // Rows cut off on the way are no snapshot: the last good file stays.
+    if (!m_conn.ReadToEnd(query)) {
+        error = m_conn.LastError();
+        return false;
     }
     query.finish();
     m_known = std::move(known);
