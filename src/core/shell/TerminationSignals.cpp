@@ -10,10 +10,14 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+// Stored from the handler: it must take no lock.
+std::atomic<bool> g_asked{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void OnSignal(int number)
 {
     const int saved = errno;
+    g_asked.store(true);
     const unsigned char byte = static_cast<unsigned char>(number);
     // Nothing else is safe in a handler; a full pipe already holds a request.
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
@@ -22,8 +26,20 @@ void OnSignal(int number)
 
 } // namespace
 
+const std::atomic<bool>& TerminationSignals::Asked()
+{
+    return g_asked;
+}
+
+void TerminationSignals::Ask()
+{
+    g_asked.store(true);
+}
+
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 {
+    // A run of its own (tests make one after another in a process).
+    g_asked.store(false);
     if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     m_ownsPipe = true;

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <atomic>
+
 class QSocketNotifier;
 
 // Turns SIGTERM and SIGINT into a Qt signal on the thread that made the
@@ -12,6 +14,14 @@ class TerminationSignals : public QObject
     Q_OBJECT
 
 public:
+    // Whether the end of the program was asked for: set by the handler
+    // itself, so that a wait under way (a locked file the start opens) can
+    // give up before the event loop hears of the signal, and by Ask.
+    static const std::atomic<bool>& Asked();
+    // The end was asked for another way (the main window closed, the
+    // desktop session ends).
+    static void Ask();
+
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
 

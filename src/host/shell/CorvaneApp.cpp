@@ -24,6 +24,7 @@
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/shell/TerminationSignals.h"
+#include "core/storage/DbConnection.h"
 #include "core/storage/DbSchema.h"
 #include "core/storage/backup/BackupFiles.h"
 #include "core/storage/StartupDbTest.h"
@@ -37,6 +38,8 @@
 #include <QLoggingCategory>
 #include <QLocale>
 #include <QSqlDatabase>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -120,8 +123,10 @@ bool CCorvaneApp::InitInstance()
     m_startClock.start();
     m_boxes = std::make_unique<GuiMessageBox>();
     QApplication::setQuitOnLastWindowClosed(false);
-    // Before anything that can wait for the user: a signal ends any step.
+    // Before anything that can wait for the user: a signal ends any step. A
+    // file another program holds locked is not waited for once it came.
     m_signals = new TerminationSignals(this);
+    DbConnection::SetEndFlag(&TerminationSignals::Asked());
     connect(m_signals, &TerminationSignals::terminationRequested, this, &CCorvaneApp::OnTerminate);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &CCorvaneApp::OnTerminate);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CCorvaneApp::OnTerminate);
@@ -160,18 +165,49 @@ bool CCorvaneApp::InitInstance()
     // The debugging console of [Dbg] dbg needs nothing here: standard output
     // stays where the program was started from.
 
-    m_frame = std::make_unique<CMainFrame>(m_folder, m_log);
-    connect(m_frame.get(), &CMainFrame::closed, this, &CCorvaneApp::OnFrameClosed);
-    m_frame->showMaximized();
-    m_frame->OnResizeTabView();
-    m_frame->OnStationChanged(m_frame->State().Status().CurStation(), STATION_MODIFY);
-    m_frame->OnStartAllComm();
+    if (!ShowMainFrame())
+        return false;
     StartStep("main window shown");
     ReleaseProgramDatabases();
     connect(&m_instance, &SingleInstance::raiseRequested, m_frame.get(), [this] { m_frame->RaiseMainWindow(false); });
     // From here on a later start is handed over to this one.
     m_instance.Listen();
     return true;
+}
+
+bool CCorvaneApp::ShowMainFrame()
+{
+    m_frame = std::make_unique<CMainFrame>(m_folder, m_log);
+    connect(m_frame.get(), &CMainFrame::closed, this, &CCorvaneApp::OnFrameClosed);
+    // A message box on the way (a locked file) runs the event loop: an end
+    // may come in any of these steps, and the next one then is not taken.
+    const std::function<void()> steps[] = {
+        [this] {
+            m_frame->showMaximized();
+            m_frame->OnResizeTabView();
+        },
+        [this] { m_frame->OnStationChanged(m_frame->State().Status().CurStation(), STATION_MODIFY); },
+        [this] { m_frame->OnStartAllComm(); },
+    };
+    for (const std::function<void()>& step : steps) {
+        if (!GoOnWithFrame())
+            return false;
+        step();
+    }
+    return GoOnWithFrame();
+}
+
+bool CCorvaneApp::GoOnWithFrame()
+{
+    // The signal itself says so at once; the event loop may not have run
+    // since, and a wait it cut short may have answered without one.
+    if (TerminationSignals::Asked().load())
+        OnTerminate();
+    if (!m_terminating)
+        return true;
+    // The end came while the frame was being made, before it could be told.
+    m_frame->ShutDown();
+    return false;
 }
 
 bool CCorvaneApp::LogIn()
@@ -272,6 +308,7 @@ void CCorvaneApp::OnTerminate()
     if (m_terminating)
         return;
     m_terminating = true;
+    TerminationSignals::Ask();
     // A later start must not be handed over to an instance that is ending.
     m_instance.StopListening();
     // A second signal while this one is being served ends the process the
@@ -286,6 +323,7 @@ void CCorvaneApp::OnTerminate()
 void CCorvaneApp::OnFrameClosed()
 {
     m_terminating = true;
+    TerminationSignals::Ask();
     m_instance.StopListening();
     EndEventLoops();
 }

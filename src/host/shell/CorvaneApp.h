@@ -29,7 +29,8 @@ public:
     ~CCorvaneApp() override;
 
     // False ends the program at once (a second instance, a cancelled login, an
-    // unusable program folder); StartExitCode() then tells the process's code.
+    // unusable program folder, an end asked for during the start: the main
+    // loop is then not entered); StartExitCode() then tells the process's code.
     bool InitInstance();
     int ExitInstance(int code);
 
@@ -86,6 +87,12 @@ private:
     static void ReportAlreadyRunning(const ProgramFolder& folder, SingleInstance& instance, bool onScreen);
     // Puts the run's session in force before the login.
     void StartSession();
+    // The main window, shown, with its three start-up messages; false when
+    // an end was asked for meanwhile (the window is then closed in order).
+    bool ShowMainFrame();
+    // Between those steps: false, with the window closed in order, once an
+    // end was asked for.
+    bool GoOnWithFrame();
     // Ends every event loop, the modal ones included, for good.
     void EndEventLoops();
     // A debug line of corvane.start: the step and the time since InitInstance began.

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QMessageBox>
@@ -34,7 +35,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -92,6 +97,7 @@ private slots:
     void closeCommandEndsWithAPopupShowing();
     void signalEndsWithAModalDialogAndAPopup();
     void signalAtTheLoginWithABoxOnTop();
+    void signalWhileTheStartWaitsForALockedFileEndsIt();
     void damagedDatabaseIsNamedAndKept_data();
     void damagedDatabaseIsNamedAndKept();
     void programWithAPopupEndsOnSignalAndStartsAfresh();
@@ -237,6 +243,41 @@ void TestCorvaneApp::signalAtTheLoginWithABoxOnTop()
     QVERIFY(!started);
     QVERIFY(!stillThere);
     QCOMPARE(app.StartExitCode(), CCorvaneApp::kExitCancelled);
+    // The ending of every loop holds until the next one runs: end it for the tests that follow.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+}
+
+// A reader holds the web copy locked across the start, so that the current
+// station's copy into it waits out the busy time-out (10 s) and then says so
+// in a box. A signal a second into that wait ends the start at once: the wait
+// is given up, the frame is closed in order, and the main loop is not entered.
+void TestCorvaneApp::signalWhileTheStartWaitsForALockedFileEndsIt()
+{
+    QVERIFY(AutoLogin());
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations()));
+    QVERIFY(PrepareProgramFolder(m_fixture->app().folder()));
+    DbConnection reader;
+    QVERIFY(reader.Open(DbConnectionSettings::SqliteFile(m_fixture->app().filePath(u"Web/data/dat.db")),
+                        u"test-lock", DbKind::WebData));
+    QVERIFY(reader.Begin() && reader.Exec(u"DELETE FROM equ WHERE FacIndex = -1"_s));
+    CCorvaneApp app(m_fixture->app().folder());
+    QElapsedTimer start;
+    start.start();
+    // From another thread: this one waits for the file meanwhile.
+    std::thread signaller([] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ::kill(::getpid(), SIGTERM);
+    });
+    const bool started = app.InitInstance();
+    const qint64 took = start.elapsed();
+    signaller.join();
+    QVERIFY(!started);
+    QVERIFY(app.IsTerminating());
+    QVERIFY2(took < 2500, qPrintable(QString::number(took)));
+    QVERIFY(!app.MainFrame()->isVisible());
+    reader.Rollback();
+    QCOMPARE(app.ExitInstance(app.StartExitCode()), CCorvaneApp::kExitCancelled);
     // The ending of every loop holds until the next one runs: end it for the tests that follow.
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QApplication::exec();
