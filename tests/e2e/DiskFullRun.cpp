@@ -28,10 +28,7 @@ void EndWithTheDiskFull(int fullMs)
     QTemporaryDir scratch;
 
     OutageScenario run(scratch.path());
-    QVERIFY2(run.StartStations(), qPrintable(run.Error()));
-    QVERIFY2(run.UseHost(disk.Path(), std::nullopt), qPrintable(run.Error()));
-    QVERIFY2(run.StartHost(), qPrintable(run.Error()));
-    QVERIFY2(run.AwaitDownload(3), qPrintable(run.Error()));
+    QVERIFY2(run.StartDownload(disk.Path(), std::nullopt), qPrintable(run.Error()));
 
     QVERIFY2(disk.Fill(&error), qPrintable(error));
     const SimReport atFull = run.Report();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 
@@ -54,8 +55,12 @@ bool HostProgram::Start()
 
 bool HostProgram::Terminate(int waitMs)
 {
+    QElapsedTimer end;
+    end.start();
     m_process.terminate();
-    if (!m_process.waitForFinished(waitMs)) {
+    const bool ended = m_process.waitForFinished(waitMs);
+    m_lastEndMs = end.elapsed();
+    if (!ended) {
         Kill();
         return false;
     }

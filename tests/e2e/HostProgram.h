@@ -22,6 +22,8 @@ public:
     bool Start();
     // SIGTERM, then waits; true when the program ended by itself with code 0.
     bool Terminate(int waitMs);
+    // How long the last Terminate waited for the end.
+    qint64 LastEndMs() const { return m_lastEndMs; }
     // SIGKILL, and waits until it is gone.
     void Kill();
     // The standard error of the last run, its last lines, or all of it.
@@ -39,4 +41,5 @@ private:
     QStringList m_wrapper;
     QProcess m_process;
     int m_runs = 0;
+    qint64 m_lastEndMs = -1;
 };

@@ -10,7 +10,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kStartMs = 60000;    // the first batches, after the start and the first tick
-constexpr int kQuietMs = 1500;     // silence before a SIGTERM: any reply on the wire has arrived
 constexpr int kEndMs = 60000;      // an orderly end
 constexpr int kDrainMs = 150000;   // the rest of the download and what waited
 constexpr int kPollMs = 500;
@@ -59,12 +58,20 @@ bool OutageScenario::AwaitDownload(int batches)
     return Fail(u"the download did not get under way: "_s + m_sim.Report().Summary() + u'\n' + m_host->ErrorTail());
 }
 
-bool OutageScenario::EndQuietly()
+bool OutageScenario::StartDownload(const QString& home, const std::optional<DbConnectionSettings>& server)
+{
+    return StartStations() && UseHost(home, server) && StartHost() && AwaitDownload(3);
+}
+
+bool OutageScenario::EndQuietly(qint64* endMs)
 {
     if (!m_sim.Hold(true))
         return Fail(m_sim.Error());
     QTest::qWait(kQuietMs);
-    if (!m_host->Terminate(kEndMs))
+    const bool ended = m_host->Terminate(kEndMs);
+    if (endMs)
+        *endMs = m_host->LastEndMs();
+    if (!ended)
         return Fail(u"the program did not end by itself on SIGTERM\n"_s + m_host->ErrorTail());
     return m_sim.Hold(false) || Fail(m_sim.Error());
 }
@@ -137,4 +144,16 @@ OutageScenario::Figures OutageScenario::Count() const
     f.webHistory = CountTable(u"web copy dHistory"_s, history, HistoryKeys(web, &e[2]), e[2]);
     f.webRealtime = CountTable(u"web copy dCurrent"_s, realtime, RealtimeKeys(web, &e[3]), e[3]);
     return f;
+}
+
+bool OutageScenario::StoredOnce()
+{
+    const Figures f = Count();
+    if (f.history.handedOut == 0 || f.realtime.handedOut == 0)
+        return Fail(u"the stations handed nothing out: "_s + m_sim.Report().Summary());
+    for (const Tally& t : {f.history, f.realtime, f.webHistory, f.webRealtime}) {
+        if (!t.Clean())
+            return Fail(t.Text());
+    }
+    return true;
 }

@@ -21,6 +21,8 @@ class OutageScenario
 public:
     static constexpr int kStations = 3;
     static constexpr int kBatches = 60;
+    // Silence before a SIGTERM: any reply on the wire has arrived.
+    static constexpr int kQuietMs = 1500;
 
     // What the data database and its web copy hold, against what was handed out.
     struct Figures
@@ -40,9 +42,13 @@ public:
 
     // Until every station has handed out this many batches.
     bool AwaitDownload(int batches);
+    // The stations, the program on `home` (UseHost) and the download under
+    // way: three batches from every station.
+    bool StartDownload(const QString& home, const std::optional<DbConnectionSettings>& server);
     // The stations fall silent, keeping their loggers, so that nothing is on
-    // the wire; then SIGTERM, and the program must end by itself.
-    bool EndQuietly();
+    // the wire; then SIGTERM, and the program must end by itself. `endMs`
+    // (when given) receives how long the end took from the signal on.
+    bool EndQuietly(qint64* endMs = nullptr);
     // SIGKILL: each station's last batch and last reply are in flight.
     void Kill();
     // Starts the program again and lets it run until every station's logger is
@@ -58,6 +64,9 @@ public:
     QString HostErrors() const { return m_host->ErrorText(); }
     // The figures, each also logged.
     Figures Count() const;
+    // Whether the stations handed out history and real-time readings, and
+    // every table holds them clean (Tally::Clean); else false with Error().
+    bool StoredOnce();
     QString Error() const { return m_error; }
 
 private:

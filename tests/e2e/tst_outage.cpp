@@ -59,10 +59,7 @@ void TestOutage::endDuringServerOutage()
     const QString home = scratch.filePath(u"home"_s);
 
     OutageScenario run(scratch.path());
-    QVERIFY2(run.StartStations(), qPrintable(run.Error()));
-    QVERIFY2(run.UseHost(home, data), qPrintable(run.Error()));
-    QVERIFY2(run.StartHost(), qPrintable(run.Error()));
-    QVERIFY2(run.AwaitDownload(3), qPrintable(run.Error()));
+    QVERIFY2(run.StartDownload(home, data), qPrintable(run.Error()));
 
     if (outage)
         QVERIFY2(server.Stop(), qPrintable(server.Error()));
@@ -83,10 +80,7 @@ void TestOutage::endDuringServerOutage()
     QVERIFY2(run.RestartAndDrain(), qPrintable(run.Error()));
     qInfo().noquote() << u"in all: %1"_s.arg(run.Report().Summary());
 
-    const OutageScenario::Figures f = run.Count();
-    QVERIFY(f.history.handedOut > 0 && f.realtime.handedOut > 0);
-    for (const Tally& t : {f.history, f.realtime, f.webHistory, f.webRealtime})
-        QVERIFY2(t.Clean(), qPrintable(t.Text()));
+    QVERIFY2(run.StoredOnce(), qPrintable(run.Error()));
     QVERIFY2(run.StallsWithinBound(), qPrintable(run.Error()));
 }
 
