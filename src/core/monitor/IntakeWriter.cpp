@@ -51,7 +51,7 @@ public:
         m_settings[target] = settings;
         // Before its first session; whatever the slot learns of its server stays.
         if (!slot.IsConfigured())
-            slot.GuardAnswers(m_watch, std::min<qint64>(m_bounds.answerMs, kMaxAnswerMs), &m_ending);
+            slot.GuardAnswers(m_watch, AnswerMs(), &m_ending);
         slot.Configure(settings, kind, target == Local ? u"realtime-intake"_s : u"realtime-intake-web"_s,
                        target == Local, SpoolOf(target));
         // An end that came first leaves the spool to the next run, untried.
@@ -368,8 +368,10 @@ private:
         const DbConnectionSettings web = m_slots[Web].IsConfigured()
             ? m_settings[Web]
             : DbConnectionSettings::SqliteFile(m_owner.m_folder.Path(u"Web/data/dat.db"));
-        const std::optional<StationRemoval::Outcome> out = m_removal.Reached(
-            waiting, StationRemoval::Databases::Of(m_owner.m_folder, m_settings[Local], web), &m_ending);
+        StationRemoval::Databases databases = StationRemoval::Databases::Of(m_owner.m_folder, m_settings[Local], web);
+        databases.watch = &m_watch;
+        databases.answerMs = AnswerMs();
+        const std::optional<StationRemoval::Outcome> out = m_removal.Reached(waiting, databases, &m_ending);
         if (!out)
             return;
         // The snapshot's newest rows carry the old numbers.
@@ -408,6 +410,7 @@ private:
     }
 
     static constexpr qint64 kMaxAnswerMs = 30000;
+    qint64 AnswerMs() const { return std::min<qint64>(m_bounds.answerMs, kMaxAnswerMs); }
 
     IntakeWriter& m_owner;
     // Before the slots: their connections leave the watch, and their probes

@@ -188,6 +188,8 @@ StationRemoval::Outcome StationRemoval::Run(const Request& request, const Databa
             rollBack();
             return Failure(out, Result::Ended, nullptr);
         }
+        if (databases.watch)
+            part.conn.GuardAnswers(*databases.watch, databases.answerMs, ending);
         if (!part.conn.Open(part.settings, part.role, part.kind) || !part.conn.Begin()) {
             rollBack();
             return Failure(out, Result::Refused, &part);

@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+class AnswerWatch;
+
 // A station delete in the databases: the station's row of equ goes, every later
 // station moves down by one, and with them every row keyed by station number -
 // the data tables of the data database and of its web copy, equ of the web copy,
@@ -47,6 +49,10 @@ public:
         DbConnectionSettings station;
         DbConnectionSettings webElement;
         DbConnectionSettings water;
+        // When given, the connections are guarded as the writer's own
+        // (DbConnection::GuardAnswers): a silent server is given up.
+        AnswerWatch* watch = nullptr;
+        qint64 answerMs = 0;
 
         // The program folder's, with these data database and web copy.
         static Databases Of(const ProgramFolder& folder, const DbConnectionSettings& data,
