@@ -57,6 +57,8 @@ TerminationSignals::~TerminationSignals()
 {
     if (!m_ownsPipe)
         return;
+    // The run is over: a wait after it (a test's) is no end's to cut.
+    g_asked.store(false);
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
     delete m_notifier;
