@@ -1,6 +1,7 @@
 #include "ReadOnlyFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -24,12 +25,18 @@ bool SetImmutable(const QString& path, bool on)
     return ok;
 }
 
+// A folder keeps its search bits: its files stay reachable.
+QFileDevice::Permissions Search(const QString& path)
+{
+    return QFileInfo(path).isDir() ? QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther : QFileDevice::Permissions();
+}
+
 } // namespace
 
 ReadOnlyFile::ReadOnlyFile(const QString& path)
     : m_path(path)
 {
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | Search(path));
     if (::geteuid() != 0) {
         m_readOnly = true;
         return;
@@ -42,5 +49,6 @@ ReadOnlyFile::~ReadOnlyFile()
 {
     if (m_immutable)
         SetImmutable(m_path, false);
-    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(m_path,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther | Search(m_path));
 }

@@ -142,7 +142,7 @@ SpoolFile* IntakeBacklog::Tail()
 {
     if (m_tail && m_tail->Size() < m_segmentBytes)
         return m_tail;
-    if (!QDir().mkpath(m_dir))
+    if (!MakeFolder())
         return nullptr;
     Segment segment{std::make_unique<SpoolFile>(), m_nextNumber};
     if (!segment.file->Create(PathOf(m_nextNumber), m_writer)) {
@@ -185,8 +185,19 @@ void IntakeBacklog::ReleaseReserve()
         m_tail->ReleasePrepaid();
 }
 
+bool IntakeBacklog::MakeFolder()
+{
+    if (QDir().mkpath(m_dir))
+        return true;
+    m_writeFailures.Add(u"the folder %1 cannot be made"_s.arg(m_dir));
+    return false;
+}
+
 bool IntakeBacklog::Spool(const Item& item)
 {
+    // The room is measured on the folder's file system: it must be there first.
+    if (!MakeFolder())
+        return false;
     const qint64 bytes = SpoolFile::kItemHeaderBytes + item.bytes.size();
     if (MakeRoom(bytes))
         return Append(Tail(), item);

@@ -128,6 +128,8 @@ private:
         int segment = 0;
     };
 
+    // Makes the folder where it is missing; a failure counts as a failed write.
+    bool MakeFolder();
     bool Spool(const Item& item);
     bool Append(SpoolFile* tail, const Item& item);
     // Takes up an earlier run's segment; `newest`: the last of its writer,

@@ -67,16 +67,17 @@ bool DeserializeRows(const QByteArray& bytes, QList<DataRecord>& rows)
 }
 
 // The arguments go in in one go: a path or an error text may hold a "%1" of
-// its own. A loss is told on the standard error too: the log file may be on
-// the disk that is full.
-void Log(CLogFile& log, int language, unsigned id, const QStringList& args, bool loss = false)
+// its own. A loss or a fault is told on the standard error too: the log file
+// may be on the disk that is full.
+void Log(CLogFile& log, int language, unsigned id, const QStringList& args, bool alsoOnStandardError = false)
 {
     const QString format = LoadResString(id, language);
-    const QString text = args.size() == 3 ? format.arg(args[0], args[1], args[2])
+    const QString text = args.size() == 4 ? format.arg(args[0], args[1], args[2], args[3])
+        : args.size() == 3               ? format.arg(args[0], args[1], args[2])
         : args.size() == 2               ? format.arg(args[0], args[1])
                                          : format.arg(args.value(0));
     log.WriteLog(text);
-    if (loss)
+    if (alsoOnStandardError)
         qCWarning(lcIntake).noquote() << text;
 }
 
@@ -243,18 +244,17 @@ void IntakeSlot::TellHistoryFailed(const QString& error)
 {
     const FaultSummary::Line line = m_historyFailing.Add(1, m_clock.elapsed());
     if (line.tell == FaultSummary::Tell::Start)
-        qCWarning(lcIntake) << "history batches cannot be stored in" << m_description << ":" << error;
+        Log(m_log, m_language, MonitorIds::kStrHistoryNotStored, {m_description, error}, true);
     else if (line.tell == FaultSummary::Tell::Summary)
-        qCWarning(lcIntake) << "history batches still cannot be stored in" << m_description << ":" << line.count
-                            << "more failed attempts," << line.total << "in all; the last:" << error;
+        Log(m_log, m_language, MonitorIds::kStrHistoryStillFailing,
+            {m_description, QString::number(line.count), QString::number(line.total), error}, true);
 }
 
 void IntakeSlot::TellHistoryStored()
 {
     const FaultSummary::Line line = m_historyFailing.Clear();
     if (line.tell == FaultSummary::Tell::End)
-        qCInfo(lcIntake) << "history batches are stored in" << m_description << "again after" << line.total
-                         << "failed attempts";
+        Log(m_log, m_language, MonitorIds::kStrHistoryStoredAgain, {m_description, QString::number(line.total)}, true);
 }
 
 void IntakeSlot::TellSpoolWrites()
@@ -264,15 +264,16 @@ void IntakeSlot::TellSpoolWrites()
         if (failures.count > 0) {
             const FaultSummary::Line line = m_spoolFailing.Add(failures.count, m_clock.elapsed());
             if (line.tell == FaultSummary::Tell::Start)
-                qCWarning(lcIntake) << "spool files cannot be written:" << failures.error;
+                Log(m_log, m_language, MonitorIds::kStrSpoolUnwritable, {m_description, failures.error}, true);
             else if (line.tell == FaultSummary::Tell::Summary)
-                qCWarning(lcIntake) << "spool files still cannot be written:" << line.count << "more failed writes,"
-                                    << line.total << "in all; the last:" << failures.error;
+                Log(m_log, m_language, MonitorIds::kStrSpoolStillUnwritable,
+                    {m_description, QString::number(line.count), QString::number(line.total), failures.error}, true);
         }
         if (failures.writtenSince) {
             const FaultSummary::Line line = m_spoolFailing.Clear();
             if (line.tell == FaultSummary::Tell::End)
-                qCInfo(lcIntake) << "spool files are written again after" << line.total << "failed writes";
+                Log(m_log, m_language, MonitorIds::kStrSpoolWrittenAgain,
+                    {m_description, QString::number(line.total)}, true);
         }
     }
 }

@@ -156,7 +156,8 @@ private:
     void Tidy(IntakeOutcome& out);
     void LogDamaged();
     // The long faults: readings dropped past the bound, history batches the
-    // database refuses, spool files that cannot be written.
+    // database refuses, spool files that cannot be written; told in the log
+    // and on standard error.
     void TellDropped(qint64 dropped, qint64 waiting);
     void TellHistoryFailed(const QString& error);
     void TellHistoryStored();

@@ -46,6 +46,11 @@ inline constexpr unsigned kStrSpoolCutShort = 22011;      // %1 file: its last i
 inline constexpr unsigned kStrStationDeletedRows = 22800;  // %1 station, %2 its readings, %3 database: deleted
 inline constexpr unsigned kStrStationDeletedKept = 22801;  // ... kept under number 0
 inline constexpr unsigned kStrStationDeleteEnded = 22802;  // %1 station: the end came first, it is kept
+inline constexpr unsigned kStrHistoryStillFailing = 22013;   // %1 database, %2 more, %3 in all, %4 the last error
+inline constexpr unsigned kStrHistoryStoredAgain = 22014;    // %1 database, %2 failed attempts in all
+inline constexpr unsigned kStrSpoolUnwritable = 22015;       // %1 database, %2 why
+inline constexpr unsigned kStrSpoolStillUnwritable = 22016;  // %1 database, %2 more, %3 in all, %4 the last error
+inline constexpr unsigned kStrSpoolWrittenAgain = 22017;     // %1 database, %2 failed writes in all
 
 // History storage and the history and alarm-settings windows.
 inline constexpr unsigned kStrHistoryNotStored = 9951;  // a history batch could not be stored

@@ -5,6 +5,7 @@
 #include "OpenIntake.h"
 #include "PgCluster.h"
 #include "ServerProxy.h"
+#include "ReadOnlyFile.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
@@ -246,6 +247,8 @@ private slots:
     void downloadPausesUntilABatchCanBeKept();
     void batchBeforeAnyDatabaseWaitsForOne();
     void historyFailuresAreToldWithoutAFlood();
+    void spoolThatCannotBeWrittenIsToldInTheLog_data();
+    void spoolThatCannotBeWrittenIsToldInTheLog();
     void copiedSpoolFolderLeavesTheFirstOnesMarks();
     void spoolItemsOfThisVersionStillLoad();
     void heldDataFileIsReplacedByARestore();
@@ -779,6 +782,66 @@ void TestIntakeOutage::historyFailuresAreToldWithoutAFlood()
     const QRegularExpressionMatch again = QRegularExpression(u"again after (\\d+) failed attempts"_s).match(lines[1]);
     QVERIFY2(again.hasMatch(), qPrintable(lines[1]));
     QVERIFY(again.captured(1).toInt() > 2);
+    // The operator's log hears of both.
+    const QString log = ReadFile(m_app->log().Path());
+    QCOMPARE(log.count(u"History data could not be stored in %1"_s.arg(data.Describe())), 1);
+    QCOMPARE(log.count(u"History batches are stored in %1 again after %2 failed attempts"_s
+                           .arg(data.Describe(), again.captured(1))),
+             1);
+}
+
+void TestIntakeOutage::spoolThatCannotBeWrittenIsToldInTheLog_data()
+{
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::newRow("folder cannot be made") << true;
+    QTest::newRow("folder made unwritable") << false;
+}
+
+// A spool that cannot be written keeps the readings in memory, and the log
+// says so when it starts and when the spool is written again.
+void TestIntakeOutage::spoolThatCannotBeWrittenIsToldInTheLog()
+{
+    QFETCH(bool, folderIsAFile);
+    DbConnection::SetTimeouts(10, 100);
+    Outage outage(DbEngine::Sqlite, *m_dbs);
+    IntakeWriter::Bounds bounds;
+    bounds.spoolDir = m_dbs->folder() + u"/spool"_s;
+    QFile blocker(bounds.spoolDir);
+    if (folderIsAFile)
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    else
+        QVERIFY(QDir().mkpath(bounds.spoolDir));
+    auto intake = MakeIntake(outage.Settings(), bounds);
+    QVERIFY(intake);
+    {
+        std::unique_ptr<ReadOnlyFile> unwritable;
+        if (!folderIsAFile) {
+            unwritable = std::make_unique<ReadOnlyFile>(bounds.spoolDir);
+            if (!unwritable->isReadOnly())
+                QSKIP("this file system cannot make a folder unwritable for this process");
+        }
+        QVERIFY(outage.Begin());
+        FeedEach(*intake, 1, 3);
+        QCOMPARE(intake->WaitingRows(), 3);
+        QVERIFY(SpoolFiles(bounds.spoolDir, u"intake-data-rows-"_s).isEmpty());
+        const QString log = ReadFile(m_app->log().Path());
+        QVERIFY2(log.count(u"The spool for %1 cannot be written"_s.arg(outage.Settings().Describe())) == 1,
+                 qPrintable(log));
+    }
+    if (folderIsAFile) {
+        blocker.close();
+        QVERIFY(blocker.remove());
+    }
+    FeedEach(*intake, 4, 1);
+    QVERIFY(!SpoolFiles(bounds.spoolDir, u"intake-data-rows-"_s).isEmpty());
+    outage.End();
+    QTRY_COMPARE(CurrentTimes(outage.Settings()), MinuteTimes(1, 4));
+    const QString log = ReadFile(m_app->log().Path());
+    QVERIFY2(QRegularExpression(u"The spool for %1 is written again after \\d+ failed writes"_s
+                                    .arg(QRegularExpression::escape(outage.Settings().Describe())))
+                 .match(log)
+                 .hasMatch(),
+             qPrintable(log));
 }
 
 // A spool folder copied to another place or machine, whose copy writes to
