@@ -13,9 +13,9 @@
 
 using namespace Qt::StringLiterals;
 
-IntakeBacklog::IntakeBacklog(const QString& dir, const QString& base, const QString& writer, SpoolRoom& room,
-                             qint64 segmentBytes, bool droppable, qint64 reserveBytes)
-    : m_dir(dir), m_base(base), m_writer(writer), m_room(room), m_segmentBytes(segmentBytes),
+IntakeBacklog::IntakeBacklog(const QString& dir, const QString& base, const QString& writer, const QString& database,
+                             SpoolRoom& room, qint64 segmentBytes, bool droppable, qint64 reserveBytes)
+    : m_dir(dir), m_base(base), m_writer(writer), m_database(database), m_room(room), m_segmentBytes(segmentBytes),
       m_droppable(droppable), m_reserveBytes(reserveBytes)
 {
 }
@@ -50,18 +50,30 @@ qint64 IntakeBacklog::Load()
             newest[segment.file->Writer()] = number;
         loaded.emplace_back(std::move(segment), how);
     }
-    for (auto& [segment, how] : loaded) {
-        const bool last = newest.value(segment.file->Writer()) == segment.number;
-        Adopt(std::move(segment), how, last);
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        Segment& segment = loaded[i].first;
+        const SpoolFile& file = *segment.file;
+        if (!file.Database().isEmpty() && file.Database() != m_database) {
+            Other(std::move(segment));
+            continue;
+        }
+        // A writer's segments have numbers one after the other.
+        std::optional<qint64> given;
+        const SpoolFile* next = i + 1 < loaded.size() ? loaded[i + 1].first.file.get() : nullptr;
+        if (next && loaded[i + 1].first.number == segment.number + 1 && !file.Writer().isEmpty()
+            && next->Writer() == file.Writer() && file.RowsBefore() && next->RowsBefore())
+            given = *next->RowsBefore() - *file.RowsBefore();
+        const bool last = newest.value(file.Writer()) == segment.number;
+        Adopt(std::move(segment), loaded[i].second, last, given);
     }
     return Rows();
 }
 
-void IntakeBacklog::Adopt(Segment segment, SpoolFile::Loaded loaded, bool newest)
+void IntakeBacklog::Adopt(Segment segment, SpoolFile::Loaded loaded, bool newest, std::optional<qint64> given)
 {
     SpoolFile& file = *segment.file;
     if (loaded == SpoolFile::Loaded::Torn && newest) {
-        // Its run ended while it wrote the last item, which never counted as kept.
+        // Its run was killed while it wrote the last item, which never counted as kept.
         const qint64 bytes = file.Size();
         if (file.CutTorn()) {
             m_damaged.append({QFileInfo(file.Path()).fileName(), bytes, QString(), file.GivenUpRows(),
@@ -69,18 +81,68 @@ void IntakeBacklog::Adopt(Segment segment, SpoolFile::Loaded loaded, bool newest
             loaded = SpoolFile::Loaded::Ok;
         }
     }
-    if (loaded == SpoolFile::Loaded::Torn || loaded == SpoolFile::Loaded::Damaged)
-        KeepAside(segment, false);
+    // A file that checks out but holds less than its run gave it was cut
+    // where an item ended.
+    const bool cutShort = loaded == SpoolFile::Loaded::Ok && given && *given > file.Rows();
+    if (loaded == SpoolFile::Loaded::Torn || loaded == SpoolFile::Loaded::Damaged || cutShort)
+        KeepAside(segment, false, given);
     else
         m_room.Add(file.Size());
     if (loaded == SpoolFile::Loaded::Empty || file.Items() == 0) {
-        Close(segment);
-        return;
+        // A seal stays while its stream's items wait before it.
+        const bool guards = file.Sealed() && !m_segments.empty() && !m_segments.back().file->Sealed()
+            && m_segments.back().file->Writer() == file.Writer();
+        if (!guards) {
+            Close(segment);
+            return;
+        }
     }
     m_segments.push_back(std::move(segment));
 }
 
-void IntakeBacklog::KeepAside(Segment& segment, bool counted)
+void IntakeBacklog::Other(Segment segment)
+{
+    const SpoolFile& file = *segment.file;
+    m_room.Add(file.Size());
+    m_others[file.Database()] += file.Rows();
+    if (!file.Writer().isEmpty())
+        m_otherWriters.insert(file.Writer());
+}
+
+QList<KeptForOther> IntakeBacklog::KeptForOthers() const
+{
+    QList<KeptForOther> out;
+    for (auto it = m_others.cbegin(); it != m_others.cend(); ++it) {
+        if (it.value() > 0)
+            out.append({it.key(), it.value()});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const KeptForOther& a, const KeptForOther& b) { return a.database < b.database; });
+    return out;
+}
+
+void IntakeBacklog::Seal()
+{
+    const bool waiting = std::any_of(m_segments.begin(), m_segments.end(), [this](const Segment& segment) {
+        return segment.file->Writer() == m_writer && !segment.file->KeptAside() && !segment.file->Sealed();
+    });
+    if (!waiting || !MakeFolder())
+        return;
+    Segment segment{std::make_unique<SpoolFile>(), m_nextNumber};
+    if (!segment.file->Create(PathOf(m_nextNumber), {m_writer, m_database, m_streamRows, true})) {
+        m_writeFailures.Add(segment.file->Error());
+        return;
+    }
+    ++m_nextNumber;
+    m_room.Add(segment.file->Size());
+    // Nothing more joins a segment the seal counted.
+    if (m_tail)
+        m_tail->ReleasePrepaid();
+    m_tail = nullptr;
+    m_segments.push_back(std::move(segment));
+}
+
+void IntakeBacklog::KeepAside(Segment& segment, bool counted, std::optional<qint64> given)
 {
     SpoolFile& file = *segment.file;
     const QString name = QFileInfo(file.Path()).fileName();
@@ -96,7 +158,10 @@ void IntakeBacklog::KeepAside(Segment& segment, bool counted)
             keptAs = QFileInfo(renamed).fileName();
     }
     qCWarning(lcIntake) << "spool file" << file.Path() << "is kept aside:" << file.Error();
-    m_damaged.append({name, file.Size(), keptAs, file.GivenUpRows(), file.UncountedItems(), file.LostRows()});
+    if (given)
+        m_damaged.append({name, file.Size(), keptAs, *given - file.Rows(), 0, file.LostRows()});
+    else
+        m_damaged.append({name, file.Size(), keptAs, file.GivenUpRows(), file.UncountedItems(), file.LostRows()});
 }
 
 void IntakeBacklog::Close(Segment& segment)
@@ -145,7 +210,7 @@ SpoolFile* IntakeBacklog::Tail()
     if (!MakeFolder())
         return nullptr;
     Segment segment{std::make_unique<SpoolFile>(), m_nextNumber};
-    if (!segment.file->Create(PathOf(m_nextNumber), m_writer)) {
+    if (!segment.file->Create(PathOf(m_nextNumber), {m_writer, m_database, m_streamRows})) {
         m_writeFailures.Add(segment.file->Error());
         return nullptr;
     }
@@ -218,6 +283,7 @@ bool IntakeBacklog::Append(SpoolFile* tail, const Item& item)
         return false;
     }
     m_writeFailures.writtenSince = true;
+    m_streamRows += item.rows;
     m_room.Add(SpoolFile::kItemHeaderBytes + item.bytes.size());
     return true;
 }

@@ -103,6 +103,16 @@ IntakeSlot::~IntakeSlot()
 void IntakeSlot::Configure(const DbConnectionSettings& settings, DbKind kind, const QString& role, bool local,
                            const Spool& spool)
 {
+    if (m_rows && spool.database != m_spool.database) {
+        // What waits for the database before stays in the spool for it.
+        End();
+        m_rows.reset();
+        m_batches.reset();
+        m_loaded = false;
+        m_earlier = {};
+        m_marks.reset();
+        m_marksTidied = false;
+    }
     m_settings = settings;
     m_kind = kind;
     m_role = role;
@@ -116,10 +126,11 @@ void IntakeSlot::Configure(const DbConnectionSettings& settings, DbKind kind, co
     const QString stream = spool.tag + u'/' + spool.run;
     m_rowsWriter = stream + u"/r"_s;
     m_historyWriter = stream + u"/h"_s;
-    m_rows = std::make_unique<IntakeBacklog>(spool.dir, spool.base + u"-rows"_s, m_rowsWriter, *spool.room,
-                                             spool.segmentBytes, true);
+    m_rows = std::make_unique<IntakeBacklog>(spool.dir, spool.base + u"-rows"_s, m_rowsWriter, spool.database,
+                                             *spool.room, spool.segmentBytes, true);
     m_batches = std::make_unique<IntakeBacklog>(spool.dir, spool.base + u"-history"_s, m_historyWriter,
-                                                *spool.room, spool.segmentBytes, false, spool.historyReserveBytes);
+                                                spool.database, *spool.room, spool.segmentBytes, false,
+                                                spool.historyReserveBytes);
 }
 
 void IntakeSlot::Close()
@@ -167,6 +178,22 @@ qint64 IntakeSlot::Waiting() const
     return m_rows ? m_rows->Rows() + m_batches->Rows() : 0;
 }
 
+QList<KeptForOther> IntakeSlot::KeptForOthers() const
+{
+    if (!m_rows)
+        return {};
+    QList<KeptForOther> all = m_rows->KeptForOthers();
+    for (const KeptForOther& other : m_batches->KeptForOthers()) {
+        const auto same = std::find_if(all.begin(), all.end(),
+                                       [&](const KeptForOther& o) { return o.database == other.database; });
+        if (same == all.end())
+            all.append(other);
+        else
+            same->rows += other.rows;
+    }
+    return all;
+}
+
 bool IntakeSlot::HistoryInMemory(quint64 ticket) const
 {
     return m_batches && m_batches->InMemory(qint64(ticket));
@@ -192,6 +219,8 @@ void IntakeSlot::EnsureLoaded()
         m_earlier.pending = true;
         Log(m_log, m_language, MonitorIds::kStrSpoolFound, {QString::number(rows), m_description});
     }
+    for (const KeptForOther& other : KeptForOthers())
+        Log(m_log, m_language, MonitorIds::kStrSpoolForOther, {QString::number(other.rows), other.database});
 }
 
 void IntakeSlot::LogDamaged()
@@ -328,7 +357,7 @@ bool IntakeSlot::EnsureMarks(Attempt& attempt)
 // tell nothing: they go once a run has looked at its spool.
 void IntakeSlot::ForgetEndedRuns()
 {
-    QSet<QString> live = m_rows->Writers() + m_batches->Writers();
+    QSet<QString> live = m_rows->Writers() + m_batches->Writers() + m_rows->OtherWriters() + m_batches->OtherWriters();
     live << m_rowsWriter << m_historyWriter;
     const QString ours = m_spool.tag + u'/';
     for (auto it = m_marks->begin(); it != m_marks->end();) {
@@ -547,10 +576,12 @@ void IntakeSlot::End()
         Log(m_log, m_language, MonitorIds::kStrRealtimeLostAtEnd, {QString::number(lostRows), m_description}, true);
     if (lostHistory > 0)
         Log(m_log, m_language, MonitorIds::kStrHistoryLostAtEnd, {QString::number(lostHistory), m_description}, true);
-    TellSpoolWrites();
-    TellDropped(m_rows->TakeDropped() + m_batches->TakeDropped(), 0);
     // The reserve is this run's: the next sets its own aside.
     m_batches->ReleaseReserve();
     m_batches->RemoveSpent();
+    m_rows->Seal();
+    m_batches->Seal();
+    TellSpoolWrites();
+    TellDropped(m_rows->TakeDropped() + m_batches->TakeDropped(), 0);
     Close();
 }

@@ -35,13 +35,15 @@ class IntakeSlot
 {
 public:
     // Where and how much it may spool; `tag` names the spool folder and `run`
-    // this run in the streams' names.
+    // this run in the streams' names, `database` the database its segments
+    // keep readings for.
     struct Spool
     {
         QString dir;
         QString base;   // "intake-data" or "intake-web"
         QString tag;
         QString run;
+        QString database;
         SpoolRoom* room = nullptr;
         qint64 segmentBytes = 0;
         qint64 historyReserveBytes = 0;
@@ -63,7 +65,9 @@ public:
     {
         m_conn.GuardAnswers(watch, answerMs, ending);
     }
-    // The first call makes the spool; `local` stores the evaporation status too.
+    // The first call makes the spool; `local` stores the evaporation status
+    // too. A call for another database ends the spool of the one before,
+    // whose readings then wait for it, and takes up that of the new one.
     void Configure(const DbConnectionSettings& settings, DbKind kind, const QString& role, bool local,
                    const Spool& spool);
     bool IsConfigured() const { return m_rows != nullptr; }
@@ -101,6 +105,8 @@ public:
     // Whether a pass must run for the slot even with nothing new.
     bool NeedsPass() const { return !m_loaded || Waiting() > 0; }
     qint64 Waiting() const;
+    // What the spool keeps for other databases, as the first opening found it.
+    QList<KeptForOther> KeptForOthers() const;
     // Whether this run's batch waits in memory only: not kept.
     bool HistoryInMemory(quint64 ticket) const;
     // Whether a station may be asked for its next history batch: the batch

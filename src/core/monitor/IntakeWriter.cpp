@@ -6,11 +6,13 @@
 #include "core/monitor/IntakeText.h"
 #include "core/monitor/MonitorIds.h"
 #include "core/monitor/MonitorLog.h"
+#include "core/monitor/SpoolFile.h"
 #include "core/monitor/SpoolRoom.h"
 #include "core/monitor/SpoolTag.h"
 #include "core/monitor/StationRemovalItem.h"
 #include "core/storage/AnswerWatch.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QMutexLocker>
@@ -53,13 +55,14 @@ public:
         if (!slot.IsConfigured())
             slot.GuardAnswers(m_watch, AnswerMs(), &m_ending);
         slot.Configure(settings, kind, target == Local ? u"realtime-intake"_s : u"realtime-intake-web"_s,
-                       target == Local, SpoolOf(target));
+                       target == Local, SpoolOf(target, settings));
         // An end that came first leaves the spool to the next run, untried.
         if (m_ending)
             return;
-        Opened opened{target, slot.Open(), QString()};
+        Opened opened{target, slot.Open(), QString(), {}};
         if (!opened.ok)
             opened.error = slot.LastError();
+        opened.keptForOthers = slot.KeptForOthers();
         {
             const QMutexLocker lock(&m_lock);
             m_opened.append(opened);
@@ -213,7 +216,26 @@ private:
         }
     }
 
-    IntakeSlot::Spool SpoolOf(Target target)
+    // The database a spool keeps readings for, as its segments name it: the
+    // server's address and database, or the file - by its place in the
+    // program folder when it lies there, so that the folder moved elsewhere
+    // still finds its own.
+    QString SpoolDatabase(const DbConnectionSettings& settings) const
+    {
+        QString name = settings.Describe();
+        if (settings.engine == DbEngine::Sqlite) {
+            const QString relative = QDir(m_owner.m_folder.Root()).relativeFilePath(QDir::cleanPath(settings.path));
+            if (!relative.startsWith(u"../"_s) && !QDir::isAbsolutePath(relative))
+                name = u"file "_s + relative;
+        }
+        if (name.toUtf8().size() <= SpoolFile::kMaxDatabaseBytes)
+            return name;
+        // Too long to name in a segment: a digest stands for it.
+        return u"sha256 "_s
+            + QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex());
+    }
+
+    IntakeSlot::Spool SpoolOf(Target target, const DbConnectionSettings& settings)
     {
         if (!m_room) {
             m_dir = m_bounds.spoolDir.isEmpty() ? m_owner.m_folder.Path(u"Data/Spool") : m_bounds.spoolDir;
@@ -226,6 +248,7 @@ private:
         spool.base = target == Local ? u"intake-data"_s : u"intake-web"_s;
         spool.tag = m_tag;
         spool.run = m_run;
+        spool.database = SpoolDatabase(settings);
         spool.room = m_room.get();
         // Segments small against the bound, so that dropping one costs little.
         spool.segmentBytes = std::min(m_bounds.segmentBytes, std::max<qint64>(m_bounds.spoolBytes / 16, 4096));

@@ -111,6 +111,9 @@ public:
         Target target = Local;
         bool ok = false;
         QString error;   // the database's text
+        // What the target's spool keeps for databases other than this one:
+        // it waits there until one of them is opened again.
+        QList<KeptForOther> keptForOthers;
     };
 
     // What the passes since the last TakeResults did.

@@ -28,6 +28,7 @@ inline constexpr unsigned kStrStoreBack = 20002;     // the store works again, k
 inline constexpr unsigned kStrStoreFailing = 20004;  // log: the store fails, readings are kept
 inline constexpr unsigned kStrKeptDroppedMore = 20005;   // ... more dropped since the last line (a long fault)
 inline constexpr unsigned kStrKeptDroppedInAll = 20006;  // ... dropped in all while the database failed
+inline constexpr unsigned kStrWaitingForOther = 20007;   // status: %1 readings wait for database %2, not in use
 inline constexpr unsigned kStrStoreWaitingWhy = 20040;   // status: the above, the database, what fails
 // The spool that keeps them on the disk, across an end of the program.
 inline constexpr unsigned kStrSpoolFound = 22000;         // an earlier run's readings wait in the spool
@@ -41,7 +42,8 @@ inline constexpr unsigned kStrSpoolItemUnreadable = 22007;
 inline constexpr unsigned kStrSpoolDamaged = 22008;       // %1 file, %2 bytes, %3 the name it is kept as
 inline constexpr unsigned kStrSpoolGivenUp = 22009;       // %1 readings of file %2
 inline constexpr unsigned kStrSpoolGivenUpUncounted = 22010;  // %1 readings and %2 items of file %3
-inline constexpr unsigned kStrSpoolCutShort = 22011;      // %1 file: its last item, torn by an end, cut off
+inline constexpr unsigned kStrSpoolCutShort = 22011;      // %1 file: its last item, torn by a kill, cut off
+inline constexpr unsigned kStrSpoolForOther = 22012;      // %1 readings kept for %2, a database not in use
 // A station delete, carried out by the intake's writer.
 inline constexpr unsigned kStrStationDeletedRows = 22800;  // %1 station, %2 its readings, %3 database: deleted
 inline constexpr unsigned kStrStationDeletedKept = 22801;  // ... kept under number 0

@@ -279,6 +279,10 @@ void RealtimeIntake::TakeStoreResults()
     for (const IntakeWriter::Opened& opened : taken.opened) {
         Target& target = opened.target == IntakeWriter::Local ? m_local : m_web;
         target.opened = opened.ok;
+        if (target.keptForOthers != opened.keptForOthers) {
+            target.keptForOthers = opened.keptForOthers;
+            ShowStoreStatus();
+        }
         if (!opened.ok)
             ShowMessage(opened.error, target.caption, MB_OK);
     }
@@ -364,13 +368,18 @@ void RealtimeIntake::ShowStoreStatus()
 {
     // Short, for the status bar, with the cause of the database that fails
     // (a server that does not answer, a locked file); the log says more.
-    const qint64 waiting = m_local.waiting + m_web.waiting;
-    QString text = waiting > 0 ? LoadResString(MonitorIds::kStrStoreWaiting).arg(waiting) : QString();
-    for (const Target* target : {&m_local, &m_web}) {
-        if (!text.isEmpty() && target->failing && !target->error.isEmpty())
-            text = LoadResString(MonitorIds::kStrStoreWaitingWhy).arg(text, target->description, target->error);
+    QStringList parts;
+    if (const qint64 waiting = WaitingRows(); waiting > 0) {
+        QString text = LoadResString(MonitorIds::kStrStoreWaiting).arg(waiting);
+        for (const Target* target : {&m_local, &m_web}) {
+            if (target->failing && !target->error.isEmpty())
+                text = LoadResString(MonitorIds::kStrStoreWaitingWhy).arg(text, target->description, target->error);
+        }
+        parts.append(text);
     }
-    m_status.SetStoreStatus(text);
+    for (const KeptForOther& other : KeptForOthers())
+        parts.append(LoadResString(MonitorIds::kStrWaitingForOther).arg(QString::number(other.rows), other.database));
+    m_status.SetStoreStatus(parts.join(u"; "_s));
 }
 
 void RealtimeIntake::WriteRealtimeXml()

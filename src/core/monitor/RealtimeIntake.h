@@ -141,6 +141,10 @@ public:
 
     // Readings kept for a database that cannot store them now (both databases).
     qint64 WaitingRows() const { return m_local.waiting + m_web.waiting; }
+    // Readings the spool keeps for databases not in use (another data
+    // database than this run's), which wait there until one is in use again;
+    // known once the writer reported its openings.
+    QList<KeptForOther> KeptForOthers() const { return m_local.keptForOthers + m_web.keptForOthers; }
 
     // While the data file is replaced (a restore): the writer closes it,
     // then `closed` runs, and the writer keeps the rows until ReleaseDataDb
@@ -162,6 +166,7 @@ private:
         bool failing = false;
         QString error;   // why, while it fails
         qint64 waiting = 0;
+        QList<KeptForOther> keptForOthers;
     };
 
     // A record of the pass, waiting to be announced and checked.

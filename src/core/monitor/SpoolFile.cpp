@@ -20,15 +20,26 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr char kFileMagic[8] = {'C', 'V', 'S', 'P', 'O', 'O', 'L', '1'};
+// The magic of each version; the last one's header is shorter, without a
+// database and counts.
+constexpr int kMagicBytes = 8;
+constexpr char kFileMagic[kMagicBytes] = {'C', 'V', 'S', 'P', 'O', 'O', 'L', '2'};
+constexpr char kLastFileMagic[kMagicBytes] = {'C', 'V', 'S', 'P', 'O', 'O', 'L', '1'};
+constexpr qint64 kLastHeaderBytes = 128;
 constexpr char kItemMagic[4] = {'C', 'V', 'I', 'T'};
 // Read ahead while a file is checked or read back.
 constexpr qint64 kReadAhead = 1 << 20;
 
-// Offsets in the file header and in an item's header.
+// Offsets in the file header (both versions, then this version's own) and in an item's header.
 constexpr int kWriterLengthAt = 8;
 constexpr int kWriterAt = 10;
-constexpr int kHeaderCrcAt = 124;
+constexpr int kLastHeaderCrcAt = 124;
+constexpr int kDatabaseLengthAt = 122;
+constexpr int kDatabaseAt = 124;
+constexpr int kRowsBeforeAt = 380;
+constexpr int kFlagsAt = 388;
+constexpr int kHeaderCrcAt = 508;
+constexpr quint32 kSealedFlag = 1;
 constexpr int kLengthAt = 4;
 constexpr int kSeqAt = 8;
 constexpr int kRowsAt = 16;
@@ -99,15 +110,33 @@ bool SpoolFile::Fail(const QString& what)
     return false;
 }
 
-bool SpoolFile::Create(const QString& path, const QString& writer)
+std::optional<qint64> SpoolFile::RowsBefore() const
+{
+    if (m_version < 2)
+        return std::nullopt;
+    return m_header.rowsBefore;
+}
+
+bool SpoolFile::Create(const QString& path, const Header& fields)
 {
     m_path = path;
-    m_writer = writer;
-    const QByteArray name = writer.toUtf8().left(kMaxWriterBytes);
+    m_version = 2;
+    m_headerBytes = kHeaderBytes;
+    m_readAt = kHeaderBytes;
+    const QByteArray writer = fields.writer.toUtf8().left(kMaxWriterBytes);
+    const QByteArray database = fields.database.toUtf8().left(kMaxDatabaseBytes);
+    // As it will read back.
+    m_header = fields;
+    m_header.writer = QString::fromUtf8(writer);
+    m_header.database = QString::fromUtf8(database);
     QByteArray header(kHeaderBytes, '\0');
     std::memcpy(header.data(), kFileMagic, sizeof kFileMagic);
-    Put<quint16>(header, kWriterLengthAt, quint16(name.size()));
-    std::memcpy(header.data() + kWriterAt, name.constData(), size_t(name.size()));
+    Put<quint16>(header, kWriterLengthAt, quint16(writer.size()));
+    std::memcpy(header.data() + kWriterAt, writer.constData(), size_t(writer.size()));
+    Put<quint16>(header, kDatabaseLengthAt, quint16(database.size()));
+    std::memcpy(header.data() + kDatabaseAt, database.constData(), size_t(database.size()));
+    Put<qint64>(header, kRowsBeforeAt, fields.rowsBefore);
+    Put<quint32>(header, kFlagsAt, fields.sealed ? kSealedFlag : 0);
     Put<quint32>(header, kHeaderCrcAt, Crc32(header.constData(), kHeaderCrcAt));
 
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -136,19 +165,30 @@ SpoolFile::Loaded SpoolFile::Load(const QString& path)
         return Loaded::Damaged;
     }
     m_size = st.st_size;
-    if (m_size < kHeaderBytes)
+    QByteArray magic;
+    if (m_size < kLastHeaderBytes || !ReadAt(0, kMagicBytes, magic))
         return Loaded::Empty;
-    QByteArray header;
-    if (!ReadAt(0, kHeaderBytes, header) || std::memcmp(header.constData(), kFileMagic, sizeof kFileMagic) != 0
-        || Get<quint32>(header, kHeaderCrcAt) != Crc32(header.constData(), kHeaderCrcAt)
-        || Get<quint16>(header, kWriterLengthAt) > kMaxWriterBytes) {
+    m_version = std::memcmp(magic.constData(), kFileMagic, kMagicBytes) == 0          ? 2
+        : std::memcmp(magic.constData(), kLastFileMagic, kMagicBytes) == 0 ? 1
+                                                                            : 0;
+    m_headerBytes = m_version == 1 ? kLastHeaderBytes : kHeaderBytes;
+    if (m_version == 0) {
+        // Which version it was shows where the first item begins.
+        m_headerBytes = ItemHeaderAt(kHeaderBytes) ? kHeaderBytes : kLastHeaderBytes;
+    } else if (m_size < m_headerBytes) {
+        return Loaded::Empty;
+    }
+    m_readAt = m_headerBytes;
+    if (!LoadHeader()) {
+        // Nothing it says is trusted.
+        m_version = 0;
+        m_header = {};
         m_error = u"the header does not check out"_s;
         m_damaged = true;
-        CountGivenUp(kHeaderBytes);
+        CountGivenUp(m_headerBytes);
         return Loaded::Damaged;
     }
-    m_writer = QString::fromUtf8(header.constData() + kWriterAt, Get<quint16>(header, kWriterLengthAt));
-    qint64 at = kHeaderBytes;
+    qint64 at = m_headerBytes;
     Loaded loaded = Loaded::Ok;
     while (at < m_size) {
         Item item;
@@ -173,6 +213,27 @@ SpoolFile::Loaded SpoolFile::Load(const QString& path)
     m_goodEnd = at;
     m_buffer.clear();
     return loaded;
+}
+
+bool SpoolFile::LoadHeader()
+{
+    QByteArray header;
+    if (m_version == 0 || !ReadAt(0, m_headerBytes, header))
+        return false;
+    const int crcAt = m_version == 1 ? kLastHeaderCrcAt : kHeaderCrcAt;
+    const int writerBytes = Get<quint16>(header, kWriterLengthAt);
+    if (Get<quint32>(header, crcAt) != Crc32(header.constData(), crcAt) || writerBytes > kMaxWriterBytes)
+        return false;
+    m_header.writer = QString::fromUtf8(header.constData() + kWriterAt, writerBytes);
+    if (m_version == 1)
+        return true;
+    const int databaseBytes = Get<quint16>(header, kDatabaseLengthAt);
+    if (databaseBytes > kMaxDatabaseBytes)
+        return false;
+    m_header.database = QString::fromUtf8(header.constData() + kDatabaseAt, databaseBytes);
+    m_header.rowsBefore = Get<qint64>(header, kRowsBeforeAt);
+    m_header.sealed = (Get<quint32>(header, kFlagsAt) & kSealedFlag) != 0;
+    return true;
 }
 
 bool SpoolFile::CutTorn()
@@ -207,6 +268,14 @@ void SpoolFile::CountGivenUp(qint64 offset)
         const qsizetype next = rest.indexOf(magic, at + 1);
         at = next < 0 ? rest.size() : next;
     }
+}
+
+bool SpoolFile::ItemHeaderAt(qint64 offset)
+{
+    QByteArray header;
+    return m_size - offset >= kItemHeaderBytes && ReadAt(offset, kItemHeaderBytes, header)
+        && std::memcmp(header.constData(), kItemMagic, sizeof kItemMagic) == 0
+        && Get<quint32>(header, kItemCrcAt) == Crc32(header.constData(), kItemCrcAt);
 }
 
 SpoolFile::Check SpoolFile::CheckItem(qint64 offset, Item* item, qint64* next)

@@ -6,20 +6,35 @@
 #include <optional>
 
 // One segment file of a spool: a header naming the stream whose items it holds
-// (the writer), then the items in the order they were appended, each with
-// checksums of its own. An item is on the disk when Append returns: written
-// and flushed. A run killed during an append leaves its last item short
-// (torn), which the next run cuts off - in the newest segment of that writer
-// only; anywhere else a short item is damage like any other that does not
-// check out: the items before it stay readable, the rest is not trusted. What
-// is given up is counted as far as the item headers after it tell.
+// (the writer), the database they are kept for and how many readings the
+// stream's earlier segments were given, then the items in the order they were
+// appended, each with checksums of its own. An item is on the disk when Append
+// returns: written and flushed. A run killed during an append leaves its last
+// item short (torn), which the next run cuts off - in the newest segment of
+// that writer only; anywhere else a short item is damage like any other that
+// does not check out: the items before it stay readable, the rest is not
+// trusted. A sealed segment holds no items: a run that ends in order leaves
+// one after its stream's last, so that the next run knows how many readings
+// the stream was given in all and that nothing was being written when it ended.
+// Segments of the last version (a shorter header without database and counts)
+// still load.
 // Writer thread of the intake only.
 class SpoolFile
 {
 public:
-    static constexpr qint64 kHeaderBytes = 128;
+    static constexpr qint64 kHeaderBytes = 512;   // of the segments this version makes
     static constexpr qint64 kItemHeaderBytes = 32;
     static constexpr int kMaxWriterBytes = 112;
+    static constexpr int kMaxDatabaseBytes = 256;
+
+    // What a segment's header says beside the magic.
+    struct Header
+    {
+        QString writer;     // at most kMaxWriterBytes in UTF-8
+        QString database;   // at most kMaxDatabaseBytes in UTF-8; empty in the last version's segments
+        qint64 rowsBefore = 0;   // readings of the writer's earlier segments
+        bool sealed = false;
+    };
 
     struct Item
     {
@@ -40,9 +55,8 @@ public:
     SpoolFile(const SpoolFile&) = delete;
     SpoolFile& operator=(const SpoolFile&) = delete;
 
-    // A new, empty segment of `writer` (at most kMaxWriterBytes in UTF-8), flushed
-    // with its folder entry.
-    bool Create(const QString& path, const QString& writer);
+    // A new, empty segment, flushed with its folder entry.
+    bool Create(const QString& path, const Header& header);
     // A segment an earlier run left: checks the header and every item.
     Loaded Load(const QString& path);
     // Cuts off the short item a torn segment ends with.
@@ -71,13 +85,19 @@ public:
     void Remove();
 
     const QString& Path() const { return m_path; }
-    const QString& Writer() const { return m_writer; }
+    const QString& Writer() const { return m_header.writer; }
+    const QString& Database() const { return m_header.database; }
+    bool Sealed() const { return m_header.sealed; }
+    // The readings the stream's earlier segments were given; none when the
+    // segment does not say (the last version's).
+    std::optional<qint64> RowsBefore() const;
     QString Error() const { return m_error; }
     qint64 Size() const { return m_size; }
     bool Damaged() const { return m_damaged; }
     bool KeptAside() const { return m_keptAside; }
     // Good items and their rows, in all and not read yet.
     int Items() const { return m_items; }
+    qint64 Rows() const { return m_rows; }
     qint64 UnreadRows() const { return m_rows - m_readRows; }
     // Rows of items that checked out when loaded or written but no longer
     // did when they were read back.
@@ -93,13 +113,19 @@ private:
     // Whether the item at `offset` checks out; a torn one ends where the file does.
     enum class Check { Good, Torn, Bad };
     Check CheckItem(qint64 offset, Item* item, qint64* next);
+    // Whether a whole item header that checks out begins at `offset`.
+    bool ItemHeaderAt(qint64 offset);
     // Counts what the file holds from `offset` on, where it stopped checking out.
     void CountGivenUp(qint64 offset);
+    // Reads the header; false when it does not check out.
+    bool LoadHeader();
     bool Fail(const QString& what);
 
     int m_fd = -1;
     QString m_path;
-    QString m_writer;
+    Header m_header;
+    int m_version = 0;
+    qint64 m_headerBytes = kHeaderBytes;
     QString m_error;
     qint64 m_size = 0;
     qint64 m_allocatedEnd = 0;

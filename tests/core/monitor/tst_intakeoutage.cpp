@@ -184,7 +184,8 @@ private:
     bool m_ready = false;
 };
 
-// Flips a byte of the file in place (0: its header), or cuts off its last bytes.
+// Flips a byte of the file in place (its header, or the middle of its items),
+// cuts off its last bytes ("torn"), or cuts it at a byte ("cut:N").
 bool Damage(const QString& path, const QString& how)
 {
     QFile file(path);
@@ -193,7 +194,9 @@ bool Damage(const QString& path, const QString& how)
     const qint64 size = file.size();
     if (how == u"torn"_s)
         return file.resize(size - 5);
-    const qint64 at = how == u"header"_s ? 0 : size / 2;
+    if (how.startsWith(u"cut:"_s))
+        return file.resize(how.mid(4).toLongLong());
+    const qint64 at = how == u"header"_s ? 0 : (SpoolFile::kHeaderBytes + size) / 2;
     char byte = 0;
     return file.seek(at) && file.getChar(&byte) && file.seek(at) && file.putChar(char(byte ^ 0x5a));
 }
@@ -206,6 +209,7 @@ bool SpoilSecondItem(const QString& path)
     if (old.Load(path) != SpoolFile::Loaded::Ok)
         return false;
     const QString writer = old.Writer();
+    const SpoolFile::Header header{writer, old.Database(), old.RowsBefore().value_or(0)};
     QList<SpoolFile::Item> items;
     while (std::optional<SpoolFile::Item> item = old.ReadNext())
         items.append(*item);
@@ -214,7 +218,7 @@ bool SpoilSecondItem(const QString& path)
         return false;
     items[1].bytes[0] = char(0x7f);
     SpoolFile file;
-    if (!file.Create(path, writer))
+    if (!file.Create(path, header))
         return false;
     for (const SpoolFile::Item& item : items) {
         if (!file.Append(item.seq, item.rows, item.bytes))
@@ -250,6 +254,7 @@ private slots:
     void spoolThatCannotBeWrittenIsToldInTheLog_data();
     void spoolThatCannotBeWrittenIsToldInTheLog();
     void copiedSpoolFolderLeavesTheFirstOnesMarks();
+    void spoolItemsOfThisVersionStillLoad_data();
     void spoolItemsOfThisVersionStillLoad();
     void heldDataFileIsReplacedByARestore();
     void outageEndLeavesASpoolTheNextRunStores_data();
@@ -259,6 +264,7 @@ private slots:
     void damagedSpoolIsKeptAside_data();
     void damagedSpoolIsKeptAside();
     void unreadableSpoolItemIsNotCountedStored();
+    void readingsKeptForADatabaseAreStoredOnlyThere();
 
 private:
     std::unique_ptr<RealtimeIntake> MakeIntake(const DbConnectionSettings& data, IntakeWriter::Bounds bounds = {});
@@ -266,10 +272,12 @@ private:
     void Feed(RealtimeIntake& intake, int first, int count);
     // The same, each stored or kept before the next comes (an item of the spool each).
     void FeedEach(RealtimeIntake& intake, int first, int count);
-    // The spool files of real-time rows left by a run that kept the readings
-    // of minutes 1 … 3 during an outage of `data`, an item each (and, with
-    // `bounds` saying so, a segment each).
-    QFileInfoList SpoolThreeItems(const DbConnectionSettings& data, const IntakeWriter::Bounds& bounds = {});
+    // The spool files of real-time rows left by a run that kept passes of
+    // `passes` readings each during an outage of `data` (minutes 1, 2, …),
+    // an item each (and, with `bounds` saying so, a segment each). `killed`:
+    // the files as they were before the run's orderly end, as a kill leaves them.
+    QFileInfoList SpoolItems(const DbConnectionSettings& data, const QList<int>& passes,
+                             const IntakeWriter::Bounds& bounds = {}, bool killed = false);
 
     std::unique_ptr<TempAppDir> m_app;
     std::unique_ptr<TempDatabases> m_dbs;
@@ -322,16 +330,40 @@ void TestIntakeOutage::FeedEach(RealtimeIntake& intake, int first, int count)
     }
 }
 
-QFileInfoList TestIntakeOutage::SpoolThreeItems(const DbConnectionSettings& data, const IntakeWriter::Bounds& bounds)
+QFileInfoList TestIntakeOutage::SpoolItems(const DbConnectionSettings& data, const QList<int>& passes,
+                                           const IntakeWriter::Bounds& bounds, bool killed)
 {
     Outage outage(DbEngine::Sqlite, *m_dbs);
     auto intake = MakeIntake(data, bounds);
     if (!intake || !outage.Begin())
         return {};
-    FeedEach(*intake, 1, 3);
+    int minute = 1;
+    for (int readings : passes) {
+        for (int i = 0; i < readings; ++i, ++minute)
+            intake->OnRealtimeRecord(1, Record(minute, minute));
+        intake->Drain();
+    }
+    const QString dir = m_dbs->folder();
+    QTemporaryDir atKill;
+    const QFileInfoList before = SpoolFiles(dir, u"intake-"_s);
+    for (const QFileInfo& file : before)
+        QFile::copy(file.filePath(), atKill.filePath(file.fileName()));
     intake.reset();
     outage.End();
-    return SpoolFiles(m_dbs->folder(), u"intake-data-rows-"_s);
+    if (killed) {
+        for (const QFileInfo& file : SpoolFiles(dir, u"intake-"_s))
+            QFile::remove(file.filePath());
+        for (const QFileInfo& file : before)
+            QFile::copy(atKill.filePath(file.fileName()), file.filePath());
+    }
+    // The segments that hold items, not the seal an orderly end leaves after them.
+    QFileInfoList segments = SpoolFiles(dir, u"intake-data-rows-"_s);
+    segments.removeIf([](const QFileInfo& file) {
+        SpoolFile segment;
+        segment.Load(file.filePath());
+        return segment.Sealed();
+    });
+    return segments;
 }
 
 void TestIntakeOutage::backlogKeepsOrderAndDropsTheOldestSegments()
@@ -342,8 +374,8 @@ void TestIntakeOutage::backlogKeepsOrderAndDropsTheOldestSegments()
     const QString dir = m_dbs->folder() + u"/spool"_s;
     const qint64 segment = SpoolFile::kHeaderBytes + SpoolFile::kItemHeaderBytes + 9;
     SpoolRoom room(dir, 3 * segment, 0);
-    IntakeBacklog rows(dir, u"test-rows"_s, u"run/r"_s, room, 1, true);
-    IntakeBacklog history(dir, u"test-history"_s, u"run/h"_s, room, 1, false);
+    IntakeBacklog rows(dir, u"test-rows"_s, u"run/r"_s, u"db"_s, room, 1, true);
+    IntakeBacklog history(dir, u"test-history"_s, u"run/h"_s, u"db"_s, room, 1, false);
     QCOMPARE(rows.Load() + history.Load(), 0);
     for (int i = 1; i <= 5; ++i)
         QVERIFY(rows.Push(i, 1, QByteArray(9, char('0' + i))));
@@ -358,7 +390,7 @@ void TestIntakeOutage::backlogKeepsOrderAndDropsTheOldestSegments()
 
     // Another run finds them, in order, under the writer that made them.
     SpoolRoom again(dir, 3 * segment, 0);
-    IntakeBacklog next(dir, u"test-rows"_s, u"next/r"_s, again, 1, true);
+    IntakeBacklog next(dir, u"test-rows"_s, u"next/r"_s, u"db"_s, again, 1, true);
     QCOMPARE(next.Load(), 3);
     const QList<IntakeBacklog::Item> front = next.Front(10, 10);
     QCOMPARE(front.size(), 3);
@@ -380,7 +412,7 @@ void TestIntakeOutage::backlogSetsAsideAFileThatChanged()
 {
     const QString dir = m_dbs->folder() + u"/spool"_s;
     SpoolRoom room(dir, 1 << 20, 0);
-    IntakeBacklog rows(dir, u"test-rows"_s, u"run/r"_s, room, 1 << 20, true);
+    IntakeBacklog rows(dir, u"test-rows"_s, u"run/r"_s, u"db"_s, room, 1 << 20, true);
     QCOMPARE(rows.Load(), 0);
     for (int i = 1; i <= 3; ++i)
         QVERIFY(rows.Push(i, 10, QByteArray(100, char('0' + i))));
@@ -452,7 +484,7 @@ void TestIntakeOutage::boundDropsTheOldestAndSaysHowMany()
     Outage outage(DbEngine::Sqlite, *m_dbs);
     const DbConnectionSettings data = outage.Settings();
     IntakeWriter::Bounds bounds;
-    bounds.spoolBytes = 2000;   // a few passes of one row
+    bounds.spoolBytes = 4000;   // a few passes of one row
     bounds.segmentBytes = 1;    // a pass a segment
     bounds.keepFreeBytes = 0;
     bounds.historyReserveBytes = 0;
@@ -891,10 +923,20 @@ void TestIntakeOutage::copiedSpoolFolderLeavesTheFirstOnesMarks()
     QVERIFY(!Marks(data).contains(mark));
 }
 
+void TestIntakeOutage::spoolItemsOfThisVersionStillLoad_data()
+{
+    QTest::addColumn<bool>("lastVersion");
+    QTest::newRow("this version's segment") << false;
+    // Its header, writer "tag/run/r", names no database: it is the one in use.
+    QTest::newRow("the last version's segment") << true;
+}
+
 // A spool item as this version of the program writes it (the real-time rows'
-// own format) is read by later versions: the bytes are fixed.
+// own format) is read by later versions: the bytes are fixed. A segment the
+// last version wrote is read too.
 void TestIntakeOutage::spoolItemsOfThisVersionStillLoad()
 {
+    QFETCH(bool, lastVersion);
     // Format 1, one row: station 1 at 2024-05-17 08:01:00 (day 2460448,
     // 28,860,000 ms), 1.5, 50 and fourteen times 32767.
     const QByteArray item = QByteArray::fromHex(
@@ -902,12 +944,23 @@ void TestIntakeOutage::spoolItemsOfThisVersionStillLoad()
         "c00000000040dfffc00000000040dfffc00000000040dfffc00000000040dfffc00000000040dfffc00000000040dfff"
         "c00000000040dfffc00000000040dfffc00000000040dfffc00000000040dfffc00000000040dfffc00000000040dfff"
         "c000000000");
-    {
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    const QString path = m_dbs->folder() + u"/intake-data-rows-00000001.spool"_s;
+    if (lastVersion) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray header = QByteArray::fromHex(
+            "435653504f4f4c3109007461672f72756e2f720000000000000000000000000000000000000000000000000000000000"
+            "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+            "0000000000000000000000000000000000000000000000000000000075d1ce2f");
+        const QByteArray itemHeader =
+            QByteArray::fromHex("43564954950000000100000000000000010000000317375c0000000017c66f2d");
+        QCOMPARE(file.write(header + itemHeader + item), qint64(128 + 32 + item.size()));
+    } else {
         SpoolFile file;
-        QVERIFY(file.Create(m_dbs->folder() + u"/intake-data-rows-00000001.spool"_s, u"tag/run/r"_s));
+        QVERIFY(file.Create(path, {u"tag/run/r"_s, data.Describe()}));
         QVERIFY(file.Append(1, 1, item));
     }
-    const DbConnectionSettings data = m_dbs->SqliteFile();
     auto intake = MakeIntake(data);
     QVERIFY(intake);
     QTRY_COMPARE_WITH_TIMEOUT(CurrentRows(data), QStringList{u"1|2024-05-17 08:01:00|1.5|50|32767"_s}, 10000);
@@ -1024,34 +1077,22 @@ void TestIntakeOutage::spoolStoredBeforeAKillIsNotStoredAgain_data()
 // spool forgot them: the next run finds them stored and does not store them again.
 void TestIntakeOutage::spoolStoredBeforeAKillIsNotStoredAgain()
 {
-    CORVANE_SKIP_WITHOUT_SERVER();
     QFETCH(DbEngine, engine);
+    if (engine == DbEngine::Postgres && !PgCluster::Available())
+        QSKIP("no PostgreSQL server binaries");
     DbConnection::SetTimeouts(2, 100);
-    QString error;
-    const DbConnectionSettings data = m_dbs->Fresh(engine, &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    DbConnection make;
-    QVERIFY(make.Open(data, u"test-make", DbKind::Data));
-    make.Close();
-    // The first run cannot store: a locked file, a server database that is not there.
-    DbConnectionSettings unreachable = data;
-    DbConnection lock;
-    if (engine == DbEngine::Sqlite) {
-        QVERIFY(lock.Open(data, u"test-lock", DbKind::Data) && lock.Begin()
-                && lock.Exec(u"DELETE FROM dCurrent WHERE idfac = 99"_s));
-    } else {
-        unreachable.database = data.database + u"_absent"_s;
-    }
-    auto intake = MakeIntake(unreachable);
+    // The first run cannot store: a locked file, a stopped server.
+    Outage outage(engine, *m_dbs);
+    QVERIFY2(outage.Ready(), qPrintable(outage.Error()));
+    const DbConnectionSettings data = outage.Settings();
+    auto intake = MakeIntake(data);
     QVERIFY(intake);
+    QVERIFY(outage.Begin());
     Feed(*intake, 3, 3);
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, {});
     intake->Drain();
     intake.reset();
-    if (lock.IsOpen()) {
-        lock.Rollback();
-        lock.Close();
-    }
+    QVERIFY2(outage.End(), qPrintable(outage.Error()));
     const QString spool = m_dbs->folder();
     QTemporaryDir aside;
     const QFileInfoList files = SpoolFiles(spool, u"intake-data-"_s);
@@ -1081,33 +1122,47 @@ void TestIntakeOutage::damagedSpoolIsKeptAside_data()
     QTest::addColumn<bool>("segmentEach");   // an item a segment, else all in one
     QTest::addColumn<int>("file");           // which one is damaged: 0 the first, -1 the last
     QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("killed");        // the run that left it was killed, else it ended in order
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<bool>("keptAside");
     QTest::addColumn<QString>("givenUp");    // the log's count of what was given up
-    QTest::newRow("bad header") << false << 0 << u"header"_s << QStringList() << true
-                                << u"3 readings of the spool file %1 are given up"_s;
-    QTest::newRow("bad item mid-file")
-        << false << 0 << u"middle"_s << MinuteTimes(1, 1) << true
-        << u"1 readings of the spool file %1 are given up, and 1 items of it whose readings cannot be counted"_s;
-    QTest::newRow("torn last item") << false << 0 << u"torn"_s << MinuteTimes(1, 2) << false
-                                    << u"1 readings of the spool file %1 are given up"_s;
-    QTest::newRow("torn newest segment") << true << -1 << u"torn"_s << MinuteTimes(1, 2) << false
+    // Items of 1, 2 and 3 readings: minutes 1 | 2, 3 | 4, 5, 6.
+    const QString inHeader = u"cut:%1"_s.arg(SpoolFile::kHeaderBytes + 10);
+    const QString inFirstItem = u"cut:%1"_s.arg(SpoolFile::kHeaderBytes + SpoolFile::kItemHeaderBytes + 20);
+    QTest::newRow("bad header") << false << 0 << u"header"_s << false << QStringList() << true
+                                << u"6 readings of the spool file %1 are given up"_s;
+    QTest::newRow("bad item mid-file") << false << 0 << u"middle"_s << false << MinuteTimes(1, 1) << true
+                                       << u"5 readings of the spool file %1 are given up"_s;
+    QTest::newRow("older segment cut in an item's header")
+        << true << 0 << inHeader << false << MinuteTimes(2, 6) << true
+        << u"1 readings of the spool file %1 are given up"_s;
+    QTest::newRow("short older segment") << true << 0 << u"torn"_s << false << MinuteTimes(2, 6) << true
                                          << u"1 readings of the spool file %1 are given up"_s;
-    // Only a run's newest segment can have been cut by its end.
-    QTest::newRow("short older segment") << true << 0 << u"torn"_s << MinuteTimes(2, 3) << true
-                                         << u"1 readings of the spool file %1 are given up"_s;
+    // An orderly end leaves nothing half written: a short file was cut by something else.
+    QTest::newRow("file cut after an orderly end") << false << 0 << inFirstItem << false << QStringList() << true
+                                                   << u"6 readings of the spool file %1 are given up"_s;
+    QTest::newRow("newest segment cut after an orderly end")
+        << true << -1 << inFirstItem << false << MinuteTimes(1, 3) << true
+        << u"3 readings of the spool file %1 are given up"_s;
+    // Only a killed run's newest segment can have been cut by its end.
+    QTest::newRow("file torn by a kill") << false << 0 << u"torn"_s << true << MinuteTimes(1, 3) << false
+                                         << u"3 readings of the spool file %1 are given up"_s;
+    QTest::newRow("newest segment torn by a kill") << true << -1 << u"torn"_s << true << MinuteTimes(1, 3) << false
+                                                   << u"3 readings of the spool file %1 are given up"_s;
 }
 
 // A spool file that cannot be read is kept aside under a name of its own and
-// the log says how many bytes it held and how many readings are given up;
-// what came before the damage is stored. The newest segment of a run that
-// ends inside an item (the run ended while it wrote it) is only cut short,
-// and the log says that and what it held.
+// the log says how many bytes it held and how many readings are given up,
+// counted as the run that wrote it left them; what came before the damage is
+// stored. The newest segment of a killed run that ends inside an item (the
+// run was killed while it wrote it) is only cut short, and the log says that
+// and what it held.
 void TestIntakeOutage::damagedSpoolIsKeptAside()
 {
     QFETCH(bool, segmentEach);
     QFETCH(int, file);
     QFETCH(QString, damage);
+    QFETCH(bool, killed);
     QFETCH(QStringList, stored);
     QFETCH(bool, keptAside);
     QFETCH(QString, givenUp);
@@ -1117,7 +1172,7 @@ void TestIntakeOutage::damagedSpoolIsKeptAside()
     IntakeWriter::Bounds bounds;
     if (segmentEach)
         bounds.segmentBytes = 1;
-    const QFileInfoList files = SpoolThreeItems(data, bounds);
+    const QFileInfoList files = SpoolItems(data, {1, 2, 3}, bounds, killed);
     QCOMPARE(files.size(), segmentEach ? 3 : 1);
     const QFileInfo damaged = files.at(file < 0 ? files.size() + file : file);
     const QString path = damaged.filePath();
@@ -1134,6 +1189,7 @@ void TestIntakeOutage::damagedSpoolIsKeptAside()
     QCOMPARE(log.contains(u"cannot be read"_s), keptAside);
     QCOMPARE(log.contains(u"ends inside an item"_s), !keptAside);
     QVERIFY2(log.contains(givenUp.arg(damaged.fileName())), qPrintable(log));
+    QVERIFY2(!log.contains(u"cannot be counted"_s), qPrintable(log));
     if (keptAside) {
         QVERIFY(QRegularExpression(u"\\.damaged-\\d{8}-\\d{6}$"_s).match(aside.constFirst().fileName()).hasMatch());
         QCOMPARE(aside.constFirst().size(), size);
@@ -1148,7 +1204,7 @@ void TestIntakeOutage::unreadableSpoolItemIsNotCountedStored()
 {
     DbConnection::SetTimeouts(10, 100);
     const DbConnectionSettings data = m_dbs->SqliteFile();
-    const QFileInfoList files = SpoolThreeItems(data);
+    const QFileInfoList files = SpoolItems(data, {1, 1, 1});
     QCOMPARE(files.size(), 1);
     QVERIFY(SpoilSecondItem(files.constFirst().filePath()));
     auto intake = MakeIntake(data);
@@ -1160,6 +1216,51 @@ void TestIntakeOutage::unreadableSpoolItemIsNotCountedStored()
     QVERIFY2(log.contains(u"1 readings kept in the spool for "_s) && log.contains(u"cannot be read back"_s),
              qPrintable(log));
     QVERIFY2(log.contains(u"by an earlier run are stored: 2 written, 0 found stored already"_s), qPrintable(log));
+}
+
+// Readings kept for one database are stored only there: a run on another
+// (the start fell back to the local file while the server was down) leaves
+// them in the spool, and the log and the status pane say how many wait for
+// which database; the run that uses that database again stores them, once.
+void TestIntakeOutage::readingsKeptForADatabaseAreStoredOnlyThere()
+{
+    DbConnection::SetTimeouts(10, 100);
+    Outage outage(DbEngine::Sqlite, *m_dbs);
+    const DbConnectionSettings first = outage.Settings();
+    const DbConnectionSettings other = m_dbs->SqliteFile(u"other.db"_s);
+    auto intake = MakeIntake(first);
+    QVERIFY(intake);
+    QVERIFY(outage.Begin());
+    intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, {});
+    FeedEach(*intake, 1, 3);
+    QCOMPARE(intake->WaitingRows(), 5);
+    intake.reset();
+    outage.End();
+
+    intake = MakeIntake(other);
+    QVERIFY(intake);
+    FeedEach(*intake, 4, 1);
+    intake->StoreHistoryBatch(1, {Record(4, 4)}, {});
+    intake->Drain();
+    QCOMPARE(intake->WaitingRows(), 0);
+    const QString status = m_frame->Status().StoreStatus();
+    QVERIFY2(status.contains(u"5 readings wait for %1"_s.arg(first.Describe())), qPrintable(status));
+    intake.reset();
+    QCOMPARE(CurrentTimes(other), MinuteTimes(4, 4));
+    QCOMPARE(HistoryRows(other), Expected(1, 4, 1));
+    QString log = ReadFile(m_app->log().Path());
+    QVERIFY2(log.contains(u"5 readings in the spool are kept for %1, which is not in use"_s.arg(first.Describe())),
+             qPrintable(log));
+
+    intake = MakeIntake(first);
+    QVERIFY(intake);
+    FeedEach(*intake, 5, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
+    intake.reset();
+    QCOMPARE(CurrentTimesAsStored(first), MinuteTimes(1, 3) + MinuteTimes(5, 5));
+    QCOMPARE(HistoryRows(first), Expected(1, 1, 2));
+    QCOMPARE(CurrentTimes(other), MinuteTimes(4, 4));
+    QVERIFY(SpoolFiles(m_dbs->folder(), u"intake-"_s).isEmpty());
 }
 
 CORVANE_TEST(TestIntakeOutage)

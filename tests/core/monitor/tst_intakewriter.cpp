@@ -15,6 +15,7 @@
 #include "core/storage/DbConnection.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -156,8 +157,9 @@ private:
     std::unique_ptr<RealtimeIntake> MakeIntake(const DbConnectionSettings& data, const DbConnectionSettings& web,
                                                int sliceMs = 250);
     // Hands `passes` passes of `rows` records each (minutes from `first` on)
-    // to an intake whose data database refuses every connection, so that they
-    // all wait in its spool when it goes, with `batches` history batches of
+    // to an intake whose data database, the SQLite file of the tests, cannot
+    // be opened (a folder stands in its place), so that they all wait in its
+    // spool for that file when it goes, with `batches` history batches of
     // `rows` records between them.
     void Spool(int first, int passes, int rows, int batches);
 
@@ -199,7 +201,9 @@ std::unique_ptr<RealtimeIntake> TestIntakeWriter::MakeIntake(const DbConnectionS
 void TestIntakeWriter::Spool(int first, int passes, int rows, int batches)
 {
     RecordingMessageBox boxes;
-    auto intake = MakeIntake(RefusingServer(), m_dbs->SqliteFile(u"web.db"_s));
+    const QString data = m_dbs->SqliteFile().path;
+    QVERIFY(QDir().mkpath(data));
+    auto intake = MakeIntake(m_dbs->SqliteFile(), m_dbs->SqliteFile(u"web.db"_s));
     int minute = first;
     for (int p = 0; p < passes; ++p) {
         for (int i = 0; i < rows; ++i)
@@ -213,6 +217,8 @@ void TestIntakeWriter::Spool(int first, int passes, int rows, int batches)
         intake->Drain();
     }
     QCOMPARE(intake->WaitingRows(), qint64(passes + std::min(passes, batches)) * rows);
+    intake.reset();
+    QVERIFY(QDir(data).removeRecursively());
 }
 
 // The writer waits for a server that does not answer (its connect time-out
