@@ -4,6 +4,7 @@
 
 #include "core/common/ProgramConfig.h"
 #include "core/common/ProgramFolder.h"
+#include "core/common/ResStrings.h"
 #include "core/registry/OperateEqu.h"
 #include "core/registry/StationRecord.h"
 #include "core/registry/StationRegistry.h"
@@ -11,6 +12,7 @@
 #include "core/shell/FolderSetup.h"
 #include "core/storage/DbConnection.h"
 
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -125,4 +127,21 @@ QStringList RealtimeKeys(const DbConnectionSettings& db, QString* error)
     return Keys(db, u"SELECT idfac, e1 FROM dCurrent"_s, error, [](const QSqlQuery& q) {
         return QString::number(std::llround(q.value(1).toDouble() / kAirTemperatureRatio));
     });
+}
+
+QStringList LogLines(const QString& folder, unsigned id, const QString& second)
+{
+    const ProgramFolder program(folder);
+    QFile file(program.Path(u"Lang/SystemRecord.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = LoadResString(id, ProgramConfig(program).LanguageType());
+    if (!second.isEmpty())
+        text.replace(u"%2"_s, second);
+    const QStringList pieces = text.split(u"%1"_s, Qt::SkipEmptyParts);
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    lines.removeIf([&](const QString& line) {
+        return std::any_of(pieces.begin(), pieces.end(), [&](const QString& piece) { return !line.contains(piece); });
+    });
+    return lines;
 }

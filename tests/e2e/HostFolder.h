@@ -28,3 +28,8 @@ DbConnectionSettings WebCopyDb(const QString& folder);
 // when the table cannot be read.
 QStringList HistoryKeys(const DbConnectionSettings& db, QString* error);
 QStringList RealtimeKeys(const DbConnectionSettings& db, QString* error);
+
+// The lines of the folder's log that say what the program's string `id`
+// says, in the folder's language, whatever its first argument, with `second`
+// as its second when given.
+QStringList LogLines(const QString& folder, unsigned id, const QString& second = QString());

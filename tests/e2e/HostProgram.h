@@ -20,6 +20,8 @@ public:
 
     static QString Program();
     bool Start();
+    // The process of the run under way, 0 when none runs.
+    qint64 Pid() const { return m_process.processId(); }
     // SIGTERM, then waits; true when the program ended by itself with code 0.
     bool Terminate(int waitMs);
     // How long the last Terminate waited for the end.

@@ -6,7 +6,6 @@
 #include "core/common/LogFile.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ProgramFolder.h"
-#include "core/common/ResStrings.h"
 #include "core/monitor/MonitorIds.h"
 #include "core/shell/DbSettings.h"
 #include "core/storage/StartupDbTest.h"
@@ -46,19 +45,6 @@ Tally CountTable(const QString& name, const QHash<QString, bool>& handedOut, con
         t.examples.prepend(u"not readable: "_s + error);
     qInfo().noquote() << t.Text();
     return t;
-}
-
-// The lines of the folder's log that say readings in the spool wait for `database`.
-QStringList KeptForLines(const QString& home, const QString& database)
-{
-    const ProgramFolder folder(home);
-    QFile file(folder.Path(u"Lang/SystemRecord.log"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // In the folder's language; what follows the count.
-    const QString format = LoadResString(MonitorIds::kStrSpoolForOther, ProgramConfig(folder).LanguageType());
-    const QString text = format.mid(format.indexOf(u"%1"_s) + 2).arg(database);
-    return QString::fromUtf8(file.readAll()).split(u'\n').filter(text);
 }
 
 } // namespace
@@ -144,7 +130,7 @@ void TestFallbackStart::serverReadingsWaitThroughAFallbackStart()
     }
     QVERIFY2(run.StallsWithinBound(), qPrintable(run.Error()));
     // The run on the local file told how many readings waited for the server.
-    const QStringList kept = KeptForLines(home, data.Describe());
+    const QStringList kept = LogLines(home, MonitorIds::kStrSpoolForOther, data.Describe());
     QVERIFY2(kept.size() == 1, qPrintable(kept.join(u'\n')));
     qInfo().noquote() << kept.constFirst();
 }

@@ -27,7 +27,7 @@ QString IntakeBacklog::PathOf(int number) const
     return QDir(m_dir).filePath(u"%1-%2.spool"_s.arg(m_base).arg(number, 8, 10, QChar(u'0')));
 }
 
-qint64 IntakeBacklog::Load()
+qint64 IntakeBacklog::Load(const std::atomic<bool>* stop)
 {
     // The room is measured on the folder's file system.
     QDir().mkpath(m_dir);
@@ -37,13 +37,19 @@ qint64 IntakeBacklog::Load()
     for (const QFileInfo& info : QDir(m_dir).entryInfoList({prefix + u"*.spool"_s}, QDir::Files)) {
         bool ok = false;
         const int number = info.completeBaseName().mid(prefix.size()).toInt(&ok);
-        if (ok && number > 0)
+        if (ok && number > 0) {
             found.emplace(number, info.filePath());
+            // After every one, read or not.
+            m_nextNumber = std::max(m_nextNumber, number + 1);
+        }
     }
     std::vector<std::pair<Segment, SpoolFile::Loaded>> loaded;
     QHash<QString, int> newest;   // each writer's last segment
     for (const auto& [number, path] : found) {
-        m_nextNumber = std::max(m_nextNumber, number + 1);
+        if (stop && stop->load()) {
+            m_unread = int(found.size() - loaded.size());
+            break;
+        }
         Segment segment{std::make_unique<SpoolFile>(), number};
         const SpoolFile::Loaded how = segment.file->Load(path);
         if (!segment.file->Writer().isEmpty())

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -84,8 +85,10 @@ public:
 
     // Takes up the segments that earlier runs left for the database (and
     // those of the last version, which named none); returns the rows they
-    // hold. Those of other databases only count (KeptForOthers).
-    qint64 Load();
+    // hold. Those of other databases only count (KeptForOthers). Once `stop`
+    // is set it reads no segment more: the rest stay as they are, for the
+    // next run (Unread).
+    qint64 Load(const std::atomic<bool>* stop = nullptr);
     // The run ends in order: where its items wait on the disk, a sealed
     // segment after its last tells the next run how many readings the
     // stream was given and that nothing was half written.
@@ -125,6 +128,8 @@ public:
     // What the segments of other databases hold, by database, and their writers.
     QList<KeptForOther> KeptForOthers() const;
     const QSet<QString>& OtherWriters() const { return m_otherWriters; }
+    // Segments a stopped Load did not read.
+    int Unread() const { return m_unread; }
 
     // Rows dropped to make room since the last call.
     qint64 TakeDropped() { return std::exchange(m_dropped, 0); }
@@ -178,6 +183,7 @@ private:
     qint64 m_streamRows = 0;          // readings this run's writer appended
     QHash<QString, qint64> m_others;  // readings of other databases' segments
     QSet<QString> m_otherWriters;
+    int m_unread = 0;
     QList<Read> m_read;
     qint64 m_readRows = 0;
     QList<Item> m_memory;

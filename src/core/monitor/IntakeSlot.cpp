@@ -149,6 +149,9 @@ bool IntakeSlot::Open()
     EnsureLoaded();
     // Asked again of the database as it is now.
     m_marks.reset();
+    m_storing = false;
+    if (m_spool.ending && m_spool.ending->load())
+        return false;
     m_storing = m_conn.Open(m_settings, m_role, m_kind);
     if (!m_storing)
         return false;
@@ -212,9 +215,13 @@ void IntakeSlot::EnsureLoaded()
     if (m_loaded)
         return;
     m_loaded = true;
-    const qint64 rows = m_rows->Load() + m_batches->Load();
+    // An end stops the check of what waits: the rest stays for the next run,
+    // and the counts of what was checked are not the spool's.
+    const qint64 rows = m_rows->Load(m_spool.ending) + m_batches->Load(m_spool.ending);
     m_batches->Reserve();
     LogDamaged();
+    if (m_rows->Unread() + m_batches->Unread() > 0)
+        return;
     if (rows > 0) {
         m_earlier.pending = true;
         Log(m_log, m_language, MonitorIds::kStrSpoolFound, {QString::number(rows), m_description});
@@ -583,5 +590,7 @@ void IntakeSlot::End()
     m_batches->Seal();
     TellSpoolWrites();
     TellDropped(m_rows->TakeDropped() + m_batches->TakeDropped(), 0);
+    if (const int unread = m_rows->Unread() + m_batches->Unread(); unread > 0)
+        Log(m_log, m_language, MonitorIds::kStrSpoolUnread, {QString::number(unread)});
     Close();
 }

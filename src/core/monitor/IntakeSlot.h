@@ -44,6 +44,7 @@ public:
         QString tag;
         QString run;
         QString database;
+        const std::atomic<bool>* ending = nullptr;   // set once the program ends
         SpoolRoom* room = nullptr;
         qint64 segmentBytes = 0;
         qint64 historyReserveBytes = 0;
@@ -71,7 +72,8 @@ public:
     void Configure(const DbConnectionSettings& settings, DbKind kind, const QString& role, bool local,
                    const Spool& spool);
     bool IsConfigured() const { return m_rows != nullptr; }
-    // Opens (or opens again) the connection and its writers.
+    // Opens (or opens again) the connection and its writers; once the
+    // program ends, only reads what waits and connects no more.
     bool Open();
     QString LastError() const { return m_conn.LastError(); }
     bool HasWriter() const { return m_writer != nullptr; }

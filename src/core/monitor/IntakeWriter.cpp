@@ -60,6 +60,9 @@ public:
         if (m_ending)
             return;
         Opened opened{target, slot.Open(), QString(), {}};
+        // An end that came meanwhile is served first.
+        if (m_ending)
+            return;
         if (!opened.ok)
             opened.error = slot.LastError();
         opened.keptForOthers = slot.KeptForOthers();
@@ -249,6 +252,7 @@ private:
         spool.tag = m_tag;
         spool.run = m_run;
         spool.database = SpoolDatabase(settings);
+        spool.ending = &m_ending;
         spool.room = m_room.get();
         // Segments small against the bound, so that dropping one costs little.
         spool.segmentBytes = std::min(m_bounds.segmentBytes, std::max<qint64>(m_bounds.spoolBytes / 16, 4096));

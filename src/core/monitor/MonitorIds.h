@@ -53,6 +53,7 @@ inline constexpr unsigned kStrHistoryStoredAgain = 22014;    // %1 database, %2 
 inline constexpr unsigned kStrSpoolUnwritable = 22015;       // %1 database, %2 why
 inline constexpr unsigned kStrSpoolStillUnwritable = 22016;  // %1 database, %2 more, %3 in all, %4 the last error
 inline constexpr unsigned kStrSpoolWrittenAgain = 22017;     // %1 database, %2 failed writes in all
+inline constexpr unsigned kStrSpoolUnread = 22018;           // %1 spool files the end left unread
 
 // History storage and the history and alarm-settings windows.
 inline constexpr unsigned kStrHistoryNotStored = 9951;  // a history batch could not be stored

@@ -241,6 +241,7 @@ private slots:
     void cleanup();
     void backlogKeepsOrderAndDropsTheOldestSegments();
     void backlogSetsAsideAFileThatChanged();
+    void endStopsTheCheckOfTheSpool();
     void lockedFileKeepsRealtimeRows();
     void boundDropsTheOldestAndSaysHowMany();
     void postgresRestartLosesNothing();
@@ -439,6 +440,43 @@ void TestIntakeOutage::backlogSetsAsideAFileThatChanged()
     QCOMPARE(next.size(), 1);
     QCOMPARE(next.constFirst().seq, 4);
     QCOMPARE(rows.Rows(), 10);
+}
+
+// An end while the segments are checked stops the check: the rest stay as
+// they are, counted unread, and what the end spools goes after every segment
+// found; the next run takes them all up, in order.
+void TestIntakeOutage::endStopsTheCheckOfTheSpool()
+{
+    const QString dir = m_dbs->folder() + u"/spool"_s;
+    SpoolRoom room(dir, 1 << 20, 0);
+    {
+        IntakeBacklog earlier(dir, u"test-rows"_s, u"earlier/r"_s, u"db"_s, room, 1, true);
+        QCOMPARE(earlier.Load(), 0);
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(earlier.Push(i, 10, QByteArray(100, char('0' + i))));
+    }
+    const QFileInfoList files = SpoolFiles(dir, u"test-rows-"_s);
+    QCOMPARE(files.size(), 3);
+    {
+        const std::atomic<bool> ending{true};
+        SpoolRoom again(dir, 1 << 20, 0);
+        IntakeBacklog ended(dir, u"test-rows"_s, u"ended/r"_s, u"db"_s, again, 1, true);
+        QCOMPARE(ended.Load(&ending), 0);
+        QCOMPARE(ended.Unread(), 3);
+        QVERIFY(ended.Push(1, 5, QByteArray(100, 'e')));
+        QCOMPARE(again.Used(), SpoolFiles(dir, u"test-rows-"_s).last().size());
+    }
+    for (const QFileInfo& file : files)
+        QCOMPARE(QFileInfo(file.filePath()).size(), file.size());
+
+    SpoolRoom next(dir, 1 << 20, 0);
+    IntakeBacklog later(dir, u"test-rows"_s, u"later/r"_s, u"db"_s, next, 1, true);
+    QCOMPARE(later.Load(), 35);
+    QCOMPARE(later.Unread(), 0);
+    QStringList order;
+    for (QList<IntakeBacklog::Item> front; !(front = later.Front(1, 100)).isEmpty(); later.PopFront(1))
+        order.append(front.constFirst().writer + u':' + QString::fromLatin1(front.constFirst().bytes.left(1)));
+    QCOMPARE(order, (QStringList{u"earlier/r:1"_s, u"earlier/r:2"_s, u"earlier/r:3"_s, u"ended/r:e"_s}));
 }
 
 void TestIntakeOutage::lockedFileKeepsRealtimeRows()
