@@ -129,8 +129,9 @@ QList<KeptForOther> IntakeBacklog::KeptForOthers() const
 
 void IntakeBacklog::Seal()
 {
+    // Not for a segment that only holds the reserve.
     const bool waiting = std::any_of(m_segments.begin(), m_segments.end(), [this](const Segment& segment) {
-        return segment.file->Writer() == m_writer && !segment.file->KeptAside() && !segment.file->Sealed();
+        return segment.file->Writer() == m_writer && !segment.file->KeptAside() && segment.file->Items() > 0;
     });
     if (!waiting || !MakeFolder())
         return;
