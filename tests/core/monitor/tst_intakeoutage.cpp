@@ -265,6 +265,7 @@ private slots:
     void damagedSpoolIsKeptAside_data();
     void damagedSpoolIsKeptAside();
     void unreadableSpoolItemIsNotCountedStored();
+    void readingsKeptForADatabaseAreStoredOnlyThere_data();
     void readingsKeptForADatabaseAreStoredOnlyThere();
 
 private:
@@ -1256,44 +1257,59 @@ void TestIntakeOutage::unreadableSpoolItemIsNotCountedStored()
     QVERIFY2(log.contains(u"by an earlier run are stored: 2 written, 0 found stored already"_s), qPrintable(log));
 }
 
+void TestIntakeOutage::readingsKeptForADatabaseAreStoredOnlyThere_data()
+{
+    QTest::addColumn<bool>("sameRun");   // the database switched in the run, else by a new one
+    QTest::newRow("the next run") << false;
+    QTest::newRow("the same run") << true;
+}
+
 // Readings kept for one database are stored only there: a run on another
 // (the start fell back to the local file while the server was down) leaves
 // them in the spool, and the log and the status pane say how many wait for
 // which database; the run that uses that database again stores them, once.
 void TestIntakeOutage::readingsKeptForADatabaseAreStoredOnlyThere()
 {
+    QFETCH(bool, sameRun);
     DbConnection::SetTimeouts(10, 100);
     Outage outage(DbEngine::Sqlite, *m_dbs);
     const DbConnectionSettings first = outage.Settings();
     const DbConnectionSettings other = m_dbs->SqliteFile(u"other.db"_s);
     auto intake = MakeIntake(first);
     QVERIFY(intake);
+    const auto use = [&](const DbConnectionSettings& data) {
+        if (sameRun) {
+            intake->SetDBConn(data);
+            intake->Drain();
+        } else {
+            intake.reset();
+            intake = MakeIntake(data);
+        }
+        return intake && intake->Opened(IntakeWriter::Local);
+    };
     QVERIFY(outage.Begin());
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, {});
     FeedEach(*intake, 1, 3);
     QCOMPARE(intake->WaitingRows(), 5);
-    intake.reset();
+    QVERIFY(use(other));
     outage.End();
 
-    intake = MakeIntake(other);
-    QVERIFY(intake);
     FeedEach(*intake, 4, 1);
     intake->StoreHistoryBatch(1, {Record(4, 4)}, {});
     intake->Drain();
     QCOMPARE(intake->WaitingRows(), 0);
     const QString status = m_frame->Status().StoreStatus();
     QVERIFY2(status.contains(u"5 readings wait for %1"_s.arg(first.Describe())), qPrintable(status));
-    intake.reset();
     QCOMPARE(CurrentTimes(other), MinuteTimes(4, 4));
     QCOMPARE(HistoryRows(other), Expected(1, 4, 1));
-    QString log = ReadFile(m_app->log().Path());
+    const QString log = ReadFile(m_app->log().Path());
     QVERIFY2(log.contains(u"5 readings in the spool are kept for %1, which is not in use"_s.arg(first.Describe())),
              qPrintable(log));
 
-    intake = MakeIntake(first);
-    QVERIFY(intake);
+    QVERIFY(use(first));
     FeedEach(*intake, 5, 1);
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
+    QVERIFY(m_frame->Status().StoreStatus().isEmpty());
     intake.reset();
     QCOMPARE(CurrentTimesAsStored(first), MinuteTimes(1, 3) + MinuteTimes(5, 5));
     QCOMPARE(HistoryRows(first), Expected(1, 1, 2));
