@@ -390,6 +390,18 @@ private:
                                                   : r.error;
             }
         }
+        // Readings kept for a database not in use cannot be stored before the
+        // delete, and would keep the old numbers when that database is in use again.
+        for (Target target : {Local, Web}) {
+            for (const KeptForOther& other : m_slots[target].KeptForOthers()) {
+                waiting.rows += other.rows;
+                if (waiting.database.isEmpty()) {
+                    waiting.database = other.database;
+                    waiting.error = LoadResString(MonitorIds::kStrSpoolForOther, m_owner.m_language)
+                                        .arg(QString::number(other.rows), other.database);
+                }
+            }
+        }
         if (waiting.unusable && waiting.error.isEmpty())
             waiting.error = LoadResString(MonitorIds::kStrNotConnected, m_owner.m_language);
         const DbConnectionSettings web = m_slots[Web].IsConfigured()

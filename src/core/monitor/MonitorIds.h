@@ -44,16 +44,16 @@ inline constexpr unsigned kStrSpoolGivenUp = 22009;       // %1 readings of file
 inline constexpr unsigned kStrSpoolGivenUpUncounted = 22010;  // %1 readings and %2 items of file %3
 inline constexpr unsigned kStrSpoolCutShort = 22011;      // %1 file: its last item, torn by a kill, cut off
 inline constexpr unsigned kStrSpoolForOther = 22012;      // %1 readings kept for %2, a database not in use
-// A station delete, carried out by the intake's writer.
-inline constexpr unsigned kStrStationDeletedRows = 22800;  // %1 station, %2 its readings, %3 database: deleted
-inline constexpr unsigned kStrStationDeletedKept = 22801;  // ... kept under number 0
-inline constexpr unsigned kStrStationDeleteEnded = 22802;  // %1 station: the end came first, it is kept
 inline constexpr unsigned kStrHistoryStillFailing = 22013;   // %1 database, %2 more, %3 in all, %4 the last error
 inline constexpr unsigned kStrHistoryStoredAgain = 22014;    // %1 database, %2 failed attempts in all
 inline constexpr unsigned kStrSpoolUnwritable = 22015;       // %1 database, %2 why
 inline constexpr unsigned kStrSpoolStillUnwritable = 22016;  // %1 database, %2 more, %3 in all, %4 the last error
 inline constexpr unsigned kStrSpoolWrittenAgain = 22017;     // %1 database, %2 failed writes in all
 inline constexpr unsigned kStrSpoolUnread = 22018;           // %1 spool files the end left unread
+// A station delete, carried out by the intake's writer.
+inline constexpr unsigned kStrStationDeletedRows = 22800;  // %1 station, %2 its readings, %3 database: deleted
+inline constexpr unsigned kStrStationDeletedKept = 22801;  // ... kept under number 0
+inline constexpr unsigned kStrStationDeleteEnded = 22802;  // %1 station: the end came first, it is kept
 
 // History storage and the history and alarm-settings windows.
 inline constexpr unsigned kStrHistoryNotStored = 9951;  // a history batch could not be stored

@@ -150,6 +150,7 @@ private slots:
     void endDuringTheDeleteItselfChangesAllOrNothing();
     void deleteRefusedWhileReadingsCannotBeStored_data();
     void deleteRefusedWhileReadingsCannotBeStored();
+    void deleteRefusedWhileReadingsWaitForAnotherDatabase();
     void logsInTheLanguageItWasMadeIn_data();
     void logsInTheLanguageItWasMadeIn();
 
@@ -488,6 +489,30 @@ void TestIntakeWriter::deleteRefusedWhileReadingsCannotBeStored()
     intake->Drain();
     intake.reset();
     QCOMPARE(AsStored(data, u"dHistory"_s, true), QStringList{u"1|"_s + TimeText(1)});
+}
+
+// Readings kept for a database not in use (a start that fell back to another)
+// would keep the old numbers there, stored after the delete: it is refused,
+// naming that database and how many wait for it, and changes nothing.
+void TestIntakeWriter::deleteRefusedWhileReadingsWaitForAnotherDatabase()
+{
+    Spool(1, 3, 4, 0);
+    RecordingMessageBox boxes;
+    const DbConnectionSettings other = m_dbs->SqliteFile(u"other.db"_s);
+    auto intake = MakeIntake(other, m_dbs->SqliteFile(u"web.db"_s));
+    intake->Drain();
+    QList<StationRemoval::Outcome> outcomes;
+    QVERIFY(intake->DeleteStation(m_frame->DeleteRequest(1, true),
+                                  [&](const StationRemoval::Outcome& out) { outcomes << out; }));
+    intake->Drain();
+
+    QCOMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes[0].result, StationRemoval::Result::Refused);
+    QVERIFY(!outcomes[0].stationGone);
+    QCOMPARE(outcomes[0].waiting, 12);
+    QVERIFY(!outcomes[0].database.isEmpty());
+    QVERIFY(outcomes[0].error.contains(outcomes[0].database));
+    QCOMPARE(m_frame->GetStationCount(), 1);
 }
 
 void TestIntakeWriter::logsInTheLanguageItWasMadeIn_data()
