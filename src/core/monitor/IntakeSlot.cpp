@@ -279,9 +279,13 @@ void IntakeSlot::TellDroppedInAll()
 void IntakeSlot::TellHistoryFailed(const QString& error)
 {
     const FaultSummary::Line line = m_historyFailing.Add(1, m_clock.elapsed());
-    if (line.tell == FaultSummary::Tell::Start)
-        Log(m_log, m_language, MonitorIds::kStrHistoryNotStored, {m_description, error}, true);
-    else if (line.tell == FaultSummary::Tell::Summary)
+    if (line.tell == FaultSummary::Tell::Start) {
+        // The log has the fault's start already, with the same cause: a failed
+        // pass is told there as the database failing (RealtimeIntake). The
+        // counts follow in the log at the summary rate, and when it ends.
+        qCWarning(lcIntake).noquote()
+            << LoadResString(MonitorIds::kStrHistoryNotStored, m_language).arg(m_description, error);
+    } else if (line.tell == FaultSummary::Tell::Summary)
         Log(m_log, m_language, MonitorIds::kStrHistoryStillFailing,
             {m_description, QString::number(line.count), QString::number(line.total), error}, true);
 }

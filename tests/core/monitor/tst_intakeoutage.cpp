@@ -830,7 +830,7 @@ void TestIntakeOutage::batchBeforeAnyDatabaseWaitsForOne()
 
 // A database that refuses history batches for a long while (here a trigger
 // that cannot run, as a full disk fails a commit) is told on standard error
-// when it starts and when it ends, not at every attempt.
+// and in the log when it starts and when it ends, not at every attempt.
 void TestIntakeOutage::historyFailuresAreToldWithoutAFlood()
 {
     const DbConnectionSettings data = m_dbs->SqliteFile();
@@ -853,9 +853,13 @@ void TestIntakeOutage::historyFailuresAreToldWithoutAFlood()
     const QRegularExpressionMatch again = QRegularExpression(u"again after (\\d+) failed attempts"_s).match(lines[1]);
     QVERIFY2(again.hasMatch(), qPrintable(lines[1]));
     QVERIFY(again.captured(1).toInt() > 2);
-    // The operator's log hears of both.
+    // The operator's log hears of both: the start once, as the database
+    // failing, with its cause (not a second time as history), and the end.
     const QString log = ReadFile(m_app->log().Path());
-    QCOMPARE(log.count(u"History data could not be stored in %1"_s.arg(data.Describe())), 1);
+    const QString failing = u"Database %1 cannot store ("_s.arg(data.Describe());
+    QCOMPARE(log.count(failing), 1);
+    QVERIFY2(log.mid(log.indexOf(failing)).section(u'\n', 0, 0).contains(u"nowhere"_s), qPrintable(log));
+    QCOMPARE(log.count(u"History data could not be stored"_s), 0);
     QCOMPARE(log.count(u"History batches are stored in %1 again after %2 failed attempts"_s
                            .arg(data.Describe(), again.captured(1))),
              1);
