@@ -6,6 +6,7 @@
 #include <gammu.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,9 @@ struct Modem
     bool answered = false;
     int status = -1;
     int sendTimeoutMs = kDefaultSendTimeoutMs;
+    // Raised by Sms_CancelSend, without the lock: a send begun under an
+    // older count stops waiting.
+    std::atomic<unsigned> cancels{0};
 };
 
 Modem& TheModem()
@@ -171,8 +175,9 @@ const char* Connect(Modem& m, char* model)
 }
 
 // One part: handed over by the send call, its verdict then comes back through
-// the status callback (0 = taken). The lock is held.
-int SendPart(Modem& m, GSM_SMSMessage& part)
+// the status callback (0 = taken). The lock is held; the wait ends early when
+// the send is cancelled (Sms_CancelSend since `cancels`).
+int SendPart(Modem& m, GSM_SMSMessage& part, unsigned cancels)
 {
     m.answered = false;
     m.status = -1;
@@ -180,7 +185,7 @@ int SendPart(Modem& m, GSM_SMSMessage& part)
     if (GSM_SendSMS(m.machine, &part) != ERR_NONE)
         return SMS_SEND_NOT_SENT;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m.sendTimeoutMs);
-    while (!m.answered && std::chrono::steady_clock::now() < deadline) {
+    while (!m.answered && std::chrono::steady_clock::now() < deadline && m.cancels.load() == cancels) {
         // A modem that went away ends the wait at once.
         if (GSM_ReadDevice(m.machine, TRUE) < 0 || !GSM_IsConnected(m.machine))
             break;
@@ -195,11 +200,12 @@ int SendPart(Modem& m, GSM_SMSMessage& part)
 int SendText(const char* phone, const char* text)
 {
     if (!IsPhoneNumber(phone) || !text)
-        return SMS_SEND_NOT_SENT;
+        return SMS_SEND_INVALID;
     const size_t textBytes = std::strlen(text);
-    if (textBytes > kMaxTextBytes)
-        return SMS_SEND_NOT_SENT;
+    if (textBytes == 0 || textBytes > kMaxTextBytes)
+        return SMS_SEND_INVALID;
     Modem& m = TheModem();
+    const unsigned cancels = m.cancels.load();
     std::lock_guard guard(m.lock);
     if (!m.machine || !GSM_IsConnected(m.machine))
         return SMS_SEND_NOT_SENT;
@@ -218,7 +224,7 @@ int SendText(const char* phone, const char* text)
 
     auto sms = std::make_unique<GSM_MultiSMSMessage>();
     if (GSM_EncodeMultiPartSMS(nullptr, &info, sms.get()) != ERR_NONE || sms->Number == 0)
-        return SMS_SEND_NOT_SENT;
+        return SMS_SEND_INVALID;
     for (int i = 0; i < sms->Number; ++i) {
         GSM_SMSMessage& part = sms->SMS[i];
         if (part.Coding == SMS_Coding_Unicode_No_Compression)
@@ -227,7 +233,7 @@ int SendText(const char* phone, const char* text)
             CopyUnicodeString(part.SMSC.Number, m.smsc.Number);
         EncodeUnicode(part.Number, phone, std::strlen(phone));
         part.PDU = SMS_Submit;
-        const int status = SendPart(m, part);
+        const int status = SendPart(m, part, cancels);
         if (status != SMS_SEND_TAKEN)
             return status;
     }
@@ -316,6 +322,13 @@ __attribute__((visibility("default")))
 int Sms_LastSendStatus(void)
 {
     return t_lastSendStatus;
+}
+
+__attribute__((visibility("default")))
+int Sms_CancelSend(void)
+{
+    ++TheModem().cancels;
+    return 1;
 }
 
 __attribute__((visibility("default")))
