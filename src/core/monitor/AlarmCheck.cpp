@@ -49,7 +49,9 @@ AlarmOutcome EvaluateAlarms(const AlarmInput& in)
         out.texts[c] = AlarmPopupTexts{in.stationName, name, in.timeText, v, config.upper, config.lower,
                                        unit, in.decimals[c]};
     }
+    out.timeText = in.timeText;
+    out.stationName = in.stationName;
     if (!out.lines.isEmpty())
-        out.smsText = u'[' + in.timeText + u']' + in.stationName + u':' + out.lines.join(QString());
+        out.smsText = AlarmMessage::Head(in.timeText, in.stationName) + out.lines.join(QString());
     return out;
 }

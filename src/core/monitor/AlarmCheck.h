@@ -54,8 +54,11 @@ struct AlarmOutcome
     bool playSound = false;
     QString wavFile;
     int durationSeconds = 0;
-    // "[time]station:lines" when any channel is in alarm, else empty.
+    // "[time]station:lines" when any channel is in alarm, else empty; the
+    // record's time and the station's name.
     QString smsText;
+    QString timeText;
+    QString stationName;
     // The messages of smsText that are due, one per number (the alarm
     // episodes decide which).
     std::vector<AlarmMessage> messages;

@@ -29,14 +29,15 @@ qint64 Seconds(const std::function<int()>& minutes)
     return qint64(std::max(0, minutes())) * 60;
 }
 
-// The check's alarm lines (in channel order) by channel.
-std::array<QString, 16> ChannelLines(quint16 inAlarm, const QStringList& checked)
+// The check's alarm lines (in channel order) by channel, each of the
+// record's reading.
+std::array<AlarmMessage::Line, 16> ChannelLines(quint16 inAlarm, const AlarmOutcome& out)
 {
-    std::array<QString, 16> lines;
+    std::array<AlarmMessage::Line, 16> lines;
     qsizetype next = 0;
-    for (int c = 0; c < 16 && next < checked.size(); ++c) {
+    for (int c = 0; c < 16 && next < out.lines.size(); ++c) {
         if (inAlarm & (1u << c))
-            lines[c] = checked[next++];
+            lines[c] = AlarmMessage::Line{out.lines[next++], out.timeText, out.below[c]};
     }
     return lines;
 }
@@ -92,11 +93,9 @@ void AlarmEpisodes::Apply(int FacIndex, AlarmOutcome& out, const QStringList& nu
             due = (inAlarm & (1u << c)) && Due(m_channels[{FacIndex, c}], number, now);
         if (!due)
             continue;
-        // The check's text is "[time]station:" and the lines; taken apart
-        // only for a message due, not at every record of an alarm.
-        const QString head = out.smsText.chopped(std::min(out.smsText.size(), out.lines.join(QString()).size()));
-        const AlarmMessage message = AlarmMessage::Compose(++m_serial, FacIndex, number, head,
-                                                           ChannelLines(inAlarm, out.lines));
+        // Made only for a message due, not at every record of an alarm.
+        const AlarmMessage message = AlarmMessage::Compose(++m_serial, FacIndex, number, out.timeText,
+                                                           out.stationName, ChannelLines(inAlarm, out));
         for (int c = 0; c < 16; ++c) {
             if (inAlarm & (1u << c))
                 m_channels[{FacIndex, c}].pending[number] = message.id;

@@ -22,39 +22,90 @@ QJsonObject ToJson(const SmsWaitingFile::Entry& entry)
                   {u"queued"_s, entry.queuedAt.toUTC().toString(Qt::ISODate)},
                   {u"text"_s, m.text}};
     if (m.HasParts()) {
-        // Channels 1 … 16, as the operator counts them.
         QJsonObject lines;
         for (int c = 0; c < 16; ++c) {
-            if (m.channels & (1u << c))
-                lines.insert(QString::number(c + 1), m.lines[c]);
+            if (!(m.channels & (1u << c)))
+                continue;
+            const AlarmMessage::Line& line = m.lines[c];
+            lines.insert(QString::number(c + 1),
+                         QJsonObject{{u"line"_s, line.text}, {u"time"_s, line.time}, {u"below"_s, line.below}});
         }
-        o.insert(u"head"_s, m.head);
+        o.insert(u"time"_s, m.time);
+        o.insert(u"name"_s, m.station);
         o.insert(u"lines"_s, lines);
     }
     return o;
 }
 
-bool FromJson(const QJsonObject& o, SmsWaitingFile::Entry& entry)
+// "[time]station:" of the earlier versions' files.
+bool SplitHead(const QString& head, QString& time, QString& station)
 {
+    const qsizetype close = head.indexOf(u']');
+    if (!head.startsWith(u'[') || close < 0 || !head.endsWith(u':'))
+        return false;
+    time = head.mid(1, close - 1);
+    station = head.mid(close + 1).chopped(1);
+    return true;
+}
+
+// One channel's line: a text of an earlier version's file (of the head's
+// reading), or the line with its reading's time and direction.
+bool LineFromJson(const QJsonValue& value, AlarmMessage::Line& line)
+{
+    if (value.isString()) {
+        line.text = value.toString();
+        return !line.text.isEmpty();
+    }
+    const QJsonObject o = value.toObject();
+    const QJsonValue time = o.value(u"time"_s);
+    const QJsonValue below = o.value(u"below"_s);
+    if (!value.isObject() || !o.value(u"line"_s).isString() || !(time.isString() || time.isUndefined())
+        || !(below.isBool() || below.isUndefined()))
+        return false;
+    line = AlarmMessage::Line{o.value(u"line"_s).toString(), time.toString(), below.toBool()};
+    return !line.text.isEmpty();
+}
+
+// An alarm's message of its parts; false when they are not all there.
+bool PartsFromJson(const QJsonObject& o, int FacIndex, const QString& number, AlarmMessage& message)
+{
+    QString time = o.value(u"time"_s).toString();
+    QString station = o.value(u"name"_s).toString();
+    if (!o.contains(u"time"_s) && !SplitHead(o.value(u"head"_s).toString(), time, station))
+        return false;
+    const QJsonValue lines = o.value(u"lines"_s);
+    if (time.isEmpty() || !lines.isObject() || lines.toObject().isEmpty())
+        return false;
+    std::array<AlarmMessage::Line, 16> byChannel;
+    const QJsonObject byKey = lines.toObject();
+    for (auto it = byKey.begin(); it != byKey.end(); ++it) {
+        bool ok = false;
+        const int channel = it.key().toInt(&ok);
+        if (!ok || channel < 1 || channel > 16 || !LineFromJson(it.value(), byChannel[size_t(channel - 1)]))
+            return false;
+    }
+    message = AlarmMessage::Compose(0, FacIndex, number, time, station, byChannel);
+    return true;
+}
+
+bool FromJson(const QJsonValue& value, SmsWaitingFile::Entry& entry)
+{
+    const QJsonObject o = value.toObject();
     const int FacIndex = o.value(u"station"_s).toInt();
-    const QString number = o.value(u"number"_s).toString();
-    if (FacIndex < 1 || number.isEmpty())
+    const QJsonValue number = o.value(u"number"_s);
+    if (!value.isObject() || FacIndex < 1 || !number.isString() || number.toString().isEmpty())
         return false;
     if (o.contains(u"lines"_s)) {
-        std::array<QString, 16> lines;
-        const QJsonObject byChannel = o.value(u"lines"_s).toObject();
-        for (auto it = byChannel.begin(); it != byChannel.end(); ++it) {
-            const int channel = it.key().toInt();
-            if (channel < 1 || channel > 16)
-                return false;
-            lines[size_t(channel - 1)] = it.value().toString();
-        }
-        entry.message = AlarmMessage::Compose(0, FacIndex, number, o.value(u"head"_s).toString(), lines);
+        if (!PartsFromJson(o, FacIndex, number.toString(), entry.message))
+            return false;
     } else {
-        entry.message = AlarmMessage{0, FacIndex, number, o.value(u"text"_s).toString(), 0};
+        const QJsonValue text = o.value(u"text"_s);
+        if (!text.isString() || text.toString().isEmpty())
+            return false;
+        entry.message = AlarmMessage{0, FacIndex, number.toString(), text.toString(), 0};
     }
     entry.queuedAt = QDateTime::fromString(o.value(u"queued"_s).toString(), Qt::ISODate).toUTC();
-    return !entry.message.text.isEmpty();
+    return true;
 }
 
 } // namespace
@@ -85,7 +136,7 @@ bool SmsWaitingFile::Read(std::vector<Entry>& entries, QString* error) const
     bool whole = true;
     for (const QJsonValue& value : doc.object().value(u"waiting"_s).toArray()) {
         Entry entry;
-        if (FromJson(value.toObject(), entry))
+        if (FromJson(value, entry))
             entries.push_back(entry);
         else
             whole = false;

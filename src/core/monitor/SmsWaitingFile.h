@@ -15,6 +15,13 @@ class ProgramFolder;
 // over the old one), so that a run killed at any moment leaves either the old
 // list or the new one. A message read back counts for no alarm of the new run
 // (its id is 0).
+//
+// {"waiting": [{"station": 1, "number": "139…", "queued": "2024-05-17T08:00:00Z",
+//   "text": "[2024-05-17 08:00:00]North:…", "time": "2024-05-17 08:00:00", "name": "North",
+//   "lines": {"1": {"line": "Temp=35.2°C Above the upper limit!", "time": "…", "below": false}}}]}
+// An alarm's message has "time", "name" and "lines" (channels 1 … 16, as the
+// operator counts them); a plain text only "text". Lines of earlier versions
+// (a text each, dated by a "head" of "[time]station:") are read too.
 class SmsWaitingFile
 {
 public:

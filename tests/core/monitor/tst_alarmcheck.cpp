@@ -216,7 +216,8 @@ void TestAlarmCheck::twoChannelsMakeOneSms()
 }
 
 // A newer message of the station can carry an older one's alarms: each
-// message knows its head and its line per channel.
+// message knows its reading's time and its line per channel, and a carried
+// line keeps the time of its own reading.
 void TestAlarmCheck::messagesCarryTheirLines()
 {
     AlarmInput in = Station();
@@ -229,23 +230,33 @@ void TestAlarmCheck::messagesCarryTheirLines()
     episodes.Apply(1, out, {kPhone});
     QCOMPARE(out.messages.size(), size_t(1));
     const AlarmMessage older = out.messages[0];
-    QCOMPARE(older.head, u"[2024-05-17 08:30:00]North:"_s);
-    QCOMPARE(older.lines[0], u"Temp=35.2°C Above the upper limit!"_s);
-    QCOMPARE(older.lines[1], u"Hum=5% Below the lower limit!"_s);
+    QCOMPARE(older.time, u"2024-05-17 08:30:00"_s);
+    QCOMPARE(older.station, u"North"_s);
+    QCOMPARE(older.lines[0], (AlarmMessage::Line{u"Temp=35.2°C Above the upper limit!"_s, older.time, false}));
+    QCOMPARE(older.lines[1], (AlarmMessage::Line{u"Hum=5% Below the lower limit!"_s, older.time, true}));
     QCOMPARE(older.channels, quint16(0b11));
     QCOMPARE(older.text, out.smsText);
 
-    // Channel 1 alone, later: joined, it keeps channel 0's last reading and
-    // gives its own newer one, in channel order.
-    std::array<QString, 16> lines;
-    lines[1] = u"Hum=4% Below the lower limit!"_s;
-    lines[3] = u"Rain=99mm Above the upper limit!"_s;
-    const AlarmMessage newer = AlarmMessage::Compose(7, 1, kPhone, u"[2024-05-17 08:31:00]North:"_s, lines);
+    // Channels 1 and 3, later: joined, the text is dated by its own reading
+    // and tells channel 0's last reading behind that reading's time.
+    std::array<AlarmMessage::Line, 16> lines;
+    lines[1].text = u"Hum=4% Below the lower limit!"_s;
+    lines[3].text = u"Rain=99mm Above the upper limit!"_s;
+    const AlarmMessage newer = AlarmMessage::Compose(7, 1, kPhone, u"2024-05-17 08:31:00"_s, u"North"_s, lines);
     const AlarmMessage joined = newer.JoinedWith(older);
-    QCOMPARE(joined.text, u"[2024-05-17 08:31:00]North:Temp=35.2°C Above the upper limit!Hum=4% Below the lower limit!"
-                          "Rain=99mm Above the upper limit!"_s);
+    QCOMPARE(joined.text, u"[2024-05-17 08:31:00]North:Hum=4% Below the lower limit!Rain=99mm Above the upper limit!"
+                          "[08:30:00]Temp=35.2°C Above the upper limit!"_s);
     QCOMPARE(joined.channels, quint16(0b1011));
     QCOMPARE(joined.id, quint64(7));
+    // Readings of other days keep their date; the newest reading goes first.
+    std::array<AlarmMessage::Line, 16> night;
+    night[5] = AlarmMessage::Line{u"Wind=21m/s Above the upper limit!"_s, u"2024-05-16 23:59:00"_s, false};
+    night[6] = AlarmMessage::Line{u"Rain=3mm Above the upper limit!"_s, u"2024-05-17 02:00:00"_s, false};
+    const AlarmMessage fromNight = AlarmMessage::Compose(3, 1, kPhone, u"2024-05-17 02:00:00"_s, u"North"_s, night);
+    QCOMPARE(joined.JoinedWith(fromNight).text,
+             u"[2024-05-17 08:31:00]North:Hum=4% Below the lower limit!Rain=99mm Above the upper limit!"
+             "[08:30:00]Temp=35.2°C Above the upper limit![02:00:00]Rain=3mm Above the upper limit!"
+             "[2024-05-16 23:59:00]Wind=21m/s Above the upper limit!"_s);
 }
 
 void TestAlarmCheck::soundOfTheLaterChannel()

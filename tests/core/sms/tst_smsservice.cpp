@@ -68,10 +68,10 @@ bool DisconnectNow(SmsService& service)
 // channel (0 … 15).
 AlarmMessage Alarm(const QString& number, const QString& time, const std::map<int, QString>& lines)
 {
-    std::array<QString, 16> byChannel;
+    std::array<AlarmMessage::Line, 16> byChannel;
     for (const auto& [channel, line] : lines)
-        byChannel[size_t(channel)] = line;
-    return AlarmMessage::Compose(0, 1, number, u"["_s + time + u"]北山站:"_s, byChannel);
+        byChannel[size_t(channel)].text = line;
+    return AlarmMessage::Compose(0, 1, number, time, u"北山站"_s, byChannel);
 }
 
 // Records the alarm texts on their way into the service.
@@ -190,6 +190,17 @@ qsizetype LogCount(const QString& log, unsigned id)
     });
 }
 
+// "number text" of each message the modem took, in order of number, whether
+// it went in one part or in several.
+QStringList Texts(const GsmSimProcess& sim)
+{
+    QStringList texts;
+    for (const QString& message : sim.messages())
+        texts.append(message.section(u'\t', 0, 0) + u' ' + message.section(u'\t', 2));
+    texts.sort();
+    return texts;
+}
+
 bool LogHas(const QString& log, unsigned id)
 {
     return LogCount(log, id) > 0;
@@ -224,6 +235,7 @@ private slots:
     void alertsSwitchedOnDuringAnAlarmSend();
     void valueBackAndForthIsOneAlarm();
     void givenUpMessagesAreCounted();
+    void newerAlarmCarriesTheOneThatWaits_data();
     void newerAlarmCarriesTheOneThatWaits();
     void waitingMessagesOutliveTheProgram_data();
     void waitingMessagesOutliveTheProgram();
@@ -509,9 +521,11 @@ void TestSmsService::newerAlarmsJoinTheOneThatWaits()
         sim.releaseAnswers();
     }
     service->WaitIdle();
-    // One text carries the last reading of every channel; plain texts are never joined.
+    // One text carries the last reading of every channel, each at its time;
+    // plain texts are never joined.
     const QString prefix = number + u"\t1\t"_s;
-    QCOMPARE(sim.messages(), (QStringList{prefix + u"[08:00:01]北山站:c1=1!"_s, prefix + u"[08:00:09]北山站:c1=7!c2=8!c3=9!"_s,
+    QCOMPARE(sim.messages(), (QStringList{prefix + u"[08:00:01]北山站:c1=1!"_s,
+                                          prefix + u"[08:00:09]北山站:c3=9![08:00:08]c2=8![08:00:07]c1=7!"_s,
                                           prefix + u"south 1"_s, prefix + u"south 2"_s, prefix + u"south 3"_s}));
     // The joined text counts for all three channels.
     QCOMPARE(finished.size(), 5);
@@ -684,33 +698,49 @@ void TestSmsService::givenUpMessagesAreCounted()
     QVERIFY(ReadLog(*m_app).contains(LoadResString(SmsIds::kStrSmsLeftAtEnd).arg(2).arg(u"13900000051"_s)));
 }
 
+void TestSmsService::newerAlarmCarriesTheOneThatWaits_data()
+{
+    QTest::addColumn<int>("clearMinutes");
+    QTest::addColumn<int>("backSeconds");
+    // Channel 1 back within for 81 s, long enough for its alarm to end.
+    QTest::newRow("first alarm over") << 1 << 81;
+    QTest::newRow("first alarm lasting") << 10 << 6;
+}
+
 void TestSmsService::newerAlarmCarriesTheOneThatWaits()
 {
+    QFETCH(int, clearMinutes);
+    QFETCH(int, backSeconds);
     GsmSimProcess sim;
     QVERIFY(sim.isValid());
     const QStringList numbers{u"13900000061"_s, u"13900000062"_s};
     auto unplugged = Unplugged(numbers);
     SmsService& service = *unplugged;
+    SmsSettings settings = service.Settings();
+    settings.clearMinutes = clearMinutes;
+    service.SetSettings(settings);
     AlarmStation station{*m_app};
     QVERIFY(station.Make());
     station.Watch(service);
 
-    // Channel 1 above its limit: its message waits.
+    // Channel 1 above its limit at 08:00:00: its message waits.
     station.Cycle(service, 35.2, 3);
     QCOMPARE(service.Waiting(), 2);
-    // Channel 1 back within (its alarm lasts for the clear time), channel 2 above its limit.
-    station.Cycle(service, 20.0, 6, 3, 95.0);
+    // Channel 1 back within, then channel 2 above its limit.
+    station.Cycle(service, 20.0, backSeconds);
+    const QString later = station.now.toString(u"HH:mm:ss"_s);
+    station.Cycle(service, 20.0, 3, 3, 95.0);
     QCOMPARE(service.Waiting(), 2);
-    // Plugged in: each number gets one text with both alarms.
+    // Plugged in: each number gets one text with both alarms, each line
+    // dated by its own reading.
     QVERIFY(PlugIn(sim));
     QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
-    const QString text = u"[2024-05-17 08:00:03]北山站:"_s + kNorth + kSouth;
-    QStringList got = sim.messages();
-    got.sort();
-    QCOMPARE(got, (QStringList{numbers[0] + u"\t1\t"_s + text, numbers[1] + u"\t1\t"_s + text}));
+    const QString text = u"[2024-05-17 "_s + later + u"]北山站:"_s + kSouth + u"[08:00:00]"_s + kNorth;
+    QCOMPARE(Texts(sim), (QStringList{numbers[0] + u' ' + text, numbers[1] + u' ' + text}));
     QVERIFY(!LogHas(ReadLog(*m_app), SmsIds::kStrSmsDropped));
-    // Both alarms are booked: channel 1 beyond its limit again in the same alarm sends nothing more.
-    station.Cycle(service, 35.6, 30, 3, 95.0);
+    // Channel 2's alarm is booked, and channel 1's when it lasts: beyond its
+    // limit again in the same alarm sends nothing more.
+    station.Cycle(service, clearMinutes == 10 ? 35.6 : 20.0, 30, 3, 95.0);
     QCOMPARE(sim.messages().size(), 2);
     QCOMPARE(service.Waiting(), 0);
     QVERIFY(DisconnectNow(service));
@@ -773,10 +803,8 @@ void TestSmsService::waitingMessagesOutliveTheProgram()
         QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
         second->WaitIdle();
         // In either order: the newer alarm may have come while the first run's message was being tried.
-        QStringList got = sim.messages();
-        got.sort();
-        QCOMPARE(got, (QStringList{numbers[0] + u"\t1\t[2024-05-17 09:00:00]北山站:"_s + kNorth + kSouth,
-                                              numbers[1] + u"\t1\t[2024-05-17 08:00:00]北山站:"_s + kNorth}));
+        QCOMPARE(Texts(sim), (QStringList{numbers[0] + u" [2024-05-17 09:00:00]北山站:"_s + kSouth + u"[08:00:00]"_s + kNorth,
+                                          numbers[1] + u" [2024-05-17 08:00:00]北山站:"_s + kNorth}));
         QCOMPARE(second->Waiting(), 0);
         QVERIFY(!QFile::exists(SmsWaitingFile::DefaultPath(m_app->folder())));
         QVERIFY(DisconnectNow(*second));
@@ -839,8 +867,8 @@ void TestSmsService::lostAnswerIsSentAgain()
     // better than one that never gets it.
     QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
     service->WaitIdle();
-    const QString prefix = number + u"\t1\t[2024-05-17 08:00:0"_s;
-    QCOMPARE(sim.messages(), (QStringList{prefix + u"0]北山站:"_s + kNorth, prefix + u"3]北山站:"_s + kNorth + kSouth}));
+    const QString prefix = number + u" [2024-05-17 08:00:0"_s;
+    QCOMPARE(Texts(sim), (QStringList{prefix + u"0]北山站:"_s + kNorth, prefix + u"3]北山站:"_s + kSouth + u"[08:00:00]"_s + kNorth}));
     QCOMPARE(service->Waiting(), 0);
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.at(0), (QVariantList{number, false}));
