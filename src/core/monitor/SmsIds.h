@@ -31,5 +31,6 @@ inline constexpr unsigned kStrSmsRestored = 22105;          // %1: how many, %2:
 inline constexpr unsigned kStrSmsNotKept = 22106;           // %1: the file, %2: why
 inline constexpr unsigned kStrSmsKeptUnreadable = 22107;    // %1: the file, %2: why
 inline constexpr unsigned kStrSmsLostAtEnd = 22108;         // %1: how many, %2: the numbers
+inline constexpr unsigned kStrDisconnecting = 22111;
 
 } // namespace SmsIds

@@ -211,16 +211,28 @@ void CSetSmsDlg::OnConnect()
         ShowMessage(LoadResString(kStrModuleFailed), QString(), MB_OK);
         return;
     }
-    setWindowTitle(LoadResString(kStrConnecting));
+    ShowUnderWay(kStrConnecting);
+}
+
+void CSetSmsDlg::ShowUnderWay(unsigned textId)
+{
+    // Neither button until the answer: a box always answers the last thing asked.
+    setWindowTitle(LoadResString(textId));
+    m_progress->setText(LoadResString(textId));
     m_progress->show();
     Button(kButtonConnect)->setEnabled(false);
     Button(kButtonDisconnect)->setEnabled(false);
 }
 
-void CSetSmsDlg::OnConnectFinished(int result, const QString& model)
+void CSetSmsDlg::ShowDone()
 {
     setWindowTitle(LoadResString(kStrCaption));
     m_progress->hide();
+}
+
+void CSetSmsDlg::OnConnectFinished(int result, const QString& model)
+{
+    ShowDone();
     Button(kButtonConnect)->setEnabled(result != 1);
     Button(kButtonDisconnect)->setEnabled(result == 1);
     ShowModemNotice();
@@ -248,13 +260,15 @@ void CSetSmsDlg::OnDisconnect()
         return;
     }
     // Nothing is sent from now on, even while a send under way ends.
-    Button(kButtonConnect)->setEnabled(true);
-    Button(kButtonDisconnect)->setEnabled(false);
+    ShowUnderWay(kStrDisconnecting);
     ShowModemNotice();
 }
 
 void CSetSmsDlg::OnDisconnectFinished()
 {
+    ShowDone();
+    Button(kButtonConnect)->setEnabled(true);
+    Button(kButtonDisconnect)->setEnabled(false);
     // Alarms go on arriving: the operator must know they no longer reach the phones.
     ShowMessage(LoadResString(kStrDisconnected) + u'\n' + LoadResString(SmsIds::kStrNotSentUntilConnect), QString(),
                 MB_OK);

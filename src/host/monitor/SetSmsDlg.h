@@ -43,7 +43,8 @@ public:
 
     // Connect and Disconnect hand the work to the service; its answer comes
     // later (OnConnectFinished, OnDisconnectFinished), and the window shows
-    // meanwhile that it is connecting.
+    // meanwhile that it is connecting or disconnecting, with neither button
+    // to press until then.
     void OnConnect();
     void OnDisconnect();
     void OnAddUser();
@@ -62,7 +63,8 @@ public:
     // Says that alarm messages wait for Connect (shown while the operator has
     // the modem closed).
     QLabel* ModemNotice() const { return m_notice; }
-    // "Connecting SMS cat...", shown while the service connects.
+    // "Connecting SMS cat..." or "Disconnecting SMS cat...", shown while the
+    // service does it.
     QLabel* ConnectProgress() const { return m_progress; }
 
 protected:
@@ -76,6 +78,9 @@ private:
     void AppendPhoneRow(const QString& number);
     void FillFromSettings();
     void ShowModemNotice();
+    // The caption and the label say what is under way, or no longer.
+    void ShowUnderWay(unsigned textId);
+    void ShowDone();
     void OnConnectFinished(int result, const QString& model);
     void OnDisconnectFinished();
 

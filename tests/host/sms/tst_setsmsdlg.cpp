@@ -63,6 +63,7 @@ private slots:
     void showsTheFile();
     void missingLibraryIsReported();
     void connectUsesTheStoredPort();
+    void disconnectShowsThatItIsUnderWay();
     void saveTakesEffectOnlyThen();
     void failedSaveChangesNothing();
     void addEditAndDeleteRows();
@@ -177,10 +178,10 @@ void TestSetSmsDlg::connectUsesTheStoredPort()
     // At once the operator learns that alarms no longer reach the phones, and the window keeps saying so.
     QVERIFY(dlg.ModemNotice()->isVisibleTo(&dlg));
     QCOMPARE(dlg.ModemNotice()->text(), u"Alarm messages are not sent until Connect."_s);
-    QVERIFY(dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
-    QVERIFY(!dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(m_fixture->boxes().count(), 2, 30000);
     QCOMPARE(m_fixture->boxes().last().text, u"SMS cat disconnected!\nAlarm messages are not sent until Connect."_s);
+    QVERIFY(dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
+    QVERIFY(!dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
 
     QVERIFY(ProgramConfig(m_fixture->app().folder()).SetSerialDevice(kPort, m_fixture->app().filePath(u"no-tty")));
     dlg.OnConnect();
@@ -191,6 +192,46 @@ void TestSetSmsDlg::connectUsesTheStoredPort()
     QVERIFY(!dlg.ConnectProgress()->isVisibleTo(&dlg));
     // Asked to connect, the service tries again by itself at the next alarm.
     QVERIFY(!dlg.ModemNotice()->isVisibleTo(&dlg));
+}
+
+// Behind a send that takes its time, Disconnect shows that it is under way as
+// Connect does, and a Connect is taken only once it is done: the operator's
+// last box is the last thing asked.
+void TestSetSmsDlg::disconnectShowsThatItIsUnderWay()
+{
+    GsmSimProcess sim({u"--hold-answer"_s});
+    QVERIFY(sim.isValid());
+    QVERIFY(ProgramConfig(m_fixture->app().folder()).SetSerialDevice(kPort, sim.device()));
+    QVERIFY(SmsIni::Write(SmsIni::Path(m_fixture->app().folder()), SmsSettings{true, kPort, 9600, {u"13900000001"_s}}));
+    SmsService service(m_fixture->app().folder(), m_fixture->app().log(), Session::Current().language, LibraryPath());
+    CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
+    QVERIFY(service.SendAlarmSms(1, u"alarm"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 1, 30000);
+    COffice2003Button* connectButton = dlg.Button(CSetSmsDlg::kButtonConnect);
+    COffice2003Button* disconnectButton = dlg.Button(CSetSmsDlg::kButtonDisconnect);
+    disconnectButton->click();
+    QCOMPARE(dlg.windowTitle(), u"Disconnecting SMS cat..."_s);
+    QVERIFY(dlg.ConnectProgress()->isVisibleTo(&dlg));
+    QCOMPARE(dlg.ConnectProgress()->text(), u"Disconnecting SMS cat..."_s);
+    QVERIFY(dlg.ModemNotice()->isVisibleTo(&dlg));
+    QVERIFY(!connectButton->isEnabled());
+    QVERIFY(!disconnectButton->isEnabled());
+    connectButton->click();
+    sim.releaseAnswers();
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->boxes().count(), 1, 30000);
+    QCOMPARE(m_fixture->boxes().last().text, u"SMS cat disconnected!\nAlarm messages are not sent until Connect."_s);
+    QCOMPARE(dlg.windowTitle(), u"SMS cat settings"_s);
+    QVERIFY(!dlg.ConnectProgress()->isVisibleTo(&dlg));
+    QVERIFY(connectButton->isEnabled());
+    QVERIFY(!disconnectButton->isEnabled());
+    // Nothing else was asked meanwhile.
+    QTest::qWait(300);
+    QCOMPARE(m_fixture->boxes().count(), 1);
+    connectButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->boxes().count(), 2, 30000);
+    QCOMPARE(m_fixture->boxes().last().text, u"SMS cat connected! (SMS cat model: CV-GSM 900)"_s);
+    QVERIFY(!dlg.ModemNotice()->isVisibleTo(&dlg));
+    QVERIFY(disconnectButton->isEnabled());
 }
 
 void TestSetSmsDlg::saveTakesEffectOnlyThen()
