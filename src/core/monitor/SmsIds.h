@@ -31,6 +31,8 @@ inline constexpr unsigned kStrSmsRestored = 22105;          // %1: how many, %2:
 inline constexpr unsigned kStrSmsNotKept = 22106;           // %1: the file, %2: why
 inline constexpr unsigned kStrSmsKeptUnreadable = 22107;    // %1: the file, %2: why
 inline constexpr unsigned kStrSmsLostAtEnd = 22108;         // %1: how many, %2: the numbers
+inline constexpr unsigned kStrSmsRefused = 22109;           // %s: the number
+inline constexpr unsigned kStrSmsKeptAside = 22110;         // %1: the file, %2: why, %3: where kept, %4: how many
 inline constexpr unsigned kStrDisconnecting = 22111;
 
 } // namespace SmsIds

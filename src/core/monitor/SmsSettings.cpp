@@ -92,3 +92,15 @@ bool IsValidPhoneNumber(QStringView number)
     }
     return true;
 }
+
+QStringList AlarmNumbers(const SmsSettings& settings)
+{
+    QStringList numbers;
+    if (!settings.on)
+        return numbers;
+    for (const QString& number : settings.phones) {
+        if (IsValidPhoneNumber(number) && !numbers.contains(number))
+            numbers.append(number);
+    }
+    return numbers;
+}

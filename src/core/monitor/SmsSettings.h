@@ -53,3 +53,7 @@ bool Write(const QString& path, const SmsSettings& settings);
 
 // A number the modem may be given: an optional '+' and 3 to 20 digits.
 bool IsValidPhoneNumber(QStringView number);
+
+// The numbers alarm messages go to: the valid ones of the settings, each
+// once, while alerts are on; else none.
+QStringList AlarmNumbers(const SmsSettings& settings);

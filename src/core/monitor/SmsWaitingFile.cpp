@@ -1,7 +1,9 @@
 #include "core/monitor/SmsWaitingFile.h"
 
 #include "core/common/AtomicFile.h"
+#include "core/common/CommonHelpers.h"
 #include "core/common/ProgramFolder.h"
+#include "core/storage/StartupDbTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cerrno>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -108,6 +113,32 @@ bool FromJson(const QJsonValue& value, SmsWaitingFile::Entry& entry)
     return true;
 }
 
+// What of the document may be messages, and what is wrong with its form
+// (empty when nothing).
+QJsonArray Candidates(const QJsonDocument& doc, QString& form)
+{
+    if (doc.isArray()) {
+        form = u"a list where {\"waiting\": [...]} belongs"_s;
+        return doc.array();
+    }
+    const QJsonValue waiting = doc.object().value(u"waiting"_s);
+    if (waiting.isArray())
+        return waiting.toArray();
+    if (!waiting.isObject()) {
+        form = u"no \"waiting\" list"_s;
+        return {};
+    }
+    // One message, or messages under names, where the list belongs.
+    form = u"\"waiting\" is no list"_s;
+    const QJsonObject o = waiting.toObject();
+    if (o.contains(u"number"_s))
+        return QJsonArray{o};
+    QJsonArray values;
+    for (const QJsonValue& v : o)
+        values.append(v);
+    return values;
+}
+
 } // namespace
 
 QString SmsWaitingFile::DefaultPath(const ProgramFolder& folder)
@@ -115,35 +146,42 @@ QString SmsWaitingFile::DefaultPath(const ProgramFolder& folder)
     return folder.Path(u"Data/Log/AlarmSmsWaiting.json");
 }
 
-bool SmsWaitingFile::Read(std::vector<Entry>& entries, QString* error) const
+bool SmsWaitingFile::Read(std::vector<Entry>& entries, QString* problem) const
 {
     entries.clear();
-    QFile file(m_path);
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    const auto fail = [problem](const QString& why) {
+        if (problem)
+            *problem = why;
         return false;
-    }
+    };
+    const QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isDir())
+        return fail(u"a folder is in its place"_s);
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
     QJsonParseError parse;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
-    if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
-        if (error)
-            *error = parse.errorString();
-        return false;
-    }
-    bool whole = true;
-    for (const QJsonValue& value : doc.object().value(u"waiting"_s).toArray()) {
+    if (parse.error != QJsonParseError::NoError)
+        return fail(u"no JSON: %1 at byte %2"_s.arg(parse.errorString()).arg(parse.offset));
+    QString form;
+    const QJsonArray candidates = Candidates(doc, form);
+    qsizetype bad = 0;
+    for (const QJsonValue& value : candidates) {
         Entry entry;
         if (FromJson(value, entry))
             entries.push_back(entry);
         else
-            whole = false;
+            ++bad;
     }
-    if (!whole && error)
-        *error = u"entries that are no message"_s;
-    return whole;
+    QStringList wrong;
+    if (!form.isEmpty())
+        wrong.append(form);
+    if (bad > 0)
+        wrong.append(u"%1 of %2 entries are no message"_s.arg(bad).arg(candidates.size()));
+    return wrong.isEmpty() || fail(wrong.join(u"; "_s));
 }
 
 bool SmsWaitingFile::Write(const std::vector<Entry>& entries, QString* error) const
@@ -161,4 +199,17 @@ bool SmsWaitingFile::Write(const std::vector<Entry>& entries, QString* error) co
     const QByteArray bytes = QJsonDocument(QJsonObject{{u"waiting"_s, list}}).toJson(QJsonDocument::Indented);
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     return AtomicFile::Replace(m_path, bytes, error);
+}
+
+QString SmsWaitingFile::KeepAside(QString* error) const
+{
+    const QString aside = DamagedAsideName(m_path);
+    // rename(2) moves a folder as well as a file.
+    if (std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        if (error)
+            *error = qt_error_string(errno);
+        return {};
+    }
+    SyncFolderOf(aside);
+    return aside;
 }

@@ -37,13 +37,20 @@ public:
     explicit SmsWaitingFile(QString path) : m_path(std::move(path)) {}
     const QString& Path() const { return m_path; }
 
-    // The messages of the file (none when there is no file); false, and why,
-    // when it is there but cannot be read.
-    bool Read(std::vector<Entry>& entries, QString* error = nullptr) const;
+    // The messages of the file that can be read (none when there is no file);
+    // false, and what was wrong, when it is there but cannot be read whole:
+    // not readable, not the list of messages, or entries in it that are no
+    // message (the others are read all the same).
+    bool Read(std::vector<Entry>& entries, QString* problem = nullptr) const;
     // Replaces the file with the messages (an empty list removes it); false,
     // the file as it was and why (the system's text, "No space left on
     // device"), when it cannot.
     bool Write(const std::vector<Entry>& entries, QString* error = nullptr) const;
+    // Moves what is in the file's place (a file that cannot be read whole, a
+    // folder) aside to a free "<file>.damaged-<yyyyMMdd-HHmmss>", so that
+    // nothing of it is lost and the next Write has the place; its new path,
+    // or empty (and why) when it could not be moved.
+    QString KeepAside(QString* error = nullptr) const;
 
 private:
     QString m_path;

@@ -17,7 +17,7 @@
 #include "core/controls/ControlFactory.h"
 #include "core/controls/ControlRegistrar.h"
 #include "core/controls/RegistryFile.h"
-#include "core/monitor/SmsService.h"
+#include "core/monitor/SmsLibrary.h"
 #include "core/shell/DbSettings.h"
 #include "core/shell/FolderSetup.h"
 #include "core/shell/HostIds.h"
@@ -86,7 +86,7 @@ ProgramStart::Preparation CCorvaneApp::PrepareInBackground(const ProgramFolder& 
     // the settings the start reads, and the module of the Real-time page's
     // chart is loaded; so is the SQLite driver plug-in, which the first
     // database opened would load.
-    return ProgramStart::PrepareInBackground([sms = SmsService::DefaultLibrary(),
+    return ProgramStart::PrepareInBackground([sms = SmsLibrary::DefaultPath(),
                                               registry = ControlRegistryPath(folder), config = folder.ConfigIni()] {
         RegistryFile(registry).Load();
         IniSnapshot::Load(config);

@@ -19,10 +19,14 @@
 #include "core/shell/MainFrameState.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <atomic>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -237,6 +241,11 @@ private slots:
     void givenUpMessagesAreCounted();
     void newerAlarmCarriesTheOneThatWaits_data();
     void newerAlarmCarriesTheOneThatWaits();
+    void badWaitingFileIsKeptAside_data();
+    void badWaitingFileIsKeptAside();
+    void keptMessagesAreJoined();
+    void messageRefusedForGoodIsGivenUp();
+    void endIsBoundedBehindAHungSend();
     void waitingMessagesOutliveTheProgram_data();
     void waitingMessagesOutliveTheProgram();
     void waitingMessagesAreToldEveryHour();
@@ -254,6 +263,10 @@ private:
     // in `language`, Chinese unless told.
     std::unique_ptr<SmsService> Unplugged(const QStringList& phones, int language = 0);
     bool PlugIn(const GsmSimProcess& sim);
+    // A first run, the modem absent: channel 1 of station 1 above its limit
+    // at 08:00:00, its message to each number fails and waits; the run then
+    // ends, or it is killed (in a child process, as a power cut would).
+    void LeaveWaiting(const QStringList& numbers, bool killed);
 
     std::unique_ptr<TempAppDir> m_app;
 };
@@ -292,6 +305,32 @@ std::unique_ptr<SmsService> TestSmsService::Unplugged(const QStringList& phones,
 bool TestSmsService::PlugIn(const GsmSimProcess& sim)
 {
     return QFile::link(sim.device(), m_app->filePath(u"ttyModem"));
+}
+
+void TestSmsService::LeaveWaiting(const QStringList& numbers, bool killed)
+{
+    const auto run = [&] {
+        auto first = Unplugged(numbers);
+        for (const QString& number : numbers)
+            first->SendAlarmSms(Alarm(number, u"2024-05-17 08:00:00"_s, {{0, kNorth}}));
+        first->WaitIdle();
+        // Once the log says that they wait, with no end of the service.
+        if (killed)
+            ::kill(::getpid(), SIGKILL);
+    };
+    if (!killed) {
+        run();
+        return;
+    }
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        run();
+        ::_exit(1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 void TestSmsService::connectReportsModelOrFailure()
@@ -688,6 +727,7 @@ void TestSmsService::givenUpMessagesAreCounted()
     QVERIFY(finished.isEmpty());
     // A number taken off the list: what waits for it is given up, and counted.
     service->SetSettings(SmsSettings{true, kPort, 9600, {u"13900000051"_s}});
+    service->WaitIdle();
     QCOMPARE(service->Waiting(), 2);
     QCOMPARE(finished.size(), 2);
     QCOMPARE(finished.at(0).at(1).toBool(), false);
@@ -746,6 +786,169 @@ void TestSmsService::newerAlarmCarriesTheOneThatWaits()
     QVERIFY(DisconnectNow(service));
 }
 
+namespace {
+
+// A message of the waiting file as the program writes it, of a plain text.
+QByteArray PlainEntry(const QString& number, const QString& text)
+{
+    return u"{\"station\": 1, \"number\": \"%1\", \"queued\": \"2024-05-17T07:00:00Z\", \"text\": \"%2\"}"_s
+        .arg(number, text)
+        .toUtf8();
+}
+
+// What sits in the place of the waiting file: its bytes, or a folder when null.
+void PutWaitingFile(const TempAppDir& app, const QByteArray& bytes)
+{
+    const QString path = SmsWaitingFile::DefaultPath(app.folder());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (bytes.isNull()) {
+        QVERIFY(QDir().mkpath(path));
+        return;
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+void TestSmsService::badWaitingFileIsKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("restored");
+    const QByteArray good = PlainEntry(u"13900000101"_s, u"kept north"_s);
+    QTest::newRow("waiting is no list") << QByteArray("{\"waiting\": " + good + "}") << 1;
+    QTest::newRow("a list alone") << QByteArray("[" + good + "]") << 1;
+    QTest::newRow("lines are a string")
+        << QByteArray("{\"waiting\": [" + good + ", {\"station\": 1, \"number\": \"13900000101\", \"text\": \"x\", "
+                      "\"head\": \"[2024-05-17 07:00:00]North:\", \"lines\": \"Temp=35 Above!\"}]}")
+        << 1;
+    QTest::newRow("an entry of no message") << QByteArray("{\"waiting\": [" + good + ", 17, {\"station\": \"x\"}]}") << 1;
+    QTest::newRow("truncated") << QByteArray("{\"waiting\": [" + good + ", " + good.left(30)) << 0;
+    QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n\x00\x01garbage") << 0;
+    QTest::newRow("a folder") << QByteArray() << 0;
+}
+
+// A waiting file the program cannot read whole is kept aside and said so,
+// what can be read of it goes out, and so does a new alarm.
+void TestSmsService::badWaitingFileIsKeptAside()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, restored);
+    PutWaitingFile(*m_app, file);
+    const QString path = SmsWaitingFile::DefaultPath(m_app->folder());
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    auto service = Service(sim, {u"13900000101"_s});
+    // The file as it was, under another name beside it.
+    const QStringList aside = QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + u".damaged-*"_s},
+                                                               QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(aside.size(), 1);
+    if (!file.isNull()) {
+        QFile kept(QFileInfo(path).dir().filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), file);
+    }
+    // One line says what was wrong, where the file is kept and how many of its messages wait again.
+    const QStringList lines = ReadLog(*m_app).split(u'\n');
+    const QString said = LoadResString(SmsIds::kStrSmsKeptAside).arg(path, u"\x01"_s, QFileInfo(path).dir().filePath(aside.first()), QString::number(restored));
+    const qsizetype why = said.indexOf(u'\x01');
+    QVERIFY(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+        const qsizetype at = line.indexOf(said.left(why));
+        return at >= 0 && line.indexOf(said.mid(why + 1), at + why + 2) > 0;
+    }));
+    QVERIFY(service->SendAlarmSms(2, u"new south"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), restored + 1, 30000);
+    QVERIFY(sim.messages().contains(u"13900000101\t1\tnew south"_s));
+    QCOMPARE(sim.messages().contains(u"13900000101\t1\tkept north"_s), restored == 1);
+    QVERIFY(DisconnectNow(*service));
+}
+
+// Many messages kept of one station and number go as one text, and a new
+// alarm is not held up behind them.
+void TestSmsService::keptMessagesAreJoined()
+{
+    const QString number = u"13900000111"_s;
+    QByteArray file = "{\"waiting\": [";
+    for (int i = 0; i < 3000; ++i) {
+        const int channel = i % 3 + 1;
+        const QString time = QTime(7, 0).addSecs(i).toString(u"HH:mm:ss"_s);
+        file += u"%1{\"station\": 1, \"number\": \"%2\", \"queued\": \"2024-05-17T07:00:00Z\", "
+                "\"text\": \"[2024-05-17 %3]北山站:c%4=%5!\", \"head\": \"[2024-05-17 %3]北山站:\", "
+                "\"lines\": {\"%4\": \"c%4=%5!\"}}"_s
+                    .arg(i ? u", "_s : QString(), number, time)
+                    .arg(channel)
+                    .arg(i)
+                    .toUtf8();
+    }
+    file += "]}";
+    PutWaitingFile(*m_app, file);
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    auto service = Service(sim, {number});
+    QCOMPARE(service->Waiting(), 1);
+    QVERIFY(service->SendAlarmSms(2, u"south"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
+    QVERIFY(sim.messages().contains(number + u"\t1\tsouth"_s));
+    service->WaitIdle();
+    QCOMPARE(service->Waiting(), 0);
+    QVERIFY(DisconnectNow(*service));
+}
+
+// A text the library can never send (over its length) is given up at its
+// first try, with a line in the log; it does not wait, nor outlive the run.
+void TestSmsService::messageRefusedForGoodIsGivenUp()
+{
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    const QString number = u"13900000121"_s;
+    auto service = Service(sim, {number});
+    service->SetRetryInterval(200);
+    QSignalSpy finished(service.get(), &SmsService::Finished);
+    QVERIFY(service->SendAlarmSms(1, u"x"_s.repeated(5000)));
+    QVERIFY(service->SendAlarmSms(2, u"south"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages(), QStringList{number + u"\t1\tsouth"_s}, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
+    QCOMPARE(finished.at(0).at(1).toBool(), false);
+    QCOMPARE(service->Waiting(), 0);
+    QVERIFY(!QFile::exists(SmsWaitingFile::DefaultPath(m_app->folder())));
+    const QString log = ReadLog(*m_app);
+    QCOMPARE(LogCount(log, SmsIds::kStrSmsFailed), 0);
+    QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsRefused).replace(u"%s"_s, number)));
+    QVERIFY(DisconnectNow(*service));
+}
+
+// The end waits a few seconds at most for a send that hangs; what waits,
+// that message and one handed over meanwhile, goes at the next start.
+void TestSmsService::endIsBoundedBehindAHungSend()
+{
+    const QStringList numbers{u"13900000131"_s, u"13900000132"_s};
+    {
+        GsmSimProcess held({u"--hold-answer"_s});
+        QVERIFY(held.isValid());
+        auto service = Service(held, numbers);
+        QCOMPARE(ConnectNow(*service).first, 1);
+        QVERIFY(service->SendAlarmSms(Alarm(numbers[0], u"2024-05-17 08:00:00"_s, {{0, kNorth}})));
+        QTRY_COMPARE_WITH_TIMEOUT(held.messages().size(), 1, 30000);
+        QVERIFY(service->SendAlarmSms(Alarm(numbers[1], u"2024-05-17 08:00:03"_s, {{1, kSouth}})));
+        QElapsedTimer end;
+        end.start();
+        service.reset();
+        qInfo() << "the end behind a hung send took" << end.elapsed() << "ms";
+        QVERIFY2(end.elapsed() < 5000, qPrintable(QString::number(end.elapsed())));
+    }
+    QVERIFY(LogHas(ReadLog(*m_app), SmsIds::kStrSmsLeftAtEnd));
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    auto next = Service(sim, numbers);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
+    QStringList got = sim.messages();
+    got.sort();
+    QCOMPARE(got, (QStringList{numbers[0] + u"\t1\t[2024-05-17 08:00:00]北山站:"_s + kNorth,
+                                 numbers[1] + u"\t1\t[2024-05-17 08:00:03]北山站:"_s + kSouth}));
+    QVERIFY(DisconnectNow(*next));
+}
+
 void TestSmsService::waitingMessagesOutliveTheProgram_data()
 {
     QTest::addColumn<bool>("killed");
@@ -760,29 +963,9 @@ void TestSmsService::waitingMessagesOutliveTheProgram()
     QVERIFY(sim.isValid());
     const QStringList numbers{u"13900000071"_s, u"13900000072"_s};
     const auto start = [&] { return Unplugged(numbers); };
-    // The first run: channel 1's messages fail, and wait; the run then ends,
-    // or is killed once the log says that they wait.
-    const auto firstRun = [&] {
-        auto first = start();
-        for (const QString& number : numbers)
-            first->SendAlarmSms(Alarm(number, u"2024-05-17 08:00:00"_s, {{0, kNorth}}));
-        first->WaitIdle();
-        if (killed)
-            ::kill(::getpid(), SIGKILL);
-    };
-    if (killed) {
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            firstRun();
-            ::_exit(1);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    } else {
-        firstRun();
-    }
+    LeaveWaiting(numbers, killed);
+    if (QTest::currentTestFailed())
+        return;
     QString log = ReadLog(*m_app);
     for (const QString& number : numbers)
         QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsFailed).replace(u"%s"_s, number)));
@@ -821,16 +1004,17 @@ void TestSmsService::waitingMessagesAreToldEveryHour()
     GsmSimProcess sim;
     QVERIFY(sim.isValid());
     const QString number = u"13900000075"_s;
-    QDateTime now(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC);
+    // Read by the sender's thread too.
+    std::atomic<qint64> now = QDateTime(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch();
     auto unplugged = Unplugged({number});
     SmsService& service = *unplugged;
-    service.SetClock([&now] { return now; });
+    service.SetClock([&now] { return QDateTime::fromMSecsSinceEpoch(now.load(), Qt::UTC); });
     service.SetRetryInterval(50);
     service.SetReportInterval(500);
     QVERIFY(service.SendAlarmSms(1, u"north"_s));
-    now = now.addSecs(30 * 60);
+    now += 30 * 60 * 1000;
     QVERIFY(service.SendAlarmSms(2, u"south"_s));
-    now = now.addSecs(95 * 60);
+    now += 95 * 60 * 1000;
     // Tried again and again: the log says once per message that it failed,
     // and every "hour" how many wait and for how long the oldest has.
     const QString told = LoadResString(SmsIds::kStrSmsStillWaiting).arg(u"2"_s, u"2"_s, u"5"_s);
