@@ -161,6 +161,28 @@ bool AlarmEpisodes::Due(const Channel& ch, const QString& number, const QDateTim
     return repeat > 0 && it->second.secsTo(now) >= repeat;
 }
 
+void AlarmEpisodes::Expect(const std::vector<AlarmMessage>& kept)
+{
+    for (const AlarmMessage& message : kept) {
+        for (int c = 0; c < 16; ++c) {
+            if (!(message.channels & (1u << c)))
+                continue;
+            const Level level = message.lines[c].below ? Level::Below : Level::Above;
+            auto [it, added] = m_channels.try_emplace(Key{message.FacIndex, c});
+            Channel& ch = it->second;
+            if (added) {
+                ch.level = level;
+                ch.station = message.station;
+                ch.since = ++m_serial;
+            } else if (ch.level != level) {
+                // Of another alarm than the one the file says was last sent.
+                continue;
+            }
+            ch.pending[message.number] = kKept;
+        }
+    }
+}
+
 void AlarmEpisodes::Finished(const AlarmMessage& message, bool sent)
 {
     const QDateTime now = m_clock();
@@ -169,12 +191,20 @@ void AlarmEpisodes::Finished(const AlarmMessage& message, bool sent)
         if (!(message.channels & (1u << c)))
             continue;
         const auto it = m_channels.find({message.FacIndex, c});
-        // Of an alarm that is over: it counts for no later one.
-        if (it == m_channels.end() || it->second.since > message.id)
+        if (it == m_channels.end())
             continue;
         Channel& ch = it->second;
-        // A later message carries the lines of those it was joined with.
         const auto pending = ch.pending.find(message.number);
+        if (message.id == kKept) {
+            // Kept from the last run: it counts for the alarm it was
+            // expected for, unless that one is over.
+            if (pending == ch.pending.end() || pending->second != kKept)
+                continue;
+        } else if (ch.since > message.id) {
+            // Of an alarm that is over: it counts for no later one.
+            continue;
+        }
+        // A later message carries the lines of those it was joined with.
         if (pending != ch.pending.end() && pending->second <= message.id)
             ch.pending.erase(pending);
         if (sent) {

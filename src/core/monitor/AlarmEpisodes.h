@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 #include <utility>
 
 class ProgramFolder;
@@ -53,11 +54,20 @@ public:
     // is due for.
     void Apply(int FacIndex, AlarmOutcome& out, const QStringList& numbers);
 
-    // What became of a message of Apply: taken by the modem (sent), or given
-    // up (dropped); one that failed and waits to be tried again is not
-    // finished. A message may carry the lines of earlier ones of its station
-    // and number that it was joined with: it finishes them too. A message of
-    // id 0 (kept from an earlier run) counts for no alarm of this run.
+    // The messages the last run left waiting (their id is 0): each counts as
+    // on its way to its number for the channels it carries, so that an alarm
+    // that lasts across the restart is not due again for that number while
+    // it waits; once taken by the modem it counts as that alarm's message.
+    // One over the other limit than the channel's alarm of the file is of
+    // another alarm and counts for none.
+    void Expect(const std::vector<AlarmMessage>& kept);
+
+    // What became of a message of Apply, or of one of Expect: taken by the
+    // modem (sent), or given up (dropped); one that failed and waits to be
+    // tried again is not finished. A message may carry the lines of earlier
+    // ones of its station and number that it was joined with: it finishes
+    // them too. One kept from the last run counts only for the alarms it was
+    // expected for that have not ended since.
     void Finished(const AlarmMessage& message, bool sent);
 
     // The operator closed the channel's pop-up; false when the channel is in
@@ -81,10 +91,11 @@ private:
         // for every number without one of its own.
         std::map<QString, QDateTime> sent;
         // Per number the message on its way that carries this channel's line
-        // (or a later one it was joined into).
+        // (or a later one it was joined into); kKept: one of the last run.
         std::map<QString, quint64> pending;
     };
     using Key = std::pair<int, int>;   // station, channel 0 … 15
+    static constexpr quint64 kKept = 0;   // the id of a message kept from the last run
 
     // The channel's alarm over `level` at `now`: the one that goes on, or a new one.
     Channel& Enter(const Key& key, Level level, const QString& station, const QDateTime& now, bool& changed);

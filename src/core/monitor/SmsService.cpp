@@ -34,7 +34,8 @@ SmsService::SmsService(const ProgramFolder& folder, CLogFile& log, int language,
       m_modem(std::make_unique<SmsModem>())
 {
     // Before the sender's thread runs, the queue is nobody else's: what the
-    // last run left is taken in here.
+    // last run left is taken in here, so that the alarm episodes know of it
+    // before the first record is checked.
     SmsQueue queue(SmsWaitingFile::DefaultPath(folder));
     const SmsQueue::Restored restored = queue.Restore(QDateTime::currentDateTimeUtc());
     if (!restored.problem.isEmpty()) {
@@ -45,8 +46,9 @@ SmsService::SmsService(const ProgramFolder& folder, CLogFile& log, int language,
             m_log.WriteLog(LoadResString(SmsIds::kStrSmsKeptUnreadable, m_language)
                                .arg(queue.Path(), restored.problem + u"; "_s + restored.asideError));
     }
+    m_kept = restored.messages;
     QStringList numbers;
-    for (const AlarmMessage& message : restored.messages)
+    for (const AlarmMessage& message : m_kept)
         numbers.append(message.number);
     LogNumbers(m_log, m_language, SmsIds::kStrSmsRestored, numbers);
 

@@ -25,8 +25,8 @@ class SmsModem;
 // messages and its file on a thread of its own and calls the library on
 // another (SmsModem), so that neither a slow modem nor a large file ever
 // holds up the intake. Every call returns at once; the answers come by
-// signal. At the start the messages the last run left wait again, a file
-// that cannot be read whole kept aside. Before a send the modem is
+// signal. At the start the messages the last run left wait again (Kept), a
+// file that cannot be read whole kept aside. Before a send the modem is
 // opened on the stored port unless the operator closed it; while the
 // operator has it closed nothing is tried until Connect. GUI thread.
 class SmsService : public QObject, public AlarmSmsSender
@@ -94,6 +94,9 @@ public:
     bool SendAlarmSms(int FacIndex, const QString& text);
     // Messages queued and not finished.
     int Waiting() const { return m_sender->Waiting(); }
+    // The messages the last run left, as they wait again (joined by station
+    // and number), for the alarm episodes (AlarmEpisodes::Expect).
+    const std::vector<AlarmMessage>& Kept() const { return m_kept; }
 
     // Returns once the sender has nothing under way and nothing to try now,
     // and its answers are taken (tests only: it waits on the sender's thread).
@@ -129,6 +132,7 @@ private:
     SmsLibrary m_library;
     SmsSettings m_settings;
     Clock m_clock;
+    std::vector<AlarmMessage> m_kept;
     // The operator's requests not yet answered, and whether the last word
     // was to close the modem.
     std::deque<Request> m_requests;

@@ -33,6 +33,8 @@ MonitorServices::MonitorServices(StationRegistry& registry, FrameStatus& status,
     // A message counts for its alarm once the modem took it.
     connect(m_sms.get(), &SmsService::Finished, this,
             [this](const AlarmMessage& message, bool sent) { m_episodes->Finished(message, sent); });
+    // What the last run left waiting counts as on its way for its alarms.
+    m_episodes->Expect(m_sms->Kept());
     m_intake->SetAlarmEpisodes(m_episodes.get());
     // The "X" of a pop-up acknowledges its alarm; the sound stops with the
     // last alarm that asked for it.

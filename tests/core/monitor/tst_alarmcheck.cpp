@@ -123,6 +123,7 @@ private slots:
     void episodes();
     void episodesSurviveARestart();
     void messageCountsOnceTheModemTookIt();
+    void keptMessagesCountForTheirAlarm();
     void numbersAndOlderFilesAfterARestart();
     void unsavedEpisodesAreLogged();
     void valueTexts_data();
@@ -431,6 +432,54 @@ void TestAlarmCheck::messageCountsOnceTheModemTookIt()
     episodes.Finished(messages[0], true);
     episodes.Finished(messages[1], false);
     QCOMPARE(record(35, 21, {a, b, c}), QStringList{b});
+}
+
+// Messages the last run left waiting count as on their way for the alarms
+// they carry, so that an alarm lasting across the restart goes once to each
+// number, and once taken by the modem they count as that alarm's message.
+void TestAlarmCheck::keptMessagesCountForTheirAlarm()
+{
+    const QString a = u"13900000001"_s;
+    const QString b = u"13900000002"_s;
+    const QString c = u"13900000003"_s;
+    const QDateTime start(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC);
+    QDateTime now = start;
+    AlarmEpisodes episodes(QString(), [&now] { return now; });
+    episodes.SetClearMinutes([] { return 5; });
+    // Channel 0 at `value` and channel 1 at `second`, `minutes` after the
+    // start: the numbers its messages go to.
+    const auto record = [&](double value, double second, int minutes) {
+        now = start.addSecs(minutes * 60);
+        AlarmInput in = Station();
+        in.configs[0] = Limits(0, 30);
+        in.configs[1] = Limits(0, 90);
+        in.values[0] = value;
+        in.values[1] = second;
+        AlarmOutcome out = EvaluateAlarms(in);
+        episodes.Apply(1, out, {a, b, c});
+        QStringList to;
+        for (const AlarmMessage& m : out.messages)
+            to.append(m.number);
+        return to;
+    };
+    const auto kept = [](const QString& number, int channel, bool below) {
+        std::array<AlarmMessage::Line, 16> lines;
+        lines[size_t(channel)] = AlarmMessage::Line{u"line"_s, u"2024-05-17 07:58:00"_s, below};
+        return AlarmMessage::Compose(0, 1, number, u"2024-05-17 07:58:00"_s, u"North"_s, lines);
+    };
+    // a's kept message is of channel 0 over its upper limit, b's of the
+    // other limit, c's of channel 1.
+    const AlarmMessage toA = kept(a, 0, false);
+    const AlarmMessage toC = kept(c, 1, false);
+    episodes.Expect({toA, kept(b, 0, true), toC});
+    QCOMPARE(record(35, 50, 0), (QStringList{b, c}));
+    episodes.Finished(toA, true);
+    QCOMPARE(record(35, 50, 1), QStringList());
+    // Channel 1 goes beyond its limit only once its alarm of the last run has
+    // ended: c's kept message, taken now, counts for no alarm of this run.
+    QCOMPARE(record(35, 50, 20), QStringList());
+    episodes.Finished(toC, true);
+    QCOMPARE(record(35, 95, 21), (QStringList{a, b, c}));
 }
 
 void TestAlarmCheck::numbersAndOlderFilesAfterARestart()

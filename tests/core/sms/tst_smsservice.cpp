@@ -145,10 +145,12 @@ struct AlarmStation
 
     // The alarms' messages go to the service as the program sends them:
     // through episodes (made anew from the program folder's file, as at a
-    // start) on the settings of the service and booked by its answers.
+    // start, and told what the service kept from its last run) on the
+    // settings of the service and booked by its answers.
     void Watch(SmsService& service)
     {
         episodes = std::make_unique<AlarmEpisodes>(AlarmEpisodes::DefaultPath(app.folder()), [this] { return now; });
+        episodes->Expect(service.Kept());
         episodes->SetRepeatMinutes([&service] { return service.Settings().repeatMinutes; });
         episodes->SetClearMinutes([&service] { return service.Settings().clearMinutes; });
         QObject::disconnect(&service, &SmsService::Finished, intake.get(), nullptr);
@@ -241,6 +243,8 @@ private slots:
     void givenUpMessagesAreCounted();
     void newerAlarmCarriesTheOneThatWaits_data();
     void newerAlarmCarriesTheOneThatWaits();
+    void lastingAlarmAcrossARestartSendsOnce_data();
+    void lastingAlarmAcrossARestartSendsOnce();
     void badWaitingFileIsKeptAside_data();
     void badWaitingFileIsKeptAside();
     void keptMessagesAreJoined();
@@ -784,6 +788,40 @@ void TestSmsService::newerAlarmCarriesTheOneThatWaits()
     QCOMPARE(sim.messages().size(), 2);
     QCOMPARE(service.Waiting(), 0);
     QVERIFY(DisconnectNow(service));
+}
+
+void TestSmsService::lastingAlarmAcrossARestartSendsOnce_data()
+{
+    waitingMessagesOutliveTheProgram_data();
+}
+
+void TestSmsService::lastingAlarmAcrossARestartSendsOnce()
+{
+    QFETCH(bool, killed);
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    const QStringList numbers{u"13900000065"_s, u"13900000066"_s};
+    LeaveWaiting(numbers, killed);
+    if (QTest::currentTestFailed())
+        return;
+    // Started again with the modem there, while the alarm lasts: one text per
+    // number in all.
+    QVERIFY(PlugIn(sim));
+    auto second = Unplugged(numbers);
+    AlarmStation station{*m_app};
+    QVERIFY(station.Make());
+    station.now = station.now.addSecs(30);
+    station.Watch(*second);
+    station.Cycle(*second, 35.2, 60);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
+    station.Cycle(*second, 35.2, 60);
+    QStringList to;
+    for (const QString& message : sim.messages())
+        to.append(message.section(u'\t', 0, 0));
+    to.sort();
+    QCOMPARE(to, numbers);
+    QCOMPARE(second->Waiting(), 0);
+    QVERIFY(DisconnectNow(*second));
 }
 
 namespace {
