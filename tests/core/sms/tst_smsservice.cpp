@@ -1,4 +1,6 @@
+#include "AsRoot.h"
 #include "CategoryMessages.h"
+#include "FullDisk.h"
 #include "GsmSimProcess.h"
 #include "FakeAlarmOutputs.h"
 #include "RecordAt.h"
@@ -250,6 +252,7 @@ private slots:
     void keptMessagesAreJoined();
     void messageRefusedForGoodIsGivenUp();
     void endIsBoundedBehindAHungSend();
+    void fullDiskEndSaysNothingIsKept();
     void waitingMessagesOutliveTheProgram_data();
     void waitingMessagesOutliveTheProgram();
     void waitingMessagesAreToldEveryHour();
@@ -985,6 +988,34 @@ void TestSmsService::endIsBoundedBehindAHungSend()
     QCOMPARE(got, (QStringList{numbers[0] + u"\t1\t[2024-05-17 08:00:00]北山站:"_s + kNorth,
                                  numbers[1] + u"\t1\t[2024-05-17 08:00:03]北山站:"_s + kSouth}));
     QVERIFY(DisconnectNow(*next));
+}
+
+// On a full disk the messages that wait cannot be kept: the waiting file
+// stays as it was, and the log says so, at the end too, instead of "kept".
+void TestSmsService::fullDiskEndSaysNothingIsKept()
+{
+    CORVANE_AS_ROOT(60000);
+    const QString number = u"13900000141"_s;
+    FullDisk disk;
+    QString error;
+    QVERIFY2(disk.Prepare({{u"Data/Log/AlarmSmsWaiting.json"_s, "{\"waiting\": [" + PlainEntry(number, u"older"_s) + "]}"},
+                           {u"Lang/config.ini"_s, "[Serial]\r\nCOM5=/nonexistent/ttyModem\r\n"}},
+                          &error),
+             qPrintable(error));
+    {
+        SmsService service(ProgramFolder(disk.Path()), m_app->log(), Session::Current().language, LibraryPath());
+        QVERIFY(service.LoadLibrary());
+        service.SetSettings(SmsSettings{true, kPort, 9600, {number}});
+        QVERIFY(service.SendAlarmSms(1, u"newer"_s));
+        service.WaitIdle();
+        QCOMPARE(service.Waiting(), 2);
+    }
+    const QString log = ReadLog(*m_app);
+    QVERIFY(LogHas(log, SmsIds::kStrSmsNotKept));
+    QVERIFY(LogHas(log, SmsIds::kStrSmsLostAtEnd));
+    QVERIFY(!LogHas(log, SmsIds::kStrSmsLeftAtEnd));
+    QCOMPARE(disk.ChangedFiles(), QStringList());
+    QCOMPARE(disk.Leftovers(), QStringList());
 }
 
 void TestSmsService::waitingMessagesOutliveTheProgram_data()
