@@ -160,7 +160,7 @@ void RunIntake(benchmark::State& state, const DbConnectionSettings& data)
         // The last round waits, inside the timing, until the writer has
         // committed every row handed over.
         if (++round == state.max_iterations)
-            rig.intake.Drain();
+            rig.intake.WaitForWriter();
     }
     // Only rows that reached the disk count.
     if (CurrentRowCount(data) != n || CurrentRowCount(RealtimeIntake::WebDataDbSettings(rig.app.folder())) != n
@@ -274,23 +274,23 @@ void XmlRebuild254(benchmark::State& state, bool fromTable)
     qint64 n = 0;
     for (; n < kStations * 20; ++n)
         rig.intake.OnRealtimeRecord(int(n % kStations) + 1, Record(n));
-    rig.intake.Drain();
+    rig.intake.WaitForWriter();
     const QString path = rig.app.filePath(u"data.xml");
     rig.intake.SetXmlOutput(true, path);
     rig.intake.WriteRealtimeXml();
-    rig.intake.Drain();
+    rig.intake.WaitForWriter();
     for (auto _ : state) {
         state.PauseTiming();
         rig.intake.SetXmlOutput(false, path);
         for (int s = 1; s <= kStations; ++s, ++n)
             rig.intake.OnRealtimeRecord(s, Record(n));
-        rig.intake.Drain();
+        rig.intake.WaitForWriter();
         rig.intake.SetXmlOutput(true, path);
         if (fromTable)
             rig.intake.ForgetXmlRows();
         state.ResumeTiming();
         rig.intake.WriteRealtimeXml();
-        rig.intake.Drain();
+        rig.intake.WaitForWriter();
     }
 }
 

@@ -82,17 +82,17 @@ EarlierSpool EarlierSpool::Make(const QString& home, const DbConnectionSettings&
             r.decimals.fill(1);
             readings.append(r);
         }
-        writer.Store(readings, nullptr, QString());
+        writer.HandOver(readings, nullptr, QString());
         made.realtime += kRowsPerPass;
         for (int b = 0; b < batchesPerPass; ++b) {
             HistoryBatch batch;
             batch.FacIndex = int(n % stations) + 1;
             for (int i = 0; i < kRecordsPerBatch; ++i, ++n)
                 batch.rows.append(HistoryBatch::Row{SpooledTime(n), {}, {}});
-            writer.StoreHistory(batch);
+            writer.HandOverHistory(batch);
             made.history += kRecordsPerBatch;
         }
-        writer.Drain();
+        writer.WaitIdle();
     }
     return made;
 }

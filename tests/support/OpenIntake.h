@@ -9,6 +9,6 @@ inline bool OpenIntake(RealtimeIntake& intake, const DbConnectionSettings& data,
 {
     intake.SetDBConn(data);
     intake.SetWebDBConn(web);
-    intake.Drain();
+    intake.WaitForWriter();
     return intake.Opened(IntakeWriter::Local) && intake.Opened(IntakeWriter::Web);
 }

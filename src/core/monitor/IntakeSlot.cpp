@@ -384,9 +384,9 @@ bool IntakeSlot::Stored(const IntakeBacklog::Item& item) const
     return m_marks && m_marks->value(item.writer, 0) >= item.seq;
 }
 
-void IntakeSlot::ArmMark(const QString& writer, qint64 seq, bool kept)
+void IntakeSlot::ArmMark(const QString& writer, qint64 seq, bool fromSpool)
 {
-    if (kept || m_conn.Engine() != DbEngine::Sqlite)
+    if (fromSpool || m_conn.Engine() != DbEngine::Sqlite)
         m_mark.Arm(writer, seq);
     else
         m_mark.Disarm();
@@ -407,20 +407,20 @@ bool IntakeSlot::OfThisRun(const QString& writer) const
     return writer == m_rowsWriter || writer == m_historyWriter;
 }
 
-void IntakeSlot::Taken(const IntakeBacklog::Item& item, bool skipped, IntakeOutcome& out)
+void IntakeSlot::Replayed(const IntakeBacklog::Item& item, bool alreadyStored, IntakeOutcome& out)
 {
     if (OfThisRun(item.writer)) {
         out.recovered += item.rows;
         return;
     }
-    (skipped ? m_earlier.skipped : m_earlier.stored) += item.rows;
-    out.recovered += skipped ? 0 : item.rows;
+    (alreadyStored ? m_earlier.skipped : m_earlier.stored) += item.rows;
+    out.recovered += alreadyStored ? 0 : item.rows;
 }
 
 void IntakeSlot::StoreBatches(const QList<HistoryBatch>& batches, Attempt& attempt, IntakeOutcome& out,
                               const Slice& slice)
 {
-    StoreKeptBatches(attempt, out, slice);
+    ReplayBatches(attempt, out, slice);
     for (const HistoryBatch& batch : batches) {
         if (batch.rows.isEmpty())
             continue;
@@ -431,7 +431,7 @@ void IntakeSlot::StoreBatches(const QList<HistoryBatch>& batches, Attempt& attem
     }
 }
 
-void IntakeSlot::StoreKeptBatches(Attempt& attempt, IntakeOutcome& out, const Slice& slice)
+void IntakeSlot::ReplayBatches(Attempt& attempt, IntakeOutcome& out, const Slice& slice)
 {
     for (int done = 0; !attempt.failing && !m_batches->IsEmpty(); ++done) {
         if (slice.Spent(done)) {
@@ -444,11 +444,11 @@ void IntakeSlot::StoreKeptBatches(Attempt& attempt, IntakeOutcome& out, const Sl
         const IntakeBacklog::Item& item = front.constFirst();
         HistoryBatch batch;
         if (Stored(item)) {
-            Taken(item, true, out);
+            Replayed(item, true, out);
         } else if (!HistoryBatch::Deserialize(item.bytes, batch)) {
             Log(m_log, m_language, MonitorIds::kStrSpoolItemUnreadable, {QString::number(item.rows), m_description}, true);
         } else if (StoreBatch(batch, item.writer, item.seq, true, attempt)) {
-            Taken(item, false, out);
+            Replayed(item, false, out);
         } else {
             break;
         }
@@ -459,13 +459,13 @@ void IntakeSlot::StoreKeptBatches(Attempt& attempt, IntakeOutcome& out, const Sl
 // Both stores go the same way: under the mark the item needs, and once one
 // fails, the rest of the pass waits.
 template <typename Sink, typename Run>
-bool IntakeSlot::Commit(Sink* store, const QString& writer, qint64 seq, bool kept, Attempt& attempt, Run run)
+bool IntakeSlot::Commit(Sink* store, const QString& writer, qint64 seq, bool fromSpool, Attempt& attempt, Run run)
 {
     if (!store) {
         attempt.Fail(m_conn.LastError());
         return false;
     }
-    ArmMark(writer, seq, kept);
+    ArmMark(writer, seq, fromSpool);
     const bool stored = run(*store);
     Landed(stored, !stored && store->CommitUnknown());
     if (!stored)
@@ -473,10 +473,10 @@ bool IntakeSlot::Commit(Sink* store, const QString& writer, qint64 seq, bool kep
     return stored;
 }
 
-bool IntakeSlot::StoreBatch(const HistoryBatch& batch, const QString& writer, qint64 seq, bool kept,
+bool IntakeSlot::StoreBatch(const HistoryBatch& batch, const QString& writer, qint64 seq, bool fromSpool,
                             Attempt& attempt)
 {
-    const bool stored = Commit(m_history.get(), writer, seq, kept, attempt, [&](HistoryStore& history) {
+    const bool stored = Commit(m_history.get(), writer, seq, fromSpool, attempt, [&](HistoryStore& history) {
         return history.Store(batch, m_local) == HistoryStore::Outcome::Stored;
     });
     if (stored)
@@ -498,10 +498,10 @@ void IntakeSlot::StoreRows(const QList<DataRecord>& rows, qint64 seq, Attempt& a
     }
     if (!rows.isEmpty())
         m_rows->Push(seq, int(rows.size()), SerializeRows(rows));
-    StoreKeptRows(attempt, out, slice);
+    ReplayRows(attempt, out, slice);
 }
 
-void IntakeSlot::StoreKeptRows(Attempt& attempt, IntakeOutcome& out, const Slice& slice)
+void IntakeSlot::ReplayRows(Attempt& attempt, IntakeOutcome& out, const Slice& slice)
 {
     for (int done = 0; !attempt.failing && !m_rows->IsEmpty(); ++done) {
         if (slice.Spent(done)) {
@@ -514,7 +514,7 @@ void IntakeSlot::StoreKeptRows(Attempt& attempt, IntakeOutcome& out, const Slice
         // A run's items come in order: those its mark covers lead.
         qsizetype skip = 0;
         while (skip < front.size() && Stored(front[skip]))
-            Taken(front[skip++], true, out);
+            Replayed(front[skip++], true, out);
         if (skip > 0) {
             m_rows->PopFront(int(skip));
             continue;
@@ -531,7 +531,7 @@ void IntakeSlot::StoreKeptRows(Attempt& attempt, IntakeOutcome& out, const Slice
         if (!InsertRows(rows, front.constFirst().writer, front.constLast().seq, true, attempt))
             break;
         for (const IntakeBacklog::Item& item : std::as_const(readable))
-            Taken(item, false, out);
+            Replayed(item, false, out);
         m_rows->PopFront(int(front.size()));
         // The snapshot's newest rows are read from the table again.
         if (m_local && m_xml)
@@ -539,10 +539,10 @@ void IntakeSlot::StoreKeptRows(Attempt& attempt, IntakeOutcome& out, const Slice
     }
 }
 
-bool IntakeSlot::InsertRows(const QList<DataRecord>& rows, const QString& writer, qint64 seq, bool kept,
+bool IntakeSlot::InsertRows(const QList<DataRecord>& rows, const QString& writer, qint64 seq, bool fromSpool,
                             Attempt& attempt)
 {
-    return Commit(m_writer.get(), writer, seq, kept, attempt, [&](DataTableWriter& tableWriter) {
+    return Commit(m_writer.get(), writer, seq, fromSpool, attempt, [&](DataTableWriter& tableWriter) {
         return tableWriter.Insert(DataTableWriter::Table::Current, rows);
     });
 }

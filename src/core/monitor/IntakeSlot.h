@@ -146,21 +146,24 @@ private:
     // Whether the last pass stored all it tried on an open connection.
     bool Working() const { return m_writer && m_marks && m_storing; }
     void StoreBatches(const QList<HistoryBatch>& batches, Attempt& attempt, IntakeOutcome& out, const Slice& slice);
-    void StoreKeptBatches(Attempt& attempt, IntakeOutcome& out, const Slice& slice);
-    bool StoreBatch(const HistoryBatch& batch, const QString& writer, qint64 seq, bool kept, Attempt& attempt);
+    void ReplayBatches(Attempt& attempt, IntakeOutcome& out, const Slice& slice);
+    bool StoreBatch(const HistoryBatch& batch, const QString& writer, qint64 seq, bool fromSpool, Attempt& attempt);
     void StoreRows(const QList<DataRecord>& rows, qint64 seq, Attempt& attempt, IntakeOutcome& out,
                    const Slice& slice);
-    void StoreKeptRows(Attempt& attempt, IntakeOutcome& out, const Slice& slice);
-    bool InsertRows(const QList<DataRecord>& rows, const QString& writer, qint64 seq, bool kept, Attempt& attempt);
+    void ReplayRows(Attempt& attempt, IntakeOutcome& out, const Slice& slice);
+    bool InsertRows(const QList<DataRecord>& rows, const QString& writer, qint64 seq, bool fromSpool,
+                    Attempt& attempt);
     template <typename Sink, typename Run>
-    bool Commit(Sink* store, const QString& writer, qint64 seq, bool kept, Attempt& attempt, Run run);
+    bool Commit(Sink* store, const QString& writer, qint64 seq, bool fromSpool, Attempt& attempt, Run run);
     // Arms the mark where the transaction needs one: always on the server (a
     // lost commit answer), and for items of the spool everywhere.
-    void ArmMark(const QString& writer, qint64 seq, bool kept);
+    void ArmMark(const QString& writer, qint64 seq, bool fromSpool);
     void Landed(bool stored, bool commitUnknown);
     // Whether items of `writer` were made in this run.
     bool OfThisRun(const QString& writer) const;
-    void Taken(const IntakeBacklog::Item& item, bool skipped, IntakeOutcome& out);
+    // An item of the spool leaves it: stored now, or found stored already by
+    // the database's mark.
+    void Replayed(const IntakeBacklog::Item& item, bool alreadyStored, IntakeOutcome& out);
     void Tidy(IntakeOutcome& out);
     void LogDamaged();
     // The long faults: readings dropped past the bound, history batches the

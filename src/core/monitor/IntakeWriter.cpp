@@ -32,9 +32,9 @@ quint64 IntakeWriter::XmlView::ElementKey(int code, int FacIndex)
     return (quint64(quint32(code)) << 32) | quint32(code >= 101 && code <= 499 ? 0 : FacIndex);
 }
 
-// Everything here runs on the writer's thread, except Hand, HandHistory,
-// HandXml, HandRemoval, ForgetXmlRows and Take, which the GUI thread calls under the lock,
-// and End, which it calls before the last call it waits for.
+// Everything here runs on the writer's thread, except HandOver, HandOverHistory,
+// HandOverXml, HandOverRemoval, ForgetXmlRows and Collect, which the GUI thread calls
+// under the lock, and End, which it calls before the last call it waits for.
 class IntakeWriter::Worker : public QObject
 {
 public:
@@ -73,7 +73,7 @@ public:
             // history may be asked for is told anew.
             PostPass();
         }
-        emit m_owner.passDone();
+        emit m_owner.reportsReady();
     }
 
     // The end: told from the GUI thread while the writer may be in a pass,
@@ -109,7 +109,7 @@ public:
             const QMutexLocker lock(&m_lock);
             m_held.append(target);
         }
-        emit m_owner.passDone();
+        emit m_owner.reportsReady();
     }
 
     void Release(Target target)
@@ -120,7 +120,7 @@ public:
         PostPass();
     }
 
-    quint64 Hand(QList<Reading>&& rows, std::shared_ptr<const XmlView>&& xml, const QString& xmlPath)
+    quint64 HandOver(QList<Reading>&& rows, std::shared_ptr<const XmlView>&& xml, const QString& xmlPath)
     {
         const QMutexLocker lock(&m_lock);
         const quint64 ticket = ++m_handed;
@@ -137,7 +137,7 @@ public:
         return ticket;
     }
 
-    void HandXml(std::shared_ptr<const XmlView>&& xml, const QString& xmlPath)
+    void HandOverXml(std::shared_ptr<const XmlView>&& xml, const QString& xmlPath)
     {
         const QMutexLocker lock(&m_lock);
         m_xml = std::move(xml);
@@ -145,7 +145,7 @@ public:
         PostPass();
     }
 
-    void HandRemoval(const StationRemoval::Request& request)
+    void HandOverRemoval(const StationRemoval::Request& request)
     {
         const QMutexLocker lock(&m_lock);
         m_handedRemoval = request;
@@ -158,7 +158,7 @@ public:
         m_forgetXml = true;
     }
 
-    quint64 HandHistory(HistoryBatch&& batch)
+    quint64 HandOverHistory(HistoryBatch&& batch)
     {
         const QMutexLocker lock(&m_lock);
         batch.ticket = ++m_historyHanded;
@@ -167,19 +167,19 @@ public:
         return m_historyHanded;
     }
 
-    Taken Take()
+    Reports Collect()
     {
         const QMutexLocker lock(&m_lock);
-        Taken taken;
-        taken.stored = m_stored;
-        taken.results = std::exchange(m_results, {});
-        taken.historyKept = std::exchange(m_historyKept, {});
-        taken.historyPaused = std::exchange(m_historyPaused, {});
-        taken.opened = std::exchange(m_opened, {});
-        taken.held = std::exchange(m_held, {});
-        taken.historyMayBeAsked = m_historyMayBeAsked;
-        taken.removals = std::exchange(m_removals, {});
-        return taken;
+        Reports reports;
+        reports.lastFinished = m_lastFinished;
+        reports.results = std::exchange(m_results, {});
+        reports.historyKept = std::exchange(m_historyKept, {});
+        reports.historyInMemory = std::exchange(m_historyInMemory, {});
+        reports.opened = std::exchange(m_opened, {});
+        reports.held = std::exchange(m_held, {});
+        reports.historyMayBeAsked = m_historyMayBeAsked;
+        reports.removals = std::exchange(m_removals, {});
+        return reports;
     }
 
     // Whether a pass is due at once: asked for by a hand-over, an opening or
@@ -349,23 +349,23 @@ private:
         else
             m_retry.stop();
         QList<quint64> kept;
-        QList<quint64> paused;
-        CollectKept(kept, paused);
+        QList<quint64> inMemory;
+        CollectKept(kept, inMemory);
         const bool mayBeAsked = AnyConfigured()
             && std::all_of(m_slots.begin(), m_slots.end(), [](const IntakeSlot& s) { return s.HistoryMayBeAsked(); });
         {
             const QMutexLocker lock(&m_lock);
             m_results.append(results);
             m_historyKept.append(kept);
-            m_historyPaused.append(paused);
+            m_historyInMemory.append(inMemory);
             m_historyMayBeAsked = mayBeAsked;
-            m_stored = h.ticket;
+            m_lastFinished = h.ticket;
             m_removals.append(std::exchange(m_decided, {}));
             // The rest of the spool goes on after what is handed over meanwhile.
             if (replaying && !m_ending)
                 PostPass();
         }
-        emit m_owner.passDone();
+        emit m_owner.reportsReady();
     }
 
     // A pending station removal, once the pass stored what it could of what
@@ -420,7 +420,7 @@ private:
     }
 
     // A batch is kept once a database has it and none holds it in memory only.
-    void CollectKept(QList<quint64>& kept, QList<quint64>& paused)
+    void CollectKept(QList<quint64>& kept, QList<quint64>& inMemory)
     {
         const auto orphaned = [this](quint64 ticket) {
             return std::any_of(m_orphans.begin(), m_orphans.end(),
@@ -428,7 +428,7 @@ private:
         };
         for (auto it = m_unkept.begin(); it != m_unkept.end();) {
             if (m_slots[Local].HistoryInMemory(*it) || m_slots[Web].HistoryInMemory(*it) || orphaned(*it)) {
-                paused.append(*it++);
+                inMemory.append(*it++);
                 continue;
             }
             kept.append(*it);
@@ -480,10 +480,10 @@ private:
     bool m_passPosted = false;
     quint64 m_handed = 0;          // hand-overs so far
     quint64 m_historyHanded = 0;   // history batches so far
-    quint64 m_stored = 0;          // the last hand-over a pass has finished
+    quint64 m_lastFinished = 0;    // the last hand-over a pass has been through
     QList<Result> m_results;
     QList<quint64> m_historyKept;
-    QList<quint64> m_historyPaused;
+    QList<quint64> m_historyInMemory;
     QList<Opened> m_opened;
     QList<Target> m_held;
     std::optional<StationRemoval::Request> m_handedRemoval;
@@ -528,20 +528,20 @@ void IntakeWriter::SetBounds(const Bounds& bounds)
     QMetaObject::invokeMethod(m_worker, [w = m_worker, bounds] { w->SetBounds(bounds); });
 }
 
-quint64 IntakeWriter::StoreHistory(HistoryBatch batch)
+quint64 IntakeWriter::HandOverHistory(HistoryBatch batch)
 {
-    return m_worker->HandHistory(std::move(batch));
+    return m_worker->HandOverHistory(std::move(batch));
 }
 
-quint64 IntakeWriter::Store(QList<Reading> readings, std::shared_ptr<const XmlView> xml, const QString& xmlPath)
+quint64 IntakeWriter::HandOver(QList<Reading> readings, std::shared_ptr<const XmlView> xml, const QString& xmlPath)
 {
-    return m_worker->Hand(std::move(readings), std::move(xml), xmlPath);
+    return m_worker->HandOver(std::move(readings), std::move(xml), xmlPath);
 }
 
-void IntakeWriter::WriteXml(std::shared_ptr<const XmlView> xml, const QString& xmlPath)
+void IntakeWriter::HandOverXml(std::shared_ptr<const XmlView> xml, const QString& xmlPath)
 {
     if (xml)
-        m_worker->HandXml(std::move(xml), xmlPath);
+        m_worker->HandOverXml(std::move(xml), xmlPath);
 }
 
 void IntakeWriter::ForgetXmlRows()
@@ -549,7 +549,7 @@ void IntakeWriter::ForgetXmlRows()
     m_worker->ForgetXmlRows();
 }
 
-void IntakeWriter::Drain()
+void IntakeWriter::WaitIdle()
 {
     // A pass asked for while this call waited comes behind it.
     for (bool due = true; due;) {
@@ -558,20 +558,20 @@ void IntakeWriter::Drain()
     }
 }
 
-IntakeWriter::Taken IntakeWriter::TakeResults()
+IntakeWriter::Reports IntakeWriter::CollectReports()
 {
-    return m_worker->Take();
+    return m_worker->Collect();
 }
 
-void IntakeWriter::RemoveStation(const StationRemoval::Request& request)
+void IntakeWriter::HandOverRemoval(const StationRemoval::Request& request)
 {
-    m_worker->HandRemoval(request);
+    m_worker->HandOverRemoval(request);
 }
 
-IntakeWriter::Taken IntakeWriter::Stop()
+IntakeWriter::Reports IntakeWriter::Stop()
 {
     m_worker->End();
     // Comes behind the step under way, which the end cuts short.
     QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
-    return m_worker->Take();
+    return m_worker->Collect();
 }

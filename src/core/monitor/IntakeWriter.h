@@ -1,5 +1,95 @@
 #pragma once
 
+// The intake has two sides, named apart. The GUI thread (RealtimeIntake) hands work over
+// (HandOver...) and collects the writer's reports (CollectReports, announced by reportsReady); it
+// opens no database. The writer (this class, on a thread of its own) stores, spools and gives up.
+// A report guarantees what its row below says and no more. "Finished" and "kept" (RecordIntake's
+// `kept`) are not "stored": a reading only spooled still carries the station number it was handed
+// over with, so whatever renumbers stored rows (a station delete) waits until it is stored.
+//
+// report         what it guarantees                         carried by                  who may act on it
+// -------------  -----------------------------------------  --------------------------  -----------------------------
+// handed over    The GUI thread gave it to the writer,      the number HandOver and     nobody. The GUI thread keeps
+//                which holds it in memory. Nothing is safe  HandOverHistory return      a record's values until its
+//                yet: a kill loses it. An end stores or                                 hand-over is finished.
+//                spools it, or counts it lost.
+//
+// finished       A pass has been through every hand-over    Reports::lastFinished       the GUI thread: the map
+//                up to the number: each reading is stored                               (realtimeValues) and the
+//                in each database, or waits for it                                      alarm check, which must not
+//                (spooled or in memory), or is given up.                                wait for an outage to end.
+//                Which of them it does not say.                                         Nothing that needs the
+//                                                                                       reading stored.
+//
+// spooled        Written to the database's spool and        a batch:                    the GUI thread: the station's
+//                synced: survives a kill and a power cut,   Reports::historyKept, once  logger may move past a kept
+//                and is stored in order and once (the       every database named has    batch (RecordIntake's `kept`,
+//                commit mark) when the database works       it stored or spooled        run once history may be
+//                again, in this run or the next. NOT        ("kept"); real-time rows    asked). Nobody may take it as
+//                stored: it carries the station number it   only as a count:            stored.
+//                was handed over with. Past the spool's     Result::waiting
+//                bound real-time rows still go, oldest
+//                first; history batches do not.
+//
+// in memory      The disk took nothing: it waits in the     Reports::historyInMemory    the GUI thread: the batch's
+//                writer's memory only, real-time rows up    (batches), Result::waiting  download pauses (told in the
+//                to Bounds::memoryRows (then the oldest     (a count)                   log).
+//                are given up). A kill loses it; an end
+//                spools it or counts it lost.
+//
+// stored         Committed in that database, once: a        no report per reading. A    the writer: its snapshot
+//                transaction that could be tried twice      Result with waiting 0:      (XML) is made from stored
+//                (from the spool, or on a server whose      everything up to            rows, and a station delete
+//                answer may be lost) moves the commit mark  lastFinished is stored in   runs only once nothing waits
+//                with it. It carries the station number it  that database or given up.  in any database. The GUI
+//                was handed over with.                      Result::recovered: the      thread: the log's "stored
+//                                                           spool's rows stored in the  again".
+//                                                           pass
+//
+// given up       Gone for good, never tried again:          Result::dropped (the        the operator, who reads the
+//                real-time rows past the spool's or the     bounds); the rest only in   log. Nothing in the program.
+//                memory's bound, spool items that cannot    the log
+//                be read back, damaged or cut segments,
+//                what still waits in memory at the end,
+//                rows for a database never named. Each is
+//                told in the log (most on standard error
+//                too), with its count where it is known.
+//
+// kept for       Spool segments naming a database other     Opened::keptForOthers       the GUI thread: the status
+// another        than the one in use: stored in none and                                pane's count. A station
+//                left as they are until that database is                                delete is refused while any
+//                opened again, then stored there only,                                  wait: they carry the old
+//                once.                                                                  numbers.
+//
+// opened         The target's connection is open, or its    Reports::opened, in the     the GUI thread: Opened(), the
+//                opening failed with the database's text;   order asked                 status pane, a message box
+//                a failed one is tried again with every                                 when it failed.
+//                pass. What earlier runs spooled goes
+//                first.
+//
+// held           The target's connection is closed, after   Reports::held, in the       the GUI thread: a restore may
+//                every hand-over before the Hold. What      order asked                 replace the file.
+//                comes meanwhile waits (no failure) until
+//                Release opens the file in place.
+//
+// may be asked   Every database named will keep the next    Reports::historyMayBeAsked  the GUI thread: a station may
+//                history batch whatever the disk does: its                              be asked for its next batch;
+//                reserve is whole, or it stores with                                    paused downloads go on.
+//                nothing waiting.
+//
+// removal        A station delete handed over               Reports::removals, in the   the GUI thread: moves what it
+//                (HandOverRemoval) is decided: done in      order handed over           holds to the numbers after
+//                every database once everything handed                                  the delete, then its station
+//                over before it was stored (or given up),                               list (the delete's `done`),
+//                or refused, nothing changed, with the                                  then hands over what waited.
+//                count that waits and why.
+//
+// pass result    For one database and one pass: whether it  Reports::results            the GUI thread: the log's
+//                stored all it tried and why not, how many                              lines of a store that fails
+//                readings wait for it, how many were given                              and comes back, the status
+//                up at its bounds and how many of its                                   pane's count.
+//                spool it stored.
+
 #include "core/monitor/FaultSummary.h"
 #include "core/monitor/HistoryStore.h"
 #include "core/monitor/IntakeOutcome.h"
@@ -39,24 +129,24 @@ class CLogFile;
 // memory; a history batch counts as kept once it is stored or on the disk.
 // The spool is bounded: past the bound the oldest real-time rows go; history
 // batches never do. A station is asked for history only while its batch is
-// sure to be kept (Taken::historyMayBeAsked): the first batch that needs the
+// sure to be kept (Reports::historyMayBeAsked): the first batch that needs the
 // room set aside for history pauses the downloads.
 // The writer tries again on its own every retry period while anything waits.
 // A server that stops answering without closing the connection is given up
 // after Bounds::answerMs and then tried only once a probe off the writer's
 // thread finds it answering: the web copy goes on storing meanwhile.
 //
-// A station delete is an item of the stream too (RemoveStation): it is carried
+// A station delete is an item of the stream too (HandOverRemoval): it is carried
 // out once everything handed over before it is stored, on the writer's own
 // connections, so that every reading is stored under the number its station
 // has then.
 //
 // No call of the GUI thread waits for the writer: each hands its work over and
-// returns at once, and what comes of it is collected for TakeResults, which
-// passDone announces. What waits in a spool is stored in passes of bounded
-// length, between which new hand-overs are taken and the end is served. Only
-// the end waits for the writer, and not for a connection attempt or a slice
-// of the spool more (see the destructor).
+// returns at once, and what comes of it is collected as the reports of the
+// table above (CollectReports), which reportsReady announces. What waits in a
+// spool is stored in passes of bounded length, between which new hand-overs
+// are taken and the end is served. Only the end waits for the writer, and not
+// for a connection attempt or a slice of the spool more (see the destructor).
 class IntakeWriter : public QObject
 {
     Q_OBJECT
@@ -116,13 +206,15 @@ public:
         QList<KeptForOther> keptForOthers;
     };
 
-    // What the passes since the last TakeResults did.
-    struct Taken
+    // What the writer did since the last CollectReports (the table at the top).
+    struct Reports
     {
         QList<Result> results;
-        quint64 stored = 0;              // the last hand-over a pass has finished
-        QList<quint64> historyKept;      // batches stored or on the disk, in hand-over order
-        QList<quint64> historyPaused;    // batches that waited in memory after a pass
+        // Every hand-over up to this one has been through a pass: stored, or
+        // waiting (spooled or in memory), or given up. Not "stored".
+        quint64 lastFinished = 0;
+        QList<quint64> historyKept;      // batches stored or spooled in every database, in hand-over order
+        QList<quint64> historyInMemory;  // batches that waited in memory only after a pass
         QList<Opened> opened;            // openings done, in the order asked
         QList<Target> held;              // holds whose connection is closed, in the order asked
         // Whether a station may be asked for a history batch now: every
@@ -156,25 +248,26 @@ public:
     void SetBounds(const Bounds& bounds);
 
     // Opens (or re-opens) the target's connection; the outcome is reported
-    // (Taken::opened) with the database's text on failure.
+    // (Reports::opened) with the database's text on failure.
     void Open(Target target, const DbConnectionSettings& settings, DbKind kind);
 
     // Hands the rows over and returns the hand-over's number (counting up
-    // from 1), which TakeResults reports once a pass has stored or kept them
-    // and everything handed over before. With a view and a path, the snapshot
-    // is rebuilt after the rows were stored.
-    quint64 Store(QList<Reading> readings, std::shared_ptr<const XmlView> xml, const QString& xmlPath);
+    // from 1), which Reports::lastFinished reaches once a pass has been
+    // through them and everything handed over before. With a view and a
+    // path, the snapshot is rebuilt after the rows were stored.
+    quint64 HandOver(QList<Reading> readings, std::shared_ptr<const XmlView> xml, const QString& xmlPath);
     // Hands a history batch over and returns its number (counting up from 1,
-    // apart from the real-time hand-overs). The batch counts as kept once
-    // every database that was opened has it stored or in its spool.
-    quint64 StoreHistory(HistoryBatch batch);
+    // apart from the real-time hand-overs). The batch counts as kept
+    // (Reports::historyKept) once every database that was opened has it
+    // stored or in its spool.
+    quint64 HandOverHistory(HistoryBatch batch);
     // Rebuilds the snapshot in the next pass.
-    void WriteXml(std::shared_ptr<const XmlView> xml, const QString& xmlPath);
+    void HandOverXml(std::shared_ptr<const XmlView> xml, const QString& xmlPath);
     // The next snapshot reads dCurrent again.
     void ForgetXmlRows();
 
     // For a while in which the target's file is replaced (a restore): Hold
-    // closes the target's connection, reported (Taken::held) once it is
+    // closes the target's connection, reported (Reports::held) once it is
     // closed; what comes meanwhile is kept, in order, and does not count as a
     // failure. Release opens the connection again, on the file then in place,
     // and stores what was kept.
@@ -184,31 +277,32 @@ public:
     // A station delete, after everything handed over so far: once that is all
     // stored (the spools included, in their slices, between which the end is
     // served), the databases take the delete (StationRemoval) and its outcome
-    // is reported (Taken::removals). When what waits cannot be stored now (a
+    // is reported (Reports::removals). When what waits cannot be stored now (a
     // database that fails or is held), nothing changes and the outcome says
     // how many readings wait. The caller hands nothing more over until then:
     // what comes after the delete carries the numbers after it. An end first
     // drops it.
-    void RemoveStation(const StationRemoval::Request& request);
+    void HandOverRemoval(const StationRemoval::Request& request);
 
-    // The outcomes collected since the last call.
-    Taken TakeResults();
+    // The reports since the last call.
+    Reports CollectReports();
 
     // The end's first half, for a caller that must know what came of a
     // station delete before it hands over its last readings: the writer ends
-    // the step it is in and starts no other; the outcomes so far are
+    // the step it is in and starts no other; the reports so far are
     // returned. The destructor then stores or spools what is handed over.
-    Taken Stop();
+    Reports Stop();
 
-    // Waits until everything handed over so far is stored or kept and the
-    // spools are stored as far as the databases take them. For tests and
-    // benchmarks: while the program runs, nothing waits for the writer.
-    void Drain();
+    // Waits until the writer is idle: every hand-over so far finished and the
+    // spools stored as far as the databases take them - which, while one
+    // fails, is not stored. For tests and benchmarks: while the program runs,
+    // nothing waits for the writer.
+    void WaitIdle();
 
 signals:
-    // Emitted on the writer's thread when TakeResults has news: after each
+    // Emitted on the writer's thread when CollectReports has news: after each
     // pass, opening and hold.
-    void passDone();
+    void reportsReady();
 
 private:
     class Worker;

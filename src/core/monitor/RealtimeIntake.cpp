@@ -41,7 +41,7 @@ RealtimeIntake::RealtimeIntake(StationRegistry& registry, FrameStatus& status, c
     , m_curves(kCurveBuffers)
     , m_writer(folder, log, Session::Current().language)
 {
-    connect(&m_writer, &IntakeWriter::passDone, this, &RealtimeIntake::TakeStoreResults);
+    connect(&m_writer, &IntakeWriter::reportsReady, this, &RealtimeIntake::ActOnReports);
     m_alarmSound.setTimerType(Qt::CoarseTimer);
     // The timer is not stopped at expiry: it goes on stopping any alarm sound
     // still playing every period, until an alarm arms it anew.
@@ -64,13 +64,13 @@ RealtimeIntake::~RealtimeIntake()
         for (const StationRemoval::Outcome& out : m_writer.Stop().removals) {
             if (out.stationGone) {
                 gone = true;
-                LogDelete(out, RemoveStation(out.request.FacIndex, out.request.deleteOwnRows));
+                LogDelete(out, FollowRemoval(out.request.FacIndex, out.request.deleteOwnRows));
             }
         }
         if (!gone)
             m_log.WriteLog(LoadResString(MonitorIds::kStrStationDeleteEnded).arg(pending.request.name));
     }
-    HandOverHeld();
+    HandOverDeferred();
 }
 
 DbConnectionSettings RealtimeIntake::WebDataDbSettings(const ProgramFolder& folder)
@@ -92,7 +92,7 @@ void RealtimeIntake::OpenTarget(IntakeWriter::Target which, const DbConnectionSe
                                 const QString& caption)
 {
     // The writer takes it after what was handed over before.
-    Pass();
+    HandOverQueued();
     Target& target = which == IntakeWriter::Local ? m_local : m_web;
     target.description = settings.Describe();
     target.caption = caption;
@@ -118,7 +118,7 @@ void RealtimeIntake::OnRealtimeRecord(int FacIndex, const COneData& record)
     const QString timeText = IntakeText::RecordTimeText(record);
     if (m_forward)
         m_forward(record, FacIndex);
-    StoreRealtimeRecord(FacIndex, record.value.data(), record.dots.data(), timeText);
+    QueueRealtimeRecord(FacIndex, record.value.data(), record.dots.data(), timeText);
 }
 
 void RealtimeIntake::StoreHistoryRecords(int FacIndex, const QList<COneData>& batch)
@@ -129,7 +129,7 @@ void RealtimeIntake::StoreHistoryRecords(int FacIndex, const QList<COneData>& ba
 void RealtimeIntake::StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> kept)
 {
     if (m_delete) {
-        m_heldBatches.append(HeldBatch{FacIndex, batch, std::move(kept)});
+        m_deferredBatches.append(DeferredBatch{FacIndex, batch, std::move(kept)});
         return;
     }
     const CStationRecord* station = m_registry.Stations().Station(FacIndex);
@@ -141,7 +141,7 @@ void RealtimeIntake::StoreHistoryBatch(int FacIndex, const QList<COneData>& batc
                                .arg(timeText, QString::number(FacIndex),
                                     m_local.description.isEmpty() ? u"-"_s : m_local.description, timeText));
     }
-    const quint64 ticket = m_writer.StoreHistory(std::move(rows));
+    const quint64 ticket = m_writer.HandOverHistory(std::move(rows));
     m_historyWaiting.insert(ticket, WaitingBatch{FacIndex, std::move(kept)});
 }
 
@@ -152,7 +152,7 @@ bool RealtimeIntake::HistoryMayBeAsked(int FacIndex)
     return m_historyMayBeAsked;
 }
 
-void RealtimeIntake::StoreRealtimeRecord(int FacIndex, const double values[16], const int decimals[16],
+void RealtimeIntake::QueueRealtimeRecord(int FacIndex, const double values[16], const int decimals[16],
                                          const QString& timeText)
 {
     if (!m_registry.Stations().Station(FacIndex))
@@ -170,25 +170,25 @@ void RealtimeIntake::StoreRealtimeRecord(int FacIndex, const double values[16], 
     // A record whose time cannot be stored is still shown and checked.
     if (reading.row.time.isValid())
         m_rows.append(reading);
-    if (!m_flushQueued) {
-        m_flushQueued = true;
-        QMetaObject::invokeMethod(this, &RealtimeIntake::Pass, Qt::QueuedConnection);
+    if (!m_handOverPosted) {
+        m_handOverPosted = true;
+        QMetaObject::invokeMethod(this, &RealtimeIntake::HandOverQueued, Qt::QueuedConnection);
     }
 }
 
-void RealtimeIntake::Drain()
+void RealtimeIntake::WaitForWriter()
 {
     // Again for what waited for a station delete and went over once it was decided.
     do {
-        Pass();
-        m_writer.Drain();
-        TakeStoreResults();
+        HandOverQueued();
+        m_writer.WaitIdle();
+        ActOnReports();
     } while (!m_handedOver.isEmpty() || m_delete);
 }
 
-void RealtimeIntake::Pass()
+void RealtimeIntake::HandOverQueued()
 {
-    m_flushQueued = false;
+    m_handOverPosted = false;
     if (m_pending.isEmpty() || m_delete)
         return;
     HandOver();
@@ -196,16 +196,16 @@ void RealtimeIntake::Pass()
 
 quint64 RealtimeIntake::HandOver()
 {
-    const quint64 ticket = m_writer.Store(std::exchange(m_rows, {}), XmlView(), m_xmlPath);
+    const quint64 ticket = m_writer.HandOver(std::exchange(m_rows, {}), XmlView(), m_xmlPath);
     m_handedOver.append({ticket, std::exchange(m_pending, {})});
     return ticket;
 }
 
-void RealtimeIntake::HandOverHeld()
+void RealtimeIntake::HandOverDeferred()
 {
-    if (m_heldBatches.isEmpty() && m_pending.isEmpty())
+    if (m_deferredBatches.isEmpty() && m_pending.isEmpty())
         return;
-    for (HeldBatch& batch : std::exchange(m_heldBatches, {}))
+    for (DeferredBatch& batch : std::exchange(m_deferredBatches, {}))
         StoreHistoryBatch(batch.FacIndex, batch.records, std::move(batch.kept));
     HandOver();
 }
@@ -218,7 +218,7 @@ bool RealtimeIntake::DeleteStation(const StationRemoval::Request& request, Delet
     m_delete = PendingDelete{request, std::move(done)};
     // What was taken so far goes first, under the numbers it was taken with.
     HandOver();
-    m_writer.RemoveStation(request);
+    m_writer.HandOverRemoval(request);
     return true;
 }
 
@@ -229,12 +229,12 @@ void RealtimeIntake::FinishDelete(const StationRemoval::Outcome& out)
     const PendingDelete pending = std::move(*m_delete);
     m_delete.reset();
     if (out.stationGone)
-        LogDelete(out, RemoveStation(out.request.FacIndex, out.request.deleteOwnRows));
+        LogDelete(out, FollowRemoval(out.request.FacIndex, out.request.deleteOwnRows));
     else
-        HandOverHeld();   // under the numbers they were taken with, which stay
+        HandOverDeferred();   // under the numbers they were taken with, which stay
     if (pending.done)
         pending.done(out);
-    HandOverHeld();
+    HandOverDeferred();
 }
 
 void RealtimeIntake::LogDelete(const StationRemoval::Outcome& out, qint64 waitedHere)
@@ -252,31 +252,31 @@ void RealtimeIntake::HoldDataDb(std::function<void()> closed)
     m_writer.Hold(IntakeWriter::Local);
 }
 
-void RealtimeIntake::TakeStoreResults()
+void RealtimeIntake::ActOnReports()
 {
-    const IntakeWriter::Taken taken = m_writer.TakeResults();
-    for (const IntakeWriter::Result& r : taken.results)
-        ReportStoreResult(r.target == IntakeWriter::Local ? m_local : m_web, r);
-    if (!taken.results.isEmpty())
+    const IntakeWriter::Reports reports = m_writer.CollectReports();
+    for (const IntakeWriter::Result& r : reports.results)
+        TellStoreResult(r.target == IntakeWriter::Local ? m_local : m_web, r);
+    if (!reports.results.isEmpty())
         ShowStoreStatus();
-    TakeHistoryResults(taken);
+    ActOnHistoryReports(reports);
     // Each pass leaves the list before its records are checked: a pop-up
     // that runs the event loop may come back here.
-    while (!m_handedOver.isEmpty() && m_handedOver.constFirst().first <= taken.stored) {
+    while (!m_handedOver.isEmpty() && m_handedOver.constFirst().first <= reports.lastFinished) {
         const QList<Pending> pass = m_handedOver.takeFirst().second;
         for (const Pending& p : pass)
             emit realtimeValues(p.FacIndex, p.values);
         for (const Pending& p : pass)
             CheckAlarms(p.values.data(), p.FacIndex, p.timeText);
     }
-    for (const StationRemoval::Outcome& out : taken.removals)
+    for (const StationRemoval::Outcome& out : reports.removals)
         FinishDelete(out);
     // A hold is taken after the passes handed over before it: answered after them.
-    if (taken.held.contains(IntakeWriter::Local)) {
+    if (reports.held.contains(IntakeWriter::Local)) {
         for (const std::function<void()>& closed : std::exchange(m_onHeld, {}))
             closed();
     }
-    for (const IntakeWriter::Opened& opened : taken.opened) {
+    for (const IntakeWriter::Opened& opened : reports.opened) {
         Target& target = opened.target == IntakeWriter::Local ? m_local : m_web;
         target.opened = opened.ok;
         if (target.keptForOthers != opened.keptForOthers) {
@@ -288,26 +288,26 @@ void RealtimeIntake::TakeStoreResults()
     }
 }
 
-void RealtimeIntake::TakeHistoryResults(const IntakeWriter::Taken& taken)
+void RealtimeIntake::ActOnHistoryReports(const IntakeWriter::Reports& reports)
 {
-    m_historyMayBeAsked = taken.historyMayBeAsked;
-    for (quint64 ticket : taken.historyPaused) {
+    m_historyMayBeAsked = reports.historyMayBeAsked;
+    for (quint64 ticket : reports.historyInMemory) {
         const auto it = m_historyWaiting.constFind(ticket);
         if (it != m_historyWaiting.cend())
             PauseDownload(it->FacIndex);
     }
-    for (quint64 ticket : taken.historyKept) {
+    for (quint64 ticket : reports.historyKept) {
         const auto it = m_historyWaiting.constFind(ticket);
         if (it != m_historyWaiting.cend())
-            m_historyHeld.append(m_historyWaiting.take(ticket));
+            m_historyKept.append(m_historyWaiting.take(ticket));
     }
     if (!m_historyMayBeAsked) {
-        for (const WaitingBatch& batch : std::as_const(m_historyHeld))
+        for (const WaitingBatch& batch : std::as_const(m_historyKept))
             PauseDownload(batch.FacIndex);
         return;
     }
     // A download goes on only now; what it does may come back here.
-    for (const WaitingBatch& batch : std::exchange(m_historyHeld, {})) {
+    for (const WaitingBatch& batch : std::exchange(m_historyKept, {})) {
         ResumeDownload(batch.FacIndex);
         if (batch.kept)
             batch.kept();
@@ -338,7 +338,7 @@ void RealtimeIntake::ResumeDownload(int FacIndex)
     qCInfo(lcIntake).noquote() << text;
 }
 
-void RealtimeIntake::ReportStoreResult(Target& target, const IntakeWriter::Result& result)
+void RealtimeIntake::TellStoreResult(Target& target, const IntakeWriter::Result& result)
 {
     const QString where = target.description.isEmpty() ? u"-"_s : target.description;
     target.waiting = result.waiting;
@@ -384,7 +384,7 @@ void RealtimeIntake::ShowStoreStatus()
 
 void RealtimeIntake::WriteRealtimeXml()
 {
-    m_writer.WriteXml(XmlView(), m_xmlPath);
+    m_writer.HandOverXml(XmlView(), m_xmlPath);
 }
 
 std::shared_ptr<const IntakeWriter::XmlView> RealtimeIntake::XmlView()
@@ -511,12 +511,12 @@ CurveBuffer* RealtimeIntake::Curve(int FacIndex)
     return curve.get();
 }
 
-qint64 RealtimeIntake::RemoveStation(int FacIndex, bool ownRowsGo)
+qint64 RealtimeIntake::FollowRemoval(int FacIndex, bool ownRowsGo)
 {
     qint64 waited = 0;
     for (const IntakeWriter::Reading& r : std::as_const(m_rows))
         waited += r.row.idfac == FacIndex ? 1 : 0;
-    for (const HeldBatch& b : std::as_const(m_heldBatches))
+    for (const DeferredBatch& b : std::as_const(m_deferredBatches))
         waited += b.FacIndex == FacIndex ? b.records.size() : 0;
     // The number a record of `idfac` has after the change; none when it goes.
     const auto moved = [&](int idfac) -> std::optional<int> {
@@ -531,8 +531,8 @@ qint64 RealtimeIntake::RemoveStation(int FacIndex, bool ownRowsGo)
     m_pending.removeIf([FacIndex](const Pending& p) { return p.FacIndex == FacIndex; });
     for (Pending& p : m_pending)
         p.FacIndex = *moved(p.FacIndex);
-    m_heldBatches.removeIf([&](const HeldBatch& b) { return !moved(b.FacIndex); });
-    for (HeldBatch& b : m_heldBatches)
+    m_deferredBatches.removeIf([&](const DeferredBatch& b) { return !moved(b.FacIndex); });
+    for (DeferredBatch& b : m_deferredBatches)
         b.FacIndex = *moved(b.FacIndex);
     // A paused download is told pausing and going on under the station's
     // name after the change, whether its batch is with the writer or kept.
@@ -540,8 +540,8 @@ qint64 RealtimeIntake::RemoveStation(int FacIndex, bool ownRowsGo)
         [FacIndex](QHash<quint64, WaitingBatch>::iterator it) { return it->FacIndex == FacIndex; });
     for (WaitingBatch& b : m_historyWaiting)
         b.FacIndex = *moved(b.FacIndex);
-    m_historyHeld.removeIf([FacIndex](const WaitingBatch& b) { return b.FacIndex == FacIndex; });
-    for (WaitingBatch& b : m_historyHeld)
+    m_historyKept.removeIf([FacIndex](const WaitingBatch& b) { return b.FacIndex == FacIndex; });
+    for (WaitingBatch& b : m_historyKept)
         b.FacIndex = *moved(b.FacIndex);
     QSet<int> paused;
     for (int p : std::as_const(m_historyPaused)) {

@@ -37,10 +37,12 @@ class StationRegistry;
 // control is back in the loop, to the intake's writer thread, which stores
 // them in one transaction per database and then rebuilds the snapshot from
 // them (a disk flush per record would cap the rate on slow disks, and a flush
-// on the GUI thread would stall the windows). When the writer is done with
-// them, each is announced to the map and checked against its limits, so every
-// record is stored before its snapshot and its alarm check. A record alone in
-// its pass takes the same road at once after it.
+// on the GUI thread would stall the windows). Once the writer reports their
+// hand-over finished, each is announced to the map and checked against its
+// limits. Finished is not stored (the table in IntakeWriter.h): while a
+// database fails the records wait in its spool, and an alarm does not wait
+// for the outage to end; the snapshot alone is made from stored rows. A record
+// alone in its pass takes the same road at once after it.
 //
 // History batches are stored by the same writer thread, in the same
 // databases. While a database cannot store, the writer keeps what it was
@@ -103,8 +105,8 @@ public:
 
     // The steps, in the order OnRealtimeRecord runs them: the record is kept
     // for the curve and joins the pass, which goes to the writer once the
-    // loop gets control, and is checked when the writer has stored it.
-    void StoreRealtimeRecord(int FacIndex, const double values[16], const int decimals[16], const QString& timeText);
+    // loop gets control, and is checked when the writer has finished it.
+    void QueueRealtimeRecord(int FacIndex, const double values[16], const int decimals[16], const QString& timeText);
     // Has the writer rebuild the snapshot (when it is on) in its next pass.
     void WriteRealtimeXml();
     // The next snapshot reads the newest rows from the data database again.
@@ -117,9 +119,9 @@ public:
     // Deletes a station, which moves the station numbers: hands the pass
     // over, then the delete to the writer, which carries it out in every
     // database once everything handed over before is stored under the numbers
-    // it was taken with (IntakeWriter::RemoveStation). Records and history
+    // it was taken with (IntakeWriter::HandOverRemoval). Records and history
     // batches that come meanwhile wait here. When the writer reports, the
-    // records and curves that wait follow their station (RemoveStation), the
+    // records and curves that wait follow their station (FollowRemoval), the
     // log counts the deleted station's readings, `done` runs with the outcome
     // (the caller moves its station list and objects when the station is
     // gone) and what waited goes to the writer. One delete at a time: false,
@@ -129,12 +131,13 @@ public:
     bool DeleteStation(const StationRemoval::Request& request, DeleteDone done);
     bool DeleteUnderWay() const { return m_delete.has_value(); }
 
-    // Hands the records of the pass over and waits until the writer has
-    // stored or kept everything handed over and stored its spools as far as
-    // the databases take them, then takes its answers (the records are
-    // checked, a failed opening is shown). For tests and benchmarks: while
-    // the program runs, nothing waits for the writer.
-    void Drain();
+    // Hands the records of the pass over and waits until the writer is idle
+    // (IntakeWriter::WaitIdle: everything finished, the spools stored as far
+    // as the databases take them), then acts on its reports (the records are
+    // checked, a failed opening is shown), again until no hand-over waits
+    // for its report and no station delete is under way. For tests and
+    // benchmarks: while the program runs, nothing waits for the writer.
+    void WaitForWriter();
 
     // The timer whose expiry stops every alarm sound (IDT_ALARM_SOUND).
     const QTimer& AlarmSoundTimer() const { return m_alarmSound; }
@@ -179,14 +182,14 @@ private:
 
     void OpenTarget(IntakeWriter::Target which, const DbConnectionSettings& settings, DbKind kind,
                     const QString& caption);
-    // Hands the records of the pass to the writer, unless a station change
-    // waits.
-    void Pass();
+    // Hands the records queued in this pass of the event loop to the writer,
+    // unless a station delete is under way.
+    void HandOverQueued();
     // Hands them over even when there are none; returns the hand-over's
     // number, which covers everything handed over before.
     quint64 HandOver();
     // Hands over what waited for a station delete.
-    void HandOverHeld();
+    void HandOverDeferred();
     // The writer's word on a station delete.
     void FinishDelete(const StationRemoval::Outcome& out);
     // The station is gone from the databases: its curve buffer goes, the
@@ -195,18 +198,18 @@ private:
     // its stored rows did. The downloads that wait for a batch to be kept are
     // told under the numbers after the change; the deleted station's is no
     // more told. Returns how many of the station's readings waited here.
-    qint64 RemoveStation(int FacIndex, bool ownRowsGo);
+    qint64 FollowRemoval(int FacIndex, bool ownRowsGo);
     // The log's lines of a station delete done: its readings counted.
     void LogDelete(const StationRemoval::Outcome& out, qint64 waitedHere);
-    // The writer's outcomes since the last call; the records it has stored go
-    // to the map and the alarm check, a station delete it decided is finished,
-    // and failed openings are shown.
-    void TakeStoreResults();
+    // The writer's reports since the last call: the records of each finished
+    // hand-over go to the map and the alarm check, a station delete it
+    // decided is finished, and failed openings are shown.
+    void ActOnReports();
     // A run of failures is reported once in the log, and the frame's store
     // status follows the number of readings that wait.
-    void ReportStoreResult(Target& target, const IntakeWriter::Result& result);
+    void TellStoreResult(Target& target, const IntakeWriter::Result& result);
     // The writer's word on history: held downloads go on when it says they may.
-    void TakeHistoryResults(const IntakeWriter::Taken& taken);
+    void ActOnHistoryReports(const IntakeWriter::Reports& reports);
     void PauseDownload(int FacIndex);
     void ResumeDownload(int FacIndex);
     void ShowStoreStatus();
@@ -243,7 +246,7 @@ private:
     std::array<quint64, 3> m_xmlMadeFrom{~quint64(0), 0, 0};
     QList<IntakeWriter::Reading> m_rows;
     QList<Pending> m_pending;
-    bool m_flushQueued = false;
+    bool m_handOverPosted = false;
     // Passes handed to the writer, by hand-over number, oldest first.
     QList<std::pair<quint64, QList<Pending>>> m_handedOver;
     // The station delete under way; meanwhile the records stay in the pass
@@ -254,13 +257,13 @@ private:
         DeleteDone done;
     };
     std::optional<PendingDelete> m_delete;
-    struct HeldBatch
+    struct DeferredBatch
     {
         int FacIndex = 0;
         QList<COneData> records;
         std::function<void()> kept;
     };
-    QList<HeldBatch> m_heldBatches;
+    QList<DeferredBatch> m_deferredBatches;
     // What runs once the data file's connection is closed for a hold.
     QList<std::function<void()>> m_onHeld;
     // The history batches not kept yet, by their number, and those kept
@@ -271,7 +274,7 @@ private:
         std::function<void()> kept;
     };
     QHash<quint64, WaitingBatch> m_historyWaiting;
-    QList<WaitingBatch> m_historyHeld;
+    QList<WaitingBatch> m_historyKept;
     bool m_historyMayBeAsked = true;
     // The stations whose download was told paused and not yet going on.
     QSet<int> m_historyPaused;

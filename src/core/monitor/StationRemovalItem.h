@@ -8,7 +8,7 @@
 #include <optional>
 
 // A station removal - the GUI thread's station delete, as the intake's writer
-// carries it out - as an item of the writer's stream (IntakeWriter::RemoveStation).
+// carries it out - as an item of the writer's stream (IntakeWriter::HandOverRemoval).
 // It comes after every reading handed over before it, and those carry the
 // numbers before it: it is carried out only once they are all stored -
 // stored, not merely spooled, since a spooled reading keeps its number while

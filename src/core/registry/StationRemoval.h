@@ -27,7 +27,7 @@ class AnswerWatch;
 // It opens connections of its own on the thread that runs it, which is the
 // intake's writer: a reading is always stored under the number its station has
 // then, so the delete runs only once the writer has stored, under the old
-// numbers, everything that waited (see IntakeWriter::RemoveStation).
+// numbers, everything that waited (see IntakeWriter::HandOverRemoval).
 class StationRemoval
 {
 public:

@@ -163,7 +163,7 @@ void TestHistoryStore::storesBatchPastARefusedRow()
     intake->StoreHistoryBatch(2, {Record(1, 21.46, 32767.0000004, 1), month13, Record(4, kRefused, 1), april31,
                                   Record(5, 22.0, 50.0)},
                               [&] { ++stored; });
-    intake->Drain();
+    intake->WaitForWriter();
     // A refused row is the row's fault, not the store's: the batch counts as
     // stored without it, and the download goes on.
     QCOMPARE(stored, 1);
@@ -184,7 +184,7 @@ void TestHistoryStore::storesBatchPastARefusedRow()
     // A next batch and another station: row ids go on, no status rows for a
     // station of another type.
     intake->StoreHistoryRecords(1, {Record(6, 1.0, 2.0)});
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(Rows(data, u"dHistory"_s, 2).size(), 3);
     QCOMPARE(Rows(web, u"dHistory"_s, 2).size(), 4);
     QCOMPARE(Rows(data, u"dHzdzfz"_s, 8).size(), 3);
@@ -205,7 +205,7 @@ void TestHistoryStore::springForwardHourIsStored()
     r.day = 31;
     r.hour = 2;
     intake->StoreHistoryRecords(1, {r});
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(Rows(data, u"dHistory"_s, 2), QStringList({u"1|2024-03-31 02:30:00|1.5|2.5"_s}));
 }
 
@@ -228,7 +228,7 @@ void TestHistoryStore::lockedFileHoldsNeitherTheLoopNorTheDownload()
     QList<int> stored;
     intake->StoreHistoryBatch(1, {Record(1, 1.0, 2.0), Record(2, 3.0, 4.0)}, [&] { stored.append(1); });
     intake->StoreHistoryBatch(1, {Record(3, 5.0, 6.0)}, [&] { stored.append(2); });
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(stored, QList<int>({1, 2}));
     QCOMPARE(intake->WaitingRows(), 3);
     QVERIFY(!storeStatus.isEmpty());

@@ -188,7 +188,7 @@ void TestIntakeBounds::silentServerIsGivenUpWhileTheWebCopyStoresOn()
     QVERIFY(intake);
     for (int i = 1; i <= 3; ++i)
         intake->OnRealtimeRecord(1, Reading(i));
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(StoredReadings(m_direct), Readings(1, 3));
 
     // The server falls silent; it speaks again however the test ends.
@@ -232,7 +232,7 @@ void TestIntakeBounds::silentServerIsGivenUpWhileTheWebCopyStoresOn()
 
     speak();
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 30000);
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(StoredReadings(m_direct), Readings(1, 30));
     QCOMPARE(StoredReadings(Web()), Readings(1, 30));
     const QStringList batch{u"1|2024-05-17 08:00:04|4"_s, u"1|2024-05-17 08:00:05|5"_s};
@@ -252,7 +252,7 @@ void TestIntakeBounds::endWhileTheServerIsSilentIsServedAtOnce()
     auto intake = MakeIntake(Data(), 20000);
     QVERIFY(intake);
     intake->OnRealtimeRecord(1, Reading(1));
-    intake->Drain();
+    intake->WaitForWriter();
 
     m_proxy->StallFor(15000);
     intake->OnRealtimeRecord(1, Reading(2));
@@ -277,7 +277,7 @@ void TestIntakeBounds::endWhileTheWebCopyIsLockedIsServedAtOnce()
     auto intake = MakeIntake(data);
     QVERIFY(intake);
     intake->OnRealtimeRecord(1, Reading(1));
-    intake->Drain();
+    intake->WaitForWriter();
     DbConnection reader;
     QVERIFY(reader.Open(Web(), u"test-lock", DbKind::Data));
     QVERIFY(reader.Begin() && reader.Exec(u"DELETE FROM dCurrent WHERE idfac = 99"_s));

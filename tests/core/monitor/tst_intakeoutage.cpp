@@ -328,7 +328,7 @@ void TestIntakeOutage::FeedEach(RealtimeIntake& intake, int first, int count)
 {
     for (int m = first; m < first + count; ++m) {
         intake.OnRealtimeRecord(1, Record(m, m));
-        intake.Drain();
+        intake.WaitForWriter();
     }
 }
 
@@ -343,7 +343,7 @@ QFileInfoList TestIntakeOutage::SpoolItems(const DbConnectionSettings& data, con
     for (int readings : passes) {
         for (int i = 0; i < readings; ++i, ++minute)
             intake->OnRealtimeRecord(1, Record(minute, minute));
-        intake->Drain();
+        intake->WaitForWriter();
     }
     const QString dir = m_dbs->folder();
     QTemporaryDir atKill;
@@ -487,14 +487,14 @@ void TestIntakeOutage::lockedFileKeepsRealtimeRows()
     auto intake = MakeIntake(data);
     QVERIFY(intake);
     Feed(*intake, 1, 2);
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(CurrentRows(data).size(), 2);
 
     DbConnection other;
     QVERIFY(other.Open(data, u"test-lock", DbKind::Data));
     QVERIFY(other.Begin() && other.Exec(u"DELETE FROM dCurrent WHERE idfac = 99"_s));
     Feed(*intake, 3, 20);
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(CurrentRows(data).size(), 2);
     QCOMPARE(intake->WaitingRows(), 20);
     QVERIFY2(m_frame->Status().StoreStatus().contains(u"20 readings are waiting"_s),
@@ -576,22 +576,22 @@ void TestIntakeOutage::postgresRestartLosesNothing()
     };
     Feed(*intake, 1, 3);
     batch(1);
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(batchesStored, 1);
 
     QVERIFY2(cluster.Stop(), qPrintable(cluster.Error()));
     Feed(*intake, 4, 5);
     batch(4);
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(batchesStored, 2);   // kept in the spool: the download goes on
     QCOMPARE(intake->WaitingRows(), 8);
     batch(7);                     // and waits behind it
-    intake->Drain();
+    intake->WaitForWriter();
 
     QVERIFY2(cluster.Start(), qPrintable(cluster.Error()));
     QTRY_COMPARE_WITH_TIMEOUT(batchesStored, 3, 15000);
     Feed(*intake, 9, 2);
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(CurrentRows(data).size(), 10);
     QStringList current;
     for (const QString& row : CurrentRows(data))
@@ -624,16 +624,16 @@ void TestIntakeOutage::lostCommitAnswerStoresOnce()
     // A real-time pass and a history batch, each losing its commit's answer.
     proxy.LoseNextCommitAnswer();
     Feed(*intake, 1, 3);
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(proxy.CommitAnswersLost(), 1);
     proxy.LoseNextCommitAnswer();
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesStored; });
-    intake->Drain();
+    intake->WaitForWriter();
     QTRY_COMPARE(proxy.CommitAnswersLost(), 2);
     Feed(*intake, 4, 1);
     QTRY_COMPARE_WITH_TIMEOUT(batchesStored, 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(CurrentRows(direct).size(), 4);
     QCOMPARE(HistoryRows(direct), Expected(1, 1, 2));
 }
@@ -655,14 +655,14 @@ void TestIntakeOutage::fullDiskKeepsEverything()
     auto intake = MakeIntake(data, bounds);
     QVERIFY(intake);
     Feed(*intake, 1, 2);
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(CurrentRows(data).size(), 2);
 
     QVERIFY2(disk.Fill(&error), qPrintable(error));
     int batchesStored = 0;
     Feed(*intake, 3, 20);
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesStored; });
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(batchesStored, 0);
     QCOMPARE(intake->WaitingRows(), 22);
 
@@ -745,7 +745,7 @@ void TestIntakeOutage::batchAskedForIsKeptWithLittleRoom()
     QVERIFY(intake);
     QVERIFY(outage.Begin());
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, {});
-    intake->Drain();
+    intake->WaitForWriter();
     intake.reset();
     const QString log = ReadFile(m_app->log().Path());
     QVERIFY2(!log.contains(u"could be neither stored nor kept"_s), qPrintable(log));
@@ -773,13 +773,13 @@ void TestIntakeOutage::downloadPausesUntilABatchCanBeKept()
     bounds.keepFreeBytes = qint64(1) << 50;
     auto intake = MakeIntake(data, bounds);
     QVERIFY(intake);
-    intake->Drain();
+    intake->WaitForWriter();
     QVERIFY(intake->HistoryMayBeAsked(1));
 
     QVERIFY(outage.Begin());
     int batchesKept = 0;
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, [&] { ++batchesKept; });
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(SpoolFiles(m_dbs->folder(), u"intake-data-history-"_s).size(), 1);
     QCOMPARE(batchesKept, 0);
     QVERIFY(!intake->HistoryMayBeAsked(1));
@@ -805,23 +805,23 @@ void TestIntakeOutage::batchBeforeAnyDatabaseWaitsForOne()
     {
         IntakeWriter writer(m_app->folder(), m_app->log(), Session::Current().language);
         writer.SetBounds(bounds);
-        const quint64 ticket = writer.StoreHistory(batch);
-        writer.Drain();
-        QVERIFY(writer.TakeResults().historyKept.isEmpty());
+        const quint64 ticket = writer.HandOverHistory(batch);
+        writer.WaitIdle();
+        QVERIFY(writer.CollectReports().historyKept.isEmpty());
         writer.Open(IntakeWriter::Local, data, DbKind::Data);
-        writer.Drain();
-        const IntakeWriter::Taken taken = writer.TakeResults();
-        QCOMPARE(taken.opened.size(), 1);
-        QVERIFY2(taken.opened.constFirst().ok, qPrintable(taken.opened.constFirst().error));
-        QCOMPARE(taken.historyKept, QList<quint64>{ticket});
+        writer.WaitIdle();
+        const IntakeWriter::Reports reports = writer.CollectReports();
+        QCOMPARE(reports.opened.size(), 1);
+        QVERIFY2(reports.opened.constFirst().ok, qPrintable(reports.opened.constFirst().error));
+        QCOMPARE(reports.historyKept, QList<quint64>{ticket});
         QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
     }
     {
         IntakeWriter writer(m_app->folder(), m_app->log(), Session::Current().language);
         writer.SetBounds(bounds);
-        writer.StoreHistory(batch);
-        writer.Drain();
-        QVERIFY(writer.TakeResults().historyKept.isEmpty());
+        writer.HandOverHistory(batch);
+        writer.WaitIdle();
+        QVERIFY(writer.CollectReports().historyKept.isEmpty());
     }
     const QString log = ReadFile(m_app->log().Path());
     QVERIFY2(log.contains(u"The program ended with 2 history records for - that could be neither stored nor kept"_s),
@@ -841,7 +841,7 @@ void TestIntakeOutage::historyFailuresAreToldWithoutAFlood()
     QVERIFY(other.Exec(u"CREATE TRIGGER fail AFTER INSERT ON dHistory BEGIN INSERT INTO nowhere VALUES (1); END"_s));
     CategoryMessages messages("corvane.intake");
     intake->StoreHistoryBatch(1, {Record(1, 1)}, {});
-    intake->Drain();
+    intake->WaitForWriter();
     // Tried again every 50 ms, each time in vain.
     QTest::qWait(1000);
     QVERIFY(other.Exec(u"DROP TRIGGER fail"_s));
@@ -1022,11 +1022,11 @@ void TestIntakeOutage::heldDataFileIsReplacedByARestore()
     const DatabaseBackup::Sources sources{data,
                                           DbConnectionSettings::SqliteFile(m_app->filePath(u"Data/Access/ele.db"))};
     Feed(*intake, 1, 2);
-    intake->Drain();
+    intake->WaitForWriter();
     QString error;
     QVERIFY2(DatabaseBackup::BackupThread(m_app->folder(), u"b"_s, sources, &error), qPrintable(error));
     Feed(*intake, 3, 2);
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(CurrentTimes(data), MinuteTimes(1, 4));
 
     const std::optional<FileStamp> before = FileStamp::Of(data.path);
@@ -1036,11 +1036,11 @@ void TestIntakeOutage::heldDataFileIsReplacedByARestore()
     QCOMPARE(CurrentTimes(data), MinuteTimes(1, 2));
 
     Feed(*intake, 7, 2);
-    intake->Drain();
+    intake->WaitForWriter();
     bool closed = false;
     intake->HoldDataDb([&] { closed = true; });
     Feed(*intake, 9, 2);
-    intake->Drain();
+    intake->WaitForWriter();
     QVERIFY(closed);
     QVERIFY2(DatabaseBackup::RestoreThread(m_app->folder(), u"b"_s, DatabaseBackup::Overwrite, sources, &error),
              qPrintable(error));
@@ -1078,14 +1078,14 @@ void TestIntakeOutage::outageEndLeavesASpoolTheNextRunStores()
     auto intake = MakeIntake(data);
     QVERIFY(intake);
     Feed(*intake, 1, 2);
-    intake->Drain();
+    intake->WaitForWriter();
 
     QVERIFY(outage.Begin());
     QList<qint64> onDiskWhenKept;
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)},
                               [&] { onDiskWhenKept.append(SpoolBytes(spool, u"intake-data-history-"_s)); });
     Feed(*intake, 3, 5);
-    intake->Drain();
+    intake->WaitForWriter();
     QTRY_COMPARE(onDiskWhenKept.size(), 1);
     QVERIFY(onDiskWhenKept.constFirst() > 0);
     QCOMPARE(intake->WaitingRows(), 7);
@@ -1099,7 +1099,7 @@ void TestIntakeOutage::outageEndLeavesASpoolTheNextRunStores()
     intake = MakeIntake(data);
     QVERIFY(intake);
     Feed(*intake, 9, 2);
-    intake->Drain();
+    intake->WaitForWriter();
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
     intake.reset();
     QCOMPARE(CurrentTimesAsStored(data), MinuteTimes(1, 7) + MinuteTimes(9, 10));
@@ -1133,7 +1133,7 @@ void TestIntakeOutage::spoolStoredBeforeAKillIsNotStoredAgain()
     QVERIFY(outage.Begin());
     Feed(*intake, 3, 3);
     intake->StoreHistoryBatch(1, {Record(1, 1), Record(2, 2)}, {});
-    intake->Drain();
+    intake->WaitForWriter();
     intake.reset();
     QVERIFY2(outage.End(), qPrintable(outage.Error()));
     const QString spool = m_dbs->folder();
@@ -1153,7 +1153,7 @@ void TestIntakeOutage::spoolStoredBeforeAKillIsNotStoredAgain()
 
     intake = MakeIntake(data);
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
-    intake->Drain();
+    intake->WaitForWriter();
     intake.reset();
     QCOMPARE(CurrentTimes(data), MinuteTimes(3, 5));
     QCOMPARE(HistoryRows(data), Expected(1, 1, 2));
@@ -1223,7 +1223,7 @@ void TestIntakeOutage::damagedSpoolIsKeptAside()
     const qint64 size = QFileInfo(path).size();
     auto intake = MakeIntake(data);
     QTRY_COMPARE_WITH_TIMEOUT(intake->WaitingRows(), 0, 10000);
-    intake->Drain();
+    intake->WaitForWriter();
     intake.reset();
     QCOMPARE(CurrentTimes(data), stored);
     const QFileInfoList aside = QDir(spool).entryInfoList({damaged.fileName() + u".damaged-*"_s});
@@ -1284,7 +1284,7 @@ void TestIntakeOutage::readingsKeptForADatabaseAreStoredOnlyThere()
     const auto use = [&](const DbConnectionSettings& data) {
         if (sameRun) {
             intake->SetDBConn(data);
-            intake->Drain();
+            intake->WaitForWriter();
         } else {
             intake.reset();
             intake = MakeIntake(data);
@@ -1300,7 +1300,7 @@ void TestIntakeOutage::readingsKeptForADatabaseAreStoredOnlyThere()
 
     FeedEach(*intake, 4, 1);
     intake->StoreHistoryBatch(1, {Record(4, 4)}, {});
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(intake->WaitingRows(), 0);
     const QString status = m_frame->Status().StoreStatus();
     QVERIFY2(status.contains(u"5 readings wait for %1"_s.arg(first.Describe())), qPrintable(status));

@@ -215,7 +215,7 @@ void TestIntakeWriter::Spool(int first, int passes, int rows, int batches)
                 batch.append(Record(first + p * rows + i));
             intake->StoreHistoryBatch(1, batch, {});
         }
-        intake->Drain();
+        intake->WaitForWriter();
     }
     QCOMPARE(intake->WaitingRows(), qint64(passes + std::min(passes, batches)) * rows);
     intake.reset();
@@ -260,24 +260,24 @@ void TestIntakeWriter::noCallWaitsForABusyWriter()
 
 // A spool of some 60,000 readings and a few history batches, stored a
 // transaction at a time: a reading and a batch handed over meanwhile are
-// taken (reported stored or kept, so the map, the alarms and the download
-// go on) while the spool still waits, and stored after it, in order.
+// reported finished and kept (so the map, the alarms and the download go on)
+// while the spool still waits, and stored after it, in order.
 void TestIntakeWriter::spoolIsStoredInPassesBetweenNewReadings()
 {
     Spool(0, 60, 1000, 3);
     const DbConnectionSettings data = m_dbs->SqliteFile();
-    qint64 waitingWhenTaken = -1;
+    qint64 waitingWhenFinished = -1;
     qint64 waitingWhenKept = -1;
     auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s), 0);
     connect(intake.get(), &RealtimeIntake::realtimeValues, this,
-            [&] { waitingWhenTaken = intake->WaitingRows(); });
+            [&] { waitingWhenFinished = intake->WaitingRows(); });
     intake->OnRealtimeRecord(1, Record(60000));
     intake->StoreHistoryBatch(1, {Record(60000)}, [&] { waitingWhenKept = intake->WaitingRows(); });
-    QTRY_VERIFY_WITH_TIMEOUT(waitingWhenTaken >= 0 && waitingWhenKept >= 0, 30000);
-    QVERIFY2(waitingWhenTaken > 0, qPrintable(QString::number(waitingWhenTaken)));
+    QTRY_VERIFY_WITH_TIMEOUT(waitingWhenFinished >= 0 && waitingWhenKept >= 0, 30000);
+    QVERIFY2(waitingWhenFinished > 0, qPrintable(QString::number(waitingWhenFinished)));
     QVERIFY2(waitingWhenKept > 0, qPrintable(QString::number(waitingWhenKept)));
 
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(intake->WaitingRows(), 0);
     intake.reset();
     QCOMPARE(AsStored(data, u"dCurrent"_s), TimeTexts(0, 60001));
@@ -308,7 +308,7 @@ void TestIntakeWriter::endDuringTheReplayKeepsTheRestOnce()
              qPrintable(ReadFile(m_app->log().Path())));
 
     auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s));
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(intake->WaitingRows(), 0);
     intake.reset();
     QCOMPARE(AsStored(data, u"dCurrent"_s), TimeTexts(0, 60000));
@@ -324,7 +324,7 @@ void TestIntakeWriter::stationDeleteComesAfterWhatWasHandedOver()
     const DbConnectionSettings data = m_frame->DataDb().Settings();
     const DbConnectionSettings web = m_dbs->SqliteFile(u"web.db"_s);
     auto intake = MakeIntake(data, web);
-    intake->Drain();
+    intake->WaitForWriter();
     QList<int> announced;
     connect(intake.get(), &RealtimeIntake::realtimeValues, this, [&](int FacIndex) { announced << FacIndex; });
 
@@ -343,7 +343,7 @@ void TestIntakeWriter::stationDeleteComesAfterWhatWasHandedOver()
     int kept = 0;
     intake->StoreHistoryBatch(2, {Record(4)}, [&] { ++kept; });
     QVERIFY(outcomes.isEmpty());
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(outcomes.size(), 1);
     QCOMPARE(outcomes[0].result, StationRemoval::Result::Removed);
     QVERIFY(!intake->DeleteUnderWay());
@@ -386,7 +386,7 @@ void TestIntakeWriter::endWhileADeleteWaitsChangesNothing()
     QCOMPARE(m_frame->GetStationCount(), 1);
 
     auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s));
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(intake->WaitingRows(), 0);
     intake.reset();
     QStringList expected;
@@ -414,7 +414,7 @@ void TestIntakeWriter::endDuringTheDeleteItselfChangesAllOrNothing()
         QVERIFY(conn.Commit());
     }
     auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s));
-    intake->Drain();
+    intake->WaitForWriter();
     QVERIFY(intake->DeleteStation(m_frame->DeleteRequest(1, false), {}));
     QTest::qWait(300);
     QElapsedTimer ending;
@@ -463,12 +463,12 @@ void TestIntakeWriter::deleteRefusedWhileReadingsCannotBeStored()
     } else {
         intake->StoreHistoryBatch(1, {Record(1)}, {});
     }
-    intake->Drain();
+    intake->WaitForWriter();
     QList<StationRemoval::Outcome> outcomes;
     QVERIFY(intake->DeleteStation(m_frame->DeleteRequest(1, true),
                                   [&](const StationRemoval::Outcome& out) { outcomes << out; }));
     intake->OnRealtimeRecord(1, Record(2));
-    intake->Drain();
+    intake->WaitForWriter();
 
     QCOMPARE(outcomes.size(), 1);
     QCOMPARE(outcomes[0].result, StationRemoval::Result::Refused);
@@ -486,7 +486,7 @@ void TestIntakeWriter::deleteRefusedWhileReadingsCannotBeStored()
     // A data database is named: the batch is stored under station 1.
     const DbConnectionSettings data = m_dbs->SqliteFile();
     QVERIFY(OpenIntake(*intake, data, m_dbs->SqliteFile(u"web.db"_s)));
-    intake->Drain();
+    intake->WaitForWriter();
     intake.reset();
     QCOMPARE(AsStored(data, u"dHistory"_s, true), QStringList{u"1|"_s + TimeText(1)});
 }
@@ -500,11 +500,11 @@ void TestIntakeWriter::deleteRefusedWhileReadingsWaitForAnotherDatabase()
     RecordingMessageBox boxes;
     const DbConnectionSettings other = m_dbs->SqliteFile(u"other.db"_s);
     auto intake = MakeIntake(other, m_dbs->SqliteFile(u"web.db"_s));
-    intake->Drain();
+    intake->WaitForWriter();
     QList<StationRemoval::Outcome> outcomes;
     QVERIFY(intake->DeleteStation(m_frame->DeleteRequest(1, true),
                                   [&](const StationRemoval::Outcome& out) { outcomes << out; }));
-    intake->Drain();
+    intake->WaitForWriter();
 
     QCOMPARE(outcomes.size(), 1);
     QCOMPARE(outcomes[0].result, StationRemoval::Result::Refused);
@@ -542,7 +542,7 @@ void TestIntakeWriter::logsInTheLanguageItWasMadeIn()
     const Session::Scope later(Session::WithLanguage(language == 0 ? 1 : 0));
     intake->OnRealtimeRecord(1, Record(1));
     intake->OnRealtimeRecord(1, Record(2));
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(intake->WaitingRows(), 2);
     intake.reset();
     const QString log = ReadFile(m_app->log().Path());

@@ -224,7 +224,7 @@ void TestRealtimeIntake::unknownStationIsOnlyForwarded()
 {
     Make(m_dbs->SqliteFile());
     m_intake->OnRealtimeRecord(2, Record(1, 99.0, 1.0));
-    m_intake->Drain();
+    m_intake->WaitForWriter();
     QCOMPARE(m_forwarded, QList<int>({2}));
     QVERIFY(CurrentRows(m_data).isEmpty());
     QVERIFY(CurrentRows(m_web).isEmpty());
@@ -248,9 +248,9 @@ void TestRealtimeIntake::storingFailureIsReportedOncePerRun()
     for (int minute = 1; minute <= 3; ++minute) {
         m_intake->OnRealtimeRecord(1, Record(minute, 40.0, 1.0));
         if (minute == 2)
-            m_intake->Drain();
+            m_intake->WaitForWriter();
     }
-    m_intake->Drain();
+    m_intake->WaitForWriter();
     QCOMPARE(status.size(), 1);
     QVERIFY2(status[0].startsWith(u"Database file "_s) && status[0].contains(u"cannot store"_s),
              qPrintable(status[0]));
@@ -264,12 +264,12 @@ void TestRealtimeIntake::storingFailureIsReportedOncePerRun()
     // reported again.
     other.Rollback();
     m_intake->OnRealtimeRecord(1, Record(4, 20.0, 1.0));
-    m_intake->Drain();
+    m_intake->WaitForWriter();
     QCOMPARE(CurrentRows(m_data).size(), 4);
     QCOMPARE(status.size(), 1);
     QVERIFY(lock());
     m_intake->OnRealtimeRecord(1, Record(5, 20.0, 1.0));
-    m_intake->Drain();
+    m_intake->WaitForWriter();
     other.Rollback();
     QCOMPARE(status.size(), 2);
 }
@@ -280,7 +280,7 @@ void TestRealtimeIntake::soundFallsBackAndStopsAtTheTimer()
     const QString wav = m_app->filePath(u"Tools/alarm.wav");
     m_sound.unplayable = {wav};
     m_intake->OnRealtimeRecord(1, Record(1, -5.0, 1.0));
-    m_intake->Drain();
+    m_intake->WaitForWriter();
     QCOMPARE(m_sound.played, QStringList({u"built-in"_s}));
     QVERIFY(m_intake->AlarmSoundTimer().isActive());
     // Duration 0: the shortest period, and the timer goes on after it expired.
@@ -290,11 +290,11 @@ void TestRealtimeIntake::soundFallsBackAndStopsAtTheTimer()
 
     m_sound.unplayable.clear();
     m_intake->OnRealtimeRecord(1, Record(2, 45.0, 1.0));
-    m_intake->Drain();
+    m_intake->WaitForWriter();
     QCOMPARE(m_sound.played.last(), wav);
     // Back within the limits: the pop-up hides, no new sound.
     m_intake->OnRealtimeRecord(1, Record(3, 20.0, 1.0));
-    m_intake->Drain();
+    m_intake->WaitForWriter();
     QCOMPARE(m_sound.played.size(), 2);
     QVERIFY(!m_popups.IsVisible(1, 0));
 }
@@ -309,12 +309,12 @@ void TestRealtimeIntake::xmlOffLeavesTheFile()
     file.close();
     m_intake->SetXmlOutput(false, xml);
     m_intake->OnRealtimeRecord(1, Record(1, 20.0, 1.0));
-    m_intake->Drain();
+    m_intake->WaitForWriter();
     QCOMPARE(ReadFile(xml), u"old"_s);
     // A path that cannot be written keeps acquisition going.
     m_intake->SetXmlOutput(true, m_app->filePath(u"missing/folder/data.xml"));
     m_intake->OnRealtimeRecord(1, Record(2, 20.0, 1.0));
-    m_intake->Drain();
+    m_intake->WaitForWriter();
     QCOMPARE(CurrentRows(m_data).size(), 2);
 }
 
@@ -329,7 +329,7 @@ void TestRealtimeIntake::xmlOnAFullDiskKeepsTheLastSnapshot()
     Make(m_dbs->SqliteFile());
     m_intake->SetXmlOutput(true, disk.Path(u"data.xml"_s));
     m_intake->OnRealtimeRecord(1, Record(1, 20.0, 1.0));
-    m_intake->Drain();
+    m_intake->WaitForWriter();
     QCOMPARE(CurrentRows(m_data).size(), 1);
     QCOMPARE(disk.ChangedFiles(), QStringList());
     QCOMPARE(disk.Leftovers(), QStringList());
@@ -379,7 +379,7 @@ void TestRealtimeIntake::xmlFromMemoryMatchesTheTable()
     };
 
     m_intake->OnRealtimeRecord(1, Record(1, 21.46, 87.3));
-    m_intake->Drain();
+    m_intake->WaitForWriter();
     QCOMPARE(snapshot(), XmlFromTable());
 
     // Values whose stored texts are easy to get wrong (a negative zero, sums
@@ -388,14 +388,14 @@ void TestRealtimeIntake::xmlFromMemoryMatchesTheTable()
     m_intake->OnRealtimeRecord(2, Record(5, -0.0004, 0.1 + 0.2, 3));
     m_intake->OnRealtimeRecord(1, Record(3, 123456.789, 32767.0, 3));
     m_intake->OnRealtimeRecord(1, Record(2, 1.0, 2.0));
-    m_intake->Drain();
+    m_intake->WaitForWriter();
     QByteArray doc = snapshot();
     QVERIFY2(doc.contains("<North Time=\"2024-05-17 08:03:00\""), doc.constData());
     QCOMPARE(doc, XmlFromTable());
 
     // A second row of the same time: the one stored last.
     m_intake->OnRealtimeRecord(2, Record(5, 7.25, 1e-4, 4));
-    m_intake->Drain();
+    m_intake->WaitForWriter();
     QVERIFY2(snapshot().contains("7.25"), snapshot().constData());
     QCOMPARE(snapshot(), XmlFromTable());
 
@@ -411,7 +411,7 @@ void TestRealtimeIntake::xmlFromMemoryMatchesTheTable()
         QVERIFY(DataTableWriter(other).Insert(DataTableWriter::Table::Current, {row}));
     }
     m_intake->OnRealtimeRecord(2, Record(6, 3.0, 4.0));
-    m_intake->Drain();
+    m_intake->WaitForWriter();
     doc = snapshot();
     QVERIFY2(doc.contains("<North Time=\"2024-05-17 08:09:00\""), doc.constData());
     QCOMPARE(doc, XmlFromTable());
@@ -429,7 +429,7 @@ void TestRealtimeIntake::deletedStationDropsItsCurve()
         QVERIFY(out.stationGone);
         QVERIFY(m_frame->StationRemoved(1));
     }));
-    m_intake->Drain();
+    m_intake->WaitForWriter();
     QVERIFY(m_intake->Curve(1)->valid);
     QCOMPARE(m_intake->Curve(1)->Value(0, 199), 20.0);
     QVERIFY(!m_intake->Curve(RealtimeIntake::kCurveBuffers)->valid);
@@ -503,7 +503,7 @@ void TestRealtimeIntake::recordTimes()
     r.minute = fields[4];
     r.second = fields[5];
     m_intake->OnRealtimeRecord(1, r);
-    m_intake->Drain();
+    m_intake->WaitForWriter();
     const QStringList rows = CurrentRows(m_data);
     QCOMPARE(rows.size(), stored.isEmpty() ? 0 : 1);
     if (!stored.isEmpty())

@@ -141,7 +141,7 @@ struct AlarmStation
         intake = std::make_unique<RealtimeIntake>(frame.Registry(), frame.Status(), app.folder(), app.log());
         QString error;
         intake->SetDBConn(dbs.Fresh(DbEngine::Sqlite, &error));
-        intake->Drain();
+        intake->WaitForWriter();
         return intake->Opened(IntakeWriter::Local);
     }
 
@@ -184,7 +184,7 @@ struct AlarmStation
         record.value[1] = second;
         record.dots.fill(1);
         intake->OnRealtimeRecord(1, record);
-        intake->Drain();
+        intake->WaitForWriter();
     }
 };
 

@@ -260,7 +260,7 @@ void TestStoreOutage::threeServerStopsLoseNothing()
         poll.stop();
         QTest::qWait(CommFixture::kTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(intake->WaitingRows() == 0, 20000);
-        intake->Drain();
+        intake->WaitForWriter();
         f.comms->SetRecordIntake(nullptr);
 
         // Every logger record once, in order, and the station was asked for
@@ -309,7 +309,7 @@ void TestStoreOutage::outageAndOrderlyEndLoseNothing()
     QTRY_VERIFY_WITH_TIMEOUT(f.shownRealtime.size() > 5, CommFixture::kWaitMs);
     poll.stop();
     QTest::qWait(CommFixture::kTimeoutMs);
-    intake->Drain();
+    intake->WaitForWriter();
     QCOMPARE(station->historyRequests, kBatches + 1);
     const int delivered = int(f.shownRealtime.size());
     f.comms->SetRecordIntake(nullptr);
@@ -319,7 +319,7 @@ void TestStoreOutage::outageAndOrderlyEndLoseNothing()
     intake = ServerIntake(f, dbs, data);
     f.comms->SetRecordIntake(intake.get());
     QTRY_VERIFY_WITH_TIMEOUT(intake->WaitingRows() == 0, 20000);
-    intake->Drain();
+    intake->WaitForWriter();
     f.comms->SetRecordIntake(nullptr);
     intake.reset();
 

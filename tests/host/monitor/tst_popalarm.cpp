@@ -145,7 +145,7 @@ void TestPopAlarm::closingAcknowledgesUntilBackWithin()
         r.value[0] = value;
         r.dots.fill(1);
         services.Intake().OnRealtimeRecord(1, r);
-        services.Intake().Drain();
+        services.Intake().WaitForWriter();
     };
     record(35);
     CDlgPopAlarmNew* popup = services.PopUps().PopUp(1, 0);

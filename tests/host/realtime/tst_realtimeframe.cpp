@@ -59,7 +59,7 @@ void TestRealtimeFrame::deleteAsksAboutTheData()
     // One stored record each of stations 1, 2 and 3.
     for (int f = 1; f <= 3; ++f)
         frame.Monitor().Intake().OnRealtimeRecord(f, RealtimeFixture::Record(f, 0, {10.0 * f}));
-    frame.Monitor().Intake().Drain();
+    frame.Monitor().Intake().WaitForWriter();
     QCOMPARE(CurrentRows(frame.State().DataDb().Settings()).size(), 3);
 
     CDevTreeView* tree = frame.Tree();

@@ -132,7 +132,7 @@ void TestRealtimeShots::stations()
             QVERIFY(fx.f.RequestRealtime(f));
             QTRY_COMPARE_WITH_TIMEOUT(fx.intake->Curve(f)->count, before + 1, CommFixture::kWaitMs);
         }
-        fx.intake->Drain();
+        fx.intake->WaitForWriter();
         CCurDataFormView& view = *fx.view;
         QVERIFY(view.UpdateTimeBox()->text().startsWith(LoadResString(RealtimeIds::kStrUpdateTime) + u':'));
         QCOMPARE(view.Chart()->CallCount(15), points + records);

@@ -150,7 +150,7 @@ void TestRealtimeView::recordsUpdatePanelsAndCurve()
 
     for (int i = 0; i < 3; ++i)
         fx.Feed(weather, Values({20.0 + i, 55.0, 1008.5, 0.0, 15.0, 22.0, 30.0, 3.5, 225.0}), 10 + i);
-    fx.intake->Drain();
+    fx.intake->WaitForWriter();
     QCOMPARE(view.UpdateTimeBox()->text(), u"Update time: 2024-05-17 08:30:12"_s);
     auto* temperature = static_cast<CModelMarkValue*>(view.Panel(0))->Control();
     QCOMPARE(LastValue(temperature, 8), 22.0);
@@ -209,7 +209,7 @@ void TestRealtimeView::curveAfterAStartLabelsOnlyItsRecords()
     fx.Select(weather);
     fx.Feed(weather, Values({20.0, 55.0}), 10);
     fx.Feed(weather, Values({21.0, 56.0}), 15);
-    fx.intake->Drain();
+    fx.intake->WaitForWriter();
     // Another channel loads the whole curve: the points before the first
     // record have no time of their own, so they get no label.
     fx.view->ChannelCombo()->setCurrentIndex(1);

@@ -282,7 +282,7 @@ void TestStationDelete::MakeSpool(const DbConnectionSettings& stopped, qint64 by
             readings.append(r);
             ++m_made.realtime[first];
         }
-        writer.Store(readings, nullptr, QString());
+        writer.HandOver(readings, nullptr, QString());
         for (int first = 1; first <= kStations; ++first) {
             HistoryBatch batch;
             batch.FacIndex = first;
@@ -292,10 +292,10 @@ void TestStationDelete::MakeSpool(const DbConnectionSettings& stopped, qint64 by
                 row.values[1] = first;
                 batch.rows.append(row);
             }
-            writer.StoreHistory(batch);
+            writer.HandOverHistory(batch);
             m_made.history[first] += 100;
         }
-        writer.Drain();
+        writer.WaitIdle();
     }
 }
 
@@ -310,7 +310,7 @@ void TestStationDelete::CheckRowsAfter(int deleted, bool deleteRows)
     m_feeder.stop();
     RealtimeIntake& intake = m_frame->Monitor().Intake();
     QVERIFY(QTest::qWaitFor([&] { return intake.WaitingRows() == 0; }, kDoneMs));
-    intake.Drain();
+    intake.WaitForWriter();
     QCOMPARE(m_boxes->count(), 2);   // the two questions, nothing more
 
     const ProgramFolder folder = m_fixture->app().folder();
