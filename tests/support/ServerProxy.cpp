@@ -76,6 +76,11 @@ void ServerProxy::StallFor(int ms)
     QMetaObject::invokeMethod(this, [this, ms] { QTimer::singleShot(ms, this, [this] { GoOn(); }); });
 }
 
+void ServerProxy::StallOnceSent(const QByteArray& marker)
+{
+    QMetaObject::invokeMethod(this, [this, marker] { m_stallMarker = marker; }, Qt::BlockingQueuedConnection);
+}
+
 void ServerProxy::GoOn()
 {
     m_stalled = false;
@@ -113,6 +118,11 @@ void ServerProxy::Pass(Pair& pair)
     if (pair.server->state() == QAbstractSocket::ConnectedState && pair.client->bytesAvailable() > 0) {
         const QByteArray bytes = pair.client->readAll();
         pair.server->write(bytes);
+        if (!m_stallMarker.isEmpty() && bytes.contains(m_stallMarker)) {
+            m_stallMarker.clear();
+            m_stalled = true;
+            return;
+        }
         if (bytes.contains("COMMIT") && m_loseCommit.exchange(false)) {
             pair.answersLost = true;
             ++m_commitsLost;

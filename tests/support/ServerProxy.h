@@ -19,6 +19,9 @@ class QTcpSocket;
 //   looks that drops everything while the kernel next to the sender still
 //   acknowledges. Told to go on, it passes what it held, in order, and
 //   closes what was closed meanwhile;
+// - to stall once the program sends a statement that holds `marker`: the
+//   statement reaches the server, its answer and all after it are held, as
+//   when the path goes silent just then;
 // - to lose the next COMMIT's answer: it passes the COMMIT on, lets the
 //   server work a moment and cuts the connection before the answer gets back,
 //   the one case where the program cannot know whether its rows were stored.
@@ -40,6 +43,7 @@ public:
     // Stalls, and goes on by itself after `ms` (a test that may wait on the
     // program meanwhile cannot tell it).
     void StallFor(int ms);
+    void StallOnceSent(const QByteArray& marker);
     void LoseNextCommitAnswer() { m_loseCommit = true; }
     int CommitAnswersLost() const { return m_commitsLost; }
 
@@ -54,6 +58,7 @@ private:
     std::atomic<bool> m_loseCommit{false};
     std::atomic<int> m_commitsLost{0};
     bool m_stalled = false;   // the proxy thread's
+    QByteArray m_stallMarker;   // the proxy thread's
     QThread m_thread;
     QTcpServer* m_listen = nullptr;
     QList<Pair*> m_pairs;

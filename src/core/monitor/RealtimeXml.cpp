@@ -101,7 +101,12 @@ Writer::Writer(DbConnection& conn)
 {
 }
 
-Writer::~Writer() = default;
+Writer::~Writer()
+{
+    // The server releases the statement with an answer of its own.
+    const DbConnection::Awaiting awaiting(m_conn);
+    m_query.reset();
+}
 
 Writer::Texts Writer::RunningLanguageTexts()
 {

@@ -118,6 +118,8 @@ private:
     bool NextBound(DbConnection& conn, const StationRows::KeyedTable& t, int from, const QString& lower,
                    QString& bound)
     {
+        // The row is read, and the statement released, outside Run's wait.
+        const DbConnection::Awaiting awaiting(conn);
         QSqlQuery q;
         QString sql = u"SELECT \"time\" FROM %1 WHERE %2 = ?"_s.arg(t.table, t.column);
         if (!lower.isEmpty())

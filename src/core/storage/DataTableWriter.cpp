@@ -210,6 +210,20 @@ DataTableWriter::DataTableWriter(DbConnection& conn)
 {
 }
 
+DataTableWriter::~DataTableWriter()
+{
+    ForgetStatements();
+}
+
+// The server releases them with an answer of its own: awaited within the bound.
+void DataTableWriter::ForgetStatements()
+{
+    const DbConnection::Awaiting awaiting(m_conn);
+    for (QSqlQuery& q : m_insert)
+        q = QSqlQuery();
+    m_status = QSqlQuery();
+}
+
 QString DataTableWriter::TableName(Table table)
 {
     return table == Table::Current ? u"dCurrent"_s : u"dHistory"_s;
@@ -283,9 +297,7 @@ bool DataTableWriter::StoreOnServer(QSqlQuery& query, const QString& table, int 
         return false;
     if (m_generation != m_conn.Generation()) {
         // Statements prepared in an earlier session of the connection are gone.
-        for (QSqlQuery& q : m_insert)
-            q = QSqlQuery();
-        m_status = QSqlQuery();
+        ForgetStatements();
         m_generation = m_conn.Generation();
     }
     if (query.lastQuery().isEmpty()) {

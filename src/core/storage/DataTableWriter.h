@@ -38,6 +38,9 @@ public:
     enum class Table { Current, History };
 
     explicit DataTableWriter(DbConnection& conn);
+    ~DataTableWriter();
+    DataTableWriter(const DataTableWriter&) = delete;
+    DataTableWriter& operator=(const DataTableWriter&) = delete;
 
     bool Insert(Table table, const QList<DataRecord>& rows);
     bool InsertStatus(const QList<StatusRecord>& rows);
@@ -55,6 +58,7 @@ public:
 
 private:
     using Fill = std::function<void(qsizetype, ColumnSink&)>;
+    void ForgetStatements();
     bool Store(QSqlQuery& query, const QString& table, int columns, qsizetype count, const Fill& fill);
     bool StoreOnServer(QSqlQuery& query, const QString& table, int columns, qsizetype count, const Fill& fill,
                        bool* commitSent);

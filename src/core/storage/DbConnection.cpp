@@ -146,7 +146,7 @@ bool DbConnection::Open(const DbConnectionSettings& settings, QStringView role, 
     if (settings.engine == DbEngine::Sqlite && g_anyKept.load(std::memory_order_relaxed) && TakeKept(settings)) {
         ++m_generation;
         // The kept session has the tables of its own kind.
-        if (kind != m_kind && !DbSchema::Ensure(*this, kind))
+        if (kind != m_kind && !EnsureSchema(kind))
             return Fail(m_lastError);
         m_kind = kind;
         return true;
@@ -160,9 +160,17 @@ bool DbConnection::Open(const DbConnectionSettings& settings, QStringView role, 
     m_kind = kind;
     RememberFile();
     ++m_generation;
-    if (!DbSchema::Ensure(*this, kind))
+    if (!EnsureSchema(kind))
         return Fail(m_lastError);
     return true;
+}
+
+bool DbConnection::EnsureSchema(DbKind kind)
+{
+    // The checks read rows and release statements outside the calls that
+    // wait for answers: within the bound too.
+    const Awaiting awaiting(*this);
+    return DbSchema::Ensure(*this, kind);
 }
 
 void DbConnection::RememberFile()
@@ -187,7 +195,7 @@ bool DbConnection::OpenOrReuse(const DbConnectionSettings& settings, QStringView
     if (!IsOpenOn(settings))
         return Open(settings, role, kind);
     m_lastError.clear();
-    if (!DbSchema::Ensure(*this, kind))
+    if (!EnsureSchema(kind))
         return Fail(m_lastError);
     return true;
 }
@@ -370,9 +378,13 @@ DbConnection::Awaiting::~Awaiting()
         return;
     guard->Done();
     if (guard->Cut()) {
-        // Whatever the call made of it, the session is gone.
+        // Whatever the call made of it, the session is gone: cut after a
+        // statement that was answered (as its statement was released), the
+        // connection says why all the same.
         m_conn.m_suspect = true;
-        guard->GiveUp(m_conn.m_settings, m_conn.NoAnswerText());
+        m_conn.m_lastError = m_conn.NoAnswerText();
+        m_conn.m_lastCode.clear();
+        guard->GiveUp(m_conn.m_settings, m_conn.m_lastError);
     }
 }
 
@@ -565,9 +577,10 @@ bool DbConnection::Prepare(QSqlQuery& query, const QString& sql)
 {
     if (!RequireOpen())
         return false;
+    // Releasing what the query held before asks the server too.
+    const Awaiting awaiting(*this);
     query = QSqlQuery(m_db);
     query.setForwardOnly(true);
-    const Awaiting awaiting(*this);
     if (!query.prepare(sql)) {
         Failed(query.lastError());
         return false;
@@ -595,14 +608,16 @@ bool DbConnection::ReadToEnd(const QSqlQuery& query)
 
 bool DbConnection::Exec(const QString& sql, const QVariantList& values, int* rowsAffected)
 {
+    if (!RequireOpen())
+        return false;
+    // Declared before the query: its end releases the statement it prepared,
+    // which waits for the server's answer as the statement did.
+    const Awaiting awaiting(*this);
     QSqlQuery query;
     if (values.isEmpty()) {
         // Without values nothing needs binding, and the server cannot prepare
         // statements that define tables or databases.
-        if (!RequireOpen())
-            return false;
         query = QSqlQuery(m_db);
-        const Awaiting awaiting(*this);
         if (!query.exec(sql)) {
             Failed(query.lastError());
             return false;

@@ -188,6 +188,7 @@ private:
     int TextLanguage() const;
     QString Text(unsigned int id) const;
     bool RequireOpen();
+    bool EnsureSchema(DbKind kind);
     // Records the text of a failed statement and, on the server, whether the
     // connection is gone.
     void Failed(const QSqlError& error);

@@ -7,12 +7,17 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +40,7 @@ private slots:
     void init();
     void cleanup();
     void silentPathIsGivenUpAndTriedOffThread();
+    void silenceAsAStatementIsReleased();
     void givenUpSessionInATransactionIsWaitedFor();
     void serverThatHoldsEverySessionIsTriedLessOften();
 
@@ -107,6 +113,70 @@ void TestAnswerGuard::silentPathIsGivenUpAndTriedOffThread()
     proxy.Stall(false);
     QTRY_VERIFY_WITH_TIMEOUT(conn.Exec(u"INSERT INTO t VALUES (3)"_s), 10000);
     QVERIFY(conn.Exec(u"SELECT 1"_s));
+}
+
+// The path falls silent just as the connection releases a statement it had
+// prepared - the query's end speaks to the server too. The statement's row is
+// stored and the call returns within the bound; the session is given up as
+// after any statement without an answer. (Unbounded, this held a writer for
+// as long as the silence lasted: the watchdog ends the silence after a while,
+// so that such a fault fails here instead of waiting for ever.)
+void TestAnswerGuard::silenceAsAStatementIsReleased()
+{
+    QVERIFY2(MakeServer(), qPrintable(m_cluster->Error()));
+    ServerProxy proxy(quint16(m_settings.port));
+    DbConnection conn;
+    QVERIFY2(OpenGuarded(conn, proxy.Through(m_settings)), qPrintable(conn.LastError()));
+    QVERIFY(conn.Exec(u"CREATE TABLE t (n integer)"_s));
+
+    std::mutex lock;
+    std::condition_variable wake;
+    bool returned = false;
+    bool silenceEnded = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (!wake.wait_for(held, std::chrono::milliseconds(kBoundMs + 3000), [&] { return returned; })) {
+            silenceEnded = true;
+            proxy.Stall(false);
+        }
+    });
+    const auto join = qScopeGuard([&] {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            returned = true;
+        }
+        wake.notify_one();
+        watchdog.join();
+        proxy.Stall(false);
+    });
+    proxy.StallOnceSent("DEALLOCATE");
+    QElapsedTimer t;
+    t.start();
+    const bool stored = conn.Exec(u"INSERT INTO t VALUES (?)"_s, {1});
+    const qint64 took = t.elapsed();
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        returned = true;
+        QVERIFY2(!silenceEnded, "the call waited until the silence ended");
+    }
+    wake.notify_one();
+    QVERIFY2(stored, qPrintable(conn.LastError()));
+    QVERIFY2(took >= kBoundMs && took < kBoundMs + 1000, qPrintable(QString::number(took)));
+    QVERIFY(!conn.Exec(u"INSERT INTO t VALUES (2)"_s));
+    QCOMPARE(conn.LastError(), u"The server gave no answer within 1 s"_s);
+
+    proxy.Stall(false);
+    // Once: the macro evaluates its condition once more when it holds.
+    bool again = false;
+    QTRY_VERIFY_WITH_TIMEOUT(again || (again = conn.Exec(u"INSERT INTO t VALUES (?)"_s, {3})), 10000);
+    DbConnection other;
+    QVERIFY(other.Open(m_settings, u"test-other", DbKind::None));
+    QSqlQuery q(other.Db());
+    QVERIFY(q.exec(u"SELECT n FROM t ORDER BY n"_s));
+    QList<int> rows;
+    while (q.next())
+        rows.append(q.value(0).toInt());
+    QCOMPARE(rows, (QList<int>{1, 3}));
 }
 
 // The server's backend stops after the connection sent its COMMIT: that
