@@ -1,6 +1,7 @@
 #include "HostFolder.h"
 #include "OutageScenario.h"
 #include "PgCluster.h"
+#include "ServerRun.h"
 #include "TestRegistry.h"
 
 #include "core/common/LogFile.h"
@@ -11,8 +12,6 @@
 #include "core/storage/StartupDbTest.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -71,19 +70,15 @@ void TestFallbackStart::serverReadingsWaitThroughAFallbackStart()
 {
     if (!PgCluster::Available())
         QSKIP("no PostgreSQL server binaries");
-    QVERIFY2(QFile::exists(HostProgram::Program()), "the corvane program is not built");
-    PgCluster server;
-    QVERIFY2(server.CreateWithDatabase(u"e2e"_s), qPrintable(server.Error()));
-    const DbConnectionSettings data = server.Settings(u"e2e"_s);
-    QTemporaryDir scratch;
-    const QString home = scratch.filePath(u"home"_s);
+    ServerRun e2e;
+    QVERIFY2(e2e.Make(), qPrintable(e2e.error));
 
-    OutageScenario run(scratch.path());
+    OutageScenario run(e2e.scratch.path());
     QVERIFY2(run.StartStations(), qPrintable(run.Error()));
-    QVERIFY2(run.UseHost(home, data), qPrintable(run.Error()));
+    QVERIFY2(run.UseHost(e2e.home, e2e.data), qPrintable(run.Error()));
     QVERIFY2(run.StartHost(), qPrintable(run.Error()));
     QVERIFY2(run.AwaitDownload(3), qPrintable(run.Error()));
-    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+    QVERIFY2(e2e.server.Stop(), qPrintable(e2e.server.Error()));
     QTest::qWait(kOutageMs);
     QVERIFY2(run.EndQuietly(), qPrintable(run.Error()));
 
@@ -92,7 +87,7 @@ void TestFallbackStart::serverReadingsWaitThroughAFallbackStart()
     // unattended run: it is run here first (its box on standard error), so
     // that the program starts on what it wrote back.
     {
-        const ProgramFolder folder(home);
+        const ProgramFolder folder(e2e.home);
         CLogFile log(folder);
         QVERIFY(!TestDataDbConnection(folder, log));
         QVERIFY(ProgramConfig(folder).DbLocalFallback());
@@ -105,20 +100,20 @@ void TestFallbackStart::serverReadingsWaitThroughAFallbackStart()
     QVERIFY2(run.EndQuietly(), qPrintable(run.Error()));
     const qint64 fallbackEnd = Now();
 
-    QVERIFY2(server.Start(), qPrintable(server.Error()));
-    DbSettings::ChooseServerAccepted(ProgramFolder(home));
+    QVERIFY2(e2e.server.Start(), qPrintable(e2e.server.Error()));
+    DbSettings::ChooseServerAccepted(ProgramFolder(e2e.home));
     QVERIFY2(run.RestartAndDrain(), qPrintable(run.Error()));
     qInfo().noquote() << u"in all: %1"_s.arg(run.Report().Summary());
 
     const SimReport report = run.Report();
     const SimReport onLocal = Within(report, fallbackStart, fallbackEnd, true);
     const SimReport onServer = Within(report, fallbackStart, fallbackEnd, false);
-    const DbConnectionSettings local = LocalDataDb(home);
-    const DbConnectionSettings web = WebCopyDb(home);
+    const DbConnectionSettings local = LocalDataDb(e2e.home);
+    const DbConnectionSettings web = WebCopyDb(e2e.home);
     QString e[6];
     const Tally tallies[] = {
-        CountTable(u"server dHistory"_s, HistoryReadings(onServer), HistoryKeys(data, &e[0]), e[0]),
-        CountTable(u"server dCurrent"_s, RealtimeReadings(onServer), RealtimeKeys(data, &e[1]), e[1]),
+        CountTable(u"server dHistory"_s, HistoryReadings(onServer), HistoryKeys(e2e.data, &e[0]), e[0]),
+        CountTable(u"server dCurrent"_s, RealtimeReadings(onServer), RealtimeKeys(e2e.data, &e[1]), e[1]),
         CountTable(u"local file dHistory"_s, HistoryReadings(onLocal), HistoryKeys(local, &e[2]), e[2]),
         CountTable(u"local file dCurrent"_s, RealtimeReadings(onLocal), RealtimeKeys(local, &e[3]), e[3]),
         CountTable(u"web copy dHistory"_s, HistoryReadings(report), HistoryKeys(web, &e[4]), e[4]),
@@ -130,7 +125,7 @@ void TestFallbackStart::serverReadingsWaitThroughAFallbackStart()
     }
     QVERIFY2(run.StallsWithinBound(), qPrintable(run.Error()));
     // The run on the local file told how many readings waited for the server.
-    const QStringList kept = LogLines(home, MonitorIds::kStrSpoolForOther, data.Describe());
+    const QStringList kept = LogLines(e2e.home, MonitorIds::kStrSpoolForOther, e2e.data.Describe());
     QVERIFY2(kept.size() == 1, qPrintable(kept.join(u'\n')));
     qInfo().noquote() << kept.constFirst();
 }

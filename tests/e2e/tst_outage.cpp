@@ -1,11 +1,10 @@
 #include "HostFolder.h"
 #include "OutageScenario.h"
 #include "PgCluster.h"
+#include "ServerRun.h"
 #include "TestRegistry.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -51,18 +50,14 @@ void TestOutage::endDuringServerOutage()
     QFETCH(bool, kill);
     if (!PgCluster::Available())
         QSKIP("no PostgreSQL server binaries");
-    QVERIFY2(QFile::exists(HostProgram::Program()), "the corvane program is not built");
-    PgCluster server;
-    QVERIFY2(server.CreateWithDatabase(u"e2e"_s), qPrintable(server.Error()));
-    const DbConnectionSettings data = server.Settings(u"e2e"_s);
-    QTemporaryDir scratch;
-    const QString home = scratch.filePath(u"home"_s);
+    ServerRun e2e;
+    QVERIFY2(e2e.Make(), qPrintable(e2e.error));
 
-    OutageScenario run(scratch.path());
-    QVERIFY2(run.StartDownload(home, data), qPrintable(run.Error()));
+    OutageScenario run(e2e.scratch.path());
+    QVERIFY2(run.StartDownload(e2e.home, e2e.data), qPrintable(run.Error()));
 
     if (outage)
-        QVERIFY2(server.Stop(), qPrintable(server.Error()));
+        QVERIFY2(e2e.server.Stop(), qPrintable(e2e.server.Error()));
     const qint64 stopped = QDateTime::currentMSecsSinceEpoch();
     QTest::qWait(kOutageMs);
     if (kill)
@@ -76,7 +71,7 @@ void TestOutage::endDuringServerOutage()
                 << "per station";
 
     if (outage)
-        QVERIFY2(server.Start(), qPrintable(server.Error()));
+        QVERIFY2(e2e.server.Start(), qPrintable(e2e.server.Error()));
     QVERIFY2(run.RestartAndDrain(), qPrintable(run.Error()));
     qInfo().noquote() << u"in all: %1"_s.arg(run.Report().Summary());
 

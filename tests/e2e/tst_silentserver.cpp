@@ -1,6 +1,7 @@
 #include "HostFolder.h"
 #include "OutageScenario.h"
 #include "PgCluster.h"
+#include "ServerRun.h"
 #include "ServerProxy.h"
 #include "TestRegistry.h"
 
@@ -12,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -76,17 +76,13 @@ void TestSilentServer::silenceDuringADownload()
     QFETCH(bool, stopBackends);
     if (!PgCluster::Available())
         QSKIP("no PostgreSQL server binaries");
-    QVERIFY2(QFile::exists(HostProgram::Program()), "the corvane program is not built");
-    PgCluster server;
-    QVERIFY2(server.CreateWithDatabase(u"e2e"_s), qPrintable(server.Error()));
-    ServerProxy proxy(quint16(server.Settings(u"e2e"_s).port));
-    DbConnectionSettings data = server.Settings(u"e2e"_s);
-    data.port = proxy.Port();
-    QTemporaryDir scratch;
-    const QString home = scratch.filePath(u"home"_s);
+    ServerRun e2e;
+    QVERIFY2(e2e.Make(), qPrintable(e2e.error));
+    ServerProxy proxy(quint16(e2e.data.port));
+    const QString& home = e2e.home;
 
-    OutageScenario run(scratch.path());
-    QVERIFY2(run.StartDownload(home, data), qPrintable(run.Error()));
+    OutageScenario run(e2e.scratch.path());
+    QVERIFY2(run.StartDownload(home, proxy.Through(e2e.data)), qPrintable(run.Error()));
 
     QList<int> stopped;
     const auto speak = [&] {
@@ -96,8 +92,8 @@ void TestSilentServer::silenceDuringADownload()
     };
     const auto speakAtLast = qScopeGuard(speak);
     if (stopBackends) {
-        stopped = server.Sessions(u"e2e"_s);
-        QVERIFY2(!stopped.isEmpty(), qPrintable(server.Error()));
+        stopped = e2e.server.Sessions(u"e2e"_s);
+        QVERIFY2(!stopped.isEmpty(), qPrintable(e2e.server.Error()));
         for (int pid : std::as_const(stopped))
             ::kill(pid, SIGSTOP);
     } else {

@@ -3,11 +3,11 @@
 #include "HostFolder.h"
 #include "OutageScenario.h"
 #include "PgCluster.h"
+#include "ServerRun.h"
 #include "TestRegistry.h"
 #include "TmpfsMount.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -58,30 +58,27 @@ void TestSmallFolderOutage::endDuringAnOutageWithLittleRoom()
     if (!PgCluster::Available())
         QSKIP("no PostgreSQL server binaries");
     CORVANE_AS_ROOT(500000);
-    QVERIFY2(QFile::exists(HostProgram::Program()), "the corvane program is not built");
-    PgCluster server;
-    QVERIFY2(server.CreateWithDatabase(u"e2e"_s), qPrintable(server.Error()));
-    const DbConnectionSettings data = server.Settings(u"e2e"_s);
+    ServerRun e2e;
+    QVERIFY2(e2e.Make(), qPrintable(e2e.error));
     TmpfsMount disk;
     QString error;
     QVERIFY2(disk.Mount(kDiskBytes, &error), qPrintable(error));
-    QTemporaryDir scratch;
 
-    OutageScenario run(scratch.path());
+    OutageScenario run(e2e.scratch.path());
     QVERIFY2(run.StartStations(), qPrintable(run.Error()));
-    QVERIFY2(run.UseHost(disk.Path(), data), qPrintable(run.Error()));
+    QVERIFY2(run.UseHost(disk.Path(), e2e.data), qPrintable(run.Error()));
     QVERIFY(TakeAllBut(disk.Path(), disk.BytesFree(), kLeftFree));
     QVERIFY2(run.StartHost(), qPrintable(run.Error()));
     QVERIFY2(run.AwaitDownload(3), qPrintable(run.Error()));
 
-    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+    QVERIFY2(e2e.server.Stop(), qPrintable(e2e.server.Error()));
     QTest::qWait(kOutageMs);
     QVERIFY2(run.EndQuietly(), qPrintable(run.Error()));
     qInfo().noquote() << u"at the end of the first run: %1"_s.arg(run.Report().Summary());
     qInfo() << "standard error of the run through the outage:"
             << run.HostErrors().split(u'\n', Qt::SkipEmptyParts).size() << "lines";
 
-    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    QVERIFY2(e2e.server.Start(), qPrintable(e2e.server.Error()));
     QVERIFY2(run.RestartAndDrain(), qPrintable(run.Error()));
     qInfo().noquote() << u"in all: %1"_s.arg(run.Report().Summary());
 

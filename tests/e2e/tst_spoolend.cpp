@@ -2,6 +2,7 @@
 #include "HostFolder.h"
 #include "HostProgram.h"
 #include "PgCluster.h"
+#include "ServerRun.h"
 #include "SimProcess.h"
 #include "TestRegistry.h"
 
@@ -9,9 +10,7 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -66,47 +65,43 @@ void TestSpoolEnd::endDuringTheSpoolCheck()
 {
     if (!PgCluster::Available())
         QSKIP("no PostgreSQL server binaries");
-    QVERIFY2(QFile::exists(HostProgram::Program()), "the corvane program is not built");
-    PgCluster server;
-    QVERIFY2(server.CreateWithDatabase(u"e2e"_s), qPrintable(server.Error()));
-    const DbConnectionSettings data = server.Settings(u"e2e"_s);
-    QTemporaryDir scratch;
-    const QString home = scratch.filePath(u"home"_s);
+    ServerRun e2e;
+    QVERIFY2(e2e.Make(), qPrintable(e2e.error));
     SimProcess sim;
-    QVERIFY2(sim.Start(kStations, kBatches, scratch.filePath(u"stations.txt"_s)), qPrintable(sim.Error()));
+    QVERIFY2(sim.Start(kStations, kBatches, e2e.scratch.filePath(u"stations.txt"_s)), qPrintable(sim.Error()));
     QString error;
-    QVERIFY2(SetUpHostFolder(home, sim.Ports(), data, &error), qPrintable(error));
-    HostProgram host(home, scratch.path());
+    QVERIFY2(SetUpHostFolder(e2e.home, sim.Ports(), e2e.data, &error), qPrintable(error));
+    HostProgram host(e2e.home, e2e.scratch.path());
 
     qint64 started = Now();
-    QVERIFY2(server.Stop(), qPrintable(server.Error()));
-    const EarlierSpool spooled = EarlierSpool::Make(home, data, kSpoolBytes, kStations, kBatchesPerPass);
-    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    QVERIFY2(e2e.server.Stop(), qPrintable(e2e.server.Error()));
+    const EarlierSpool spooled = EarlierSpool::Make(e2e.home, e2e.data, kSpoolBytes, kStations, kBatchesPerPass);
+    QVERIFY2(e2e.server.Start(), qPrintable(e2e.server.Error()));
     qInfo() << "spooled in" << Now() - started << "ms:" << spooled.bytes << "bytes," << spooled.realtime
             << "real-time readings and" << spooled.history << "history records";
 
     started = Now();
     QVERIFY(host.Start());
-    const bool checking = QTest::qWaitFor([&] { return ChecksSpool(host.Pid(), home); }, kCheckStartsMs);
+    const bool checking = QTest::qWaitFor([&] { return ChecksSpool(host.Pid(), e2e.home); }, kCheckStartsMs);
     const qint64 terminated = Now();
     const bool endedByItself = host.Terminate(kEndWaitMs);
     const qint64 endMs = Now() - terminated;
     qInfo() << "SIGTERM" << terminated - started << "ms after the start, while the spool was checked, ended the"
-            << "program in" << endMs << "ms; stored by then:" << EarlierSpool::Stored(data);
+            << "program in" << endMs << "ms; stored by then:" << EarlierSpool::Stored(e2e.data);
     QVERIFY2(checking, "the start did not open its spool");
     QVERIFY2(endedByItself, qPrintable(host.ErrorTail()));
     QVERIFY2(endMs <= kEndMs, "the check of the spool held up the end");
-    const QStringList unread = LogLines(home, MonitorIds::kStrSpoolUnread);
+    const QStringList unread = LogLines(e2e.home, MonitorIds::kStrSpoolUnread);
     QVERIFY2(unread.size() == 1, qPrintable(unread.join(u'\n')));
     qInfo().noquote() << unread.constFirst();
 
     // The next start finds every reading the first did not store, and stores
     // none twice. (All of it takes the replay some minutes.)
-    const auto [storedRows, storedReadings] = EarlierSpool::StoredCounts(data);
+    const auto [storedRows, storedReadings] = EarlierSpool::StoredCounts(e2e.data);
     QCOMPARE(storedRows, storedReadings);
     QVERIFY(host.Start());
     QStringList found;
-    const auto foundLines = [&] { return LogLines(home, MonitorIds::kStrSpoolFound, data.Describe()); };
+    const auto foundLines = [&] { return LogLines(e2e.home, MonitorIds::kStrSpoolFound, e2e.data.Describe()); };
     QVERIFY2(QTest::qWaitFor([&] { return !(found = foundLines()).isEmpty(); }, kCheckStartsMs),
              qPrintable(host.ErrorTail()));
     qInfo().noquote() << found.constFirst();
@@ -115,7 +110,7 @@ void TestSpoolEnd::endDuringTheSpoolCheck()
     QVERIFY2(found.constFirst().contains(u" %1 "_s.arg(waiting)), qPrintable(QString::number(waiting)));
     QTest::qWait(kReplayMs);
     QVERIFY2(host.Terminate(kEndWaitMs), qPrintable(host.ErrorTail()));
-    const auto [rows, readings] = EarlierSpool::StoredCounts(data);
+    const auto [rows, readings] = EarlierSpool::StoredCounts(e2e.data);
     qInfo() << "the next start stored" << rows - storedRows << "of them in" << kReplayMs << "ms";
     QVERIFY(rows > storedRows);
     QCOMPARE(rows, readings);

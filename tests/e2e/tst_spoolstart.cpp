@@ -2,12 +2,11 @@
 #include "HostFolder.h"
 #include "HostProgram.h"
 #include "PgCluster.h"
+#include "ServerRun.h"
 #include "SimProcess.h"
 #include "TestRegistry.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
@@ -77,17 +76,13 @@ void TestSpoolStart::largeSpoolHoldsUpNeitherPollingNorTheEnd()
 {
     if (!PgCluster::Available())
         QSKIP("no PostgreSQL server binaries");
-    QVERIFY2(QFile::exists(HostProgram::Program()), "the corvane program is not built");
-    PgCluster server;
-    QVERIFY2(server.CreateWithDatabase(u"e2e"_s), qPrintable(server.Error()));
-    const DbConnectionSettings data = server.Settings(u"e2e"_s);
-    QTemporaryDir scratch;
-    const QString home = scratch.filePath(u"home"_s);
+    ServerRun e2e;
+    QVERIFY2(e2e.Make(), qPrintable(e2e.error));
     SimProcess sim;
-    QVERIFY2(sim.Start(kStations, kBatches, scratch.filePath(u"stations.txt"_s)), qPrintable(sim.Error()));
+    QVERIFY2(sim.Start(kStations, kBatches, e2e.scratch.filePath(u"stations.txt"_s)), qPrintable(sim.Error()));
     QString error;
-    QVERIFY2(SetUpHostFolder(home, sim.Ports(), data, &error), qPrintable(error));
-    HostProgram host(home, scratch.path());
+    QVERIFY2(SetUpHostFolder(e2e.home, sim.Ports(), e2e.data, &error), qPrintable(error));
+    HostProgram host(e2e.home, e2e.scratch.path());
 
     // Without a spool: the measure.
     qint64 started = Now();
@@ -96,9 +91,9 @@ void TestSpoolStart::largeSpoolHoldsUpNeitherPollingNorTheEnd()
     QVERIFY2(emptyStartMs >= 0, qPrintable(host.ErrorTail()));
     QVERIFY2(host.Terminate(kDrainMs), qPrintable(host.ErrorTail()));
 
-    QVERIFY2(server.Stop(), qPrintable(server.Error()));
-    const EarlierSpool spooled = EarlierSpool::Make(home, data, kSpoolBytes, kStations, kBatchesPerPass);
-    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    QVERIFY2(e2e.server.Stop(), qPrintable(e2e.server.Error()));
+    const EarlierSpool spooled = EarlierSpool::Make(e2e.home, e2e.data, kSpoolBytes, kStations, kBatchesPerPass);
+    QVERIFY2(e2e.server.Start(), qPrintable(e2e.server.Error()));
     qInfo() << "spooled:" << spooled.bytes << "bytes," << spooled.realtime << "real-time readings and"
             << spooled.history << "history records";
 
@@ -114,18 +109,18 @@ void TestSpoolStart::largeSpoolHoldsUpNeitherPollingNorTheEnd()
     qInfo() << "first station request after the start:" << emptyStartMs << "ms without a spool," << spoolStartMs
             << "ms with it (-1: none before the end)";
     qInfo() << "SIGTERM" << terminated - started << "ms after the start ended the program in" << endMs << "ms;"
-            << "stored by then:" << EarlierSpool::Stored(data);
+            << "stored by then:" << EarlierSpool::Stored(e2e.data);
     QVERIFY2(endedByItself, qPrintable(host.ErrorTail()));
 
     // The rest, at the next start.
     started = Now();
     QVERIFY(host.Start());
-    const bool drained = QTest::qWaitFor([&] { return spooled.StoredOnce(data); }, kDrainMs);
+    const bool drained = QTest::qWaitFor([&] { return spooled.StoredOnce(e2e.data); }, kDrainMs);
     qInfo() << "the next start stored the rest in" << Now() - started << "ms";
     QVERIFY2(host.Terminate(kDrainMs), qPrintable(host.ErrorTail()));
-    QVERIFY2(drained, qPrintable(EarlierSpool::Stored(data)));
+    QVERIFY2(drained, qPrintable(EarlierSpool::Stored(e2e.data)));
     // Nothing more came in with the end either.
-    QVERIFY2(spooled.StoredOnce(data), qPrintable(EarlierSpool::Stored(data)));
+    QVERIFY2(spooled.StoredOnce(e2e.data), qPrintable(EarlierSpool::Stored(e2e.data)));
 
     const qint64 stall = host.LongestStallMs();
     qInfo() << "longest stall of the program's event loop:" << stall << "ms";
