@@ -47,9 +47,14 @@ void AnswerGuard::Await()
 
 void AnswerGuard::Done()
 {
-    if (m_depth == 0 || --m_depth > 0)
+    if (m_depth == 0)
         return;
-    m_watch.Done(m_id);
+    // An inner wait was answered: what the outer one still waits for (a
+    // statement released, rows read) has its whole bound from here.
+    if (--m_depth > 0)
+        m_watch.Await(m_id);
+    else
+        m_watch.Done(m_id);
 }
 
 bool AnswerGuard::Cut() const

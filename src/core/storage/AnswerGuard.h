@@ -41,7 +41,7 @@ public:
     void Closing();
 
     // Around every wait for an answer; only the outermost ends the watch, and
-    // each starts the bound afresh.
+    // each start and each answer starts the bound afresh.
     void Await();
     void Done();
     // Whether the watch has cut the session.
