@@ -310,7 +310,7 @@ void CMainFrame::FinishDelete(const CStationRecord& station, const StationRemova
     }
     const QString text = MainFrameState::DeleteOutcomeText(out);
     if (!text.isEmpty())
-        ShowMessage(text, u"CMainFrame::DeleteStation"_s, MB_OK | MB_ICONWARNING);
+        ShowMessage(text, LoadResString(kStrPrompt), MB_OK | MB_ICONWARNING);
 }
 
 CHisDataFormView* CMainFrame::HistoryView() const

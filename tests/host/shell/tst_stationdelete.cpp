@@ -6,6 +6,7 @@
 #include "channels/UnusedTcpPort.h"
 
 #include "core/common/ProgramConfig.h"
+#include "core/common/ResStrings.h"
 #include "core/common/Session.h"
 #include "core/common/StallWatch.h"
 #include "core/monitor/IntakeWriter.h"
@@ -13,6 +14,7 @@
 #include "core/registry/OperateEqu.h"
 #include "core/registry/StationRecord.h"
 #include "core/registry/StationRegistry.h"
+#include "core/shell/HostIds.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/storage/DbConnection.h"
@@ -439,6 +441,8 @@ void TestStationDelete::refusedDeleteKeepsTheStationAndSaysWhy()
 
     const QString text = m_boxes->last().text;
     QVERIFY2(text.startsWith(u"Station \"S2\" was kept"_s), qPrintable(text));
+    // The box's title is the program's, as the questions before it had.
+    QCOMPARE(m_boxes->last().caption, LoadResString(HostIds::kStrPrompt));
     if (readingsWait) {
         qint64 fed = 0;
         for (const auto& [first, rows] : m_made.realtime)
