@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +21,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace SmsIds;
@@ -115,6 +118,14 @@ QGroupBox* CSetSmsDlg::BuildDeviceGroup()
     grid.AddField(kLabelBaud, m_baud);
     m_progress = new QLabel(LoadResString(kStrConnecting));
     m_progress->setObjectName(u"labelConnecting"_s);
+    // Room for the longer of its texts from the start, kept while it is
+    // hidden: the window does not grow, nor its buttons move, when one shows.
+    const QFontMetrics metrics(m_progress->font());
+    m_progress->setMinimumWidth(std::max(metrics.horizontalAdvance(LoadResString(kStrConnecting)),
+                                         metrics.horizontalAdvance(LoadResString(kStrDisconnecting))));
+    QSizePolicy kept = m_progress->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    m_progress->setSizePolicy(kept);
     m_progress->hide();
     auto* connectRow = new QHBoxLayout;
     connectRow->addWidget(m_progress);
@@ -125,6 +136,8 @@ QGroupBox* CSetSmsDlg::BuildDeviceGroup()
     m_notice = new QLabel(LoadResString(SmsIds::kStrNotSentUntilConnect));
     m_notice->setObjectName(u"labelNotSent"_s);
     m_notice->setWordWrap(true);
+    // It wraps within the width the rest asks for rather than widen the window.
+    m_notice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_notice->setStyleSheet(u"color: rgb(200,0,0)"_s);
     grid.AddRow(m_notice);
 

@@ -362,6 +362,8 @@ void TestSetSmsDlg::screenshots()
         return QString();
     };
     QCOMPARE(fits(), QString());
+    // The window keeps its size whatever it shows under way: its buttons stay where the operator saw them.
+    const QSize size = dlg.size();
     QVERIFY(SaveScreenshot(&dlg, u"sms_settings"_s + suffix));
 
     QVERIFY(service.SendAlarmSms(1, u"alarm"_s));
@@ -370,6 +372,7 @@ void TestSetSmsDlg::screenshots()
     QTest::qWait(50);
     QVERIFY(dlg.ConnectProgress()->isVisible());
     QCOMPARE(fits(), QString());
+    QCOMPARE(dlg.size(), size);
     QVERIFY(SaveScreenshot(&dlg, u"sms_settings_connecting"_s + suffix));
     sim.releaseAnswers();
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.ConnectProgress()->isVisible(), 30000);
@@ -378,12 +381,23 @@ void TestSetSmsDlg::screenshots()
     sim.releaseAnswers();
     QTest::qWait(50);
     QCOMPARE(fits(), QString());
+    QCOMPARE(dlg.size(), size);
     QVERIFY(SaveScreenshot(&dlg, u"sms_settings_connected"_s + suffix));
 
+    // Behind a send whose answer the modem holds, the Disconnect is seen under way.
+    QVERIFY(service.SendAlarmSms(1, u"alarm again"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 3, 30000);
     dlg.OnDisconnect();
     QVERIFY(dlg.ModemNotice()->isVisible());
     QTest::qWait(50);
+    QVERIFY(dlg.ConnectProgress()->isVisible());
     QCOMPARE(fits(), QString());
+    QCOMPARE(dlg.size(), size);
+    QVERIFY(SaveScreenshot(&dlg, u"sms_settings_disconnecting"_s + suffix));
+    sim.releaseAnswers();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.ConnectProgress()->isVisible(), 30000);
+    QCOMPARE(fits(), QString());
+    QCOMPARE(dlg.size(), size);
     QVERIFY(SaveScreenshot(&dlg, u"sms_settings_disconnected"_s + suffix));
     QTRY_VERIFY_WITH_TIMEOUT(m_fixture->boxes().count() >= 2, 30000);
     m_fixture->boxes().clear();
