@@ -116,8 +116,12 @@ QString MainFrameState::DeleteOutcomeText(const StationRemoval::Outcome& out)
 {
     const QString name = out.request.name;
     const QString where = out.database.isEmpty() ? u"-"_s : out.database;
-    // The database's own words go beneath the sentence.
-    const QString beneath = out.error.isEmpty() ? QString() : u"\n\n"_s + out.error;
+    // The database's own words go beneath the sentence, each line without the
+    // indent the client library gives it (a box shows a tab as a wide gap).
+    QStringList lines = out.error.split(u'\n');
+    for (QString& line : lines)
+        line = line.trimmed();
+    const QString beneath = out.error.isEmpty() ? QString() : u"\n\n"_s + lines.join(u'\n').trimmed();
     switch (out.result) {
     case StationRemoval::Result::Removed:
     case StationRemoval::Result::Ended:

@@ -290,12 +290,17 @@ void CMainFrame::OnDeleteStation(const CStationRecord& station)
         return;
     m_state->SetDeleteUnderWay(true);
     // Polls go on meanwhile; the operator sees why the station is still there.
-    m_deleteNote = std::make_unique<QProgressDialog>(LoadResString(kStrDeleteUnderWay).arg(station.FacName),
-                                                     QString(), 0, 0, this);
-    m_deleteNote->setWindowTitle(LoadResString(kStrTitle));
-    m_deleteNote->setCancelButton(nullptr);
-    m_deleteNote->setWindowModality(Qt::NonModal);
+    m_deleteNote = DeleteNote(station.FacName, this);
     m_deleteNote->show();
+}
+
+std::unique_ptr<QProgressDialog> CMainFrame::DeleteNote(const QString& name, QWidget* parent)
+{
+    auto note = std::make_unique<QProgressDialog>(LoadResString(kStrDeleteUnderWay).arg(name), QString(), 0, 0, parent);
+    note->setWindowTitle(LoadResString(kStrTitle));
+    note->setCancelButton(nullptr);
+    note->setWindowModality(Qt::NonModal);
+    return note;
 }
 
 void CMainFrame::FinishDelete(const CStationRecord& station, const StationRemoval::Outcome& out)

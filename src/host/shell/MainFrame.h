@@ -112,6 +112,9 @@ public:
     // The monitoring panel's feed: the 16 scaled values of a real-time record
     // of the current station (32767 for none). False while there is no panel.
     bool UpdateTipsPanel(const double values[16]);
+    // What stands on the screen while the intake deletes station `name`: no
+    // button, and the polls go on beneath it.
+    static std::unique_ptr<QProgressDialog> DeleteNote(const QString& name, QWidget* parent);
 
 signals:
     // The window closed for good (after the close question was answered OK).

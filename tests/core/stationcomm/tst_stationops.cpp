@@ -97,6 +97,8 @@ private slots:
     void updateOutOfRange();
     void removedStationTakesItsObjectAlong();
     void changesWaitWhileADeleteIsUnderWay();
+    void deleteOutcomeSaysWhy_data();
+    void deleteOutcomeSaysWhy();
     void replyForDeletedStationIsDropped();
     void freeGroupId();
     void newStationTakesTheDriversElements_data();
@@ -300,6 +302,47 @@ void TestStationOps::changesWaitWhileADeleteIsUnderWay()
     f->frame->SetDeleteUnderWay(false);
     QVERIFY(f->frame->AddStation(second, true));
     QCOMPARE(f->boxes.count(), 2);
+}
+
+// What the operator reads when a delete did not happen, or only in part: the
+// sentence, and the database's own words beneath it, line by line without
+// the client library's indents.
+void TestStationOps::deleteOutcomeSaysWhy_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<qint64>("waiting");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("text");
+    const QString lost = u"server closed the connection unexpectedly\n\tThis probably means the server "
+                         "terminated abnormally\n\tbefore or while processing the request.\n"_s;
+    const QString beneath = u"\n\nserver closed the connection unexpectedly\nThis probably means the server "
+                            "terminated abnormally\nbefore or while processing the request."_s;
+    QTest::newRow("deleted") << int(StationRemoval::Result::Removed) << qint64(0) << QString() << QString();
+    QTest::newRow("readings wait") << int(StationRemoval::Result::Refused) << qint64(12) << QString()
+                                   << u"Station \"S2\" was kept: 12 readings wait to be stored in db under the station "
+                                      "numbers they were taken with, and it cannot store them now. Delete the station "
+                                      "once they are stored."_s;
+    QTest::newRow("refused") << int(StationRemoval::Result::Refused) << qint64(0) << lost
+                             << u"Station \"S2\" was kept and nothing was changed: db could not take the delete. "
+                                "What the database said:"_s + beneath;
+    QTest::newRow("partly") << int(StationRemoval::Result::Partly) << qint64(0) << lost
+                            << u"The delete of station \"S2\" was not completed: db could not commit it after the "
+                               "other databases had, and its rows keep the station numbers they had before."_s + beneath;
+}
+
+void TestStationOps::deleteOutcomeSaysWhy()
+{
+    QFETCH(int, result);
+    QFETCH(qint64, waiting);
+    QFETCH(QString, error);
+    QFETCH(QString, text);
+    StationRemoval::Outcome out;
+    out.result = StationRemoval::Result(result);
+    out.request.name = u"S2"_s;
+    out.database = u"db"_s;
+    out.waiting = waiting;
+    out.error = error;
+    QCOMPARE(MainFrameState::DeleteOutcomeText(out), text);
 }
 
 void TestStationOps::replyForDeletedStationIsDropped()

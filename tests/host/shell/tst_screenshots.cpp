@@ -12,6 +12,7 @@
 #include "host/shell/LoginDlg.h"
 #include "host/shell/MainFrame.h"
 #include "ui/MyDrawMenu.h"
+#include "ui/GuiMessageBox.h"
 #include "ui/Office2003Button.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
@@ -19,13 +20,17 @@
 #include "core/shell/HostIds.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellGlobals.h"
+#include "core/registry/StationRemoval.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QTest>
 
@@ -42,6 +47,8 @@ private slots:
     void windows_data();
     void windows();
     void buttonStates();
+    void deleteAndSettingsMessages_data() { windows_data(); }
+    void deleteAndSettingsMessages();
 
 private:
     static QString Suffix(int language) { return language == 0 ? u"_zh"_s : u"_en"_s; }
@@ -243,4 +250,56 @@ void TestScreenshots::buttonStates()
 }
 
 CORVANE_TEST(TestScreenshots)
+// A station delete under way, what a delete that did not happen (or only in
+// part) says, its answer to a second delete meanwhile, and a settings file
+// that could not be written: each at its real size, no text cut.
+void TestScreenshots::deleteAndSettingsMessages()
+{
+    QFETCH(int, language);
+    const Session::Scope session(Session::WithLanguage(language));
+    CCorvaneApp::ApplyLanguage(language);
+    const auto uncut = [](QWidget& window) {
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->wordWrap() && label->width() < label->sizeHint().width())
+                return label->text();
+        }
+        return QString();
+    };
+
+    const std::unique_ptr<QProgressDialog> note = CMainFrame::DeleteNote(u"Station 3"_s, nullptr);
+    note->show();
+    QVERIFY(QTest::qWaitForWindowExposed(note.get()));
+    QCOMPARE(uncut(*note), QString());
+    QVERIFY(SaveScreenshot(note.get(), u"delete_underway"_s + Suffix(language)));
+
+    StationRemoval::Outcome out;
+    out.request.name = u"Station 3"_s;
+    out.database = u"127.0.0.1:5432/corvdata"_s;
+    const QString refused = u"server closed the connection unexpectedly\n\tThis probably means the server "
+                            "terminated abnormally\n\tbefore or while processing the request."_s;
+    const auto outcome = [&](StationRemoval::Result result, qint64 waiting, const QString& error) {
+        out.result = result;
+        out.waiting = waiting;
+        out.error = error;
+        return MainFrameState::DeleteOutcomeText(out);
+    };
+    const QList<std::pair<QString, QString>> messages{
+        {u"delete_kept_waiting"_s, outcome(StationRemoval::Result::Refused, 522740, QString())},
+        {u"delete_kept_refused"_s, outcome(StationRemoval::Result::Refused, 0, refused)},
+        {u"delete_partly"_s, outcome(StationRemoval::Result::Partly, 0, refused)},
+        {u"delete_wait"_s, LoadResString(HostIds::kStrWaitForDelete)},
+        {u"settings_not_saved"_s, LoadResString(HostIds::kStrSettingsNotSaved)
+                                      .arg(u"/home/operator/Corvane/Lang/config.ini"_s, u"No space left on device"_s)},
+    };
+    for (const auto& [name, text] : messages) {
+        QVERIFY2(!text.isEmpty(), qPrintable(name));
+        std::unique_ptr<QMessageBox> box(
+            GuiMessageBox::CreateBox(text, LoadResString(HostIds::kStrPrompt), MB_OK | MB_ICONWARNING));
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QCOMPARE(uncut(*box), QString());
+        QVERIFY(SaveScreenshot(box.get(), name + Suffix(language)));
+    }
+}
+
 #include "tst_screenshots.moc"
