@@ -139,6 +139,8 @@ void CMainFrame::OnCreateClient()
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     // The tree keeps a quarter of the width; the bar cannot be dragged.
+    if (watched == statusBar() && event->type() == QEvent::Resize)
+        FitStorePane();
     if (watched == m_wndSplitter && event->type() == QEvent::Resize) {
         const int width = m_wndSplitter->width() - m_wndSplitter->handleWidth();
         m_wndSplitter->setSizes({width / 4, width - width / 4});
@@ -163,6 +165,7 @@ void CMainFrame::CreateStatusBar()
     // go to the local file instead of the server, must stay in sight.
     m_statusPanes[2] = AddNotePane(u"QLabel { color: #b00000; }"_s, 3, &FrameStatus::StoreStatus,
                                    &FrameStatus::StoreStatus, &FrameStatus::storeStatusChanged);
+    m_statusPanes[2]->setObjectName(u"storePane"_s);
     // Short, at its own width; the tool tip says why and what to do. Readings
     // that miss the server for as long as the program runs must not pass for
     // one more grey note beside the clock.
@@ -170,6 +173,10 @@ void CMainFrame::CreateStatusBar()
                                    u" padding: 0px 6px; }"_s,
                                    0, &FrameStatus::FallbackStatus, &FrameStatus::FallbackDetail,
                                    &FrameStatus::fallbackStatusChanged);
+    // After the panes' own updates, which these connections follow.
+    connect(&m_state->Status(), &FrameStatus::storeStatusChanged, this, &CMainFrame::FitStorePane);
+    connect(&m_state->Status(), &FrameStatus::fallbackStatusChanged, this, &CMainFrame::FitStorePane);
+    bar->installEventFilter(this);
 }
 
 QLabel* CMainFrame::AddNotePane(const QString& style, int stretch, QString (FrameStatus::*text)() const,
@@ -191,6 +198,17 @@ QLabel* CMainFrame::AddNotePane(const QString& style, int stretch, QString (Fram
     show();
     connect(&m_state->Status(), changed, pane, show);
     return pane;
+}
+
+// A failing store says why at the end of its text: its pane takes the room the
+// text needs before the station text does, as far as the bar has it.
+void CMainFrame::FitStorePane()
+{
+    QLabel* store = m_statusPanes[2];
+    int room = statusBar()->width() - m_statusPanes[1]->width() - kStationTextMinWidth;
+    if (!m_statusPanes[3]->isHidden())
+        room -= m_statusPanes[3]->width();
+    store->setMinimumWidth(std::clamp(store->sizeHint().width(), 1, std::max(room, 1)));
 }
 
 QString CMainFrame::StatusPaneText(int pane) const

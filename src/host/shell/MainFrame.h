@@ -47,6 +47,8 @@ class CMainFrame : public QMainWindow
 
 public:
     static constexpr int kClockInterval = 1000;
+    // What the station text keeps at least beside a failing store's note.
+    static constexpr int kStationTextMinWidth = 160;
 
     // Creates the window with everything it holds (the frame's creation), on
     // the program folder's files and databases, logging to `log`.
@@ -128,6 +130,7 @@ private:
     void OnCreateClient();
     void AddRealtimePage();
     void CreateStatusBar();
+    void FitStorePane();
     // A pane in the status bar, in the style sheet's colours, that shows a text
     // of the frame status (with its tool tip) while there is one, hidden otherwise.
     QLabel* AddNotePane(const QString& style, int stretch, QString (FrameStatus::*text)() const,

@@ -2,6 +2,7 @@
 #include "TestRegistry.h"
 #include "core/common/Session.h"
 #include "core/monitor/MonitorIds.h"
+#include "core/storage/StorageIds.h"
 
 #include "host/shell/AboutDlg.h"
 #include "host/shell/CorvaneApp.h"
@@ -160,6 +161,20 @@ void TestScreenshots::windows()
         QVERIFY(SaveScreenshot(frame.grab().toImage(),
                                u"mainframe_fallback_%1"_s.arg(size.width()) + Suffix(language)));
     }
+    // A store that fails for a cause the operator must read: the pane shows it
+    // whole at 1024 too, before the station text. (A server that does not
+    // answer is not the local file standing in for it.)
+    frame.State().Status().SetFallbackStatus(QString());
+    frame.State().Status().SetStoreStatus(
+        LoadResString(MonitorIds::kStrStoreWaitingWhy)
+            .arg(LoadResString(MonitorIds::kStrStoreWaiting).arg(1234), u"127.0.0.1:5432/corvdata"_s,
+                 LoadResString(StorageIds::kStrNoAnswer).arg(10)));
+    frame.resize(1024, 700);
+    QCoreApplication::processEvents();
+    QVERIFY(SaveScreenshot(frame.grab().toImage(), u"mainframe_silent_1024"_s + Suffix(language)));
+    const QLabel* store = frame.findChild<QLabel*>(u"storePane"_s);
+    QVERIFY(store);
+    QVERIFY2(store->width() >= store->sizeHint().width(), qPrintable(store->text()));
     frame.resize(1100, 680);
     frame.State().Status().SetFallbackStatus(QString());
     frame.State().Status().SetStoreStatus(QString());
