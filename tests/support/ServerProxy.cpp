@@ -18,6 +18,7 @@ struct ServerProxy::Pair
     bool clientGone = false;
     bool serverGone = false;
     bool answersLost = false;
+    bool commitStalls = false;   // the connection sent the commit marker: its COMMIT stalls
 };
 
 ServerProxy::ServerProxy(quint16 serverPort) : m_serverPort(serverPort)
@@ -81,6 +82,17 @@ void ServerProxy::StallOnceSent(const QByteArray& marker)
     QMetaObject::invokeMethod(this, [this, marker] { m_stallMarker = marker; }, Qt::BlockingQueuedConnection);
 }
 
+void ServerProxy::StallAtCommitOnceSent(const QByteArray& marker, int ms)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, marker, ms] {
+            m_commitMarker = marker;
+            m_commitStallMs = ms;
+        },
+        Qt::BlockingQueuedConnection);
+}
+
 void ServerProxy::GoOn()
 {
     m_stalled = false;
@@ -121,6 +133,17 @@ void ServerProxy::Pass(Pair& pair)
         if (!m_stallMarker.isEmpty() && bytes.contains(m_stallMarker)) {
             m_stallMarker.clear();
             m_stalled = true;
+            return;
+        }
+        if (!m_commitMarker.isEmpty() && bytes.contains(m_commitMarker)) {
+            m_commitMarker.clear();
+            pair.commitStalls = true;
+        }
+        if (pair.commitStalls && bytes.contains("COMMIT")) {
+            pair.commitStalls = false;
+            m_stalled = true;
+            if (m_commitStallMs > 0)
+                QTimer::singleShot(m_commitStallMs, this, &ServerProxy::GoOn);
             return;
         }
         if (bytes.contains("COMMIT") && m_loseCommit.exchange(false)) {

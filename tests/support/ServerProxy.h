@@ -22,6 +22,10 @@ class QTcpSocket;
 // - to stall once the program sends a statement that holds `marker`: the
 //   statement reaches the server, its answer and all after it are held, as
 //   when the path goes silent just then;
+// - to stall at a transaction's COMMIT: once a connection sent `marker`,
+//   its next COMMIT reaches the server, and then nothing passes either way
+//   (for `ms`, when given) - a path that goes silent just as the commit
+//   went out, with other connections' traffic around it;
 // - to lose the next COMMIT's answer: it passes the COMMIT on, lets the
 //   server work a moment and cuts the connection before the answer gets back,
 //   the one case where the program cannot know whether its rows were stored.
@@ -44,6 +48,7 @@ public:
     // program meanwhile cannot tell it).
     void StallFor(int ms);
     void StallOnceSent(const QByteArray& marker);
+    void StallAtCommitOnceSent(const QByteArray& marker, int ms = 0);
     void LoseNextCommitAnswer() { m_loseCommit = true; }
     int CommitAnswersLost() const { return m_commitsLost; }
 
@@ -59,6 +64,8 @@ private:
     std::atomic<int> m_commitsLost{0};
     bool m_stalled = false;   // the proxy thread's
     QByteArray m_stallMarker;   // the proxy thread's
+    QByteArray m_commitMarker;  // the proxy thread's
+    int m_commitStallMs = 0;    // the proxy thread's
     QThread m_thread;
     QTcpServer* m_listen = nullptr;
     QList<Pair*> m_pairs;

@@ -10,6 +10,7 @@
 #include "core/monitor/SpoolRoom.h"
 #include "core/monitor/SpoolTag.h"
 #include "core/monitor/StationRemovalItem.h"
+#include "core/registry/StationRemovalRecord.h"
 #include "core/storage/AnswerWatch.h"
 
 #include <QCryptographicHash>
@@ -49,6 +50,7 @@ public:
 
     void Open(Target target, const DbConnectionSettings& settings, DbKind kind)
     {
+        ResumeRemoval();
         IntakeSlot& slot = m_slots[target];
         m_settings[target] = settings;
         // Before its first session; whatever the slot learns of its server stays.
@@ -59,7 +61,13 @@ public:
         // An end that came first leaves the spool to the next run, untried.
         if (m_ending)
             return;
-        Opened opened{target, slot.Open(), QString(), {}};
+        // A web copy that has yet to take a station delete is opened once it has.
+        const bool held = target == Web && m_removal.HoldsWeb();
+        if (held) {
+            slot.Hold();
+            m_removalHoldsWeb = true;
+        }
+        Opened opened{target, held || slot.Open(), QString(), {}};
         // An end that came meanwhile is served first.
         if (m_ending)
             return;
@@ -344,7 +352,8 @@ private:
         if (h.xml && !localFailing)
             WriteXml(*h.xml, h.xmlPath);
         ReachRemoval(results, replaying);
-        if (waiting && !replaying && !m_ending)
+        // A delete not settled everywhere is tried again as long as it takes.
+        if (((waiting && !replaying) || m_removal.Carried()) && !m_ending)
             m_retry.start(m_bounds.retryMs);
         else
             m_retry.stop();
@@ -397,6 +406,7 @@ private:
                 waiting.rows += other.rows;
                 if (waiting.database.isEmpty()) {
                     waiting.database = other.database;
+                    waiting.forOther = true;
                     waiting.error = LoadResString(MonitorIds::kStrSpoolForOther, m_owner.m_language)
                                         .arg(QString::number(other.rows), other.database);
                 }
@@ -410,13 +420,53 @@ private:
         StationRemoval::Databases databases = StationRemoval::Databases::Of(m_owner.m_folder, m_settings[Local], web);
         databases.watch = &m_watch;
         databases.answerMs = AnswerMs();
-        const std::optional<StationRemoval::Outcome> out = m_removal.Reached(waiting, databases, &m_ending);
+        std::optional<StationRemoval::Outcome> out = m_removal.Reached(waiting, databases, &m_ending);
+        HoldWebForRemoval();
         if (!out)
             return;
+        if (out->result == StationRemoval::Result::Unknown && out->error.isEmpty())
+            out->error = LoadResString(MonitorIds::kStrDeleteDataNotInUse, m_owner.m_language);
         // The snapshot's newest rows carry the old numbers.
         if (out->result != StationRemoval::Result::Refused && m_slots[Local].Xml())
             m_slots[Local].Xml()->Forget();
         m_decided.append(*out);
+    }
+
+    // A delete the last run did not settle goes on from its record, before
+    // anything is stored.
+    void ResumeRemoval()
+    {
+        if (std::exchange(m_resumed, true))
+            return;
+        QString error;
+        const QString path = StationRemovalRecord::Path(m_owner.m_folder);
+        if (const std::optional<StationRemovalRecord> record = StationRemovalRecord::Load(path, &error)) {
+            m_removal.Resume(*record);
+        } else if (!error.isEmpty()) {
+            const QString text = LoadResString(MonitorIds::kStrDeleteRecordDamaged, m_owner.m_language).arg(path, error);
+            m_owner.m_log.WriteLog(text);
+            qCWarning(lcIntake).noquote() << text;
+        }
+    }
+
+    // The web copy stores nothing while it has yet to take a station delete:
+    // what comes meanwhile carries the numbers after it, and waits in the spool.
+    void HoldWebForRemoval()
+    {
+        const bool hold = m_removal.HoldsWeb();
+        if (hold == m_removalHoldsWeb)
+            return;
+        m_removalHoldsWeb = hold;
+        IntakeSlot& web = m_slots[Web];
+        if (!web.IsConfigured())
+            return;
+        if (hold) {
+            web.Hold();
+        } else if (!m_onHold[Web]) {
+            web.Release();
+            const QMutexLocker lock(&m_lock);
+            PostPass();
+        }
     }
 
     // A batch is kept once a database has it and none holds it in memory only.
@@ -469,6 +519,8 @@ private:
     std::array<DbConnectionSettings, 2> m_settings;   // of each target, as last opened
     std::array<bool, 2> m_onHold{};                   // closed for a while by Hold
     StationRemovalItem m_removal;                     // the station removal the passes work towards
+    bool m_resumed = false;                           // the last run's record was looked for
+    bool m_removalHoldsWeb = false;                   // the web copy waits for a delete
     QList<StationRemoval::Outcome> m_decided;         // by this pass, reported with it
 
     QMutex m_lock;

@@ -77,12 +77,25 @@
 //                reserve is whole, or it stores with                                    paused downloads go on.
 //                nothing waiting.
 //
-// removal        A station delete handed over               Reports::removals, in the   the GUI thread: moves what it
-//                (HandOverRemoval) is decided: done in      order handed over           holds to the numbers after
-//                every database once everything handed                                  the delete, then its station
-//                over before it was stored (or given up),                               list (the delete's `done`),
-//                or refused, nothing changed, with the                                  then hands over what waited.
-//                count that waits and why.
+// removal        A station delete handed over               Reports::removals, in the   the GUI thread, by outcome:
+//                (HandOverRemoval) is decided, once          order handed over, then     removed: the numbers after
+//                everything handed over before it was        each change of a delete     it hold - it moves what it
+//                stored (or given up) - stored, not          not settled everywhere      holds and its station list
+//                spooled. Each outcome is one of:                                        (the delete's `done`, moved
+//                removed: committed in the data database,                                once), then hands over
+//                in every other one too when `unfinished`                                what waited. While
+//                is empty; else those take it later, from                                `unfinished` is not empty,
+//                its record, in this run or the next, and                                station changes wait.
+//                the web copy stores nothing until it has.                               refused / ended: nothing
+//                refused: nothing changed anywhere, with                                 changed; what waited goes
+//                the count that waits and why, or the                                    over under the numbers it
+//                database's words. ended: the end came                                   was taken with.
+//                before the first commit, nothing changed.                               unknown: nothing yet - the
+//                unknown (under way): the data database                                  numbers are not settled;
+//                did not answer whether it committed; it                                 what comes waits here, and
+//                is asked again until it answers (this run                               at an end is kept for the
+//                or the next start), then removed or                                     next start (HeldReadings).
+//                refused follows.                                                        Station changes wait.
 //
 // pass result    For one database and one pass: whether it  Reports::results            the GUI thread: the log's
 //                stored all it tried and why not, how many                              lines of a store that fails
@@ -279,9 +292,14 @@ public:
     // served), the databases take the delete (StationRemoval) and its outcome
     // is reported (Reports::removals). When what waits cannot be stored now (a
     // database that fails or is held), nothing changes and the outcome says
-    // how many readings wait. The caller hands nothing more over until then:
-    // what comes after the delete carries the numbers after it. An end first
-    // drops it.
+    // how many readings wait. The caller hands nothing more over until the
+    // numbers after it are settled (removed, or refused): what comes after
+    // the delete carries the numbers after it. A delete that a database has
+    // yet to take, or whose commit the data database has not confirmed, is
+    // carried on at every retry, and from its record at the next start (the
+    // writer looks for it before it opens anything), until it is settled;
+    // meanwhile the web copy keeps what comes in its spool. An end first drops
+    // a delete not begun.
     void HandOverRemoval(const StationRemoval::Request& request);
 
     // The reports since the last call.

@@ -30,6 +30,7 @@ inline constexpr unsigned kStrKeptDroppedMore = 20005;   // ... more dropped sin
 inline constexpr unsigned kStrKeptDroppedInAll = 20006;  // ... dropped in all while the database failed
 inline constexpr unsigned kStrWaitingForOther = 20007;   // status: %1 readings wait for database %2, not in use
 inline constexpr unsigned kStrStoreWaitingWhy = 20040;   // status: the above, the database, what fails
+inline constexpr unsigned kStrStoreDraining = 20041;     // status: the databases store, %1 readings on their way
 // The spool that keeps them on the disk, across an end of the program.
 inline constexpr unsigned kStrSpoolFound = 22000;         // an earlier run's readings wait in the spool
 inline constexpr unsigned kStrSpoolDrained = 22001;       // ... and are all stored now
@@ -54,6 +55,20 @@ inline constexpr unsigned kStrSpoolUnread = 22018;           // %1 spool files t
 inline constexpr unsigned kStrStationDeletedRows = 22800;  // %1 station, %2 its readings, %3 database: deleted
 inline constexpr unsigned kStrStationDeletedKept = 22801;  // ... kept under number 0
 inline constexpr unsigned kStrStationDeleteEnded = 22802;  // %1 station: the end came first, it is kept
+inline constexpr unsigned kStrDeleteDataNotInUse = 22803;  // why the data database cannot say whether it took it
+inline constexpr unsigned kStrDeleteRecordDamaged = 22804; // %1 the record's file, %2 why
+inline constexpr unsigned kStrDeleteUnknown = 22810;       // %1 station, %2 database, %3 why: not known yet
+inline constexpr unsigned kStrDeleteUnfinished = 22811;    // %1 station, %2 database, %3 why: still to take it
+inline constexpr unsigned kStrDeleteFinished = 22812;      // %1 station: done in every database
+inline constexpr unsigned kStrDeleteRefused = 22813;       // %1 station, %2 database, %3 why
+inline constexpr unsigned kStrDeleteRefusedWaiting = 22814;   // %1 station, %2 readings, %3 database, %4 why
+inline constexpr unsigned kStrDeleteRefusedForOther = 22815;  // %1 station, %2 readings, %3 database not in use
+inline constexpr unsigned kStrDeleteHeldKept = 22816;      // %1 station, %2 readings kept for the next start
+inline constexpr unsigned kStrDeleteHeldLost = 22817;      // %1 station, %2 readings, %3 why
+inline constexpr unsigned kStrHeldUnreadable = 22818;      // %1 file, %2 why
+inline constexpr unsigned kStrDeleteResumed = 22819;       // %1 station: the last run's delete goes on
+inline constexpr unsigned kStrDeleteStateUnknown = 22820;  // status: %1 station, %2 database
+inline constexpr unsigned kStrDeleteStateUnfinished = 22821;   // status: %1 station, %2 databases
 
 // History storage and the history and alarm-settings windows.
 inline constexpr unsigned kStrHistoryNotStored = 9951;  // a history batch could not be stored

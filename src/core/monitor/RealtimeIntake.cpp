@@ -9,6 +9,7 @@
 #include "core/monitor/AlarmCheck.h"
 #include "core/monitor/AlarmEpisodes.h"
 #include "core/monitor/AlarmOutputs.h"
+#include "core/monitor/HeldReadings.h"
 #include "core/monitor/IntakeText.h"
 #include "core/monitor/MonitorIds.h"
 #include "core/monitor/MonitorLog.h"
@@ -18,6 +19,8 @@
 #include "core/registry/StationRecord.h"
 #include "core/registry/StationRegistry.h"
 
+
+#include <QUuid>
 
 #include <algorithm>
 #include <optional>
@@ -54,21 +57,29 @@ RealtimeIntake::RealtimeIntake(StationRegistry& registry, FrameStatus& status, c
 RealtimeIntake::~RealtimeIntake()
 {
     // The end cuts a station delete under way short: the writer ends the step
-    // it is in, and says whether the databases took the delete. What waited
-    // for it goes under the numbers they have now; the writer's end stores or
-    // spools it.
+    // it is in, and says what came of it. What waited for it goes under the
+    // numbers they have now; the writer's end stores or spools it - unless
+    // those numbers are not settled, when it is kept for the next start.
     if (m_delete) {
-        const PendingDelete pending = std::move(*m_delete);
-        m_delete.reset();
-        bool gone = false;
         for (const StationRemoval::Outcome& out : m_writer.Stop().removals) {
-            if (out.stationGone) {
-                gone = true;
+            if (!m_delete)
+                break;
+            if (out.result == StationRemoval::Result::Removed && !m_delete->moved) {
+                m_delete->moved = true;
                 LogDelete(out, FollowRemoval(out.request.FacIndex, out.request.deleteOwnRows));
+            } else if (out.result == StationRemoval::Result::Unknown) {
+                m_delete->carried = out;
+            } else if (out.result == StationRemoval::Result::Refused) {
+                LogRefusal(out);
+                m_delete.reset();
             }
         }
-        if (!gone)
-            m_log.WriteLog(LoadResString(MonitorIds::kStrStationDeleteEnded).arg(pending.request.name));
+        if (Holding()) {
+            if (m_delete->carried)
+                KeepHeld();
+            else
+                m_log.WriteLog(LoadResString(MonitorIds::kStrStationDeleteEnded).arg(m_delete->request.name));
+        }
     }
     HandOverDeferred();
 }
@@ -128,20 +139,30 @@ void RealtimeIntake::StoreHistoryRecords(int FacIndex, const QList<COneData>& ba
 
 void RealtimeIntake::StoreHistoryBatch(int FacIndex, const QList<COneData>& batch, std::function<void()> kept)
 {
-    if (m_delete) {
+    if (Holding()) {
         m_deferredBatches.append(DeferredBatch{FacIndex, batch, std::move(kept)});
         return;
     }
+    HandOverBatch(FacIndex, BatchOf(FacIndex, batch), std::move(kept));
+}
+
+HistoryBatch RealtimeIntake::BatchOf(int FacIndex, const QList<COneData>& batch)
+{
     const CStationRecord* station = m_registry.Stations().Station(FacIndex);
     const bool evaporation = station && station->FacType == HistoryStore::kEvaporationStation;
     QStringList impossible;
     HistoryBatch rows = HistoryBatch::From(FacIndex, evaporation, batch, &impossible);
     for (const QString& timeText : impossible) {
         m_log.WriteLog(LoadResString(MonitorIds::kStrHistoryRowFailed)
-                               .arg(timeText, QString::number(FacIndex),
-                                    m_local.description.isEmpty() ? u"-"_s : m_local.description, timeText));
+                           .arg(timeText, QString::number(FacIndex),
+                                m_local.description.isEmpty() ? u"-"_s : m_local.description, timeText));
     }
-    const quint64 ticket = m_writer.HandOverHistory(std::move(rows));
+    return rows;
+}
+
+void RealtimeIntake::HandOverBatch(int FacIndex, HistoryBatch batch, std::function<void()> kept)
+{
+    const quint64 ticket = m_writer.HandOverHistory(std::move(batch));
     m_historyWaiting.insert(ticket, WaitingBatch{FacIndex, std::move(kept)});
 }
 
@@ -183,13 +204,13 @@ void RealtimeIntake::WaitForWriter()
         HandOverQueued();
         m_writer.WaitIdle();
         ActOnReports();
-    } while (!m_handedOver.isEmpty() || m_delete);
+    } while (!m_handedOver.isEmpty() || (m_delete && !m_delete->carried));
 }
 
 void RealtimeIntake::HandOverQueued()
 {
     m_handOverPosted = false;
-    if (m_pending.isEmpty() || m_delete)
+    if (m_pending.isEmpty() || Holding())
         return;
     HandOver();
 }
@@ -203,11 +224,18 @@ quint64 RealtimeIntake::HandOver()
 
 void RealtimeIntake::HandOverDeferred()
 {
-    if (m_deferredBatches.isEmpty() && m_pending.isEmpty())
+    if (m_deferredBatches.isEmpty() && m_heldBatches.isEmpty() && m_pending.isEmpty() && m_rows.isEmpty())
         return;
+    for (HistoryBatch& batch : std::exchange(m_heldBatches, {})) {
+        const int FacIndex = batch.FacIndex;
+        HandOverBatch(FacIndex, std::move(batch), {});
+    }
     for (DeferredBatch& batch : std::exchange(m_deferredBatches, {}))
         StoreHistoryBatch(batch.FacIndex, batch.records, std::move(batch.kept));
     HandOver();
+    // What the last run kept for the delete is with the writer now.
+    if (std::exchange(m_heldFromFile, false))
+        HeldReadings::Remove(HeldReadings::Path(m_folder));
 }
 
 bool RealtimeIntake::DeleteStation(const StationRemoval::Request& request, DeleteDone done)
@@ -215,26 +243,86 @@ bool RealtimeIntake::DeleteStation(const StationRemoval::Request& request, Delet
     GuiThread::Assert(Q_FUNC_INFO);
     if (m_delete)
         return false;
-    m_delete = PendingDelete{request, std::move(done)};
+    StationRemoval::Request named = request;
+    if (named.id.isEmpty())
+        named.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_delete = PendingDelete{named, std::move(done), false, std::nullopt};
     // What was taken so far goes first, under the numbers it was taken with.
     HandOver();
-    m_writer.HandOverRemoval(request);
+    m_writer.HandOverRemoval(named);
     return true;
+}
+
+void RealtimeIntake::ResumeDelete(const StationRemovalRecord& record, DeleteDone done)
+{
+    GuiThread::Assert(Q_FUNC_INFO);
+    const StationRemoval::Request request{record.FacIndex, record.count, record.deleteOwnRows, record.name, record.id};
+    m_delete = PendingDelete{request, std::move(done), record.dataCommitted, std::nullopt};
+    // Until the writer has tried it, the delete waits for the database it names.
+    StationRemoval::Outcome waiting;
+    waiting.request = request;
+    waiting.result = record.dataCommitted ? StationRemoval::Result::Removed : StationRemoval::Result::Unknown;
+    waiting.database = record.data;
+    if (record.dataCommitted)
+        waiting.unfinished.append(record.data);
+    m_delete->carried = waiting;
+    m_log.WriteLog(LoadResString(MonitorIds::kStrDeleteResumed).arg(record.name));
+    if (record.dataCommitted)
+        return;
+    QString error;
+    const QString path = HeldReadings::Path(m_folder);
+    if (std::optional<HeldReadings> held = HeldReadings::Load(path, record.id, &error)) {
+        m_rows = held->rows + m_rows;
+        m_heldBatches = held->batches;
+        m_heldFromFile = true;
+    } else if (!error.isEmpty()) {
+        m_log.WriteLog(LoadResString(MonitorIds::kStrHeldUnreadable).arg(path, error));
+    }
+    ShowStoreStatus();
 }
 
 void RealtimeIntake::FinishDelete(const StationRemoval::Outcome& out)
 {
     if (!m_delete)
         return;
-    const PendingDelete pending = std::move(*m_delete);
-    m_delete.reset();
-    if (out.stationGone)
-        LogDelete(out, FollowRemoval(out.request.FacIndex, out.request.deleteOwnRows));
-    else
-        HandOverDeferred();   // under the numbers they were taken with, which stay
-    if (pending.done)
-        pending.done(out);
-    HandOverDeferred();
+    PendingDelete& pending = *m_delete;
+    const std::optional<StationRemoval::Outcome> before = pending.carried;
+    bool moved = false;
+    switch (out.result) {
+    case StationRemoval::Result::Unknown:
+        if (!before || before->result != out.result)
+            LogCarried(out);
+        pending.carried = out;
+        break;
+    case StationRemoval::Result::Removed:
+        if (!pending.moved) {
+            pending.moved = moved = true;
+            LogDelete(out, FollowRemoval(out.request.FacIndex, out.request.deleteOwnRows));
+        }
+        if (!out.Finished()) {
+            if (!before || before->result != out.result || before->unfinished != out.unfinished)
+                LogCarried(out);
+            pending.carried = out;
+        } else if (before) {
+            m_log.WriteLog(LoadResString(MonitorIds::kStrDeleteFinished).arg(out.request.name));
+        }
+        break;
+    case StationRemoval::Result::Refused:
+        LogRefusal(out);
+        break;
+    case StationRemoval::Result::Ended:
+        break;
+    }
+    const DeleteDone done = pending.done;
+    if (out.result == StationRemoval::Result::Refused || out.result == StationRemoval::Result::Ended
+        || out.Finished())
+        m_delete.reset();
+    ShowStoreStatus();
+    if (done)
+        done(out, moved);
+    // Under the numbers they were taken with when those stay, else the new ones.
+    if (!Holding())
+        HandOverDeferred();
 }
 
 void RealtimeIntake::LogDelete(const StationRemoval::Outcome& out, qint64 waitedHere)
@@ -244,6 +332,62 @@ void RealtimeIntake::LogDelete(const StationRemoval::Outcome& out, qint64 waited
     // What waited here goes to both databases.
     for (const StationRemoval::OwnRows& own : out.own)
         m_log.WriteLog(LoadResString(id).arg(out.request.name, QString::number(own.rows + waitedHere), own.database));
+}
+
+void RealtimeIntake::LogCarried(const StationRemoval::Outcome& out)
+{
+    const QString text = out.result == StationRemoval::Result::Unknown
+        ? LoadResString(MonitorIds::kStrDeleteUnknown).arg(out.request.name, out.database, out.error)
+        : LoadResString(MonitorIds::kStrDeleteUnfinished).arg(out.request.name, out.database, out.error);
+    m_log.WriteLog(text);
+    qCWarning(lcIntake).noquote() << text;
+}
+
+void RealtimeIntake::LogRefusal(const StationRemoval::Outcome& out)
+{
+    const QString where = out.database.isEmpty() ? u"-"_s : out.database;
+    QString text;
+    if (out.forOther)
+        text = LoadResString(MonitorIds::kStrDeleteRefusedForOther).arg(out.request.name, QString::number(out.waiting), where);
+    else if (out.waiting > 0)
+        text = LoadResString(MonitorIds::kStrDeleteRefusedWaiting).arg(out.request.name, QString::number(out.waiting), where, out.error);
+    else
+        text = LoadResString(MonitorIds::kStrDeleteRefused).arg(out.request.name, where, out.error);
+    m_log.WriteLog(text);
+}
+
+void RealtimeIntake::KeepHeld()
+{
+    HeldReadings held;
+    held.deleteId = m_delete->request.id;
+    held.rows = std::exchange(m_rows, {});
+    held.batches = std::exchange(m_heldBatches, {});
+    for (const DeferredBatch& batch : std::exchange(m_deferredBatches, {}))
+        held.batches.append(BatchOf(batch.FacIndex, batch.records));
+    m_pending.clear();
+    m_heldFromFile = false;
+    const QString path = HeldReadings::Path(m_folder);
+    if (held.Count() == 0) {
+        HeldReadings::Remove(path);
+        return;
+    }
+    QString error;
+    const QString name = m_delete->request.name;
+    const QString text = held.Save(path, &error)
+        ? LoadResString(MonitorIds::kStrDeleteHeldKept).arg(name, QString::number(held.Count()))
+        : LoadResString(MonitorIds::kStrDeleteHeldLost).arg(name, QString::number(held.Count()), error);
+    m_log.WriteLog(text);
+    qCWarning(lcIntake).noquote() << text;
+}
+
+QString RealtimeIntake::DeleteState() const
+{
+    if (!m_delete || !m_delete->carried)
+        return {};
+    const StationRemoval::Outcome& c = *m_delete->carried;
+    if (c.result == StationRemoval::Result::Unknown)
+        return LoadResString(MonitorIds::kStrDeleteStateUnknown).arg(c.request.name, c.database);
+    return LoadResString(MonitorIds::kStrDeleteStateUnfinished).arg(c.request.name, c.unfinished.join(u", "_s));
 }
 
 void RealtimeIntake::HoldDataDb(std::function<void()> closed)
@@ -369,8 +513,12 @@ void RealtimeIntake::ShowStoreStatus()
     // Short, for the status bar, with the cause of the database that fails
     // (a server that does not answer, a locked file); the log says more.
     QStringList parts;
+    if (const QString state = DeleteState(); !state.isEmpty())
+        parts.append(state);
     if (const qint64 waiting = WaitingRows(); waiting > 0) {
-        QString text = LoadResString(MonitorIds::kStrStoreWaiting).arg(waiting);
+        // "Cannot store" only while a database fails; else what waits is on its way.
+        const bool failing = m_local.failing || m_web.failing;
+        QString text = LoadResString(failing ? MonitorIds::kStrStoreWaiting : MonitorIds::kStrStoreDraining).arg(waiting);
         for (const Target* target : {&m_local, &m_web}) {
             if (target->failing && !target->error.isEmpty())
                 text = LoadResString(MonitorIds::kStrStoreWaitingWhy).arg(text, target->description, target->error);
@@ -518,6 +666,8 @@ qint64 RealtimeIntake::FollowRemoval(int FacIndex, bool ownRowsGo)
         waited += r.row.idfac == FacIndex ? 1 : 0;
     for (const DeferredBatch& b : std::as_const(m_deferredBatches))
         waited += b.FacIndex == FacIndex ? b.records.size() : 0;
+    for (const HistoryBatch& b : std::as_const(m_heldBatches))
+        waited += b.FacIndex == FacIndex ? b.rows.size() : 0;
     // The number a record of `idfac` has after the change; none when it goes.
     const auto moved = [&](int idfac) -> std::optional<int> {
         if (idfac != FacIndex)
@@ -533,6 +683,9 @@ qint64 RealtimeIntake::FollowRemoval(int FacIndex, bool ownRowsGo)
         p.FacIndex = *moved(p.FacIndex);
     m_deferredBatches.removeIf([&](const DeferredBatch& b) { return !moved(b.FacIndex); });
     for (DeferredBatch& b : m_deferredBatches)
+        b.FacIndex = *moved(b.FacIndex);
+    m_heldBatches.removeIf([&](const HistoryBatch& b) { return !moved(b.FacIndex); });
+    for (HistoryBatch& b : m_heldBatches)
         b.FacIndex = *moved(b.FacIndex);
     // A paused download is told pausing and going on under the station's
     // name after the change, whether its batch is with the writer or kept.

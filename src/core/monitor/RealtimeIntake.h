@@ -4,6 +4,7 @@
 #include "core/monitor/CurveBuffer.h"
 #include "core/registry/AlarmConfig.h"
 #include "core/monitor/IntakeWriter.h"
+#include "core/registry/StationRemovalRecord.h"
 #include "core/storage/DbConnection.h"
 
 #include <QHash>
@@ -120,16 +121,31 @@ public:
     // over, then the delete to the writer, which carries it out in every
     // database once everything handed over before is stored under the numbers
     // it was taken with (IntakeWriter::HandOverRemoval). Records and history
-    // batches that come meanwhile wait here. When the writer reports, the
-    // records and curves that wait follow their station (FollowRemoval), the
-    // log counts the deleted station's readings, `done` runs with the outcome
-    // (the caller moves its station list and objects when the station is
-    // gone) and what waited goes to the writer. One delete at a time: false,
-    // and nothing done, while one is under way. An end first cuts it short:
-    // it then happens whole or not at all.
-    using DeleteDone = std::function<void(const StationRemoval::Outcome&)>;
+    // batches that come meanwhile wait here, until the numbers after the
+    // delete are settled: committed in the data database (the rest follows,
+    // now or later), or refused. Then the records and curves that wait follow
+    // their station (FollowRemoval), the log counts the deleted station's
+    // readings, and what waited goes to the writer. `done` runs with every
+    // outcome the operator is to hear of - the first decision, and each change
+    // of a delete not settled everywhere (StationRemoval::Outcome) - and with
+    // `moved` true exactly once, when the numbers after the delete hold: the
+    // caller then moves its station list and objects. One delete at a time:
+    // false, and nothing done, while one is under way, which it is until it
+    // is settled in every database. An end first cuts it short: before the
+    // first commit it does not happen; after it the next start finishes it,
+    // and readings that still waited for its outcome are kept for that start
+    // (HeldReadings).
+    using DeleteDone = std::function<void(const StationRemoval::Outcome&, bool moved)>;
     bool DeleteStation(const StationRemoval::Request& request, DeleteDone done);
+    // A delete the last run did not settle, as its record says. When the data
+    // database is known to have committed it, the caller's station list has
+    // the numbers after it already; otherwise readings wait here until the
+    // data database says, those the last run kept for it first.
+    void ResumeDelete(const StationRemovalRecord& record, DeleteDone done);
     bool DeleteUnderWay() const { return m_delete.has_value(); }
+    // What the delete under way waits for, as the status pane says it; empty
+    // while it waits only for the readings before it.
+    QString DeleteState() const;
 
     // Hands the records of the pass over and waits until the writer is idle
     // (IntakeWriter::WaitIdle: everything finished, the spools stored as far
@@ -192,6 +208,19 @@ private:
     void HandOverDeferred();
     // The writer's word on a station delete.
     void FinishDelete(const StationRemoval::Outcome& out);
+    // Whether readings wait here for a delete: its numbers are not settled.
+    bool Holding() const { return m_delete && !m_delete->moved; }
+    // At the end, while the data database has not said whether it took the
+    // delete: what waits here is kept for the next start.
+    void KeepHeld();
+    // The log's line on a delete that the databases did not all take at once.
+    void LogCarried(const StationRemoval::Outcome& out);
+    // The log's line on a delete refused, as the operator reads it in the box.
+    void LogRefusal(const StationRemoval::Outcome& out);
+    // A station's history records as the writer takes them; records whose
+    // time the calendar lacks are told in the log.
+    HistoryBatch BatchOf(int FacIndex, const QList<COneData>& batch);
+    void HandOverBatch(int FacIndex, HistoryBatch batch, std::function<void()> kept);
     // The station is gone from the databases: its curve buffer goes, the
     // later ones move down, and so do the records and batches not handed
     // over yet; the deleted station's go (`ownRowsGo`) or take number 0, as
@@ -255,8 +284,13 @@ private:
     {
         StationRemoval::Request request;
         DeleteDone done;
+        bool moved = false;   // the numbers after it hold here
+        std::optional<StationRemoval::Outcome> carried;   // its last word while not settled everywhere
     };
     std::optional<PendingDelete> m_delete;
+    // History batches the last run kept for the delete, handed over with the records that waited.
+    QList<HistoryBatch> m_heldBatches;
+    bool m_heldFromFile = false;   // the records and batches waiting here came from that file
     struct DeferredBatch
     {
         int FacIndex = 0;

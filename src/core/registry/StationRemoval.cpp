@@ -6,6 +6,7 @@
 #include "core/storage/WaterAdditions.h"
 
 #include <QSqlQuery>
+#include <QUuid>
 
 #include <array>
 #include <optional>
@@ -158,13 +159,151 @@ StationRemoval::Outcome Failure(StationRemoval::Outcome out, StationRemoval::Res
     return out;
 }
 
+// The parts in the order of the commits: the data database first, as it may
+// refuse at the commit; then its web copy, which counts the station's
+// readings too.
+std::array<Part, 5> Parts(const StationRemoval::Databases& databases)
+{
+    return {{{u"station-delete-data"_s, DbKind::Data, databases.data, {}},
+             {u"station-delete-web"_s, DbKind::WebData, databases.webData, {}},
+             {u"station-delete-station"_s, DbKind::Station, databases.station, {}},
+             {u"station-delete-webele"_s, DbKind::WebElement, databases.webElement, {}},
+             {u"station-delete-water"_s, DbKind::WaterAdditions, databases.water, {}}}};
+}
+
+QString MarkOf(const QString& id)
+{
+    return u"station-delete/"_s + id;
+}
+
+// The delete's mark, in its transaction: it commits with the delete or not at
+// all. The receipt table of the intake serves; the station files and the
+// water additions get one here, which goes too should the transaction fail.
+bool WriteMark(DbConnection& conn, const StationRemoval::Request& request)
+{
+    if (conn.Engine() == DbEngine::Sqlite
+        && !conn.Exec(u"CREATE TABLE IF NOT EXISTS dIntakeMark (writer text PRIMARY KEY, seq bigint NOT NULL)"_s))
+        return false;
+    return conn.Exec(u"INSERT INTO dIntakeMark (writer, seq) VALUES (?, ?)"_s, {MarkOf(request.id), request.FacIndex});
+}
+
+// Whether the database has the delete; nothing when it cannot be asked.
+std::optional<bool> HasMark(DbConnection& conn, const QString& id)
+{
+    const DbConnection::Awaiting awaiting(conn);
+    if (!conn.EnsureOpen())
+        return std::nullopt;
+    QSqlQuery q;
+    if (conn.Engine() == DbEngine::Sqlite) {
+        if (!conn.Prepare(q, u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'dIntakeMark'"_s)
+            || !conn.Run(q) || !q.next())
+            return std::nullopt;
+        if (q.value(0).toInt() == 0)
+            return false;
+    }
+    if (!conn.Prepare(q, u"SELECT seq FROM dIntakeMark WHERE writer = ?"_s))
+        return std::nullopt;
+    q.bindValue(0, MarkOf(id));
+    if (!conn.Run(q))
+        return std::nullopt;
+    if (q.next())
+        return true;
+    if (!conn.ReadToEnd(q))
+        return std::nullopt;
+    return false;
+}
+
+// Opens the part and has its transaction take every statement of the delete
+// and its mark, ready to commit.
+Step Prepare(Part& part, Mover& mover, const StationRemoval::Request& request,
+             const StationRemoval::Databases& databases, const std::atomic<bool>* ending, qint64& own)
+{
+    if (databases.watch)
+        part.conn.GuardAnswers(*databases.watch, databases.answerMs, ending);
+    if (!part.conn.Open(part.settings, part.role, part.kind) || !part.conn.Begin())
+        return Step::Failed;
+    const Step step = mover.Change(part, own);
+    if (step != Step::Done)
+        return step;
+    return WriteMark(part.conn, request) ? Step::Done : Step::Failed;
+}
+
+StationRemoval::Request RequestOf(const StationRemovalRecord& record)
+{
+    return {record.FacIndex, record.count, record.deleteOwnRows, record.name, record.id};
+}
+
+// A database that lacks the delete after a pass; the first one's text is the outcome's.
+void Unfinished(StationRemoval::Outcome& out, Part& part)
+{
+    if (out.unfinished.isEmpty()) {
+        out.database = part.settings.Describe();
+        out.error = part.conn.LastError();
+    }
+    out.unfinished.append(part.settings.Describe());
+}
+
+// How long a later attempt waits for a file another connection holds: it is
+// tried again soon, and meanwhile the writer has readings to store.
+constexpr int kLaterBusyMs = 250;
+
+// The databases after the data database, once it has committed: each that
+// lacks the delete takes it in a transaction of its own. The record goes
+// once all have it.
+StationRemoval::Outcome TheOthers(const StationRemovalRecord& record, const StationRemoval::Databases& databases,
+                                  StationRemoval::Outcome out, const std::atomic<bool>* ending, int sliceRows)
+{
+    out.result = StationRemoval::Result::Removed;
+    out.unfinished.clear();
+    out.database.clear();
+    out.error.clear();
+    std::array<Part, 5> parts = Parts(databases);
+    Mover mover(out.request, ending, sliceRows);
+    for (size_t i = 1; i < parts.size(); ++i) {
+        Part& part = parts[i];
+        if (!part.conn.Open(part.settings, part.role, part.kind)) {
+            Unfinished(out, part);
+            continue;
+        }
+        part.conn.SetBusyMilliseconds(kLaterBusyMs);
+        const std::optional<bool> has = HasMark(part.conn, record.id);
+        if (has && *has)
+            continue;
+        qint64 own = 0;
+        if (!has || !part.conn.Begin() || mover.Change(part, own) != Step::Done || !WriteMark(part.conn, out.request)
+            || !part.conn.Commit()) {
+            Unfinished(out, part);
+            part.conn.Rollback();
+            continue;
+        }
+        if (part.kind == DbKind::WebData) {
+            // Counted now, where an attempt before this one was rolled back.
+            const QString described = part.settings.Describe();
+            out.own.removeIf([&described](const StationRemoval::OwnRows& o) { return o.database == described; });
+            out.own.append({described, own});
+        }
+    }
+    if (out.unfinished.isEmpty())
+        StationRemovalRecord::Remove(databases.record);
+    return out;
+}
+
 } // namespace
 
 StationRemoval::Databases StationRemoval::Databases::Of(const ProgramFolder& folder, const DbConnectionSettings& data,
                                                         const DbConnectionSettings& webData)
 {
-    return {data, webData, StationRegistry::StationDbSettings(folder),
-            DbConnectionSettings::SqliteFile(folder.Path(u"Web/data/ele.db")), WaterAdditions::File(folder)};
+    return {data,
+            webData,
+            StationRegistry::StationDbSettings(folder),
+            DbConnectionSettings::SqliteFile(folder.Path(u"Web/data/ele.db")),
+            WaterAdditions::File(folder),
+            StationRemovalRecord::Path(folder)};
+}
+
+bool StationRemoval::Outcome::WebUnfinished(const Databases& databases) const
+{
+    return result == Result::Unknown || unfinished.contains(databases.webData.Describe());
 }
 
 StationRemoval::Outcome StationRemoval::Run(const Request& request, const Databases& databases,
@@ -172,56 +311,135 @@ StationRemoval::Outcome StationRemoval::Run(const Request& request, const Databa
 {
     Outcome out;
     out.request = request;
+    if (out.request.id.isEmpty())
+        out.request.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (request.FacIndex < 1 || request.FacIndex > request.count)
         return out;
-    // The data database and its web copy first: they count the station's readings.
-    std::array<Part, 5> parts{{{u"station-delete-data"_s, DbKind::Data, databases.data, {}},
-                               {u"station-delete-web"_s, DbKind::WebData, databases.webData, {}},
-                               {u"station-delete-station"_s, DbKind::Station, databases.station, {}},
-                               {u"station-delete-webele"_s, DbKind::WebElement, databases.webElement, {}},
-                               {u"station-delete-water"_s, DbKind::WaterAdditions, databases.water, {}}}};
-    const auto rollBack = [&parts] {
-        for (Part& p : parts)
-            p.conn.Rollback();
+    std::array<Part, 5> parts = Parts(databases);
+    const auto rollBack = [&parts](size_t from) {
+        for (size_t i = from; i < parts.size(); ++i)
+            parts[i].conn.Rollback();
     };
-    Mover mover(request, ending, sliceRows);
+    Mover mover(out.request, ending, sliceRows);
     for (Part& part : parts) {
         if (ending && ending->load()) {
-            rollBack();
+            rollBack(0);
             return Failure(out, Result::Ended, nullptr);
         }
-        if (databases.watch)
-            part.conn.GuardAnswers(*databases.watch, databases.answerMs, ending);
-        if (!part.conn.Open(part.settings, part.role, part.kind) || !part.conn.Begin()) {
-            rollBack();
-            return Failure(out, Result::Refused, &part);
-        }
         qint64 own = 0;
-        const Step step = mover.Change(part, own);
+        const Step step = Prepare(part, mover, out.request, databases, ending, own);
         if (step != Step::Done) {
-            rollBack();
-            return Failure(out, step == Step::Ended ? Result::Ended : Result::Refused, &part);
+            out = Failure(out, step == Step::Ended ? Result::Ended : Result::Refused, &part);
+            rollBack(0);
+            return out;
         }
         if (part.kind == DbKind::Data || part.kind == DbKind::WebData)
             out.own.append({part.settings.Describe(), own});
     }
-    // Every database took its statements. A server may still refuse the
-    // commit: the data database goes first, and its refusal leaves all as it was.
-    if (!parts[0].conn.Commit()) {
+    if (ending && ending->load()) {
+        rollBack(0);
+        return Failure(out, Result::Ended, nullptr);
+    }
+    // Every database took its statements. From the first commit on, the
+    // delete must be finished whatever comes: its record goes first.
+    StationRemovalRecord record{out.request.id,   out.request.FacIndex,       out.request.count,
+                                out.request.deleteOwnRows, out.request.name, databases.data.Describe(), false};
+    QString why;
+    if (!record.Save(databases.record, &why)) {
+        rollBack(0);
+        out.result = Result::Refused;
+        out.database = DbConnectionSettings::SqliteFile(databases.record).Describe();
+        out.error = why;
+        return out;
+    }
+    Part& data = parts[0];
+    if (!data.conn.Commit()) {
+        rollBack(1);
+        const QString error = data.conn.LastError();
+        // A file's commit failed, and nothing changed. A server's answer may
+        // have been lost on the way: its mark says, as soon as it answers.
+        const std::optional<bool> committed =
+            data.conn.Engine() == DbEngine::Sqlite ? std::optional<bool>(false) : HasMark(data.conn, out.request.id);
+        if (!committed) {
+            out.result = Result::Unknown;
+            out.database = data.settings.Describe();
+            out.error = error;
+            return out;
+        }
+        if (!*committed) {
+            StationRemovalRecord::Remove(databases.record);
+            out = Failure(out, Result::Refused, &data);
+            out.error = error;
+            return out;
+        }
+        // It did commit: the others take the delete afresh.
+        record.dataCommitted = true;
+        record.Save(databases.record);
+        return TheOthers(record, databases, out, ending, sliceRows);
+    }
+    // The record says so before another database commits: a record that
+    // leaves it open must never stand beside databases that took it.
+    record.dataCommitted = true;
+    if (!record.Save(databases.record, &why)) {
+        rollBack(1);
+        out.result = Result::Removed;
         for (size_t i = 1; i < parts.size(); ++i)
-            parts[i].conn.Rollback();
-        return Failure(out, Result::Refused, &parts[0]);
+            out.unfinished.append(parts[i].settings.Describe());
+        out.database = DbConnectionSettings::SqliteFile(databases.record).Describe();
+        out.error = why;
+        return out;
     }
     out.result = Result::Removed;
     for (size_t i = 1; i < parts.size(); ++i) {
-        Part& part = parts[i];
-        const bool committed = part.conn.Commit();
-        if (part.kind == DbKind::Station)
-            out.stationGone = committed;
-        if (!committed && out.result == Result::Removed)
-            out = Failure(out, Result::Partly, &part);
+        if (!parts[i].conn.Commit()) {
+            Unfinished(out, parts[i]);
+            parts[i].conn.Rollback();
+        }
     }
-    if (out.result == Result::Removed)
-        out.stationGone = true;
+    if (out.unfinished.isEmpty())
+        StationRemovalRecord::Remove(databases.record);
     return out;
+}
+
+std::optional<bool> StationRemoval::Has(const DbConnectionSettings& settings, DbKind kind, const QString& id)
+{
+    DbConnection conn;
+    if (!conn.Open(settings, u"station-delete-mark", kind, DbConnection::MustExist))
+        return std::nullopt;
+    return HasMark(conn, id);
+}
+
+StationRemoval::Outcome StationRemoval::Carry(const StationRemovalRecord& record, const Databases& databases,
+                                              DbConnection* dataConn, const std::atomic<bool>* ending, int sliceRows)
+{
+    Outcome out;
+    out.request = RequestOf(record);
+    if (record.dataCommitted)
+        return TheOthers(record, databases, out, ending, sliceRows);
+    out.result = Result::Unknown;
+    out.database = record.data;
+    // Only the database that took the statements can tell.
+    if (databases.data.Describe() != record.data)
+        return out;
+    DbConnection own;
+    DbConnection& conn = dataConn ? *dataConn : own;
+    if (!dataConn && databases.watch)
+        own.GuardAnswers(*databases.watch, databases.answerMs, ending);
+    std::optional<bool> committed;
+    if (conn.IsOpenOn(databases.data) || conn.Open(databases.data, u"station-delete-data", DbKind::Data))
+        committed = HasMark(conn, record.id);
+    if (!committed) {
+        out.error = conn.LastError();
+        return out;
+    }
+    if (!*committed) {
+        // Nothing was changed anywhere: the data database commits first.
+        StationRemovalRecord::Remove(databases.record);
+        out.result = Result::Refused;
+        return out;
+    }
+    StationRemovalRecord settled = record;
+    settled.dataCommitted = true;
+    settled.Save(databases.record);
+    return TheOthers(settled, databases, out, ending, sliceRows);
 }

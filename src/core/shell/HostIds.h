@@ -103,6 +103,8 @@ inline constexpr unsigned kStrDeleteKeptRefused = 22806;   // %1 station, %2 dat
 inline constexpr unsigned kStrDeletePartly = 22807;        // %1 station, %2 database
 inline constexpr unsigned kStrDeleteUnderWay = 22808;      // %1 station
 inline constexpr unsigned kStrWaitForDelete = 22809;
+inline constexpr unsigned kStrDeleteUnknown = 22822;       // %1 station, %2 database
+inline constexpr unsigned kStrWaitForDeleteWhy = 22823;    // %1 what it waits for
 inline constexpr unsigned kStrNeedSuperuser = 9301;
 // Backup and restore
 inline constexpr unsigned kStrBkpFileName = 220;

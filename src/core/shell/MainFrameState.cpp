@@ -7,6 +7,7 @@ MainFrameState::MainFrameState(const ProgramFolder& folder, CLogFile& log, QObje
     , m_registry(m_status, folder)
     , m_comms(m_registry, m_status, folder, log)
     , m_dataDb(folder)
+    , m_log(log)
 {
     connect(&m_status, &FrameStatus::statusTextChanged, this, &MainFrameState::statusTextChanged);
     connect(&m_status, &FrameStatus::trayBalloonRequested, this, &MainFrameState::trayBalloonRequested);

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class CLogFile;
@@ -82,10 +83,25 @@ public:
     // waited under the old numbers (RealtimeIntake::DeleteStation with the
     // request made here); meanwhile the station list must not change, so
     // adds and saved updates are refused. Then StationRemoved moves the list
-    // and the objects, when the station database took the delete.
+    // and the objects, once the data database took the delete (the others
+    // follow it, now or later).
+    // A delete stays under way until every database has it (`why` says what
+    // it waits for, as the status pane says it; empty while it waits for the
+    // readings before it).
     StationRemoval::Request DeleteRequest(int FacIndex, bool deleteOwnRows) const;
-    void SetDeleteUnderWay(bool on) { m_deleteUnderWay = on; }
+    void SetDeleteUnderWay(bool on, const QString& why = QString())
+    {
+        m_deleteUnderWay = on;
+        m_deleteWhy = why;
+    }
     bool DeleteUnderWay() const { return m_deleteUnderWay; }
+    // What the operator reads when a station change must wait for the delete.
+    QString DeleteRefusalText() const;
+    // At the start, after the stations and elements are loaded: a delete the
+    // last run did not finish (its record is there). When the data database
+    // has it but the station database does not yet, the list takes it now, as
+    // the stored rows have. The caller hands it to the intake, which finishes it.
+    std::optional<StationRemovalRecord> FollowUnfinishedDelete();
     // The station leaves the list and its communication object goes; the
     // later stations move down by one. False for a number no station has.
     bool StationRemoved(int FacIndex);
@@ -120,5 +136,7 @@ private:
     StationRegistry m_registry;
     StationComms m_comms;
     DataDbConfig m_dataDb;
+    CLogFile& m_log;
     bool m_deleteUnderWay = false;
+    QString m_deleteWhy;
 };

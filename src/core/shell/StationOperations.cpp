@@ -3,8 +3,11 @@
 
 #include "core/shell/MainFrameState.h"
 
+#include "core/monitor/MonitorIds.h"
+
 #include "core/acquisition/CommDlg.h"
 #include "core/acquisition/DeviceType.h"
+#include "core/common/LogFile.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/StationRecord.h"
@@ -59,12 +62,39 @@ void MainFrameState::InitEquInfo()
         m_comms.Append(*m_registry.Stations().Station(n));
 }
 
+QString MainFrameState::DeleteRefusalText() const
+{
+    return m_deleteWhy.isEmpty() ? LoadResString(HostIds::kStrWaitForDelete)
+                                 : LoadResString(HostIds::kStrWaitForDeleteWhy).arg(m_deleteWhy);
+}
+
 bool MainFrameState::RefusedDuringDelete() const
 {
     if (!m_deleteUnderWay)
         return false;
-    ShowMessage(LoadResString(HostIds::kStrWaitForDelete), LoadResString(HostIds::kStrPrompt), MB_OK | MB_ICONINFORMATION);
+    ShowMessage(DeleteRefusalText(), LoadResString(HostIds::kStrPrompt), MB_OK | MB_ICONINFORMATION);
     return true;
+}
+
+std::optional<StationRemovalRecord> MainFrameState::FollowUnfinishedDelete()
+{
+    QString error;
+    const ProgramFolder& folder = m_registry.Folder();
+    std::optional<StationRemovalRecord> record =
+        StationRemovalRecord::Load(StationRemovalRecord::Path(folder), &error);
+    if (!error.isEmpty())
+        m_log.WriteLog(LoadResString(MonitorIds::kStrDeleteRecordDamaged).arg(StationRemovalRecord::Path(folder), error));
+    if (!record || !record->dataCommitted)
+        return record;
+    const std::optional<bool> listHasIt =
+        StationRemoval::Has(StationRegistry::StationDbSettings(folder), DbKind::Station, record->id);
+    // The list was loaded from a station database that has yet to take it.
+    if (listHasIt && !*listHasIt) {
+        const CStationRecord* station = m_registry.Stations().Station(record->FacIndex);
+        if (station && station->FacName == record->name)
+            StationRemoved(record->FacIndex);
+    }
+    return record;
 }
 
 bool MainFrameState::AddStation(CStationRecord& record, bool byUser)
@@ -124,13 +154,18 @@ QString MainFrameState::DeleteOutcomeText(const StationRemoval::Outcome& out)
     const QString beneath = out.error.isEmpty() ? QString() : u"\n\n"_s + lines.join(u'\n').trimmed();
     switch (out.result) {
     case StationRemoval::Result::Removed:
+        if (out.Finished())
+            return {};
+        return LoadResString(HostIds::kStrDeletePartly).arg(name, where) + beneath;
     case StationRemoval::Result::Ended:
         return {};
-    case StationRemoval::Result::Partly:
-        return LoadResString(HostIds::kStrDeletePartly).arg(name, where) + beneath;
+    case StationRemoval::Result::Unknown:
+        return LoadResString(HostIds::kStrDeleteUnknown).arg(name, where) + beneath;
     case StationRemoval::Result::Refused:
         break;
     }
+    if (out.forOther)
+        return LoadResString(MonitorIds::kStrDeleteRefusedForOther).arg(name, QString::number(out.waiting), where);
     if (out.waiting > 0)
         return LoadResString(HostIds::kStrDeleteKeptWaiting).arg(name, QString::number(out.waiting), where) + beneath;
     return LoadResString(HostIds::kStrDeleteKeptRefused).arg(name, where) + beneath;

@@ -399,6 +399,12 @@ bool DbConnection::Ending() const
     return (m_ending && m_ending->load()) || (program && program->load());
 }
 
+void DbConnection::SetBusyMilliseconds(int ms)
+{
+    m_busyMs = ms;
+    WatchBusy();
+}
+
 void DbConnection::WatchBusy()
 {
     sqlite3* db = SqliteHandle();

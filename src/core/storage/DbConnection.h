@@ -80,6 +80,9 @@ public:
     // as soon as `ending` turns true. Before Open; `watch` outlives the
     // connection.
     void GuardAnswers(AnswerWatch& watch, qint64 boundMs, const std::atomic<bool>* ending);
+    // An open SQLite connection waits this long, from now on, for a lock
+    // another connection holds, instead of the busy time-out it opened with.
+    void SetBusyMilliseconds(int ms);
 
     // While one lives, the guarded connection awaits an answer, within its
     // bound: around reading a query's rows (next() asks the server for them),

@@ -73,9 +73,14 @@ CMainFrame::CMainFrame(const ProgramFolder& folder, CLogFile& log)
     m_state->InitEquInfo();
     m_state->Registry().Catalogue().InitEleInfo(m_folder);
     m_state->Registry().Catalogue().FillStationElementRanges();
+    // Before the windows show the stations: a delete the last run left
+    // unfinished may have moved the numbers already.
+    const std::optional<StationRemovalRecord> unfinished = m_state->FollowUnfinishedDelete();
     m_state->DataDb().CreateTables();
     m_monitor = std::make_unique<MonitorServices>(m_state->Registry(), m_state->Status(), m_state->Comms(),
                                                   m_state->DataDb().Settings(), *m_shell, m_folder, m_log, this);
+    if (unfinished)
+        ResumeDelete(*unfinished);
     AddRealtimePage();
 
     // The views' first update: the tree fills itself from the station list.
@@ -285,7 +290,7 @@ void CMainFrame::OnDeleteStation(const CStationRecord& station)
     if (station.FacIndex < 1 || station.FacIndex > count)
         return;
     if (m_state->DeleteUnderWay()) {
-        ShowMessage(LoadResString(kStrWaitForDelete), LoadResString(kStrPrompt), MB_OK | MB_ICONINFORMATION);
+        ShowMessage(m_state->DeleteRefusalText(), LoadResString(kStrPrompt), MB_OK | MB_ICONINFORMATION);
         return;
     }
     // The operator decides whether the station's own data rows go with it;
@@ -303,8 +308,9 @@ void CMainFrame::OnDeleteStation(const CStationRecord& station)
     // it reports. The intake goes with this window.
     const StationRemoval::Request request =
         m_state->DeleteRequest(station.FacIndex, answer == MainFrameState::DeleteAnswer::DeleteRows);
-    if (!m_monitor->Intake().DeleteStation(
-            request, [this, station](const StationRemoval::Outcome& out) { FinishDelete(station, out); }))
+    if (!m_monitor->Intake().DeleteStation(request, [this, station](const StationRemoval::Outcome& out, bool moved) {
+            FinishDelete(station, out, moved);
+        }))
         return;
     m_state->SetDeleteUnderWay(true);
     // Polls go on meanwhile; the operator sees why the station is still there.
@@ -321,19 +327,36 @@ std::unique_ptr<QProgressDialog> CMainFrame::DeleteNote(const QString& name, QWi
     return note;
 }
 
-void CMainFrame::FinishDelete(const CStationRecord& station, const StationRemoval::Outcome& out)
+void CMainFrame::FinishDelete(const CStationRecord& station, const StationRemoval::Outcome& out, bool moved)
 {
-    m_state->SetDeleteUnderWay(false);
+    RealtimeIntake& intake = m_monitor->Intake();
+    m_state->SetDeleteUnderWay(intake.DeleteUnderWay(), intake.DeleteState());
     m_deleteNote.reset();
-    if (out.stationGone && m_state->StationRemoved(station.FacIndex)) {
-        m_tabView->OnStationChanged(station, STATION_DELETE);
-        m_tree->OnStationChanged(station, STATION_DELETE);
+    CStationRecord gone = station;
+    if (moved && gone.FacIndex != out.request.FacIndex)
+        m_state->GetDeviceByIndex(out.request.FacIndex, gone);
+    if (moved && m_state->StationRemoved(out.request.FacIndex)) {
+        m_tabView->OnStationChanged(gone, STATION_DELETE);
+        m_tree->OnStationChanged(gone, STATION_DELETE);
         // The text of the station that went must not stand for the new current one.
         m_state->Status().SetStatusText(QString());
     }
     const QString text = MainFrameState::DeleteOutcomeText(out);
     if (!text.isEmpty())
         ShowMessage(text, LoadResString(kStrPrompt), MB_OK | MB_ICONWARNING);
+}
+
+void CMainFrame::ResumeDelete(const StationRemovalRecord& record)
+{
+    // The station it deletes, as the list has it until the numbers after it hold.
+    CStationRecord station;
+    if (!record.dataCommitted)
+        m_state->GetDeviceByIndex(record.FacIndex, station);
+    RealtimeIntake& intake = m_monitor->Intake();
+    intake.ResumeDelete(record, [this, station](const StationRemoval::Outcome& out, bool moved) {
+        FinishDelete(station, out, moved);
+    });
+    m_state->SetDeleteUnderWay(true, intake.DeleteState());
 }
 
 CHisDataFormView* CMainFrame::HistoryView() const

@@ -157,7 +157,11 @@ private:
     // The station delete: asked, handed to the intake's writer, and carried
     // out in the list and the windows when the writer reports.
     void OnDeleteStation(const CStationRecord& station);
-    void FinishDelete(const CStationRecord& station, const StationRemoval::Outcome& out);
+    // The intake's word on a delete: the list and the windows move once the
+    // numbers after it hold; the operator reads what did not go as asked.
+    void FinishDelete(const CStationRecord& station, const StationRemoval::Outcome& out, bool moved);
+    // A delete the last run did not finish goes on.
+    void ResumeDelete(const StationRemovalRecord& record);
     void CloseInOrder();
     void CloseChannel(int FacIndex);
     // The command groups of OnCommand; each says whether the command was its own.

@@ -162,6 +162,12 @@ bool CMainFrame::OnProgramCommand(int id)
             AutoRun::OnAutoRunCommand(m_folder, m_autoRunChecked, QCoreApplication::applicationFilePath());
         return true;
     case kCmdDataBackup: {
+        // A copy of databases that a delete has not finished in, or one put in
+        // their place, would keep their numbers apart.
+        if (m_state->DeleteUnderWay()) {
+            ShowMessage(m_state->DeleteRefusalText(), LoadResString(kStrPrompt), MB_OK | MB_ICONINFORMATION);
+            return true;
+        }
         const DatabaseBackup::Sources sources{m_state->DataDb().Settings(),
                                               StationRegistry::StationDbSettings(m_folder)};
         CDataBkpDlg dialog(m_folder, sources, [this] { OnReloadStations(); }, this);

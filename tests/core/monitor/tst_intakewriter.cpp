@@ -1,7 +1,10 @@
 #include "CurrentRows.h"
+#include "FileReader.h"
 #include "IntakeFolder.h"
 #include "OpenIntake.h"
+#include "PgCluster.h"
 #include "RecordingMessageBox.h"
+#include "ServerProxy.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
@@ -9,13 +12,16 @@
 
 #include "core/common/LogFile.h"
 #include "core/common/Session.h"
+#include "core/monitor/HeldReadings.h"
 #include "core/monitor/RealtimeIntake.h"
+#include "core/registry/StationRemovalRecord.h"
 #include "core/registry/FrameStatus.h"
 #include "core/shell/MainFrameState.h"
 #include "core/storage/DbConnection.h"
 
 #include <QElapsedTimer>
 #include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -151,12 +157,39 @@ private slots:
     void deleteRefusedWhileReadingsCannotBeStored_data();
     void deleteRefusedWhileReadingsCannotBeStored();
     void deleteRefusedWhileReadingsWaitForAnotherDatabase();
+    void deleteWaitsUntilTheSpoolIsStored();
+    void unansweredCommitKeepsTheDeleteUnderWay();
+    void endWhileTheCommitIsUnknownKeepsTheReadingsForTheNextStart();
+    void webCopyThatHasYetToTakeTheDeleteStoresNothingMeanwhile();
     void logsInTheLanguageItWasMadeIn_data();
     void logsInTheLanguageItWasMadeIn();
 
 private:
     std::unique_ptr<RealtimeIntake> MakeIntake(const DbConnectionSettings& data, const DbConnectionSettings& web,
-                                               int sliceMs = 250);
+                                               int sliceMs = 250, qint64 answerMs = 10000);
+    // A second station, South, and the data database on a server of the
+    // test's own, reached through `proxy`; station North's first record and
+    // South's second are stored.
+    struct ServerRun
+    {
+        std::unique_ptr<PgCluster> server;
+        std::unique_ptr<ServerProxy> proxy;
+        DbConnectionSettings data;
+    };
+    bool MakeServerRun(ServerRun& run);
+    // What the test hears of a delete.
+    struct Told
+    {
+        QList<StationRemoval::Result> results;
+        QList<bool> moved;
+    };
+    RealtimeIntake::DeleteDone Listen(Told& told);
+    // North's record and South's are stored, then North is deleted, keeping
+    // its rows, and the path falls silent once the data database's COMMIT
+    // went out (for `stallMs`, else until the test says): the intake once
+    // the first outcome came, which must be Unknown; null otherwise.
+    std::unique_ptr<RealtimeIntake> DeleteUnanswered(ServerRun& run, const DbConnectionSettings& web, int stallMs,
+                                                     Told& told);
     // Hands `passes` passes of `rows` records each (minutes from `first` on)
     // to an intake whose data database, the SQLite file of the tests, cannot
     // be opened (a folder stands in its place), so that they all wait in its
@@ -185,17 +218,58 @@ void TestIntakeWriter::cleanup()
 }
 
 std::unique_ptr<RealtimeIntake> TestIntakeWriter::MakeIntake(const DbConnectionSettings& data,
-                                                             const DbConnectionSettings& web, int sliceMs)
+                                                             const DbConnectionSettings& web, int sliceMs,
+                                                             qint64 answerMs)
 {
     auto intake =
         std::make_unique<RealtimeIntake>(m_frame->Registry(), m_frame->Status(), m_app->folder(), m_app->log());
     IntakeWriter::Bounds bounds;
     bounds.retryMs = 50;
+    bounds.answerMs = answerMs;
     bounds.spoolDir = m_dbs->folder();
     bounds.replaySliceMs = sliceMs;
     intake->SetBounds(bounds);
     intake->SetDBConn(data);
     intake->SetWebDBConn(web);
+    return intake;
+}
+
+bool TestIntakeWriter::MakeServerRun(ServerRun& run)
+{
+    if (!AddIntakeStation(*m_frame, u"South"_s, 2, 2))
+        return false;
+    run.server = std::make_unique<PgCluster>();
+    if (!run.server->CreateWithDatabase(u"data"_s)) {
+        qWarning() << run.server->Error();
+        return false;
+    }
+    run.proxy = std::make_unique<ServerProxy>(quint16(run.server->Settings(u"data"_s).port));
+    run.data = run.proxy->Through(run.server->Settings(u"data"_s));
+    return true;
+}
+
+RealtimeIntake::DeleteDone TestIntakeWriter::Listen(Told& told)
+{
+    return [this, &told](const StationRemoval::Outcome& out, bool moved) {
+        told.results.append(out.result);
+        told.moved.append(moved);
+        if (moved)
+            QVERIFY(m_frame->StationRemoved(out.request.FacIndex));
+    };
+}
+
+std::unique_ptr<RealtimeIntake> TestIntakeWriter::DeleteUnanswered(ServerRun& run, const DbConnectionSettings& web,
+                                                                   int stallMs, Told& told)
+{
+    auto intake = MakeIntake(run.data, web, 250, 1000);
+    intake->OnRealtimeRecord(1, Record(0));
+    intake->OnRealtimeRecord(2, Record(1));
+    intake->WaitForWriter();
+    run.proxy->StallAtCommitOnceSent("station-delete/", stallMs);
+    if (!intake->DeleteStation(m_frame->DeleteRequest(1, false), Listen(told))
+        || !QTest::qWaitFor([&] { return !told.results.isEmpty(); }, 20000)
+        || told.results.first() != StationRemoval::Result::Unknown)
+        return nullptr;
     return intake;
 }
 
@@ -240,7 +314,7 @@ void TestIntakeWriter::noCallWaitsForABusyWriter()
     QStringList answers;
     intake->OnRealtimeRecord(1, Record(1));
     QVERIFY(intake->DeleteStation(m_frame->DeleteRequest(1, false),
-                                  [&](const StationRemoval::Outcome&) { answers << u"delete"_s; }));
+                                  [&](const StationRemoval::Outcome&, bool) { answers << u"delete"_s; }));
     intake->ForgetXmlRows();
     intake->WriteRealtimeXml();
     intake->HoldDataDb([&] { answers << u"closed"_s; });
@@ -331,8 +405,9 @@ void TestIntakeWriter::stationDeleteComesAfterWhatWasHandedOver()
     intake->OnRealtimeRecord(1, Record(0));
     intake->OnRealtimeRecord(2, Record(1));
     QList<StationRemoval::Outcome> outcomes;
-    QVERIFY(intake->DeleteStation(m_frame->DeleteRequest(1, false), [&](const StationRemoval::Outcome& out) {
+    QVERIFY(intake->DeleteStation(m_frame->DeleteRequest(1, false), [&](const StationRemoval::Outcome& out, bool moved) {
         outcomes << out;
+        QVERIFY(moved);
         QVERIFY(m_frame->StationRemoved(1));
     }));
     QVERIFY(intake->DeleteUnderWay());
@@ -372,7 +447,7 @@ void TestIntakeWriter::endWhileADeleteWaitsChangesNothing()
         QVERIFY(QTest::qWaitFor([&] { return intake->WaitingRows() > 0; }, 30000));
         int done = 0;
         QVERIFY(intake->DeleteStation(m_frame->DeleteRequest(1, false),
-                                      [&](const StationRemoval::Outcome&) { ++done; }));
+                                      [&](const StationRemoval::Outcome&, bool) { ++done; }));
         intake->OnRealtimeRecord(1, Record(60000));
         QElapsedTimer ending;
         ending.start();
@@ -466,13 +541,12 @@ void TestIntakeWriter::deleteRefusedWhileReadingsCannotBeStored()
     intake->WaitForWriter();
     QList<StationRemoval::Outcome> outcomes;
     QVERIFY(intake->DeleteStation(m_frame->DeleteRequest(1, true),
-                                  [&](const StationRemoval::Outcome& out) { outcomes << out; }));
+                                  [&](const StationRemoval::Outcome& out, bool) { outcomes << out; }));
     intake->OnRealtimeRecord(1, Record(2));
     intake->WaitForWriter();
 
     QCOMPARE(outcomes.size(), 1);
     QCOMPARE(outcomes[0].result, StationRemoval::Result::Refused);
-    QVERIFY(!outcomes[0].stationGone);
     QCOMPARE(outcomes[0].waiting, 1);
     QCOMPARE(outcomes[0].database, named ? refusing.Describe() : QString());
     QVERIFY(!outcomes[0].error.isEmpty());
@@ -503,16 +577,183 @@ void TestIntakeWriter::deleteRefusedWhileReadingsWaitForAnotherDatabase()
     intake->WaitForWriter();
     QList<StationRemoval::Outcome> outcomes;
     QVERIFY(intake->DeleteStation(m_frame->DeleteRequest(1, true),
-                                  [&](const StationRemoval::Outcome& out) { outcomes << out; }));
+                                  [&](const StationRemoval::Outcome& out, bool) { outcomes << out; }));
     intake->WaitForWriter();
 
     QCOMPARE(outcomes.size(), 1);
     QCOMPARE(outcomes[0].result, StationRemoval::Result::Refused);
-    QVERIFY(!outcomes[0].stationGone);
     QCOMPARE(outcomes[0].waiting, 12);
     QVERIFY(!outcomes[0].database.isEmpty());
     QVERIFY(outcomes[0].error.contains(outcomes[0].database));
     QCOMPARE(m_frame->GetStationCount(), 1);
+}
+
+// The spool that an earlier run left holds readings of station North when
+// the operator deletes it, keeping its rows: the delete is carried out only
+// once they are stored - not merely spooled - so that they go to number 0
+// with its other rows, instead of coming after it under number 1, which is
+// South's then.
+void TestIntakeWriter::deleteWaitsUntilTheSpoolIsStored()
+{
+    Spool(0, 20, 1000, 2);
+    QVERIFY(AddIntakeStation(*m_frame, u"South"_s, 2, 2));
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    const DbConnectionSettings web = m_dbs->SqliteFile(u"web.db"_s);
+    auto intake = MakeIntake(data, web, 0);
+    Told told;
+    QVERIFY(intake->DeleteStation(m_frame->DeleteRequest(1, false), Listen(told)));
+    intake->WaitForWriter();
+    QCOMPARE(told.results, QList<StationRemoval::Result>{StationRemoval::Result::Removed});
+    QCOMPARE(intake->WaitingRows(), 0);
+    intake.reset();
+    for (const QString& table : {u"dCurrent"_s, u"dHistory"_s}) {
+        const QStringList rows = AsStored(data, table, true);
+        QCOMPARE(rows.size(), table == u"dCurrent" ? 20000 : 2000);
+        QVERIFY2(std::all_of(rows.cbegin(), rows.cend(), [](const QString& r) { return r.startsWith(u"0|"); }),
+                 qPrintable(table));
+    }
+}
+
+// The data database's COMMIT of a delete goes out and the path falls silent
+// before its answer comes back. The delete is not told refused: it is under
+// way, the station stays, and what comes meanwhile waits here under the
+// numbers it was taken with. Once the server answers, the delete's mark
+// says it committed: it is finished everywhere, and every reading is under
+// its station's new number, in the server and in the web copy alike.
+void TestIntakeWriter::unansweredCommitKeepsTheDeleteUnderWay()
+{
+    if (!PgCluster::Available())
+        QSKIP("no PostgreSQL server binaries");
+    ServerRun run;
+    QVERIFY(MakeServerRun(run));
+    const DbConnectionSettings web = m_dbs->SqliteFile(u"web.db"_s);
+    RecordingMessageBox boxes;
+    Told told;
+    auto intake = DeleteUnanswered(run, web, 4000, told);
+    QVERIFY(intake);
+    QCOMPARE(told.moved.first(), false);
+    QVERIFY(intake->DeleteUnderWay());
+    QVERIFY2(intake->DeleteState().contains(run.data.Describe()), qPrintable(intake->DeleteState()));
+    QCOMPARE(m_frame->GetStationCount(), 2);
+    QVERIFY(QFile::exists(StationRemovalRecord::Path(m_app->folder())));
+    intake->OnRealtimeRecord(1, Record(2));
+    intake->OnRealtimeRecord(2, Record(3));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!intake->DeleteUnderWay(), 60000);
+    QCOMPARE(told.results, (QList<StationRemoval::Result>{StationRemoval::Result::Unknown,
+                                                          StationRemoval::Result::Removed}));
+    QCOMPARE(told.moved, (QList<bool>{false, true}));
+    QCOMPARE(m_frame->GetStationCount(), 1);
+    // South, number 1 now.
+    intake->OnRealtimeRecord(1, Record(4));
+    intake->WaitForWriter();
+    intake.reset();
+    const QStringList expected{u"0|"_s + TimeText(0), u"1|"_s + TimeText(1), u"0|"_s + TimeText(2),
+                               u"1|"_s + TimeText(3), u"1|"_s + TimeText(4)};
+    QCOMPARE(AsStored(run.data, u"dCurrent"_s, true), expected);
+    QCOMPARE(AsStored(web, u"dCurrent"_s, true), expected);
+    QVERIFY(!QFile::exists(StationRemovalRecord::Path(m_app->folder())));
+    QCOMPARE(boxes.count(), 0);
+    const QString log = ReadFile(m_app->log().Path());
+    QVERIFY2(log.contains(u"Whether %1 took the delete of station \"North\" is not known yet"_s.arg(run.data.Describe())),
+             qPrintable(log));
+    QVERIFY2(log.contains(u"The delete of station \"North\" is done in every database"_s), qPrintable(log));
+}
+
+// The program ends while the data database has not said whether it took a
+// delete: the end is served at once, and the readings that waited for the
+// outcome are kept, with the delete's record, for the next start. That
+// start learns from the server that the delete was committed, finishes it,
+// and stores the kept readings under their stations' new numbers.
+void TestIntakeWriter::endWhileTheCommitIsUnknownKeepsTheReadingsForTheNextStart()
+{
+    if (!PgCluster::Available())
+        QSKIP("no PostgreSQL server binaries");
+    ServerRun run;
+    QVERIFY(MakeServerRun(run));
+    const DbConnectionSettings web = m_dbs->SqliteFile(u"web.db"_s);
+    RecordingMessageBox boxes;
+    Told told;
+    auto intake = DeleteUnanswered(run, web, 0, told);
+    QVERIFY(intake);
+    intake->OnRealtimeRecord(1, Record(2));
+    intake->OnRealtimeRecord(2, Record(3));
+    intake->StoreHistoryBatch(2, {Record(5)}, {});
+    QElapsedTimer ending;
+    ending.start();
+    intake.reset();
+    QVERIFY2(ending.elapsed() < 3000, qPrintable(QString::number(ending.elapsed())));
+    QVERIFY2(ReadFile(m_app->log().Path())
+                 .contains(u"The program ended before the delete of station \"North\" was settled: 3 readings"_s),
+             qPrintable(ReadFile(m_app->log().Path())));
+    QCOMPARE(m_frame->GetStationCount(), 2);
+    run.proxy->Stall(false);
+
+    const std::optional<StationRemovalRecord> record =
+        StationRemovalRecord::Load(StationRemovalRecord::Path(m_app->folder()));
+    QVERIFY(record && !record->dataCommitted);
+    told = {};
+    auto next = MakeIntake(run.data, web, 250, 1000);
+    next->ResumeDelete(*record, Listen(told));
+    QVERIFY(next->DeleteUnderWay());
+    QTRY_VERIFY_WITH_TIMEOUT(!next->DeleteUnderWay(), 60000);
+    QCOMPARE(told.moved, QList<bool>{true});
+    next->WaitForWriter();
+    next.reset();
+    const QStringList expected{u"0|"_s + TimeText(0), u"1|"_s + TimeText(1), u"0|"_s + TimeText(2),
+                               u"1|"_s + TimeText(3)};
+    for (const DbConnectionSettings& db : {run.data, web}) {
+        QCOMPARE(AsStored(db, u"dCurrent"_s, true), expected);
+        QCOMPARE(AsStored(db, u"dHistory"_s, true), QStringList{u"1|"_s + TimeText(5)});
+    }
+    QVERIFY(!QFile::exists(HeldReadings::Path(m_app->folder())));
+}
+
+// The data database took a delete but the web copy could not (a reader held
+// it; here a run killed at that point left it so): the next start finishes
+// it from the record, and meanwhile the web copy stores nothing - what comes
+// carries the numbers after the delete, and is stored there only once its
+// rows have moved too.
+void TestIntakeWriter::webCopyThatHasYetToTakeTheDeleteStoresNothingMeanwhile()
+{
+    QVERIFY(AddIntakeStation(*m_frame, u"South"_s, 2, 2));
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    const DbConnectionSettings web = m_dbs->SqliteFile(u"web.db"_s);
+    {
+        auto intake = MakeIntake(data, web);
+        intake->OnRealtimeRecord(1, Record(0));
+        intake->OnRealtimeRecord(2, Record(1));
+        intake->WaitForWriter();
+    }
+    FileReader reader;
+    QVERIFY(reader.Hold(web, u"dCurrent"_s));
+    DbConnection::SetTimeouts(10, 200);
+    const StationRemoval::Outcome first = StationRemoval::Run(
+        m_frame->DeleteRequest(1, false), StationRemoval::Databases::Of(m_app->folder(), data, web));
+    QCOMPARE(first.result, StationRemoval::Result::Removed);
+    QVERIFY(first.unfinished.contains(web.Describe()));
+    const std::optional<StationRemovalRecord> record =
+        StationRemovalRecord::Load(StationRemovalRecord::Path(m_app->folder()));
+    QVERIFY(record && record->dataCommitted);
+    QVERIFY(m_frame->StationRemoved(1));   // as the start does, from the station database
+
+    Told told;
+    auto intake = MakeIntake(data, web);
+    intake->ResumeDelete(*record, Listen(told));
+    intake->OnRealtimeRecord(1, Record(2));   // South's
+    QTRY_VERIFY_WITH_TIMEOUT(intake->WaitingRows() > 0, 20000);
+    QCOMPARE(AsStored(data, u"dCurrent"_s, true),
+             (QStringList{u"0|"_s + TimeText(0), u"1|"_s + TimeText(1), u"1|"_s + TimeText(2)}));
+    QVERIFY(intake->DeleteUnderWay());
+
+    reader.Release();
+    QTRY_VERIFY_WITH_TIMEOUT(!intake->DeleteUnderWay(), 30000);
+    QVERIFY(!told.moved.contains(true));
+    intake->WaitForWriter();
+    QCOMPARE(intake->WaitingRows(), 0);
+    intake.reset();
+    QCOMPARE(AsStored(web, u"dCurrent"_s, true),
+             (QStringList{u"0|"_s + TimeText(0), u"1|"_s + TimeText(1), u"1|"_s + TimeText(2)}));
 }
 
 void TestIntakeWriter::logsInTheLanguageItWasMadeIn_data()

@@ -425,8 +425,9 @@ void TestRealtimeIntake::deletedStationDropsItsCurve()
     QVERIFY(m_frame->AddStation(south, false));
     m_intake->OnRealtimeRecord(2, Record(1, 20.0, 1.0));
     QVERIFY(!m_intake->Curve(1)->valid);
-    QVERIFY(m_intake->DeleteStation(m_frame->DeleteRequest(1, false), [this](const StationRemoval::Outcome& out) {
-        QVERIFY(out.stationGone);
+    QVERIFY(m_intake->DeleteStation(m_frame->DeleteRequest(1, false), [this](const StationRemoval::Outcome& out, bool moved) {
+        QVERIFY(out.Finished());
+        QVERIFY(moved);
         QVERIFY(m_frame->StationRemoved(1));
     }));
     m_intake->WaitForWriter();

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -325,9 +326,20 @@ void TestStationOps::deleteOutcomeSaysWhy_data()
     QTest::newRow("refused") << int(StationRemoval::Result::Refused) << qint64(0) << lost
                              << u"Station \"S2\" was kept and nothing was changed: db could not take the delete. "
                                 "What the database said:"_s + beneath;
-    QTest::newRow("partly") << int(StationRemoval::Result::Partly) << qint64(0) << lost
-                            << u"The delete of station \"S2\" was not completed: db could not commit it after the "
-                               "other databases had, and its rows keep the station numbers they had before."_s + beneath;
+    QTest::newRow("deleted, a database still to take it")
+        << int(StationRemoval::Result::Removed) << qint64(-1) << lost
+        << u"Station \"S2\" was deleted, but db could not take the change yet: it is tried again until it has, also "
+           "at the next start. Until then stations cannot be changed or deleted. What the database said:"_s + beneath;
+    QTest::newRow("commit not answered")
+        << int(StationRemoval::Result::Unknown) << qint64(0) << u"The server gave no answer within 10 s"_s
+        << u"Whether station \"S2\" was deleted is not known yet: db did not answer the commit. It is settled as soon "
+           "as it answers; until then the station stays, stations cannot be changed or deleted, and new readings wait "
+           "to be stored.\n\nThe server gave no answer within 10 s"_s;
+    QTest::newRow("readings wait for a database not in use")
+        << int(StationRemoval::Result::Refused) << qint64(-12) << QString()
+        << u"Station \"S2\" was kept: 12 readings wait for db, which is not in use, under the station numbers they "
+           "were taken with. Choose that database again in the Database menu; the station can be deleted once they "
+           "are stored there"_s;
 }
 
 void TestStationOps::deleteOutcomeSaysWhy()
@@ -340,7 +352,14 @@ void TestStationOps::deleteOutcomeSaysWhy()
     out.result = StationRemoval::Result(result);
     out.request.name = u"S2"_s;
     out.database = u"db"_s;
-    out.waiting = waiting;
+    // A negative count: readings that wait for a database not in use; -1
+    // with Removed: the database is one that has yet to take it.
+    out.waiting = std::abs(waiting);
+    out.forOther = waiting < 0 && out.result == StationRemoval::Result::Refused;
+    if (waiting == -1 && out.result == StationRemoval::Result::Removed) {
+        out.waiting = 0;
+        out.unfinished = QStringList{u"db"_s};
+    }
     out.error = error;
     QCOMPARE(MainFrameState::DeleteOutcomeText(out), text);
 }

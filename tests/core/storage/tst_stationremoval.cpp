@@ -1,3 +1,6 @@
+#include "FileReader.h"
+#include "PgCluster.h"
+#include "ServerProxy.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
@@ -7,9 +10,14 @@
 #include "core/registry/StationRecord.h"
 #include "core/registry/StationRegistry.h"
 #include "core/registry/StationRemoval.h"
+#include "core/registry/StationRemovalRecord.h"
+#include "core/storage/AnswerWatch.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/WaterAdditions.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -46,8 +54,10 @@ QString Rows(const DbConnectionSettings& db, const QString& table, const QString
 
 // A station delete in every database at once: the later stations' rows move
 // down, the deleted station's go or take number 0, in slices of bounded size
-// whatever the number of rows sharing a time; and when any database refuses,
-// or the program ends first, nothing changes anywhere.
+// whatever the number of rows sharing a time; when any database refuses
+// before the first commit, or the program ends first, nothing changes
+// anywhere; and once the data database committed, the delete is finished
+// everywhere, whatever comes between the commits.
 class TestStationRemoval : public QObject
 {
     Q_OBJECT
@@ -59,7 +69,11 @@ private slots:
     void movesEveryRow();
     void refusalChangesNothing_data();
     void refusalChangesNothing();
-    void commitFailureAfterTheDataDatabaseIsTold();
+    void laterDatabaseTakesItOnceItCan();
+    void lostCommitAnswerIsSettledFromTheServer_data();
+    void lostCommitAnswerIsSettledFromTheServer();
+    void killBetweenTheCommitsIsFinishedFromTheRecord();
+    void childDeletesUntilKilled();
 
 private:
     // Three stations in the station database and its web copies, each with
@@ -69,6 +83,9 @@ private:
     void Fill();
     // Every table the delete changes, as text.
     QString Everything() const;
+    // Everything() once station 2 is deleted.
+    static QString Expected(bool deleteOwnRows);
+    QString RecordPath() const { return StationRemovalRecord::Path(m_app->folder()); }
     StationRemoval::Request Request(bool deleteOwnRows) const;
     StationRemoval::Databases Databases() const;
     DbConnectionSettings File(QStringView relative) const
@@ -98,7 +115,7 @@ void TestStationRemoval::cleanup()
 
 StationRemoval::Request TestStationRemoval::Request(bool deleteOwnRows) const
 {
-    return {kDeleted, kStations, deleteOwnRows, u"S2"_s};
+    return {kDeleted, kStations, deleteOwnRows, u"S2"_s, QString()};
 }
 
 StationRemoval::Databases TestStationRemoval::Databases() const
@@ -185,7 +202,8 @@ void TestStationRemoval::movesEveryRow()
 
     const StationRemoval::Outcome out = StationRemoval::Run(Request(deleteOwnRows), Databases(), nullptr, kSliceRows);
     QCOMPARE(out.result, StationRemoval::Result::Removed);
-    QVERIFY(out.stationGone);
+    QVERIFY(out.Finished());
+    QVERIFY(!QFile::exists(RecordPath()));
     QCOMPARE(out.request.name, u"S2"_s);
     // The deleted station's readings: seven in each data table, one status row.
     QCOMPARE(out.own.size(), 2);
@@ -194,16 +212,21 @@ void TestStationRemoval::movesEveryRow()
     QCOMPARE(out.own[1].database, File(u"Web/data/dat.db").Describe());
     QCOMPARE(out.own[1].rows, 14);
 
-    // Station 3's rows are station 2's now; station 4, which no station is,
-    // and the rows of an earlier delete keep their numbers.
+    QCOMPARE(Everything(), Expected(deleteOwnRows));
+}
+
+// Station 3's rows are station 2's now; station 4, which no station is, and
+// the rows of an earlier delete keep their numbers.
+QString TestStationRemoval::Expected(bool deleteOwnRows)
+{
     const QString own = deleteOwnRows ? QString() : u"0:200 0:201 0:202 0:203 0:204 0:205 0:206 "_s;
     const QString moved = u"1:100 1:101 1:102 1:103 1:104 1:105 1:106 2:300 2:301 2:302 2:303 2:304 2:305 2:306"_s;
     const QString ownHistory = deleteOwnRows ? u"0:9 "_s : u"0:9 0:200 0:201 0:202 0:203 0:204 0:205 0:206 "_s;
     const QString keyed = deleteOwnRows ? u"1:1 2:3"_s : u"0:2 1:1 2:3"_s;
-    QCOMPARE(Everything(), QStringList({own + moved, ownHistory + moved + u" 4:400"_s,
-                                        (deleteOwnRows ? QString() : u"0:2 "_s) + u"1:1 2:3"_s, own + moved,
-                                        own + moved, u"1:S1 2:S3"_s, u"1:S1 2:S3"_s, keyed, keyed, keyed})
-                               .join(u" | "_s));
+    return QStringList({own + moved, ownHistory + moved + u" 4:400"_s,
+                        (deleteOwnRows ? QString() : u"0:2 "_s) + u"1:1 2:3"_s, own + moved, own + moved,
+                        u"1:S1 2:S3"_s, u"1:S1 2:S3"_s, keyed, keyed, keyed})
+        .join(u" | "_s);
 }
 
 void TestStationRemoval::refusalChangesNothing_data()
@@ -268,7 +291,7 @@ void TestStationRemoval::refusalChangesNothing()
 
     const StationRemoval::Outcome out = StationRemoval::Run(Request(true), dbs, &ending, kSliceRows);
     QCOMPARE(out.result, refuser == u"end" ? StationRemoval::Result::Ended : StationRemoval::Result::Refused);
-    QVERIFY(!out.stationGone);
+    QVERIFY(!QFile::exists(RecordPath()));
     QCOMPARE(out.database, database);
     if (refuser == u"unreachable")
         QVERIFY2(out.error.contains(u"127.0.0.1"_s), qPrintable(out.error));
@@ -278,32 +301,159 @@ void TestStationRemoval::refusalChangesNothing()
 }
 
 // The data database committed, then the water additions' file cannot (a
-// reader holds it in a read with a rollback journal): the station is gone
-// everywhere else, and the outcome names the file that keeps the old numbers.
-void TestStationRemoval::commitFailureAfterTheDataDatabaseIsTold()
+// reader holds it in a read with a rollback journal): the station is gone,
+// the outcome names the file that has yet to take it, and the record keeps
+// the delete. Tried again while the file is held, the databases that have it
+// are not changed twice; once the reader lets go, the file takes it too and
+// the record goes.
+void TestStationRemoval::laterDatabaseTakesItOnceItCan()
 {
     Fill();
-    DbConnection reader;
-    QVERIFY(reader.Open(WaterAdditions::File(m_app->folder()), u"test-reader", DbKind::None));
-    QVERIFY(reader.Exec(u"PRAGMA journal_mode=DELETE"_s));
-    QVERIFY(reader.Begin());
-    QSqlQuery read;
-    QVERIFY(reader.Prepare(read, u"SELECT FacIndex FROM addw"_s) && reader.Run(read));
-    QVERIFY(read.next());
+    FileReader reader;
+    QVERIFY(reader.Hold(WaterAdditions::File(m_app->folder()), u"addw"_s));
     DbConnection::SetTimeouts(10, 200);
 
-    const StationRemoval::Outcome out = StationRemoval::Run(Request(true), Databases(), nullptr, kSliceRows);
-    read.finish();
-    reader.Rollback();
-    reader.Close();
-    QCOMPARE(out.result, StationRemoval::Result::Partly);
-    QVERIFY(out.stationGone);
-    QCOMPARE(out.database, WaterAdditions::File(m_app->folder()).Describe());
+    StationRemoval::Outcome out = StationRemoval::Run(Request(true), Databases(), nullptr, kSliceRows);
+    const QString water = WaterAdditions::File(m_app->folder()).Describe();
+    QCOMPARE(out.result, StationRemoval::Result::Removed);
+    QCOMPARE(out.unfinished, QStringList{water});
+    QCOMPARE(out.database, water);
     QVERIFY(!out.error.isEmpty());
+    std::optional<StationRemovalRecord> record = StationRemovalRecord::Load(RecordPath());
+    QVERIFY(record && record->dataCommitted);
+    QCOMPARE(record->id, out.request.id);
+
+    out = StationRemoval::Carry(*record, Databases(), nullptr, nullptr, kSliceRows);
+    QCOMPARE(out.unfinished, QStringList{water});
     QCOMPARE(Rows(m_data, u"dHzdzfz"_s, u"idfac"_s, u"e1"_s), u"1:1 2:3"_s);
     QCOMPARE(Rows(StationRegistry::StationDbSettings(m_app->folder()), u"equ"_s, u"FacIndex"_s, u"FacName"_s),
              u"1:S1 2:S3"_s);
     QCOMPARE(Rows(WaterAdditions::File(m_app->folder()), u"addw"_s, u"FacIndex"_s, u"AddVal"_s), u"1:1 2:2 3:3"_s);
+
+    reader.Release();
+    out = StationRemoval::Carry(*record, Databases(), nullptr, nullptr, kSliceRows);
+    QVERIFY(out.Finished());
+    QVERIFY(!QFile::exists(RecordPath()));
+    QCOMPARE(Everything(), Expected(true));
+}
+
+void TestStationRemoval::lostCommitAnswerIsSettledFromTheServer_data()
+{
+    QTest::addColumn<bool>("silent");   // the path stays silent past the bound, else it is cut at once
+    QTest::newRow("connection cut once the commit went out") << false;
+    QTest::newRow("silence once the commit went out") << true;
+}
+
+// The data database's COMMIT reaches the server and its answer never comes
+// back. The delete is never told refused: a new session reads the delete's
+// mark at once when it can, and otherwise the delete is under way - the
+// other databases untouched, the record kept - until the server answers,
+// when the mark settles it and the rest follows.
+void TestStationRemoval::lostCommitAnswerIsSettledFromTheServer()
+{
+    QFETCH(bool, silent);
+    if (!PgCluster::Available())
+        QSKIP("no PostgreSQL server binaries");
+    DbConnection::SetTimeouts(2, 10000);
+    PgCluster server;
+    QVERIFY2(server.CreateWithDatabase(u"data"_s), qPrintable(server.Error()));
+    ServerProxy proxy(quint16(server.Settings(u"data"_s).port));
+    m_data = proxy.Through(server.Settings(u"data"_s));
+    Fill();
+    AnswerWatch watch;
+    std::atomic<bool> ending{false};
+    StationRemoval::Databases dbs = Databases();
+    dbs.watch = &watch;
+    dbs.answerMs = 1000;
+    if (silent)
+        proxy.StallAtCommitOnceSent("station-delete/");
+    else
+        proxy.LoseNextCommitAnswer();
+
+    StationRemoval::Outcome out = StationRemoval::Run(Request(true), dbs, &ending, kSliceRows);
+    if (!silent) {
+        QCOMPARE(proxy.CommitAnswersLost(), 1);
+    } else {
+        QCOMPARE(out.result, StationRemoval::Result::Unknown);
+        QCOMPARE(out.database, m_data.Describe());
+        QVERIFY(!out.error.isEmpty());
+        QCOMPARE(Rows(StationRegistry::StationDbSettings(m_app->folder()), u"equ"_s, u"FacIndex"_s, u"FacName"_s),
+                 u"1:S1 2:S2 3:S3"_s);
+        const std::optional<StationRemovalRecord> record = StationRemovalRecord::Load(RecordPath());
+        QVERIFY(record && !record->dataCommitted);
+        // Asked while the path is still silent: still not known.
+        DbConnection settle;
+        settle.GuardAnswers(watch, 1000, &ending);
+        out = StationRemoval::Carry(*record, dbs, &settle, &ending, kSliceRows);
+        QCOMPARE(out.result, StationRemoval::Result::Unknown);
+        QCOMPARE(Rows(File(u"Web/data/dat.db"), u"equ"_s, u"FacIndex"_s, u"FacName"_s), u"1:S1 2:S2 3:S3"_s);
+        proxy.Stall(false);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (out = StationRemoval::Carry(*record, dbs, &settle, &ending, kSliceRows)).result
+                != StationRemoval::Result::Unknown,
+            30000);
+    }
+    QVERIFY2(out.Finished(), qPrintable(out.error));
+    QVERIFY(!QFile::exists(RecordPath()));
+    QCOMPARE(Everything(), Expected(true));
+}
+
+// The program is killed between two commits of a delete: the data database
+// and its web copy have it, the station database (held by a reader) does
+// not. The record the delete wrote before its first commit finishes it.
+void TestStationRemoval::killBetweenTheCommitsIsFinishedFromTheRecord()
+{
+    Fill();
+    FileReader reader;
+    QVERIFY(reader.Hold(StationRegistry::StationDbSettings(m_app->folder()), u"equ"_s));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"CORVANE_DELETE_CHILD"_s, m_app->folder().Root() + u'|' + m_data.path);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"-class"_s, u"TestStationRemoval"_s, u"childDeletesUntilKilled"_s});
+    QVERIFY(child.waitForStarted());
+    const auto has = [](const DbConnectionSettings& db, DbKind kind) {
+        return StationRemoval::Has(db, kind, u"killed"_s).value_or(false);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(has(m_data, DbKind::Data) && has(File(u"Web/data/dat.db"), DbKind::WebData), 60000);
+    QCOMPARE(child.state(), QProcess::Running);
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    reader.Release();
+
+    QCOMPARE(StationRemoval::Has(StationRegistry::StationDbSettings(m_app->folder()), DbKind::Station, u"killed"_s),
+             std::optional<bool>(false));
+    const std::optional<StationRemovalRecord> record = StationRemovalRecord::Load(RecordPath());
+    QVERIFY(record && record->dataCommitted);
+    const StationRemoval::Outcome out = StationRemoval::Carry(*record, Databases(), nullptr, nullptr, kSliceRows);
+    QVERIFY2(out.Finished(), qPrintable(out.error));
+    QCOMPARE(Everything(), Expected(true));
+}
+
+// Run by the test above in a process of its own: the delete, which waits
+// for the station database's commit until the test kills it.
+void TestStationRemoval::childDeletesUntilKilled()
+{
+    const QString spec = qEnvironmentVariable("CORVANE_DELETE_CHILD");
+    if (spec.isEmpty())
+        QSKIP("the process that killBetweenTheCommitsIsFinishedFromTheRecord kills");
+    const QStringList parts = spec.split(u'|');
+    QCOMPARE(parts.size(), 2);
+    const ProgramFolder folder(parts[0]);
+    // Long enough for the test to see the first commits and kill it while it
+    // waits for the station database (its opening waits as long once, as the
+    // reader keeps the file from turning to WAL).
+    DbConnection::SetTimeouts(10, 8000);
+    StationRemoval::Request request = Request(true);
+    request.id = u"killed"_s;
+    StationRemoval::Run(request,
+                        StationRemoval::Databases::Of(folder, DbConnectionSettings::SqliteFile(parts[1]),
+                                                      DbConnectionSettings::SqliteFile(folder.Path(u"Web/data/dat.db"))),
+                        nullptr, kSliceRows);
+    QFAIL("the delete ended before it was killed");
 }
 
 CORVANE_TEST(TestStationRemoval)

@@ -301,7 +301,13 @@ void TestScreenshots::deleteAndSettingsMessages()
     const QList<std::pair<QString, QString>> messages{
         {u"delete_kept_waiting"_s, outcome(StationRemoval::Result::Refused, 522740, QString())},
         {u"delete_kept_refused"_s, outcome(StationRemoval::Result::Refused, 0, refused)},
-        {u"delete_partly"_s, outcome(StationRemoval::Result::Partly, 0, refused)},
+        {u"delete_partly"_s, [&] {
+             out.unfinished = QStringList{out.database};
+             const QString text = outcome(StationRemoval::Result::Removed, 0, refused);
+             out.unfinished.clear();
+             return text;
+         }()},
+        {u"delete_unknown"_s, outcome(StationRemoval::Result::Unknown, 0, u"The server gave no answer within 10 s"_s)},
         {u"delete_wait"_s, LoadResString(HostIds::kStrWaitForDelete)},
         {u"settings_not_saved"_s, LoadResString(HostIds::kStrSettingsNotSaved)
                                       .arg(u"/home/operator/Corvane/Lang/config.ini"_s, u"No space left on device"_s)},

@@ -1,6 +1,8 @@
+#include "FileReader.h"
 #include "PgCluster.h"
 #include "RecordAt.h"
 #include "RecordingMessageBox.h"
+#include "ServerProxy.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 #include "channels/UnusedTcpPort.h"
@@ -18,6 +20,7 @@
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellGlobals.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/WaterAdditions.h"
 #include "host/monitor/MonitorServices.h"
 #include "host/shell/MainFrame.h"
 
@@ -147,6 +150,9 @@ private slots:
     void refusedDeleteKeepsTheStationAndSaysWhy_data();
     void refusedDeleteKeepsTheStationAndSaysWhy();
     void deleteOverAMillionRowsDoesNotHoldTheWindow();
+    void unansweredCommitIsSettledOnceTheServerAnswers();
+    void fileThatCannotTakeItYetIsFinishedInTheSameRun();
+    void nextStartFinishesADeleteLeftBetweenCommits();
 
 private:
     // The program folder's stations S1 … S4, and a database of a server of
@@ -166,7 +172,10 @@ private:
     void MakeSpool(const DbConnectionSettings& stopped, qint64 bytes);
     // Waits for the delete to be carried out, keeps feeding a while, then
     // waits until everything is stored and checks the rows of both databases.
-    void CheckRowsAfter(int deleted, bool deleteRows);
+    void CheckRowsAfter(int deleted, bool deleteRows, qsizetype boxes = 2);
+    // A station change while the delete is not finished: refused, and the
+    // operator reads what it waits for.
+    void CheckChangesWait();
 
     std::unique_ptr<ShellFixture> m_fixture;
     std::unique_ptr<RecordingMessageBox> m_boxes;
@@ -301,7 +310,18 @@ void TestStationDelete::MakeSpool(const DbConnectionSettings& stopped, qint64 by
     }
 }
 
-void TestStationDelete::CheckRowsAfter(int deleted, bool deleteRows)
+void TestStationDelete::CheckChangesWait()
+{
+    const qsizetype before = m_boxes->count();
+    CStationRecord added;
+    added.FacName = u"S9"_s;
+    QVERIFY(!m_frame->State().AddStation(added, true));
+    QCOMPARE(m_boxes->count(), before + 1);
+    const QString text = m_boxes->last().text;
+    QVERIFY2(text.startsWith(u"A station delete is not finished: "_s) && text.contains(u"\"S2\""_s), qPrintable(text));
+}
+
+void TestStationDelete::CheckRowsAfter(int deleted, bool deleteRows, qsizetype boxes)
 {
     QElapsedTimer took;
     took.start();
@@ -313,7 +333,7 @@ void TestStationDelete::CheckRowsAfter(int deleted, bool deleteRows)
     RealtimeIntake& intake = m_frame->Monitor().Intake();
     QVERIFY(QTest::qWaitFor([&] { return intake.WaitingRows() == 0; }, kDoneMs));
     intake.WaitForWriter();
-    QCOMPARE(m_boxes->count(), 2);   // the two questions, nothing more
+    QCOMPARE(m_boxes->count(), boxes);   // the two questions, and what the delete had to say
 
     const ProgramFolder folder = m_fixture->app().folder();
     for (const DbConnectionSettings& db : {m_data, RealtimeIntake::WebDataDbSettings(folder)}) {
@@ -500,6 +520,138 @@ void TestStationDelete::deleteOverAMillionRowsDoesNotHoldTheWindow()
     QVERIFY2(stalls.LongestMs() < 1000, qPrintable(QString::number(stalls.LongestMs())));
 
     QCOMPARE(Groups(m_data, u"dHistory"_s), ExpectedGroups(m_made.history, 1, false));
+}
+
+// The server takes the delete's COMMIT, and then nothing comes back for 20
+// s while the stations go on. The operator is not told the station was kept:
+// the delete is under way, station changes wait, the status bar says what
+// for; once the server answers, its mark says the delete was committed, and
+// the list, the server and the web copy agree, every reading under its
+// station's number.
+void TestStationDelete::unansweredCommitIsSettledOnceTheServerAnswers()
+{
+    if (!PgCluster::Available())
+        QSKIP("no PostgreSQL server binaries");
+    PgCluster server;
+    SetUp(&server);
+    ServerProxy proxy(quint16(m_data.port));
+    m_data = proxy.Through(m_data);
+    QVERIFY(ProgramConfig(m_fixture->app().folder()).SetDbServer(u"127.0.0.1:"_s + QString::number(proxy.Port())));
+    MakeFrame();
+    RealtimeIntake& intake = m_frame->Monitor().Intake();
+    QVERIFY(QTest::qWaitFor([&] { return intake.Opened(IntakeWriter::Local); }, kDoneMs));
+    StallWatch stalls(m_fixture->app().filePath(u"stall.txt"));
+    StartFeeding();
+    QTest::qWait(500);
+    proxy.StallAtCommitOnceSent("station-delete/", 20000);
+    QElapsedTimer took;
+    took.start();
+    AskDelete(2, true);
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes->count(), 3, kDoneMs);
+    const QString text = m_boxes->last().text;
+    qInfo() << "told" << took.elapsed() << "ms after the delete was asked:" << text;
+    QVERIFY2(text.startsWith(u"Whether station \"S2\" was deleted is not known yet"_s), qPrintable(text));
+    QCOMPARE(m_frame->State().GetStationCount(), kStations);
+    const QString status = m_frame->State().Status().StoreStatus();
+    QVERIFY2(status.contains(u"Deleting station \"S2\": waiting for "_s), qPrintable(status));
+    CheckChangesWait();
+    CheckRowsAfter(2, true, 4);
+    qInfo() << "settled" << took.elapsed() << "ms after the delete was asked; the longest stall:" << stalls.LongestMs()
+            << "ms";
+    QVERIFY2(stalls.LongestMs() < 1000, qPrintable(QString::number(stalls.LongestMs())));
+    QVERIFY(!m_frame->State().DeleteUnderWay());
+}
+
+// The water additions' file is held by a reader when the delete commits: the
+// data database and the others have it, the station is gone from the list,
+// and the operator reads that the file is still to take it. Station changes
+// wait until it has; once the reader lets go, it is done in the same run.
+void TestStationDelete::fileThatCannotTakeItYetIsFinishedInTheSameRun()
+{
+    SetUp(nullptr);
+    m_data = DbConnectionSettings::SqliteFile(m_fixture->app().filePath(u"Data/Access/dat.db"));
+    const DbConnectionSettings water = WaterAdditions::File(m_fixture->app().folder());
+    {
+        DbConnection conn;
+        QVERIFY(conn.Open(water, u"test-fill", DbKind::WaterAdditions));
+        for (int n = 1; n <= kStations; ++n)
+            QVERIFY(conn.Exec(u"INSERT INTO addw (FacIndex, AddVal) VALUES (?, ?)"_s, {n, n}));
+    }
+    FileReader reader;
+    QVERIFY(reader.Hold(water, u"addw"_s));
+    DbConnection::SetTimeouts(10, 1000);
+    MakeFrame();
+    RealtimeIntake& intake = m_frame->Monitor().Intake();
+    QVERIFY(QTest::qWaitFor([&] { return intake.Opened(IntakeWriter::Local); }, kDoneMs));
+    StartFeeding();
+    AskDelete(2, false);
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes->count(), 3, kDoneMs);
+    const QString text = m_boxes->last().text;
+    QVERIFY2(text.startsWith(u"Station \"S2\" was deleted, but %1 could not take the change yet"_s.arg(water.Describe())),
+             qPrintable(text));
+    QCOMPARE(m_frame->State().GetStationCount(), kStations - 1);
+    CheckChangesWait();
+    QTest::qWait(3000);
+    QVERIFY(m_frame->State().DeleteUnderWay());
+    reader.Release();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->State().DeleteUnderWay(), kDoneMs);
+    CheckRowsAfter(2, false, 4);
+    DbConnection conn;
+    QSqlQuery q;
+    QVERIFY(conn.Open(water, u"test-check", DbKind::None));
+    QVERIFY(conn.Prepare(q, u"SELECT FacIndex, AddVal FROM addw ORDER BY FacIndex"_s) && conn.Run(q));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + u':' + q.value(1).toString();
+    QCOMPARE(rows.join(u' '), u"0:2 1:1 2:3 3:4"_s);
+}
+
+// The last run was killed between two commits of a delete: the data
+// database has it, the station database does not. The next start shows the
+// stations as they are after the delete, finishes it in every database, and
+// stores what comes under the new numbers.
+void TestStationDelete::nextStartFinishesADeleteLeftBetweenCommits()
+{
+    SetUp(nullptr);
+    m_data = DbConnectionSettings::SqliteFile(m_fixture->app().filePath(u"Data/Access/dat.db"));
+    const ProgramFolder folder = m_fixture->app().folder();
+    {
+        FileReader reader;
+        QVERIFY(reader.Hold(StationRegistry::StationDbSettings(folder), u"equ"_s));
+        DbConnection::SetTimeouts(10, 200);
+        const StationRemoval::Outcome out =
+            StationRemoval::Run({2, kStations, true, u"S2"_s, QString()},
+                                StationRemoval::Databases::Of(folder, m_data, RealtimeIntake::WebDataDbSettings(folder)));
+        QCOMPARE(out.result, StationRemoval::Result::Removed);
+        QVERIFY(out.unfinished.contains(StationRegistry::StationDbSettings(folder).Describe()));
+        reader.Release();
+        DbConnection::SetTimeouts(10, 10000);
+    }
+    MakeFrame();
+    QCOMPARE(m_frame->State().GetStationCount(), kStations - 1);
+    for (int n = 1; n < kStations; ++n) {
+        CStationRecord station;
+        QVERIFY(m_frame->State().GetDeviceByIndex(n, station));
+        QCOMPARE(station.FacName, u"S"_s + QString::number(n < 2 ? n : n + 1));
+    }
+    QVERIFY2(ReadLog(m_fixture->app()).contains(u"The last run did not finish the delete of station \"S2\""_s),
+             qPrintable(ReadLog(m_fixture->app())));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->State().DeleteUnderWay(), kDoneMs);
+    MainFrameState reload(folder, m_fixture->app().log());
+    QVERIFY(reload.Registry().ConnectDB());
+    QVERIFY(reload.Registry().LoadStations());
+    QCOMPARE(reload.GetStationCount(), kStations - 1);
+    CStationRecord third;
+    QVERIFY(reload.GetDeviceByIndex(2, third));
+    QCOMPARE(third.FacName, u"S3"_s);
+    StartFeeding();
+    QTest::qWait(300);
+    m_feeder.stop();
+    RealtimeIntake& intake = m_frame->Monitor().Intake();
+    intake.WaitForWriter();
+    for (const DbConnectionSettings& db : {m_data, RealtimeIntake::WebDataDbSettings(folder)})
+        QCOMPARE(Groups(db, u"dCurrent"_s), ExpectedGroups(m_made.realtime, 2, true));
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 CORVANE_TEST(TestStationDelete)
