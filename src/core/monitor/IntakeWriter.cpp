@@ -352,11 +352,7 @@ private:
         if (h.xml && !localFailing)
             WriteXml(*h.xml, h.xmlPath);
         ReachRemoval(results, replaying);
-        // A delete not settled everywhere is tried again as long as it takes.
-        if (((waiting && !replaying) || m_removal.Carried()) && !m_ending)
-            m_retry.start(m_bounds.retryMs);
-        else
-            m_retry.stop();
+        ArmRetry(waiting, replaying);
         QList<quint64> kept;
         QList<quint64> inMemory;
         CollectKept(kept, inMemory);
@@ -375,6 +371,16 @@ private:
                 PostPass();
         }
         emit m_owner.reportsReady();
+    }
+
+    // What waits is tried again after a while, unless the next pass goes on
+    // at once; so is a delete not settled everywhere, as long as it takes.
+    void ArmRetry(bool waiting, bool replaying)
+    {
+        if (((waiting && !replaying) || m_removal.Carried()) && !m_ending)
+            m_retry.start(m_bounds.retryMs);
+        else
+            m_retry.stop();
     }
 
     // A pending station removal, once the pass stored what it could of what

@@ -288,6 +288,78 @@ StationRemoval::Outcome TheOthers(const StationRemovalRecord& record, const Stat
     return out;
 }
 
+void RollBack(std::array<Part, 5>& parts, size_t from)
+{
+    for (size_t i = from; i < parts.size(); ++i)
+        parts[i].conn.Rollback();
+}
+
+// Every database takes the delete's statements and its mark, uncommitted.
+// False, everything rolled back and `out` saying why, when one cannot or the
+// program ends first.
+bool TakeStatements(std::array<Part, 5>& parts, Mover& mover, const StationRemoval::Databases& databases,
+                    const std::atomic<bool>* ending, StationRemoval::Outcome& out)
+{
+    const auto ended = [ending] { return ending && ending->load(); };
+    for (Part& part : parts) {
+        if (ended())
+            break;
+        qint64 own = 0;
+        const Step step = Prepare(part, mover, out.request, databases, ending, own);
+        if (step != Step::Done) {
+            out = Failure(out, step == Step::Ended ? StationRemoval::Result::Ended : StationRemoval::Result::Refused,
+                          &part);
+            RollBack(parts, 0);
+            return false;
+        }
+        if (part.kind == DbKind::Data || part.kind == DbKind::WebData)
+            out.own.append({part.settings.Describe(), own});
+    }
+    if (!ended())
+        return true;
+    RollBack(parts, 0);
+    out = Failure(out, StationRemoval::Result::Ended, nullptr);
+    return false;
+}
+
+// The record could not be written: the outcome names its file and why.
+StationRemoval::Outcome RecordFailure(StationRemoval::Outcome out, StationRemoval::Result result,
+                                      const StationRemoval::Databases& databases, const QString& why)
+{
+    out.result = result;
+    out.database = DbConnectionSettings::SqliteFile(databases.record).Describe();
+    out.error = why;
+    return out;
+}
+
+// The data database's commit failed. A file's failure changed nothing. A
+// server's answer may have been lost on the way: its mark says, as soon as
+// it answers; until then the delete is under way.
+StationRemoval::Outcome AfterFailedCommit(Part& data, StationRemovalRecord& record,
+                                          const StationRemoval::Databases& databases, StationRemoval::Outcome out,
+                                          const std::atomic<bool>* ending, int sliceRows)
+{
+    const QString error = data.conn.LastError();
+    const std::optional<bool> committed =
+        data.conn.Engine() == DbEngine::Sqlite ? std::optional<bool>(false) : HasMark(data.conn, out.request.id);
+    if (!committed) {
+        out.result = StationRemoval::Result::Unknown;
+        out.database = data.settings.Describe();
+        out.error = error;
+        return out;
+    }
+    if (!*committed) {
+        StationRemovalRecord::Remove(databases.record);
+        out = Failure(out, StationRemoval::Result::Refused, &data);
+        out.error = error;
+        return out;
+    }
+    // It did commit: the others take the delete afresh.
+    record.dataCommitted = true;
+    record.Save(databases.record);
+    return TheOthers(record, databases, out, ending, sliceRows);
+}
+
 } // namespace
 
 StationRemoval::Databases StationRemoval::Databases::Of(const ProgramFolder& folder, const DbConnectionSettings& data,
@@ -316,77 +388,31 @@ StationRemoval::Outcome StationRemoval::Run(const Request& request, const Databa
     if (request.FacIndex < 1 || request.FacIndex > request.count)
         return out;
     std::array<Part, 5> parts = Parts(databases);
-    const auto rollBack = [&parts](size_t from) {
-        for (size_t i = from; i < parts.size(); ++i)
-            parts[i].conn.Rollback();
-    };
     Mover mover(out.request, ending, sliceRows);
-    for (Part& part : parts) {
-        if (ending && ending->load()) {
-            rollBack(0);
-            return Failure(out, Result::Ended, nullptr);
-        }
-        qint64 own = 0;
-        const Step step = Prepare(part, mover, out.request, databases, ending, own);
-        if (step != Step::Done) {
-            out = Failure(out, step == Step::Ended ? Result::Ended : Result::Refused, &part);
-            rollBack(0);
-            return out;
-        }
-        if (part.kind == DbKind::Data || part.kind == DbKind::WebData)
-            out.own.append({part.settings.Describe(), own});
-    }
-    if (ending && ending->load()) {
-        rollBack(0);
-        return Failure(out, Result::Ended, nullptr);
-    }
+    if (!TakeStatements(parts, mover, databases, ending, out))
+        return out;
     // Every database took its statements. From the first commit on, the
     // delete must be finished whatever comes: its record goes first.
     StationRemovalRecord record{out.request.id,   out.request.FacIndex,       out.request.count,
                                 out.request.deleteOwnRows, out.request.name, databases.data.Describe(), false};
     QString why;
     if (!record.Save(databases.record, &why)) {
-        rollBack(0);
-        out.result = Result::Refused;
-        out.database = DbConnectionSettings::SqliteFile(databases.record).Describe();
-        out.error = why;
-        return out;
+        RollBack(parts, 0);
+        return RecordFailure(out, Result::Refused, databases, why);
     }
     Part& data = parts[0];
     if (!data.conn.Commit()) {
-        rollBack(1);
-        const QString error = data.conn.LastError();
-        // A file's commit failed, and nothing changed. A server's answer may
-        // have been lost on the way: its mark says, as soon as it answers.
-        const std::optional<bool> committed =
-            data.conn.Engine() == DbEngine::Sqlite ? std::optional<bool>(false) : HasMark(data.conn, out.request.id);
-        if (!committed) {
-            out.result = Result::Unknown;
-            out.database = data.settings.Describe();
-            out.error = error;
-            return out;
-        }
-        if (!*committed) {
-            StationRemovalRecord::Remove(databases.record);
-            out = Failure(out, Result::Refused, &data);
-            out.error = error;
-            return out;
-        }
-        // It did commit: the others take the delete afresh.
-        record.dataCommitted = true;
-        record.Save(databases.record);
-        return TheOthers(record, databases, out, ending, sliceRows);
+        RollBack(parts, 1);
+        return AfterFailedCommit(data, record, databases, out, ending, sliceRows);
     }
     // The record says so before another database commits: a record that
     // leaves it open must never stand beside databases that took it.
     record.dataCommitted = true;
     if (!record.Save(databases.record, &why)) {
-        rollBack(1);
-        out.result = Result::Removed;
+        RollBack(parts, 1);
+        out = RecordFailure(out, Result::Removed, databases, why);
         for (size_t i = 1; i < parts.size(); ++i)
             out.unfinished.append(parts[i].settings.Describe());
-        out.database = DbConnectionSettings::SqliteFile(databases.record).Describe();
-        out.error = why;
         return out;
     }
     out.result = Result::Removed;
