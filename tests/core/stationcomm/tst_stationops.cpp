@@ -339,7 +339,7 @@ void TestStationOps::deleteOutcomeSaysWhy_data()
         << int(StationRemoval::Result::Refused) << qint64(-12) << QString()
         << u"Station \"S2\" was kept: 12 readings wait for db, which is not in use, under the station numbers they "
            "were taken with. Choose that database again in the Database menu; the station can be deleted once they "
-           "are stored there"_s;
+           "are stored there."_s;
 }
 
 void TestStationOps::deleteOutcomeSaysWhy()

@@ -308,7 +308,15 @@ void TestScreenshots::deleteAndSettingsMessages()
              return text;
          }()},
         {u"delete_unknown"_s, outcome(StationRemoval::Result::Unknown, 0, u"The server gave no answer within 10 s"_s)},
+        {u"delete_kept_for_other"_s, [&] {
+             out.forOther = true;
+             const QString text = outcome(StationRemoval::Result::Refused, 4788, QString());
+             out.forOther = false;
+             return text;
+         }()},
         {u"delete_wait"_s, LoadResString(HostIds::kStrWaitForDelete)},
+        {u"delete_wait_why"_s, LoadResString(HostIds::kStrWaitForDeleteWhy)
+                                   .arg(LoadResString(MonitorIds::kStrDeleteStateUnknown).arg(out.request.name, out.database))},
         {u"settings_not_saved"_s, LoadResString(HostIds::kStrSettingsNotSaved)
                                       .arg(u"/home/operator/Corvane/Lang/config.ini"_s, u"No space left on device"_s)},
     };
