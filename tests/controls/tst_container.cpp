@@ -1,4 +1,7 @@
+#include "AsRoot.h"
 #include "ControlsFixture.h"
+#include "FullDisk.h"
+#include "TempAppDir.h"
 #include "TestRegistry.h"
 
 #include "controls/dunmarl/DunmarlCtrl.h"
@@ -14,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QLibrary>
 #include <QProcess>
 #include <QTabWidget>
@@ -108,6 +112,7 @@ private slots:
     void propertiesVerb();
     void canUnloadNow();
     void registrationTool();
+    void registrationToolSaysWhyOnAFullDisk();
     void firstStartRegistersAll();
     void unregisterRemovesKeys();
 
@@ -513,6 +518,43 @@ void TestContainer::registrationTool()
     // Not a module, and a module that is not registered.
     QCOMPARE(run({u"-s"_s, home.filePath(u"nothing.so"_s)}), 3);
     QCOMPARE(run({u"-u"_s, u"-s"_s, ControlModulePath(u"Ferrow"_s)}), 5);
+}
+
+// A registration that fails because the class registry cannot be written
+// says why, as the system words it.
+void TestContainer::registrationToolSaysWhyOnAFullDisk()
+{
+    CORVANE_AS_ROOT(60000);
+    // A program folder that is already filled, and its registry, on a full disk.
+    TempAppDir filled;
+    QVERIFY(filled.isValid());
+    QMap<QString, QByteArray> files;
+    for (QDirIterator it(filled.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile file(it.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        files.insert(QDir(filled.path()).relativeFilePath(file.fileName()), file.readAll());
+    }
+    for (const QString& folder : {u"Data/Access"_s, u"Data/Log"_s, u"Web/data"_s, u"Tools/zfl"_s, u"Backup"_s})
+        files.insert(folder + u"/.kept"_s, QByteArray());
+    files.insert(u"classes.reg"_s, "; Corvane class registry\n\n[CLSID]\n");
+    FullDisk disk;
+    QString error;
+    QVERIFY2(disk.Prepare(files, &error, 1 << 20), qPrintable(error));
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"CORVANE_HOME"_s, disk.Path());
+    process.setProcessEnvironment(env);
+    process.start(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(u"corvane_regsvr"_s),
+                  {ControlModulePath(u"Ferrow"_s)});
+    QVERIFY(process.waitForFinished(30000));
+    const QString output = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 5);
+    QVERIFY2(output.contains(u"The class registry "_s + QDir::cleanPath(disk.Path(u"classes.reg"_s))
+                             + u" cannot be written: No space left on device"_s),
+             qPrintable(output));
+    QCOMPARE(disk.ChangedFiles(), QStringList());
+    QCOMPARE(disk.Leftovers(), QStringList());
 }
 
 void TestContainer::firstStartRegistersAll()

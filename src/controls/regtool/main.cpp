@@ -7,6 +7,7 @@
 #include "core/common/ProgramFolder.h"
 #include "core/controls/ComResult.h"
 #include "core/controls/ControlFactory.h"
+#include "core/controls/ControlRegistration.h"
 #include "core/controls/ControlRegistrar.h"
 
 #include <QCoreApplication>
@@ -57,9 +58,14 @@ int main(int argc, char** argv)
                 err << module << " could not be loaded, or it has no " << entry << " entry point.\n";
         } else {
             status = std::max(status, 5);
-            if (!silent)
+            if (!silent) {
                 err << entry << " in " << module << " failed. Return code was: 0x"
                     << QString::number(static_cast<quint32>(hr), 16) << "\n";
+                // The code does not say why; a registry that cannot be written (a
+                // full disk) is the usual reason, told as the system words it.
+                if (const QString why = ControlRegistration::RegistryWriteProblem(registry); !why.isEmpty())
+                    err << "The class registry " << registry << " cannot be written: " << why << "\n";
+            }
         }
     }
     return status;

@@ -1,7 +1,9 @@
 #include "core/controls/ControlRegistration.h"
 
+#include "core/common/AtomicFile.h"
 #include "core/controls/RegistryFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 
@@ -25,6 +27,8 @@ public:
         m_locked = m_lock.tryLock(10000);
     }
     bool locked() const { return m_locked; }
+    // Not taken because another holds it (not because it could not be made).
+    bool heldByAnother() const { return !m_locked && m_lock.error() == QLockFile::LockFailedError; }
 
 private:
     QLockFile m_lock;
@@ -96,6 +100,24 @@ QString TypeLibKey(const QUuid& libid)
 QString InterfaceKey(const QUuid& iid)
 {
     return u"Interface\\"_s + GuidText(iid);
+}
+
+QString RegistryWriteProblem(const QString& registryFile)
+{
+    // A lock that could not even be made (a full disk) holds nobody off:
+    // the write itself then says why.
+    RegistryLock lock(registryFile);
+    if (lock.heldByAnother())
+        return u"another program holds it"_s;
+    QString error;
+    QFile file(registryFile);
+    // None yet: an empty one, as none reads.
+    if (!file.exists())
+        return RegistryFile(registryFile).Save(&error) ? QString() : error;
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    // The same bytes: nothing changes but where they are kept.
+    return AtomicFile::Replace(registryFile, file.readAll(), &error) ? QString() : error;
 }
 
 HRESULT RegisterModule(const QString& registryFile, const ModuleIdentity& module)

@@ -24,6 +24,12 @@ HRESULT RegisterModule(const QString& registryFile, const ModuleIdentity& module
 // registry cannot be written), then the classes' keys (SELFREG_E_CLASS).
 HRESULT UnregisterModule(const QString& registryFile, const ModuleIdentity& module);
 
+// Why the class registry cannot be written now (the system's reason, such
+// as a full disk, or that another program holds it), found by writing it
+// back as it is; empty when it can be. A registration that failed tells its
+// reason by it.
+QString RegistryWriteProblem(const QString& registryFile);
+
 // Key paths below the classes root.
 QString ClsidKey(const QUuid& clsid);
 QString TypeLibKey(const QUuid& libid);

@@ -69,14 +69,17 @@ bool Format(const SmsSettings& settings, QByteArray& out)
     return EncodeGbkExact(lines.join(u"\r\n"_s), out);
 }
 
-bool Write(const QString& path, const SmsSettings& settings)
+bool Write(const QString& path, const SmsSettings& settings, QString* error)
 {
     QByteArray bytes;
-    if (!Format(settings, bytes))
+    if (!Format(settings, bytes)) {
+        if (error)
+            *error = u"a phone number has characters the file cannot hold"_s;
         return false;
+    }
     if (QFile::exists(path))
         IniFile(path).ClearReadOnly();
-    return AtomicFile::Replace(path, bytes);
+    return AtomicFile::Replace(path, bytes, error);
 }
 
 } // namespace SmsIni

@@ -45,9 +45,9 @@ SmsSettings Read(const QString& path);
 // default, so that Save keeps what the operator set by hand.
 bool Format(const SmsSettings& settings, QByteArray& out);
 
-// Replaces the file (also a read-only one) with Format's bytes; false, and the
-// file untouched, when it cannot be written.
-bool Write(const QString& path, const SmsSettings& settings);
+// Replaces the file (also a read-only one) with Format's bytes; false, the
+// file untouched and why in `error`, when it cannot be written.
+bool Write(const QString& path, const SmsSettings& settings, QString* error = nullptr);
 
 } // namespace SmsIni
 

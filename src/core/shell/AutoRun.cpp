@@ -180,9 +180,13 @@ bool OnAutoRunCommand(const ProgramFolder& folder, bool checked, const QString& 
     if (ShowMessage(question, caption, MB_YESNO | MB_ICONINFORMATION) != IDYES)
         return checked;
     const std::optional<QByteArray> entryBefore = EntryNow();
-    const bool changed = checked ? Disable() : EntryMatches(folder, program) || Enable(folder, program);
+    QString error;
+    const bool changed = checked ? Disable(&error) : EntryMatches(folder, program) || Enable(folder, program, &error);
     if (!changed) {
-        ShowMessage(LoadResString(kStrAutoRunFailed), caption, MB_OK);
+        // Which file, and the system's reason, as config.ini's box says them.
+        ShowMessage(LoadResString(kStrAutoRunFailed) + u'\n' + QDir::toNativeSeparators(DesktopFilePath()) + u": "_s
+                        + error,
+                    caption, MB_OK);
         return checked;
     }
     ProgramConfig config(folder);

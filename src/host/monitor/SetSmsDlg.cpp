@@ -9,6 +9,7 @@
 #include "core/monitor/SmsIds.h"
 #include "core/monitor/SmsService.h"
 #include "core/monitor/SmsSettings.h"
+#include "core/shell/ShellGlobals.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -322,8 +323,10 @@ void CSetSmsDlg::OnSave()
     s.phones.clear();
     for (int r = 0; r < m_list->rowCount(); ++r)
         s.phones.append(m_list->ItemText(r, 1));
-    if (!SmsIni::Write(m_iniPath, s)) {
-        ShowMessage(LoadResString(kStrSaveFailed), QString(), MB_OK);
+    // As config.ini's box does: which file, and the system's reason (a full disk).
+    QString error;
+    if (!SmsIni::Write(m_iniPath, s, &error)) {
+        ShowSettingsNotSaved(m_iniPath, error);
         return;
     }
     // Empty rows stay in the file as typed; the service sends to valid numbers only.

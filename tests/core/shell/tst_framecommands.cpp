@@ -89,13 +89,15 @@ void TestFrameCommands::autoRunOnAndOff()
     QCOMPARE(ProgramConfig(app.folder()).AutoRun(), 0);
     QCOMPARE(boxes.count(), 2);
 
-    // An entry that cannot be written: the failure message, nothing saved.
+    // An entry that cannot be written: the failure message with the entry
+    // and the system's reason, nothing saved.
     QVERIFY(QDir().mkpath(entry));   // a folder where the file would go
     QVERIFY(!AutoRun::OnAutoRunCommand(app.folder(), false, u"/opt/corvane/bin/corvane"_s));
-    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrAutoRunFailed));
+    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrAutoRunFailed) + u'\n' + entry + u": Is a directory"_s);
     QCOMPARE(ProgramConfig(app.folder()).AutoRun(), 0);
     QVERIFY(AutoRun::OnAutoRunCommand(app.folder(), true, u"/x"_s));   // cannot remove a folder: mark stays
-    QCOMPARE(boxes.last().text, LoadResString(HostIds::kStrAutoRunFailed));
+    QVERIFY(boxes.last().text.startsWith(LoadResString(HostIds::kStrAutoRunFailed) + u'\n' + entry + u": "_s));
+    QVERIFY(boxes.last().text.size() > (LoadResString(HostIds::kStrAutoRunFailed) + u'\n' + entry + u": "_s).size());
 }
 
 void TestFrameCommands::autoRunAnswerNoChangesNothing()

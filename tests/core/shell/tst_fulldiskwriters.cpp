@@ -97,8 +97,7 @@ void TestFullDiskWriters::keepOldFileAndReport_data()
         << Writer([](const QString& path, QString* error) {
                SmsSettings settings;
                settings.phones = {u"13900000000"_s};
-               *error = u"no reason given"_s;
-               return SmsIni::Write(path, settings);
+               return SmsIni::Write(path, settings, error);
            });
     QTest::newRow("control registry") << u"classes.reg"_s << "; Corvane class registry\n\n[CLSID]\n"_ba
         << Writer([](const QString& path, QString* error) {

@@ -319,6 +319,8 @@ void TestScreenshots::deleteAndSettingsMessages()
                                    .arg(LoadResString(MonitorIds::kStrDeleteStateUnknown).arg(out.request.name, out.database))},
         {u"settings_not_saved"_s, LoadResString(HostIds::kStrSettingsNotSaved)
                                       .arg(u"/home/operator/Corvane/Lang/config.ini"_s, u"No space left on device"_s)},
+        {u"autorun_not_saved"_s, LoadResString(HostIds::kStrAutoRunFailed)
+                                     + u"\n/home/operator/.config/autostart/corvane.desktop: No space left on device"_s},
     };
     for (const auto& [name, text] : messages) {
         QVERIFY2(!text.isEmpty(), qPrintable(name));

@@ -1,3 +1,5 @@
+#include "AsRoot.h"
+#include "FullDisk.h"
 #include "GsmSimProcess.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
@@ -14,6 +16,7 @@
 #include "core/common/ResStrings.h"
 #include "core/monitor/SmsService.h"
 #include "core/monitor/SmsSettings.h"
+#include "core/storage/StorageIds.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,6 +68,7 @@ private slots:
     void connectUsesTheStoredPort();
     void disconnectShowsThatItIsUnderWay();
     void saveTakesEffectOnlyThen();
+    void failedSaveChangesNothing_data();
     void failedSaveChangesNothing();
     void addEditAndDeleteRows();
     void settingsAreInForceFromStartUp();
@@ -259,17 +263,47 @@ void TestSetSmsDlg::saveTakesEffectOnlyThen()
     QVERIFY(!service.SendAlarmSms(1, u"alarm"_s));
 }
 
+void TestSetSmsDlg::failedSaveChangesNothing_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    // A folder where the file should be cannot be replaced.
+    QTest::newRow("a folder in its place") << false;
+    QTest::newRow("a full disk") << true;
+}
+
+// A Save that fails changes neither the file nor the settings in force, and
+// says which file and why, as config.ini's box does.
 void TestSetSmsDlg::failedSaveChangesNothing()
 {
-    // A folder where the file should be cannot be replaced.
-    QVERIFY(QDir().mkpath(SmsIni::Path(m_fixture->app().folder())));
+    QFETCH(bool, fullDisk);
+    if (fullDisk)
+        CORVANE_AS_ROOT(60000);
+    const QByteArray old = "[SMS]\r\niCnt=1\r\nphone1=13800000000";
+    FullDisk disk;
+    QString path = SmsIni::Path(m_fixture->app().folder());
+    QString error;
+    if (fullDisk) {
+        QVERIFY2(disk.Prepare({{u"Lang/sms.ini"_s, old}}, &error), qPrintable(error));
+        path = QDir::cleanPath(disk.Path(u"Lang/sms.ini"_s));
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
     SmsService service(m_fixture->app().folder(), m_fixture->app().log(), Session::Current().language, LibraryPath());
-    CSetSmsDlg dlg(service, SmsIni::Path(m_fixture->app().folder()));
+    CSetSmsDlg dlg(service, path);
+    const SmsSettings before = service.Settings();
     dlg.OnCheck()->setChecked(true);
     dlg.OnSave();
-    QCOMPARE(m_fixture->boxes().last().text, u"Save failed"_s);
-    QCOMPARE(service.Settings(), SmsSettings{});
-    QVERIFY(QFileInfo(SmsIni::Path(m_fixture->app().folder())).isDir());
+    QCOMPARE(m_fixture->boxes().last().text,
+             LoadResString(StorageIds::kStrSettingsNotSaved)
+                 .arg(path, fullDisk ? u"No space left on device"_s : u"Is a directory"_s));
+    QCOMPARE(service.Settings(), before);
+    QVERIFY(!service.Settings().on);
+    if (fullDisk) {
+        QCOMPARE(disk.ChangedFiles(), QStringList());
+        QCOMPARE(disk.Leftovers(), QStringList());
+    } else {
+        QVERIFY(QFileInfo(path).isDir());
+    }
 }
 
 void TestSetSmsDlg::addEditAndDeleteRows()
@@ -413,7 +447,11 @@ void TestSetSmsDlg::screenshots()
         {SmsIds::kStrConnected, LoadResString(SmsIds::kStrConnected).replace(u"%s"_s, u"CV-GSM 900"_s)},
         {SmsIds::kStrConnectFailed, LoadResString(SmsIds::kStrConnectFailed)},
         {SmsIds::kStrDisconnected, LoadResString(SmsIds::kStrDisconnected) + u'\n' + LoadResString(SmsIds::kStrNotSentUntilConnect)},
-        {SmsIds::kStrBadNumber, LoadResString(SmsIds::kStrBadNumber).replace(u"%s"_s, u"139 0000"_s)}};
+        {SmsIds::kStrBadNumber, LoadResString(SmsIds::kStrBadNumber).replace(u"%s"_s, u"139 0000"_s)},
+        // Save on a full disk.
+        {SmsIds::kStrSaveFailed, LoadResString(StorageIds::kStrSettingsNotSaved)
+                                     .arg(SmsIni::Path(ProgramFolder(u"/home/operator/.local/share/corvane"_s)),
+                                          u"No space left on device"_s)}};
     for (const auto& [id, text] : texts) {
         std::unique_ptr<QMessageBox> box(GuiMessageBox::CreateBox(text, shown.caption, shown.type));
         box->show();
