@@ -2,12 +2,15 @@
 
 #include "core/common/CommonHelpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +92,9 @@ bool AtomicFile::open(OpenMode mode)
     }
     if (!m_fd.isValid())
         return Fail(EEXIST);
+    // Held while it is written, so that a sweep for what killed writers left
+    // (RemoveLeftovers) passes it by; a file system without locks keeps it from the sweep.
+    (void)::flock(m_fd.get(), LOCK_EX | LOCK_NB);
     if (exists) {
         if (::fchmod(m_fd.get(), old.st_mode & 07777) != 0)
             return Fail(errno);
@@ -158,6 +164,33 @@ bool AtomicFile::Commit()
     }
     QIODevice::close();
     return done;
+}
+
+QStringList AtomicFile::RemoveLeftovers(const QStringList& files)
+{
+    QStringList removed;
+    for (const QString& file : files) {
+        const QFileInfo target(FollowLinks(file));
+        const QDir dir = target.absoluteDir();
+        const QRegularExpression ours(u"^\\."_s + QRegularExpression::escape(target.fileName()) + u"\\.[A-Za-z0-9]{6}$"_s);
+        for (const QString& name : dir.entryList({u"."_s + target.fileName() + u".??????"_s},
+                                                 QDir::Files | QDir::Hidden | QDir::System)) {
+            if (!ours.match(name).hasMatch())
+                continue;
+            const QString path = dir.filePath(name);
+            const QByteArray native = QFile::encodeName(path);
+            const UniqueFd fd(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            struct stat info {};
+            if (!fd.isValid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+                continue;
+            // Held: a writer is at work on it. Not lockable: not known to be dead.
+            if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+                continue;
+            if (::unlink(native.constData()) == 0)
+                removed.append(path);
+        }
+    }
+    return removed;
 }
 
 void AtomicFile::close()

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 // A file the program rewrites is replaced whole by its new content or left as
 // it was, and the caller learns which. The content goes into a temporary file
@@ -40,6 +41,13 @@ public:
     // was and the reason in `error` when it cannot.
     static bool Replace(const QString& path, QByteArrayView bytes, QString* error = nullptr,
                         NewFile newFile = NewFile::OwnerOnly);
+
+    // Removes the temporary files that writers of `files` killed in the
+    // middle of a rewrite left beside them for good: only AtomicFile's own
+    // names (".<file>.<6 letters or digits>"), regular files of this user
+    // that no writer holds (a writer locks its temporary file while it
+    // writes). Nothing else is touched. Gives the paths removed.
+    static QStringList RemoveLeftovers(const QStringList& files);
 
     const QString& path() const { return m_path; }
 

@@ -2,11 +2,17 @@
 
 #include "core/shell/LoginModel.h"
 
+#include "core/common/AtomicFile.h"
 #include "core/common/ProgramFolder.h"
+#include "core/monitor/AlarmEpisodes.h"
+#include "core/monitor/SmsSettings.h"
+#include "core/monitor/SmsWaitingFile.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/ProgramDatabases.h"
 #include "core/storage/StartupDbTest.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -20,6 +26,23 @@ void ReleaseProgramDatabases()
     DbConnection::CloseKept();
 }
 
+QStringList RemoveWriteLeftovers(const ProgramFolder& folder)
+{
+    // Every file of the folders where the rewritten ones live (settings, the
+    // class registry, the defaults, the alarm state, the spool tag), and the
+    // alarm files, which are often not there (the waiting SMS go when none wait).
+    QStringList files{SmsWaitingFile::DefaultPath(folder), AlarmEpisodes::DefaultPath(folder), SmsIni::Path(folder)};
+    for (const QString& sub : {QString(), u"Lang"_s, u"Data/Log"_s, u"Data/Spool"_s, u"Tools/baobiao"_s, u"Help"_s}) {
+        const QDir dir(sub.isEmpty() ? folder.Root() : folder.Path(sub));
+        for (const QString& name : dir.entryList(QDir::Files))
+            files.append(dir.filePath(name));
+    }
+    const QStringList removed = AtomicFile::RemoveLeftovers(files);
+    for (const QString& path : removed)
+        qInfo().noquote().nospace() << "removed " << path << ", which a write killed in the middle left";
+    return removed;
+}
+
 bool PrepareProgramFolder(const ProgramFolder& folder, QString* errors, bool keepOpen, QStringList* damaged)
 {
     ReleaseProgramDatabases();
@@ -30,6 +53,7 @@ bool PrepareProgramFolder(const ProgramFolder& folder, QString* errors, bool kee
             *errors += folder.Root() + u'\n';
         return false;
     }
+    RemoveWriteLeftovers(folder);
     const DbConnectionSettings userDb = LoginModel::UserDbSettings(folder);
     // An empty file is a new database too (one put in place of a damaged one).
     const bool newUserDb = QFileInfo(userDb.path).size() == 0;

@@ -23,3 +23,8 @@ bool PrepareProgramFolder(const ProgramFolder& folder, QString* errors = nullptr
 // Closes what PrepareProgramFolder kept open; once the main window holds its
 // own connections.
 void ReleaseProgramDatabases();
+// Removes what a write killed in the middle left in the folder for good: the
+// hidden temporary files of every file the program and its tools rewrite
+// there (AtomicFile::RemoveLeftovers), none that a writer still holds.
+// PrepareProgramFolder does it; gives the paths removed.
+QStringList RemoveWriteLeftovers(const ProgramFolder& folder);

@@ -1,12 +1,14 @@
 #include "AsRoot.h"
 #include "CategoryMessages.h"
 #include "FullDisk.h"
+#include "TempAppDir.h"
 #include "TestRegistry.h"
 
 #include "core/analysis/BmpFile.h"
 #include "core/analysis/ListExport.h"
 #include "core/analysis/ListSource.h"
 #include "core/analysis/TextTable.h"
+#include "core/common/AtomicFile.h"
 #include "core/common/IniFile.h"
 #include "core/common/ProgramFolder.h"
 #include "core/controls/RegistryFile.h"
@@ -16,6 +18,7 @@
 #include "core/monitor/SmsWaitingFile.h"
 #include "core/monitor/SpoolTag.h"
 #include "core/shell/AutoRun.h"
+#include "core/shell/FolderSetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +26,10 @@
 #include <QTest>
 
 #include <functional>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +84,7 @@ class TestFullDiskWriters : public QObject
 private slots:
     void keepOldFileAndReport_data();
     void keepOldFileAndReport();
+    void leftoversOfAKilledWriteGoAtTheNextStart();
 };
 
 void TestFullDiskWriters::keepOldFileAndReport_data()
@@ -176,6 +184,50 @@ void TestFullDiskWriters::keepOldFileAndReport()
     QVERIFY(!error.isEmpty());
     QCOMPARE(disk.ChangedFiles(), QStringList());
     QCOMPARE(disk.Leftovers(), QStringList());
+}
+
+// A writer killed in the middle of a rewrite leaves its hidden temporary file
+// beside the file; the next start removes it, and nothing else: not what a
+// writer still holds, nor a file of another name.
+void TestFullDiskWriters::leftoversOfAKilledWriteGoAtTheNextStart()
+{
+    TempAppDir app;
+    QVERIFY(app.isValid());
+    const QString waiting = SmsWaitingFile::DefaultPath(app.folder());
+    const QString config = app.folder().ConfigIni();
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // Killed while both files are being written.
+        AtomicFile a(waiting);
+        AtomicFile b(config);
+        if (a.open(QIODevice::WriteOnly) && a.write("{\"waiting\": [") > 0 && b.open(QIODevice::WriteOnly))
+            ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    const auto hidden = [](const QString& path) {
+        return QFileInfo(path).dir().entryList({u"."_s + QFileInfo(path).fileName() + u".*"_s},
+                                               QDir::Files | QDir::Hidden);
+    };
+    QCOMPARE(hidden(waiting).size(), 1);
+    QCOMPARE(hidden(config).size(), 1);
+    // A write under way now, and files that only look alike.
+    AtomicFile live(waiting);
+    QVERIFY(live.open(QIODevice::WriteOnly));
+    QVERIFY(QFile(app.filePath(u"Data/Log/.AlarmSmsWaiting.json.notes")).open(QIODevice::WriteOnly));
+    QVERIFY(QFile(app.filePath(u"Data/Log/.other.json.abc123")).open(QIODevice::WriteOnly));
+
+    const QStringList removed = RemoveWriteLeftovers(app.folder());
+    QCOMPARE(removed.size(), 2);
+    QCOMPARE(hidden(config), QStringList());
+    QCOMPARE(hidden(waiting).size(), 2);   // the live one and the notes
+    QVERIFY(hidden(waiting).contains(u".AlarmSmsWaiting.json.notes"_s));
+    QVERIFY(QFile::exists(app.filePath(u"Data/Log/.other.json.abc123")));
+    QVERIFY(live.write("{\"waiting\": []}") > 0);
+    QVERIFY(live.Commit());
 }
 
 CORVANE_TEST(TestFullDiskWriters)
