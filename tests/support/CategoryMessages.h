@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QtGlobal>
 
 #include <utility>
@@ -33,6 +34,12 @@ public:
         QMutexLocker lock(&m_lock);
         return m_lines;
     }
+    // The name of the thread each line came from, in the same order.
+    QStringList Threads() const
+    {
+        QMutexLocker lock(&m_lock);
+        return m_threads;
+    }
 
 private:
     static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -41,6 +48,7 @@ private:
         if (self && context.category && self->m_category == context.category) {
             QMutexLocker lock(&self->m_lock);
             self->m_lines.append(text);
+            self->m_threads.append(QThread::currentThread()->objectName());
         } else if (self && self->m_previous) {
             self->m_previous(type, context, text);
         }
@@ -51,4 +59,5 @@ private:
     QtMessageHandler m_previous = nullptr;
     mutable QMutex m_lock;
     QStringList m_lines;
+    QStringList m_threads;
 };

@@ -4,6 +4,7 @@
 #include "core/common/ProgramFolder.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QTemporaryDir>
 
@@ -25,6 +26,8 @@ public:
     const CLogFile& log() const { return m_log; }
     // folder().Path(relative)
     QString filePath(QStringView relative) const;
+    // The lines the log holds so far.
+    QStringList LogLines() const;
 
 private:
     QTemporaryDir m_dir;

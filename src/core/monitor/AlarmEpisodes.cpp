@@ -1,8 +1,11 @@
 #include "core/monitor/AlarmEpisodes.h"
 
-#include "core/common/AtomicFile.h"
+#include "core/common/LogFile.h"
 #include "core/common/ProgramFolder.h"
+#include "core/common/ResStrings.h"
+#include "core/monitor/AlarmSentWriter.h"
 #include "core/monitor/MonitorLog.h"
+#include "core/monitor/SmsIds.h"
 #include "core/monitor/SmsSettings.h"
 
 #include <QFile>
@@ -42,6 +45,14 @@ std::array<AlarmMessage::Line, 16> ChannelLines(quint16 inAlarm, const AlarmOutc
     return lines;
 }
 
+// The time of a record as the intake gives it (the PC's local time), as UTC;
+// invalid when it is no such time.
+QDateTime ReadingTime(const QString& text)
+{
+    const QDateTime local = QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
+    return local.isValid() ? local.toUTC() : QDateTime();
+}
+
 } // namespace
 
 QString AlarmEpisodes::DefaultPath(const ProgramFolder& folder)
@@ -49,14 +60,24 @@ QString AlarmEpisodes::DefaultPath(const ProgramFolder& folder)
     return folder.Path(u"Data/Log/AlarmSent.txt");
 }
 
-AlarmEpisodes::AlarmEpisodes(QString stateFile, Clock clock)
+AlarmEpisodes::AlarmEpisodes(QString stateFile, Clock clock, CLogFile* log, int language)
     : m_path(std::move(stateFile)), m_clock(std::move(clock)),
       m_repeatMinutes([] { return SmsSettings::kDefaultRepeatMinutes; }),
       m_clearMinutes([] { return SmsSettings::kDefaultClearMinutes; })
 {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentDateTimeUtc(); };
-    Load();
+    Load(log, language);
+    if (!m_path.isEmpty())
+        m_writer = std::make_unique<AlarmSentWriter>(m_path, log, language);
+}
+
+AlarmEpisodes::~AlarmEpisodes()
+{
+    // The alarms' last readings since the last write, so that the next start
+    // knows how long ago each lasting alarm was last beyond its limit.
+    if (m_readingsUnsaved)
+        Save();
 }
 
 void AlarmEpisodes::Apply(int FacIndex, AlarmOutcome& out, const QStringList& numbers)
@@ -112,18 +133,23 @@ AlarmEpisodes::Channel& AlarmEpisodes::Enter(const Key& key, Level level, const 
     auto [it, added] = m_channels.try_emplace(key);
     Channel& ch = it->second;
     // Back within for long enough before this record (a station may have
-    // been silent meanwhile), beyond the other limit now, or kept from an
-    // earlier run for another station of that number: a new alarm.
+    // been silent meanwhile), beyond the other limit now, or of another
+    // station that had this number (kept from an earlier run, or a station
+    // list loaded anew), acknowledged or booked: a new alarm.
     const bool over = ch.clearSince.isValid() && ch.clearSince <= now
         && ch.clearSince.secsTo(now) >= Seconds(m_clearMinutes);
-    if (added || over || ch.level != level || (!ch.sent.empty() && ch.station != station)) {
+    if (added || over || ch.level != level || ch.station != station) {
         changed = changed || !ch.sent.empty();
         ch = Channel{};
         ch.level = level;
         ch.station = station;
         ch.since = ++m_serial;
     }
+    // One restored from the last run lasts: it is an alarm of this run now.
+    ch.restored = false;
     ch.clearSince = QDateTime();
+    ch.lastBeyond = now;
+    m_readingsUnsaved = m_readingsUnsaved || !ch.sent.empty();
     // A clock set back must not hold the repeat off by as much.
     for (auto& [number, at] : ch.sent)
         at = std::min(at, now);
@@ -136,8 +162,11 @@ bool AlarmEpisodes::Leave(const Key& key, const QDateTime& now, AlarmOutcome::Po
     if (it == m_channels.end())
         return false;
     Channel& ch = it->second;
+    // Restored from the last run: within since its own last reading, for all
+    // this run knows, the time the program was down included.
     if (!ch.clearSince.isValid() || now < ch.clearSince)
-        ch.clearSince = now;
+        ch.clearSince = ch.restored && ch.lastBeyond.isValid() && ch.lastBeyond <= now ? ch.lastBeyond : now;
+    ch.restored = false;
     if (ch.clearSince.secsTo(now) < Seconds(m_clearMinutes)) {
         // Not over yet: the pop-up keeps showing the alarm's last reading.
         popUp = AlarmOutcome::PopUp::Unchanged;
@@ -164,6 +193,9 @@ bool AlarmEpisodes::Due(const Channel& ch, const QString& number, const QDateTim
 void AlarmEpisodes::Expect(const std::vector<AlarmMessage>& kept)
 {
     for (const AlarmMessage& message : kept) {
+        // Of a station deleted while it waited: of no alarm that can go on.
+        if (message.FacIndex < 1)
+            continue;
         for (int c = 0; c < 16; ++c) {
             if (!(message.channels & (1u << c)))
                 continue;
@@ -179,6 +211,7 @@ void AlarmEpisodes::Expect(const std::vector<AlarmMessage>& kept)
                 continue;
             }
             ch.pending[message.number] = kKept;
+            Restored(ch, ReadingTime(message.lines[c].time));
         }
     }
 }
@@ -240,21 +273,54 @@ bool AlarmEpisodes::AnyUnacknowledgedSound() const
     return false;
 }
 
-void AlarmEpisodes::Load()
+void AlarmEpisodes::Restored(Channel& ch, const QDateTime& reading)
+{
+    ch.restored = true;
+    if (reading.isValid() && (!ch.lastBeyond.isValid() || ch.lastBeyond < reading))
+        ch.lastBeyond = reading;
+}
+
+void AlarmEpisodes::StationDeleted(int FacIndex)
+{
+    std::map<Key, Channel> followed;
+    bool booked = false;
+    for (auto& [key, ch] : m_channels) {
+        const std::optional<int> to = StationNumberKeepers::Follow(key.first, FacIndex);
+        booked = booked || (!ch.sent.empty() && to != key.first);
+        if (to)
+            followed.emplace(Key{*to, key.second}, std::move(ch));
+    }
+    m_channels = std::move(followed);
+    if (booked)
+        Save();
+}
+
+void AlarmEpisodes::WaitForFile()
+{
+    if (m_writer)
+        m_writer->WaitIdle();
+}
+
+void AlarmEpisodes::Load(CLogFile* log, int language)
 {
     if (m_path.isEmpty())
         return;
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         // None yet is the usual case; one that cannot be read repeats every message it kept back.
-        if (file.exists())
+        if (file.exists()) {
             qCWarning(lcAlarm) << "alarm episodes" << m_path << "cannot be read:" << file.errorString();
+            if (log)
+                log->WriteLog(LoadResString(SmsIds::kStrSentBookUnreadable, language).arg(m_path, file.errorString()));
+        }
         return;
     }
     // One line per channel and number: station number, channel 1 … 16,
     // "above" or "below", the UTC time of the last message the modem took,
-    // the station's name, the number. Without the number (older files): the
-    // time the message went to all numbers.
+    // the station's name, the number, the UTC time of the alarm's last
+    // reading beyond the limit when the file was written. Without the number
+    // (older files, or empty): the time the message went to all numbers;
+    // without the last reading, that of the message stands for it.
     while (!file.atEnd()) {
         const QStringList f = QString::fromUtf8(file.readLine()).trimmed().split(u'\t');
         if (f.size() < 4)
@@ -275,27 +341,25 @@ void AlarmEpisodes::Load()
             ch.since = ++m_serial;
         }
         ch.sent[f.size() > 5 ? f[5] : QString()] = sent.toUTC();
+        const QDateTime last = f.size() > 6 ? QDateTime::fromString(f[6], Qt::ISODate) : QDateTime();
+        Restored(ch, last.isValid() ? last.toUTC() : sent.toUTC());
     }
 }
 
-void AlarmEpisodes::Save() const
+void AlarmEpisodes::Save()
 {
-    if (m_path.isEmpty())
+    m_readingsUnsaved = false;
+    if (!m_writer)
         return;
     QByteArray text;
     for (const auto& [key, ch] : m_channels) {
         const QString head = QString::number(key.first) + u'\t' + QString::number(key.second + 1) + u'\t'
             + (ch.level == Level::Below ? u"below"_s : u"above"_s) + u'\t';
+        const QString last = ch.lastBeyond.isValid() ? u'\t' + ch.lastBeyond.toUTC().toString(Qt::ISODate) : QString();
         for (const auto& [number, at] : ch.sent) {
-            QString line = head + at.toUTC().toString(Qt::ISODate) + u'\t' + OneLine(ch.station);
-            if (!number.isEmpty())
-                line += u'\t' + number;
+            const QString line = head + at.toUTC().toString(Qt::ISODate) + u'\t' + OneLine(ch.station) + u'\t' + number + last;
             text += (line + u'\n').toUtf8();
         }
     }
-    // Not saved (a full disk), the file keeps the times it had: the next run
-    // may send a lasting alarm once more, never lose one.
-    QString error;
-    if (!AtomicFile::Replace(m_path, text, &error))
-        qCWarning(lcAlarm) << "alarm episodes" << m_path << "not saved:" << error;
+    m_writer->Write(text);
 }

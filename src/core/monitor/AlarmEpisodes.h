@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/monitor/AlarmCheck.h"
+#include "core/registry/StationNumberKeepers.h"
 
 #include <QDateTime>
 #include <QString>
@@ -8,9 +9,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 #include <utility>
 
+class AlarmSentWriter;
+class CLogFile;
 class ProgramFolder;
 
 // What of the alarm check reaches the operator and the phones. A channel's
@@ -30,8 +34,19 @@ class ProgramFolder;
 //
 // The time of the last message per station, channel and number survives a
 // restart in a small file, so a program started again in the middle of an
-// alarm does not send it again before its repeat is due. GUI thread.
-class AlarmEpisodes
+// alarm does not send it again before its repeat is due; the file is written
+// off the GUI thread (AlarmSentWriter). An alarm restored at the start (from
+// that file, or from a message the last run left waiting) ends as one of this
+// run would, its clear time running from its own last reading: when its
+// channel's first reading of the new run is within the limits and that
+// reading is older than the clear minutes, it has ended (the time the program
+// was down counts), and the next excursion is a new alarm with its own
+// message; a first reading still beyond the limit is the same lasting alarm.
+//
+// Everything is kept by station number and follows its station through a
+// delete (StationNumberKeeper): the deleted station's alarms end, the later
+// stations' move down with them, in the file too. GUI thread.
+class AlarmEpisodes : public StationNumberKeeper
 {
 public:
     using Clock = std::function<QDateTime()>;
@@ -40,8 +55,15 @@ public:
     static QString DefaultPath(const ProgramFolder& folder);
 
     // Reads the file (none: nothing is kept across runs); the clock gives the
-    // current time (the system clock when empty).
-    explicit AlarmEpisodes(QString stateFile = QString(), Clock clock = {});
+    // current time (the system clock when empty). A file that cannot be read
+    // or written is told in `log`, when given, in `language` (0 Chinese,
+    // else English).
+    explicit AlarmEpisodes(QString stateFile = QString(), Clock clock = {}, CLogFile* log = nullptr,
+                           int language = 0);
+    // Hands the last state to the file's writer and waits a short while for it.
+    ~AlarmEpisodes() override;
+    AlarmEpisodes(const AlarmEpisodes&) = delete;
+    AlarmEpisodes& operator=(const AlarmEpisodes&) = delete;
 
     // Asked at every record; 60 and 10 until set. Negative counts as 0.
     void SetRepeatMinutes(std::function<int()> minutes) { m_repeatMinutes = std::move(minutes); }
@@ -77,6 +99,12 @@ public:
     // Whether a channel in alarm that asks for a sound is not acknowledged.
     bool AnyUnacknowledgedSound() const;
 
+    // --- StationNumberKeeper
+    void StationDeleted(int FacIndex) override;
+
+    // Returns once the file holds what was handed to its writer (tests).
+    void WaitForFile();
+
 private:
     enum class Level { Above, Below };
     struct Channel
@@ -86,6 +114,8 @@ private:
         bool sound = false;
         quint64 since = 0;        // messages with a larger id belong to this alarm
         QDateTime clearSince;     // the first record back within, while it stays so
+        QDateTime lastBeyond;     // the alarm's last record beyond the limit
+        bool restored = false;    // of the last run, no record of this run yet
         QString station;          // the name its messages were sent for
         // Per number the last message the modem took; "" (of an older file):
         // for every number without one of its own.
@@ -102,13 +132,19 @@ private:
     // A record back within: true when that ended an alarm of which a message was sent.
     bool Leave(const Key& key, const QDateTime& now, AlarmOutcome::PopUp& popUp);
     bool Due(const Channel& ch, const QString& number, const QDateTime& now) const;
-    void Load();
-    void Save() const;
+    // Restored from the last run: its clear time runs from `reading`, its own
+    // last reading, unless one of this run came since.
+    static void Restored(Channel& ch, const QDateTime& reading);
+    void Load(CLogFile* log, int language);
+    // Hands what the file must hold to its writer.
+    void Save();
 
     QString m_path;
+    std::unique_ptr<AlarmSentWriter> m_writer;
     Clock m_clock;
     std::function<int()> m_repeatMinutes;
     std::function<int()> m_clearMinutes;
     std::map<Key, Channel> m_channels;
     quint64 m_serial = 0;    // ids of alarms and messages, in the order they began
+    bool m_readingsUnsaved = false;   // a booked alarm had a reading since the last write
 };

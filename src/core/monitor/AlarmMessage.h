@@ -58,10 +58,12 @@ struct AlarmMessage
                                 const QString& station, const std::array<Line, 16>& lines);
 
     bool HasParts() const { return channels != 0; }
-    // Whether both go to the same number for the same station.
+    // Whether both go to the same number for the same station: its number
+    // and its name, which a message carries to the end, also when a delete
+    // moved the numbers while it waited.
     bool SameTarget(const AlarmMessage& other) const
     {
-        return FacIndex == other.FacIndex && number == other.number;
+        return FacIndex == other.FacIndex && number == other.number && station == other.station;
     }
     // This message, also carrying the lines of the channels of `older` that
     // it does not carry itself (the alarm's last reading the phones have not

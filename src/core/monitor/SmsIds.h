@@ -34,5 +34,9 @@ inline constexpr unsigned kStrSmsLostAtEnd = 22108;         // %1: how many, %2:
 inline constexpr unsigned kStrSmsRefused = 22109;           // %s: the number
 inline constexpr unsigned kStrSmsKeptAside = 22110;         // %1: the file, %2: why, %3: where kept, %4: how many
 inline constexpr unsigned kStrDisconnecting = 22111;
+inline constexpr unsigned kStrSentBookNotSaved = 22112;     // %1: the file, %2: why
+inline constexpr unsigned kStrSentBookUnreadable = 22113;   // %1: the file, %2: why
+inline constexpr unsigned kStrSmsFailedMany = 22114;        // %1: how many, %2: the numbers
+inline constexpr unsigned kStrSmsOlderKeptAtEnd = 22115;    // %1 how many, %2 the numbers, %3 the file, %4 how many it holds, %5 their numbers
 
 } // namespace SmsIds

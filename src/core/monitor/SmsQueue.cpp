@@ -1,13 +1,16 @@
 #include "core/monitor/SmsQueue.h"
 
+#include "core/registry/StationNumberKeepers.h"
+
 #include <algorithm>
 
 namespace {
 
-// Messages of a station that are made of alarm lines can be joined.
+// Messages of a station that are made of alarm lines can be joined, under
+// its name; those of a deleted station (0) go as they are.
 bool CanJoin(const AlarmMessage& newer, const AlarmMessage& older)
 {
-    return newer.SameTarget(older) && newer.HasParts() && older.HasParts();
+    return newer.SameTarget(older) && newer.FacIndex != 0 && newer.HasParts() && older.HasParts();
 }
 
 } // namespace
@@ -22,6 +25,8 @@ SmsQueue::Restored SmsQueue::Restore(const QDateTime& now)
         m_dirty = true;
     }
     restored.entries = qsizetype(entries.size());
+    for (const SmsWaitingFile::Entry& entry : entries)
+        m_onDisk.append(entry.message.number);
     for (const SmsWaitingFile::Entry& entry : entries) {
         const AlarmMessage& message = entry.message;
         // A plain text kept twice goes once.
@@ -136,6 +141,17 @@ bool SmsQueue::Failed(quint64 serial)
     return first;
 }
 
+void SmsQueue::StationDeleted(int FacIndex)
+{
+    for (Job& job : m_jobs) {
+        const int before = job.message.FacIndex;
+        if (before == 0)
+            continue;
+        job.message.FacIndex = StationNumberKeepers::Follow(before, FacIndex).value_or(0);
+        m_dirty = m_dirty || job.message.FacIndex != before;
+    }
+}
+
 std::vector<AlarmMessage> SmsQueue::DropAllBut(const QStringList& numbers)
 {
     std::vector<AlarmMessage> dropped;
@@ -187,5 +203,7 @@ bool SmsQueue::Save(QString* error)
         entries.push_back({job.message, job.queuedAt});
     const bool saved = m_file.Write(entries, error);
     m_dirty = !saved;
+    if (saved)
+        m_onDisk = Numbers();
     return saved;
 }

@@ -16,7 +16,9 @@
 // number that waits, carrying its lines too (AlarmMessage::JoinedWith), so
 // that the queue keeps one message per station and number and a newer alarm
 // never hides an older one; only the message on its way to the modem is not
-// joined. Messages of this run are tried before those kept from the last one,
+// joined, nor one of another station name or of a deleted station (number
+// 0: it goes alone, under its own name). Messages of this run are tried
+// before those kept from the last one,
 // so that a new alarm never waits behind them. One that failed waits until
 // the next retry (ClearFailed). Plain logic, of one thread (the sender's)
 // once made.
@@ -68,6 +70,11 @@ public:
     // queue. True when this is the first failure of what it carries.
     bool Failed(quint64 serial);
 
+    // Station FacIndex was deleted: its messages (the one on its way too) go
+    // under number 0, never joined again, and those of the later stations
+    // move down by one, as the stored rows do.
+    void StationDeleted(int FacIndex);
+
     // Takes out the messages (not the one on its way) whose number is not
     // among `numbers`, and gives them.
     std::vector<AlarmMessage> DropAllBut(const QStringList& numbers);
@@ -85,6 +92,9 @@ public:
     bool Dirty() const { return m_dirty; }
     // Writes the queue to the file; false, and why, when it cannot.
     bool Save(QString* error);
+    // The number of each message the file holds now, as the last Save (or
+    // the file of the last run) left it: what the next start sends.
+    const QStringList& OnDisk() const { return m_onDisk; }
 
 private:
     std::deque<Job>::iterator Find(quint64 serial);
@@ -96,4 +106,5 @@ private:
     quint64 m_serial = 0;
     quint64 m_onItsWay = 0;   // serial of the message with the modem; 0: none
     bool m_dirty = false;
+    QStringList m_onDisk;
 };

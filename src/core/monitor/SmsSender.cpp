@@ -4,6 +4,7 @@
 #include "core/common/ResStrings.h"
 #include "core/monitor/MonitorLog.h"
 #include "core/monitor/SmsIds.h"
+#include "core/registry/StationNumberKeepers.h"
 
 #include <QThread>
 
@@ -11,13 +12,22 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The numbers, each once.
+QString NumbersText(QStringList numbers)
+{
+    numbers.removeDuplicates();
+    return numbers.join(u", "_s);
+}
+
+} // namespace
+
 void LogNumbers(CLogFile& log, int language, unsigned id, QStringList numbers)
 {
     if (numbers.isEmpty())
         return;
-    const qsizetype count = numbers.size();
-    numbers.removeDuplicates();
-    log.WriteLog(LoadResString(id, language).arg(QString::number(count), numbers.join(u", "_s)));
+    log.WriteLog(LoadResString(id, language).arg(QString::number(numbers.size()), NumbersText(numbers)));
 }
 
 SmsSender::SmsSender(SmsQueue queue, CLogFile& log, int language, SmsModem& modem, QObject* parent)
@@ -193,9 +203,17 @@ void SmsSender::OnOpened(int result, const QString& model)
             m_queue.ClearFailed();
         emit ConnectFinished(result, model);
     } else if (result != 1) {
-        // The rest is not tried either while the modem cannot be reached.
-        while (const std::optional<SmsQueue::Job> job = m_queue.Take())
-            Settle(*job, Outcome::Unreachable);
+        // The rest is not tried either while the modem cannot be reached;
+        // those failing for the first time are told in one line.
+        QStringList first;
+        while (const std::optional<SmsQueue::Job> job = m_queue.Take()) {
+            if (SettleFailed(*job, Outcome::Unreachable, false))
+                first.append(job->message.number);
+        }
+        if (first.size() == 1)
+            m_log.WriteLog(LoadResString(SmsIds::kStrSmsFailed, m_language).replace(u"%s"_s, first.front()));
+        else
+            LogNumbers(m_log, m_language, SmsIds::kStrSmsFailedMany, first);
     }
     Step();
 }
@@ -247,10 +265,10 @@ void SmsSender::Settle(const SmsQueue::Job& job, Outcome outcome)
         m_log.WriteLog(LoadResString(SmsIds::kStrSmsRefused, m_language).replace(u"%s"_s, message.number));
     }
     emit Sent(message.number, outcome == Outcome::Sent);
-    emit Finished(message, outcome == Outcome::Sent);
+    emit Finished(message, outcome == Outcome::Sent, m_numbering);
 }
 
-void SmsSender::SettleFailed(const SmsQueue::Job& job, Outcome outcome)
+bool SmsSender::SettleFailed(const SmsQueue::Job& job, Outcome outcome, bool log)
 {
     const AlarmMessage& message = job.message;
     const bool first = m_queue.Failed(job.serial);
@@ -262,11 +280,13 @@ void SmsSender::SettleFailed(const SmsQueue::Job& job, Outcome outcome)
         const unsigned id = outcome == Outcome::HeldBack ? SmsIds::kStrSmsWaitsForConnect
             : outcome == Outcome::Unconfirmed           ? SmsIds::kStrSmsUnconfirmed
                                                         : SmsIds::kStrSmsFailed;
-        m_log.WriteLog(LoadResString(id, m_language).replace(u"%s"_s, message.number));
+        if (log)
+            m_log.WriteLog(LoadResString(id, m_language).replace(u"%s"_s, message.number));
         emit Sent(message.number, false);
     }
     if (dropped)
         GiveUp({*dropped}, SmsIds::kStrSmsDropped);
+    return first;
 }
 
 void SmsSender::GiveUp(const std::vector<AlarmMessage>& messages, unsigned textId)
@@ -279,7 +299,16 @@ void SmsSender::GiveUp(const std::vector<AlarmMessage>& messages, unsigned textI
         numbers.append(message.number);
     LogNumbers(m_log, m_language, textId, numbers);
     for (const AlarmMessage& message : messages)
-        emit Finished(message, false);
+        emit Finished(message, false, m_numbering);
+}
+
+void SmsSender::StationDeleted(int FacIndex)
+{
+    m_queue.StationDeleted(FacIndex);
+    if (m_onItsWay && m_onItsWay->message.FacIndex != 0)
+        m_onItsWay->message.FacIndex = StationNumberKeepers::Follow(m_onItsWay->message.FacIndex, FacIndex).value_or(0);
+    ++m_numbering;
+    Flush();
 }
 
 bool SmsSender::Flush()
@@ -347,8 +376,16 @@ void SmsSender::Finish()
     m_report.stop();
     // The message on the modem's way, if its call still hangs, stays too.
     const QStringList left = m_queue.Numbers();
-    const bool kept = Flush();
-    LogNumbers(m_log, m_language, kept ? SmsIds::kStrSmsLeftAtEnd : SmsIds::kStrSmsLostAtEnd, left);
+    if (Flush()) {
+        LogNumbers(m_log, m_language, SmsIds::kStrSmsLeftAtEnd, left);
+    } else if (const QStringList& onDisk = m_queue.OnDisk(); !onDisk.isEmpty()) {
+        // What the file holds goes at the next start: the log says what it is.
+        m_log.WriteLog(LoadResString(SmsIds::kStrSmsOlderKeptAtEnd, m_language)
+                           .arg(QString::number(left.size()), NumbersText(left), m_queue.Path(),
+                                QString::number(onDisk.size()), NumbersText(onDisk)));
+    } else {
+        LogNumbers(m_log, m_language, SmsIds::kStrSmsLostAtEnd, left);
+    }
     thread()->quit();
 }
 

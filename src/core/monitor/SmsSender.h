@@ -71,6 +71,10 @@ public:
     // The clock of the hourly word on what waits (the system clock until set).
     void SetClock(Clock clock);
     void SetSendTimeout(int ms);
+    // Station FacIndex was deleted: the waiting messages follow their
+    // stations (SmsQueue::StationDeleted), in the file too. Finished gives
+    // the numbering a message carries: how many deletes came before it.
+    void StationDeleted(int FacIndex);
     // The program ends: nothing new is begun but a Disconnect the operator
     // asked; a call under way is waited for `waitMs` at most; then the file is
     // written, the log says what it keeps, and the thread's loop ends.
@@ -84,7 +88,9 @@ public:
 signals:
     // The answers, which SmsService passes on to the GUI thread (see there).
     void Sent(const QString& number, bool ok);
-    void Finished(const AlarmMessage& message, bool sent);
+    // `numbering`: the message's station number counts after that many
+    // deletes (StationDeleted).
+    void Finished(const AlarmMessage& message, bool sent, quint64 numbering);
     void ConnectFinished(int result, const QString& model);
     void DisconnectFinished();
 
@@ -107,7 +113,9 @@ private:
     void OnSendDone(quint64 serial, int status);
     void OnClosed();
     void Settle(const SmsQueue::Job& job, Outcome outcome);
-    void SettleFailed(const SmsQueue::Job& job, Outcome outcome);
+    // True when it was its first failure, which is then logged unless told
+    // not to (the caller sums many up in one line).
+    bool SettleFailed(const SmsQueue::Job& job, Outcome outcome, bool log = true);
     void GiveUp(const std::vector<AlarmMessage>& messages, unsigned textId);
     // Writes the file when the queue changed; false when it could not.
     bool Flush();
@@ -134,5 +142,6 @@ private:
     bool m_saveFailing = false;   // the file could not be written last time
     bool m_ending = false;
     bool m_finished = false;
+    quint64 m_numbering = 0;      // station deletes taken so far
     std::atomic<int> m_waiting{0};
 };

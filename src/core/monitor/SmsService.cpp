@@ -1,6 +1,7 @@
 #include "core/monitor/SmsService.h"
 
 #include "core/common/LogFile.h"
+#include "core/monitor/AlarmEpisodes.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/MonitorLog.h"
@@ -54,7 +55,7 @@ SmsService::SmsService(const ProgramFolder& folder, CLogFile& log, int language,
 
     m_sender = std::make_unique<SmsSender>(std::move(queue), m_log, m_language, *m_modem);
     connect(m_sender.get(), &SmsSender::Sent, this, &SmsService::Sent);
-    connect(m_sender.get(), &SmsSender::Finished, this, &SmsService::Finished);
+    connect(m_sender.get(), &SmsSender::Finished, this, &SmsService::OnFinished);
     connect(m_sender.get(), &SmsSender::ConnectFinished, this, &SmsService::OnConnectFinished);
     connect(m_sender.get(), &SmsSender::DisconnectFinished, this, &SmsService::OnDisconnectFinished);
     m_modemThread->setObjectName(u"alarm-sms-modem"_s);
@@ -91,6 +92,38 @@ SmsService::~SmsService()
         (void)m_sender.release();
         (void)m_senderThread.release();
     }
+}
+
+void SmsService::Serve(AlarmEpisodes* episodes)
+{
+    m_episodes = episodes;
+    if (!episodes)
+        return;
+    episodes->SetRepeatMinutes([this] { return m_settings.repeatMinutes; });
+    episodes->SetClearMinutes([this] { return m_settings.clearMinutes; });
+    // What the last run left waiting is on its way for the alarms it carries,
+    // so that an alarm lasting across the restart goes once to each number.
+    episodes->Expect(m_kept);
+}
+
+void SmsService::StationDeleted(int FacIndex)
+{
+    m_deletes.push_back(FacIndex);
+    for (AlarmMessage& message : m_kept) {
+        if (message.FacIndex != 0)
+            message.FacIndex = StationNumberKeepers::Follow(message.FacIndex, FacIndex).value_or(0);
+    }
+    ToSender([FacIndex](SmsSender& sender) { sender.StationDeleted(FacIndex); });
+}
+
+void SmsService::OnFinished(AlarmMessage message, bool sent, quint64 numbering)
+{
+    // The deletes the sender had not taken yet when it finished the message.
+    for (size_t i = numbering; i < m_deletes.size() && message.FacIndex != 0; ++i)
+        message.FacIndex = StationNumberKeepers::Follow(message.FacIndex, m_deletes[i]).value_or(0);
+    if (m_episodes)
+        m_episodes->Finished(message, sent);
+    emit Finished(message, sent);
 }
 
 void SmsService::ToSender(std::function<void(SmsSender&)> call)
@@ -195,7 +228,7 @@ bool SmsService::SendAlarmSms(const AlarmMessage& message)
 {
     if (!Recipients().contains(message.number)) {
         LogNumbers(m_log, m_language, SmsIds::kStrSmsDropped, {message.number});
-        emit Finished(message, false);
+        OnFinished(message, false, m_deletes.size());
         return false;
     }
     ToSender([message, queuedAt = m_clock()](SmsSender& sender) { sender.Take(message, queuedAt); });

@@ -5,6 +5,7 @@
 #include "core/monitor/SmsLibrary.h"
 #include "core/monitor/SmsSender.h"
 #include "core/monitor/SmsSettings.h"
+#include "core/registry/StationNumberKeepers.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class AlarmEpisodes;
 class CLogFile;
 class SmsModem;
 
@@ -28,8 +30,11 @@ class SmsModem;
 // signal. At the start the messages the last run left wait again (Kept), a
 // file that cannot be read whole kept aside. Before a send the modem is
 // opened on the stored port unless the operator closed it; while the
-// operator has it closed nothing is tried until Connect. GUI thread.
-class SmsService : public QObject, public AlarmSmsSender
+// operator has it closed nothing is tried until Connect. The waiting messages
+// and their file follow their stations through a delete
+// (StationNumberKeeper); a deleted station's still go, under its name.
+// GUI thread.
+class SmsService : public QObject, public AlarmSmsSender, public StationNumberKeeper
 {
     Q_OBJECT
 
@@ -95,8 +100,19 @@ public:
     // Messages queued and not finished.
     int Waiting() const { return m_sender->Waiting(); }
     // The messages the last run left, as they wait again (joined by station
-    // and number), for the alarm episodes (AlarmEpisodes::Expect).
+    // and number), under the station numbers of now.
     const std::vector<AlarmMessage>& Kept() const { return m_kept; }
+
+    // The alarm episodes whose messages this service sends, as the program
+    // has them (none: nullptr): they take the settings' repeat and clear
+    // minutes, count what the last run left waiting as on its way for the
+    // alarms it carries (AlarmEpisodes::Expect), and book every message when
+    // it is finished. They must outlive the service or be taken back first.
+    void Serve(AlarmEpisodes* episodes);
+
+    // --- StationNumberKeeper: hands the delete to the sender, after
+    // everything handed over before it.
+    void StationDeleted(int FacIndex) override;
 
     // Returns once the sender has nothing under way and nothing to try now,
     // and its answers are taken (tests only: it waits on the sender's thread).
@@ -122,6 +138,9 @@ private:
     void Restore();
     // Runs `call` on the sender's thread, after everything handed over before.
     void ToSender(std::function<void(SmsSender&)> call);
+    // A message the sender finished, its station number as it counted after
+    // `numbering` deletes: passed on under the number of now.
+    void OnFinished(AlarmMessage message, bool sent, quint64 numbering);
     void OnConnectFinished(int result, const QString& model);
     void OnDisconnectFinished();
     SmsModem::Port PortOf(const SmsSettings& settings) const;
@@ -133,6 +152,8 @@ private:
     SmsSettings m_settings;
     Clock m_clock;
     std::vector<AlarmMessage> m_kept;
+    AlarmEpisodes* m_episodes = nullptr;
+    std::vector<int> m_deletes;   // the stations deleted so far, in order
     // The operator's requests not yet answered, and whether the last word
     // was to close the modem.
     std::deque<Request> m_requests;

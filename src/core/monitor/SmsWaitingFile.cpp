@@ -96,9 +96,11 @@ bool PartsFromJson(const QJsonObject& o, int FacIndex, const QString& number, Al
 bool FromJson(const QJsonValue& value, SmsWaitingFile::Entry& entry)
 {
     const QJsonObject o = value.toObject();
-    const int FacIndex = o.value(u"station"_s).toInt();
+    const QJsonValue station = o.value(u"station"_s);
+    const int FacIndex = station.toInt(-1);
     const QJsonValue number = o.value(u"number"_s);
-    if (!value.isObject() || FacIndex < 1 || !number.isString() || number.toString().isEmpty())
+    // 0: of a station deleted while it waited.
+    if (!value.isObject() || !station.isDouble() || FacIndex < 0 || !number.isString() || number.toString().isEmpty())
         return false;
     if (o.contains(u"lines"_s)) {
         if (!PartsFromJson(o, FacIndex, number.toString(), entry.message))

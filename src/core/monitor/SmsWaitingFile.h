@@ -20,7 +20,8 @@ class ProgramFolder;
 //   "text": "[2024-05-17 08:00:00]North:…", "time": "2024-05-17 08:00:00", "name": "North",
 //   "lines": {"1": {"line": "Temp=35.2°C Above the upper limit!", "time": "…", "below": false}}}]}
 // An alarm's message has "time", "name" and "lines" (channels 1 … 16, as the
-// operator counts them); a plain text only "text". Lines of earlier versions
+// operator counts them); a plain text only "text". "station" follows its
+// station through a delete; 0 is a station deleted while its message waited. Lines of earlier versions
 // (a text each, dated by a "head" of "[time]station:") are read too.
 class SmsWaitingFile
 {

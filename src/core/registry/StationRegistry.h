@@ -3,6 +3,7 @@
 #include "core/registry/ElementCatalogue.h"
 #include "core/registry/OperateEqu.h"
 #include "core/registry/StationLookup.h"
+#include "core/registry/StationNumberKeepers.h"
 #include "core/storage/DbConnection.h"
 
 #include <QList>
@@ -34,6 +35,9 @@ public:
     // The folder's station database, Data/Access/ele.db.
     static DbConnectionSettings StationDbSettings(const ProgramFolder& folder);
     const ProgramFolder& Folder() const { return m_folder; }
+    // Whatever keeps something by station number registers here to follow a
+    // delete (told by MainFrameState::StationRemoved).
+    StationNumberKeepers& NumberKeepers() { return m_keepers; }
 
     // Opens the registry's own connection to Data/Access/ele.db.
     bool ConnectDB();
@@ -70,6 +74,7 @@ private:
     COperateEqu m_equ{m_folder};
     ElementCatalogue m_catalogue{m_equ};
     DbConnection m_pConn;
+    StationNumberKeepers m_keepers;
 
     // Scaling of each station, valid while the generations match.
     struct ScalingCache {

@@ -103,7 +103,8 @@ public:
     // the stored rows have. The caller hands it to the intake, which finishes it.
     std::optional<StationRemovalRecord> FollowUnfinishedDelete();
     // The station leaves the list and its communication object goes; the
-    // later stations move down by one. False for a number no station has.
+    // later stations move down by one, and so does everything registered
+    // with the registry's NumberKeepers(). False for a number no station has.
     bool StationRemoved(int FacIndex);
     // What the operator reads of a delete that did not go as asked: why the
     // station was kept (the database's own text beneath), or which database

@@ -139,6 +139,9 @@ bool MainFrameState::StationRemoved(int FacIndex)
     if (!m_registry.Stations().Remove(FacIndex))
         return false;
     m_comms.Remove(FacIndex);
+    // Everything else that keeps station numbers follows now, before the next
+    // reading is checked under the new numbers.
+    m_registry.NumberKeepers().StationDeleted(FacIndex);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/monitor/AlarmOutputs.h"
+#include "core/registry/StationNumberKeepers.h"
 #include "ui/NoticeLayer.h"
 
 #include <QPointer>
@@ -17,8 +18,9 @@ class QWidget;
 // station number. A pop-up is made at its channel's first alarm and then
 // only shown and hidden; all of them go when the table goes. Closing one with
 // its "X" is reported with its station and channel. They keep clear of the
-// windows the operator works in (NoticeLayer).
-class AlarmPopupTable : public AlarmPopups
+// windows the operator works in (NoticeLayer). They follow their stations
+// through a delete: the deleted station's go, the later ones' move down.
+class AlarmPopupTable : public AlarmPopups, public StationNumberKeeper
 {
 public:
     explicit AlarmPopupTable(QWidget* anchor);
@@ -34,7 +36,13 @@ public:
 
     std::function<void(int FacIndex, int channel)> onClosedByOperator;
 
+    // --- StationNumberKeeper
+    void StationDeleted(int FacIndex) override;
+
 private:
+    // The operator closed the pop-up: reported under the key it has now.
+    void ClosedByOperator(const CDlgPopAlarmNew* popup) const;
+
     QPointer<QWidget> m_anchor;
     NoticeLayer m_layer;
     std::map<std::pair<int, int>, std::unique_ptr<CDlgPopAlarmNew>> m_popups;

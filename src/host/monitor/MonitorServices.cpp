@@ -12,6 +12,7 @@
 #include "core/monitor/RealtimeIntake.h"
 #include "core/monitor/SmsService.h"
 #include "core/monitor/SmsSettings.h"
+#include "core/registry/StationRegistry.h"
 #include "core/shell/ShellFrameState.h"
 
 MonitorServices::MonitorServices(StationRegistry& registry, FrameStatus& status, StationComms& comms,
@@ -22,20 +23,17 @@ MonitorServices::MonitorServices(StationRegistry& registry, FrameStatus& status,
       m_popups(std::make_unique<AlarmPopupTable>(mainWindow)),
       m_intake(std::make_unique<RealtimeIntake>(registry, status, folder, log)),
       m_sms(std::make_unique<SmsService>(folder, log, Session::Current().language)),
-      m_episodes(std::make_unique<AlarmEpisodes>(AlarmEpisodes::DefaultPath(folder)))
+      m_episodes(std::make_unique<AlarmEpisodes>(AlarmEpisodes::DefaultPath(folder), AlarmEpisodes::Clock(), &log,
+                                                 Session::Current().language))
 {
     // Quietly here: the settings window reports a missing library when it opens.
     m_sms->LoadLibrary();
     m_sms->LoadSettings(SmsIni::Path(folder));
     m_intake->SetSmsSender(m_sms.get());
-    m_episodes->SetRepeatMinutes([sms = m_sms.get()] { return sms->Settings().repeatMinutes; });
-    m_episodes->SetClearMinutes([sms = m_sms.get()] { return sms->Settings().clearMinutes; });
-    // A message counts for its alarm once the modem took it.
-    connect(m_sms.get(), &SmsService::Finished, this,
-            [this](const AlarmMessage& message, bool sent) { m_episodes->Finished(message, sent); });
-    // What the last run left waiting counts as on its way for its alarms.
-    m_episodes->Expect(m_sms->Kept());
+    m_sms->Serve(m_episodes.get());
     m_intake->SetAlarmEpisodes(m_episodes.get());
+    for (StationNumberKeeper* keeper : std::initializer_list<StationNumberKeeper*>{m_episodes.get(), m_sms.get(), m_popups.get()})
+        m_numberKeepers.push_back(std::make_unique<StationNumberKeepers::Registration>(registry.NumberKeepers(), *keeper));
     // The "X" of a pop-up acknowledges its alarm; the sound stops with the
     // last alarm that asked for it.
     m_popups->onClosedByOperator = [this](int FacIndex, int channel) {
@@ -65,6 +63,7 @@ MonitorServices::~MonitorServices()
     m_intake->SetSmsSender(nullptr);
     m_intake->SetAlarmEpisodes(nullptr);
     m_popups->onClosedByOperator = nullptr;
+    m_sms->Serve(nullptr);
     m_sms->disconnect(this);
     delete m_smsDialog;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/common/ProgramFolder.h"
+#include "core/registry/StationNumberKeepers.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 class AlarmEpisodes;
 class AlarmPopupTable;
@@ -62,4 +64,7 @@ private:
     std::unique_ptr<SmsService> m_sms;
     std::unique_ptr<AlarmEpisodes> m_episodes;
     QPointer<CSetSmsDlg> m_smsDialog;
+    // Last, so that they go first: the episodes, the SMS and the pop-ups
+    // follow every station delete while they live.
+    std::vector<std::unique_ptr<StationNumberKeepers::Registration>> m_numberKeepers;
 };

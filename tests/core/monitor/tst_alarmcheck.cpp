@@ -1,6 +1,8 @@
 #include "CategoryMessages.h"
 #include "RecordAt.h"
+#include "TempAppDir.h"
 #include "TestRegistry.h"
+#include "TimeZone.h"
 #include "core/common/Session.h"
 
 #include "core/common/ResStrings.h"
@@ -8,6 +10,7 @@
 #include "core/monitor/AlarmEpisodes.h"
 #include "core/monitor/CurveBuffer.h"
 #include "core/monitor/IntakeText.h"
+#include "core/monitor/SmsIds.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -126,6 +129,10 @@ private slots:
     void keptMessagesCountForTheirAlarm();
     void numbersAndOlderFilesAfterARestart();
     void unsavedEpisodesAreLogged();
+    void restoredAlarmEndsByItsOwnReading_data();
+    void restoredAlarmEndsByItsOwnReading();
+    void keptMessageAlarmEndsByItsOwnReading();
+    void episodesFollowAStationDelete();
     void valueTexts_data();
     void valueTexts();
     void curveBuffer_data();
@@ -535,15 +542,142 @@ void TestAlarmCheck::numbersAndOlderFilesAfterARestart()
 
 void TestAlarmCheck::unsavedEpisodesAreLogged()
 {
-    // The alarm still goes out; that a restart would send it again is told.
+    // The alarm still goes out; that a restart would send it again is told
+    // once while it lasts, in the program's log with the system's reason.
+    // The file is written off the thread that books the messages.
+    TempAppDir app;
+    QVERIFY(app.isValid());
+    const QString file = app.filePath(u"gone/AlarmSent.txt");
+    QDateTime now(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC);
+    CategoryMessages warnings("corvane.alarm");
+    {
+        AlarmEpisodes episodes(file, [&now] { return now; }, &app.log(), 1);
+        QCOMPARE(Through(episodes, 35), u"MPS"_s);
+        episodes.WaitForFile();
+        now = now.addSecs(3);
+        QCOMPARE(Through(episodes, -5, 2), u"MPS"_s);
+        episodes.WaitForFile();
+    }
+    const QStringList told = app.LogLines().filter(LoadResString(SmsIds::kStrSentBookNotSaved, 1).section(u'%', 0, 0));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.constFirst().endsWith(LoadResString(SmsIds::kStrSentBookNotSaved, 1)
+                                            .arg(file, u"No such file or directory"_s)),
+             qPrintable(told.constFirst()));
+    QCOMPARE(warnings.Threads(), QStringList{u"alarm-sent-writer"_s});
+}
+
+void TestAlarmCheck::restoredAlarmEndsByItsOwnReading_data()
+{
+    QTest::addColumn<double>("restartMinute");
+    QTest::addColumn<double>("first");
+    QTest::addColumn<QString>("expectFirst");
+    QTest::addColumn<QString>("expectNext");
+    // The alarm's last reading beyond its limit was at 08:05 (its message at
+    // 08:00); ten clear minutes. Down long enough since that reading: over,
+    // and the next excursion is a new alarm with its message.
+    QTest::newRow("down past the clear time") << 20.0 << 20.0 << u"H"_s << u"MPS"_s;
+    // Within the clear time of its last reading, though 14 minutes after its message.
+    QTest::newRow("down within the clear time") << 14.0 << 20.0 << u"-"_s << u"PS"_s;
+    // Still beyond at the start: the same lasting alarm.
+    QTest::newRow("beyond at the start") << 20.0 << 35.0 << u"PS"_s << u"PS"_s;
+}
+
+// An alarm restored at the start ends as one of this run would, its clear
+// time running from its own last reading: the time the program was down
+// counts.
+void TestAlarmCheck::restoredAlarmEndsByItsOwnReading()
+{
+    QFETCH(double, restartMinute);
+    QFETCH(double, first);
+    QFETCH(QString, expectFirst);
+    QFETCH(QString, expectNext);
     QTemporaryDir dir;
-    const QString file = dir.filePath(u"gone/AlarmSent.txt"_s);
-    const QDateTime now(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC);
-    CategoryMessages log("corvane.alarm");
-    AlarmEpisodes episodes(file, [&now] { return now; });
-    QCOMPARE(Through(episodes, 35), u"MPS"_s);
-    QCOMPARE(log.Lines().size(), 1);
-    QVERIFY2(log.Lines().constFirst().contains(file), qPrintable(log.Lines().constFirst()));
+    const QString file = dir.filePath(u"AlarmSent.txt"_s);
+    const QDateTime start(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC);
+    QDateTime now = start;
+    const auto clock = [&now] { return now; };
+    {
+        AlarmEpisodes before(file, clock);
+        QCOMPARE(Through(before, 35), u"MPS"_s);
+        now = start.addSecs(5 * 60);
+        QCOMPARE(Through(before, 36), u"PS"_s);
+    }
+    now = start.addSecs(qRound(restartMinute * 60));
+    AlarmEpisodes after(file, clock);
+    QCOMPARE(Through(after, first), expectFirst);
+    now = now.addSecs(3);
+    QCOMPARE(Through(after, 35), expectNext);
+}
+
+// The same for an alarm whose message the last run left waiting: its clear
+// time runs from the reading the message tells of.
+void TestAlarmCheck::keptMessageAlarmEndsByItsOwnReading()
+{
+    // The reading's time is the PC's local time.
+    ScopedTimeZone zone("Asia/Shanghai");
+    const QString a = u"13900000001"_s;
+    const QDateTime start(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC);
+    QDateTime now = start;
+    std::array<AlarmMessage::Line, 16> lines;
+    lines[0] = AlarmMessage::Line{u"Temp=35.0°C Above the upper limit!"_s, u"2024-05-17 15:58:30"_s, false};
+    const AlarmMessage kept = AlarmMessage::Compose(0, 1, a, u"2024-05-17 15:58:30"_s, u"North"_s, lines);
+    for (const int clearMinutes : {1, 2}) {
+        AlarmEpisodes episodes(QString(), [&now] { return now; });
+        episodes.SetClearMinutes([clearMinutes] { return clearMinutes; });
+        episodes.Expect({kept});
+        now = start;
+        // Back within 90 s after its reading: over with one clear minute, not with two.
+        QCOMPARE(Through(episodes, 20), clearMinutes == 1 ? u"H"_s : u"-"_s);
+        now = start.addSecs(3);
+        QCOMPARE(Through(episodes, 35), clearMinutes == 1 ? u"MPS"_s : u"PS"_s);
+    }
+}
+
+// Everything kept by station number follows a delete: the deleted station's
+// alarms end, the later ones move down with their acknowledgement and their
+// messages, in the file too.
+void TestAlarmCheck::episodesFollowAStationDelete()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"AlarmSent.txt"_s);
+    QDateTime now(QDate(2024, 5, 17), QTime(8, 0), Qt::UTC);
+    const auto clock = [&now] { return now; };
+    {
+        AlarmEpisodes episodes(file, clock);
+        QCOMPARE(Through(episodes, 35, 1, u"First"_s), u"MPS"_s);
+        QCOMPARE(Through(episodes, 35, 2, u"Second"_s), u"MPS"_s);
+        QCOMPARE(Through(episodes, 35, 3, u"Third"_s), u"MPS"_s);
+        QVERIFY(episodes.Acknowledge(3, 0));
+        episodes.StationDeleted(1);
+        QVERIFY(episodes.IsAcknowledged(2, 0));
+        QVERIFY(!episodes.IsAcknowledged(3, 0));
+        now = now.addSecs(3);
+        // Third, now 2: its alarm lasts, acknowledged and booked.
+        QCOMPARE(Through(episodes, 35, 2, u"Third"_s), u"-"_s);
+        QCOMPARE(Through(episodes, 35, 1, u"Second"_s), u"PS"_s);
+        // Nothing is left under 3.
+        QCOMPARE(Through(episodes, 35, 3, u"Fourth"_s), u"MPS"_s);
+    }
+    now = now.addSecs(60);
+    // Started again: the file has them under their new numbers.
+    AlarmEpisodes again(file, clock);
+    QCOMPARE(Through(again, 35, 1, u"Second"_s), u"PS"_s);
+    QCOMPARE(Through(again, 35, 2, u"Third"_s), u"PS"_s);
+
+    // Without any SMS number: an acknowledged alarm is its station's, not
+    // that of another station that has its number now (a list loaded anew).
+    AlarmInput in = Station();
+    in.configs[0] = Limits(0, 30, true);
+    in.values[0] = 35;
+    AlarmOutcome out = EvaluateAlarms(in);
+    again.Apply(5, out, {});
+    QCOMPARE(out.popUp[0], PopUp::Show);
+    QVERIFY(again.Acknowledge(5, 0));
+    in.stationName = u"Other"_s;
+    out = EvaluateAlarms(in);
+    again.Apply(5, out, {});
+    QCOMPARE(out.popUp[0], PopUp::Show);
+    QVERIFY(!again.IsAcknowledged(5, 0));
 }
 
 void TestAlarmCheck::valueTexts_data()

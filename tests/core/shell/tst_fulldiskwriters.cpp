@@ -1,6 +1,6 @@
 #include "AsRoot.h"
-#include "CategoryMessages.h"
 #include "FullDisk.h"
+#include "RecordingMessageBox.h"
 #include "TempAppDir.h"
 #include "TestRegistry.h"
 
@@ -11,14 +11,18 @@
 #include "core/common/AtomicFile.h"
 #include "core/common/IniFile.h"
 #include "core/common/ProgramFolder.h"
+#include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "core/controls/RegistryFile.h"
 #include "core/monitor/AlarmCheck.h"
 #include "core/monitor/AlarmEpisodes.h"
+#include "core/monitor/SmsIds.h"
 #include "core/monitor/SmsSettings.h"
 #include "core/monitor/SmsWaitingFile.h"
 #include "core/monitor/SpoolTag.h"
 #include "core/shell/AutoRun.h"
 #include "core/shell/FolderSetup.h"
+#include "core/shell/HostIds.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +88,8 @@ class TestFullDiskWriters : public QObject
 private slots:
     void keepOldFileAndReport_data();
     void keepOldFileAndReport();
+    void operatorIsToldWhyOnce_data();
+    void operatorIsToldWhyOnce();
     void leftoversOfAKilledWriteGoAtTheNextStart();
 };
 
@@ -118,15 +124,17 @@ void TestFullDiskWriters::keepOldFileAndReport_data()
     QTest::newRow("alarm state") << u"Data/Log/AlarmSent.txt"_s
                                  << "1\t1\tabove\t2024-05-17T08:00:00Z\tNorth\t13900000001\n"_ba
                                  << Writer([](const QString& path, QString* error) {
-                                        // The episodes say so in the log: nobody waits for them.
-                                        CategoryMessages log("corvane.alarm");
-                                        AlarmEpisodes episodes(path);
-                                        AlarmOutcome out = EvaluateAlarms(HotStation());
-                                        episodes.Apply(2, out, {u"13900000002"_s});
-                                        for (const AlarmMessage& message : out.messages)
-                                            episodes.Finished(message, true);
-                                        *error = log.Lines().join(u'\n');
-                                        return out.messages.empty() || error->isEmpty();
+                                        // The episodes say so in the program's log: nobody waits for them.
+                                        TempAppDir app;
+                                        {
+                                            AlarmEpisodes episodes(path, {}, &app.log());
+                                            AlarmOutcome out = EvaluateAlarms(HotStation());
+                                            episodes.Apply(2, out, {u"13900000002"_s});
+                                            for (const AlarmMessage& message : out.messages)
+                                                episodes.Finished(message, true);
+                                        }
+                                        *error = app.LogLines().join(u'\n');
+                                        return error->isEmpty();
                                     });
     QTest::newRow("SMS waiting file") << u"Data/Log/AlarmSmsWaiting.json"_s << kWaiting
         << Writer([](const QString& path, QString* error) {
@@ -182,6 +190,77 @@ void TestFullDiskWriters::keepOldFileAndReport()
     error.clear();
     QVERIFY(!write(disk.Path(file), &error));
     QVERIFY(!error.isEmpty());
+    QCOMPARE(disk.ChangedFiles(), QStringList());
+    QCOMPARE(disk.Leftovers(), QStringList());
+}
+
+namespace {
+
+// What the operator is told of one failure on the full disk at `root`: the
+// lines the program's log got, or the boxes shown.
+using Telling = std::function<QStringList(const QString& root)>;
+
+} // namespace
+
+void TestFullDiskWriters::operatorIsToldWhyOnce_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<Telling>("tell");
+    QTest::addColumn<QString>("expected");
+
+    // Three messages booked one after another, on the writer's thread: one line.
+    QTest::newRow("alarm state") << u"Data/Log/AlarmSent.txt"_s
+        << "1\t1\tabove\t2024-05-17T08:00:00Z\tNorth\t13900000001\n"_ba
+        << Telling([](const QString& root) {
+               TempAppDir app;
+               {
+                   AlarmEpisodes episodes(root + u"/Data/Log/AlarmSent.txt"_s, {}, &app.log(), 1);
+                   for (int station = 2; station <= 4; ++station) {
+                       AlarmOutcome out = EvaluateAlarms(HotStation());
+                       episodes.Apply(station, out, {u"13900000002"_s});
+                       for (const AlarmMessage& message : out.messages)
+                           episodes.Finished(message, true);
+                       episodes.WaitForFile();
+                   }
+               }
+               return app.LogLines();
+           })
+        << LoadResString(SmsIds::kStrSentBookNotSaved, 1)
+               .arg(u"%1/Data/Log/AlarmSent.txt"_s, u"No space left on device"_s);
+    QTest::newRow("autostart command") << u"autostart/corvane.desktop"_s << "[Desktop Entry]\nExec=/old/corvane\n"_ba
+        << Telling([](const QString& root) {
+               RecordingMessageBox boxes(IDYES);
+               TempAppDir app;
+               const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+               qputenv("XDG_CONFIG_HOME", QFile::encodeName(root));
+               AutoRun::OnAutoRunCommand(app.folder(), false, u"/new/corvane"_s);
+               qputenv("XDG_CONFIG_HOME", before);
+               QStringList told;
+               for (const RecordingMessageBox::Box& box : boxes.boxes())
+                   told.append(box.text);
+               return told.mid(1);   // after the question
+           })
+        << LoadResString(HostIds::kStrAutoRunFailed, 1) + u"\n%1/autostart/corvane.desktop: No space left on device"_s;
+}
+
+// A write that fails on a full disk is told once, with the system's reason.
+void TestFullDiskWriters::operatorIsToldWhyOnce()
+{
+    CORVANE_AS_ROOT(60000);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, old);
+    QFETCH(Telling, tell);
+    QFETCH(QString, expected);
+    Session::Scope english(Session::WithLanguage(1));
+    FullDisk disk;
+    QString error;
+    QVERIFY2(disk.Prepare({{file, old}}, &error), qPrintable(error));
+
+    const QString root = QDir::cleanPath(disk.Path());
+    const QStringList told = tell(root);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.constFirst().endsWith(expected.arg(root)), qPrintable(told.constFirst()));
     QCOMPARE(disk.ChangedFiles(), QStringList());
     QCOMPARE(disk.Leftovers(), QStringList());
 }

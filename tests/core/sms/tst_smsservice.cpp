@@ -104,12 +104,19 @@ private:
 struct AlarmStation
 {
     explicit AlarmStation(TempAppDir& folder) : app(folder) {}
+    ~AlarmStation()
+    {
+        if (served)
+            served->Serve(nullptr);
+    }
 
     TempAppDir& app;
     TempDatabases dbs;
     MainFrameState frame{app.folder(), app.log()};
     std::unique_ptr<RealtimeIntake> intake;
     std::unique_ptr<AlarmEpisodes> episodes;
+    std::vector<std::unique_ptr<StationNumberKeepers::Registration>> keepers;
+    SmsService* served = nullptr;
     QDateTime now{QDate(2024, 5, 17), QTime(8, 0), Qt::UTC};
 
     bool Make()
@@ -118,8 +125,20 @@ struct AlarmStation
             return false;
         frame.InitEquInfo();
         frame.Registry().Catalogue().InitEleInfo(app.folder());
+        if (!Add(u"北山站"_s))
+            return false;
+        intake = std::make_unique<RealtimeIntake>(frame.Registry(), frame.Status(), app.folder(), app.log());
+        QString error;
+        intake->SetDBConn(dbs.Fresh(DbEngine::Sqlite, &error));
+        intake->WaitForWriter();
+        return intake->Opened(IntakeWriter::Local);
+    }
+
+    // Another station of the same settings, numbered after the others.
+    bool Add(const QString& name)
+    {
         CStationRecord station;
-        station.FacName = u"北山站"_s;
+        station.FacName = name;
         station.FacType = 2;
         station.FacAddress = 1;
         station.ResCmd = CStationRecord::DefaultResCmd();
@@ -136,28 +155,36 @@ struct AlarmStation
         alarms[1] = alarms[0];
         alarms[1].upper = 90;
         station.SetAlarmConfigs(alarms);
-        if (!frame.AddStation(station, false))
-            return false;
-        intake = std::make_unique<RealtimeIntake>(frame.Registry(), frame.Status(), app.folder(), app.log());
-        QString error;
-        intake->SetDBConn(dbs.Fresh(DbEngine::Sqlite, &error));
+        return frame.AddStation(station, false);
+    }
+
+    // Deletes station FacIndex (its stored rows kept under 0) as the program
+    // does: the intake's writer first, then the frame's list.
+    bool Delete(int FacIndex)
+    {
+        bool removed = false;
+        const bool asked = intake->DeleteStation(frame.DeleteRequest(FacIndex, false),
+                                                 [&](const StationRemoval::Outcome&, bool moved) {
+                                                     removed = removed || (moved && frame.StationRemoved(FacIndex));
+                                                 });
         intake->WaitForWriter();
-        return intake->Opened(IntakeWriter::Local);
+        return asked && removed;
     }
 
     // The alarms' messages go to the service as the program sends them:
     // through episodes (made anew from the program folder's file, as at a
-    // start, and told what the service kept from its last run) on the
-    // settings of the service and booked by its answers.
+    // start) that the service serves, both following station deletes.
     void Watch(SmsService& service)
     {
-        episodes = std::make_unique<AlarmEpisodes>(AlarmEpisodes::DefaultPath(app.folder()), [this] { return now; });
-        episodes->Expect(service.Kept());
-        episodes->SetRepeatMinutes([&service] { return service.Settings().repeatMinutes; });
-        episodes->SetClearMinutes([&service] { return service.Settings().clearMinutes; });
-        QObject::disconnect(&service, &SmsService::Finished, intake.get(), nullptr);
-        QObject::connect(&service, &SmsService::Finished, intake.get(),
-                         [this](const AlarmMessage& message, bool sent) { episodes->Finished(message, sent); });
+        keepers.clear();
+        if (served)
+            served->Serve(nullptr);
+        served = &service;
+        episodes = std::make_unique<AlarmEpisodes>(AlarmEpisodes::DefaultPath(app.folder()), [this] { return now; },
+                                                   &app.log());
+        service.Serve(episodes.get());
+        for (StationNumberKeeper* keeper : std::initializer_list<StationNumberKeeper*>{episodes.get(), &service})
+            keepers.push_back(std::make_unique<StationNumberKeepers::Registration>(frame.Registry().NumberKeepers(), *keeper));
         intake->SetSmsSender(&service);
         intake->SetAlarmEpisodes(episodes.get());
     }
@@ -174,8 +201,8 @@ struct AlarmStation
         }
     }
 
-    // A record of the station taken at `at`, stored and checked.
-    void Record(double value, const QDateTime& at, double second = 32767)
+    // A record of station FacIndex taken at `at`, stored and checked.
+    void Record(double value, const QDateTime& at, double second = 32767, int FacIndex = 1)
     {
         const QDate day = at.date();
         const QTime clock = at.time();
@@ -183,7 +210,7 @@ struct AlarmStation
         record.value[0] = value;
         record.value[1] = second;
         record.dots.fill(1);
-        intake->OnRealtimeRecord(1, record);
+        intake->OnRealtimeRecord(FacIndex, record);
         intake->WaitForWriter();
     }
 };
@@ -212,6 +239,35 @@ QStringList Texts(const GsmSimProcess& sim)
 bool LogHas(const QString& log, unsigned id)
 {
     return LogCount(log, id) > 0;
+}
+
+// How many messages the log tells failed: one a line of its own, or several
+// that failed at once in one line with their count.
+qsizetype FailuresTold(const QString& log)
+{
+    // The text with its count (%1) caught and anything in its other fields.
+    const auto pattern = [](unsigned id) {
+        const QString text = LoadResString(id);
+        QString expression;
+        qsizetype at = 0;
+        for (QRegularExpressionMatchIterator it = QRegularExpression(u"%([0-9s])"_s).globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch field = it.next();
+            expression += QRegularExpression::escape(text.mid(at, field.capturedStart() - at));
+            expression += field.captured(1) == u"1"_s ? u"([0-9]+)"_s : u".*"_s;
+            at = field.capturedEnd();
+        }
+        return QRegularExpression(expression + QRegularExpression::escape(text.mid(at)));
+    };
+    const QRegularExpression alone = pattern(SmsIds::kStrSmsFailed);
+    const QRegularExpression many = pattern(SmsIds::kStrSmsFailedMany);
+    qsizetype told = 0;
+    for (const QString& line : log.split(u'\n')) {
+        if (const QRegularExpressionMatch m = many.match(line); m.hasMatch())
+            told += m.captured(1).toInt();
+        else if (alone.match(line).hasMatch())
+            ++told;
+    }
+    return told;
 }
 
 const QString kNorth = u"空气温度=35.2℃ 高于上限值!"_s;
@@ -247,6 +303,10 @@ private slots:
     void newerAlarmCarriesTheOneThatWaits();
     void lastingAlarmAcrossARestartSendsOnce_data();
     void lastingAlarmAcrossARestartSendsOnce();
+    void newAlarmAfterARestartHasItsOwnMessage_data();
+    void newAlarmAfterARestartHasItsOwnMessage();
+    void stationDeleteKeepsAlarmsAndMessagesWithTheirStation();
+    void manyFailuresAreToldInOneLine();
     void badWaitingFileIsKeptAside_data();
     void badWaitingFileIsKeptAside();
     void keptMessagesAreJoined();
@@ -274,6 +334,8 @@ private:
     // at 08:00:00, its message to each number fails and waits; the run then
     // ends, or it is killed (in a child process, as a power cut would).
     void LeaveWaiting(const QStringList& numbers, bool killed);
+    // LeaveWaiting, then a start with the modem plugged in; none when that failed.
+    std::unique_ptr<SmsService> StartAgainWithModem(const GsmSimProcess& sim, const QStringList& numbers, bool killed);
 
     std::unique_ptr<TempAppDir> m_app;
 };
@@ -338,6 +400,15 @@ void TestSmsService::LeaveWaiting(const QStringList& numbers, bool killed)
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+std::unique_ptr<SmsService> TestSmsService::StartAgainWithModem(const GsmSimProcess& sim, const QStringList& numbers,
+                                                                bool killed)
+{
+    LeaveWaiting(numbers, killed);
+    if (QTest::currentTestFailed() || !PlugIn(sim))
+        return nullptr;
+    return Unplugged(numbers);
 }
 
 void TestSmsService::connectReportsModelOrFailure()
@@ -644,8 +715,7 @@ void TestSmsService::failedMessagesWaitForTheModem()
     QCOMPARE(sent.at(0), (QVariantList{u"13900000021"_s, false}));
     QCOMPARE(sent.at(1), (QVariantList{u"13900000022"_s, false}));
     const QString log = ReadLog(*m_app);
-    for (const QString& number : {u"13900000021"_s, u"13900000022"_s})
-        QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsFailed).replace(u"%s"_s, number)));
+    QCOMPARE(FailuresTold(log), 2);
     QCOMPARE(service.Waiting(), 2);
 
     // Plugged in: what waits goes at the next try, and the alarm is then booked.
@@ -804,13 +874,10 @@ void TestSmsService::lastingAlarmAcrossARestartSendsOnce()
     GsmSimProcess sim;
     QVERIFY(sim.isValid());
     const QStringList numbers{u"13900000065"_s, u"13900000066"_s};
-    LeaveWaiting(numbers, killed);
-    if (QTest::currentTestFailed())
-        return;
     // Started again with the modem there, while the alarm lasts: one text per
     // number in all.
-    QVERIFY(PlugIn(sim));
-    auto second = Unplugged(numbers);
+    auto second = StartAgainWithModem(sim, numbers, killed);
+    QVERIFY(second);
     AlarmStation station{*m_app};
     QVERIFY(station.Make());
     station.now = station.now.addSecs(30);
@@ -818,13 +885,131 @@ void TestSmsService::lastingAlarmAcrossARestartSendsOnce()
     station.Cycle(*second, 35.2, 60);
     QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
     station.Cycle(*second, 35.2, 60);
-    QStringList to;
-    for (const QString& message : sim.messages())
-        to.append(message.section(u'\t', 0, 0));
-    to.sort();
-    QCOMPARE(to, numbers);
+    // The message kept from the first run, as it was: no new one was made
+    // for the lasting alarm (one joined into it would have a newer head).
+    QCOMPARE(Texts(sim), (QStringList{numbers[0] + u" [2024-05-17 08:00:00]北山站:"_s + kNorth,
+                                      numbers[1] + u" [2024-05-17 08:00:00]北山站:"_s + kNorth}));
     QCOMPARE(second->Waiting(), 0);
     QVERIFY(DisconnectNow(*second));
+}
+
+void TestSmsService::newAlarmAfterARestartHasItsOwnMessage_data()
+{
+    QTest::addColumn<int>("clearMinutes");
+    QTest::addColumn<int>("downSeconds");
+    QTest::addColumn<bool>("newAlarm");
+    // The first reading of the new run is within the limits: the restored
+    // alarm has ended when its own last reading is older than the clear
+    // minutes, the time the program was down counted.
+    QTest::newRow("down 90 s, clear 1 min") << 1 << 90 << true;
+    QTest::newRow("down 10 min, clear 10 min") << 10 << 600 << true;
+    QTest::newRow("down 90 s, clear 10 min: the same alarm") << 10 << 90 << false;
+}
+
+// A message kept from the last run silences no new alarm of its channel:
+// the restored alarm's clear time runs from its own reading, not from the
+// new start.
+void TestSmsService::newAlarmAfterARestartHasItsOwnMessage()
+{
+    QFETCH(int, clearMinutes);
+    QFETCH(int, downSeconds);
+    QFETCH(bool, newAlarm);
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    const QStringList numbers{u"13900000067"_s, u"13900000068"_s};
+    auto second = StartAgainWithModem(sim, numbers, false);
+    QVERIFY(second);
+    SmsSettings settings = second->Settings();
+    settings.clearMinutes = clearMinutes;
+    second->SetSettings(settings);
+    AlarmStation station{*m_app};
+    QVERIFY(station.Make());
+    station.now = station.now.addSecs(downSeconds);
+    station.Watch(*second);
+    // Back within at the start, then beyond the limit again 3 s later.
+    station.Cycle(*second, 20.0, 3);
+    const QString at = station.now.toString(u"HH:mm:ss"_s);
+    QElapsedTimer since;
+    since.start();
+    station.Cycle(*second, 35.6, 30);
+    // The kept messages go in any case; the new alarm's within 90 s.
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), newAlarm ? 4 : 2, 90000);
+    if (newAlarm)
+        qInfo() << "the new alarm's message reached both numbers" << since.elapsed() << "ms after its first reading";
+    station.Cycle(*second, 35.6, 30);
+    QCOMPARE(sim.messages().size(), newAlarm ? 4 : 2);
+    const QString kept = u" [2024-05-17 08:00:00]北山站:"_s + kNorth;
+    const QString fresh = u" [2024-05-17 "_s + at + u"]北山站:空气温度=35.6℃ 高于上限值!"_s;
+    QStringList expected;
+    for (const QString& number : numbers) {
+        expected.append(number + kept);
+        if (newAlarm)
+            expected.append(number + fresh);
+    }
+    expected.sort();
+    QCOMPARE(Texts(sim), expected);
+    QVERIFY(DisconnectNow(*second));
+}
+
+// Station numbers held in memory and in the files follow a delete: an
+// acknowledged alarm stays with its station, each waiting message goes under
+// its own station's name and joins only its own station's, and the deleted
+// station's message still goes.
+void TestSmsService::stationDeleteKeepsAlarmsAndMessagesWithTheirStation()
+{
+    GsmSimProcess sim;
+    QVERIFY(sim.isValid());
+    const QString number = u"13900000161"_s;
+    auto service = Unplugged({number});
+    AlarmStation station{*m_app};
+    QVERIFY(station.Make());
+    QVERIFY(station.Add(u"南湖站"_s));
+    QVERIFY(station.Add(u"西岭站"_s));
+    FakeAlarmPopups popups;
+    station.intake->SetAlarmPopups(&popups);
+    station.Watch(*service);
+    // Each station's air temperature above its limit at 08:00:00, the modem
+    // absent: a message of each waits.
+    const double values[] = {35.2, 35.5, 35.8};
+    for (int f = 1; f <= 3; ++f)
+        station.Record(values[f - 1], station.now, 32767, f);
+    service->WaitIdle();
+    QCOMPARE(service->Waiting(), 3);
+    // The operator closes 西岭站's pop-up.
+    QVERIFY(station.episodes->Acknowledge(3, 0));
+
+    QVERIFY(station.Delete(1));
+    popups.shown.clear();
+    station.now = station.now.addSecs(3);
+    // 西岭站, now number 2: its alarm lasts, acknowledged; its humidity goes
+    // beyond its limit too, and that message takes the place of its own
+    // waiting one (it carries the newer reading of the same channel).
+    station.Record(35.9, station.now, 95.0, 2);
+    // 南湖站, now number 1: its alarm lasts.
+    station.Record(35.6, station.now, 32767, 1);
+    service->WaitIdle();
+    QCOMPARE(service->Waiting(), 3);
+    QStringList shown;
+    for (const FakeAlarmPopups::Shown& s : std::as_const(popups.shown))
+        shown.append(u"%1/%2 %3"_s.arg(s.FacIndex).arg(s.channel).arg(s.texts.stationName));
+    QCOMPARE(shown, (QStringList{u"2/1 西岭站"_s, u"1/0 南湖站"_s}));
+
+    QVERIFY(PlugIn(sim));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 3, 30000);
+    QCOMPARE(Texts(sim), (QStringList{number + u" [2024-05-17 08:00:00]北山站:"_s + kNorth,
+                                      number + u" [2024-05-17 08:00:00]南湖站:空气温度=35.5℃ 高于上限值!"_s,
+                                      number + u" [2024-05-17 08:00:03]西岭站:空气温度=35.9℃ 高于上限值!"_s + kSouth}));
+    // Booked to the stations they went for: while the alarms last only
+    // 南湖站's humidity, beyond its limit for the first time, sends.
+    station.now = station.now.addSecs(3);
+    for (int f = 1; f <= 2; ++f)
+        station.Record(35.6, station.now, 95.0, f);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 4, 30000);
+    service->WaitIdle();
+    QCOMPARE(sim.messages().size(), 4);
+    QVERIFY(sim.messages().last().contains(u"]南湖站:"_s));
+    QVERIFY(sim.messages().last().contains(u"相对湿度=95.0%RH"_s));
+    QVERIFY(DisconnectNow(*service));
 }
 
 namespace {
@@ -903,6 +1088,26 @@ void TestSmsService::badWaitingFileIsKeptAside()
     QVERIFY(sim.messages().contains(u"13900000101\t1\tnew south"_s));
     QCOMPARE(sim.messages().contains(u"13900000101\t1\tkept north"_s), restored == 1);
     QVERIFY(DisconnectNow(*service));
+}
+
+// A thousand messages kept from the last run that all fail at once (no
+// modem) are told in one line, not one each.
+void TestSmsService::manyFailuresAreToldInOneLine()
+{
+    const QString number = u"13900000151"_s;
+    QByteArray file = "{\"waiting\": [";
+    for (int i = 0; i < 1000; ++i)
+        file += (i ? ", " : "") + PlainEntry(number, u"kept %1"_s.arg(i));
+    file += "]}";
+    PutWaitingFile(*m_app, file);
+    auto service = Unplugged({number});
+    QCOMPARE(service->Waiting(), 1000);
+    service->WaitIdle();
+    QCOMPARE(service->Waiting(), 1000);
+    const QString log = ReadLog(*m_app);
+    QCOMPARE(LogCount(log, SmsIds::kStrSmsFailed), 0);
+    QCOMPARE(LogCount(log, SmsIds::kStrSmsFailedMany), 1);
+    QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsFailedMany).arg(u"1000"_s, number)));
 }
 
 // Many messages kept of one station and number go as one text, and a new
@@ -1012,8 +1217,14 @@ void TestSmsService::fullDiskEndSaysNothingIsKept()
     }
     const QString log = ReadLog(*m_app);
     QVERIFY(LogHas(log, SmsIds::kStrSmsNotKept));
-    QVERIFY(LogHas(log, SmsIds::kStrSmsLostAtEnd));
+    // The file of before stays, and goes at the next start: the log says so.
+    QVERIFY(!LogHas(log, SmsIds::kStrSmsLostAtEnd));
     QVERIFY(!LogHas(log, SmsIds::kStrSmsLeftAtEnd));
+    const QString path = SmsWaitingFile::DefaultPath(ProgramFolder(disk.Path()));
+    QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsOlderKeptAtEnd).arg(u"2"_s, number, path, u"1"_s, number)));
+    // Its reason once, when the file could first not be written.
+    QCOMPARE(LogCount(log, SmsIds::kStrSmsNotKept), 1);
+    QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsNotKept).arg(path, u"No space left on device"_s)));
     QCOMPARE(disk.ChangedFiles(), QStringList());
     QCOMPARE(disk.Leftovers(), QStringList());
 }
@@ -1036,8 +1247,8 @@ void TestSmsService::waitingMessagesOutliveTheProgram()
     if (QTest::currentTestFailed())
         return;
     QString log = ReadLog(*m_app);
-    for (const QString& number : numbers)
-        QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsFailed).replace(u"%s"_s, number)));
+    // Both failed at once, for want of a modem: one line tells of both.
+    QVERIFY(log.contains(LoadResString(SmsIds::kStrSmsFailedMany).arg(u"2"_s, numbers.join(u", "_s))));
     // An orderly end says that they are kept; nothing says that they are lost.
     QCOMPARE(LogHas(log, SmsIds::kStrSmsLeftAtEnd), !killed);
     QVERIFY(!LogHas(log, SmsIds::kStrSmsLostAtEnd));
@@ -1088,7 +1299,7 @@ void TestSmsService::waitingMessagesAreToldEveryHour()
     // and every "hour" how many wait and for how long the oldest has.
     const QString told = LoadResString(SmsIds::kStrSmsStillWaiting).arg(u"2"_s, u"2"_s, u"5"_s);
     QTRY_VERIFY_WITH_TIMEOUT(ReadLog(*m_app).contains(told), 10000);
-    QCOMPARE(LogCount(ReadLog(*m_app), SmsIds::kStrSmsFailed), 2);
+    QCOMPARE(FailuresTold(ReadLog(*m_app)), 2);
     // Sent at last: nothing more is told.
     QVERIFY(PlugIn(sim));
     QTRY_COMPARE_WITH_TIMEOUT(sim.messages().size(), 2, 30000);
@@ -1097,7 +1308,7 @@ void TestSmsService::waitingMessagesAreToldEveryHour()
     const qsizetype reports = LogCount(ReadLog(*m_app), SmsIds::kStrSmsStillWaiting);
     QTest::qWait(1500);
     QCOMPARE(LogCount(ReadLog(*m_app), SmsIds::kStrSmsStillWaiting), reports);
-    QCOMPARE(LogCount(ReadLog(*m_app), SmsIds::kStrSmsFailed), 2);
+    QCOMPARE(FailuresTold(ReadLog(*m_app)), 2);
     QVERIFY(DisconnectNow(service));
 }
 

@@ -44,6 +44,7 @@ private slots:
     void closingAcknowledgesUntilBackWithin();
     void draggedFromAnywhere();
     void anyStationNumber();
+    void popUpsAndAcknowledgementsFollowAStationDelete();
 };
 
 void TestPopAlarm::texts_data()
@@ -195,6 +196,62 @@ void TestPopAlarm::anyStationNumber()
     QVERIFY(table.PopUp(255, 15)->isVisible());
     QVERIFY(table.PopUp(1000, 0)->isVisible());
     QCOMPARE(table.Count(), 2);
+}
+
+// The program's alarm keepers follow a delete: the deleted station's pop-up
+// goes, the later ones move down with their acknowledgement, and closing one
+// afterwards acknowledges its station under its new number.
+void TestPopAlarm::popUpsAndAcknowledgementsFollowAStationDelete()
+{
+    CommFixture f(CommFixture::Setup::Frame);
+    QVERIFY(f.app.isValid());
+    CAlarmConfig alarms[16];
+    alarms[0].configured = true;
+    alarms[0].enabled = true;
+    alarms[0].lower = 0;
+    alarms[0].upper = 30;
+    for (const QString& name : {u"Hill"_s, u"Lake"_s, u"Ridge"_s}) {
+        CStationRecord station = CommFixture::Station(name, 1, f.frame->GetStationCount() + 1, 2);
+        station.SetAlarmConfigs(alarms);
+        f.Add(station);
+    }
+    ShellFrameState shell(f.frame->Status(), f.frame->Registry(), f.frame->Comms(), f.frame->DataDb(), f.app.folder(), f.app.log());
+    QWidget main;
+    MonitorServices services(f.frame->Registry(), f.frame->Status(), f.frame->Comms(), f.frame->DataDb().Settings(),
+                             shell, f.app.folder(), f.app.log(), &main);
+    const auto record = [&services](int FacIndex, double value) {
+        COneData r;
+        r.year = 2024;
+        r.value[0] = value;
+        r.dots.fill(1);
+        services.Intake().OnRealtimeRecord(FacIndex, r);
+        services.Intake().WaitForWriter();
+    };
+    const auto close = [](CDlgPopAlarmNew* popup) {
+        QTest::mouseClick(popup->findChild<QWidget*>(u"label%1"_s.arg(CDlgPopAlarmNew::kClose)), Qt::LeftButton);
+    };
+    for (int station = 1; station <= 3; ++station)
+        record(station, 35);
+    CDlgPopAlarmNew* lake = services.PopUps().PopUp(2, 0);
+    CDlgPopAlarmNew* ridge = services.PopUps().PopUp(3, 0);
+    QVERIFY(lake && ridge && lake->isVisible());
+    close(ridge);
+    QVERIFY(services.Episodes().IsAcknowledged(3, 0));
+
+    QVERIFY(f.frame->StationRemoved(1));
+    QCOMPARE(services.PopUps().Count(), 2);
+    QCOMPARE(services.PopUps().PopUp(1, 0), lake);
+    QCOMPARE(services.PopUps().PopUp(2, 0), ridge);
+    QVERIFY(!services.PopUps().PopUp(3, 0));
+    QVERIFY(services.Episodes().IsAcknowledged(2, 0));
+    QVERIFY(!services.Episodes().IsAcknowledged(1, 0));
+    // Ridge's alarm lasts: its pop-up stays closed.
+    record(2, 36);
+    QVERIFY(!ridge->isVisible());
+    QVERIFY(lake->isVisible());
+    close(lake);
+    QVERIFY(services.Episodes().IsAcknowledged(1, 0));
+    QVERIFY(!services.Episodes().IsAcknowledged(3, 0));
 }
 
 CORVANE_TEST(TestPopAlarm)
