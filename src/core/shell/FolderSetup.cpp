@@ -5,8 +5,10 @@
 #include "core/common/AtomicFile.h"
 #include "core/common/ProgramFolder.h"
 #include "core/monitor/AlarmEpisodes.h"
+#include "core/monitor/HeldReadings.h"
 #include "core/monitor/SmsSettings.h"
 #include "core/monitor/SmsWaitingFile.h"
+#include "core/registry/StationRemovalRecord.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/ProgramDatabases.h"
 #include "core/storage/StartupDbTest.h"
@@ -31,8 +33,10 @@ QStringList RemoveWriteLeftovers(const ProgramFolder& folder)
     // Every file of the folders where the rewritten ones live (settings, the
     // class registry, the defaults, the alarm state, the spool tag), and the
     // alarm files, which are often not there (the waiting SMS go when none wait).
-    QStringList files{SmsWaitingFile::DefaultPath(folder), AlarmEpisodes::DefaultPath(folder), SmsIni::Path(folder)};
-    for (const QString& sub : {QString(), u"Lang"_s, u"Data/Log"_s, u"Data/Spool"_s, u"Tools/baobiao"_s, u"Help"_s}) {
+    QStringList files{SmsWaitingFile::DefaultPath(folder), AlarmEpisodes::DefaultPath(folder), SmsIni::Path(folder),
+                      StationRemovalRecord::Path(folder), HeldReadings::Path(folder)};
+    for (const QString& sub :
+         {QString(), u"Lang"_s, u"Data"_s, u"Data/Log"_s, u"Data/Spool"_s, u"Tools/baobiao"_s, u"Help"_s}) {
         const QDir dir(sub.isEmpty() ? folder.Root() : folder.Path(sub));
         for (const QString& name : dir.entryList(QDir::Files))
             files.append(dir.filePath(name));

@@ -21,6 +21,7 @@
 #include "core/monitor/SmsWaitingFile.h"
 #include "core/monitor/SpoolTag.h"
 #include "core/shell/AutoRun.h"
+#include "core/registry/StationRemovalRecord.h"
 #include "core/shell/FolderSetup.h"
 #include "core/shell/HostIds.h"
 
@@ -274,13 +275,16 @@ void TestFullDiskWriters::leftoversOfAKilledWriteGoAtTheNextStart()
     QVERIFY(app.isValid());
     const QString waiting = SmsWaitingFile::DefaultPath(app.folder());
     const QString config = app.folder().ConfigIni();
+    const QString record = StationRemovalRecord::Path(app.folder());
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
-        // Killed while both files are being written.
+        // Killed while the files are being written.
         AtomicFile a(waiting);
         AtomicFile b(config);
-        if (a.open(QIODevice::WriteOnly) && a.write("{\"waiting\": [") > 0 && b.open(QIODevice::WriteOnly))
+        AtomicFile c(record);
+        if (a.open(QIODevice::WriteOnly) && a.write("{\"waiting\": [") > 0 && b.open(QIODevice::WriteOnly)
+            && c.open(QIODevice::WriteOnly))
             ::kill(::getpid(), SIGKILL);
         ::_exit(1);
     }
@@ -293,6 +297,7 @@ void TestFullDiskWriters::leftoversOfAKilledWriteGoAtTheNextStart()
     };
     QCOMPARE(hidden(waiting).size(), 1);
     QCOMPARE(hidden(config).size(), 1);
+    QCOMPARE(hidden(record).size(), 1);
     // A write under way now, and files that only look alike.
     AtomicFile live(waiting);
     QVERIFY(live.open(QIODevice::WriteOnly));
@@ -300,8 +305,9 @@ void TestFullDiskWriters::leftoversOfAKilledWriteGoAtTheNextStart()
     QVERIFY(QFile(app.filePath(u"Data/Log/.other.json.abc123")).open(QIODevice::WriteOnly));
 
     const QStringList removed = RemoveWriteLeftovers(app.folder());
-    QCOMPARE(removed.size(), 2);
+    QCOMPARE(removed.size(), 3);
     QCOMPARE(hidden(config), QStringList());
+    QCOMPARE(hidden(record), QStringList());
     QCOMPARE(hidden(waiting).size(), 2);   // the live one and the notes
     QVERIFY(hidden(waiting).contains(u".AlarmSmsWaiting.json.notes"_s));
     QVERIFY(QFile::exists(app.filePath(u"Data/Log/.other.json.abc123")));
