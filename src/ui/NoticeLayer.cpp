@@ -100,8 +100,9 @@ void NoticeLayer::Put(QWidget* notice)
         SetOnTop(notice, m_place == Place::OnTop);
         if (!notice->isVisible())
             notice->show();
-        if (m_place == Place::OnTop)
-            notice->raise();
+        // Above the other notices, and beneath a window the operator works in
+        // only once that is raised again (KeepWorkWindowAbove).
+        notice->raise();
     }
     m_applying = false;
 }

@@ -29,8 +29,9 @@ public:
     ~NoticeLayer() override;
 
     // Shows a notice where the open windows leave room for it: at once, or
-    // once the modal window that waits has closed. A notice hidden by other
-    // means (its close box, a key) is not shown again until asked.
+    // once the modal window that waits has closed; above the other notices.
+    // A notice hidden by other means (its close box, a key) is not shown
+    // again until asked.
     void Show(QWidget* notice);
     void Hide(QWidget* notice);
     // Shown, or to be shown once the modal window closes.

@@ -6,15 +6,11 @@
 #include "core/common/ResStrings.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
-#include <QStatusBar>
 
 using namespace Qt::StringLiterals;
 
@@ -83,8 +79,8 @@ void PaintStrip(QPainter& p, int width)
 
 } // namespace
 
-CDlgPopAlarmNew::CDlgPopAlarmNew(QWidget* anchor)
-    : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_anchor(anchor)
+CDlgPopAlarmNew::CDlgPopAlarmNew()
+    : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(u"popAlarm"_s);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -168,30 +164,6 @@ void CDlgPopAlarmNew::UpdateTexts()
     // Longer texts widen the notice rather than being cut.
     resize(size().expandedTo(sizeHint()));
     update();
-}
-
-QPoint CDlgPopAlarmNew::CornerPosition() const
-{
-    QRect area;
-    if (m_anchor)
-        area = m_anchor->frameGeometry();
-    else if (const QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    int bottom = area.y() + area.height();
-    if (const auto* main = qobject_cast<const QMainWindow*>(m_anchor.data())) {
-        if (const QStatusBar* bar = main->statusBar(); bar && bar->isVisible())
-            bottom = std::min(bottom, bar->mapToGlobal(QPoint(0, 0)).y());
-    }
-    return QPoint(area.x() + area.width() - width(), bottom - height());
-}
-
-void CDlgPopAlarmNew::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    move(CornerPosition());
-    // Beneath the window the operator works in, it stays there.
-    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        raise();
 }
 
 void CDlgPopAlarmNew::paintEvent(QPaintEvent* event)

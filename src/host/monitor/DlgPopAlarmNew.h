@@ -6,15 +6,14 @@
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
-#include <QPointer>
 #include <QString>
 
 class QLabel;
 
-// The notice of one channel in alarm: no caption bar, above other windows, at
-// the main window's lower-right corner (above its status bar) whenever it is
-// shown. It is dragged from anywhere, "X" hides it and says so (the operator
-// acknowledged the alarm), Enter and Escape leave it open.
+// The notice of one channel in alarm: no caption bar, above other windows,
+// where whoever keeps the notices puts it (AlarmPopupTable). It is dragged
+// from anywhere, "X" hides it and says so (the operator acknowledged the
+// alarm), Enter and Escape leave it open.
 class CDlgPopAlarmNew : public QDialog
 {
     Q_OBJECT
@@ -30,9 +29,8 @@ public:
     static constexpr int kClose = 1227;
     static constexpr int kPicture = 1228;
 
-    // `anchor` is the main window whose corner the notice sits at; it is not
-    // the parent, so whoever keeps the notices decides when they go.
-    explicit CDlgPopAlarmNew(QWidget* anchor = nullptr);
+    // No parent: whoever keeps the notices decides when they go.
+    CDlgPopAlarmNew();
 
     // Set by the alarm check before UpdateTexts.
     AlarmPopupTexts m_texts;
@@ -45,9 +43,6 @@ public:
     QString ControlText(int id) const;
     // The picture beside the texts (drawn here; none when it cannot be made).
     const QImage& Picture() const { return m_picture; }
-    // Where the notice goes when shown: the main window's lower-right corner,
-    // standing on its status bar (the clock and the notes there stay in sight).
-    QPoint CornerPosition() const;
 
     void accept() override {}
     void reject() override {}
@@ -57,7 +52,6 @@ signals:
     void closedByOperator();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -66,7 +60,6 @@ protected:
 private:
     QLabel* Label(int id) const;
 
-    QPointer<QWidget> m_anchor;
     QImage m_picture;
     QLabel* m_picFrame;
     bool m_dragging = false;

@@ -11,6 +11,7 @@
 #include "host/analysis/EvapDlg.h"
 #include "host/analysis/RoseDlg.h"
 #include "host/analysis/WaveChartDlg.h"
+#include "host/monitor/AlarmPopupTable.h"
 #include "host/monitor/GoogleMapDlg.h"
 #include "host/monitor/MonitorServices.h"
 #include "host/monitor/SetAlarmDlg.h"
@@ -343,6 +344,7 @@ void CMainFrame::ShowTipsPannel()
         return true;
     });
     m_tabView->SetMonitorPanel(m_dlgTipsPannel);
+    m_monitor->PopUps().KeepClearOf(m_dlgTipsPannel);
     m_dlgTipsPannel->OnStationChanged(m_state->Status().CurStation());
     m_dlgTipsPannel->PlaceOnScreen();
     m_dlgTipsPannel->ShowAgain(true);

@@ -40,6 +40,7 @@ private slots:
     void texts_data();
     void texts();
     void placedAtTheCornerAndRefreshedInPlace();
+    void keptClearOfThePanelAndOfOtherStations();
     void keysKeepItOpenAndXHides();
     void closingAcknowledgesUntilBackWithin();
     void draggedFromAnywhere();
@@ -82,7 +83,7 @@ void TestPopAlarm::texts()
 void TestPopAlarm::placedAtTheCornerAndRefreshedInPlace()
 {
     QWidget main;
-    main.setGeometry(100, 80, 900, 600);
+    main.setGeometry(20, 10, 700, 560);
     main.show();
     AlarmPopupTable table(&main);
     table.ShowAlarm(1, 0, Texts(40));
@@ -106,6 +107,43 @@ void TestPopAlarm::placedAtTheCornerAndRefreshedInPlace()
     QCOMPARE(popup->frameGeometry().bottomRight(), frame.bottomRight());
     table.HideAlarm(7, 3);   // never shown: nothing to hide
     QVERIFY(!table.PopUp(7, 3));
+}
+
+// The panel never lies over a pop-up: shown there, it sends the pop-up
+// beside or above it at once, and a new reading of a pop-up dragged beneath
+// it brings it out; other stations' pop-ups take places of their own, the
+// channels of one station share one.
+void TestPopAlarm::keptClearOfThePanelAndOfOtherStations()
+{
+    QWidget main;
+    main.setGeometry(20, 10, 700, 560);
+    main.show();
+    QWidget panel(nullptr, Qt::Tool);
+    const QRect frame = main.frameGeometry();
+    panel.setGeometry(frame.right() - 340, frame.bottom() - 290, 330, 280);
+    AlarmPopupTable table(&main);
+    table.KeepClearOf(&panel);
+    table.ShowAlarm(1, 0, Texts(40));
+    CDlgPopAlarmNew* first = table.PopUp(1, 0);
+    QCOMPARE(first->frameGeometry().bottomRight(), main.frameGeometry().bottomRight());
+
+    panel.show();
+    QTRY_VERIFY(!first->frameGeometry().intersects(panel.frameGeometry()));
+    QVERIFY(first->isVisible());
+
+    table.ShowAlarm(2, 0, Texts(40));
+    table.ShowAlarm(1, 3, Texts(40));
+    CDlgPopAlarmNew* second = table.PopUp(2, 0);
+    QVERIFY(!second->frameGeometry().intersects(panel.frameGeometry()));
+    QVERIFY(!second->frameGeometry().intersects(first->frameGeometry()));
+    QCOMPARE(table.PopUp(1, 3)->pos(), first->pos());
+
+    // Dragged beneath the panel, it stays there until its next reading.
+    first->move(panel.pos());
+    QCOMPARE(first->pos(), panel.pos());
+    table.ShowAlarm(1, 0, Texts(42));
+    QVERIFY(!first->frameGeometry().intersects(panel.frameGeometry()));
+    QVERIFY(!first->frameGeometry().intersects(second->frameGeometry()));
 }
 
 void TestPopAlarm::keysKeepItOpenAndXHides()

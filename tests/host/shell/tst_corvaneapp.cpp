@@ -172,7 +172,7 @@ void TestCorvaneApp::closeCommandEndsWithAPopupShowing()
     QVERIFY(app.InitInstance());
     RecordingMessageBox answers(IDOK);
     // An alarm notice keeps itself open: its close box only hides it.
-    CDlgPopAlarmNew popup(app.MainFrame());
+    CDlgPopAlarmNew popup;
     popup.show();
     QVERIFY(QTest::qWaitForWindowExposed(&popup));
     QTimer::singleShot(0, app.MainFrame(), &QWidget::close);
@@ -188,7 +188,7 @@ void TestCorvaneApp::signalEndsWithAModalDialogAndAPopup()
     QVERIFY(AutoLogin());
     CCorvaneApp app(m_fixture->app().folder());
     QVERIFY(app.InitInstance());
-    CDlgPopAlarmNew popup(app.MainFrame());
+    CDlgPopAlarmNew popup;
     popup.show();
     bool dialogReturned = false;
     QTimer::singleShot(0, app.MainFrame(), [&] {
