@@ -30,6 +30,8 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QStatusBar>
@@ -143,9 +145,9 @@ void CMainFrame::OnCreateClient()
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_statusGrid && event->type() == QEvent::Resize)
+        ArrangeStatusPanes(true);
     // The tree keeps a quarter of the width; the bar cannot be dragged.
-    if (watched == statusBar() && event->type() == QEvent::Resize)
-        FitStorePane();
     if (watched == m_wndSplitter && event->type() == QEvent::Resize) {
         const int width = m_wndSplitter->width() - m_wndSplitter->handleWidth();
         m_wndSplitter->setSizes({width / 4, width - width / 4});
@@ -156,19 +158,28 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 void CMainFrame::CreateStatusBar()
 {
     QStatusBar* bar = statusBar();
+    // The panes stand in rows of their own, which the bar grows with when the
+    // notes of a failing store take a row beneath the station text.
+    m_statusGrid = new QWidget;
+    auto* rows = new QVBoxLayout(m_statusGrid);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    bar->addWidget(m_statusGrid, 1);
     for (int pane = 0; pane < 2; ++pane) {
-        m_statusPanes[pane] = new QLabel;
+        m_statusPanes[pane] = new QLabel(m_statusGrid);
         m_statusPanes[pane]->setFrameShape(QFrame::Panel);
         m_statusPanes[pane]->setFrameShadow(QFrame::Sunken);
         m_statusPanes[pane]->setMinimumWidth(1);
-        bar->addWidget(m_statusPanes[pane], pane == 0 ? 5 : 1);
     }
     m_statusPanes[1]->setText(LoadResString(kStrClock));
-    connect(m_state.get(), &MainFrameState::statusTextChanged, m_statusPanes[0], &QLabel::setText);
+    connect(m_state.get(), &MainFrameState::statusTextChanged, this, [this](const QString& text) {
+        m_statusPanes[0]->setText(text);
+        ArrangeStatusPanes(false);
+    });
 
     // Station texts change with every poll; a failing store, and readings that
     // go to the local file instead of the server, must stay in sight.
-    m_statusPanes[2] = AddNotePane(u"QLabel { color: #b00000; }"_s, 3, &FrameStatus::StoreStatus,
+    m_statusPanes[2] = AddNotePane(u"QLabel { color: #b00000; }"_s, &FrameStatus::StoreStatus,
                                    &FrameStatus::StoreStatus, &FrameStatus::storeStatusChanged);
     m_statusPanes[2]->setObjectName(u"storePane"_s);
     // Short, at its own width; the tool tip says why and what to do. Readings
@@ -176,23 +187,23 @@ void CMainFrame::CreateStatusBar()
     // one more grey note beside the clock.
     m_statusPanes[3] = AddNotePane(u"QLabel { color: white; background-color: #c00000; font-weight: bold;"
                                    u" padding: 0px 6px; }"_s,
-                                   0, &FrameStatus::FallbackStatus, &FrameStatus::FallbackDetail,
+                                   &FrameStatus::FallbackStatus, &FrameStatus::FallbackDetail,
                                    &FrameStatus::fallbackStatusChanged);
     // After the panes' own updates, which these connections follow.
-    connect(&m_state->Status(), &FrameStatus::storeStatusChanged, this, &CMainFrame::FitStorePane);
-    connect(&m_state->Status(), &FrameStatus::fallbackStatusChanged, this, &CMainFrame::FitStorePane);
-    bar->installEventFilter(this);
+    connect(&m_state->Status(), &FrameStatus::storeStatusChanged, this, [this] { ArrangeStatusPanes(true); });
+    connect(&m_state->Status(), &FrameStatus::fallbackStatusChanged, this, [this] { ArrangeStatusPanes(true); });
+    m_statusGrid->installEventFilter(this);
+    ArrangeStatusPanes(true);
 }
 
-QLabel* CMainFrame::AddNotePane(const QString& style, int stretch, QString (FrameStatus::*text)() const,
+QLabel* CMainFrame::AddNotePane(const QString& style, QString (FrameStatus::*text)() const,
                                 QString (FrameStatus::*tip)() const, void (FrameStatus::*changed)(const QString&))
 {
-    QLabel* pane = new QLabel;
+    QLabel* pane = new QLabel(m_statusGrid);
     pane->setFrameShape(QFrame::Panel);
     pane->setFrameShadow(QFrame::Sunken);
     pane->setMinimumWidth(1);
     pane->setStyleSheet(style);
-    statusBar()->insertWidget(1, pane, stretch);
     const FrameStatus& status = m_state->Status();
     const auto show = [pane, &status, text, tip] {
         const QString note = (status.*text)();
@@ -205,15 +216,45 @@ QLabel* CMainFrame::AddNotePane(const QString& style, int stretch, QString (Fram
     return pane;
 }
 
-// A failing store says why at the end of its text: its pane takes the room the
-// text needs before the station text does, as far as the bar has it.
-void CMainFrame::FitStorePane()
+// A failing store says why at the end of its text, and the station text says
+// what the station does: at 1024 they do not fit beside the clock and the
+// local file's note in one row. The notes then go to rows beneath, each note
+// whole where a row can hold it.
+void CMainFrame::ArrangeStatusPanes(bool mayJoin)
 {
-    QLabel* store = m_statusPanes[2];
-    int room = statusBar()->width() - m_statusPanes[1]->width() - kStationTextMinWidth;
-    if (!m_statusPanes[3]->isHidden())
-        room -= m_statusPanes[3]->width();
-    store->setMinimumWidth(std::clamp(store->sizeHint().width(), 1, std::max(room, 1)));
+    auto* column = static_cast<QVBoxLayout*>(m_statusGrid->layout());
+    QLabel* station = m_statusPanes[0];
+    QLabel* clock = m_statusPanes[1];
+    const int spacing = 6;
+    const int width = m_statusGrid->width();
+    const auto hint = [](const QLabel* pane) { return pane->sizeHint().width(); };
+    QList<QList<QLabel*>> rows{{station}};
+    int rowWidth = hint(station) + spacing + std::max(clock->minimumWidth(), hint(clock));
+    for (QLabel* note : {m_statusPanes[3], m_statusPanes[2]}) {
+        if (note->isHidden())
+            continue;
+        if (rowWidth + spacing + hint(note) > width && rows.last().size() > (rows.size() == 1 ? 1 : 0)) {
+            rows.append(QList<QLabel*>());
+            rowWidth = -spacing;
+        }
+        rows.last().append(note);
+        rowWidth += spacing + hint(note);
+    }
+    if (rows == m_statusRows || (!mayJoin && rows.size() < m_statusRows.size()))
+        return;
+    m_statusRows = rows;
+    while (QLayoutItem* item = column->takeAt(0))
+        delete item;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(spacing);
+        // The station text, and the last note of a row of notes, take what is left.
+        for (QLabel* pane : rows[r])
+            line->addWidget(pane, pane == station || (r > 0 && pane == rows[r].last()) ? 1 : 0);
+        if (r == 0)
+            line->addWidget(clock);
+        column->addLayout(line);
+    }
 }
 
 QString CMainFrame::StatusPaneText(int pane) const

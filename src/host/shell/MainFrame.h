@@ -5,6 +5,7 @@
 #include "core/shell/ShutdownSchedule.h"
 
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -47,8 +48,6 @@ class CMainFrame : public QMainWindow
 
 public:
     static constexpr int kClockInterval = 1000;
-    // What the station text keeps at least beside a failing store's note.
-    static constexpr int kStationTextMinWidth = 160;
 
     // Creates the window with everything it holds (the frame's creation), on
     // the program folder's files and databases, logging to `log`.
@@ -130,10 +129,14 @@ private:
     void OnCreateClient();
     void AddRealtimePage();
     void CreateStatusBar();
-    void FitStorePane();
+    // The station text, the notes shown and the clock in one row while they
+    // fit the bar whole, else the notes that do not fit in rows beneath the
+    // station text. `mayJoin`: the bar may lose a row (not at a mere change of
+    // the station text, which would make it jump with every poll).
+    void ArrangeStatusPanes(bool mayJoin);
     // A pane in the status bar, in the style sheet's colours, that shows a text
     // of the frame status (with its tool tip) while there is one, hidden otherwise.
-    QLabel* AddNotePane(const QString& style, int stretch, QString (FrameStatus::*text)() const,
+    QLabel* AddNotePane(const QString& style, QString (FrameStatus::*text)() const,
                         QString (FrameStatus::*tip)() const, void (FrameStatus::*changed)(const QString&));
     void CreateMenus();
     void AddTrayCommandsToWindowMenu();
@@ -193,7 +196,10 @@ private:
     std::unique_ptr<CGoogleMapDlg> m_mapDlg;
     CMyDrawMenu* m_menu = nullptr;
     QHash<int, QAction*> m_actions;
+    // Station text, clock, failing store, local file for the server.
     QLabel* m_statusPanes[4] = {nullptr, nullptr, nullptr, nullptr};
+    QWidget* m_statusGrid = nullptr;
+    QList<QList<QLabel*>> m_statusRows;   // the panes of each row, as arranged last
     QTimer m_clock;
     QSystemTrayIcon* m_tray = nullptr;
     // The language config.ini will start with; the running program keeps its own.

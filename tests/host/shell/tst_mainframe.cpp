@@ -4,6 +4,9 @@
 #include "TestRegistry.h"
 #include "core/common/Session.h"
 #include "core/registry/RegistryIds.h"
+#include "core/acquisition/AcquisitionIds.h"
+#include "core/monitor/MonitorIds.h"
+#include "core/storage/StorageIds.h"
 
 #include "ui/MySplitterWnd.h"
 #include "core/common/ProgramConfig.h"
@@ -26,8 +29,10 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QSet>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -127,6 +132,8 @@ private slots:
     void deletingTheCurrentStationMovesTitleAndStatus();
     void failingStoreKeepsItsOwnPane();
     void localFileStandingInForTheServerIsShown();
+    void statusTextsWholeBesideTheNotes_data();
+    void statusTextsWholeBesideTheNotes();
     void emptyBalloonTextShowsNothing();
     void terminationSignalClosesWithoutQuestion();
     void signalEndsTheProgramAtTheLogin();
@@ -620,6 +627,80 @@ void TestMainFrame::localFileStandingInForTheServerIsShown()
     const int pixels = image.width() * image.height();
     QVERIFY2(red > pixels / 2 && white > pixels / 50,
              qPrintable(u"%1 red and %2 white of %3 pixels"_s.arg(red).arg(white).arg(pixels)));
+}
+
+void TestMainFrame::statusTextsWholeBesideTheNotes_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("en 1024") << 1 << 1024 << 2;
+    QTest::newRow("zh 1024") << 0 << 1024 << 2;
+    QTest::newRow("en 1920") << 1 << 1920 << 1;
+    QTest::newRow("zh 1920") << 0 << 1920 << 1;
+}
+
+// A failing store whose cause stands at the end of its note, the local file
+// standing in for the server, a station text of a finished download and the
+// clock: each pane shows its whole text, in one row where the window is wide
+// enough, the notes in a row beneath the station text where it is not.
+void TestMainFrame::statusTextsWholeBesideTheNotes()
+{
+    QFETCH(int, language);
+    QFETCH(int, width);
+    QFETCH(int, rows);
+    Session::Set({.language = language, .userPerm = 0});
+    QVERIFY(m_fixture->WriteStations(ShellFixture::Stations().mid(0, 2)));
+    CMainFrame frame(m_fixture->app().folder(), m_fixture->app().log());
+    StartUp(frame);
+    frame.resize(width, 700);
+    frame.OnTimer();
+    FrameStatus& status = frame.State().Status();
+    using namespace AcquisitionIds;
+    status.SetStationStatusText(
+        LoadResString(kStrStationLine)
+            .arg(frame.State().Status().CurStation().FacName,
+                 LoadResString(kStrDownloadOutcome).arg(LoadResString(kStrDownloadHistory), LoadResString(kStrDownloadFinished))),
+        status.CurStation().FacIndex);
+    status.SetStoreStatus(LoadResString(MonitorIds::kStrStoreWaitingWhy)
+                              .arg(LoadResString(MonitorIds::kStrStoreWaiting).arg(1234), u"127.0.0.1:5432/corvdata"_s,
+                                   LoadResString(StorageIds::kStrNoAnswer).arg(10)));
+    status.SetFallbackStatus(LoadResString(HostIds::kStrLocalFallback), LoadResString(HostIds::kStrLocalFallbackWhy));
+    QCoreApplication::processEvents();
+    // The bar as tall as its rows ask, within the window.
+    QTRY_COMPARE(frame.statusBar()->height(), frame.statusBar()->sizeHint().height());
+    QVERIFY(frame.statusBar()->geometry().bottom() < frame.height());
+
+    QSet<int> tops;
+    QList<QRect> placed;
+    const QRect bar = frame.statusBar()->rect();
+    // The station text, the local file's note, the failing store's note.
+    for (const int index : {0, 3, 2}) {
+        const QString name = u"pane %1"_s.arg(index);
+        const QLabel* pane = nullptr;
+        for (const QLabel* label : frame.statusBar()->findChildren<QLabel*>()) {
+            if (label->text() == frame.StatusPaneText(index))
+                pane = label;
+        }
+        QVERIFY2(pane && pane->isVisible(), qPrintable(name));
+        QVERIFY2(pane->width() >= pane->sizeHint().width(),
+                 qPrintable(u"%1 cut: %2 of %3 pixels for \"%4\""_s.arg(name).arg(pane->width())
+                                .arg(pane->sizeHint().width()).arg(pane->text())));
+        const QRect r(pane->mapTo(frame.statusBar(), QPoint(0, 0)), pane->size());
+        QVERIFY2(bar.contains(r), qPrintable(name));
+        for (const QRect& other : std::as_const(placed))
+            QVERIFY2(!r.intersects(other), qPrintable(name));
+        placed.append(r);
+        tops.insert(r.top());
+    }
+    QCOMPARE(int(tops.size()), rows);
+    QVERIFY(SaveScreenshot(frame.grab().toImage(), u"mainframe_notes_%1"_s.arg(width) + (language == 0 ? u"_zh"_s : u"_en"_s)));
+
+    // Without the notes the station text has the row to itself again.
+    status.SetStoreStatus(QString());
+    status.SetFallbackStatus(QString());
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(frame.statusBar()->height() < 2 * QFontMetrics(frame.statusBar()->font()).height());
 }
 
 void TestMainFrame::emptyBalloonTextShowsNothing()
