@@ -3,6 +3,7 @@
 #include "core/analysis/AnalysisIds.h"
 #include "core/analysis/CellFormat.h"
 #include "core/analysis/StatisticsIds.h"
+#include "core/common/CountText.h"
 #include "core/common/ResStrings.h"
 
 #include <QRegularExpression>
@@ -22,9 +23,10 @@ QString Number(double value, int decimals)
 
 } // namespace
 
-QString FormatNumbers(const QString& pattern, std::initializer_list<int> numbers)
+QString FormatNumbers(const QString& text, std::initializer_list<int> numbers)
 {
     static const QRegularExpression field(u"%(0?)(\\d*)d"_s);
+    const QString pattern = ChooseCountForms(text, QList<qint64>(numbers.begin(), numbers.end()));
     QString out;
     qsizetype from = 0;
     auto next = numbers.begin();

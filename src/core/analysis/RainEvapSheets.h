@@ -16,7 +16,8 @@ class WaterAdditions;
 // the interface language, and their runs against the databases.
 namespace SpecialSheets {
 
-// A numbered text with its %d, %02d, %04d fields filled in order.
+// A numbered text with its %d, %02d, %04d fields filled in order, and the
+// forms of what it counts chosen by them (ChooseCountForms).
 QString FormatNumbers(const QString& pattern, std::initializer_list<int> numbers);
 
 QString DayLabel(const QDate& day);

@@ -6,6 +6,7 @@
 #include "core/acquisition/loggerdisk/LoggerDiskFormat.h"
 #include "core/acquisition/loggerdisk/LoggerDiskReader.h"
 #include "core/acquisition/loggerdisk/RemovableVolumes.h"
+#include "core/common/CountText.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/StationRecord.h"
@@ -282,7 +283,9 @@ void CLoadHisdataDlg::OnFinished()
     } else if (!m_result.dbError.isEmpty() && !m_result.indexRead && m_result.filesInUse == 0) {
         lines << LoadResString(AcquisitionIds::kStrImportFailed).arg(m_result.dbError);
     } else if (!m_result.indexRead && !m_result.readError.isEmpty()) {
-        lines << LoadResString(AcquisitionIds::kStrImportReadError).arg(m_result.readError).arg(m_result.stored);
+        lines << ChooseCountForms(LoadResString(AcquisitionIds::kStrImportReadError), {0, m_result.stored})
+                     .arg(m_result.readError)
+                     .arg(m_result.stored);
     } else if (!m_result.indexRead) {
         const int drive = m_drives->currentIndex();
         QFile index(LoggerDisk::FindDiskFile(drive >= 0 && drive < m_roots.size() ? m_roots[drive] : QString(),
@@ -297,10 +300,16 @@ void CLoadHisdataDlg::OnFinished()
         if (!m_result.dbError.isEmpty())
             lines << LoadResString(AcquisitionIds::kStrImportFailed).arg(m_result.dbError);
         if (!m_result.readError.isEmpty())
-            lines << LoadResString(AcquisitionIds::kStrImportReadError).arg(m_result.readError).arg(m_result.stored);
+            lines << ChooseCountForms(LoadResString(AcquisitionIds::kStrImportReadError), {0, m_result.stored})
+                     .arg(m_result.readError)
+                     .arg(m_result.stored);
         else
-            lines << (m_result.cancelled ? LoadResString(AcquisitionIds::kStrImportCancelled).arg(m_result.stored)
-                                         : LoadResString(AcquisitionIds::kStrImportFinished).arg(m_result.stored).arg(m_result.duplicates).arg(m_result.invalid));
+            lines << (m_result.cancelled
+                          ? ::CountText(LoadResString(AcquisitionIds::kStrImportCancelled), m_result.stored)
+                          : ChooseCountForms(LoadResString(AcquisitionIds::kStrImportFinished), {m_result.stored})
+                                .arg(m_result.stored)
+                                .arg(m_result.duplicates)
+                                .arg(m_result.invalid));
     }
     emit importFinished();
     const unsigned icon = m_result.readError.isEmpty() ? MB_ICONINFORMATION : MB_ICONERROR;

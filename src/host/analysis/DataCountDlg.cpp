@@ -4,6 +4,7 @@
 #include "core/analysis/CellFormat.h"
 #include "core/registry/ChannelElementText.h"
 #include "core/analysis/ListExport.h"
+#include "core/common/CountText.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 #include "core/common/Session.h"
@@ -333,7 +334,7 @@ void CDataCountDlg::OnFinished(Statistics::Result result)
     m_model.SetColumns(m_runHeadings);
     m_model.SetResult(std::move(result), m_runDecimals);
     EnableControls(true);
-    m_status->setText(LoadResString(kStrRecordCount).replace(u"%d"_s, QString::number(m_model.ListRowCount())));
+    m_status->setText(CountText(LoadResString(kStrRecordCount), m_model.ListRowCount()));
     if (failed)
         ShowMessage(LoadResString(kStrStatisticsFailed) + u'\n' + error, LoadResString(AnalysisIds::kStrPrompt),
                     MB_OK | MB_ICONERROR);

@@ -2,6 +2,7 @@
 
 #include "core/analysis/ListBackup.h"
 #include "core/analysis/ListExport.h"
+#include "core/common/CountText.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 #include "host/analysis/AnalysisWidgets.h"
@@ -43,7 +44,7 @@ QString Text(int control)
 
 QString WithNumber(unsigned id, qint64 n)
 {
-    return LoadResString(id).replace(u"%d"_s, QString::number(n));
+    return CountText(LoadResString(id), n);
 }
 
 COffice2003Button* MakeButton(int id)

@@ -2,6 +2,7 @@
 
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/AnalysisIds.h"
+#include "core/common/CountText.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 #include "core/storage/YearReader.h"
@@ -301,5 +302,5 @@ void CRoseDlg::OnViewResults()
     SetCell(kTotalRow, 1, QString::number(n));
     SetCell(kTotalRow, 2, u"-"_s);
     SetCell(kTotalRow, 3, Fixed2(tally.SpeedSum() / double(n)) + u"m/s"_s);
-    m_status->setText(LoadResString(kStrRoseRecordCount).replace(u"%d"_s, QString::number(n)));
+    m_status->setText(CountText(LoadResString(kStrRoseRecordCount), n));
 }

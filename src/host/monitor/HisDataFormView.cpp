@@ -7,6 +7,7 @@
 #include "core/acquisition/CommDlg.h"
 #include "core/acquisition/CommRequest.h"
 #include "core/acquisition/OneData.h"
+#include "core/common/CountText.h"
 #include "core/common/MessageBox.h"
 #include "core/common/NumberText.h"
 #include "core/common/ResStrings.h"
@@ -180,7 +181,7 @@ void CHisDataFormView::SetCountText(int rows)
     if (rows == 0)
         m_count->setText(LoadResString(MonitorIds::kStrHistoryCountZero));
     else
-        m_count->setText(LoadResString(MonitorIds::kStrHistoryCount).replace(u"%d"_s, QString::number(rows)));
+        m_count->setText(CountText(LoadResString(MonitorIds::kStrHistoryCount), rows));
     // A longer text may no longer fit beside the row of controls.
     LayoutControls(width(), height());
 }

@@ -3,6 +3,8 @@
 #include "TestRegistry.h"
 #include "TimeZone.h"
 #include "core/analysis/AnalysisIds.h"
+#include "core/analysis/StatisticsIds.h"
+#include "core/common/CountText.h"
 #include "core/common/Session.h"
 
 #include "core/analysis/AnalysisDb.h"
@@ -191,6 +193,16 @@ void TestSpecialSheets::numberedTexts()
     QCOMPARE(SpecialSheets::FormatNumbers(u"%04d/%02d/%02d"_s, {2013, 1, 2}), u"2013/01/02"_s);
     QCOMPARE(SpecialSheets::FormatNumbers(u"A total of %d items"_s, {0}), u"A total of 0 items"_s);
     QCOMPARE(SpecialSheets::FormatNumbers(u"%d and %d"_s, {7}), u"7 and %d"_s);
+    // What a text counts, in its form for one or for more; Chinese has one.
+    QCOMPARE(SpecialSheets::FormatNumbers(LoadResString(AnalysisIds::kStrRainItems), {1}), u"A total of 1 item"_s);
+    QCOMPARE(SpecialSheets::FormatNumbers(LoadResString(AnalysisIds::kStrRainItems), {2}), u"A total of 2 items"_s);
+    QCOMPARE(CountText(LoadResString(AnalysisIds::kStrRecordCount), 1), u"A total of 1 record."_s);
+    QCOMPARE(CountText(LoadResString(StatisticsIds::kStrRecordCount), 1), u"A total of 1 record."_s);
+    QCOMPARE(CountText(LoadResString(StatisticsIds::kStrRecordCount), 0), u"A total of 0 records."_s);
+    QCOMPARE(CountText(LoadResString(StatisticsIds::kStrRoseRecordCount), 1), u"That period holds 1 record."_s);
+    QCOMPARE(CountText(LoadResString(StatisticsIds::kStrRecordCount, 0), 1), u"共1条记录。"_s);
+    QCOMPARE(SpecialSheets::FormatNumbers(LoadResString(AnalysisIds::kStrEvaporationTitle, 0), {1}),
+             u"蒸发统计量 - 总共1项\n"_s);
     QCOMPARE(SpecialSheets::RainfallHeadings(8).value(1), u"Total rainfall (mm) from 08:00 the previous day to 08:00"_s);
     Session::Set(Session::WithLanguage(0));
     QCOMPARE(SpecialSheets::DayLabel(QDate(2013, 6, 2)), u"2013年06月02日"_s);
@@ -418,7 +430,7 @@ void TestSpecialSheets::textTables()
     list.headings = {u"Date"_s, u"A"_s, u"B"_s};
     list.rows = {{u"2013/06"_s, u"1"_s, u"2"_s}};
     const QString dashes90(90, u'-');
-    const QString evaporation = u"Evaporation statistics - Total 1 items \r\n"_s + dashes90 + u"\r\n"
+    const QString evaporation = u"Evaporation statistics - Total 1 item \r\n"_s + dashes90 + u"\r\n"
                                 u"Date        A  B  \r\n"_s + dashes90 + u"\r\n"
                                 u"2013/06  1  2  \r\n"_s + dashes90 + u"\r\nCompiled on 2013-01-05 09:08:07"_s;
     QCOMPARE(TextTable::Build(TextTable::kEvaporation, SpecialSheets::FormatNumbers(LoadResString(AnalysisIds::kStrEvaporationTitle), {1}), list,

@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 #include "UnreadableFile.h"
 #include "core/acquisition/AcquisitionIds.h"
+#include "core/common/CountText.h"
 #include "core/common/Session.h"
 
 #include "host/acquisition/LoadHisdataDlg.h"
@@ -144,7 +145,7 @@ void TestLoadHisdata::importsOffTheGuiThreadOnce()
     QCOMPARE(dlg.LastResult().stored, 50);
     QCOMPARE(dlg.CountText()->text(), u"50"_s);
     QCOMPARE(dlg.Progress()->value(), dlg.Progress()->maximum());
-    QCOMPARE(f->boxes.last().text, LoadResString(AcquisitionIds::kStrImportFinished).arg(50).arg(0).arg(0));
+    QCOMPARE(f->boxes.last().text, ChooseCountForms(LoadResString(AcquisitionIds::kStrImportFinished), {50}).arg(50).arg(0).arg(0));
     QCOMPARE(HistoryRows(), qlonglong(50));
     QVERIFY(dlg.ImportButton()->isEnabled());
 

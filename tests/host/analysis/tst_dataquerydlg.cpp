@@ -846,7 +846,7 @@ void TestDataQueryDlg::screenshots()
     dlg.RunQuery();
     dlg.FinishReading();
     QCOMPARE(dlg.Model().rowCount(), int(YearFixture::kYearRows));
-    QCOMPARE(dlg.StatusText(), LoadResString(kStrRecordCount).replace(u"%d"_s, u"525600"_s));
+    QCOMPARE(dlg.StatusText(), language == 0 ? u"共525600条记录."_s : u"A total of 525600 records."_s);
     // Far down the year the rows are there to see.
     QCoreApplication::processEvents();
     dlg.m_list->scrollTo(dlg.Model().index(300000, 0), QAbstractItemView::PositionAtTop);

@@ -329,7 +329,7 @@ void TestRoseDlg::rowsAndRoseOfSpan()
              (QStringList{u"0"_s, u"0.00%"_s, u"-"_s}));
     QCOMPARE((QStringList{dlg.Cell(17, 0), dlg.Cell(17, 1), dlg.Cell(17, 2), dlg.Cell(17, 3)}),
              (QStringList{u"Total"_s, u"4"_s, u"-"_s, u"1.50m/s"_s}));
-    QCOMPARE(dlg.StatusText(), u"A total of 4 records were recorded during that period."_s);
+    QCOMPARE(dlg.StatusText(), u"That period holds 4 records."_s);
     QCOMPARE(dlg.MeanSpeeds()[4], 2.0);
     QCOMPARE(dlg.Frequencies()[16], 25.0);
 
