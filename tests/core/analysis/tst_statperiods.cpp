@@ -146,6 +146,7 @@ void TestStatPeriods::labelsOfBothLanguages()
     QCOMPARE(BuildMonthPeriods(s, t, en).labels, QStringList{u"2012/02"_s});
     QCOMPARE(BuildQuarterPeriods(s, t, zh).labels, QStringList{u"2012年 第1季度"_s});
     QCOMPARE(BuildHourPeriods(s, t, zh).labels, QStringList{u"2012-02-29 13时"_s});
+    QCOMPARE(BuildHourPeriods(s, t, en).labels, QStringList{u"2012-02-29 13:00"_s});
     QCOMPARE(BuildTenMinutePeriods(s, t, en).labels, QStringList{u"2012-02-29 13-40-00"_s});
     QCOMPARE(BuildYearPeriods(s, t, en).labels, QStringList{u"2012"_s});
     QCOMPARE(BuildQuarterPeriods(s, t, en).labels, QStringList{u"2012 Q1"_s});

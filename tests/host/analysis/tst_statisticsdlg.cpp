@@ -262,6 +262,18 @@ void TestDataCountDlg::screenshots()
     QCOMPARE(dlg.Results().ListRowCount(), 12);
     QCoreApplication::processEvents();
     QVERIFY(SaveAtScreenSizes(&dlg, CDataCountDlg::kUsualSize, u"statistics"_s, language == 0 ? u"_zh"_s : u"_en"_s));
+
+    // Hours are shown as hours; one of them is one record.
+    dlg.SelectKind(Statistics::kHours);
+    dlg.SetSpan(Day(2, 10), Day(2, 10, 59));
+    QVERIFY(dlg.OnViewResults());
+    dlg.WaitForResults();
+    QCOMPARE(dlg.Results().ListRowCount(), 1);
+    QCOMPARE(dlg.Results().ListCell(0, 0), language == 0 ? u"2023-01-02 10时"_s : u"2023-01-02 10:00"_s);
+    QCOMPARE(dlg.StatusText(), language == 0 ? u"共1条记录。"_s : u"A total of 1 record."_s);
+    QCOMPARE(dlg.m_timeStart->text(), language == 0 ? u"2023年01月02日 10时"_s : u"2023/01/02 10:00"_s);
+    QCoreApplication::processEvents();
+    QVERIFY(SaveScreenshot(&dlg, u"statistics_hour"_s + (language == 0 ? u"_zh"_s : u"_en"_s)));
 }
 
 // The wind rose dialog: the 18 rows from the tally and the roses in the control.
