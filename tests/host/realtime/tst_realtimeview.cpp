@@ -88,7 +88,7 @@ void TestRealtimeView::panelsFollowDisplayKinds()
     fx.Select(weather);
     CCurDataFormView& view = *fx.view;
     QCOMPARE(view.ChannelCombo()->count(), 16);   // the paired speed is still listed
-    QCOMPARE(view.ChannelCombo()->itemText(0), u"Air temperature wave"_s);
+    QCOMPARE(view.ChannelCombo()->itemText(0), u"Air temperature curve"_s);
     QCOMPARE(KindAt(view, 0), PanelKind::ScaleMeter);   // 101
     QCOMPARE(KindAt(view, 2), PanelKind::ReadOut);      // 127
     QCOMPARE(KindAt(view, 7), PanelKind::None);         // 108 joined the wind meter
