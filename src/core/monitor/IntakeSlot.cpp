@@ -117,7 +117,7 @@ void IntakeSlot::Configure(const DbConnectionSettings& settings, DbKind kind, co
     m_kind = kind;
     m_role = role;
     m_local = local;
-    m_description = settings.Describe();
+    m_description = settings.Describe(m_language);
     if (m_rows)
         return;
     m_spool = spool;
@@ -227,7 +227,8 @@ void IntakeSlot::EnsureLoaded()
         Log(m_log, m_language, MonitorIds::kStrSpoolFound, {QString::number(rows), m_description});
     }
     for (const KeptForOther& other : KeptForOthers())
-        Log(m_log, m_language, MonitorIds::kStrSpoolForOther, {QString::number(other.rows), other.database});
+        Log(m_log, m_language, MonitorIds::kStrSpoolForOther,
+            {QString::number(other.rows), DbConnectionSettings::Described(other.database, m_language)});
 }
 
 void IntakeSlot::LogDamaged()

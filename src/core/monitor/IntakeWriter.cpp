@@ -414,7 +414,8 @@ private:
                     waiting.database = other.database;
                     waiting.forOther = true;
                     waiting.error = LoadResString(MonitorIds::kStrSpoolForOther, m_owner.m_language)
-                                        .arg(QString::number(other.rows), other.database);
+                                        .arg(QString::number(other.rows),
+                                             DbConnectionSettings::Described(other.database, m_owner.m_language));
                 }
             }
         }

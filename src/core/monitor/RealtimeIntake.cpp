@@ -32,6 +32,19 @@ namespace {
 // The platform's shortest timer period: a duration of 0 does not spin.
 constexpr int kMinTimerMs = 10;
 
+// A delete's outcome as the operator reads it: the databases it names in the
+// words of the program's language (the writer names them language-free).
+StationRemoval::Outcome InOperatorsWords(StationRemoval::Outcome out)
+{
+    const int language = Session::Current().language;
+    out.database = DbConnectionSettings::Described(out.database, language);
+    for (StationRemoval::OwnRows& own : out.own)
+        own.database = DbConnectionSettings::Described(own.database, language);
+    for (QString& database : out.unfinished)
+        database = DbConnectionSettings::Described(database, language);
+    return out;
+}
+
 } // namespace
 
 RealtimeIntake::RealtimeIntake(StationRegistry& registry, FrameStatus& status, const ProgramFolder& folder,
@@ -61,9 +74,10 @@ RealtimeIntake::~RealtimeIntake()
     // numbers they have now; the writer's end stores or spools it - unless
     // those numbers are not settled, when it is kept for the next start.
     if (m_delete) {
-        for (const StationRemoval::Outcome& out : m_writer.Stop().removals) {
+        for (const StationRemoval::Outcome& reported : m_writer.Stop().removals) {
             if (!m_delete)
                 break;
+            const StationRemoval::Outcome out = InOperatorsWords(reported);
             if (out.result == StationRemoval::Result::Removed && !m_delete->moved) {
                 m_delete->moved = true;
                 LogDelete(out, FollowRemoval(out.request.FacIndex, out.request.deleteOwnRows));
@@ -105,7 +119,7 @@ void RealtimeIntake::OpenTarget(IntakeWriter::Target which, const DbConnectionSe
     // The writer takes it after what was handed over before.
     HandOverQueued();
     Target& target = which == IntakeWriter::Local ? m_local : m_web;
-    target.description = settings.Describe();
+    target.description = settings.Describe(Session::Current().language);
     target.caption = caption;
     target.opened = false;
     target.failing = false;
@@ -265,7 +279,7 @@ void RealtimeIntake::ResumeDelete(const StationRemovalRecord& record, DeleteDone
     waiting.database = record.data;
     if (record.dataCommitted)
         waiting.unfinished.append(record.data);
-    m_delete->carried = waiting;
+    m_delete->carried = InOperatorsWords(waiting);
     m_log.WriteLog(LoadResString(MonitorIds::kStrDeleteResumed).arg(record.name));
     if (record.dataCommitted)
         return;
@@ -281,10 +295,11 @@ void RealtimeIntake::ResumeDelete(const StationRemovalRecord& record, DeleteDone
     ShowStoreStatus();
 }
 
-void RealtimeIntake::FinishDelete(const StationRemoval::Outcome& out)
+void RealtimeIntake::FinishDelete(const StationRemoval::Outcome& reported)
 {
     if (!m_delete)
         return;
+    const StationRemoval::Outcome out = InOperatorsWords(reported);
     PendingDelete& pending = *m_delete;
     const std::optional<StationRemoval::Outcome> before = pending.carried;
     bool moved = false;
@@ -526,7 +541,9 @@ void RealtimeIntake::ShowStoreStatus()
         parts.append(text);
     }
     for (const KeptForOther& other : KeptForOthers())
-        parts.append(LoadResString(MonitorIds::kStrWaitingForOther).arg(QString::number(other.rows), other.database));
+        parts.append(LoadResString(MonitorIds::kStrWaitingForOther)
+                         .arg(QString::number(other.rows),
+                              DbConnectionSettings::Described(other.database, Session::Current().language)));
     m_status.SetStoreStatus(parts.join(u"; "_s));
 }
 

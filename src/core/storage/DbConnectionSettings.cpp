@@ -90,11 +90,24 @@ QString DbConnectionSettings::TlsOptions(QString* error, int language) const
     return options;
 }
 
+namespace {
+
+const QString kFilePrefix = u"file "_s;
+
+} // namespace
+
 QString DbConnectionSettings::Describe() const
 {
     if (engine == DbEngine::Sqlite)
-        return u"file "_s + path;
+        return kFilePrefix + path;
     return host + u':' + FormatInt(port) + u'/' + database;
+}
+
+QString DbConnectionSettings::Described(const QString& described, int language)
+{
+    if (!described.startsWith(kFilePrefix))
+        return described;
+    return LoadResString(StorageIds::kStrDatabaseFile, language).arg(described.mid(kFilePrefix.size()));
 }
 
 bool DbConnectionSettings::SameServer(const DbConnectionSettings& other) const

@@ -43,8 +43,13 @@ struct DbConnectionSettings
     // in `language` (0 Chinese, else English).
     QString TlsOptions(QString* error, int language) const;
 
-    // "file <path>" or "host:port/database", for messages.
+    // "file <path>" or "host:port/database": the name the spool keeps its
+    // readings under and the developers' log categories use.
     QString Describe() const;
+    // The same for the operator, in the words of `language` (0 Chinese, else English).
+    QString Describe(int language) const { return Described(Describe(), language); }
+    // A name that Describe() gave (or a spool keeps) in the words of `language`.
+    static QString Described(const QString& described, int language);
     // Whether both name the same server session: host, port, database, user,
     // password and TLS alike.
     bool SameServer(const DbConnectionSettings& other) const;

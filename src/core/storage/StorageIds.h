@@ -23,5 +23,6 @@ inline constexpr unsigned kStrRewriteNeedsSpace = 21401;
 inline constexpr unsigned kStrRewriteFailed = 21402;
 inline constexpr unsigned kStrPwdUnreadable = 22200;   // the server's stored password, another user's key
 inline constexpr unsigned kStrSettingsNotSaved = 22300; // %1 the settings file, %2 why
+inline constexpr unsigned kStrDatabaseFile = 22301;    // %1 a database file's path
 
 } // namespace StorageIds

@@ -85,6 +85,29 @@ QStringList Slips(const QString& chinese, const QString& english)
     return slips;
 }
 
+// An English word left in a Chinese text ("access", "file"): a word of small
+// letters that is no part of a file name, a path, an option or a date format,
+// nor one of the names the texts use as they stand (a technical term of the
+// Chinese texts, file kinds, a table, a program, settings' keys and values).
+QStringList EnglishInChinese(const QString& chinese)
+{
+    static const QRegularExpression cjk(u"[\\x{3400}-\\x{9fff}]"_s);
+    if (!chinese.contains(cjk))
+        return {};
+    static const QRegularExpression word(u"(?<![\\w.*/\\\\%-])[a-z]{3,}(?![\\w./-])"_s);
+    static const QRegularExpression dateFormat(u"^(?:y+|d+|m+|s+)$"_s);
+    static const QStringList asTheyStand{u"socket"_s, u"xml"_s, u"wav"_s, u"pmonth"_s, u"systemd"_s,
+                                         u"weathersite"_s, u"sslmode"_s, u"sslrootcert"_s, u"disable"_s,
+                                         u"allow"_s, u"prefer"_s, u"require"_s};
+    QStringList found;
+    for (auto it = word.globalMatch(chinese); it.hasNext();) {
+        const QString w = it.next().captured();
+        if (!dateFormat.match(w).hasMatch() && !asTheyStand.contains(w))
+            found << w;
+    }
+    return found;
+}
+
 // Words that one text joins with a hyphen and another writes apart
 // ("real-time data", "real time data"), one line per text that writes them apart.
 QStringList SpellingsApart(const QList<QPair<QString, QString>>& texts)   // (where, English)
@@ -196,6 +219,7 @@ private slots:
     void rulesFindEachSlip_data();
     void rulesFindEachSlip();
     void oneSpellingOfAJoinedWord();
+    void englishWordsInChineseTexts();
     void englishTextsOfEveryTable();
 };
 
@@ -239,6 +263,18 @@ void TestResTexts::rulesFindEachSlip_data()
     QTest::newRow("day after the name") << u"昨日水位"_s << u"Water level yesterday"_s << QString();
 }
 
+void TestResTexts::englishWordsInChineseTexts()
+{
+    QCOMPARE(EnglishInChinese(u"%s\\n将使用本地默认access数据库"_s), QStringList{u"access"_s});
+    QCOMPARE(EnglishInChinese(u"上次运行为 file Data/Access/dat.db 保留"_s), QStringList{u"file"_s});
+    QCOMPARE(EnglishInChinese(u"创建TCP客户端socket失败,%s"_s), QStringList());
+    QCOMPARE(EnglishInChinese(u"请检查 Lang/config.ini 的 [Tools] %2"_s), QStringList());
+    QCOMPARE(EnglishInChinese(u"yyyy年MM月dd日 HH时"_s), QStringList());
+    QCOMPARE(EnglishInChinese(u"没有可以显示帮助文件的程序（xdg-open 无法打开它）"_s), QStringList());
+    QCOMPARE(EnglishInChinese(u"文件 %1"_s), QStringList());
+    QCOMPARE(EnglishInChinese(u"file %1"_s), QStringList());   // no Chinese text
+}
+
 void TestResTexts::oneSpellingOfAJoinedWord()
 {
     const QList<QPair<QString, QString>> texts{{u"a"_s, u"Real-time data"_s},
@@ -275,6 +311,8 @@ void TestResTexts::englishTextsOfEveryTable()
             english.append({cell.where, cell.english});
             for (const QString& slip : Slips(cell.chinese, cell.english))
                 found << cell.where + u": "_s + slip + u" in \""_s + cell.english + u'"';
+            for (const QString& word : EnglishInChinese(cell.chinese))
+                found << cell.where + u": English word \""_s + word + u"\" in \""_s + cell.chinese + u'"';
         }
     }
     const QString lang = res + u"/defaults/Lang/"_s;

@@ -8,6 +8,7 @@
 
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "core/monitor/HistoryStore.h"
 #include "core/registry/FrameStatus.h"
 #include "core/monitor/RealtimeIntake.h"
@@ -91,6 +92,8 @@ private slots:
     void storesBatchPastARefusedRow();
     void springForwardHourIsStored();
     void lockedFileHoldsNeitherTheLoopNorTheDownload();
+    void aFileIsNamedInTheOperatorsWords_data();
+    void aFileIsNamedInTheOperatorsWords();
     void spooledBatchBytesAreFixed();
 
 private:
@@ -251,6 +254,41 @@ void TestHistoryStore::lockedFileHoldsNeitherTheLoopNorTheDownload()
 
 // A batch waiting in the spool is read back by later versions of the
 // program: its bytes are fixed.
+void TestHistoryStore::aFileIsNamedInTheOperatorsWords_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("Chinese") << 0;
+    QTest::newRow("English") << 1;
+}
+
+// A data file that cannot store is named in the operator's words, in the
+// status bar's note and in the log: no English word in a Chinese text.
+void TestHistoryStore::aFileIsNamedInTheOperatorsWords()
+{
+    QFETCH(int, language);
+    const Session::Scope session(Session::WithLanguage(language));
+    DbConnection::SetTimeouts(10, 100);
+    AddStation(u"Plain"_s, 2);
+    const DbConnectionSettings data = m_dbs->SqliteFile();
+    auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s));
+    QVERIFY(intake);
+    DbConnection other;
+    QVERIFY(other.Open(data, u"test-lock", DbKind::Data));
+    QVERIFY(other.Begin() && other.Exec(u"DELETE FROM dHistory WHERE idfac = 99"_s));
+    intake->StoreHistoryBatch(1, {Record(1, 1.0, 2.0)}, [] {});
+    intake->WaitForWriter();
+    const QString named = (language == 0 ? u"文件 "_s : u"file "_s) + data.path;
+    const QString shown = m_frame->Status().StoreStatus();
+    const QString log = ReadFile(m_app->log().Path());
+    QVERIFY2(shown.contains(named), qPrintable(shown));
+    QVERIFY2(log.contains(named), qPrintable(log));
+    if (language == 0)
+        QVERIFY2(!shown.contains(u"file "_s + data.path) && !log.contains(u"file "_s + data.path),
+                 qPrintable(shown + u'\n' + log));
+    other.Rollback();
+    QTRY_COMPARE(intake->WaitingRows(), 0);
+}
+
 void TestHistoryStore::spooledBatchBytesAreFixed()
 {
     // Format 1, ticket 7, station 2, an evaporation station, one row at
