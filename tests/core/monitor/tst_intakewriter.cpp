@@ -431,7 +431,7 @@ void TestIntakeWriter::stationDeleteComesAfterWhatWasHandedOver()
     }
     // One stored before the delete and one that came meanwhile, in each database.
     const QString log = ReadFile(m_app->log().Path());
-    QCOMPARE(log.count(u"Station \"North\" deleted: 2 of its readings were kept under number 0 in "_s), 2);
+    QCOMPARE(log.count(u"Device \"North\" deleted: 2 of its readings were kept under number 0 in "_s), 2);
 }
 
 // The program ends while a delete waits for a spool of 60,000 readings to be
@@ -456,7 +456,7 @@ void TestIntakeWriter::endWhileADeleteWaitsChangesNothing()
         QCOMPARE(done, 0);
     }
     QVERIFY2(ReadFile(m_app->log().Path())
-                 .contains(u"The program ended before station \"North\" was deleted: the station is kept"_s),
+                 .contains(u"The program ended before device \"North\" was deleted: the device is kept"_s),
              qPrintable(ReadFile(m_app->log().Path())));
     QCOMPARE(m_frame->GetStationCount(), 1);
 
@@ -504,7 +504,7 @@ void TestIntakeWriter::endDuringTheDeleteItselfChangesAllOrNothing()
     QStringList groups;
     while (q.next())
         groups << q.value(0).toString() + u':' + q.value(1).toString();
-    const bool ended = ReadFile(m_app->log().Path()).contains(u"The program ended before station \"North\""_s);
+    const bool ended = ReadFile(m_app->log().Path()).contains(u"The program ended before device \"North\""_s);
     qInfo() << "the end took" << endMs << "ms; the delete" << (ended ? "did not happen" : "happened whole");
     QCOMPARE(groups.join(u' '), ended ? u"1:250000 2:250000 3:250000 4:250000"_s : u"0:250000 1:250000 2:250000 3:250000"_s);
     QVERIFY2(endMs < 2000, qPrintable(QString::number(endMs)));
@@ -655,9 +655,9 @@ void TestIntakeWriter::unansweredCommitKeepsTheDeleteUnderWay()
     QVERIFY(!QFile::exists(StationRemovalRecord::Path(m_app->folder())));
     QCOMPARE(boxes.count(), 0);
     const QString log = ReadFile(m_app->log().Path());
-    QVERIFY2(log.contains(u"Whether %1 took the delete of station \"North\" is not known yet"_s.arg(run.data.Describe())),
+    QVERIFY2(log.contains(u"Whether %1 took the delete of device \"North\" is not known yet"_s.arg(run.data.Describe())),
              qPrintable(log));
-    QVERIFY2(log.contains(u"The delete of station \"North\" is done in every database"_s), qPrintable(log));
+    QVERIFY2(log.contains(u"The delete of device \"North\" is done in every database"_s), qPrintable(log));
 }
 
 // The program ends while the data database has not said whether it took a
@@ -684,7 +684,7 @@ void TestIntakeWriter::endWhileTheCommitIsUnknownKeepsTheReadingsForTheNextStart
     intake.reset();
     QVERIFY2(ending.elapsed() < 3000, qPrintable(QString::number(ending.elapsed())));
     QVERIFY2(ReadFile(m_app->log().Path())
-                 .contains(u"The program ended before the delete of station \"North\" was settled: 3 readings"_s),
+                 .contains(u"The program ended before the delete of device \"North\" was settled: 3 readings"_s),
              qPrintable(ReadFile(m_app->log().Path())));
     QCOMPARE(m_frame->GetStationCount(), 2);
     run.proxy->Stall(false);

@@ -292,7 +292,7 @@ void TestStationOps::changesWaitWhileADeleteIsUnderWay()
     CStationRecord second = ServerStation(u"S2"_s);
     QVERIFY(!f->frame->AddStation(second, true));
     QCOMPARE(f->boxes.count(), 2);
-    QCOMPARE(f->boxes.last().text, u"A station is being deleted. Try again once that is done."_s);
+    QCOMPARE(f->boxes.last().text, u"A device is being deleted. Try again once that is done."_s);
     QCOMPARE(f->frame->GetStationCount(), 1);
     CStationRecord stored;
     QVERIFY(f->frame->GetDeviceByIndex(1, stored));
@@ -320,25 +320,25 @@ void TestStationOps::deleteOutcomeSaysWhy_data()
                             "terminated abnormally\nbefore or while processing the request."_s;
     QTest::newRow("deleted") << int(StationRemoval::Result::Removed) << qint64(0) << QString() << QString();
     QTest::newRow("readings wait") << int(StationRemoval::Result::Refused) << qint64(12) << QString()
-                                   << u"Station \"S2\" was kept: 12 readings wait to be stored in db under the station "
-                                      "numbers they were taken with, and it cannot store them now. Delete the station "
+                                   << u"Device \"S2\" was kept: 12 readings wait to be stored in db under the device "
+                                      "numbers they were taken with, and it cannot store them now. Delete the device "
                                       "once they are stored."_s;
     QTest::newRow("refused") << int(StationRemoval::Result::Refused) << qint64(0) << lost
-                             << u"Station \"S2\" was kept and nothing was changed: db could not take the delete. "
+                             << u"Device \"S2\" was kept and nothing was changed: db could not take the delete. "
                                 "What the database said:"_s + beneath;
     QTest::newRow("deleted, a database still to take it")
         << int(StationRemoval::Result::Removed) << qint64(-1) << lost
-        << u"Station \"S2\" was deleted, but db could not take the change yet: it is tried again until it has, also "
-           "at the next start. Until then stations cannot be changed or deleted. What the database said:"_s + beneath;
+        << u"Device \"S2\" was deleted, but db could not take the change yet: it is tried again until it has, also "
+           "at the next start. Until then devices cannot be changed or deleted. What the database said:"_s + beneath;
     QTest::newRow("commit not answered")
         << int(StationRemoval::Result::Unknown) << qint64(0) << u"The server gave no answer within 10 s"_s
-        << u"Whether station \"S2\" was deleted is not known yet: db did not answer the commit. It is settled as soon "
-           "as it answers; until then the station stays, stations cannot be changed or deleted, and new readings wait "
+        << u"Whether device \"S2\" was deleted is not known yet: db did not answer the commit. It is settled as soon "
+           "as it answers; until then the device stays, devices cannot be changed or deleted, and new readings wait "
            "to be stored.\n\nThe server gave no answer within 10 s"_s;
     QTest::newRow("readings wait for a database not in use")
         << int(StationRemoval::Result::Refused) << qint64(-12) << QString()
-        << u"Station \"S2\" was kept: 12 readings wait for db, which is not in use, under the station numbers they "
-           "were taken with. Choose that database again in the Database menu; the station can be deleted once they "
+        << u"Device \"S2\" was kept: 12 readings wait for db, which is not in use, under the device numbers they "
+           "were taken with. Choose that database again in the Database menu; the device can be deleted once they "
            "are stored there."_s;
 }
 

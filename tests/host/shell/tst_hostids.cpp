@@ -2,6 +2,7 @@
 #include "TestRegistry.h"
 
 #include "core/common/ResStrings.h"
+#include "core/monitor/MonitorIds.h"
 #include "core/shell/HostIds.h"
 #include "core/storage/StorageIds.h"
 #include "ui/UiTexts.h"
@@ -62,6 +63,7 @@ private slots:
     void stringsHaveBothLanguages();
     void commandsStandInBothMenus();
     void dialogsHaveBothLanguages();
+    void stationDeleteSaysOneWord();
 };
 
 void TestHostIds::stringsHaveBothLanguages()
@@ -124,6 +126,27 @@ void TestHostIds::dialogsHaveBothLanguages()
     for (const int control : {2, 1128, 1132, 2001}) {
         QVERIFY(!UiTexts::DialogText(HostIds::kDlgLogin, control, 0).isEmpty());
         QVERIFY(!UiTexts::DialogText(HostIds::kDlgLogin, control, 1).isEmpty());
+    }
+}
+
+// The delete's questions, its note and its outcome name what goes as the
+// menu command does ("Delete device" / "删除设备"): the English of every one
+// says "device", the Chinese "设备", never another word for it.
+void TestHostIds::stationDeleteSaysOneWord()
+{
+    using namespace HostIds;
+    for (const unsigned id :
+         {kStrDeleteStation, kStrDeleteStationData, kStrDeleteKeptWaiting, kStrDeleteKeptRefused, kStrDeletePartly,
+          kStrDeleteUnderWay, kStrWaitForDelete, kStrDeleteUnknown, kStrWaitForDeleteWhy,
+          MonitorIds::kStrStationDeletedRows, MonitorIds::kStrStationDeletedKept, MonitorIds::kStrStationDeleteEnded,
+          MonitorIds::kStrDeleteRecordDamaged, MonitorIds::kStrDeleteUnknown, MonitorIds::kStrDeleteUnfinished,
+          MonitorIds::kStrDeleteFinished, MonitorIds::kStrDeleteRefused, MonitorIds::kStrDeleteRefusedWaiting,
+          MonitorIds::kStrDeleteRefusedForOther, MonitorIds::kStrDeleteHeldKept, MonitorIds::kStrDeleteHeldLost,
+          MonitorIds::kStrDeleteResumed, MonitorIds::kStrDeleteStateUnknown, MonitorIds::kStrDeleteStateUnfinished}) {
+        const QString english = LoadResString(id, 1);
+        QVERIFY2(english.contains(u"device"_s, Qt::CaseInsensitive) && !english.contains(u"station"_s, Qt::CaseInsensitive),
+                 qPrintable(QString::number(id) + u": "_s + english));
+        QVERIFY2(LoadResString(id, 0).contains(u"设备"_s), qPrintable(QString::number(id)));
     }
 }
 

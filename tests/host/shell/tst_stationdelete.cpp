@@ -318,7 +318,7 @@ void TestStationDelete::CheckChangesWait()
     QVERIFY(!m_frame->State().AddStation(added, true));
     QCOMPARE(m_boxes->count(), before + 1);
     const QString text = m_boxes->last().text;
-    QVERIFY2(text.startsWith(u"A station delete is not finished: "_s) && text.contains(u"\"S2\""_s), qPrintable(text));
+    QVERIFY2(text.startsWith(u"A device delete is not finished: "_s) && text.contains(u"\"S2\""_s), qPrintable(text));
 }
 
 void TestStationDelete::CheckRowsAfter(int deleted, bool deleteRows, qsizetype boxes)
@@ -460,7 +460,7 @@ void TestStationDelete::refusedDeleteKeepsTheStationAndSaysWhy()
     QCOMPARE(second.FacName, u"S2"_s);
 
     const QString text = m_boxes->last().text;
-    QVERIFY2(text.startsWith(u"Station \"S2\" was kept"_s), qPrintable(text));
+    QVERIFY2(text.startsWith(u"Device \"S2\" was kept"_s), qPrintable(text));
     // The box's title is the program's, as the questions before it had.
     QCOMPARE(m_boxes->last().caption, LoadResString(HostIds::kStrPrompt));
     if (readingsWait) {
@@ -550,10 +550,10 @@ void TestStationDelete::unansweredCommitIsSettledOnceTheServerAnswers()
     QTRY_COMPARE_WITH_TIMEOUT(m_boxes->count(), 3, kDoneMs);
     const QString text = m_boxes->last().text;
     qInfo() << "told" << took.elapsed() << "ms after the delete was asked:" << text;
-    QVERIFY2(text.startsWith(u"Whether station \"S2\" was deleted is not known yet"_s), qPrintable(text));
+    QVERIFY2(text.startsWith(u"Whether device \"S2\" was deleted is not known yet"_s), qPrintable(text));
     QCOMPARE(m_frame->State().GetStationCount(), kStations);
     const QString status = m_frame->State().Status().StoreStatus();
-    QVERIFY2(status.contains(u"Deleting station \"S2\": waiting for "_s), qPrintable(status));
+    QVERIFY2(status.contains(u"Deleting device \"S2\": waiting for "_s), qPrintable(status));
     CheckChangesWait();
     CheckRowsAfter(2, true, 4);
     qInfo() << "settled" << took.elapsed() << "ms after the delete was asked; the longest stall:" << stalls.LongestMs()
@@ -587,7 +587,7 @@ void TestStationDelete::fileThatCannotTakeItYetIsFinishedInTheSameRun()
     AskDelete(2, false);
     QTRY_COMPARE_WITH_TIMEOUT(m_boxes->count(), 3, kDoneMs);
     const QString text = m_boxes->last().text;
-    QVERIFY2(text.startsWith(u"Station \"S2\" was deleted, but %1 could not take the change yet"_s.arg(water.Describe())),
+    QVERIFY2(text.startsWith(u"Device \"S2\" was deleted, but %1 could not take the change yet"_s.arg(water.Describe())),
              qPrintable(text));
     QCOMPARE(m_frame->State().GetStationCount(), kStations - 1);
     CheckChangesWait();
@@ -634,7 +634,7 @@ void TestStationDelete::nextStartFinishesADeleteLeftBetweenCommits()
         QVERIFY(m_frame->State().GetDeviceByIndex(n, station));
         QCOMPARE(station.FacName, u"S"_s + QString::number(n < 2 ? n : n + 1));
     }
-    QVERIFY2(ReadLog(m_fixture->app()).contains(u"The last run did not finish the delete of station \"S2\""_s),
+    QVERIFY2(ReadLog(m_fixture->app()).contains(u"The last run did not finish the delete of device \"S2\""_s),
              qPrintable(ReadLog(m_fixture->app())));
     QTRY_VERIFY_WITH_TIMEOUT(!m_frame->State().DeleteUnderWay(), kDoneMs);
     MainFrameState reload(folder, m_fixture->app().log());
