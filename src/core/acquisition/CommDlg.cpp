@@ -197,6 +197,10 @@ bool CCommDlg::RequestHistory(const tagCommRequest& request)
     // the batch is kept and the next may be asked for.
     if (m_historyWaiting || !host->HistoryMayBeAsked(FacIndex))
         return false;
+    // Asked already (the timed download while a download runs): the request
+    // on its way brings the next batch, and the log names each request once.
+    if (HistoryAsked())
+        return true;
     const ICDeviceType* driver = host->DeviceType(FacType);
     QByteArray bytes;
     driver->BuildHistoryRequest(bytes, FacAddress);
@@ -204,6 +208,20 @@ bool CCommDlg::RequestHistory(const tagCommRequest& request)
         SendCommand(request.requester, request.caption, bytes, driver->HistoryReplyLength(), request.type);
     host->Log(u"["_s + name + u"] "_s + request.caption);
     return queued;
+}
+
+bool CCommDlg::HistoryAsked() const
+{
+    switch (static_cast<ChannelKind>(mode)) {
+    case ChannelKind::Serial:
+        return m_serial->HistoryAsked(comPort, this);
+    case ChannelKind::TcpClient:
+        return m_client && m_client->HistoryAsked(this);
+    case ChannelKind::TcpServer:
+        return m_server && m_server->HistoryAsked(this);
+    default:
+        return false;
+    }
 }
 
 bool CCommDlg::ReadParameters(const tagCommRequest& request, const QByteArray& frame)

@@ -68,8 +68,11 @@ public:
     // --- requests; true when the command was queued
     bool RequestCurrentData(const tagCommRequest& request);
     // Refused (false, nothing sent) while a batch of the station is not kept
-    // yet, or while the host says its next batch could not be kept.
+    // yet, or while the host says its next batch could not be kept. Taken
+    // (true, nothing sent, nothing logged) while one waits or is on its way.
     bool RequestHistory(const tagCommRequest& request);
+    // A history request of this station waits on its channel or is on its way.
+    bool HistoryAsked() const;
     bool ReadParameters(const tagCommRequest& request, const QByteArray& frame);
     bool WriteParameters(const tagCommRequest& request, const QByteArray& frame);
     bool SendCommand(QObject* requester, const QString& caption, const QByteArray& frame,

@@ -198,6 +198,9 @@ void TestSerialStation::historyDownloadOfSeveralBatches()
     f->MakeCurrent(1);
 
     QVERIFY(f->RequestHistory(1));
+    // Asked again while that request waits (the timed download comes round):
+    // taken as the one on its way, neither sent nor logged a second time.
+    QVERIFY(f->RequestHistory(1));
     // The empty batch is refused as "no records", which finishes the download.
     const QString finished = u"[Hill] Download history data: Download finished!"_s;
     QTRY_VERIFY_WITH_TIMEOUT(f->LastStatus() == finished,

@@ -197,11 +197,14 @@ void TestTcpStation::historyDownload()
     }
 
     QVERIFY(f->RequestHistory(1));
+    // Asked again while it is on its way: one request, one line in the log.
+    QVERIFY(f->RequestHistory(1));
     const QString finished = u"[S1] Download history data: Download finished!"_s;
     QTRY_COMPARE_WITH_TIMEOUT(f->LastStatus(), finished, CommFixture::kWaitMs);
     QTest::qWait(3 * CommFixture::kPauseMs);
 
     QCOMPARE(m_unit->historyRequests, 4);
+    QCOMPARE(f->LogLines().count(u"[S1] Download history data"_s), 4);
     QCOMPARE(CommFixture::Minutes(f->intake.StoredOf(1)), QList<int>({0, 1, 2, 3, 4, 10, 20, 21, 22}));
     QCOMPARE(f->intake.StoredOf(1)[6].value[1], 50.0);
     QCOMPARE(f->LogLines().last(), finished);

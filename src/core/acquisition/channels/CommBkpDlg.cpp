@@ -92,6 +92,12 @@ bool CCommBkpDlg::IsPortOpen(int port) const
     return channel && channel->IsOpen();
 }
 
+bool CCommBkpDlg::HistoryAsked(int port, const QObject* channel) const
+{
+    const SerialPortChannel* serial = Find(port);
+    return serial && serial->HistoryAsked(channel);
+}
+
 int CCommBkpDlg::WaitingCommands(int port) const
 {
     const SerialPortChannel* channel = Find(port);

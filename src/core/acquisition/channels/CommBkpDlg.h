@@ -54,6 +54,8 @@ public:
 
     bool IsPortOpen(int port) const;
     int WaitingCommands(int port) const;
+    // Whether a history request of the station `channel` waits at the port or is on its way.
+    bool HistoryAsked(int port, const QObject* channel) const;
     // The settings of a port for commands without their own (defaults for an unknown port).
     SerialLineSettings PortLine(int port) const;
 

@@ -30,10 +30,7 @@ bool CommandCycle::Push(const CCmdHeaderData& command)
     // The same for a station's history request while one waits or is on its
     // way: the logger moves on with every request, and a second one would
     // have it move past the first one's batch before that batch is kept.
-    const auto sameHistory = [&command](const CCmdHeaderData& other) {
-        return other.type == CmdType::History && other.channel == command.channel;
-    };
-    if (command.type == CmdType::History && ((m_busy && sameHistory(m_current)) || m_queue.HasWaiting(sameHistory)))
+    if (command.type == CmdType::History && HistoryAsked(command.channel.data()))
         return true;
     if (!m_queue.Push(command))
         return false;
@@ -41,6 +38,14 @@ bool CommandCycle::Push(const CCmdHeaderData& command)
     if (m_running && !m_busy && !m_next.isActive())
         m_next.start(0);
     return true;
+}
+
+bool CommandCycle::HistoryAsked(const QObject* channel) const
+{
+    const auto history = [channel](const CCmdHeaderData& command) {
+        return command.type == CmdType::History && command.channel.data() == channel;
+    };
+    return (m_busy && history(m_current)) || m_queue.HasWaiting(history);
 }
 
 void CommandCycle::Start()

@@ -46,6 +46,9 @@ public:
     // queued); so is a history request of a station that has one waiting or
     // on its way.
     bool Push(const CCmdHeaderData& command);
+    // Whether a history request of the station that `channel` stands for
+    // waits or is on its way.
+    bool HistoryAsked(const QObject* channel) const;
     // Starts taking commands from the queue; while stopped they only wait.
     void Start();
     // Stops taking commands and forgets every waiting command, the current one

@@ -36,6 +36,7 @@ public:
 
     bool Send(const CCmdHeaderData& command) { return m_cycle.Push(command); }
     int Waiting() const { return m_cycle.Waiting(); }
+    bool HistoryAsked(const QObject* channel) const { return m_cycle.HistoryAsked(channel); }
 
 private:
     void WriteCommand(const CCmdHeaderData& command) override;

@@ -33,6 +33,8 @@ public:
     QString Heartbeat() const { return QString::fromUtf8(m_cycle.Heartbeat().Text()); }
     bool IsSendRunning() const { return m_cycle.IsRunning(); }
     int WaitingCommands() const { return m_cycle.Waiting(); }
+    // Whether a history request of the station `channel` waits or is on its way.
+    bool HistoryAsked(const QObject* channel) const { return m_cycle.HistoryAsked(channel); }
 
 protected:
     TcpChannel(CommReceiver* owner, QObject* parent);
