@@ -38,5 +38,6 @@ inline constexpr unsigned kStrSentBookNotSaved = 22112;     // %1: the file, %2:
 inline constexpr unsigned kStrSentBookUnreadable = 22113;   // %1: the file, %2: why
 inline constexpr unsigned kStrSmsFailedMany = 22114;        // %1: how many, %2: the numbers
 inline constexpr unsigned kStrSmsOlderKeptAtEnd = 22115;    // %1 how many, %2 the numbers, %3 the file, %4 how many it holds, %5 their numbers
+inline constexpr unsigned kStrPortTried = 22130;            // %1: the port and its device
 
 } // namespace SmsIds

@@ -188,7 +188,8 @@ bool SmsService::Connect()
     if (!m_library.Loaded() || !m_library.Entries().connect)
         return false;
     m_requests.push_back(Request::Connect);
-    ToSender([port = PortOf(m_settings)](SmsSender& sender) { sender.AskConnect(port); });
+    m_connectPort = PortOf(m_settings);
+    ToSender([port = m_connectPort](SmsSender& sender) { sender.AskConnect(port); });
     return true;
 }
 

@@ -87,6 +87,8 @@ public:
     bool Disconnect();
     // The operator closed the modem: nothing is sent until Connect.
     bool ClosedByOperator() const { return m_closedByOperator; }
+    // The port the last Connect opens the modem on: the stored one, with its device.
+    const SmsModem::Port& ConnectPort() const { return m_connectPort; }
 
     // The valid numbers of the settings, each once, when alerts are on and
     // the library offers its send call; else none.
@@ -158,6 +160,7 @@ private:
     // was to close the modem.
     std::deque<Request> m_requests;
     bool m_closedByOperator = false;
+    SmsModem::Port m_connectPort;
     // Each lives on its thread; a thread still held in a call at the end is
     // left to the end of the process.
     std::unique_ptr<QThread> m_modemThread;

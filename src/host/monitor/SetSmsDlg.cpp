@@ -253,7 +253,16 @@ void CSetSmsDlg::OnConnectFinished(int result, const QString& model)
     if (result == 1)
         ShowMessage(LoadResString(kStrConnected).replace(u"%s"_s, model), QString(), MB_OK);
     else if (result == 0)
-        ShowMessage(LoadResString(kStrConnectFailed), QString(), MB_OK);
+        ShowMessage(LoadResString(kStrConnectFailed) + u'\n' + LoadResString(SmsIds::kStrPortTried).arg(PortTried()),
+                    QString(), MB_OK);
+}
+
+// The stored port Connect opened, as the port list names it, and its device.
+QString CSetSmsDlg::PortTried() const
+{
+    const SmsModem::Port& port = m_service.ConnectPort();
+    const QString name = u"Com%1"_s.arg(port.port);
+    return port.device.isEmpty() ? name : name + u" ("_s + QString::fromLocal8Bit(port.device) + u')';
 }
 
 void CSetSmsDlg::ShowModemNotice()

@@ -82,6 +82,7 @@ private:
     void ShowUnderWay(unsigned textId);
     void ShowDone();
     void OnConnectFinished(int result, const QString& model);
+    QString PortTried() const;
     void OnDisconnectFinished();
 
     SmsService& m_service;

@@ -190,7 +190,10 @@ void TestSetSmsDlg::connectUsesTheStoredPort()
     QVERIFY(ProgramConfig(m_fixture->app().folder()).SetSerialDevice(kPort, m_fixture->app().filePath(u"no-tty")));
     dlg.OnConnect();
     QTRY_COMPARE_WITH_TIMEOUT(m_fixture->boxes().count(), 3, 30000);
-    QCOMPARE(m_fixture->boxes().last().text, u"SMS cat connection failed! (Please connect the SMS cat again)"_s);
+    // It names the port it tried: the stored one, not the one chosen above.
+    QCOMPARE(m_fixture->boxes().last().text,
+             u"SMS cat connection failed! (Please connect the SMS cat again)\nPort tried: Com%1 (%2) (the saved one; "
+             u"save a changed port first)"_s.arg(kPort).arg(m_fixture->app().filePath(u"no-tty"_s)));
     QVERIFY(dlg.Button(CSetSmsDlg::kButtonConnect)->isEnabled());
     QVERIFY(!dlg.Button(CSetSmsDlg::kButtonDisconnect)->isEnabled());
     QVERIFY(!dlg.ConnectProgress()->isVisibleTo(&dlg));
@@ -445,7 +448,8 @@ void TestSetSmsDlg::screenshots()
         {SmsIds::kStrMissingLibrary, LoadResString(SmsIds::kStrMissingLibrary)},
         {SmsIds::kStrModuleFailed, LoadResString(SmsIds::kStrModuleFailed)},
         {SmsIds::kStrConnected, LoadResString(SmsIds::kStrConnected).replace(u"%s"_s, u"CV-GSM 900"_s)},
-        {SmsIds::kStrConnectFailed, LoadResString(SmsIds::kStrConnectFailed)},
+        {SmsIds::kStrConnectFailed, LoadResString(SmsIds::kStrConnectFailed) + u'\n'
+                                        + LoadResString(SmsIds::kStrPortTried).arg(u"Com3 (/dev/ttyS2)"_s)},
         {SmsIds::kStrDisconnected, LoadResString(SmsIds::kStrDisconnected) + u'\n' + LoadResString(SmsIds::kStrNotSentUntilConnect)},
         {SmsIds::kStrBadNumber, LoadResString(SmsIds::kStrBadNumber).replace(u"%s"_s, u"139 0000"_s)},
         // Save on a full disk.
