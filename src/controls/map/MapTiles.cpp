@@ -80,8 +80,9 @@ void MapTiles::Fetch(const MapProjection::Tile& tile)
         if (!m_cacheDir.isEmpty()) {
             const QString path = MapProjection::TileCachePath(m_cacheDir, tile);
             QDir().mkpath(QFileInfo(path).absolutePath());
-            // A tile not kept is fetched again; half a tile would be drawn for good.
-            AtomicFile::Replace(path, bytes, nullptr, AtomicFile::NewFile::Shared);
+            // A tile not kept is fetched again; half a tile would be drawn for
+            // good. A copy of the server's, it waits for no disk sync.
+            AtomicFile::Replace(path, bytes, nullptr, AtomicFile::NewFile::Shared, AtomicFile::Sync::None);
         }
         m_memory.insert(key, new QImage(std::move(image)));
         emit tileArrived();

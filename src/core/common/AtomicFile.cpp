@@ -43,16 +43,19 @@ QString TempName(const QFileInfo& target)
 
 } // namespace
 
-AtomicFile::AtomicFile(QString path, NewFile newFile) : m_path(std::move(path)), m_newFile(newFile) {}
+AtomicFile::AtomicFile(QString path, NewFile newFile, Sync sync)
+    : m_path(std::move(path)), m_newFile(newFile), m_sync(sync)
+{
+}
 
 AtomicFile::~AtomicFile()
 {
     Discard();
 }
 
-bool AtomicFile::Replace(const QString& path, QByteArrayView bytes, QString* error, NewFile newFile)
+bool AtomicFile::Replace(const QString& path, QByteArrayView bytes, QString* error, NewFile newFile, Sync sync)
 {
-    AtomicFile file(path, newFile);
+    AtomicFile file(path, newFile, sync);
     const bool done = file.open(QIODevice::WriteOnly) && file.write(bytes.data(), bytes.size()) == bytes.size()
         && file.Commit();
     if (!done && error)
@@ -147,15 +150,17 @@ bool AtomicFile::Commit()
         QIODevice::close();
         return false;
     }
+    const bool sync = m_sync == Sync::ToDisk;
     bool done = FlushPending();
-    if (done && ::fsync(m_fd.get()) != 0)
+    if (done && sync && ::fsync(m_fd.get()) != 0)
         done = Fail(errno);
     if (done && ::close(m_fd.Release()) != 0)
         done = Fail(errno);
     if (done && ::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_target).constData()) != 0)
         done = Fail(errno);
-    if (done) {
+    if (done)
         m_temp.clear();
+    if (done && sync) {
         const UniqueFd folder(::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         // Some file systems cannot sync a folder (EINVAL); the file itself is on the disk then.

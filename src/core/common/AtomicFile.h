@@ -24,6 +24,11 @@
 // Whole content at once: Replace(). Streamed (a long export, a PDF or picture
 // writer that takes a device): open(QIODevice::WriteOnly), write, Commit().
 // close() without Commit() drops what was written, as does the destructor.
+//
+// A file rebuilt from what is kept elsewhere (the XML snapshot from the
+// database, a map tile from its server) is Sync::None: readers still see the
+// old file or the new one whole, but nothing waits for the disk, and after a
+// power loss the file may be the old one, or empty, until it is rebuilt.
 class AtomicFile : public QIODevice
 {
 public:
@@ -31,8 +36,12 @@ public:
         OwnerOnly,   // 0600: the program folder's settings and state
         Shared       // 0666 less the umask: exports, pictures, entries other programs read
     };
+    enum class Sync {
+        ToDisk,   // the file and its folder synced: the new content survives a power loss
+        None      // only replaced whole: a file rebuilt from what is kept elsewhere
+    };
 
-    explicit AtomicFile(QString path, NewFile newFile = NewFile::OwnerOnly);
+    explicit AtomicFile(QString path, NewFile newFile = NewFile::OwnerOnly, Sync sync = Sync::ToDisk);
     ~AtomicFile() override;
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -40,7 +49,7 @@ public:
     // Writes `bytes` as the file's whole content; false, the old file as it
     // was and the reason in `error` when it cannot.
     static bool Replace(const QString& path, QByteArrayView bytes, QString* error = nullptr,
-                        NewFile newFile = NewFile::OwnerOnly);
+                        NewFile newFile = NewFile::OwnerOnly, Sync sync = Sync::ToDisk);
 
     // Removes the temporary files that writers of `files` killed in the
     // middle of a rewrite left beside them for good: only AtomicFile's own
@@ -57,7 +66,7 @@ public:
     // was, the reason in errorString()) when any write, the flush, the sync or
     // the rename failed. Also false when the folder could not be synced after
     // the rename: the new content is in place then, but may not survive a
-    // power loss.
+    // power loss. (Sync::None syncs neither.)
     bool Commit();
     // Drops what was written; the old file stays as it was.
     void close() override;
@@ -75,6 +84,7 @@ private:
 
     QString m_path;
     NewFile m_newFile;
+    Sync m_sync;
     QString m_target;      // the file replaced: m_path with its links followed
     QString m_temp;
     UniqueFd m_fd;

@@ -1,6 +1,7 @@
 #include "AsRoot.h"
 #include "FullDisk.h"
 #include "ReadOnlyFile.h"
+#include "SyncCount.h"
 #include "TestFiles.h"
 #include "TestRegistry.h"
 
@@ -52,6 +53,7 @@ private slots:
     void modes();
     void followsLinks();
     void streamedWriteTakesThePlaceAtCommitOnly();
+    void rebuiltFileIsReplacedWithoutASync();
     void refusesWhatItCannotReplace_data();
     void refusesWhatItCannotReplace();
     void fullDiskKeepsTheOldFile_data();
@@ -138,6 +140,30 @@ void TestAtomicFile::streamedWriteTakesThePlaceAtCommitOnly()
     QCOMPARE(Entries(dir.path()), QStringList{u"export.xls"_s});
 }
 
+void TestAtomicFile::rebuiltFileIsReplacedWithoutASync()
+{
+    // Settings are synced with their folder; a file rebuilt from what is kept
+    // elsewhere is only put in place whole, by either way of writing.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"data.xml"_s);
+    QVERIFY(WriteFile(path, "old"));
+    SyncCount::Take();
+    QVERIFY(AtomicFile::Replace(path, "settings"));
+    const QStringList synced = SyncCount::Within(SyncCount::Take(), dir.path());
+    QCOMPARE(synced.size(), 2);
+    QCOMPARE(synced.last(), QDir(dir.path()).canonicalPath());
+
+    QVERIFY(AtomicFile::Replace(path, "rebuilt", nullptr, AtomicFile::NewFile::Shared, AtomicFile::Sync::None));
+    QCOMPARE(ReadAll(path), "rebuilt"_ba);
+    AtomicFile streamed(path, AtomicFile::NewFile::Shared, AtomicFile::Sync::None);
+    QVERIFY(streamed.open(QIODevice::WriteOnly));
+    QCOMPARE(streamed.write("streamed"), qint64(8));
+    QVERIFY2(streamed.Commit(), qPrintable(streamed.errorString()));
+    QCOMPARE(ReadAll(path), "streamed"_ba);
+    QCOMPARE(SyncCount::Within(SyncCount::Take(), dir.path()), QStringList());
+    QCOMPARE(Entries(dir.path()), QStringList{u"data.xml"_s});
+}
+
 void TestAtomicFile::refusesWhatItCannotReplace_data()
 {
     QTest::addColumn<QString>("relative");
@@ -174,10 +200,13 @@ void TestAtomicFile::fullDiskKeepsTheOldFile_data()
 {
     QTest::addColumn<bool>("fill");
     QTest::addColumn<int>("size");
+    QTest::addColumn<AtomicFile::Sync>("sync");
     // The write that fits a buffer fails only at its flush: the case a
     // buffered writer reports as done.
-    QTest::newRow("small, full disk") << true << 700;
-    QTest::newRow("large, disk full half-way") << false << 1024 * 1024;
+    QTest::newRow("small, full disk") << true << 700 << AtomicFile::Sync::ToDisk;
+    QTest::newRow("large, disk full half-way") << false << 1024 * 1024 << AtomicFile::Sync::ToDisk;
+    // Without the sync nothing asks the disk after the last write.
+    QTest::newRow("small, full disk, rebuilt file") << true << 700 << AtomicFile::Sync::None;
 }
 
 void TestAtomicFile::fullDiskKeepsTheOldFile()
@@ -185,6 +214,7 @@ void TestAtomicFile::fullDiskKeepsTheOldFile()
     CORVANE_AS_ROOT(60000);
     QFETCH(bool, fill);
     QFETCH(int, size);
+    QFETCH(AtomicFile::Sync, sync);
     FullDisk disk;
     QString error;
     const QByteArray old = Counted(2000);
@@ -194,9 +224,9 @@ void TestAtomicFile::fullDiskKeepsTheOldFile()
     const QString path = disk.Path(u"Data/Log/AlarmSmsWaiting.json"_s);
 
     // Whole, and streamed in small pieces.
-    QVERIFY(!AtomicFile::Replace(path, Counted(size), &error));
+    QVERIFY(!AtomicFile::Replace(path, Counted(size), &error, AtomicFile::NewFile::OwnerOnly, sync));
     QCOMPARE(error, SystemErrorText(ENOSPC));
-    AtomicFile streamed(path);
+    AtomicFile streamed(path, AtomicFile::NewFile::OwnerOnly, sync);
     QVERIFY(streamed.open(QIODevice::WriteOnly));
     const QByteArray content = Counted(size);
     for (qsizetype at = 0; at < content.size(); at += 512)
@@ -209,7 +239,7 @@ void TestAtomicFile::fullDiskKeepsTheOldFile()
     // Room again: the same writer replaces it.
     if (fill)
         QVERIFY(disk.MakeRoom());
-    QVERIFY2(AtomicFile::Replace(path, "[]", &error), qPrintable(error));
+    QVERIFY2(AtomicFile::Replace(path, "[]", &error, AtomicFile::NewFile::OwnerOnly, sync), qPrintable(error));
     QCOMPARE(ReadAll(path), "[]"_ba);
 }
 
