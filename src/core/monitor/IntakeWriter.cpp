@@ -46,7 +46,11 @@ public:
         connect(&m_retry, &QTimer::timeout, this, &Worker::Pass);
     }
 
-    void SetBounds(const Bounds& bounds) { m_bounds = bounds; }
+    void SetBounds(const Bounds& bounds)
+    {
+        m_bounds = bounds;
+        m_xmlFaults.SetPeriod(bounds.faultSummaryMs);
+    }
 
     void Open(Target target, const DbConnectionSettings& settings, DbKind kind)
     {
@@ -204,7 +208,8 @@ public:
         if (!local.HasWriter() || !local.Xml() || path.isEmpty())
             return false;
         // A failed rebuild leaves the last good file; the next pass tries again.
-        return local.Xml()->Write(
+        QString why;
+        const bool written = local.Xml()->Write(
             view.stations,
             [&view](int code, int FacIndex, QString& name, QString& unit) {
                 const auto it = view.elements.constFind(XmlView::ElementKey(code, FacIndex));
@@ -214,7 +219,12 @@ public:
                 unit = it->unit;
                 return true;
             },
-            view.texts, path);
+            view.texts, path, &why);
+        if (written)
+            m_xmlFaults.Written(path);
+        else
+            m_xmlFaults.Failed(path, why);
+        return written;
     }
 
 private:
@@ -535,6 +545,7 @@ private:
     QList<HistoryBatch> m_batches;
     std::shared_ptr<const XmlView> m_xml;
     QString m_xmlPath;
+    RealtimeXml::FaultLog m_xmlFaults{m_owner.m_log, m_owner.m_language};
     bool m_forgetXml = false;
     bool m_passPosted = false;
     quint64 m_handed = 0;          // hand-overs so far

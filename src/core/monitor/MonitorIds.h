@@ -103,6 +103,10 @@ inline constexpr unsigned kStrChooseFolder = 330;
 inline constexpr unsigned kStrInvalidFolder = 331;
 inline constexpr unsigned kStrEmptyPath = 332;
 inline constexpr unsigned kStrXmlWriteFailed = 20405;   // %s: why
+// The snapshot's rebuilds, in the log.
+inline constexpr unsigned kStrXmlUnwritable = 20410;       // %1 file, %2 why
+inline constexpr unsigned kStrXmlStillUnwritable = 20411;  // %1 file, %2 more, %3 in all, %4 the last reason
+inline constexpr unsigned kStrXmlWrittenAgain = 20412;     // %1 file, %2 failed rebuilds in all
 
 // IDT_ALARM_SOUND: the timer whose expiry stops every alarm sound.
 inline constexpr int IDT_ALARM_SOUND = 5000;

@@ -2,8 +2,10 @@
 
 #include "core/common/AtomicFile.h"
 #include "core/common/CommonHelpers.h"
+#include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/MonitorIds.h"
+#include "core/monitor/MonitorLog.h"
 #include "core/storage/DbConnection.h"
 
 #include <QSqlQuery>
@@ -144,8 +146,11 @@ bool Writer::Write(const QList<StationInfo>& stations, const ElementFinder& find
         if (MakeStation(info, *row, find, texts.missed, station))
             out.append(std::move(station));
     }
-    // Other programs read it: a reader sees the old file or the new one, whole.
-    return AtomicFile::Replace(path, Build(texts.root, texts.time, out), error, AtomicFile::NewFile::Shared);
+    // Other programs read it: a reader sees the old file or the new one,
+    // whole. A power loss may cost the newest one, which the next poll round
+    // builds again: no sync holds the writer up for it.
+    return AtomicFile::Replace(path, Build(texts.root, texts.time, out), error, AtomicFile::NewFile::Shared,
+                               AtomicFile::Sync::None);
 }
 
 void Writer::Remember(const QList<DataRecord>& rows)
@@ -276,6 +281,46 @@ const NewestRow* Writer::Row(int FacIndex, const std::array<int, 16>& codes)
         known.pendingTexts &= ~bit;
     }
     return &known.row;
+}
+
+FaultLog::FaultLog(CLogFile& log, int language)
+    : m_log(log), m_language(language)
+{
+    m_clock.start();
+}
+
+void FaultLog::Written(const QString& path)
+{
+    if (path != m_path)
+        return;
+    const FaultSummary::Line line = m_fault.Clear();
+    if (line.tell == FaultSummary::Tell::End)
+        Log(MonitorIds::kStrXmlWrittenAgain, {path, QString::number(line.total)});
+    m_path.clear();
+}
+
+void FaultLog::Failed(const QString& path, const QString& why)
+{
+    // Another file is a fault of its own.
+    if (path != m_path) {
+        m_fault.Clear();
+        m_path = path;
+    }
+    const FaultSummary::Line line = m_fault.Add(1, m_clock.elapsed());
+    if (line.tell == FaultSummary::Tell::Start)
+        Log(MonitorIds::kStrXmlUnwritable, {path, why});
+    else if (line.tell == FaultSummary::Tell::Summary)
+        Log(MonitorIds::kStrXmlStillUnwritable, {path, QString::number(line.count), QString::number(line.total), why});
+}
+
+void FaultLog::Log(unsigned id, const QStringList& args)
+{
+    // In one go: a path or a reason may hold a "%1" of its own.
+    const QString format = LoadResString(id, m_language);
+    const QString text = args.size() == 4 ? format.arg(args[0], args[1], args[2], args[3]) : format.arg(args[0], args[1]);
+    m_log.WriteLog(text);
+    // The log may be on the disk that is full.
+    qCWarning(lcIntake).noquote() << text;
 }
 
 } // namespace RealtimeXml

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/monitor/FaultSummary.h"
 #include "core/storage/DataRecord.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class CLogFile;
 class DbConnection;
 class QSqlQuery;
 
@@ -88,8 +91,9 @@ public:
     static Texts RunningLanguageTexts();
 
     // Reads the newest row of each station, builds the document in the
-    // running language and replaces `path` with it. False when the database
-    // or the file fails; the file then keeps what it held.
+    // running language and replaces `path` with it (whole, not synced: it is
+    // built again from the table). False when the database or the file
+    // fails; the file then keeps what it held.
     bool Write(const QList<StationInfo>& stations, const ElementFinder& find, const QString& path,
                QString* error = nullptr);
     // The same with the words given, for a thread that must not read the
@@ -124,6 +128,30 @@ private:
     std::vector<Known> m_known;   // by station number - 1, up to the last read
     bool m_knownRead = false;
     qint64 m_dataVersion = -1;
+};
+
+// Tells the program's log when the snapshot cannot be written, once, with
+// the reason; while it goes on, at the pace of the other long faults (with
+// how many rebuilds failed); and when a rebuild writes it again. The writer's
+// thread only.
+class FaultLog
+{
+public:
+    // Lines in `language` (0 Chinese, else English).
+    FaultLog(CLogFile& log, int language);
+    void SetPeriod(qint64 periodMs) { m_fault.SetPeriod(periodMs); }
+
+    void Written(const QString& path);
+    void Failed(const QString& path, const QString& why);
+
+private:
+    void Log(unsigned id, const QStringList& args);
+
+    CLogFile& m_log;
+    const int m_language;
+    FaultSummary m_fault;
+    QString m_path;   // the file the fault is about
+    QElapsedTimer m_clock;
 };
 
 } // namespace RealtimeXml

@@ -5,12 +5,14 @@
 #include "IntakeFolder.h"
 #include "OpenIntake.h"
 #include "RecordAt.h"
+#include "SyncCount.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 #include "TimeZone.h"
 #include "core/common/Session.h"
 
+#include "core/common/CommonHelpers.h"
 #include "core/common/LogFile.h"
 #include "core/common/ResStrings.h"
 #include "core/monitor/RealtimeIntake.h"
@@ -24,8 +26,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -86,6 +91,7 @@ private slots:
     void soundFallsBackAndStopsAtTheTimer();
     void xmlOffLeavesTheFile();
     void xmlOnAFullDiskKeepsTheLastSnapshot();
+    void xmlIsReplacedWithoutASync();
     void xmlFromMemoryMatchesTheTable();
     void deletedStationDropsItsCurve();
     void lockedDatabaseDoesNotHoldTheLoop();
@@ -327,12 +333,48 @@ void TestRealtimeIntake::xmlOnAFullDiskKeepsTheLastSnapshot()
     const QByteArray last = "<?xml version=\"1.0\"?><Root><North Time=\"2024-05-17 08:00:00\"/></Root>";
     QVERIFY2(disk.Prepare({{u"data.xml"_s, last}}, &error), qPrintable(error));
     Make(m_dbs->SqliteFile());
-    m_intake->SetXmlOutput(true, disk.Path(u"data.xml"_s));
-    m_intake->OnRealtimeRecord(1, Record(1, 20.0, 1.0));
-    m_intake->WaitForWriter();
-    QCOMPARE(CurrentRows(m_data).size(), 1);
+    const QString path = disk.Path(u"data.xml"_s);
+    m_intake->SetXmlOutput(true, path);
+    for (int minute = 1; minute <= 3; ++minute) {
+        m_intake->OnRealtimeRecord(1, Record(minute, 20.0, 1.0));
+        m_intake->WaitForWriter();
+    }
+    QCOMPARE(CurrentRows(m_data).size(), 3);
     QCOMPARE(disk.ChangedFiles(), QStringList());
     QCOMPARE(disk.Leftovers(), QStringList());
+    // Told once, with the system's reason, not at every rebuild.
+    const QString cannot = u"The XML file %1 cannot be written: %2"_s.arg(path, SystemErrorText(ENOSPC));
+    QCOMPARE(ReadFile(m_app->log().Path()).count(cannot), 1);
+    QCOMPARE(ReadFile(m_app->log().Path()).count(u"The XML file"_s), 1);
+
+    // Room again: the next rebuild writes it, and the log says so.
+    QVERIFY(disk.MakeRoom());
+    m_intake->OnRealtimeRecord(1, Record(4, 20.0, 1.0));
+    m_intake->WaitForWriter();
+    QVERIFY(ReadFile(path).contains(u"2024-05-17 08:04:00"_s));
+    QCOMPARE(ReadFile(m_app->log().Path()).count(u"The XML file %1 is written again after 3 failed rebuilds"_s.arg(path)), 1);
+}
+
+void TestRealtimeIntake::xmlIsReplacedWithoutASync()
+{
+    // The snapshot is built again from the table after every poll round: it
+    // is replaced whole, and nothing waits for the disk to hold it.
+    Make(m_dbs->SqliteFile());
+    const QString folder = m_app->filePath(u"out"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString xml = folder + u"/data.xml"_s;
+    m_intake->SetXmlOutput(true, xml);
+    SyncCount::Take();
+    m_intake->OnRealtimeRecord(1, Record(1, 21.5, 87.3));
+    m_intake->WaitForWriter();
+    m_intake->OnRealtimeRecord(1, Record(2, 22.5, 86.0));
+    m_intake->WaitForWriter();
+    QVERIFY(ReadFile(xml).contains(u"2024-05-17 08:02:00"_s));
+    const QStringList synced = SyncCount::Take();
+    // The rows themselves are synced by the database.
+    QVERIFY(!SyncCount::Within(synced, QFileInfo(m_data.path).absolutePath()).isEmpty());
+    QCOMPARE(SyncCount::Within(synced, folder), QStringList());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"data.xml"_s});
 }
 
 QByteArray TestRealtimeIntake::XmlFromTable()
