@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QLibrary>
 #include <QProcess>
 #include <QTabWidget>
@@ -28,9 +29,42 @@
 
 #include <functional>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Counts the files moved into a folder under a name: how a rewritten file
+// takes its place.
+class Replacements
+{
+public:
+    explicit Replacements(const QString& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_TO);
+    }
+    ~Replacements() { ::close(m_fd); }
+
+    // Those of `name` since the last call.
+    int Take(const QString& name)
+    {
+        alignas(inotify_event) char buffer[4096];
+        int count = 0;
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                count += event->len > 0 && QFile::decodeName(event->name) == name ? 1 : 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    int m_fd;
+};
 
 struct Identity {
     QString name;
@@ -563,10 +597,19 @@ void TestContainer::firstStartRegistersAll()
     const QString ini = dir.filePath(u"regocx.ini"_s);
     const QString registry = dir.filePath(u"classes.reg"_s);
     const QStringList modules = ControlRegistrar::DisplayControlModules(QCoreApplication::applicationDirPath());
+    Replacements replaced(dir.path());
     QVERIFY(ControlRegistrar::RegisterControlsOnce(ini, registry, modules));
     QCOMPARE(IniFile(ini).ReadString(u"OCX", u"reg"), u"1"_s);
     for (const Identity& id : Identities())
         QVERIFY(ControlFactory(registry).Create(id.progId));
+    // Every module registered, in one write of the registry; and none when a
+    // start registers them all again and nothing changes.
+    QCOMPARE(replaced.Take(u"classes.reg"_s), 1);
+    QVERIFY(IniFile(ini).WriteString(u"OCX", u"reg", u"0"_s));
+    QVERIFY(ControlRegistrar::RegisterControlsOnce(ini, registry, modules));
+    QCOMPARE(replaced.Take(u"classes.reg"_s), 0);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             QStringList({u"classes.reg"_s, u"regocx.ini"_s}));
 
     // A module that ships after the folder was registered is registered at the
     // next start, although regocx.ini already says done.

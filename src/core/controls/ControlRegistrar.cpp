@@ -1,21 +1,26 @@
 #include "core/controls/ControlRegistrar.h"
 
+#include "core/common/AtomicFile.h"
 #include "core/common/IniFile.h"
 #include "core/controls/ControlInterfaces.h"
+#include "core/controls/ControlRegistration.h"
 #include "core/controls/RegistryFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QLockFile>
+
+#include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
-namespace ControlRegistrar {
+namespace {
 
-HRESULT RunEntryPoint(const QString& modulePath, const QString& registryFile, bool unregister)
+HRESULT CallEntryPoint(const QString& modulePath, const QString& registryFile, bool unregister)
 {
-    if (!QFileInfo(modulePath).isAbsolute())
-        return ComResult::E_INVALIDARG;
     QLibrary module(modulePath);
     if (!module.load())
         return ComResult::E_FAIL;
@@ -24,6 +29,56 @@ HRESULT RunEntryPoint(const QString& modulePath, const QString& registryFile, bo
     if (!entry)
         return ComResult::E_FAIL;
     return entry(reinterpret_cast<const char16_t*>(registryFile.utf16()));
+}
+
+// The registry's content; a missing file is an empty one.
+std::optional<QByteArray> ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        return file.readAll();
+    if (!file.exists())
+        return QByteArray();
+    return std::nullopt;
+}
+
+} // namespace
+
+namespace ControlRegistrar {
+
+QList<HRESULT> RunEntryPoints(const QStringList& modulePaths, const QString& registryFile, bool unregister)
+{
+    QList<HRESULT> results;
+    for (const QString& path : modulePaths)
+        results.append(QFileInfo(path).isAbsolute() ? ComResult::S_OK : ComResult::E_INVALIDARG);
+    QLockFile lock(registryFile + u".lock"_s);
+    lock.setStaleLockTime(10000);
+    const QString draft = ControlRegistration::DraftPath(registryFile);
+    const std::optional<QByteArray> before = lock.tryLock(10000) ? ReadAll(registryFile) : std::nullopt;
+    QFile draftFile(draft);
+    // A draft only, whole or not there: no sync.
+    bool ok = before && draftFile.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && draftFile.write(*before) == before->size() && draftFile.flush();
+    draftFile.close();
+    for (qsizetype i = 0; ok && i < modulePaths.size(); ++i) {
+        if (results[i] == ComResult::S_OK)
+            results[i] = CallEntryPoint(modulePaths[i], draft, unregister);
+    }
+    if (ok) {
+        const std::optional<QByteArray> after = ReadAll(draft);
+        ok = after && (*after == *before || AtomicFile::Replace(registryFile, *after));
+    }
+    QFile::remove(draft);
+    for (HRESULT& result : results) {
+        if (!ok && result == ComResult::S_OK)
+            result = ComResult::SELFREG_E_TYPELIB;
+    }
+    return results;
+}
+
+HRESULT RunEntryPoint(const QString& modulePath, const QString& registryFile, bool unregister)
+{
+    return RunEntryPoints({modulePath}, registryFile, unregister).constFirst();
 }
 
 QStringList DisplayControlModules(const QString& folder)
@@ -51,6 +106,11 @@ QStringList RegisteredModules(const QString& registryFile)
     return modules;
 }
 
+bool AllDone(const QList<HRESULT>& results)
+{
+    return std::all_of(results.cbegin(), results.cend(), [](HRESULT hr) { return hr == ComResult::S_OK; });
+}
+
 } // namespace
 
 bool RegisterControlsOnce(const QString& regocxIni, const QString& registryFile, const QStringList& modules)
@@ -60,16 +120,14 @@ bool RegisterControlsOnce(const QString& regocxIni, const QString& registryFile,
         // A folder registered by an older program still gets the modules that
         // came later; the ones already there are not run again.
         const QStringList known = RegisteredModules(registryFile);
-        bool ok = true;
+        QStringList later;
         for (const QString& module : modules) {
             if (QFileInfo::exists(module) && !known.contains(QFileInfo(module).absoluteFilePath()))
-                ok = RunEntryPoint(module, registryFile, false) == ComResult::S_OK && ok;
+                later.append(module);
         }
-        return ok;
+        return later.isEmpty() || AllDone(RunEntryPoints(later, registryFile, false));
     }
-    bool ok = true;
-    for (const QString& module : modules)
-        ok = RunEntryPoint(module, registryFile, false) == ComResult::S_OK && ok;
+    const bool ok = AllDone(RunEntryPoints(modules, registryFile, false));
     // Not noted, the next start registers them again.
     const bool noted = ini.WriteString(u"OCX", u"reg", ok ? u"1"_s : u"0"_s);
     return ok && noted;

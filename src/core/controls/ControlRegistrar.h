@@ -2,6 +2,7 @@
 
 #include "core/controls/ComResult.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,9 +10,15 @@
 // tool and the host's first start do.
 namespace ControlRegistrar {
 
-// Loads the module and calls its DllRegisterServer (or DllUnregisterServer).
-// E_FAIL when the file is no module with that entry point; E_INVALIDARG for a
-// path that is not absolute.
+// Loads each module and calls its DllRegisterServer (or DllUnregisterServer),
+// a result per module: E_FAIL when the file is no module with that entry
+// point; E_INVALIDARG for a path that is not absolute; SELFREG_E_TYPELIB for
+// every module when the registry cannot be read or written. The modules write
+// into a draft of the registry (ControlRegistration::DraftPath), which takes
+// the registry's place in one write once they all ran, and only when they
+// changed it; one registration at a time, whichever process runs it.
+QList<HRESULT> RunEntryPoints(const QStringList& modulePaths, const QString& registryFile, bool unregister);
+// The same for one module.
 HRESULT RunEntryPoint(const QString& modulePath, const QString& registryFile, bool unregister);
 
 // The display-control modules beside the running program, in registration

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -17,22 +19,26 @@ constexpr int kControlMiscStatus = 0x20191;
 // Class of the standard dispatch marshaller that dispatch interfaces name.
 constexpr QStringView kDispatchProxy = u"{00020424-0000-0000-C000-000000000046}";
 
-// Serialises registration between processes (the tool and the host).
+// Serialises registration between processes (the tool and the host). A
+// draft is its registrar's alone, which holds the registry's lock meanwhile.
 class RegistryLock
 {
 public:
-    explicit RegistryLock(const QString& registryFile) : m_lock(registryFile + u".lock"_s)
+    explicit RegistryLock(const QString& registryFile)
     {
-        m_lock.setStaleLockTime(10000);
-        m_locked = m_lock.tryLock(10000);
+        if (ControlRegistration::IsDraft(registryFile))
+            return;
+        m_lock.emplace(registryFile + u".lock"_s);
+        m_lock->setStaleLockTime(10000);
+        m_locked = m_lock->tryLock(10000);
     }
     bool locked() const { return m_locked; }
     // Not taken because another holds it (not because it could not be made).
-    bool heldByAnother() const { return !m_locked && m_lock.error() == QLockFile::LockFailedError; }
+    bool heldByAnother() const { return !m_locked && m_lock && m_lock->error() == QLockFile::LockFailedError; }
 
 private:
-    QLockFile m_lock;
-    bool m_locked = false;
+    std::optional<QLockFile> m_lock;
+    bool m_locked = true;
 };
 
 void WriteTypeLib(RegistryFile& reg, const ModuleIdentity& module)
@@ -78,9 +84,29 @@ void WriteClasses(RegistryFile& reg, const ModuleIdentity& module)
     reg.SetValue(page + u"\\InprocServer32"_s, QString(), module.modulePath);
 }
 
+// Where a registry goes: the registry itself to the disk, a draft only whole.
+AtomicFile::Sync SyncOf(const QString& registryFile)
+{
+    return ControlRegistration::IsDraft(registryFile) ? AtomicFile::Sync::None : AtomicFile::Sync::ToDisk;
+}
+
+constexpr QStringView kDraftSuffix = u".draft";
+
 } // namespace
 
 namespace ControlRegistration {
+
+QString DraftPath(const QString& registryFile)
+{
+    const QFileInfo registry(registryFile);
+    return registry.absolutePath() + u"/."_s + registry.fileName() + kDraftSuffix;
+}
+
+bool IsDraft(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.startsWith(u'.') && name.endsWith(kDraftSuffix);
+}
 
 QString GuidText(const QUuid& id)
 {
@@ -126,13 +152,10 @@ HRESULT RegisterModule(const QString& registryFile, const ModuleIdentity& module
     RegistryFile reg(registryFile);
     if (!lock.locked() || !module.typeLib.IsComplete() || !reg.Load())
         return ComResult::SELFREG_E_TYPELIB;
+    // One write for both: a registry that cannot take it holds neither.
     WriteTypeLib(reg, module);
-    if (!reg.Save())
-        return ComResult::SELFREG_E_TYPELIB;
     WriteClasses(reg, module);
-    if (!reg.Save())
-        return ComResult::SELFREG_E_CLASS;
-    return ComResult::S_OK;
+    return reg.Save(nullptr, SyncOf(registryFile)) ? ComResult::S_OK : ComResult::SELFREG_E_TYPELIB;
 }
 
 HRESULT UnregisterModule(const QString& registryFile, const ModuleIdentity& module)
@@ -147,15 +170,11 @@ HRESULT UnregisterModule(const QString& registryFile, const ModuleIdentity& modu
     reg.DeleteIfEmpty(libKey);
     for (const TypeInterface& itf : lib.interfaces)
         reg.DeleteTree(InterfaceKey(itf.uuid));
-    if (!reg.Save())
-        return ComResult::SELFREG_E_TYPELIB;
     reg.DeleteTree(ClsidKey(lib.clsid));
     reg.DeleteTree(lib.progId);
     if (!lib.pageClsid.isNull())
         reg.DeleteTree(ClsidKey(lib.pageClsid));
-    if (!reg.Save())
-        return ComResult::SELFREG_E_CLASS;
-    return ComResult::S_OK;
+    return reg.Save(nullptr, SyncOf(registryFile)) ? ComResult::S_OK : ComResult::SELFREG_E_TYPELIB;
 }
 
 } // namespace ControlRegistration

@@ -17,11 +17,13 @@ struct ModuleIdentity {
 
 namespace ControlRegistration {
 
-// The type library first (SELFREG_E_TYPELIB when it cannot be registered, and
-// then no class is written), then both classes (SELFREG_E_CLASS); S_OK otherwise.
+// The type library and both classes, in one write of the registry (none
+// when it holds them already): SELFREG_E_TYPELIB when the library is
+// incomplete or the registry cannot be written, and then nothing is written;
+// S_OK otherwise.
 HRESULT RegisterModule(const QString& registryFile, const ModuleIdentity& module);
-// Removes the type library (SELFREG_E_TYPELIB when it is not registered or the
-// registry cannot be written), then the classes' keys (SELFREG_E_CLASS).
+// Removes the type library and the classes' keys in one write: SELFREG_E_TYPELIB
+// when the library is not registered or the registry cannot be written.
 HRESULT UnregisterModule(const QString& registryFile, const ModuleIdentity& module);
 
 // Why the class registry cannot be written now (the system's reason, such
@@ -29,6 +31,12 @@ HRESULT UnregisterModule(const QString& registryFile, const ModuleIdentity& modu
 // back as it is; empty when it can be. A registration that failed tells its
 // reason by it.
 QString RegistryWriteProblem(const QString& registryFile);
+
+// The draft of a registry that a registration of several modules writes
+// into (ControlRegistrar), hidden beside it: the registrar puts it in the
+// registry's place in one write, so the modules' writes of it wait for no sync.
+QString DraftPath(const QString& registryFile);
+bool IsDraft(const QString& path);
 
 // Key paths below the classes root.
 QString ClsidKey(const QUuid& clsid);

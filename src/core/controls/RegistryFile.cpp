@@ -143,7 +143,7 @@ void RegistryFile::Parse(const QString& text)
     }
 }
 
-bool RegistryFile::Save(QString* error) const
+bool RegistryFile::Save(QString* error, AtomicFile::Sync sync) const
 {
     QString text = u"; Corvane class registry\n"_s;
     for (const Key& key : m_keys) {
@@ -151,7 +151,14 @@ bool RegistryFile::Save(QString* error) const
         for (auto it = key.values.cbegin(); it != key.values.cend(); ++it)
             text += (it.key().isEmpty() ? u"@"_s : Quote(it.key())) + u'=' + Quote(it.value()) + u'\n';
     }
-    return AtomicFile::Replace(m_path, text.toUtf8(), error);
+    const QByteArray bytes = text.toUtf8();
+    // Registration runs at starts and finds what it writes there already,
+    // mostly: the file is rewritten (and synced) only when that changes it.
+    QFile file(m_path);
+    if (file.open(QIODevice::ReadOnly) && file.size() == bytes.size() && file.readAll() == bytes)
+        return true;
+    file.close();
+    return AtomicFile::Replace(m_path, bytes, error, AtomicFile::NewFile::OwnerOnly, sync);
 }
 
 bool RegistryFile::KeyExists(const QString& key) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/AtomicFile.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -19,9 +21,10 @@ public:
 
     // Reads the file; a missing file is an empty registry. False when it cannot be read.
     bool Load();
-    // Replaces the file whole with the registry; false, the file as it was and
-    // the reason in `error`, when it cannot be written.
-    bool Save(QString* error = nullptr) const;
+    // Replaces the file whole with the registry, unless it holds that already;
+    // false, the file as it was and the reason in `error`, when it cannot be
+    // written.
+    bool Save(QString* error = nullptr, AtomicFile::Sync sync = AtomicFile::Sync::ToDisk) const;
 
     bool KeyExists(const QString& key) const;
     // The value (name "" is the default value); empty when the key or value is missing.

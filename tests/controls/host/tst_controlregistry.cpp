@@ -1,3 +1,4 @@
+#include "SyncCount.h"
 #include "TestRegistry.h"
 
 #include "core/common/FileStamp.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +25,7 @@ private slots:
     void deleteTreeRemovesSubKeys();
     void readAgainAfterAnyWrite();
     void registerWritesTypeLibThenClasses();
+    void writtenOnceAndOnlyWhenChanged();
     void moduleWithoutPage();
     void typeLibFailureWritesNoClass();
     void unregisterWithoutTypeLibFails();
@@ -140,6 +143,55 @@ void TestControlRegistry::registerWritesTypeLibThenClasses()
     QVERIFY(!reg.KeyExists(u"CLSID\\{BBBBBBBB-2222-3333-4444-555555555555}"_s));
     QVERIFY(!reg.KeyExists(u"TypeLib\\{11111111-2222-3333-4444-555555555555}"_s));
     QVERIFY(!reg.KeyExists(u"Interface\\{CCCCCCCC-2222-3333-4444-555555555555}"_s));
+}
+
+void TestControlRegistry::writtenOnceAndOnlyWhenChanged()
+{
+    // Each start registers the modules again: a registration that changes
+    // nothing leaves the file alone, one that does writes it once.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"classes.reg"_s);
+    const auto writes = [&dir] {
+        // A replaced file syncs itself and its folder.
+        return SyncCount::Within(SyncCount::Take(), dir.path()).size() / 2;
+    };
+    // Another module: nothing of it is the sample's.
+    ModuleIdentity other = Sample();
+    other.typeLib.uuid = QUuid::fromString(u"{11111111-2222-3333-4444-666666666666}"_s);
+    other.typeLib.clsid = QUuid::fromString(u"{aaaaaaaa-2222-3333-4444-666666666666}"_s);
+    other.typeLib.pageClsid = QUuid::fromString(u"{bbbbbbbb-2222-3333-4444-666666666666}"_s);
+    other.typeLib.progId = u"OTHER.OtherCtrl.1"_s;
+    other.typeLib.interfaces[0].uuid = QUuid::fromString(u"{cccccccc-2222-3333-4444-666666666666}"_s);
+    other.typeLib.interfaces[1].uuid = QUuid::fromString(u"{dddddddd-2222-3333-4444-666666666666}"_s);
+    SyncCount::Take();
+    QCOMPARE(ControlRegistration::RegisterModule(path, Sample()), ComResult::S_OK);
+    QCOMPARE(writes(), 1);
+    const QByteArray first = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const std::optional<FileStamp> before = FileStamp::Of(path);
+    QVERIFY(before);
+    QCOMPARE(ControlRegistration::RegisterModule(path, Sample()), ComResult::S_OK);
+    QCOMPARE(writes(), 0);
+    QVERIFY(FileStamp::Of(path) == before);
+    QCOMPARE(ControlRegistration::RegisterModule(path, other), ComResult::S_OK);
+    QCOMPARE(writes(), 1);
+    QCOMPARE(ControlRegistration::UnregisterModule(path, other), ComResult::S_OK);
+    QCOMPARE(writes(), 1);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), first);
+
+    // A draft that a registrar puts in place afterwards waits for no sync.
+    const QString draft = ControlRegistration::DraftPath(path);
+    QVERIFY(QFileInfo(draft).fileName().startsWith(u'.'));
+    QCOMPARE(ControlRegistration::RegisterModule(draft, other), ComResult::S_OK);
+    const QStringList synced = SyncCount::Take();
+    QVERIFY2(synced.isEmpty(), qPrintable(synced.join(u' ')));
+    RegistryFile drafted(draft);
+    QVERIFY(drafted.Load());
+    QCOMPARE(drafted.Value(u"OTHER.OtherCtrl.1\\CLSID"_s), u"{AAAAAAAA-2222-3333-4444-666666666666}"_s);
 }
 
 void TestControlRegistry::moduleWithoutPage()
