@@ -1,6 +1,7 @@
 #include "core/storage/DbConnection.h"
 
 #include "core/storage/AnswerGuard.h"
+#include "core/storage/LibPq.h"
 #include "core/storage/StorageIds.h"
 #include "core/storage/StorageLog.h"
 
@@ -18,7 +19,6 @@
 #include <QSqlDriver>
 #include <QThread>
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -355,8 +355,10 @@ void DbConnection::SessionOpened()
     const QVariant handle = m_db.driver()->handle();
     const bool libpq = qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0;
     PGconn* conn = libpq ? *static_cast<PGconn* const*>(handle.data()) : nullptr;
-    if (conn)
-        m_guard->Opened(PQsocket(conn), PQbackendPID(conn));
+    // The driver has the library loaded by now: the same one, found by name.
+    const LibPq* pq = conn ? LibPq::Get() : nullptr;
+    if (pq)
+        m_guard->Opened(pq->PQsocket(conn), pq->PQbackendPID(conn));
 }
 
 void DbConnection::SessionClosing()

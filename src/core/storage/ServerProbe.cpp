@@ -1,12 +1,11 @@
 #include "core/storage/ServerProbe.h"
 
+#include "core/storage/LibPq.h"
 #include "core/storage/StorageLog.h"
 
 #include <QByteArrayList>
 #include <QDeadlineTimer>
 #include <QMutexLocker>
-
-#include <libpq-fe.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,13 +23,13 @@ constexpr int kStepMs = 20;
 
 struct Finish
 {
-    void operator()(PGconn* conn) const { PQfinish(conn); }
+    void operator()(PGconn* conn) const { LibPq::Get()->PQfinish(conn); }
 };
 using Connection = std::unique_ptr<PGconn, Finish>;
 
 struct Clear
 {
-    void operator()(PGresult* result) const { PQclear(result); }
+    void operator()(PGresult* result) const { LibPq::Get()->PQclear(result); }
 };
 using Result = std::unique_ptr<PGresult, Clear>;
 
@@ -63,12 +62,13 @@ private:
     const std::atomic<bool>* m_ending;
 };
 
-QString DriverText(const PGconn* conn)
+QString DriverText(const LibPq& pq, const PGconn* conn)
 {
-    return QString::fromLocal8Bit(PQerrorMessage(conn)).trimmed();
+    return QString::fromLocal8Bit(pq.PQerrorMessage(conn)).trimmed();
 }
 
-Connection Connect(const DbConnectionSettings& settings, int connectSeconds, const Waiter& waiter, QString& error)
+Connection Connect(const LibPq& pq, const DbConnectionSettings& settings, int connectSeconds, const Waiter& waiter,
+                   QString& error)
 {
     const QByteArray host = settings.host.toUtf8();
     const QByteArray port = QByteArray::number(settings.port);
@@ -86,9 +86,9 @@ Connection Connect(const DbConnectionSettings& settings, int connectSeconds, con
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    Connection conn(PQconnectStartParams(keys.data(), values.data(), 0));
-    if (!conn || PQstatus(conn.get()) == CONNECTION_BAD) {
-        error = conn ? DriverText(conn.get()) : u"out of memory"_s;
+    Connection conn(pq.PQconnectStartParams(keys.data(), values.data(), 0));
+    if (!conn || pq.PQstatus(conn.get()) == CONNECTION_BAD) {
+        error = conn ? DriverText(pq, conn.get()) : u"out of memory"_s;
         return {};
     }
     const QDeadlineTimer deadline(qint64(connectSeconds) * 1000);
@@ -96,23 +96,24 @@ Connection Connect(const DbConnectionSettings& settings, int connectSeconds, con
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK) {
         if (state == PGRES_POLLING_FAILED) {
-            error = DriverText(conn.get());
+            error = DriverText(pq, conn.get());
             return {};
         }
         const short events = state == PGRES_POLLING_READING ? POLLIN : POLLOUT;
-        if (!waiter.Ready(PQsocket(conn.get()), events, deadline)) {
+        if (!waiter.Ready(pq.PQsocket(conn.get()), events, deadline)) {
             error = waiter.Stopped() ? u"given up for the end"_s
                                      : u"no connection within %1 s"_s.arg(connectSeconds);
             return {};
         }
-        state = PQconnectPoll(conn.get());
+        state = pq.PQconnectPoll(conn.get());
     }
-    PQsetnonblocking(conn.get(), 1);
+    pq.PQsetnonblocking(conn.get(), 1);
     return conn;
 }
 
 // Ends the sessions given up and tells those that still hold a transaction.
-ServerProbe::Outcome Ask(PGconn* conn, const QList<int>& givenUp, qint64 answerMs, const Waiter& waiter)
+ServerProbe::Outcome Ask(const LibPq& pq, PGconn* conn, const QList<int>& givenUp, qint64 answerMs,
+                         const Waiter& waiter)
 {
     ServerProbe::Outcome out;
     QByteArrayList ids;
@@ -122,38 +123,38 @@ ServerProbe::Outcome Ask(PGconn* conn, const QList<int>& givenUp, qint64 answerM
     const char* values[1] = {list.constData()};
     const char* sql = "SELECT pid, xact_start IS NOT NULL, pg_terminate_backend(pid) FROM pg_stat_activity"
                       " WHERE pid = ANY($1::int[]) AND pid <> pg_backend_pid()";
-    if (!PQsendQueryParams(conn, sql, 1, nullptr, values, nullptr, nullptr, 0)) {
-        out.error = DriverText(conn);
+    if (!pq.PQsendQueryParams(conn, sql, 1, nullptr, values, nullptr, nullptr, 0)) {
+        out.error = DriverText(pq, conn);
         return out;
     }
     const QDeadlineTimer deadline(answerMs);
-    while (PQflush(conn) == 1) {
-        if (!waiter.Ready(PQsocket(conn), POLLOUT, deadline)) {
+    while (pq.PQflush(conn) == 1) {
+        if (!waiter.Ready(pq.PQsocket(conn), POLLOUT, deadline)) {
             out.error = u"no answer within %1 ms"_s.arg(answerMs);
             return out;
         }
     }
     bool ok = false;
     for (;;) {
-        while (PQisBusy(conn)) {
-            if (!waiter.Ready(PQsocket(conn), POLLIN, deadline) || !PQconsumeInput(conn)) {
+        while (pq.PQisBusy(conn)) {
+            if (!waiter.Ready(pq.PQsocket(conn), POLLIN, deadline) || !pq.PQconsumeInput(conn)) {
                 out.error = waiter.Stopped() ? u"given up for the end"_s
                     : deadline.hasExpired()  ? u"no answer within %1 ms"_s.arg(answerMs)
-                                             : DriverText(conn);
+                                             : DriverText(pq, conn);
                 return out;
             }
         }
-        const Result result(PQgetResult(conn));
+        const Result result(pq.PQgetResult(conn));
         if (!result)
             break;
-        if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
-            out.error = QString::fromLocal8Bit(PQresultErrorMessage(result.get())).trimmed();
+        if (pq.PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
+            out.error = QString::fromLocal8Bit(pq.PQresultErrorMessage(result.get())).trimmed();
             continue;
         }
         ok = true;
-        for (int row = 0; row < PQntuples(result.get()); ++row) {
-            if (*PQgetvalue(result.get(), row, 1) == 't')
-                out.holding.append(QByteArray(PQgetvalue(result.get(), row, 0)).toInt());
+        for (int row = 0; row < pq.PQntuples(result.get()); ++row) {
+            if (*pq.PQgetvalue(result.get(), row, 1) == 't')
+                out.holding.append(QByteArray(pq.PQgetvalue(result.get(), row, 0)).toInt());
         }
     }
     out.answered = ok && out.error.isEmpty() && out.holding.isEmpty();
@@ -184,10 +185,13 @@ ServerProbe::Outcome ServerProbe::Run(const DbConnectionSettings& settings, int 
 {
     const Waiter waiter(stop, ending);
     Outcome out;
-    const Connection conn = Connect(settings, connectSeconds, waiter, out.error);
+    const LibPq* pq = LibPq::Get(&out.error);
+    if (!pq)
+        return out;
+    const Connection conn = Connect(*pq, settings, connectSeconds, waiter, out.error);
     if (!conn)
         return out;
-    return Ask(conn.get(), givenUp, answerMs, waiter);
+    return Ask(*pq, conn.get(), givenUp, answerMs, waiter);
 }
 
 void ServerProbe::Start(const QList<int>& givenUp)
