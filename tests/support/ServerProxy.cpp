@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // How long the server may work on a COMMIT whose answer is then lost.
@@ -19,6 +21,8 @@ struct ServerProxy::Pair
     bool serverGone = false;
     bool answersLost = false;
     bool commitStalls = false;   // the connection sent the commit marker: its COMMIT stalls
+    bool answered = true;   // the server spoke last: what the client sends next is a round trip
+    QList<QPair<qint64, QByteArray>> delayed;   // for the server, each with the time it is due
 };
 
 ServerProxy::ServerProxy(quint16 serverPort) : m_serverPort(serverPort)
@@ -28,6 +32,7 @@ ServerProxy::ServerProxy(quint16 serverPort) : m_serverPort(serverPort)
     QMetaObject::invokeMethod(
         this,
         [this] {
+            m_clock.start();
             m_listen = new QTcpServer(this);
             m_listen->listen(QHostAddress::LocalHost, 0);
             m_port = m_listen->serverPort();
@@ -127,9 +132,23 @@ void ServerProxy::Serve(QTcpSocket* client)
 
 void ServerProxy::Pass(Pair& pair)
 {
-    if (pair.server->state() == QAbstractSocket::ConnectedState && pair.client->bytesAvailable() > 0) {
+    const bool serverUp = pair.server->state() == QAbstractSocket::ConnectedState;
+    // What waited out its delay goes first, in order.
+    while (serverUp && !pair.delayed.isEmpty() && pair.delayed.constFirst().first <= m_clock.elapsed())
+        pair.server->write(pair.delayed.takeFirst().second);
+    if (serverUp && pair.client->bytesAvailable() > 0) {
         const QByteArray bytes = pair.client->readAll();
-        pair.server->write(bytes);
+        if (std::exchange(pair.answered, false))
+            ++m_roundTrips;
+        if (const int delay = m_delayMs; delay > 0 || !pair.delayed.isEmpty()) {
+            pair.delayed.append({m_clock.elapsed() + delay, bytes});
+            QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, p = &pair] {
+                if (!m_stalled)
+                    Pass(*p);
+            });
+        } else {
+            pair.server->write(bytes);
+        }
         if (!m_stallMarker.isEmpty() && bytes.contains(m_stallMarker)) {
             m_stallMarker.clear();
             m_stalled = true;
@@ -157,10 +176,12 @@ void ServerProxy::Pass(Pair& pair)
     }
     if (pair.answersLost)
         pair.server->readAll();
-    else if (pair.client->state() == QAbstractSocket::ConnectedState && pair.server->bytesAvailable() > 0)
+    else if (pair.client->state() == QAbstractSocket::ConnectedState && pair.server->bytesAvailable() > 0) {
         pair.client->write(pair.server->readAll());
+        pair.answered = true;
+    }
     // What one side closed, the other hears of once it has what came before.
-    if (pair.clientGone && pair.server->state() == QAbstractSocket::ConnectedState)
+    if (pair.clientGone && pair.delayed.isEmpty() && pair.server->state() == QAbstractSocket::ConnectedState)
         pair.server->disconnectFromHost();
     if (pair.serverGone && pair.client->state() == QAbstractSocket::ConnectedState)
         pair.client->disconnectFromHost();

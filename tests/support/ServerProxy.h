@@ -2,6 +2,7 @@
 
 #include "core/storage/DbConnectionSettings.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QThread>
@@ -28,7 +29,11 @@ class QTcpSocket;
 //   went out, with other connections' traffic around it;
 // - to lose the next COMMIT's answer: it passes the COMMIT on, lets the
 //   server work a moment and cuts the connection before the answer gets back,
-//   the one case where the program cannot know whether its rows were stored.
+//   the one case where the program cannot know whether its rows were stored;
+// - to hold what the program sends for a while before it passes it on, as a
+//   server a network away answers later.
+// It counts the round trips it passed: each time the program sends after it
+// was answered (or first), it waits for the server once more.
 class ServerProxy : public QObject
 {
 public:
@@ -51,6 +56,10 @@ public:
     void StallAtCommitOnceSent(const QByteArray& marker, int ms = 0);
     void LoseNextCommitAnswer() { m_loseCommit = true; }
     int CommitAnswersLost() const { return m_commitsLost; }
+    // What the program sends from now on reaches the server `ms` later.
+    void Delay(int ms) { m_delayMs = ms; }
+    // The round trips since the proxy was made.
+    qint64 RoundTrips() const { return m_roundTrips; }
 
 private:
     struct Pair;
@@ -62,6 +71,9 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_loseCommit{false};
     std::atomic<int> m_commitsLost{0};
+    std::atomic<int> m_delayMs{0};
+    std::atomic<qint64> m_roundTrips{0};
+    QElapsedTimer m_clock;   // the proxy thread's
     bool m_stalled = false;   // the proxy thread's
     QByteArray m_stallMarker;   // the proxy thread's
     QByteArray m_commitMarker;  // the proxy thread's

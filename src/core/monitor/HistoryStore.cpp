@@ -146,15 +146,43 @@ bool HistoryBatch::Deserialize(const QByteArray& bytes, HistoryBatch& batch)
 }
 
 HistoryStore::HistoryStore(DbConnection& conn, const QString& description, CLogFile& log, int language)
-    : m_conn(conn), m_description(description.isEmpty() ? u"-"_s : description), m_log(log), m_language(language)
+    : m_conn(conn), m_writer(conn), m_description(description.isEmpty() ? u"-"_s : description), m_log(log),
+      m_language(language)
 {
 }
+
+HistoryStore::~HistoryStore() = default;
 
 HistoryStore::Outcome HistoryStore::Store(const HistoryBatch& batch, bool withStatus)
 {
     m_commitUnknown = false;
     if (batch.rows.isEmpty())
         return Outcome::Stored;
+    QList<DataRecord> rows;
+    QList<StatusRecord> status;
+    rows.reserve(batch.rows.size());
+    const bool withFlags = withStatus && batch.evaporation;
+    if (withFlags)
+        status.reserve(batch.rows.size());
+    for (const HistoryBatch::Row& row : batch.rows) {
+        rows.append({batch.FacIndex, row.time, row.values});
+        if (withFlags)
+            status.append({batch.FacIndex, row.time, row.status});
+    }
+    if (m_writer.InsertHistory(rows, status))
+        return Outcome::Stored;
+    m_commitUnknown = m_writer.CommitUnknown();
+    // On a server the failed statement says whether a row was refused; a
+    // file's batch statement does not, which its rows on their own then tell.
+    const bool rowRefused = m_writer.FailedOnRows()
+        && (m_conn.Engine() == DbEngine::Sqlite || m_conn.LastErrorRefusesRow());
+    if (!rowRefused)
+        return StoreFailing();
+    return StoreRowByRow(batch, withStatus);
+}
+
+HistoryStore::Outcome HistoryStore::StoreRowByRow(const HistoryBatch& batch, bool withStatus)
+{
     bool ok = m_conn.EnsureOpen();
     if (ok) {
         ok = m_conn.Engine() == DbEngine::Sqlite
@@ -162,10 +190,8 @@ HistoryStore::Outcome HistoryStore::Store(const HistoryBatch& batch, bool withSt
             ? m_conn.SqliteExec("BEGIN IMMEDIATE")
             : m_conn.Begin();
     }
-    if (!ok) {
-        m_error = m_conn.LastError().isEmpty() ? LoadResString(MonitorIds::kStrNotConnected, m_language) : m_conn.LastError();
-        return Outcome::Failing;
-    }
+    if (!ok)
+        return StoreFailing();
     m_nextIdm[kHistory] = m_nextIdm[kStatus] = kIdmUnknown;
     bool failing = false;
     const bool status = withStatus && batch.evaporation;
@@ -204,6 +230,12 @@ HistoryStore::Outcome HistoryStore::Store(const HistoryBatch& batch, bool withSt
         return Outcome::Failing;
     }
     return Outcome::Stored;
+}
+
+HistoryStore::Outcome HistoryStore::StoreFailing()
+{
+    m_error = m_conn.LastError().isEmpty() ? LoadResString(MonitorIds::kStrNotConnected, m_language) : m_conn.LastError();
+    return Outcome::Failing;
 }
 
 bool HistoryStore::InsertRow(Table table, int FacIndex, const QDateTime& time, const QVariantList& values,

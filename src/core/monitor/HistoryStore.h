@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/acquisition/OneData.h"
+#include "core/storage/DataTableWriter.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -47,7 +48,14 @@ struct HistoryBatch
 // constraint, a trigger, a value out of range) is logged and left out and the
 // rest is stored; when the store itself fails (the file locked, the disk full,
 // the server gone) nothing of the batch is kept in the database and the batch
-// is to be stored again later. Runs on the thread that owns the connection.
+// is to be stored again later. Runs on the thread that owns the connection,
+// and must not outlive it (its statements are prepared once).
+//
+// A batch goes in a few statements whatever its length (on a server: one per
+// table, its columns as arrays), since a server a network away would
+// otherwise pay a round trip per row; only a batch the database turns away
+// for one of its rows is stored again row by row, each row under a savepoint
+// of its own, to tell which.
 class HistoryStore
 {
 public:
@@ -58,6 +66,9 @@ public:
     // `description` names the database in the lines written to `log`, in
     // `language` (0 Chinese, else English).
     HistoryStore(DbConnection& conn, const QString& description, CLogFile& log, int language);
+    ~HistoryStore();
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
 
     Outcome Store(const HistoryBatch& batch, bool withStatus);
 
@@ -67,7 +78,11 @@ public:
     int RefusedRows() const { return m_refusedRows; }
 
     // Each batch's transaction also writes the mark armed in it (null: none).
-    void SetCommitMark(CommitMark* mark) { m_mark = mark; }
+    void SetCommitMark(CommitMark* mark)
+    {
+        m_mark = mark;
+        m_writer.SetCommitMark(mark);
+    }
     // Whether the last failed batch's commit went out and its answer was
     // lost: the batch may be stored (the mark tells).
     bool CommitUnknown() const { return m_commitUnknown; }
@@ -75,12 +90,18 @@ public:
 private:
     enum Table { kHistory = 0, kStatus = 1 };
 
+    // The batch row by row, after the database refused it for one of its rows.
+    Outcome StoreRowByRow(const HistoryBatch& batch, bool withStatus);
+    // The connection's failure, as the batch's.
+    Outcome StoreFailing();
+
     // False with `m_error` and `*storeFailing` set when the store itself failed.
     bool InsertRow(Table table, int FacIndex, const QDateTime& time, const QVariantList& values,
                    bool* storeFailing);
     void LogRefused(Table table, int FacIndex, const QDateTime& time);
 
     DbConnection& m_conn;
+    DataTableWriter m_writer;
     QString m_description;
     CLogFile& m_log;
     const int m_language;

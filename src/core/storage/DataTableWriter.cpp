@@ -182,6 +182,19 @@ bool ReadNextIdm(sqlite3_stmt* lastIdm, sqlite3_int64& next)
     return ok;
 }
 
+// Makes the connection read the file's schema again when another connection
+// changed it: a statement that reads a table finds out, and is made anew.
+bool ReadSchema(DbConnection& conn)
+{
+    sqlite3_stmt* probe = conn.SqliteStatement("SELECT 1 FROM sqlite_master LIMIT 0");
+    if (!probe)
+        return false;
+    sqlite3_reset(probe);
+    const bool ok = sqlite3_step(probe) == SQLITE_DONE;
+    sqlite3_reset(probe);
+    return ok;
+}
+
 // The rows, as many at a time as the long statement takes, the rest one by one.
 bool InsertAll(RowBinder& binder, sqlite3_stmt* insert, sqlite3_stmt* insertMany, qsizetype count,
                const std::function<void(qsizetype, ColumnSink&)>& fill)
@@ -234,52 +247,72 @@ QString DataTableWriter::LastError() const
     return m_conn.LastError();
 }
 
+DataTableWriter::Part DataTableWriter::ValuePart(QSqlQuery& query, const QString& table,
+                                                 const QList<DataRecord>& rows)
+{
+    return {&query, table, DbSchema::kValueColumns, rows.size(), [&rows](qsizetype r, ColumnSink& sink) {
+                const DataRecord& row = rows[r];
+                sink.StartRow(row.idfac, row.time);
+                double values[DbSchema::kValueColumns];
+                for (int i = 0; i < DbSchema::kValueColumns; ++i)
+                    values[i] = StoredValue(row.values[size_t(i)]);
+                sink.Values(values, DbSchema::kValueColumns);
+            }};
+}
+
+DataTableWriter::Part DataTableWriter::StatusPart(const QList<StatusRecord>& rows)
+{
+    return {&m_status, u"dHzdzfz"_s, DbSchema::kStatusColumns, rows.size(), [&rows](qsizetype r, ColumnSink& sink) {
+                const StatusRecord& row = rows[r];
+                sink.StartRow(row.idfac, row.time);
+                for (int i = 0; i < DbSchema::kStatusColumns; ++i)
+                    sink.Value(i, row.status[size_t(i)]);
+            }};
+}
+
 bool DataTableWriter::Insert(Table table, const QList<DataRecord>& rows)
 {
-    QSqlQuery& query = m_insert[table == Table::Current ? 0 : 1];
-    return Store(query, TableName(table), DbSchema::kValueColumns, rows.size(),
-                 [&](qsizetype r, ColumnSink& sink) {
-                     const DataRecord& row = rows[r];
-                     sink.StartRow(row.idfac, row.time);
-                     double values[DbSchema::kValueColumns];
-                     for (int i = 0; i < DbSchema::kValueColumns; ++i)
-                         values[i] = StoredValue(row.values[size_t(i)]);
-                     sink.Values(values, DbSchema::kValueColumns);
-                 });
+    return Store({ValuePart(m_insert[table == Table::Current ? 0 : 1], TableName(table), rows)});
 }
 
 bool DataTableWriter::InsertStatus(const QList<StatusRecord>& rows)
 {
-    return Store(m_status, u"dHzdzfz"_s, DbSchema::kStatusColumns, rows.size(),
-                 [&](qsizetype r, ColumnSink& sink) {
-                     const StatusRecord& row = rows[r];
-                     sink.StartRow(row.idfac, row.time);
-                     for (int i = 0; i < DbSchema::kStatusColumns; ++i)
-                         sink.Value(i, row.status[size_t(i)]);
-                 });
+    return Store({StatusPart(rows)});
 }
 
-bool DataTableWriter::Store(QSqlQuery& query, const QString& table, int columns, qsizetype count,
-                            const Fill& fill)
+bool DataTableWriter::InsertHistory(const QList<DataRecord>& rows, const QList<StatusRecord>& status)
+{
+    QList<Part> parts{ValuePart(m_insert[1], TableName(Table::History), rows)};
+    if (!status.isEmpty())
+        parts.append(StatusPart(status));
+    return Store(parts);
+}
+
+bool DataTableWriter::Store(const QList<Part>& parts)
 {
     m_commitUnknown = false;
+    m_failedOnRows = false;
+    qsizetype count = 0;
+    for (const Part& part : parts)
+        count += part.count;
     if (count == 0)
         return true;
+    const QString& table = parts.constFirst().table;
     if (m_conn.Engine() == DbEngine::Sqlite) {
-        if (StoreInFile(table, columns, count, fill))
+        if (StoreInFile(parts))
             return true;
         qCWarning(lcStorage) << "batch of" << count << "rows for" << table << "not stored:" << m_conn.LastError();
         return false;
     }
     bool commitSent = false;
-    if (StoreOnServer(query, table, columns, count, fill, &commitSent))
+    if (StoreOnServer(parts, &commitSent))
         return true;
     // A batch whose commit never went out is not stored: after a lost connection it
     // goes once more over the new one. When the commit went out and its answer was
     // lost, the rows may be stored or not, so they are not sent twice.
     if (!commitSent && m_conn.Reconnect()) {
         qCInfo(lcStorage) << "batch of" << count << "rows for" << table << "sent again after a reconnect";
-        if (StoreOnServer(query, table, columns, count, fill, &commitSent))
+        if (StoreOnServer(parts, &commitSent))
             return true;
     }
     m_commitUnknown = commitSent;
@@ -287,10 +320,10 @@ bool DataTableWriter::Store(QSqlQuery& query, const QString& table, int columns,
     return false;
 }
 
-bool DataTableWriter::StoreOnServer(QSqlQuery& query, const QString& table, int columns, qsizetype count,
-                                    const Fill& fill, bool* commitSent)
+bool DataTableWriter::StoreOnServer(const QList<Part>& parts, bool* commitSent)
 {
     *commitSent = false;
+    m_failedOnRows = false;
     // Opens a lost connection again first, so that the statements below are
     // prepared in the session that runs them.
     if (!m_conn.EnsureOpen())
@@ -300,22 +333,27 @@ bool DataTableWriter::StoreOnServer(QSqlQuery& query, const QString& table, int 
         ForgetStatements();
         m_generation = m_conn.Generation();
     }
-    if (query.lastQuery().isEmpty()) {
-        const QString sql = ServerInsert(table, columns,
-                                         columns == DbSchema::kValueColumns ? u"double precision" : u"integer");
-        if (!m_conn.Prepare(query, sql))
+    for (const Part& part : parts) {
+        if (part.count == 0 || !part.query->lastQuery().isEmpty())
+            continue;
+        const QString sql = ServerInsert(part.table, part.columns,
+                                         part.columns == DbSchema::kValueColumns ? u"double precision" : u"integer");
+        if (!m_conn.Prepare(*part.query, sql))
             return false;
     }
     if (!m_conn.Begin())
         return false;
     bool ok = true;
-    for (qsizetype start = 0; ok && start < count; start += kServerChunk) {
-        const qsizetype end = std::min(count, start + kServerChunk);
-        ColumnArrays arrays(columns, end - start);
-        for (qsizetype r = start; r < end; ++r)
-            fill(r, arrays);
-        arrays.Bind(query);
-        ok = m_conn.Run(query);
+    for (const Part& part : parts) {
+        for (qsizetype start = 0; ok && start < part.count; start += kServerChunk) {
+            const qsizetype end = std::min(part.count, start + kServerChunk);
+            ColumnArrays arrays(part.columns, end - start);
+            for (qsizetype r = start; r < end; ++r)
+                part.fill(r, arrays);
+            arrays.Bind(*part.query);
+            ok = m_conn.Run(*part.query);
+            m_failedOnRows = !ok;
+        }
     }
     if (ok && m_mark)
         ok = m_mark->Set(m_conn);
@@ -352,49 +390,58 @@ bool DataTableWriter::KnowsIdm(const QString& table, bool& withIdm)
     return true;
 }
 
-bool DataTableWriter::StoreInFile(const QString& table, int columns, qsizetype count,
-                                  const Fill& fill)
+bool DataTableWriter::PrepareInFile(const Part& part, FileStatements& out)
+{
+    if (!KnowsIdm(part.table, out.withIdm))
+        return false;
+    out.insert = m_conn.SqliteStatement(FileInsert(part.table, part.columns, out.withIdm, 1));
+    out.insertMany = part.count >= kFileRowsPerStatement
+        ? m_conn.SqliteStatement(FileInsert(part.table, part.columns, out.withIdm, kFileRowsPerStatement))
+        : nullptr;
+    out.lastIdm = out.withIdm ? m_conn.SqliteStatement("SELECT max(idm) FROM " + part.table.toUtf8()) : nullptr;
+    return out.insert && (part.count < kFileRowsPerStatement || out.insertMany) && (!out.withIdm || out.lastIdm);
+}
+
+bool DataTableWriter::StoreInFile(const QList<Part>& parts)
 {
     sqlite3* db = m_conn.SqliteHandle();
     if (!db) {
         m_conn.EnsureOpen();
         return false;
     }
-    const QByteArray name = table.toUtf8();
-    bool withIdm = false;
-    if (!KnowsIdm(table, withIdm))
-        return false;
-    sqlite3_stmt* insert = m_conn.SqliteStatement(FileInsert(table, columns, withIdm, 1));
-    sqlite3_stmt* insertMany = count >= kFileRowsPerStatement
-        ? m_conn.SqliteStatement(FileInsert(table, columns, withIdm, kFileRowsPerStatement))
-        : nullptr;
-    sqlite3_stmt* lastIdm = withIdm ? m_conn.SqliteStatement("SELECT max(idm) FROM " + name) : nullptr;
-    if (!insert || (count >= kFileRowsPerStatement && !insertMany) || (withIdm && !lastIdm))
-        return false;
-
     // IMMEDIATE: the row ids read below stay ours until the commit, whoever else
     // writes to the file.
     if (!m_conn.SqliteExec("BEGIN IMMEDIATE"))
         return false;
-    sqlite3_int64 nextIdm = 1;
-    bool ok = !withIdm || ReadNextIdm(lastIdm, nextIdm);
-    RowBinder binder(columns, withIdm, nextIdm);
-    ok = ok && InsertAll(binder, insert, insertMany, count, fill);
-    if (ok) {
-        sqlite3_reset(insert);
-        if (insertMany)
-            sqlite3_reset(insertMany);
-        ok = (!m_mark || m_mark->Set(m_conn)) && m_conn.SqliteExec("COMMIT");
-    } else {
+    // With the file's schema as it is now: a statement made with an older one
+    // (a trigger another connection has dropped since) would fail for good.
+    QList<FileStatements> statements(parts.size());
+    bool ok = ReadSchema(m_conn);
+    if (!ok)
         m_conn.SetLastError(QString::fromUtf8(sqlite3_errmsg(db)));
-    }
-    // The statements outlive the binder, whose time texts they point to.
-    for (sqlite3_stmt* statement : {insert, insertMany}) {
-        if (statement) {
-            sqlite3_reset(statement);
-            sqlite3_clear_bindings(statement);
+    for (qsizetype p = 0; ok && p < parts.size(); ++p)
+        ok = PrepareInFile(parts[p], statements[p]);
+    for (qsizetype p = 0; ok && p < parts.size(); ++p) {
+        const FileStatements& st = statements[p];
+        sqlite3_int64 nextIdm = 1;
+        ok = !st.withIdm || ReadNextIdm(st.lastIdm, nextIdm);
+        // The binder's time texts stay bound until the statements are reset.
+        RowBinder binder(parts[p].columns, st.withIdm, nextIdm);
+        if (ok && !InsertAll(binder, st.insert, st.insertMany, parts[p].count, parts[p].fill)) {
+            m_failedOnRows = true;
+            ok = false;
+        }
+        if (!ok)
+            m_conn.SetLastError(QString::fromUtf8(sqlite3_errmsg(db)));
+        for (sqlite3_stmt* statement : {st.insert, st.insertMany}) {
+            if (statement) {
+                sqlite3_reset(statement);
+                sqlite3_clear_bindings(statement);
+            }
         }
     }
+    if (ok)
+        ok = (!m_mark || m_mark->Set(m_conn)) && m_conn.SqliteExec("COMMIT");
     if (!ok) {
         const QString error = m_conn.LastError();
         m_conn.SqliteExec("ROLLBACK");

@@ -11,6 +11,7 @@
 
 class CommitMark;
 class DbConnection;
+struct sqlite3_stmt;
 
 // Receives the fields of one row for the statement at hand.
 class ColumnSink
@@ -44,9 +45,16 @@ public:
 
     bool Insert(Table table, const QList<DataRecord>& rows);
     bool InsertStatus(const QList<StatusRecord>& rows);
+    // A history batch: its dHistory rows and its dHzdzfz rows (which may be
+    // none), in one transaction.
+    bool InsertHistory(const QList<DataRecord>& rows, const QList<StatusRecord>& status);
 
     // The database's text of the last failure.
     QString LastError() const;
+    // Whether the last failed call failed on a statement that stored rows (one
+    // of them may have been refused for itself), not on the database before
+    // or after them (opening, locking, the commit mark, the commit).
+    bool FailedOnRows() const { return m_failedOnRows; }
 
     // Each transaction also writes the mark armed in it (null: none).
     void SetCommitMark(CommitMark* mark) { m_mark = mark; }
@@ -58,11 +66,30 @@ public:
 
 private:
     using Fill = std::function<void(qsizetype, ColumnSink&)>;
+    // The rows of one table that a transaction stores.
+    struct Part
+    {
+        QSqlQuery* query;   // the table's server statement, kept prepared
+        QString table;
+        int columns;
+        qsizetype count;
+        Fill fill;
+    };
+    static Part ValuePart(QSqlQuery& query, const QString& table, const QList<DataRecord>& rows);
+    Part StatusPart(const QList<StatusRecord>& rows);
     void ForgetStatements();
-    bool Store(QSqlQuery& query, const QString& table, int columns, qsizetype count, const Fill& fill);
-    bool StoreOnServer(QSqlQuery& query, const QString& table, int columns, qsizetype count, const Fill& fill,
-                       bool* commitSent);
-    bool StoreInFile(const QString& table, int columns, qsizetype count, const Fill& fill);
+    bool Store(const QList<Part>& parts);
+    bool StoreOnServer(const QList<Part>& parts, bool* commitSent);
+    bool StoreInFile(const QList<Part>& parts);
+    // A table's statements on the file, and whether it hands out row ids.
+    struct FileStatements
+    {
+        bool withIdm = false;
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_stmt* insertMany = nullptr;
+        sqlite3_stmt* lastIdm = nullptr;
+    };
+    bool PrepareInFile(const Part& part, FileStatements& out);
     // Whether the file's table has an idm column (asked once per connection);
     // false when the file cannot be asked.
     bool KnowsIdm(const QString& table, bool& withIdm);
@@ -76,4 +103,5 @@ private:
     quint64 m_idmGeneration = 0;
     CommitMark* m_mark = nullptr;
     bool m_commitUnknown = false;
+    bool m_failedOnRows = false;
 };

@@ -1,6 +1,7 @@
 #include "IntakeFolder.h"
 #include "OpenIntake.h"
 #include "RecordAt.h"
+#include "ServerProxy.h"
 #include "TempAppDir.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
@@ -90,6 +91,7 @@ private slots:
     void cleanup();
     void storesBatchPastARefusedRow_data();
     void storesBatchPastARefusedRow();
+    void downloadTakesFewRoundTrips();
     void springForwardHourIsStored();
     void lockedFileHoldsNeitherTheLoopNorTheDownload();
     void aFileIsNamedInTheOperatorsWords_data();
@@ -191,6 +193,46 @@ void TestHistoryStore::storesBatchPastARefusedRow()
     QCOMPARE(Rows(data, u"dHistory"_s, 2).size(), 3);
     QCOMPARE(Rows(web, u"dHistory"_s, 2).size(), 4);
     QCOMPARE(Rows(data, u"dHzdzfz"_s, 8).size(), 3);
+}
+
+void TestHistoryStore::downloadTakesFewRoundTrips()
+{
+    // A server a network away waits a round trip for every statement: a
+    // download's batches go in a few statements each, not one (or six) a row.
+    TempDatabases dbs;
+    CORVANE_FRESH_POSTGRES(dbs, server);
+    ServerProxy proxy(quint16(server.port));
+    AddStation(u"Plain"_s, 2);
+    AddStation(u"Pan"_s, HistoryStore::kEvaporationStation);
+    auto intake = MakeIntake(proxy.Through(server), m_dbs->SqliteFile(u"web.db"_s));
+    QVERIFY(intake);
+    constexpr int kBatches = 20;
+    constexpr int kRecords = 28;   // a full reply of a station of type 2
+    const QDateTime start(QDate(2024, 6, 3), QTime(0, 0), Qt::UTC);
+    const qint64 before = proxy.RoundTrips();
+    int minute = 0;
+    for (int b = 0; b < kBatches; ++b) {
+        QList<COneData> records;
+        for (int r = 0; r < kRecords; ++r, ++minute) {
+            const QDateTime t = start.addSecs(minute * 60);
+            COneData record = Record(0, 20.0 + r, 50.0, quint8(r % 2));
+            record.year = t.date().year();
+            record.month = t.date().month();
+            record.day = t.date().day();
+            record.hour = t.time().hour();
+            record.minute = t.time().minute();
+            records.append(record);
+        }
+        intake->StoreHistoryRecords(1 + b % 2, records);
+    }
+    intake->WaitForWriter();
+    const qint64 trips = proxy.RoundTrips() - before;
+    const int rows = kBatches * kRecords;
+    qInfo() << "round trips for" << rows << "history rows of" << kBatches << "batches:" << trips;
+    QCOMPARE(intake->WaitingRows(), 0);
+    QCOMPARE(Rows(server, u"dHistory"_s, 1).size(), rows);
+    QCOMPARE(Rows(server, u"dHzdzfz"_s, 1).size(), rows / 2);
+    QVERIFY2(trips * 2 <= rows, qPrintable(QString::number(trips)));
 }
 
 void TestHistoryStore::springForwardHourIsStored()
