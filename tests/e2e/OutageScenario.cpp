@@ -22,7 +22,7 @@ qint64 Now()
 
 } // namespace
 
-OutageScenario::OutageScenario(const QString& scratch) : m_scratch(scratch) {}
+OutageScenario::OutageScenario(const QString& scratch, int batches) : m_scratch(scratch), m_batches(batches) {}
 
 bool OutageScenario::Fail(const QString& why)
 {
@@ -32,7 +32,7 @@ bool OutageScenario::Fail(const QString& why)
 
 bool OutageScenario::StartStations()
 {
-    return m_sim.Start(kStations, kBatches, m_scratch + u"/stations.txt"_s) || Fail(m_sim.Error());
+    return m_sim.Start(kStations, m_batches, m_scratch + u"/stations.txt"_s) || Fail(m_sim.Error());
 }
 
 bool OutageScenario::UseHost(const QString& home, const std::optional<DbConnectionSettings>& server)
@@ -93,10 +93,13 @@ bool OutageScenario::RestartAndDrain()
     // Nothing was asked of the stations since the end: what a kill left in
     // flight was handed out before this moment.
     m_restartMs = Now();
-    if (!StartHost())
-        return false;
-    if (!QTest::qWaitFor([&] { return m_sim.Report().AllEndedAfter(m_restartMs); }, kDrainMs))
-        return Fail(u"the download did not come to its end after the restart\n"_s + m_host->ErrorTail());
+    return StartHost() && DrainAndEnd(m_restartMs);
+}
+
+bool OutageScenario::DrainAndEnd(qint64 sinceMs)
+{
+    if (!QTest::qWaitFor([&] { return m_sim.Report().AllEndedAfter(sinceMs); }, kDrainMs))
+        return Fail(u"the download did not come to its end\n"_s + m_host->ErrorTail());
     qint64 last = -1;
     qint64 since = Now();
     for (const qint64 until = Now() + kDrainMs; Now() - since < kStableMs && Now() < until;) {

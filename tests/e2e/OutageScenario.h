@@ -30,7 +30,8 @@ public:
         Tally history, realtime, webHistory, webRealtime;
     };
 
-    explicit OutageScenario(const QString& scratch);
+    // `batches`: what each station's logger holds at the start.
+    explicit OutageScenario(const QString& scratch, int batches = kBatches);
 
     bool StartStations();
     QList<quint16> Ports() const { return m_sim.Ports(); }
@@ -54,6 +55,10 @@ public:
     // Starts the program again and lets it run until every station's logger is
     // empty and the stored history stopped growing, then ends it quietly.
     bool RestartAndDrain();
+    // The same for the program that runs: until the loggers are empty (after
+    // the moment `sinceMs`, ms since 1970) and the history stored stopped
+    // growing, then ends it quietly.
+    bool DrainAndEnd(qint64 sinceMs);
 
     // The longest stall of the program's event loop over its runs so far,
     // logged; false when a run noted none or it exceeds the bound.
@@ -76,6 +81,7 @@ private:
                      const QString& error) const;
 
     QString m_scratch;
+    int m_batches;
     SimProcess m_sim;
     QString m_home;
     DbConnectionSettings m_data;
