@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
+#include <QSet>
 
 #include <xcb/xcb.h>
 
@@ -43,6 +45,32 @@ void EndChild(pid_t pid, std::chrono::milliseconds grace)
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+}
+
+// What the child holds at the moment: its resident memory and the shared
+// libraries it mapped.
+XStart::Footprint FootprintOf(pid_t pid)
+{
+    XStart::Footprint out;
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                out.residentKb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    QFile maps(u"/proc/%1/maps"_s.arg(pid));
+    if (maps.open(QIODevice::ReadOnly)) {
+        QSet<QByteArray> libraries;
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            const qsizetype slash = line.indexOf('/');
+            if (slash >= 0 && line.contains(".so"))
+                libraries.insert(line.mid(slash));
+        }
+        for (const QByteArray& library : std::as_const(libraries))
+            out.libraries.append(QString::fromLocal8Bit(library));
+    }
+    return out;
 }
 
 // Whether the child has ended (and is reaped).
@@ -260,6 +288,8 @@ std::optional<XStart::Clock::duration> XStart::Run(std::chrono::milliseconds tim
         pollfd wait = events;
         ::poll(&wait, 1, std::min(MillisecondsLeft(deadline), 50));
     }
+    if (mapped)
+        m_footprint = FootprintOf(pid);
     EndChild(pid, std::chrono::seconds(20));
     return mapped;
 }

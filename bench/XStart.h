@@ -50,6 +50,14 @@ public:
     std::optional<Clock::duration> Run(std::chrono::milliseconds timeout = std::chrono::seconds(60));
     QString error() const { return m_error; }
 
+    // The program as its main window was mapped, in the last Run that got so far.
+    struct Footprint
+    {
+        qint64 residentKb = 0;
+        QStringList libraries;   // the shared libraries it mapped, by path
+    };
+    const Footprint& LastFootprint() const { return m_footprint; }
+
 private:
     struct Watch;
 
@@ -57,4 +65,5 @@ private:
     std::map<QString, QString> m_environment;
     std::unique_ptr<Watch> m_watch;
     QString m_error;
+    Footprint m_footprint;
 };

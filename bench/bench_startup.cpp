@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -293,7 +294,8 @@ QString BesideBenchmark(const QString& name)
 // The program folder has 254 stations; the login is automatic and the splash
 // stays up while the data database is tried, as for a user. The first start on
 // the folder does first-start work (the display controls registered, the
-// databases' logs made) and is left out.
+// databases' logs made) and is left out. Beside the times: what each process
+// holds as its window is mapped (resident memory, shared libraries).
 void StartCorvaneAgainstEmpty(benchmark::State& state)
 {
     ShellFixture fixture;
@@ -318,6 +320,8 @@ void StartCorvaneAgainstEmpty(benchmark::State& state)
     LetFilesAge();
     XStart::Clock::duration emptyTime{};
     XStart::Clock::duration corvaneTime{};
+    qint64 emptyKb = 0;
+    qint64 corvaneKb = 0;
     for (auto _ : state) {
         const auto emptyMapped = empty.Run();
         const auto corvaneMapped = corvane.Run();
@@ -327,6 +331,8 @@ void StartCorvaneAgainstEmpty(benchmark::State& state)
         }
         emptyTime += *emptyMapped;
         corvaneTime += *corvaneMapped;
+        emptyKb += empty.LastFootprint().residentKb;
+        corvaneKb += corvane.LastFootprint().residentKb;
         state.SetIterationTime(std::chrono::duration<double>(*corvaneMapped).count());
     }
     const double n = static_cast<double>(state.iterations());
@@ -336,6 +342,18 @@ void StartCorvaneAgainstEmpty(benchmark::State& state)
     state.counters["empty_ms"] = ms(emptyTime);
     state.counters["corvane_ms"] = ms(corvaneTime);
     state.counters["ratio"] = emptyTime.count() > 0 ? ms(corvaneTime) / ms(emptyTime) : 0.0;
+    // What the start holds once its window is up: resident memory and the
+    // libraries mapped (the server's client library among them or not).
+    state.counters["empty_rss_mb"] = double(emptyKb) / 1024.0 / n;
+    state.counters["corvane_rss_mb"] = double(corvaneKb) / 1024.0 / n;
+    state.counters["rss_ratio"] = emptyKb > 0 ? double(corvaneKb) / double(emptyKb) : 0.0;
+    const QStringList libraries = corvane.LastFootprint().libraries;
+    state.counters["corvane_libraries"] = double(libraries.size());
+    state.counters["empty_libraries"] = double(empty.LastFootprint().libraries.size());
+    state.counters["corvane_libpq"] =
+        double(std::count_if(libraries.cbegin(), libraries.cend(), [](const QString& path) {
+            return path.section(u'/', -1).startsWith(u"libpq.so"_s);
+        }));
 }
 
 } // namespace
