@@ -342,13 +342,18 @@ void TestIntakeWriter::spoolIsStoredInPassesBetweenNewReadings()
     const DbConnectionSettings data = m_dbs->SqliteFile();
     qint64 waitingWhenFinished = -1;
     qint64 waitingWhenKept = -1;
+    QString statusWhenFinished;
     auto intake = MakeIntake(data, m_dbs->SqliteFile(u"web.db"_s), 0);
-    connect(intake.get(), &RealtimeIntake::realtimeValues, this,
-            [&] { waitingWhenFinished = intake->WaitingRows(); });
+    connect(intake.get(), &RealtimeIntake::realtimeValues, this, [&] {
+        waitingWhenFinished = intake->WaitingRows();
+        statusWhenFinished = m_frame->Status().StoreStatus();
+    });
     intake->OnRealtimeRecord(1, Record(60000));
     intake->StoreHistoryBatch(1, {Record(60000)}, [&] { waitingWhenKept = intake->WaitingRows(); });
     QTRY_VERIFY_WITH_TIMEOUT(waitingWhenFinished >= 0 && waitingWhenKept >= 0, 30000);
     QVERIFY2(waitingWhenFinished > 0, qPrintable(QString::number(waitingWhenFinished)));
+    // The databases store: what waits is on its way, not kept from them.
+    QCOMPARE(statusWhenFinished, u"Storing %1 waiting readings"_s.arg(waitingWhenFinished));
     QVERIFY2(waitingWhenKept > 0, qPrintable(QString::number(waitingWhenKept)));
 
     intake->WaitForWriter();
@@ -555,6 +560,8 @@ void TestIntakeWriter::deleteRefusedWhileReadingsCannotBeStored()
     if (named) {
         // The record that came meanwhile went over after the refusal and waits with the first.
         QCOMPARE(intake->WaitingRows(), 2);
+        const QString status = m_frame->Status().StoreStatus();
+        QVERIFY2(status.startsWith(u"Database cannot store: 2 readings are waiting"_s), qPrintable(status));
         return;
     }
     // A data database is named: the batch is stored under station 1.
