@@ -57,6 +57,18 @@ void AnswerGuard::Done()
         m_watch.Done(m_id);
 }
 
+void AnswerGuard::Connecting(int port, int connectSeconds)
+{
+    ++m_depth;
+    m_watch.AwaitOpening(m_id, port, OpeningMs(connectSeconds));
+}
+
+void AnswerGuard::Answered()
+{
+    if (m_depth > 0)
+        m_watch.Await(m_id);
+}
+
 bool AnswerGuard::Cut() const
 {
     return m_watch.Cut(m_id);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -44,6 +45,20 @@ public:
     // each start and each answer starts the bound afresh.
     void Await();
     void Done();
+    // Await for opening a session to a server at `port`, which may take as
+    // long as the connect time-out: the driver's first statements come
+    // before Opened. Ended by Done.
+    void Connecting(int port, int connectSeconds);
+    // How long opening a session may take: the bound, or the connect
+    // time-out when that is longer.
+    qint64 OpeningMs(int connectSeconds) const { return OpeningMs(m_boundMs, connectSeconds); }
+    static qint64 OpeningMs(qint64 boundMs, int connectSeconds)
+    {
+        return std::max<qint64>(boundMs, connectSeconds * qint64(1000));
+    }
+    // An answer came within a wait that goes on (rows read one after
+    // another): the bound starts afresh.
+    void Answered();
     // Whether the watch has cut the session.
     bool Cut() const;
     // The session is given up (cut, and `why` says so): the server counts as

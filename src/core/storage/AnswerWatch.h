@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QThread>
 
 #include <atomic>
@@ -18,6 +20,10 @@ class QTimer;
 // wait for an answer and shuts down the socket of one that has waited longer
 // than its bound, or, once its owner ends, longer than a short grace: the
 // waiting call then returns at once with an error.
+//
+// A session being opened is watched too: the driver sends its own first
+// statements before the connection learns the socket, so a cut then looks
+// for the socket itself (see AwaitOpening).
 //
 // Every call is safe from any thread; each connection is used by one thread.
 class AnswerWatch
@@ -43,6 +49,13 @@ public:
     void SetSocket(int id, int socket);
     // An answer is awaited from now on; the bound runs from here.
     void Await(int id);
+    // The connection opens a session to a server at `port` from now on,
+    // which may take `boundMs` (not less than the connection's bound). Until
+    // it learns the socket (SetSocket) or the wait ends (Done), a cut shuts
+    // the sockets to that port that the process opened since this call and
+    // that no other connection may own: its own, or one made meanwhile
+    // without a watch (a probe), which then fails too.
+    void AwaitOpening(int id, int port, qint64 boundMs);
     // Whether the watch has cut the session since it was set.
     bool Cut(int id) const;
     // No answer is awaited any more.
@@ -52,9 +65,14 @@ private:
     struct Entry
     {
         qint64 boundMs = 0;
+        qint64 waitBoundMs = 0;      // of the wait under way
         const std::atomic<bool>* ending = nullptr;
         int socket = -1;             // our duplicate
+        quint64 inode = 0;           // the socket's, while there is one
         bool awaiting = false;
+        bool opening = false;        // a session is being opened: its socket is not known yet
+        int port = 0;                // the server's, while opening
+        QSet<quint64> before;        // the sockets of the process when the opening began
         qint64 since = 0;            // when the answer was first awaited
         qint64 endSeen = -1;         // when the watch first saw the end
         bool cut = false;
@@ -63,6 +81,10 @@ private:
     void Tick();
     // Must hold m_lock.
     void StartTicking();
+    // Shuts the sockets that only the opening `entry` can have made; must
+    // hold m_lock. `due` are the other opening entries cut in this tick as
+    // well. How many it shut.
+    int ShutOpening(const Entry& entry, const QList<const Entry*>& due) const;
     static void CloseSocket(Entry& entry);
 
     mutable QMutex m_lock;

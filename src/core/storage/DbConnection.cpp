@@ -302,7 +302,13 @@ bool DbConnection::OpenPostgres(const DbConnectionSettings& settings)
     const QString tls = settings.TlsOptions(&tlsError, TextLanguage());
     if (tls.isEmpty())
         return Fail(tlsError);
-    m_db.setConnectOptions(u"connect_timeout="_s + FormatInt(g_connectSeconds) + u';' + kKeepAlive + u';' + tls);
+    // A guarded connection's opening is ended by its watch, at the bound
+    // (the attempt then counts as one without an answer); the driver's own
+    // time-out, a second later, is only there should the watch not find the
+    // session's socket.
+    const int connectSeconds = m_watch ? int(AnswerGuard::OpeningMs(m_answerMs, g_connectSeconds) / 1000) + 1
+                                       : g_connectSeconds.load();
+    m_db.setConnectOptions(u"connect_timeout="_s + FormatInt(connectSeconds) + u';' + kKeepAlive + u';' + tls);
     if (!Connect(settings))
         return Fail(m_lastError);
     if (!StartPostgresSession())
@@ -318,9 +324,27 @@ void DbConnection::GuardAnswers(AnswerWatch& watch, qint64 boundMs, const std::a
     m_ending = ending;
 }
 
+void DbConnection::GuardAs(const DbConnection& other)
+{
+    if (other.m_textLanguage)
+        m_textLanguage = other.m_textLanguage;
+    if (other.m_watch)
+        GuardAnswers(*other.m_watch, other.m_answerMs, other.m_ending);
+}
+
+const std::atomic<bool>* DbConnection::EndFlag()
+{
+    return g_endFlag.load();
+}
+
 QString DbConnection::NoAnswerText() const
 {
-    return Text(StorageIds::kStrNoAnswer).arg(QString::number((m_answerMs + 999) / 1000));
+    return NoAnswerText(m_answerMs);
+}
+
+QString DbConnection::NoAnswerText(qint64 boundMs) const
+{
+    return Text(StorageIds::kStrNoAnswer).arg(QString::number((boundMs + 999) / 1000));
 }
 
 bool DbConnection::Connect(const DbConnectionSettings& settings)
@@ -337,13 +361,32 @@ bool DbConnection::Connect(const DbConnectionSettings& settings)
     }
     QElapsedTimer took;
     took.start();
-    if (!m_db.open()) {
+    // The driver's open sends statements of its own (the server's version,
+    // the encoding, the date style) and waits for their answers: watched as
+    // every later one, before the session's socket is known here.
+    const int connectSeconds = g_connectSeconds;
+    if (m_guard)
+        m_guard->Connecting(settings.port, connectSeconds);
+    const bool opened = m_db.open();
+    const bool cut = m_guard && m_guard->Cut();
+    if (opened && !cut)
+        SessionOpened();
+    if (m_guard)
+        m_guard->Done();
+    if (cut) {
+        // Whatever the driver made of it: the server gave no answer in time.
+        m_db.close();
+        m_lastError = NoAnswerText(m_guard->OpeningMs(connectSeconds));
+        m_lastCode.clear();
+        m_guard->GiveUp(settings, m_lastError);
+        return false;
+    }
+    if (!opened) {
         m_lastError = ErrorText(m_db.lastError());
         if (m_guard)
             m_guard->ConnectFailed(settings, m_lastError, took.elapsed());
         return false;
     }
-    SessionOpened();
     return true;
 }
 
@@ -371,6 +414,12 @@ DbConnection::Awaiting::Awaiting(DbConnection& conn) : m_conn(conn)
 {
     if (m_conn.m_guard && m_conn.m_engine == DbEngine::Postgres)
         m_conn.m_guard->Await();
+}
+
+void DbConnection::Awaiting::Answered() const
+{
+    if (m_conn.m_guard && m_conn.m_engine == DbEngine::Postgres)
+        m_conn.m_guard->Answered();
 }
 
 DbConnection::Awaiting::~Awaiting()

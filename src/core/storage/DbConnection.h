@@ -83,6 +83,12 @@ public:
     // An open SQLite connection waits this long, from now on, for a lock
     // another connection holds, instead of the busy time-out it opened with.
     void SetBusyMilliseconds(int ms);
+    // Guards the connection as `other` is guarded (watch, bound, end), with
+    // the language of its texts, for a connection that does part of its work
+    // (a piece of a long read). Before Open; nothing when `other` is not guarded.
+    void GuardAs(const DbConnection& other);
+    // The end flag of every connection (SetEndFlag): null before it is set.
+    static const std::atomic<bool>* EndFlag();
 
     // While one lives, the guarded connection awaits an answer, within its
     // bound: around reading a query's rows (next() asks the server for them),
@@ -95,6 +101,10 @@ public:
         ~Awaiting();
         Awaiting(const Awaiting&) = delete;
         Awaiting& operator=(const Awaiting&) = delete;
+
+        // Rows came and more are awaited: the bound starts afresh, so that a
+        // long read that keeps coming is not taken for a silent server.
+        void Answered() const;
 
     private:
         DbConnection& m_conn;
@@ -113,6 +123,8 @@ public:
     DbEngine Engine() const { return m_engine; }
     QSqlDatabase& Db() { return m_db; }
     const QString& Name() const { return m_name; }
+    // What it was opened on.
+    const DbConnectionSettings& Settings() const { return m_settings; }
 
     // The database's own text of the last failure.
     const QString& LastError() const { return m_lastError; }
@@ -183,6 +195,7 @@ public:
     static QString ErrorText(const class QSqlError& error);
 
 private:
+    QString NoAnswerText(qint64 boundMs) const;
     bool OpenSqlite(const DbConnectionSettings& settings, OpenMode mode);
     bool OpenPostgres(const DbConnectionSettings& settings);
     bool StartPostgresSession();

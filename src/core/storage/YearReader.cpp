@@ -6,6 +6,7 @@
 #include "core/storage/StorageLog.h"
 #include "core/storage/YearPieces.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
@@ -184,13 +185,19 @@ bool StepServer(DbConnection& conn, QSqlQuery& q, int idfac, qint64 from, qint64
     q.bindValue(0, idfac);
     q.bindValue(1, conn.TimeValue(YearReader::FromWallSeconds(from)));
     q.bindValue(2, conn.TimeValue(YearReader::FromWallSeconds(to)));
+    // The rows come one by one as the server sends them: each step of the
+    // way within the bound.
+    const DbConnection::Awaiting awaiting(conn);
     if (!conn.Run(q)) {
         *error = conn.LastError();
         return false;
     }
     double values[DbSchema::kValueColumns];
     QByteArray text;
+    unsigned rows = 0;
     while (q.next()) {
+        if ((++rows & 1023u) == 0)
+            awaiting.Answered();
         text = q.value(0).toString().toLatin1();
         const char* p = text.constData();
         const char* end = p + text.size();
@@ -203,6 +210,11 @@ bool StepServer(DbConnection& conn, QSqlQuery& q, int idfac, qint64 from, qint64
             values[i] = v;
         }
         sink(seconds, static_cast<const double*>(values));
+    }
+    // Rows that stopped coming are a failure, not the span's end.
+    if (!conn.ReadToEnd(q)) {
+        *error = conn.LastError();
+        return false;
     }
     q.finish();
     return true;
@@ -253,16 +265,17 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// A session of its own on the server.
+// A session of its own on the server, guarded as the caller's connection is.
 class ServerSource : public PieceSource
 {
 public:
-    ServerSource(DbConnectionSettings settings, QString sql) : m_settings(std::move(settings)), m_sql(std::move(sql)) {}
+    ServerSource(const DbConnection& caller, QString sql) : m_caller(caller), m_sql(std::move(sql)) {}
 
     bool Open() override
     {
         m_conn = std::make_unique<DbConnection>();
-        if (!m_conn->Open(m_settings, u"year-piece", DbKind::None))
+        m_conn->GuardAs(m_caller);
+        if (!m_conn->Open(m_caller.Settings(), u"year-piece", DbKind::None))
             return false;
         m_query = std::make_unique<QSqlQuery>(m_conn->Db());
         m_query->setForwardOnly(true);
@@ -275,12 +288,16 @@ public:
     }
     void Close() override
     {
-        m_query.reset();
+        if (m_conn) {
+            // Releasing the statement asks the server too.
+            const DbConnection::Awaiting awaiting(*m_conn);
+            m_query.reset();
+        }
         m_conn.reset();
     }
 
 private:
-    DbConnectionSettings m_settings;
+    const DbConnection& m_caller;
     QString m_sql;
     std::unique_ptr<DbConnection> m_conn;
     std::unique_ptr<QSqlQuery> m_query;
@@ -290,6 +307,7 @@ private:
 // see yet (outside a transaction each statement is one of its own, without).
 bool HasUncommittedWrites(DbConnection& conn)
 {
+    const DbConnection::Awaiting awaiting(conn);
     QSqlQuery q(conn.Db());
     return !q.exec(u"SELECT txid_current_if_assigned() IS NOT NULL"_s) || !q.next() || q.value(0).toBool();
 }
@@ -452,6 +470,12 @@ bool YearReader::ReadAll(int idfac, Table table, const QList<int>& channels, con
 bool YearReader::ReadServer(const QString& sql, int idfac, qint64 from, qint64 to, int channels, const Row& row)
 {
     QSqlQuery q(m_conn.Db());
+    // Releasing the statement waits for the server's answer: within the bound
+    // too (not the read as a whole, which may wait for pieces read elsewhere).
+    const auto release = qScopeGuard([&] {
+        const DbConnection::Awaiting awaiting(m_conn);
+        q = QSqlQuery();
+    });
     q.setForwardOnly(true);
     if (!m_conn.Prepare(q, sql)) {
         m_lastError = m_conn.LastError();
@@ -459,17 +483,9 @@ bool YearReader::ReadServer(const QString& sql, int idfac, qint64 from, qint64 t
     }
     const int workers = Workers();
     if (workers > 0 && to - from >= kServerPiecesFrom && !HasUncommittedWrites(m_conn)) {
-        const QSqlDatabase& db = m_conn.Db();
-        DbConnectionSettings settings;
-        settings.engine = DbEngine::Postgres;
-        settings.host = db.hostName();
-        settings.port = db.port();
-        settings.database = db.databaseName();
-        settings.user = db.userName();
-        settings.password = db.password();
         std::vector<std::unique_ptr<PieceSource>> sources;
         for (int i = 0; i < workers; ++i)
-            sources.push_back(std::make_unique<ServerSource>(settings, sql));
+            sources.push_back(std::make_unique<ServerSource>(m_conn, sql));
         const auto own = [&](qint64 start, qint64 end, Piece& piece) {
             return StepServer(m_conn, q, idfac, start, end, channels,
                               [&](qint64 s, const double* v) { piece.Take(s, v, channels); }, &piece.error);

@@ -41,14 +41,19 @@ private slots:
     void cleanup();
     void silentPathIsGivenUpAndTriedOffThread();
     void silenceAsAStatementIsReleased();
+    void innerAnswerStartsTheBoundAfresh();
     void givenUpSessionInATransactionIsWaitedFor();
     void serverThatHoldsEverySessionIsTriedLessOften();
 
 private:
-    // The cluster's database, and `conn` guarded (its texts in English) and
-    // open on `settings` (the database's, unless given).
+    // The cluster's database with the table t (n integer), made on a
+    // connection of its own without a guard: the set-up is not what a test
+    // holds to the bound.
     bool MakeServer();
-    bool OpenGuarded(DbConnection& conn, std::optional<DbConnectionSettings> settings = std::nullopt);
+    // `conn` guarded (its texts in English) and open on `settings` (the
+    // database's, unless given).
+    bool OpenGuarded(DbConnection& conn, std::optional<DbConnectionSettings> settings = std::nullopt,
+                     qint64 boundMs = kBoundMs);
 
     std::unique_ptr<PgCluster> m_cluster;
     DbConnectionSettings m_settings;
@@ -72,15 +77,17 @@ void TestAnswerGuard::cleanup()
 bool TestAnswerGuard::MakeServer()
 {
     m_cluster = std::make_unique<PgCluster>();
-    const bool made = m_cluster->CreateWithDatabase(u"guard"_s);
+    if (!m_cluster->CreateWithDatabase(u"guard"_s))
+        return false;
     m_settings = m_cluster->Settings(u"guard"_s);
-    return made;
+    DbConnection setUp;
+    return setUp.Open(m_settings, u"test-set-up", DbKind::None) && setUp.Exec(u"CREATE TABLE t (n integer)"_s);
 }
 
-bool TestAnswerGuard::OpenGuarded(DbConnection& conn, std::optional<DbConnectionSettings> settings)
+bool TestAnswerGuard::OpenGuarded(DbConnection& conn, std::optional<DbConnectionSettings> settings, qint64 boundMs)
 {
     conn.SetTextLanguage(1);
-    conn.GuardAnswers(m_watch, kBoundMs, &m_ending);
+    conn.GuardAnswers(m_watch, boundMs, &m_ending);
     return conn.Open(settings.value_or(m_settings), u"test-guard", DbKind::None);
 }
 
@@ -90,7 +97,6 @@ void TestAnswerGuard::silentPathIsGivenUpAndTriedOffThread()
     ServerProxy proxy(quint16(m_settings.port));
     DbConnection conn;
     QVERIFY2(OpenGuarded(conn, proxy.Through(m_settings)), qPrintable(conn.LastError()));
-    QVERIFY(conn.Exec(u"CREATE TABLE t (n integer)"_s));
 
     proxy.Stall(true);
     const auto goOn = qScopeGuard([&] { proxy.Stall(false); });
@@ -127,7 +133,6 @@ void TestAnswerGuard::silenceAsAStatementIsReleased()
     ServerProxy proxy(quint16(m_settings.port));
     DbConnection conn;
     QVERIFY2(OpenGuarded(conn, proxy.Through(m_settings)), qPrintable(conn.LastError()));
-    QVERIFY(conn.Exec(u"CREATE TABLE t (n integer)"_s));
 
     std::mutex lock;
     std::condition_variable wake;
@@ -179,6 +184,34 @@ void TestAnswerGuard::silenceAsAStatementIsReleased()
     QCOMPARE(rows, (QList<int>{1, 3}));
 }
 
+// A statement is answered after most of the bound, and releasing it then
+// waits a while: the answer started the bound afresh for what the statement
+// still waits for, so the call is not taken for one without an answer, and
+// the session stays.
+void TestAnswerGuard::innerAnswerStartsTheBoundAfresh()
+{
+    constexpr qint64 kLongBoundMs = 2000;
+    QVERIFY2(MakeServer(), qPrintable(m_cluster->Error()));
+    ServerProxy proxy(quint16(m_settings.port));
+    DbConnection conn;
+    QVERIFY2(OpenGuarded(conn, proxy.Through(m_settings), kLongBoundMs), qPrintable(conn.LastError()));
+    // The answer comes after 1.3 s, the release's at 2.6 s: within the bound
+    // of each, not of the call as a whole (2 s).
+    proxy.StallOnceSent("DEALLOCATE");
+    QElapsedTimer t;
+    t.start();
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+        proxy.Stall(false);
+    });
+    const bool answered = conn.Exec(u"SELECT pg_sleep(1.3) WHERE ? = 1"_s, {1});
+    const qint64 took = t.elapsed();
+    release.join();
+    QVERIFY2(answered, qPrintable(conn.LastError()));
+    QVERIFY2(took >= 2500, qPrintable(QString::number(took)));
+    QVERIFY2(conn.Exec(u"INSERT INTO t VALUES (1)"_s), qPrintable(conn.LastError()));
+}
+
 // The server's backend stops after the connection sent its COMMIT: that
 // COMMIT may still be carried out once the backend goes on, so the
 // connection stores nothing more while the session it gave up holds its
@@ -188,10 +221,10 @@ void TestAnswerGuard::givenUpSessionInATransactionIsWaitedFor()
     QVERIFY2(MakeServer(), qPrintable(m_cluster->Error()));
     DbConnection conn;
     QVERIFY2(OpenGuarded(conn), qPrintable(conn.LastError()));
-    QVERIFY(conn.Exec(u"CREATE TABLE t (n integer)"_s));
     QVERIFY(conn.Begin() && conn.Exec(u"INSERT INTO t VALUES (1)"_s));
+    // The set-up's session may take a moment to go.
+    QTRY_COMPARE(m_cluster->Sessions(u"guard"_s).size(), 1);
     const QList<int> sessions = m_cluster->Sessions(u"guard"_s);
-    QCOMPARE(sessions.size(), 1);
     const int given = sessions.first();
     ::kill(given, SIGSTOP);
     const auto goOn = qScopeGuard([given] { ::kill(given, SIGCONT); });
@@ -222,7 +255,6 @@ void TestAnswerGuard::serverThatHoldsEverySessionIsTriedLessOften()
     QVERIFY2(MakeServer(), qPrintable(m_cluster->Error()));
     DbConnection other;
     QVERIFY(other.Open(m_settings, u"test-other", DbKind::None));
-    QVERIFY(other.Exec(u"CREATE TABLE t (n integer)"_s));
     DbConnection conn;
     QVERIFY2(OpenGuarded(conn), qPrintable(conn.LastError()));
     QVERIFY(other.Begin() && other.Exec(u"LOCK TABLE t IN ACCESS EXCLUSIVE MODE"_s));

@@ -1,9 +1,11 @@
 #include "core/storage/backup/DatabaseBackup.h"
 
 #include "core/common/ResStrings.h"
+#include "core/storage/AnswerWatch.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/DbSchema.h"
 #include "core/storage/StorageIds.h"
+#include "core/storage/WorkGuard.h"
 #include "core/storage/backup/BackupFiles.h"
 #include "core/storage/backup/BackupSeal.h"
 #include "core/storage/backup/BackupSql.h"
@@ -24,6 +26,13 @@ namespace DatabaseBackup {
 namespace {
 
 using namespace BackupSql;
+
+// A server that falls silent holds a backup or a restore no longer than it
+// holds the intake's writer, and the program's end for a moment only.
+void GuardServer(DbConnection& conn, AnswerWatch& watch)
+{
+    conn.GuardAnswers(watch, WorkGuard::kAnswerMs, DbConnection::EndFlag());
+}
 
 // INSERT … SELECT between two schemas of one handle. The rows keep their order
 // and take new numbers above base: the source's own numbers (unique there)
@@ -186,7 +195,9 @@ bool CopyDataTablesToBackup(DbConnection& backup, const DbConnectionSettings& da
         }
         return txn.Commit(error);
     }
+    AnswerWatch watch;
     DbConnection src;
+    GuardServer(src, watch);
     if (!src.Open(data, u"backup-source", DbKind::Data))
         return Fail(error, src.LastError());
     // A read-only snapshot: the rows stored meanwhile belong to the next backup.
@@ -304,7 +315,9 @@ bool RestoreThread(const ProgramFolder& folder, const QString& name, int mode, c
     // Otherwise row by row: added, or in place of the present ones.
     if (!CheckBackupPages(path, error))
         return false;
+    AnswerWatch watch;
     DbConnection data;
+    GuardServer(data, watch);
     if (!data.Open(sources.data, u"restore-data", DbKind::Data))
         return Fail(error, data.LastError());
     const bool rows = data.Engine() == DbEngine::Sqlite ? RestoreFileRows(data, path, mode, error)

@@ -96,14 +96,19 @@ bool CopyServerTable(DbConnection& src, sqlite3* bk, const DataTable& table, QSt
     Stmt insert = Prepare(bk, InsertRowSql(table));
     if (!insert)
         return Fail(error, SqliteError(bk));
+    // Each batch's rows come as the server sends them: within the bound.
+    const DbConnection::Awaiting awaiting(src);
     QSqlQuery fetch(src.Db());
     fetch.setForwardOnly(true);
     const QString fetchSql = u"FETCH "_s + QString::number(kServerBatch) + u" FROM backup_rows"_s;
     qint64 idm = 0;
     QByteArray text;
     for (;;) {
-        if (!fetch.exec(fetchSql))
-            return Fail(error, DbConnection::ErrorText(fetch.lastError()));
+        awaiting.Answered();
+        if (!fetch.exec(fetchSql)) {
+            src.ReadToEnd(fetch);   // records the failure: the server's words, or no answer
+            return Fail(error, src.LastError());
+        }
         int rows = 0;
         while (fetch.next()) {
             ++rows;
@@ -135,6 +140,8 @@ bool CopyServerTable(DbConnection& src, sqlite3* bk, const DataTable& table, QSt
             if (sqlite3_step(s) != SQLITE_DONE)
                 return Fail(error, SqliteError(bk));
         }
+        if (!src.ReadToEnd(fetch))
+            return Fail(error, src.LastError());
         if (rows < kServerBatch)
             break;
     }
@@ -147,6 +154,8 @@ bool CopyTableToServer(sqlite3* bk, DbConnection& dst, const DataTable& table, b
     Stmt read = Prepare(bk, u"SELECT "_s + DataColumns(table) + u" FROM "_s + QLatin1StringView(table.name));
     if (!read)
         return Fail(error, SqliteError(bk));
+    // Releasing the statement at the end asks the server too.
+    const DbConnection::Awaiting awaiting(dst);
     QSqlQuery insert(dst.Db());
     if (!dst.Prepare(insert, ServerInsertSql(table, skipStored)))
         return Fail(error, dst.LastError());
