@@ -9,6 +9,7 @@
 
 #include "core/analysis/WaveLoad.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/WorkGuard.h"
 #include "core/storage/YearReader.h"
 #include "host/analysis/GraphicStatic.h"
 
@@ -59,8 +60,9 @@ void BM_ElementCurveYearLoadAndDraw(benchmark::State& state)
     chart.SetPointSpacing(1);
     std::vector<tagWavePoint> points;
     std::size_t rows = 0;
+    WorkGuard work(1);
     for (auto _ : state) {
-        if (!LoadWave(settings, YearQuery(), points, error)) {
+        if (!LoadWave(work, settings, YearQuery(), points, error)) {
             state.SkipWithError(qPrintable(error));
             break;
         }

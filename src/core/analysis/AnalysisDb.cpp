@@ -60,6 +60,8 @@ qint64 AnalysisDb::CountRows(const QString& table, int idfac, const QDateTime& f
 {
     if (!CheckNames(table, {}))
         return -1;
+    // Reading the count and releasing the statement wait for the server too.
+    const DbConnection::Awaiting awaiting(m_conn);
     QSqlQuery query(m_conn.Db());
     query.setForwardOnly(true);
     if (!m_conn.Prepare(query, u"SELECT COUNT(*) FROM "_s + table + u" WHERE idfac = ? AND \"time\" BETWEEN ? AND ?"_s))
@@ -260,6 +262,8 @@ bool DataRowCursor::ReadPage(const QVariant& upTo, std::size_t limit, std::size_
     m_query.bindValue(3, m_lastTime);
     m_query.bindValue(4, m_lastIdm);
     m_query.bindValue(5, qint64(limit));
+    // The rows come one by one as the server sends them: each within the bound.
+    const DbConnection::Awaiting awaiting(m_db->m_conn);
     if (!m_db->m_conn.Run(m_query)) {
         m_error = m_db->LastError();
         return false;
@@ -268,7 +272,8 @@ bool DataRowCursor::ReadPage(const QVariant& upTo, std::size_t limit, std::size_
     std::size_t fetched = 0;
     more = false;
     while (m_query.next()) {
-        ++fetched;
+        if ((++fetched & 1023u) == 0)
+            awaiting.Answered();
         const QVariant stored = m_query.value(0);
         m_lastIdm = m_query.value(1).toLongLong();
         m_lastTime = stored;
@@ -285,8 +290,8 @@ bool DataRowCursor::ReadPage(const QVariant& upTo, std::size_t limit, std::size_
             break;
         }
     }
-    if (m_query.lastError().isValid()) {
-        m_error = DbConnection::ErrorText(m_query.lastError());
+    if (!m_db->m_conn.ReadToEnd(m_query)) {
+        m_error = m_db->LastError();
         return false;
     }
     more = more || fetched == limit;
@@ -296,7 +301,11 @@ bool DataRowCursor::ReadPage(const QVariant& upTo, std::size_t limit, std::size_
 
 void DataRowCursor::Close()
 {
-    m_query.finish();
+    if (m_db) {
+        // Releasing the statement asks the server too.
+        const DbConnection::Awaiting awaiting(m_db->m_conn);
+        m_query = QSqlQuery();
+    }
     m_query = QSqlQuery();
     m_db = nullptr;
     m_atEnd = true;

@@ -68,6 +68,12 @@ private:
 class DataRowCursor
 {
 public:
+    DataRowCursor() = default;
+    // Releases its statement: the database it reads outlives it.
+    ~DataRowCursor() { Close(); }
+    DataRowCursor(const DataRowCursor&) = delete;
+    DataRowCursor& operator=(const DataRowCursor&) = delete;
+
     bool Open(AnalysisDb& db, const QString& table, int idfac, const QStringList& columns,
               const QDateTime& from, const QDateTime& to);
     // Appends up to maxRows rows to out (whose column count must be the cursor's);

@@ -8,11 +8,16 @@
 #include <QAbstractTableModel>
 #include <QDateTime>
 
+#include <atomic>
+#include <functional>
+
 // The data query's list: the samples of one station from one table over a span,
 // one row per sample time with the station's listed channels formatted as cells.
 // The rows are read in portions: the first screen comes at once, the rest as the
 // view scrolls or as the caller reads on (ReadMore). Cells are formatted when they
-// are shown, so a year of one-minute rows costs its numbers only.
+// are shown, so a year of one-minute rows costs its numbers only. A window
+// reads them elsewhere instead (ReadQuery, on a worker) and lists them as they
+// come (StartListing, Append).
 class DataQueryModel : public QAbstractTableModel, public ListSource
 {
     Q_OBJECT
@@ -32,8 +37,13 @@ public:
         Failed        // a database error (Error())
     };
     // Starts the query of the station's rows of `table` in [from, to] (both ends
-    // included); the list is emptied first. Reads the first portion.
+    // included); the list is emptied first. Reads the first portion. `db`
+    // outlives the reading.
     Start BeginQuery(AnalysisDb& db, const QString& table, const QDateTime& from, const QDateTime& to);
+    // The start of such a query on `cursor`: its rows counted, the cursor
+    // opened on them when there are any (Started); `error` on failure.
+    static Start OpenQuery(AnalysisDb& db, DataRowCursor& cursor, const QString& table, const CStationEqu& station,
+                           const QDateTime& from, const QDateTime& to, QString* error);
     // Reads up to maxRows further rows; false on a database error (the rows read
     // so far stay).
     bool ReadMore(std::size_t maxRows);
@@ -50,6 +60,11 @@ public:
         QDateTime to;
     };
     const Query& LastQuery() const { return m_lastQuery; }
+
+    // The list of a query read elsewhere: emptied and headed for `query`
+    // (LastQuery), the rows following with Append.
+    void StartListing(const Query& query);
+    void Append(const DataRows& portion);
 
     // Removes rows that repeat the time of the row above; the number left.
     qsizetype ClearDuplicateTimes();
@@ -81,9 +96,29 @@ signals:
     void readingFinished(bool ok);
 
 private:
+    void AppendRows(const DataRows& portion);
+
     CStationEqu m_station;
     DataRows m_rows;
     DataRowCursor m_cursor;
     Query m_lastQuery;
     QString m_error;
 };
+
+// One portion of a query read off the GUI thread: the first says how the
+// query started, each carries the rows read since the one before; a failure
+// ends the reading with its error.
+struct QueryPortion
+{
+    DataQueryModel::Start start = DataQueryModel::Start::Started;
+    DataRows rows;
+    bool ok = true;
+    QString error;
+};
+
+// Reads the station's rows of a query on `db`, as BeginQuery and ReadMore
+// would, and hands them out: the first portion (kPortion rows) at once, the
+// rest of the span as it comes. Ends early, handing out nothing more, once
+// `cancel` is set.
+void ReadQuery(AnalysisDb& db, const CStationEqu& station, const DataQueryModel::Query& query,
+               const std::function<void(QueryPortion)>& hand, const std::atomic<bool>& cancel);

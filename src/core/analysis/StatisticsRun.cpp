@@ -2,6 +2,7 @@
 
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/CellFormat.h"
+#include "core/storage/WorkGuard.h"
 #include "core/storage/YearReader.h"
 
 using namespace Qt::StringLiterals;
@@ -109,9 +110,10 @@ Result Run(DbConnection& conn, const Request& request, const std::atomic<bool>& 
     return result;
 }
 
-Result Run(const DbConnectionSettings& settings, const Request& request, const std::atomic<bool>& cancel)
+Result Run(WorkGuard& work, const DbConnectionSettings& settings, const Request& request)
 {
     AnalysisDb db;
+    work.Guard(db.Connection());
     if (!db.Open(settings, u"statistics")) {
         Result result;
         result.kind = request.kind;
@@ -120,7 +122,7 @@ Result Run(const DbConnectionSettings& settings, const Request& request, const s
         result.error = db.LastError();
         return result;
     }
-    return Run(db.Connection(), request, cancel);
+    return Run(db.Connection(), request, work.CancelFlag());
 }
 
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent)

@@ -13,6 +13,7 @@
 #include <vector>
 
 class DbConnection;
+class WorkGuard;
 
 namespace Statistics {
 
@@ -55,8 +56,9 @@ int ChannelOfColumn(const QString& column);
 // cancel is looked at between portions of the span; a cancelled run ends with
 // cancelled set and the rows so far.
 Result Run(DbConnection& conn, const Request& request, const std::atomic<bool>& cancel);
-// The same on a connection of its own (for a worker thread).
-Result Run(const DbConnectionSettings& settings, const Request& request, const std::atomic<bool>& cancel);
+// The same on a connection of its own that `work` guards (for a worker
+// thread); the work's cancel ends it.
+Result Run(WorkGuard& work, const DbConnectionSettings& settings, const Request& request);
 
 // The value cell of the list: "-" for the missing value, else with the decimals.
 QString ValueText(double value, int decimals);

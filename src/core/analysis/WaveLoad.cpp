@@ -3,6 +3,7 @@
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/DataRows.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/WorkGuard.h"
 #include "core/storage/YearReader.h"
 
 using namespace Qt::StringLiterals;
@@ -52,15 +53,16 @@ bool LoadWave(DbConnection& conn, const WaveQuery& query, std::vector<tagWavePoi
     return true;
 }
 
-bool LoadWave(const DbConnectionSettings& settings, const WaveQuery& query, std::vector<tagWavePoint>& out,
-              QString& error, const std::atomic<bool>* cancel)
+bool LoadWave(WorkGuard& work, const DbConnectionSettings& settings, const WaveQuery& query,
+              std::vector<tagWavePoint>& out, QString& error)
 {
     DbConnection conn;
+    work.Guard(conn);
     if (!conn.Open(settings, u"wavechart", DbKind::Data)) {
         error = conn.LastError();
         return false;
     }
-    return LoadWave(conn, query, out, error, cancel);
+    return LoadWave(conn, query, out, error, &work.CancelFlag());
 }
 
 QString WavePointTime(const tagWavePoint& point)

@@ -10,6 +10,7 @@
 #include <vector>
 
 class DbConnection;
+class WorkGuard;
 
 // What the element curve reads: one value column of one station from one data
 // table, both ends of the span included.
@@ -29,9 +30,10 @@ struct WaveQuery
 bool LoadWave(DbConnection& conn, const WaveQuery& query, std::vector<tagWavePoint>& out, QString& error,
               const std::atomic<bool>* cancel = nullptr);
 
-// The same over a connection of its own, for a worker thread.
-bool LoadWave(const DbConnectionSettings& settings, const WaveQuery& query, std::vector<tagWavePoint>& out,
-              QString& error, const std::atomic<bool>* cancel = nullptr);
+// The same over a connection of its own that `work` guards, for a worker
+// thread; the work's cancel ends it.
+bool LoadWave(WorkGuard& work, const DbConnectionSettings& settings, const WaveQuery& query,
+              std::vector<tagWavePoint>& out, QString& error);
 
 // "yyyy-MM-dd HH:mm:ss" of a point's time.
 QString WavePointTime(const tagWavePoint& point);

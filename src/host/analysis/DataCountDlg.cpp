@@ -94,7 +94,6 @@ CDataCountDlg::CDataCountDlg(QWidget* parent) : QDialog(parent)
     connect(m_btnView, &QPushButton::clicked, this, &CDataCountDlg::OnViewResults);
     connect(m_btnExport, &QPushButton::clicked, this, &CDataCountDlg::ExportList);
     connect(m_btnPrint, &QPushButton::clicked, this, &CDataCountDlg::PrintList);
-    connect(&m_watcher, &QFutureWatcherBase::finished, this, &CDataCountDlg::Collect);
 }
 
 // The kinds of statistics, as wide as the longest name.
@@ -118,10 +117,8 @@ void CDataCountDlg::BuildKinds()
     m_kinds->setFixedWidth(kindWidth);
 }
 
-CDataCountDlg::~CDataCountDlg()
-{
-    StopWorker();
-}
+// The worker cancels its run as it goes; nothing waits for it.
+CDataCountDlg::~CDataCountDlg() = default;
 
 void CDataCountDlg::OnInitDialog()
 {
@@ -295,39 +292,23 @@ bool CDataCountDlg::OnViewResults()
     // The list is headed by what this run computes, whatever happens meanwhile.
     m_runHeadings = Headings();
     m_runDecimals = m_element.decimals;
-    m_cancel = std::make_shared<std::atomic<bool>>(false);
-    m_running = true;
-    m_watcher.setFuture(QtConcurrent::run([request, settings = m_settings, cancel = m_cancel] {
-        return Statistics::Run(settings, request, *cancel);
-    }));
+    m_worker.Start([request, settings = m_settings](WorkGuard& guard, const auto& hand) {
+        hand(Statistics::Run(guard, settings, request));
+    }, [this](Statistics::Result& result) { OnFinished(result); });
     return true;
-}
-
-void CDataCountDlg::Collect()
-{
-    if (!m_running)
-        return;
-    m_running = false;
-    OnFinished(m_watcher.future().takeResult());
-}
-
-void CDataCountDlg::WaitForResults()
-{
-    m_watcher.waitForFinished();
-    Collect();
 }
 
 void CDataCountDlg::StopWorker()
 {
-    if (!m_running)
+    if (!m_worker.Running())
         return;
-    m_cancel->store(true);
-    m_watcher.waitForFinished();
-    m_running = false;
+    // A run on a server that gives no answer is cut within a moment; its
+    // result, if any, is dropped.
+    m_worker.Stop();
     EnableControls(true);
 }
 
-void CDataCountDlg::OnFinished(Statistics::Result result)
+void CDataCountDlg::OnFinished(Statistics::Result& result)
 {
     const bool failed = !result.ok;
     const QString error = result.error;

@@ -4,16 +4,14 @@
 #include "core/analysis/StatisticsIds.h"
 #include "core/analysis/StatisticsRun.h"
 #include "core/registry/StationEqu.h"
+#include "host/analysis/WindowWorker.h"
 #include "ui/ListPrinter.h"
 
 #include <QDialog>
-#include <QFutureWatcher>
 #include <QList>
 #include <QSize>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 
 class COffice2003Button;
 class QComboBox;
@@ -25,8 +23,9 @@ class QTableWidget;
 // Statistics by period: for one station's element of the real-time or the
 // history table, over a span, the raw values or per year, quarter, month, day,
 // hour or ten minutes the maximum, minimum and average (the sum for rain and
-// evaporation). The computation runs on a worker with a connection of its own;
-// the list is exported and printed like the data query's.
+// evaporation). The computation runs on a worker with a connection of its own
+// (WindowWorker), which the window never waits for; the list is exported and
+// printed like the data query's.
 class CDataCountDlg : public QDialog
 {
     Q_OBJECT
@@ -46,7 +45,7 @@ public:
     // The first-time set-up; exec() runs it, tests call it before show().
     void OnInitDialog();
     int exec() override;
-    // Closing cancels a running computation and waits for its worker.
+    // Closing cancels a running computation and forgets it.
     void done(int result) override;
 
     void SelectStation(int index);
@@ -55,9 +54,9 @@ public:
     void SetSpan(const QDateTime& from, const QDateTime& to);
     // Starts the worker; false when it could not start (message shown).
     bool OnViewResults();
-    // Waits for a running worker and shows its rows (tests and closing).
-    void WaitForResults();
-    bool IsRunning() const { return m_running; }
+    // Tests only: waits for a running worker and shows its rows.
+    void WaitForResults() { m_worker.WaitForTest(); }
+    bool IsRunning() const { return m_worker.Running(); }
     bool ExportList();
     void PrintList();
     ListPrinter::Sheet PrintSheet() const;
@@ -87,9 +86,8 @@ private:
     QStringList Headings() const;
     void SetupColumns();
     void EnableControls(bool on);
-    void OnFinished(Statistics::Result result);
+    void OnFinished(Statistics::Result& result);
     void StopWorker();
-    void Collect();
 
     struct Element
     {
@@ -107,13 +105,10 @@ private:
     int m_kind = Statistics::kRawValues;
     Statistics::ResultModel m_model;
     PathChooser m_choosePath;
-    // The run on a worker: its result comes back through the watcher; the
-    // flag it polls is shared, so that a run left behind never reads freed memory.
-    QFutureWatcher<Statistics::Result> m_watcher;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
-    bool m_running = false;
     // The headings and decimals of what the run computes.
     QStringList m_runHeadings;
     int m_runDecimals = 0;
     bool m_initDone = false;
+    // Last: it goes first, cancelling its run.
+    WindowWorker<Statistics::Result> m_worker{this};
 };

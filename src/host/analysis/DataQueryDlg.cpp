@@ -16,8 +16,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace AnalysisIds;
@@ -33,9 +34,6 @@ constexpr int kBtnDelete = 1126;
 constexpr int kBtnBackup = 1177;
 constexpr int kBtnClear = 1204;
 constexpr int kStatic = 1107;
-
-// Rows read per turn of the event loop while a query reads on.
-constexpr std::size_t kReadPortion = 20000;
 
 QString Text(int control)
 {
@@ -103,13 +101,10 @@ CDataQueryDlg::CDataQueryDlg(QWidget* parent) : QDialog(parent)
     connect(m_btnPrint, &QPushButton::clicked, this, &CDataQueryDlg::PrintList);
     connect(m_btnBackup, &QPushButton::clicked, this, &CDataQueryDlg::BackupList);
     connect(m_btnClear, &QPushButton::clicked, this, &CDataQueryDlg::ClearDuplicateTimes);
-    connect(&m_model, &DataQueryModel::readingFinished, this, &CDataQueryDlg::OnReadingFinished);
 }
 
-CDataQueryDlg::~CDataQueryDlg()
-{
-    m_model.StopReading();
-}
+// The workers cancel their runs as they go; nothing waits for them.
+CDataQueryDlg::~CDataQueryDlg() = default;
 
 void CDataQueryDlg::OnInitDialog()
 {
@@ -128,8 +123,16 @@ void CDataQueryDlg::OnInitDialog()
         SelectStation(0);
     }
     EnableButtons(true);
-    if (!m_db.Open(m_settings, u"dataquery"))
-        ShowMessage(m_db.LastError(), LoadResString(kStrPrompt), MB_OK);
+    // A database that cannot be reached is told at once, as the operator
+    // starts; the window is usable meanwhile.
+    m_checking.Start(
+        [settings = m_settings](WorkGuard& guard, const auto& hand) {
+            AnalysisDb db;
+            guard.Guard(db.Connection());
+            if (!db.Open(settings, u"dataquery"))
+                hand({false, db.LastError()});
+        },
+        [](Outcome& outcome) { ShowMessage(outcome.error, LoadResString(kStrPrompt), MB_OK); });
 }
 
 int CDataQueryDlg::exec()
@@ -144,7 +147,8 @@ void CDataQueryDlg::SelectStation(int index)
         return;
     // Another station ends a read still under way: its rows were the old
     // station's, and nothing else would give the buttons back.
-    const bool wasReading = m_model.IsReading();
+    const bool wasReading = m_reading.Running();
+    m_reading.Stop();
     m_model.SetStation(m_stations[index]);
     SizeColumns();
     if (wasReading) {
@@ -199,64 +203,75 @@ bool CDataQueryDlg::SpanTimes(QDateTime& from, QDateTime& to) const
 
 void CDataQueryDlg::RunQuery()
 {
+    m_reading.Stop();
     m_model.Clear();
     QDateTime from, to;
     if (!SpanTimes(from, to))
         return;
-    switch (m_model.BeginQuery(m_db, m_curTable.tableName, from, to)) {
-    case DataQueryModel::Start::NoColumns:
-    case DataQueryModel::Start::Empty:
+    const CStationEqu station = m_model.Station();
+    if (station.ChannelCount() == 0)
         return;
-    case DataQueryModel::Start::Failed:
-        // A failed first portion was reported when the reading ended.
-        if (!m_model.LastQuery().valid)
-            ShowMessage(m_model.Error(), QString(), MB_OK);
-        return;
-    case DataQueryModel::Start::Started:
-        break;
-    }
-    SizeColumns();
-    if (!m_model.IsReading()) {
-        // Everything came with the first portion (readingFinished has told so).
-        return;
-    }
+    const DataQueryModel::Query query{true, m_curTable.tableName, station.FacIndex, from, to};
+    m_firstTaken = false;
+    m_readStart = DataQueryModel::Start::Started;
+    m_read = {};
+    m_statusBefore = StatusText();
     SetStatus(LoadResString(kStrQuerying));
     EnableButtons(false);
-    ReadOn();
+    m_reading.Start(
+        [settings = m_settings, station, query](WorkGuard& guard, const auto& hand) {
+            AnalysisDb db;
+            guard.Guard(db.Connection());
+            if (!db.Open(settings, u"dataquery")) {
+                QueryPortion failed;
+                failed.start = DataQueryModel::Start::Failed;
+                failed.ok = false;
+                failed.error = db.LastError();
+                hand(std::move(failed));
+                return;
+            }
+            ReadQuery(db, station, query, hand, guard.CancelFlag());
+        },
+        [this, query](QueryPortion& portion) { TakePortion(query, portion); }, [this] { OnReadingFinished(); });
 }
 
-void CDataQueryDlg::ReadOn()
+void CDataQueryDlg::TakePortion(const DataQueryModel::Query& query, QueryPortion& portion)
 {
-    // One portion per turn of the event loop: the first screen is there at once,
-    // the list scrolls while the rest comes in.
-    if (m_readScheduled)
-        return;
-    m_readScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_readScheduled = false;
-        if (!m_model.IsReading())
-            return;
-        m_model.ReadMore(kReadPortion);
-        if (m_model.IsReading())
-            ReadOn();
-    });
+    const bool first = !std::exchange(m_firstTaken, true);
+    if (first) {
+        m_readStart = portion.start;
+        // Only a query that found rows names the list (what Delete acts on).
+        if (portion.start == DataQueryModel::Start::Started)
+            m_model.StartListing(query);
+    }
+    m_model.Append(portion.rows);
+    // Wide enough for the first screen.
+    if (first)
+        SizeColumns();
+    if (!portion.ok)
+        m_read = {false, portion.error};
 }
 
 void CDataQueryDlg::FinishReading()
 {
-    while (m_model.IsReading())
-        m_model.ReadMore(kReadPortion);
+    for (WindowWorker<Outcome>* worker : {&m_checking, &m_deleting})
+        worker->WaitForTest();
+    m_reading.WaitForTest();
 }
 
-void CDataQueryDlg::OnReadingFinished(bool ok)
+void CDataQueryDlg::OnReadingFinished()
 {
     EnableButtons(true);
-    if (!ok) {
-        // The rows read so far stay; the status line keeps "Querying".
-        ShowMessage(m_model.Error(), QString(), MB_OK);
+    // Nothing listed: the line says what it said before.
+    if (m_readStart != DataQueryModel::Start::Started)
+        SetStatus(m_statusBefore);
+    if (!m_read.ok) {
+        // The rows read so far stay.
+        ShowMessage(m_read.error, QString(), MB_OK);
         return;
     }
-    SetStatus(WithNumber(kStrRecordCount, m_model.ListRowCount()));
+    if (m_readStart == DataQueryModel::Start::Started)
+        SetStatus(WithNumber(kStrRecordCount, m_model.ListRowCount()));
 }
 
 bool CDataQueryDlg::DeleteData()
@@ -267,24 +282,36 @@ bool CDataQueryDlg::DeleteData()
     }
     // Exactly what the list shows: the last query's station, table and span,
     // whatever the combos and pickers say now.
-    const DataQueryModel::Query& query = m_model.LastQuery();
-    if (!m_superuser || !query.valid || m_model.IsReading())
+    const DataQueryModel::Query query = m_model.LastQuery();
+    if (!m_superuser || !query.valid || IsReading() || IsDeleting())
         return false;
     if (ShowMessage(LoadResString(kStrDeleteQuestion), LoadResString(kStrPrompt), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;
     const QString before = StatusText();
     SetStatus(LoadResString(kStrDeleting));
     EnableButtons(false);
-    const bool ok = m_db.DeleteRows(query.table, query.idfac, query.from, query.to);
+    m_deleting.Start(
+        [settings = m_settings, query](WorkGuard& guard, const auto& hand) {
+            AnalysisDb db;
+            guard.Guard(db.Connection());
+            const bool ok = db.Open(settings, u"dataquery")
+                && db.DeleteRows(query.table, query.idfac, query.from, query.to);
+            hand({ok, ok ? QString() : db.LastError()});
+        },
+        [this, before](Outcome& outcome) { OnDeleted(outcome, before); });
+    return true;
+}
+
+void CDataQueryDlg::OnDeleted(const Outcome& outcome, const QString& statusBefore)
+{
     EnableButtons(true);
-    if (!ok) {
-        SetStatus(before);
-        ShowMessage(LoadResString(kStrDeleteFailed) + u'\n' + m_db.LastError(), QString(), MB_OK | MB_ICONERROR);
-        return false;
+    if (!outcome.ok) {
+        SetStatus(statusBefore);
+        ShowMessage(LoadResString(kStrDeleteFailed) + u'\n' + outcome.error, QString(), MB_OK | MB_ICONERROR);
+        return;
     }
     m_model.Clear();
     SetStatus(LoadResString(kStrDeleteDone));
-    return true;
 }
 
 QString CDataQueryDlg::ChoosePath(const QString& defaultName, const QString& filter, const QString& suffix)
@@ -390,7 +417,7 @@ bool CDataQueryDlg::BackupList()
 
 void CDataQueryDlg::ClearDuplicateTimes()
 {
-    if (m_model.IsReading())
+    if (IsReading())
         return;
     EnableButtons(false);
     SetStatus(LoadResString(kStrClearingDuplicates));

@@ -4,6 +4,7 @@
 #include "core/analysis/AnalysisIds.h"
 #include "core/analysis/DataQueryModel.h"
 #include "core/registry/StationEqu.h"
+#include "host/analysis/WindowWorker.h"
 #include "ui/ListPrinter.h"
 
 #include <QDialog>
@@ -19,11 +20,14 @@ class QLabel;
 class QTableView;
 
 // The data query: the stored samples of one station from the real-time or the
-// history table over a span, listed as the view scrolls. From the list the
-// operator exports, prints (with a preview, or to PDF), backs up, removes
-// repeated times, and, as the superuser, deletes the queried rows from the
-// database. The opener gives the data database and the station descriptors
-// before exec(); the dialog opens its own connection.
+// history table over a span, listed as they come. From the list the operator
+// exports, prints (with a preview, or to PDF), backs up, removes repeated
+// times, and, as the superuser, deletes the queried rows from the database.
+// The opener gives the data database and the station descriptors before
+// exec(). Every use of the database (the check at the start, the query, the
+// delete) runs on a worker with a connection of its own (WindowWorker): the
+// window waits for none, and a server that does not answer is told as such
+// within the bound.
 class CDataQueryDlg : public QDialog
 {
     Q_OBJECT
@@ -42,12 +46,13 @@ public:
     // Delete is offered to the superuser only.
     void SetSuperuser(bool on) { m_superuser = on; }
 
-    // The first-time set-up (combos, columns, the connection); exec() runs it,
-    // tests call it before show().
+    // The first-time set-up (combos, columns, a check of the database); exec()
+    // runs it, tests call it before show().
     void OnInitDialog();
     int exec() override;
 
-    // The operations behind the buttons.
+    // The operations behind the buttons. DeleteData is true once the delete
+    // is under way (its outcome follows).
     void SelectStation(int index);
     void RunQuery();
     bool DeleteData();
@@ -57,10 +62,11 @@ public:
     void ClearDuplicateTimes();
     void EnableButtons(bool on);
 
-    // Reads the rest of a running query at once (the dialog otherwise reads on in
-    // the background of the event loop).
+    // Tests only: waits for the work under way (the check, the query, the
+    // delete) and takes its outcome, as the event loop would.
     void FinishReading();
-    bool IsReading() const { return m_model.IsReading(); }
+    bool IsReading() const { return m_reading.Running(); }
+    bool IsDeleting() const { return m_deleting.Running(); }
 
     // Where Export and Backups write: asks with a file dialog unless a test set it.
     using PathChooser = std::function<QString(const QString& defaultName, const QString& filter)>;
@@ -86,8 +92,15 @@ public:
     COffice2003Button* m_btnClear;
 
 private:
-    void OnReadingFinished(bool ok);
-    void ReadOn();
+    struct Outcome
+    {
+        bool ok = true;
+        QString error;
+    };
+
+    void TakePortion(const DataQueryModel::Query& query, QueryPortion& portion);
+    void OnReadingFinished();
+    void OnDeleted(const Outcome& outcome, const QString& statusBefore);
     void SizeColumns();
     void SetStatus(const QString& text);
     QString ChoosePath(const QString& defaultName, const QString& filter, const QString& suffix);
@@ -97,10 +110,17 @@ private:
     QList<CStationEqu> m_stations;
     QList<SqlTable> m_tables;
     SqlTable m_curTable;
-    AnalysisDb m_db;
     DataQueryModel m_model;
     PathChooser m_choosePath;
     bool m_superuser = false;
     bool m_initDone = false;
-    bool m_readScheduled = false;
+    // The query being read: how it started (its first portion), how it ends.
+    bool m_firstTaken = false;
+    DataQueryModel::Start m_readStart = DataQueryModel::Start::Started;
+    Outcome m_read;
+    QString m_statusBefore;
+    // Last: they go first, each cancelling its run.
+    WindowWorker<Outcome> m_checking{this};
+    WindowWorker<QueryPortion> m_reading{this};
+    WindowWorker<Outcome> m_deleting{this};
 };

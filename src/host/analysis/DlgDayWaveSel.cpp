@@ -3,6 +3,7 @@
 #include "core/analysis/AnalysisIds.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "core/storage/DbConnection.h"
 #include "host/analysis/AnalysisWidgets.h"
 #include "host/analysis/DlgDayWave.h"
 #include "ui/Office2003Button.h"
@@ -83,8 +84,8 @@ CDlgDayWaveSel::CDlgDayWaveSel(const ProgramFolder& folder, QWidget* parent) : Q
     layout->addLayout(buttons);
 
     connect(m_btnOk, &QPushButton::clicked, this, [this] {
-        OnOk();
-        accept();
+        if (!OnOk())
+            accept();
     });
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -99,19 +100,50 @@ void CDlgDayWaveSel::OnInitDialog()
     FillStations();
     connect(m_comboStation, &QComboBox::currentIndexChanged, this, &CDlgDayWaveSel::OnStationChange);
     connect(m_comboElement, &QComboBox::currentIndexChanged, this, &CDlgDayWaveSel::OnElementChange);
-    if (!m_data.Open(m_settings, u"daywave", DbKind::Data)) {
-        ShowMessage(m_data.LastError(), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
-        return;
-    }
-    // No water additions database: no water was ever added.
-    if (!OpenWaterAdditions(m_folder, m_water) && !m_water.LastError().isEmpty())
-        ShowMessage(m_water.LastError(), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
+    // A database that cannot be reached is told as the operator starts.
+    m_check.Start([settings = m_settings, folder = m_folder](WorkGuard& guard, const auto& hand) {
+        DbConnection data;
+        guard.Guard(data);
+        if (!data.Open(settings, u"daywave", DbKind::Data)) {
+            hand(data.LastError());
+            return;
+        }
+        // No water additions database: no water was ever added.
+        DbConnection water;
+        if (!OpenWaterAdditions(folder, water) && !water.LastError().isEmpty())
+            hand(water.LastError());
+    }, [](QString& error) { ShowMessage(error, LoadResString(AnalysisIds::kStrPrompt), MB_OK); });
 }
 
 int CDlgDayWaveSel::exec()
 {
     OnInitDialog();
     return QDialog::exec();
+}
+
+void CDlgDayWaveSel::done(int result)
+{
+    m_worker.Stop();
+    m_check.Stop();
+    EnableControls(true);
+    QDialog::done(result);
+}
+
+void CDlgDayWaveSel::EnableControls(bool on)
+{
+    for (QWidget* input : std::initializer_list<QWidget*>{m_comboStation, m_comboElement, m_comboTable, m_month})
+        input->setEnabled(on);
+    if (on)
+        UpdateOk();
+    else
+        m_btnOk->setEnabled(false);
+}
+
+bool CDlgDayWaveSel::WaitForResult()
+{
+    m_check.WaitForTest();
+    m_worker.WaitForTest();
+    return m_lastOk;
 }
 
 void CDlgDayWaveSel::FillStations()
@@ -176,23 +208,43 @@ void CDlgDayWaveSel::UpdateOk()
 
 bool CDlgDayWaveSel::OnOk()
 {
-    if (m_curStation.FacIndex <= 0 || m_eleColumn.isEmpty())
+    if (m_curStation.FacIndex <= 0 || m_eleColumn.isEmpty() || m_worker.Running())
         return false;
     const int t = m_comboTable->currentIndex();
     const SqlTable table = t == 0 || m_tables.size() < 2 ? m_tables.value(0) : m_tables.last();
     const QDate date = m_month->date();
     const int year = date.isValid() ? date.year() : 0;
     const int month = date.isValid() ? date.month() : 0;
-    DayValues values;
-    DayWaveReader reader(m_data, m_water.IsOpen() ? &m_water : nullptr);
-    const bool ok = m_data.IsOpen() && reader.Compute(DayWaveKindOf(m_eleCode),
-                                                      {table.tableName, m_curStation.FacIndex, m_eleColumn, year, month},
-                                                      values);
-    if (!ok)
-        ShowMessage(m_data.IsOpen() ? reader.LastError() : m_data.LastError(), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
+    const DayWaveQuery query{table.tableName, m_curStation.FacIndex, m_eleColumn, year, month};
+    EnableControls(false);
+    m_worker.Start([settings = m_settings, folder = m_folder, kind = DayWaveKindOf(m_eleCode),
+                    query](WorkGuard& guard, const auto& hand) {
+        Computed computed;
+        DbConnection data;
+        guard.Guard(data);
+        DbConnection water;
+        if (!data.Open(settings, u"daywave", DbKind::Data)) {
+            computed.error = data.LastError();
+        } else {
+            DayWaveReader reader(data, OpenWaterAdditions(folder, water) ? &water : nullptr);
+            computed.ok = reader.Compute(kind, query, computed.values);
+            if (!computed.ok)
+                computed.error = reader.LastError();
+        }
+        hand(std::move(computed));
+    }, [this, year, month](Computed& computed) { WriteBack(computed, year, month); });
+    return true;
+}
+
+void CDlgDayWaveSel::WriteBack(Computed& computed, int year, int month)
+{
+    EnableControls(true);
+    m_lastOk = computed.ok;
+    if (!computed.ok)
+        ShowMessage(computed.error, LoadResString(AnalysisIds::kStrPrompt), MB_OK);
     if (m_target) {
-        m_target->m_month = MakeDayWaveMonth(year, month, values, m_eleDots, m_eleName, m_curStation.FacName);
+        m_target->m_month = MakeDayWaveMonth(year, month, computed.values, m_eleDots, m_eleName, m_curStation.FacName);
         m_target->m_stationNumber = QString::number(m_curStation.FacIndex).rightJustified(5, u'0');
     }
-    return ok;
+    accept();
 }

@@ -5,7 +5,7 @@
 #include "core/analysis/DayWave.h"
 #include "core/common/ProgramFolder.h"
 #include "core/registry/StationEqu.h"
-#include "core/storage/DbConnection.h"
+#include "host/analysis/WindowWorker.h"
 
 #include <QDialog>
 
@@ -18,7 +18,9 @@ class QDateEdit;
 // the table and a month; OK computes one value per day (the average, the sum of
 // a rain element, the evaporation of a pan element) and writes the month into
 // the sheet that opened the dialog. OK stays disabled while there is no
-// element to compute.
+// element to compute. The databases are checked at the start and the month is
+// computed on a worker (WindowWorker): the dialog closes once the month is
+// written back, and closing it meanwhile cancels the computation.
 class CDlgDayWaveSel : public QDialog
 {
     Q_OBJECT
@@ -33,16 +35,22 @@ public:
     void SetConnectionString(const DbConnectionSettings& settings) { m_settings = settings; }
     QList<CStationEqu>& StationList() { return m_stations; }
 
-    // The first-time set-up: the lists and the two connections.
+    // The first-time set-up: the lists and a check of the two databases.
     void OnInitDialog();
     int exec() override;
+    void done(int result) override;
 
     void FillStations();
     void FillElements(const CStationEqu& station);
     void OnStationChange();
     void OnElementChange();
-    // Computes and writes back; true when every day was computed.
+    // Starts computing the month (false when there is nothing to compute);
+    // once computed it is written back and the dialog accepted.
     bool OnOk();
+    bool IsRunning() const { return m_worker.Running(); }
+    // Tests only: waits for the work under way and takes its outcome. True
+    // when the last month computed had every day.
+    bool WaitForResult();
 
     QComboBox* m_comboStation;
     QComboBox* m_comboElement;
@@ -59,14 +67,25 @@ public:
     CStationEqu m_curStation;
 
 private:
+    struct Computed
+    {
+        DayValues values;
+        bool ok = false;
+        QString error;
+    };
+
     void UpdateOk();
+    void EnableControls(bool on);
+    void WriteBack(Computed& computed, int year, int month);
 
     DbConnectionSettings m_settings;
     QList<CStationEqu> m_stations;
     QList<SqlTable> m_tables;
-    DbConnection m_data;
     const ProgramFolder m_folder;
-    DbConnection m_water;
     CDlgDayWave* m_target = nullptr;
     bool m_initDone = false;
+    bool m_lastOk = false;
+    // Last: they go first, each cancelling its run.
+    WindowWorker<QString> m_check{this};
+    WindowWorker<Computed> m_worker{this};
 };

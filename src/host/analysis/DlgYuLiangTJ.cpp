@@ -1,11 +1,11 @@
 #include "host/analysis/DlgYuLiangTJ.h"
 
+#include "core/analysis/AnalysisDb.h"
 #include "core/analysis/AnalysisIds.h"
 #include "core/analysis/RainEvapSheets.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
 
-#include <QCoreApplication>
 #include <QDateEdit>
 
 using namespace Qt::StringLiterals;
@@ -22,10 +22,13 @@ void CDlgYuLiangTJ::BuildColumns()
     SetColumns(SpecialSheets::RainfallHeadings(hour), {120, 250});
 }
 
-void CDlgYuLiangTJ::OpenDatabases()
+SpecialSheetDlg::Check CDlgYuLiangTJ::DatabaseCheck() const
 {
-    if (!m_db.Open(m_settings, u"rainfall"))
-        ShowMessage(m_db.LastError(), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
+    return [settings = m_settings](WorkGuard& guard) {
+        AnalysisDb db;
+        guard.Guard(db.Connection());
+        return db.Open(settings, u"rainfall") ? QString() : db.LastError();
+    };
 }
 
 QString CDlgYuLiangTJ::TableTitle(qsizetype rows) const
@@ -43,23 +46,20 @@ void CDlgYuLiangTJ::RunStatistics()
     const int hour = Hour();
     if (hour < 0)
         return;
-    ClearRows();
-    SetStatus(LoadResString(AnalysisIds::kStrRainCounting));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QList<ObservationWindow> windows =
         ObservationWindows::Daily(m_dateStart->date(), m_dateEnd->date(), hour);
-    SpecialSheets::Run run;
-    if (!windows.isEmpty()) {
-        if (!m_db.IsOpen() && !m_db.Open(m_settings, u"rainfall")) {
+    StartRun([settings = m_settings, windows, table = TableName(), fac = m_facIndex, channel = m_channel,
+              decimals = m_decimals](WorkGuard& guard) {
+        SpecialSheets::Run run;
+        if (windows.isEmpty())
+            return run;
+        AnalysisDb db;
+        guard.Guard(db.Connection());
+        if (!db.Open(settings, u"rainfall")) {
             run.ok = false;
-            run.error = m_db.LastError();
-        } else {
-            run = SpecialSheets::Rainfall(m_db.Connection(), TableName(), m_facIndex, m_channel, windows,
-                                          m_decimals);
+            run.error = db.LastError();
+            return run;
         }
-    }
-    ShowRows(run.rows);
-    if (!run.ok)
-        ShowMessage(run.error, QString(), MB_OK);
-    SetStatus(SpecialSheets::FormatNumbers(LoadResString(AnalysisIds::kStrRainItems), {int(m_rows.rows.size())}));
+        return SpecialSheets::Rainfall(db.Connection(), table, fac, channel, windows, decimals);
+    }, AnalysisIds::kStrRainCounting, AnalysisIds::kStrRainItems);
 }

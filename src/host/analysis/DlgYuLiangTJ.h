@@ -1,13 +1,11 @@
 #pragma once
 
 #include "core/analysis/AnalysisIds.h"
-#include "core/analysis/AnalysisDb.h"
 #include "host/analysis/RainEvapSheetDlg.h"
 
 // Daily rainfall: the rain channel of one station summed over each observation
 // day (from the observation hour of one day to that of the next), one row per
-// day with readings. Runs on the interface thread: a year of one-minute samples
-// takes a fraction of a second.
+// day with readings, counted on a worker.
 class CDlgYuLiangTJ : public SpecialSheetDlg
 {
     Q_OBJECT
@@ -21,11 +19,8 @@ public:
 
 protected:
     void BuildColumns() override;
-    void OpenDatabases() override;
+    Check DatabaseCheck() const override;
     TextTable::Layout TableLayout() const override { return TextTable::kRainfall; }
     QString TableTitle(qsizetype rows) const override;
     unsigned EmptyListMessage() const override;
-
-private:
-    AnalysisDb m_db;
 };

@@ -11,7 +11,6 @@
 #include "ui/ScreenFit.h"
 
 #include <QComboBox>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QRadioButton>
@@ -39,25 +38,6 @@ CDlgZhengFaTJ::CDlgZhengFaTJ(const ProgramFolder& folder, QWidget* parent)
     ScreenFit::SizeWindow(this, kUsualSize);
     connect(m_radioDaily, &QRadioButton::clicked, this, [this] { SetMonthly(false); });
     connect(m_radioMonthly, &QRadioButton::clicked, this, [this] { SetMonthly(true); });
-    connect(&m_watcher, &QFutureWatcherBase::finished, this, &CDlgZhengFaTJ::OnFinished);
-}
-
-CDlgZhengFaTJ::~CDlgZhengFaTJ()
-{
-    Join();
-}
-
-void CDlgZhengFaTJ::done(int result)
-{
-    // A run still active is waited for and taken, so that none is left behind
-    // for the event loop to deliver to a closed dialog.
-    WaitForRun();
-    SpecialSheetDlg::done(result);
-}
-
-void CDlgZhengFaTJ::Join()
-{
-    m_watcher.waitForFinished();
 }
 
 bool CDlgZhengFaTJ::IsMonthly() const
@@ -76,8 +56,6 @@ void CDlgZhengFaTJ::SetMonthly(bool monthly)
 
 void CDlgZhengFaTJ::BuildColumns()
 {
-    // A list rebuilt while a run was active takes none of its rows.
-    ++m_runId;
     if (IsMonthly()) {
         SetColumns(SpecialSheets::EvaporationMonthlyHeadings(), {150, 90});
         SetDateFormat(AnalysisIds::kStrMonthPickerFormat);
@@ -90,18 +68,16 @@ void CDlgZhengFaTJ::BuildColumns()
     SetDateFormat(AnalysisIds::kStrDatePickerFormat);
 }
 
-void CDlgZhengFaTJ::OpenDatabases()
+SpecialSheetDlg::Check CDlgZhengFaTJ::DatabaseCheck() const
 {
-    // The worker opens connections of its own for every run; these show at once
-    // when a database cannot be reached.
-    AnalysisDb data;
-    if (!data.Open(m_settings, u"evaporation-check")) {
-        ShowMessage(data.LastError(), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
-        return;
-    }
-    WaterAdditions water;
-    if (!water.Open(m_folder, u"evaporation-check"))
-        ShowMessage(water.LastError(), LoadResString(AnalysisIds::kStrPrompt), MB_OK);
+    return [settings = m_settings, waterDb = WaterAdditions::File(m_folder)](WorkGuard& guard) {
+        AnalysisDb data;
+        guard.Guard(data.Connection());
+        if (!data.Open(settings, u"evaporation-check"))
+            return data.LastError();
+        WaterAdditions water;
+        return water.Open(waterDb, u"evaporation-check") ? QString() : water.LastError();
+    };
 }
 
 QString CDlgZhengFaTJ::TableTitle(qsizetype rows) const
@@ -116,14 +92,14 @@ unsigned CDlgZhengFaTJ::EmptyListMessage() const
 
 void CDlgZhengFaTJ::EnableInputs(bool on)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{m_comboHour, m_comboTable, m_dateStart, m_dateEnd,
-                                                      m_btnStatistics, m_btnSave, m_btnPrint, m_radioDaily, m_radioMonthly})
-        w->setEnabled(on);
+    SpecialSheetDlg::EnableInputs(on);
+    m_radioDaily->setEnabled(on);
+    m_radioMonthly->setEnabled(on);
 }
 
 void CDlgZhengFaTJ::RunStatistics()
 {
-    if (m_running)
+    if (IsRunning())
         return;
     const bool monthly = IsMonthly();
     const QDate start = m_dateStart->date();
@@ -137,52 +113,24 @@ void CDlgZhengFaTJ::RunStatistics()
     const int hour = Hour();
     if (hour < 0)
         return;
-    ClearRows();
     const QList<ObservationWindow> windows = monthly ? ObservationWindows::Monthly(start, end, hour)
                                                      : ObservationWindows::Daily(start, end, hour);
-    const quint64 runId = ++m_runId;
-    m_running = true;
-    EnableInputs(false);
-    SetStatus(LoadResString(StatisticsIds::kStrCounting));
-    Join();
-    m_watchedRunId = runId;
-    m_watcher.setFuture(QtConcurrent::run([monthly, windows, settings = m_settings,
-                                           water = WaterAdditions::File(m_folder), table = TableName(),
-                                           fac = m_facIndex, channel = m_channel, decimals = m_decimals] {
-        return monthly ? DataMonthCount(settings, water, table, fac, channel, windows, decimals)
-                       : DataDayCount(settings, water, table, fac, channel, windows, decimals);
-    }));
+    StartRun([monthly, windows, settings = m_settings, water = WaterAdditions::File(m_folder), table = TableName(),
+              fac = m_facIndex, channel = m_channel, decimals = m_decimals](WorkGuard& guard) {
+        return Count(guard, settings, water, table, fac, channel, windows, monthly, decimals);
+    }, StatisticsIds::kStrCounting, StatisticsIds::kStrRecordCount);
 }
 
-void CDlgZhengFaTJ::OnFinished()
-{
-    if (m_running)
-        OnRunDone(m_watchedRunId, m_watcher.result());
-}
-
-SpecialSheets::Run CDlgZhengFaTJ::DataDayCount(const DbConnectionSettings& settings,
-                                               const DbConnectionSettings& water, const QString& table, int FacIndex,
-                                               int channel, const QList<ObservationWindow>& windows, int decimals)
-{
-    return Count(settings, water, table, FacIndex, channel, windows, false, decimals);
-}
-
-SpecialSheets::Run CDlgZhengFaTJ::DataMonthCount(const DbConnectionSettings& settings,
-                                                 const DbConnectionSettings& water, const QString& table,
-                                                 int FacIndex, int channel, const QList<ObservationWindow>& windows,
-                                                 int decimals)
-{
-    return Count(settings, water, table, FacIndex, channel, windows, true, decimals);
-}
-
-SpecialSheets::Run CDlgZhengFaTJ::Count(const DbConnectionSettings& settings, const DbConnectionSettings& waterDb,
-                                        const QString& table, int FacIndex, int channel,
-                                        const QList<ObservationWindow>& windows, bool monthly, int decimals)
+SpecialSheets::Run CDlgZhengFaTJ::Count(WorkGuard& guard, const DbConnectionSettings& settings,
+                                        const DbConnectionSettings& waterDb, const QString& table, int FacIndex,
+                                        int channel, const QList<ObservationWindow>& windows, bool monthly,
+                                        int decimals)
 {
     SpecialSheets::Run run;
     if (windows.isEmpty())
         return run;
     AnalysisDb data;
+    guard.Guard(data.Connection());
     WaterAdditions water;
     if (!data.Open(settings, u"evaporation")) {
         run.ok = false;
@@ -196,23 +144,4 @@ SpecialSheets::Run CDlgZhengFaTJ::Count(const DbConnectionSettings& settings, co
     }
     return SpecialSheets::Evaporation(data.Connection(), water, table, FacIndex, channel, windows, monthly,
                                       decimals);
-}
-
-void CDlgZhengFaTJ::OnRunDone(quint64 runId, const SpecialSheets::Run& run)
-{
-    Join();
-    m_running = false;
-    EnableInputs(true);
-    if (runId != m_runId)
-        return;
-    ShowRows(run.rows);
-    if (!run.ok)
-        ShowMessage(run.error, QString(), MB_OK);
-    SetStatus(SpecialSheets::FormatNumbers(LoadResString(StatisticsIds::kStrRecordCount), {int(m_rows.rows.size())}));
-}
-
-void CDlgZhengFaTJ::WaitForRun()
-{
-    Join();
-    OnFinished();
 }

@@ -124,7 +124,55 @@ void SpecialSheetDlg::OnInitDialog()
         if (index >= 0)
             BuildColumns();
     });
-    OpenDatabases();
+    // A database that cannot be reached is told as the operator starts.
+    m_check.Start([check = DatabaseCheck()](WorkGuard& guard, const auto& hand) {
+        const QString error = check(guard);
+        if (!error.isEmpty())
+            hand(error);
+    }, [](QString& error) { ShowMessage(error, LoadResString(kStrPrompt), MB_OK); });
+}
+
+void SpecialSheetDlg::done(int result)
+{
+    StopRun();
+    m_check.Stop();
+    QDialog::done(result);
+}
+
+void SpecialSheetDlg::WaitForRun()
+{
+    m_check.WaitForTest();
+    m_worker.WaitForTest();
+}
+
+void SpecialSheetDlg::EnableInputs(bool on)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_comboHour, m_comboTable, m_dateStart, m_dateEnd,
+                                                      m_btnStatistics, m_btnSave, m_btnPrint})
+        w->setEnabled(on);
+}
+
+void SpecialSheetDlg::StartRun(Count count, unsigned counting, unsigned counted)
+{
+    ClearRows();
+    EnableInputs(false);
+    SetStatus(LoadResString(counting));
+    m_worker.Start([count = std::move(count)](WorkGuard& guard, const auto& hand) { hand(count(guard)); },
+                   [this, counted](SpecialSheets::Run& run) {
+        EnableInputs(true);
+        ShowRows(run.rows);
+        if (!run.ok)
+            ShowMessage(run.error, QString(), MB_OK);
+        SetStatus(SpecialSheets::FormatNumbers(LoadResString(counted), {int(m_rows.rows.size())}));
+    });
+}
+
+void SpecialSheetDlg::StopRun()
+{
+    if (!m_worker.Running())
+        return;
+    m_worker.Stop();
+    EnableInputs(true);
 }
 
 int SpecialSheetDlg::exec()
@@ -153,6 +201,8 @@ void SpecialSheetDlg::SetDateFormat(unsigned formatId)
 
 void SpecialSheetDlg::SetColumns(const QStringList& headings, const QList<int>& widths)
 {
+    // The rows of a run under way would not fit the new columns.
+    StopRun();
     ClearRows();
     m_rows.headings = headings;
     m_list->setColumnCount(int(headings.size()));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/analysis/ObservationWindows.h"
+#include "core/analysis/RainEvapSheets.h"
 #include "core/analysis/TextTable.h"
 #include "core/storage/DbConnectionSettings.h"
+#include "host/analysis/WindowWorker.h"
 #include "ui/ListPrinter.h"
 
 #include <QDialog>
@@ -21,7 +23,11 @@ class QTableWidget;
 // What the daily rainfall and the pan evaporation sheets share: the observation
 // hour, the table, the two dates, the Statistics and Save-as-text buttons, the
 // list and the status line. The selector sets the station, channel, decimals and
-// the data database before exec().
+// the data database before exec(). The databases are checked at the start and
+// each sheet is counted on a worker with connections of its own
+// (WindowWorker): while it runs every input is disabled, a list rebuilt
+// meanwhile (another hour) drops it, and closing the window cancels it; the
+// window waits for none of them.
 class SpecialSheetDlg : public QDialog
 {
     Q_OBJECT
@@ -46,6 +52,12 @@ public:
     int exec() override;
 
     virtual void RunStatistics() = 0;
+    bool IsRunning() const { return m_worker.Running(); }
+    // Tests only: waits for the work under way (the check, a run) and takes
+    // its outcome, as the event loop would.
+    void WaitForRun();
+    // Closing cancels a run and forgets it.
+    void done(int result) override;
     // Writes the list as the text table, or tab-separated for a name ending in .xls.
     bool SaveAsText();
     // The list on paper (a preview with the print button).
@@ -83,11 +95,22 @@ protected:
 
     // Rebuilds the columns (after clearing every row) for the hour.
     virtual void BuildColumns() = 0;
-    // Opens the databases at set-up; a failure is shown and remembered.
-    virtual void OpenDatabases() = 0;
+    // What the check at set-up does on the worker: opens the sheet's
+    // databases on connections `guard` guards; the failure's text, or empty.
+    using Check = std::function<QString(WorkGuard& guard)>;
+    virtual Check DatabaseCheck() const = 0;
     virtual TextTable::Layout TableLayout() const = 0;
     virtual QString TableTitle(qsizetype rows) const = 0;
     virtual unsigned EmptyListMessage() const = 0;
+
+    // Counts the sheet on the worker (`counting` says so meanwhile); the rows
+    // it found are shown, a failure told, and the status line gives their
+    // number by `counted` (a pattern with %d).
+    using Count = std::function<SpecialSheets::Run(WorkGuard& guard)>;
+    void StartRun(Count count, unsigned counting, unsigned counted);
+    // Ends a run under way without its rows.
+    void StopRun();
+    virtual void EnableInputs(bool on);
 
     void SetColumns(const QStringList& headings, const QList<int>& widths);
     void ShowRows(const QList<QStringList>& rows);
@@ -108,4 +131,7 @@ private:
     bool m_initDone = false;
     QHBoxLayout* m_optionRow;
     PathChooser m_choosePath;
+    // Last: they go first, each cancelling its run.
+    WindowWorker<QString> m_check{this};
+    WindowWorker<SpecialSheets::Run> m_worker{this};
 };

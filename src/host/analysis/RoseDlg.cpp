@@ -272,18 +272,47 @@ void CRoseDlg::OnViewResults()
         m_page->PlotRose(zeros);
         return;
     }
-    AnalysisDb db;
-    Rose::Tally tally;
-    QString error;
-    if (!db.Open(m_settings, u"windrose")) {
-        ShowMessage(db.LastError(), LoadResString(AnalysisIds::kStrPrompt), MB_OK | MB_ICONERROR);
+    EnableControls(false);
+    m_worker.Start([settings = m_settings, fac = m_stations[index].FacIndex, table, channels,
+                    first = YearReader::WallSeconds(from), last = YearReader::WallSeconds(to)](WorkGuard& guard,
+                                                                                                 const auto& hand) {
+        Counted counted;
+        AnalysisDb db;
+        guard.Guard(db.Connection());
+        if (!db.Open(settings, u"windrose"))
+            counted.error = db.LastError();
+        else
+            counted.ok = Rose::ReadTally(db.Connection(), fac, table, channels, first, last, counted.tally,
+                                         &counted.error, &guard.CancelFlag());
+        hand(std::move(counted));
+    }, [this](Counted& counted) { ShowTally(counted); });
+}
+
+void CRoseDlg::done(int result)
+{
+    if (m_worker.Running()) {
+        m_worker.Stop();
+        EnableControls(true);
+    }
+    QDialog::done(result);
+}
+
+void CRoseDlg::EnableControls(bool on)
+{
+    for (QWidget* input : std::initializer_list<QWidget*>{m_btnView, m_comboStation, m_comboTable, m_timeStart,
+                                                          m_timeEnd})
+        input->setEnabled(on);
+}
+
+void CRoseDlg::ShowTally(const Counted& counted)
+{
+    EnableControls(true);
+    const std::array<double, Rose::kRows> zeros{};
+    if (!counted.ok) {
+        ShowMessage(counted.error, LoadResString(AnalysisIds::kStrPrompt), MB_OK | MB_ICONERROR);
         return;
     }
-    if (!Rose::ReadTally(db.Connection(), m_stations[index].FacIndex, table, channels, YearReader::WallSeconds(from),
-                         YearReader::WallSeconds(to), tally, &error)) {
-        ShowMessage(error, LoadResString(AnalysisIds::kStrPrompt), MB_OK | MB_ICONERROR);
-        return;
-    }
+    const Rose::Tally& tally = counted.tally;
     const std::int64_t n = tally.Total();
     if (n == 0) {
         m_status->setText(LoadResString(kStrRoseNoRecord));

@@ -5,6 +5,7 @@
 #include "core/controls/ControlFactory.h"
 #include "core/registry/StationEqu.h"
 #include "core/storage/DbConnectionSettings.h"
+#include "host/analysis/WindowWorker.h"
 
 #include <QDialog>
 #include <QList>
@@ -44,7 +45,8 @@ private:
 
 // The wind rose of a station over a span: per direction sector (and calm) the
 // number of readings, their share and their mean speed, and the roses of the
-// mean speed and of the frequency drawn by the wind rose control.
+// mean speed and of the frequency drawn by the wind rose control. The tally is
+// read on a worker (WindowWorker), which the window never waits for.
 class CRoseDlg : public QDialog
 {
     Q_OBJECT
@@ -69,6 +71,11 @@ public:
 
     void SetSpan(const QDateTime& from, const QDateTime& to);
     void OnViewResults();
+    bool IsRunning() const { return m_worker.Running(); }
+    // Tests only: waits for the tally under way and shows it.
+    void WaitForResults() { m_worker.WaitForTest(); }
+    // Closing cancels a tally under way and forgets it.
+    void done(int result) override;
     void OnSelchangeTab(int tab);
 
     const std::array<double, Rose::kRows>& MeanSpeeds() const { return m_speeds; }
@@ -87,9 +94,18 @@ public:
     QLabel* m_status;
 
 private:
+    struct Counted
+    {
+        Rose::Tally tally;
+        bool ok = false;
+        QString error;
+    };
+
     void BuildList();
     void SetCell(int row, int column, const QString& text);
     void PlotSelected();
+    void ShowTally(const Counted& counted);
+    void EnableControls(bool on);
 
     DbConnectionSettings m_settings;
     QList<CStationEqu> m_stations;
@@ -98,4 +114,6 @@ private:
     std::array<double, Rose::kRows> m_speeds{};
     std::array<double, Rose::kRows> m_frequencies{};
     bool m_initDone = false;
+    // Last: it goes first, cancelling its run.
+    WindowWorker<Counted> m_worker{this};
 };

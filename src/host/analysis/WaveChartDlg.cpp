@@ -128,7 +128,6 @@ CWaveChartDlg::CWaveChartDlg(QWidget* parent) : QDialog(parent)
     connect(m_checkTime, &QCheckBox::clicked, this, &CWaveChartDlg::OnShowTime);
     connect(m_slider, &QSlider::sliderReleased, this, &CWaveChartDlg::ApplySpacing);
     connect(m_scroll, &QScrollBar::actionTriggered, this, &CWaveChartDlg::OnScroll);
-    connect(&m_watcher, &QFutureWatcher<std::shared_ptr<LoadResult>>::finished, this, &CWaveChartDlg::OnLoaded);
 }
 
 // The second row: the value limits, the point spacing, what the curve shows,
@@ -173,12 +172,8 @@ QHBoxLayout* CWaveChartDlg::BuildViewRow()
     return second;
 }
 
-CWaveChartDlg::~CWaveChartDlg()
-{
-    if (m_cancel)
-        m_cancel->store(true);
-    m_watcher.waitForFinished();
-}
+// The loader cancels its read as it goes; nothing waits for it.
+CWaveChartDlg::~CWaveChartDlg() = default;
 
 void CWaveChartDlg::OnInitDialog()
 {
@@ -289,7 +284,7 @@ void CWaveChartDlg::EnableButtons(bool on)
 
 void CWaveChartDlg::LoadWave()
 {
-    if (m_loading || m_eleColumn.isEmpty() || m_curTable.tableName.isEmpty())
+    if (IsLoading() || m_eleColumn.isEmpty() || m_curTable.tableName.isEmpty())
         return;
     const QString start = PickerText(m_timeStart);
     const QString end = PickerText(m_timeEnd);
@@ -304,36 +299,22 @@ void CWaveChartDlg::LoadWave()
     const WaveQuery query{m_curTable.tableName, m_curStation.FacIndex, m_eleColumn,
                           AnalysisWidgets::ToSecond(m_timeStart->dateTime()),
                           AnalysisWidgets::ToSecond(m_timeEnd->dateTime())};
-    m_cancel = std::make_shared<std::atomic<bool>>(false);
-    m_loading = true;
     EnableButtons(false);
-    m_watcher.setFuture(QtConcurrent::run([settings = m_settings, query, cancel = m_cancel] {
-        auto result = std::make_shared<LoadResult>();
-        result->ok = ::LoadWave(settings, query, result->points, result->error, cancel.get());
-        return result;
-    }));
+    m_loader.Start([settings = m_settings, query](WorkGuard& guard, const auto& hand) {
+        LoadResult result;
+        result.ok = ::LoadWave(guard, settings, query, result.points, result.error);
+        hand(std::move(result));
+    }, [this](LoadResult& result) { OnLoaded(result); });
 }
 
-void CWaveChartDlg::WaitLoaded()
+void CWaveChartDlg::OnLoaded(LoadResult& result)
 {
-    if (!m_loading)
-        return;
-    m_watcher.waitForFinished();
-    OnLoaded();
-}
-
-void CWaveChartDlg::OnLoaded()
-{
-    if (!m_loading)
-        return;
-    m_loading = false;
     EnableButtons(true);
-    const std::shared_ptr<LoadResult> result = m_watcher.result();
-    if (!result || !result->ok) {
-        ShowMessage(result ? result->error : QString(), LoadResString(AnalysisIds::kStrWaveFailed), MB_OK);
+    if (!result.ok) {
+        ShowMessage(result.error, LoadResString(AnalysisIds::kStrWaveFailed), MB_OK);
         return;
     }
-    m_points = std::move(result->points);
+    m_points = std::move(result.points);
     const auto n = std::int64_t(m_points.size());
     m_scroll->setRange(0, LineChart::ScrollMaxAfterQuery(n));
     m_scroll->setValue(0);

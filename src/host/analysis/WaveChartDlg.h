@@ -5,13 +5,12 @@
 #include "core/analysis/LineChart.h"
 #include "core/registry/StationEqu.h"
 #include "host/analysis/PictureExport.h"
+#include "host/analysis/WindowWorker.h"
 
 #include <QDialog>
-#include <QFutureWatcher>
 #include <QList>
 #include <QSize>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -54,9 +53,9 @@ public:
 
     // The operations behind the controls.
     void LoadWave();
-    bool IsLoading() const { return m_loading; }
-    // Waits for a running read and shows its result.
-    void WaitLoaded();
+    bool IsLoading() const { return m_loader.Running(); }
+    // Tests only: waits for a running read and shows its result.
+    void WaitLoaded() { m_loader.WaitForTest(); }
     void ApplySpacing();
     void OnShowValue();
     void OnShowTime();
@@ -99,7 +98,7 @@ private:
     void SelectStation(int index);
     void FillElements();
     void ApplyElement();
-    void OnLoaded();
+    void OnLoaded(LoadResult& result);
     void EnableButtons(bool on);
     void ShowWindow(int position);
 
@@ -115,8 +114,7 @@ private:
     LineChart::QueryGate m_gate;
     int m_lastSlider = -1;
     bool m_initDone = false;
-    bool m_loading = false;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
-    QFutureWatcher<std::shared_ptr<LoadResult>> m_watcher;
     PictureExport::PathChooser m_choosePath;
+    // Last: it goes first, cancelling its read; nothing waits for it.
+    WindowWorker<LoadResult> m_loader{this};
 };

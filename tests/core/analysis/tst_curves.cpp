@@ -12,6 +12,7 @@
 #include "core/common/ResStrings.h"
 #include "core/storage/DataTableWriter.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/WorkGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -526,18 +527,21 @@ void TestCurveData::elementCurveRead()
     }
     std::vector<tagWavePoint> points;
     // Both ends included; the missing value is read like the others.
-    QVERIFY2(LoadWave(settings, {u"dCurrent"_s, 1, u"e1"_s, March(1, 10, 0, 0), March(1, 10, 0, 2)}, points, error),
+    WorkGuard work(1);
+    QVERIFY2(LoadWave(work, settings, {u"dCurrent"_s, 1, u"e1"_s, March(1, 10, 0, 0), March(1, 10, 0, 2)}, points,
+                      error),
              qPrintable(error));
     QCOMPARE(points.size(), std::size_t(3));
     QCOMPARE(points[1].value, 32767.0);
     QCOMPARE(WavePointTime(points[2]), u"2024-03-01 10:00:02"_s);
     // Start equal to end is one second.
-    QVERIFY(LoadWave(settings, {u"dCurrent"_s, 1, u"e1"_s, March(1, 10, 0, 3), March(1, 10, 0, 3)}, points, error));
+    QVERIFY(LoadWave(work, settings, {u"dCurrent"_s, 1, u"e1"_s, March(1, 10, 0, 3), March(1, 10, 0, 3)}, points,
+                     error));
     QCOMPARE(points.size(), std::size_t(1));
     QCOMPARE(points[0].value, 4.0);
     // A cancelled read ends with an error.
-    std::atomic<bool> cancel{true};
-    QVERIFY(!LoadWave(settings, {u"dCurrent"_s, 1, u"e1"_s, March(1, 0, 0), March(2, 0, 0)}, points, error, &cancel));
+    work.Cancel();
+    QVERIFY(!LoadWave(work, settings, {u"dCurrent"_s, 1, u"e1"_s, March(1, 0, 0), March(2, 0, 0)}, points, error));
 }
 
 void TestCurveData::namesAreTheProgramsOwn()

@@ -440,6 +440,11 @@ void TestDayWaveDlg::dataDialogComputesAndWritesBack()
     QCOMPARE(dlg.m_eleCode, 104);
     dlg.m_month->setDate(QDate(2023, 1, 15));
     QVERIFY(dlg.OnOk());
+    // Computed on a worker: nothing to change meanwhile, the dialog closes
+    // once the month is written back.
+    QVERIFY(!dlg.m_comboElement->isEnabled() && !dlg.m_btnOk->isEnabled());
+    QVERIFY(dlg.WaitForResult());
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
     const DayWaveMonth& m = sheet.m_month;
     QCOMPARE(m.days, 31);
     QCOMPARE(m.labels[0], u"01/01"_s);
@@ -455,6 +460,7 @@ void TestDayWaveDlg::dataDialogComputesAndWritesBack()
     dlg.m_comboTable->setCurrentIndex(0);
     dlg.m_comboElement->setCurrentIndex(0);
     QVERIFY(dlg.OnOk());
+    QVERIFY(dlg.WaitForResult());
     QVERIFY(!sheet.m_month.texts[0].isEmpty());
     QVERIFY(sheet.m_month.texts[1].isEmpty());
 }

@@ -246,13 +246,18 @@ void TestDataQueryDlg::queryReadsInPortions()
     dlg.m_comboTable->setCurrentIndex(1);
     dlg.m_timeStart->setDateTime(Minute(0));
     dlg.m_timeEnd->setDateTime(Minute(4999));
+    QList<int> listed;
+    connect(&dlg.Model(), &QAbstractItemModel::rowsInserted, &dlg,
+            [&listed](const QModelIndex&, int first, int last) { listed.append(last - first + 1); });
     dlg.RunQuery();
-    // The first screen is there at once; the rest follows while the buttons wait.
-    QCOMPARE(qsizetype(dlg.Model().rowCount()), qsizetype(DataQueryModel::kPortion));
+    // The rows are read on a worker while the buttons wait: the first screen
+    // comes first, the rest follows.
     QVERIFY(dlg.IsReading());
     QVERIFY(!dlg.m_btnExport->isEnabled());
     QCOMPARE(dlg.StatusText(), LoadResString(kStrQuerying));
+    QCOMPARE(dlg.Model().rowCount(), 0);
     QTRY_VERIFY(!dlg.IsReading());
+    QCOMPARE(listed, (QList<int>{int(DataQueryModel::kPortion), 5000 - int(DataQueryModel::kPortion)}));
     QCOMPARE(dlg.Model().rowCount(), 5000);
     QVERIFY(dlg.m_btnExport->isEnabled() && dlg.m_btnDelete->isEnabled());
     QCOMPARE(dlg.StatusText(), u"A total of 5000 records."_s);
@@ -266,6 +271,7 @@ void TestDataQueryDlg::queryReadsInPortions()
     QCOMPARE(dlg.Model().rowCount(), 10);
 
     // Start after end: refused, the list emptied.
+    QVERIFY(dlg.Model().rowCount() > 0);
     dlg.m_timeStart->setDateTime(Minute(10));
     dlg.m_timeEnd->setDateTime(Minute(9));
     dlg.RunQuery();
@@ -328,6 +334,10 @@ void TestDataQueryDlg::deleteActsOnTheListedQuery()
     dlg.m_timeEnd->setDateTime(Minute(99));
     boxes.setAnswer(IDOK);
     QVERIFY(dlg.DeleteData());
+    QVERIFY(dlg.IsDeleting());
+    QCOMPARE(dlg.StatusText(), LoadResString(kStrDeleting));
+    QVERIFY(!dlg.m_btnQuery->isEnabled());
+    dlg.FinishReading();
     QCOMPARE(Rows(setup.settings, u"SELECT COUNT(*) FROM dHistory"_s), 90);
     QCOMPARE(Rows(setup.settings, u"SELECT COUNT(*) FROM dCurrent"_s), 10);
     QCOMPARE(Rows(setup.settings, u"SELECT COUNT(*) FROM dHistory WHERE \"time\" < '2023-01-01 00:10:00'"_s), 10);
@@ -350,6 +360,7 @@ void TestDataQueryDlg::deleteNeedsTheSuperuserAndReportsFailure()
         dlg.m_timeStart->setDateTime(Minute(0));
         dlg.m_timeEnd->setDateTime(Minute(29));
         dlg.RunQuery();
+        dlg.FinishReading();
         QVERIFY(!dlg.m_btnDelete->isEnabled());
         QVERIFY(dlg.m_btnExport->isEnabled());
         QVERIFY(!dlg.DeleteData());
@@ -358,11 +369,19 @@ void TestDataQueryDlg::deleteNeedsTheSuperuserAndReportsFailure()
     CDataQueryDlg dlg;
     setup.Prepare(dlg);
     QueryHistory(dlg, 30);
+    dlg.FinishReading();
     QCOMPARE(dlg.Model().rowCount(), 30);
     const QString before = dlg.StatusText();
-    QVERIFY(TempDatabases::DropTable(setup.settings, u"dHistory"_s));
-    QVERIFY(!dlg.DeleteData());
+    {
+        // The database refuses the delete.
+        DbConnection conn;
+        QVERIFY(conn.Open(setup.settings, u"test-refuse", DbKind::None));
+        QVERIFY(conn.Exec(u"CREATE TRIGGER refuse BEFORE DELETE ON dHistory BEGIN SELECT RAISE(ABORT, 'refused'); END"_s));
+    }
+    QVERIFY(dlg.DeleteData());
+    dlg.FinishReading();
     QVERIFY(boxes.last().text.startsWith(LoadResString(kStrDeleteFailed)));
+    QVERIFY(boxes.last().text.contains(u"refused"_s));
     QVERIFY(boxes.last().type & MB_ICONERROR);
     QCOMPARE(dlg.Model().rowCount(), 30);
     QCOMPARE(dlg.StatusText(), before);
@@ -391,6 +410,7 @@ void TestDataQueryDlg::exportAndBackupFromTheButtons()
     dlg.m_timeStart->setDateTime(Minute(0));
     dlg.m_timeEnd->setDateTime(Minute(19));
     dlg.RunQuery();
+    dlg.FinishReading();
     chosen = dir.filePath(u"list.xls"_s);
     QVERIFY(dlg.ExportList());
     QVERIFY(QRegularExpression(u"^\\d{14}\\.xls$"_s).match(offered).hasMatch());
@@ -736,6 +756,7 @@ void TestDataQueryDlg::stationWithoutElements()
     dlg.m_timeStart->setDateTime(Minute(0));
     dlg.m_timeEnd->setDateTime(Minute(4));
     dlg.RunQuery();
+    dlg.FinishReading();
     QCOMPARE(dlg.Model().rowCount(), 0);
     QCOMPARE(boxes.count(), 0);
     QCOMPARE(dlg.StatusText(), u"Data query"_s);

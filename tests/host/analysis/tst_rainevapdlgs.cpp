@@ -166,6 +166,10 @@ void TestSpecialDlgs::rainfallSheet()
     QCOMPARE(dlg.m_comboHour->currentIndex(), 20);
     QCOMPARE(dlg.TableName(), u"dHistory"_s);
     dlg.RunStatistics();
+    QVERIFY(dlg.IsRunning());
+    QVERIFY(!dlg.m_btnStatistics->isEnabled());
+    dlg.WaitForRun();
+    QVERIFY(dlg.m_btnStatistics->isEnabled());
     QCOMPARE(Rows(dlg.m_list), (QList<QStringList>{{u"2023/01/02"_s, u"2.4"_s},
                                                    {u"2023/01/03"_s, u"2.4"_s},
                                                    {u"2023/01/04"_s, u"2.4"_s},
@@ -178,6 +182,7 @@ void TestSpecialDlgs::rainfallSheet()
     // Start after end: no row.
     dlg.m_dateStart->setDate(QDate(2023, 1, 6));
     dlg.RunStatistics();
+    dlg.WaitForRun();
     QCOMPARE(dlg.m_list->rowCount(), 0);
     QCOMPARE(dlg.StatusText(), u"A total of 0 items"_s);
     QCOMPARE(setup.boxes.count(), 0);
@@ -201,6 +206,7 @@ void TestSpecialDlgs::rainfallSave()
     dlg.PrintList();
     QCOMPARE(setup.boxes.count(), 2);
     dlg.RunStatistics();
+    dlg.WaitForRun();
     // Printing shows the same list.
     const ListPrinter::Sheet printed = dlg.PrintSheet();
     QCOMPARE(printed.title, u"Daily rainfall totals - Total 4 items"_s);
@@ -270,16 +276,18 @@ void TestSpecialDlgs::evaporationRunOfARebuiltListIsDropped()
     setup.Prepare(dlg, 7);
     dlg.RunStatistics();
     dlg.SetMonthly(true);   // the list is rebuilt while the run is active
-    dlg.WaitForRun();
+    QVERIFY(!dlg.IsRunning());
+    QVERIFY(dlg.m_btnStatistics->isEnabled());
+    QTest::qWait(200);
     QCOMPARE(dlg.m_list->rowCount(), 0);
     QCOMPARE(dlg.m_list->columnCount(), 2);
-    QVERIFY(dlg.m_btnStatistics->isEnabled());
-    // Closing while a run is active waits for it.
+    // Closing while a run is active ends it: its rows never come.
     dlg.RunStatistics();
     dlg.reject();
-    // The worker has finished by then: its result only waits to be delivered.
-    QCoreApplication::sendPostedEvents(&dlg, QEvent::MetaCall);
     QVERIFY(!dlg.IsRunning());
+    QTest::qWait(200);
+    QCOMPARE(dlg.m_list->rowCount(), 0);
+    QCOMPARE(setup.boxes.count(), 0);
 }
 
 void TestSpecialDlgs::evaporationRefusesAStartAfterTheEnd()
@@ -390,6 +398,7 @@ void TestSpecialDlgs::screenshots()
     rain.show();
     QVERIFY(QTest::qWaitForWindowExposed(&rain));
     rain.RunStatistics();
+    rain.WaitForRun();
     QVERIFY(SaveAtScreenSizes(&rain, CDlgYuLiangTJ::kUsualSize, u"special_rainfall"_s, suffix));
 
     CDlgZhengFaTJ evaporation(setup.app.folder());

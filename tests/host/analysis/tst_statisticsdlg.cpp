@@ -332,6 +332,10 @@ void TestRoseDlg::rowsAndRoseOfSpan()
     QVERIFY(dlg.Page()->IsInitialised());
     dlg.SetSpan(Day(10), Day(10, 12, 4));
     dlg.OnViewResults();
+    QVERIFY(dlg.IsRunning());
+    QVERIFY(!dlg.m_btnView->isEnabled());
+    dlg.WaitForResults();
+    QVERIFY(dlg.m_btnView->isEnabled());
     QVERIFY(boxes.boxes().isEmpty());
     const QStringList east{dlg.Cell(4, 1), dlg.Cell(4, 2), dlg.Cell(4, 3)};
     QCOMPARE(east, (QStringList{u"3"_s, u"75.00%"_s, u"2.00m/s"_s}));
@@ -354,6 +358,7 @@ void TestRoseDlg::rowsAndRoseOfSpan()
     // A span without readings: the no-record text, the last result kept for the tabs.
     dlg.SetSpan(Day(11), Day(12));
     dlg.OnViewResults();
+    dlg.WaitForResults();
     QCOMPARE(dlg.StatusText(), u"No record is available for that period"_s);
     QCOMPARE(dlg.Cell(4, 1), u"-"_s);
     QCOMPARE(dlg.Frequencies()[4], 75.0);
@@ -424,6 +429,7 @@ void TestRoseDlg::screenshots()
     // The dialog's own background, not the style's grey.
     QCOMPARE(dlg.grab().toImage().pixel(1, 1), qRgb(0xEC, 0xE9, 0xD8));
     dlg.OnViewResults();
+    dlg.WaitForResults();
     QVERIFY(boxes.boxes().isEmpty());
     QCOMPARE(dlg.Cell(17, 1), QString::number(YearFixture::kYearRows));
     QCoreApplication::processEvents();
