@@ -2,7 +2,12 @@
 
 #include "core/common/MessageBox.h"
 #include "core/common/ProgramConfig.h"
+#include "core/common/Session.h"
+#include "core/storage/AnswerWatch.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/WorkGuard.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -33,11 +38,17 @@ bool DataDbConfig::Open(DbConnection& conn, QStringView role) const
     return conn.Open(Settings(), role, DbKind::Data);
 }
 
-void DataDbConfig::CreateTables() const
+QFuture<void> DataDbConfig::CreateTables() const
 {
     if (m_nDbType != 1)
-        return;
-    DbConnection conn;
-    if (!Open(conn, u"frame-create-table"))
-        ShowMessage(conn.LastError(), u"CMainFrame::OnCreateTable"_s, MB_OK);
+        return QtFuture::makeReadyFuture();
+    // Not on the GUI thread, which a server that gives no answer would hold.
+    return QtConcurrent::run([settings = Settings(), language = Session::Current().language] {
+        AnswerWatch watch;
+        DbConnection conn;
+        conn.SetTextLanguage(language);
+        conn.GuardAnswers(watch, WorkGuard::kAnswerMs, DbConnection::EndFlag());
+        if (!conn.Open(settings, u"frame-create-table", DbKind::Data))
+            PostMessageBox(conn.LastError(), u"CMainFrame::OnCreateTable"_s, MB_OK);
+    });
 }

@@ -3,6 +3,7 @@
 #include "core/common/ProgramFolder.h"
 #include "core/storage/DbConnectionSettings.h"
 
+#include <QFuture>
 #include <QString>
 #include <QStringView>
 
@@ -29,9 +30,11 @@ public:
     // Opens a connection to the data database for the calling thread (tables created
     // when missing); failures are left to the caller to report.
     bool Open(DbConnection& conn, QStringView role) const;
-    // On the server, creates the data tables that are missing; reports failures
-    // under "CMainFrame::OnCreateTable".
-    void CreateTables() const;
+    // On the server, creates the data tables that are missing, on a worker
+    // whose connection is bounded as every server connection is (and ends
+    // with the program); reports failures under "CMainFrame::OnCreateTable"
+    // without waiting for the box. The future ends with the worker.
+    QFuture<void> CreateTables() const;
 
 private:
     ProgramFolder m_folder;

@@ -8,7 +8,9 @@
 #include "core/common/PasswordProtect.h"
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
+#include "core/storage/AnswerWatch.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/WorkGuard.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -188,6 +190,9 @@ void ChooseServerAccepted(const ProgramFolder& folder)
 struct ConnectionTester::Run
 {
     ConnectionTester* tester = nullptr;   // null once abandoned
+    // Set as it is abandoned: a wait of its connection for the server's
+    // answer then ends within a moment.
+    std::atomic<bool> abandoned{false};
 };
 
 ConnectionTester::ConnectionTester(QObject* parent) : QObject(parent)
@@ -231,7 +236,12 @@ void ConnectionTester::Start(const DbConnectionSettings& settings, int limitMs)
         bool ok = false;
         QString error;
         {
+            // Also a server that accepts the connection and then falls
+            // silent is given up within the bound, and once the test is
+            // abandoned within a moment.
+            AnswerWatch watch;
             DbConnection db;
+            db.GuardAnswers(watch, WorkGuard::kAnswerMs, &run->abandoned);
             ok = db.Open(settings, u"connection-test", DbKind::None);
             if (!ok)
                 error = db.LastError();
@@ -252,6 +262,7 @@ void ConnectionTester::Cancel()
     if (!m_current)
         return;
     m_current->tester = nullptr;
+    m_current->abandoned = true;
     m_current.reset();
     m_progress.stop();
     m_deadline.stop();

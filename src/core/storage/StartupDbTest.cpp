@@ -1,8 +1,10 @@
 #include "core/storage/StartupDbTest.h"
 
+#include "core/storage/AnswerWatch.h"
 #include "core/storage/DataFileRewrite.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/StorageIds.h"
+#include "core/storage/WorkGuard.h"
 
 #include "core/common/LogFile.h"
 #include "core/common/MessageBox.h"
@@ -31,7 +33,11 @@ QString OpenFailure(const ProgramConfig& config, const DbConnectionSettings& set
         return LoadResString(StorageIds::kStrPwdUnreadable);
     QString error;
     if (QSqlDatabase::isDriverAvailable(server ? u"QPSQL"_s : u"QSQLITE"_s)) {
+        // A server that accepts and then falls silent is given up within the
+        // bound, and at once when the program is to end meanwhile.
+        AnswerWatch watch;
         DbConnection conn;
+        conn.GuardAnswers(watch, WorkGuard::kAnswerMs, DbConnection::EndFlag());
         if (conn.Open(settings, u"startup-test", DbKind::None, DbConnection::MustExist))
             return {};
         error = conn.LastError();

@@ -9,6 +9,7 @@
 #include "core/common/CountText.h"
 #include "core/common/MessageBox.h"
 #include "core/common/ResStrings.h"
+#include "core/common/Session.h"
 #include "core/registry/StationRecord.h"
 #include "core/shell/HostIds.h"
 #include "core/registry/StationRegistry.h"
@@ -106,9 +107,10 @@ CLoadHisdataDlg::CLoadHisdataDlg(const StationRegistry& registry, DbConnectionSe
 
 CLoadHisdataDlg::~CLoadHisdataDlg()
 {
-    if (m_cancelFlag)
-        *m_cancelFlag = true;
-    m_watcher.waitForFinished();
+    // An import under way is cancelled, not waited for: it holds values only,
+    // and a wait for a silent server is cut within a moment.
+    if (m_work)
+        m_work->Cancel();
     if (m_mountsFd >= 0)
         ::close(m_mountsFd);
 }
@@ -217,13 +219,13 @@ void CLoadHisdataDlg::OnImport()
     m_cancel->setEnabled(true);
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
-    m_cancelFlag = std::make_shared<std::atomic_bool>(false);
+    m_work = std::make_shared<WorkGuard>(Session::Current().language);
     const DbConnectionSettings settings = m_dataDb;
     QPointer<CLoadHisdataDlg> self(this);
-    const std::shared_ptr<std::atomic_bool> cancel = m_cancelFlag;
-    m_watcher.setFuture(QtConcurrent::run([settings, request, cancel, self]() {
+    m_watcher.setFuture(QtConcurrent::run([settings, request, work = m_work, self]() {
         HistoryImportResult result;
         DbConnection conn;
+        work->Guard(conn);
         if (!conn.Open(settings, u"history-import", DbKind::Data)) {
             result.dbError = conn.LastError();
             return result;
@@ -239,14 +241,14 @@ void CLoadHisdataDlg::OnImport()
                     },
                     Qt::QueuedConnection);
             },
-            cancel.get());
+            &work->CancelFlag());
     }));
 }
 
 void CLoadHisdataDlg::OnCancel()
 {
-    if (m_cancelFlag)
-        *m_cancelFlag = true;
+    if (m_work)
+        m_work->Cancel();
     m_cancel->setEnabled(false);
 }
 

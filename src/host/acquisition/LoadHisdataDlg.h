@@ -2,6 +2,7 @@
 
 #include "core/acquisition/import/HistoryImport.h"
 #include "core/storage/DbConnectionSettings.h"
+#include "core/storage/WorkGuard.h"
 
 #include <QDialog>
 #include <QFutureWatcher>
@@ -84,7 +85,9 @@ private:
     QLabel* m_count = nullptr;
     int m_mountsFd = -1;
     QSocketNotifier* m_mountsNotifier = nullptr;
-    std::shared_ptr<std::atomic_bool> m_cancelFlag;
+    // The import under way: its cancel, and the watch that bounds its
+    // server's answers; shared with the worker, which the window never waits for.
+    std::shared_ptr<WorkGuard> m_work;
     QFutureWatcher<HistoryImportResult> m_watcher;
     HistoryImportResult m_result;
 };

@@ -313,9 +313,10 @@ void TestDbSettings::abandonedTestTellsNobody()
     QCoreApplication::processEvents();
 }
 
-// A test abandoned at its limit leaves its worker waiting on the server. The
-// program still ends: its end waits for the worker (the database layer must
-// outlive it) only until a little past the connect time-out.
+// A test abandoned at its limit leaves its worker waiting on the server; the
+// wait is cut within a moment of the abandon, so the program's end, which
+// waits for the worker (the database layer must outlive it), comes within
+// about a second, well before the connect time-out.
 void TestDbSettings::programEndsWhileAServerIsSilent()
 {
     SilentServer silent;
@@ -332,9 +333,8 @@ void TestDbSettings::programEndsWhileAServerIsSilent()
     QCOMPARE(program.state(), QProcess::NotRunning);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    // Connect time-out 2 s, the end's wait at most 2 s more.
-    QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+    // The limit (0.2 s) and the watch's grace, not the connect time-out (2 s).
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
 }
 
 CORVANE_TEST(TestDbSettings)

@@ -433,7 +433,7 @@ void TestMainFrameState::serverTablesCreatedAtStart()
     MainFrameState frame(m_app->folder(), m_app->log());
     frame.DataDb().Set(1, server.host + u':' + QString::number(server.port), server.database, server.user,
                       server.password);
-    frame.DataDb().CreateTables();
+    frame.DataDb().CreateTables().waitForFinished();
     QCOMPARE(m_boxes->count(), 0);
     DbConnection conn;
     QVERIFY(conn.Open(server, u"test-check", DbKind::None));
@@ -443,12 +443,12 @@ void TestMainFrameState::serverTablesCreatedAtStart()
 
     // A server that cannot be reached is reported under the frame's caption.
     frame.DataDb().Set(1, u"127.0.0.1:1"_s, server.database, server.user, server.password);
-    frame.DataDb().CreateTables();
+    frame.DataDb().CreateTables().waitForFinished();
     QCOMPARE(m_boxes->count(), 1);
     QCOMPARE(m_boxes->last().caption, u"CMainFrame::OnCreateTable"_s);
     // With the local file nothing happens at all.
     frame.DataDb().Set(0, QString(), QString(), QString(), QString());
-    frame.DataDb().CreateTables();
+    frame.DataDb().CreateTables().waitForFinished();
     QCOMPARE(m_boxes->count(), 1);
     QVERIFY(!QFile::exists(m_app->filePath(u"Data/Access/dat.db")));
 }

@@ -78,6 +78,39 @@ QString ServerInsertSql(const DataTable& table, bool skipStored)
     return sql;
 }
 
+// One row of the server's text ("idfac|time|e1|…", an empty field for no
+// value) into the backup file as row `idm`. False on a value that is not a
+// number (`unreadable`) or a failed insert.
+bool InsertRowText(sqlite3_stmt* s, qint64 idm, const QByteArray& text, int values, bool& unreadable)
+{
+    const char* p = text.constData();
+    const char* const end = p + text.size();
+    sqlite3_reset(s);
+    sqlite3_bind_int64(s, 1, idm);
+    for (int c = 0; c < 2 + values; ++c) {
+        const char* stop = static_cast<const char*>(memchr(p, '|', size_t(end - p)));
+        if (!stop)
+            stop = end;
+        if (stop == p) {
+            sqlite3_bind_null(s, c + 2);
+        } else if (c == 1) {
+            sqlite3_bind_text(s, c + 2, p, int(stop - p), SQLITE_TRANSIENT);
+        } else {
+            double v = 0;
+            if (std::from_chars(p, stop, v).ec != std::errc()) {
+                unreadable = true;
+                return false;
+            }
+            if (c == 0)
+                sqlite3_bind_int64(s, c + 2, qint64(v));
+            else
+                sqlite3_bind_double(s, c + 2, v);
+        }
+        p = stop < end ? stop + 1 : end;
+    }
+    return sqlite3_step(s) == SQLITE_DONE;
+}
+
 } // namespace
 
 // Server rows into the backup file, in station and time order, through a cursor
@@ -113,32 +146,11 @@ bool CopyServerTable(DbConnection& src, sqlite3* bk, const DataTable& table, QSt
         while (fetch.next()) {
             ++rows;
             text = fetch.value(0).toString().toUtf8();
-            const char* p = text.constData();
-            const char* const end = p + text.size();
-            sqlite3_stmt* s = insert.get();
-            sqlite3_reset(s);
-            sqlite3_bind_int64(s, 1, ++idm);
-            for (int c = 0; c < 2 + table.values; ++c) {
-                const char* stop = static_cast<const char*>(memchr(p, '|', size_t(end - p)));
-                if (!stop)
-                    stop = end;
-                if (stop == p) {
-                    sqlite3_bind_null(s, c + 2);
-                } else if (c == 1) {
-                    sqlite3_bind_text(s, c + 2, p, int(stop - p), SQLITE_TRANSIENT);
-                } else {
-                    double v = 0;
-                    if (std::from_chars(p, stop, v).ec != std::errc())
-                        return Fail(error, u"unreadable value in "_s + name + u": "_s + QString::fromUtf8(text));
-                    if (c == 0)
-                        sqlite3_bind_int64(s, c + 2, qint64(v));
-                    else
-                        sqlite3_bind_double(s, c + 2, v);
-                }
-                p = stop < end ? stop + 1 : end;
+            bool unreadable = false;
+            if (!InsertRowText(insert.get(), ++idm, text, table.values, unreadable)) {
+                return Fail(error, unreadable ? u"unreadable value in "_s + name + u": "_s + QString::fromUtf8(text)
+                                              : SqliteError(bk));
             }
-            if (sqlite3_step(s) != SQLITE_DONE)
-                return Fail(error, SqliteError(bk));
         }
         if (!src.ReadToEnd(fetch))
             return Fail(error, src.LastError());
