@@ -359,8 +359,14 @@ bool Ensure(DbConnection& conn, DbKind kind)
     for (Table t : wanted) {
         if (HasTable(existing, TableName(t)))
             continue;
-        if (!conn.Exec(CreateStatement(t, conn.Engine())))
-            return false;
+        if (!conn.Exec(CreateStatement(t, conn.Engine()))) {
+            // Another session may have made it at the same time: the server
+            // refuses the second of two such statements (a duplicate type
+            // name) once the first is committed.
+            if (sqlite || !HasTable(conn.Db().tables(QSql::Tables), TableName(t)))
+                return false;
+            continue;
+        }
         created = true;
     }
     // A table made just now is read back with the rest of the file.

@@ -20,7 +20,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <vector>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -61,6 +64,7 @@ private slots:
     void landedServerIndexCarriesTheValues();
     void serverUnreachableAtTheRetry();
     void serverAwayIsToldOnce();
+    void sessionsOpeningAFreshServerDatabaseTogether();
 
 private:
     void engines();
@@ -814,6 +818,41 @@ void TestDataDb::serverAwayIsToldOnce()
     QVERIFY2(told[0].contains(u"lost"_s) && told[1].contains(u"cannot open again"_s)
                  && told[2].contains(u"open again"_s),
              qPrintable(told.join(u'\n')));
+}
+
+// The frame, the intake's writer and a window's worker may open a new server
+// database at the same moment, each making the tables it lacks: the server
+// refuses the second of two that make the same table, which is then there
+// all the same, and every session opens.
+void TestDataDb::sessionsOpeningAFreshServerDatabaseTogether()
+{
+    if (!TempDatabases::HasPostgres())
+        QSKIP(TempDatabases::PostgresSkipReason());
+    constexpr int kSessions = 4;
+    for (int round = 0; round < 5; ++round) {
+        TempDatabases dbs;
+        QString error;
+        const DbConnectionSettings settings = dbs.CreatePostgres(&error);
+        QVERIFY2(!settings.database.isEmpty(), qPrintable(error));
+        std::atomic<int> ready{0};
+        QList<QString> failures(kSessions);
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int i = 0; i < kSessions; ++i) {
+            threads.push_back(std::unique_ptr<QThread>(QThread::create([&, i] {
+                ++ready;
+                while (ready.load() < kSessions)
+                    QThread::yieldCurrentThread();
+                DbConnection conn;
+                if (!conn.Open(settings, u"test-together", DbKind::Data))
+                    failures[i] = conn.LastError();
+            })));
+            threads.back()->start();
+        }
+        for (auto& thread : threads)
+            QVERIFY(thread->wait(60000));
+        for (const QString& failure : std::as_const(failures))
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
 }
 
 CORVANE_TEST(TestDataDb)
