@@ -8,6 +8,7 @@
 #include "host/shell/CorvaneApp.h"
 #include "host/shell/DevTreeView.h"
 #include "host/shell/DBSettingDlg.h"
+#include "host/monitor/MonitorServices.h"
 #include "host/shell/MainFrame.h"
 #include "host/shell/ShutDownDlg.h"
 #include "host/shell/TipsPannelDlg.h"
@@ -19,6 +20,7 @@
 #include "core/common/ProgramConfig.h"
 #include "core/common/ResStrings.h"
 #include "core/registry/StationRecord.h"
+#include "core/monitor/RealtimeIntake.h"
 #include "core/shell/HostIds.h"
 #include "core/shell/MainFrameState.h"
 #include "core/shell/ShellFrameState.h"
@@ -518,6 +520,8 @@ void TestSettingsDialogs::switchDataDatabaseAndBack()
         QCOMPARE(data.database, server.database);
         QVERIFY(frame.Command(kCmdSqlServer)->isChecked());
         QCOMPARE(frame.State().GetStationCount(), 4);
+        // Made off the GUI thread, as the intake's writer opens the database.
+        QTRY_VERIFY_WITH_TIMEOUT(frame.Monitor().Intake().Opened(IntakeWriter::Local), 10000);
         DbConnection direct;
         QVERIFY2(direct.Open(server, u"test-direct", DbKind::None), qPrintable(direct.LastError()));
         QVERIFY(direct.Exec(u"INSERT INTO dCurrent (idfac, \"time\", e1) VALUES (?, ?, ?)"_s,
