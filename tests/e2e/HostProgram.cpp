@@ -40,7 +40,9 @@ bool HostProgram::Start()
     env.insert(u"CORVANE_HOME"_s, m_home);
     env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
     env.insert(u"XDG_CONFIG_HOME"_s, config);
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"QT_QPA_PLATFORM"_s, m_display.isEmpty() ? u"offscreen"_s : u"xcb"_s);
+    if (!m_display.isEmpty())
+        env.insert(u"DISPLAY"_s, m_display);
     env.insert(u"CORVANE_STALL_FILE"_s, StallFile(m_runs));
     m_process.setProcessEnvironment(env);
     m_process.setStandardOutputFile(QProcess::nullDevice());

@@ -19,6 +19,8 @@ public:
     ~HostProgram();
 
     static QString Program();
+    // Runs it on that X display, not offscreen: its windows can be used there.
+    void SetDisplay(const QString& display) { m_display = display; }
     bool Start();
     // The process of the run under way, 0 when none runs.
     qint64 Pid() const { return m_process.processId(); }
@@ -41,6 +43,7 @@ private:
     QString m_home;
     QString m_scratch;
     QStringList m_wrapper;
+    QString m_display;
     QProcess m_process;
     int m_runs = 0;
     qint64 m_lastEndMs = -1;

@@ -40,6 +40,8 @@ public:
     // the folder's SQLite file.
     bool UseHost(const QString& home, const std::optional<DbConnectionSettings>& server);
     bool StartHost();
+    // The program of UseHost, before StartHost.
+    HostProgram* Host() { return m_host.get(); }
 
     // Until every station has handed out this many batches.
     bool AwaitDownload(int batches);
