@@ -2,7 +2,9 @@
 
 #include "core/storage/StorageLog.h"
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QPair>
 #include <QTimer>
 
 #include <algorithm>
@@ -81,6 +83,75 @@ bool PeerOnPort(int fd, int port)
     }
 }
 
+// What the watches of the process know of their sessions, for a cut of a
+// session being opened, which must find its socket among all the process
+// holds: one that another watched session has, or may have made as it opens
+// at the same time (and is not to be cut itself now), is not its own.
+class WatchedSessions
+{
+public:
+    using Key = QPair<const void*, int>;
+
+    WatchedSessions() { m_clock.start(); }
+
+    void Own(quint64 inode)
+    {
+        const QMutexLocker lock(&m_lock);
+        ++m_owned[inode];
+    }
+    void Disown(quint64 inode)
+    {
+        const QMutexLocker lock(&m_lock);
+        if (auto it = m_owned.find(inode); it != m_owned.end() && --*it <= 0)
+            m_owned.erase(it);
+    }
+    void Opening(Key key, const QSet<quint64>& before, qint64 boundMs, const std::atomic<bool>* ending)
+    {
+        const QMutexLocker lock(&m_lock);
+        m_opening.insert(key, {before, m_clock.elapsed() + boundMs, ending});
+    }
+    void Opened(Key key)
+    {
+        const QMutexLocker lock(&m_lock);
+        m_opening.remove(key);
+    }
+    // Whether the socket is, or may be, another session's than `key`'s.
+    bool Elsewhere(Key key, quint64 inode) const
+    {
+        const QMutexLocker lock(&m_lock);
+        if (m_owned.contains(inode))
+            return true;
+        const qint64 now = m_clock.elapsed();
+        for (auto it = m_opening.cbegin(); it != m_opening.cend(); ++it) {
+            const Open& other = it.value();
+            const bool due = now >= other.deadline || (other.ending && other.ending->load());
+            if (it.key() != key && !due && !other.before.contains(inode))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    struct Open
+    {
+        QSet<quint64> before;
+        qint64 deadline = 0;
+        const std::atomic<bool>* ending = nullptr;
+    };
+
+    mutable QMutex m_lock;
+    QElapsedTimer m_clock;
+    QHash<quint64, int> m_owned;   // the sockets of established sessions, by inode
+    QHash<Key, Open> m_opening;
+};
+
+// Never destroyed: a watch may still go after the statics at the end.
+WatchedSessions& Watched()
+{
+    static WatchedSessions* const sessions = new WatchedSessions;
+    return *sessions;
+}
+
 } // namespace
 
 AnswerWatch::AnswerWatch()
@@ -100,14 +171,18 @@ AnswerWatch::~AnswerWatch()
     QMetaObject::invokeMethod(m_ticker, [t = m_ticker] { delete t; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
-    for (Entry& entry : m_entries)
-        CloseSocket(entry);
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        Watched().Opened({this, it.key()});
+        CloseSocket(*it);
+    }
 }
 
 void AnswerWatch::CloseSocket(Entry& entry)
 {
     if (entry.socket >= 0)
         ::close(entry.socket);
+    if (entry.inode != 0)
+        Watched().Disown(entry.inode);
     entry.socket = -1;
     entry.inode = 0;
 }
@@ -128,6 +203,7 @@ void AnswerWatch::Remove(int id)
     auto it = m_entries.find(id);
     if (it == m_entries.end())
         return;
+    Watched().Opened({this, id});
     CloseSocket(*it);
     m_entries.erase(it);
 }
@@ -142,9 +218,12 @@ void AnswerWatch::SetSocket(int id, int socket)
     it->cut = false;
     it->opening = false;
     it->before.clear();
+    Watched().Opened({this, id});
     if (socket >= 0)
         it->socket = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
     it->inode = SocketInode(it->socket);
+    if (it->inode != 0)
+        Watched().Own(it->inode);
 }
 
 void AnswerWatch::Await(int id)
@@ -159,6 +238,7 @@ void AnswerWatch::Await(int id)
     it->endSeen = -1;
     it->opening = false;
     it->before.clear();
+    Watched().Opened({this, id});
     StartTicking();
 }
 
@@ -179,31 +259,19 @@ void AnswerWatch::AwaitOpening(int id, int port, qint64 boundMs)
     it->cut = false;
     it->opening = true;
     it->port = port;
+    Watched().Opening({this, id}, before, it->waitBoundMs, it->ending);
     it->before = std::move(before);
     StartTicking();
 }
 
-int AnswerWatch::ShutOpening(const Entry& entry, const QList<const Entry*>& due) const
+int AnswerWatch::ShutOpening(int id, const Entry& entry) const
 {
-    QSet<quint64> owned;
-    for (const Entry& other : m_entries) {
-        if (other.inode != 0)
-            owned.insert(other.inode);
-    }
     int shut = 0;
     for (const ProcessSocket& socket : ProcessSockets()) {
-        if (entry.before.contains(socket.inode) || owned.contains(socket.inode))
-            continue;
-        // Made since another session began opening too, which is not cut
-        // now: it may be that one's. Left for a later tick, when that one has
-        // its socket or is cut as well.
-        bool another = false;
-        for (const Entry& other : m_entries) {
-            if (&other != &entry && other.opening && !other.cut && !due.contains(&other)
-                && !other.before.contains(socket.inode))
-                another = true;
-        }
-        if (another)
+        // One that was there before, or may be another session's: left, to
+        // be looked at again at a later tick, when that session has its
+        // socket or is cut as well.
+        if (entry.before.contains(socket.inode) || Watched().Elsewhere({this, id}, socket.inode))
             continue;
         const int copy = ::fcntl(socket.fd, F_DUPFD_CLOEXEC, 0);
         if (copy < 0)
@@ -233,6 +301,7 @@ void AnswerWatch::Done(int id)
     it->awaiting = false;
     it->opening = false;
     it->before.clear();
+    Watched().Opened({this, id});
 }
 
 void AnswerWatch::StartTicking()
@@ -248,9 +317,9 @@ void AnswerWatch::Tick()
     const qint64 now = m_clock.elapsed();
     bool anyAwaiting = false;
     // Which waits are past their bound or the end's grace.
-    QList<Entry*> due;
-    QList<const Entry*> dueOpening;
-    for (Entry& entry : m_entries) {
+    QList<QHash<int, Entry>::iterator> due;
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        Entry& entry = *it;
         if (!entry.awaiting || entry.cut)
             continue;
         anyAwaiting = true;
@@ -260,16 +329,15 @@ void AnswerWatch::Tick()
         const bool pastEnd = entry.endSeen >= 0 && now - std::max(entry.since, entry.endSeen) >= kEndGraceMs;
         if (!pastBound && !pastEnd)
             continue;
-        due.append(&entry);
-        if (entry.opening && entry.socket < 0)
-            dueOpening.append(&entry);
+        due.append(it);
     }
-    for (Entry* entry : std::as_const(due)) {
+    for (const auto& it : std::as_const(due)) {
+        Entry* entry = &*it;
         const qint64 waited = now - entry->since;
         const bool forEnd = waited < entry->waitBoundMs;
         if (entry->opening && entry->socket < 0) {
             // Tried again at the next tick until the session's socket is found.
-            if (ShutOpening(*entry, dueOpening) == 0)
+            if (ShutOpening(it.key(), *entry) == 0)
                 continue;
             qCWarning(lcStorage) << "no answer from the server for" << waited << "ms while opening a session:"
                                  << (forEnd ? "given up for the end" : "given up");

@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QList>
 #include <QMutex>
 #include <QSet>
 #include <QThread>
@@ -53,8 +52,9 @@ public:
     // which may take `boundMs` (not less than the connection's bound). Until
     // it learns the socket (SetSocket) or the wait ends (Done), a cut shuts
     // the sockets to that port that the process opened since this call and
-    // that no other connection may own: its own, or one made meanwhile
-    // without a watch (a probe), which then fails too.
+    // that no other watched session (of any watch) has or may have made as
+    // it opens: its own, or one made meanwhile without a watch (a probe),
+    // which then fails too.
     void AwaitOpening(int id, int port, qint64 boundMs);
     // Whether the watch has cut the session since it was set.
     bool Cut(int id) const;
@@ -82,9 +82,8 @@ private:
     // Must hold m_lock.
     void StartTicking();
     // Shuts the sockets that only the opening `entry` can have made; must
-    // hold m_lock. `due` are the other opening entries cut in this tick as
-    // well. How many it shut.
-    int ShutOpening(const Entry& entry, const QList<const Entry*>& due) const;
+    // hold m_lock. How many it shut.
+    int ShutOpening(int id, const Entry& entry) const;
     static void CloseSocket(Entry& entry);
 
     mutable QMutex m_lock;
