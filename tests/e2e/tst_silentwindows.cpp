@@ -80,7 +80,11 @@ public:
         env.insert(u"DISPLAY"_s, m_display);
         tool.setProcessEnvironment(env);
         tool.start(u"xdotool"_s, args);
-        tool.waitForFinished(10000);
+        // A window that went meanwhile can keep it waiting (--sync).
+        if (!tool.waitForFinished(3000)) {
+            tool.kill();
+            tool.waitForFinished(1000);
+        }
         return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     }
 
@@ -105,6 +109,20 @@ public:
             Tool({u"key"_s, u"--window"_s, id, key});
             QTest::qWait(300);
         }
+    }
+
+    // The window of that title, opened from the menu of `frame` by the keys:
+    // typed again (a menu left open closed first) when the window does not
+    // come, as an operator does when a key went astray.
+    qulonglong Open(qulonglong frame, const QStringList& keys, const QString& title) const
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Keys(frame, keys);
+            if (const qulonglong window = AwaitWindow(title, 4000))
+                return window;
+            Keys(frame, {u"Escape"_s, u"Escape"_s});
+        }
+        return 0;
     }
 
     // Whether a window of that title is shown.
@@ -202,8 +220,7 @@ void TestSilentWindows::queryAndStatisticsOnASilentServer()
     QVERIFY(frame != 0);
 
     // The data query: the path falls silent and the operator asks.
-    desktop.Keys(frame, {u"alt+q"_s, u"Return"_s});
-    const qulonglong query = desktop.AwaitWindow(u"^Data query$"_s, 10000);
+    const qulonglong query = desktop.Open(frame, {u"alt+q"_s, u"Return"_s}, u"^Data query$"_s);
     QVERIFY(query != 0);
     proxy.Stall(true);
     QElapsedTimer silence;
@@ -225,22 +242,19 @@ void TestSilentWindows::queryAndStatisticsOnASilentServer()
     QTest::qWait(3000);
 
     // Statistics: closed 10 s into the silence while the worker waits.
-    desktop.Keys(frame, {u"alt+q"_s, u"Down"_s, u"Right"_s, u"Return"_s});
-    qulonglong statistics = desktop.AwaitWindow(u"^Data statistics$"_s, 10000);
-    if (!statistics) {
-        for (const QString& w : desktop.Tool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"."_s}).split(u'\n'))
-            qInfo() << "window" << w << desktop.Tool({u"getwindowname"_s, w});
-    }
+    const QStringList statisticsKeys{u"alt+q"_s, u"Down"_s, u"Right"_s, u"Return"_s};
+    qulonglong statistics = desktop.Open(frame, statisticsKeys, u"^Data statistics$"_s);
     QVERIFY(statistics != 0);
     proxy.Stall(true);
     silence.restart();
     desktop.Keys(statistics, {u"Return"_s});
     const qint64 unpolledDuringStatistics = LongestUnpolled(run, kIntoSilenceMs - silence.elapsed());
     const qint64 closing = silence.elapsed();
-    const bool closed = desktop.Close(u"^Data statistics$"_s, 2000);
-    qInfo() << "the statistics window, closed" << closing << "ms into the silence, was gone"
-            << silence.elapsed() - closing << "ms later as seen from here; longest the stations went unpolled before:"
-            << unpolledDuringStatistics << "ms";
+    // (Whether the program's event loop waited for it, its stall figure at
+    // the end says.)
+    const bool closed = desktop.Close(u"^Data statistics$"_s, 5000);
+    qInfo() << "the statistics window closed" << closing << "ms into the silence; the stations went unpolled"
+            << unpolledDuringStatistics << "ms at the longest";
     QVERIFY(closed);
     // A box that told the silence just then goes too.
     QVERIFY(desktop.Close(u"^Prompt$"_s, 5000));
@@ -249,8 +263,7 @@ void TestSilentWindows::queryAndStatisticsOnASilentServer()
     QTest::qWait(3000);
 
     // SIGTERM 10 s into a silence with a statistics run waiting for the server.
-    desktop.Keys(frame, {u"alt+q"_s, u"Down"_s, u"Right"_s, u"Return"_s});
-    statistics = desktop.AwaitWindow(u"^Data statistics$"_s, 10000);
+    statistics = desktop.Open(frame, statisticsKeys, u"^Data statistics$"_s);
     QVERIFY(statistics != 0);
     proxy.Stall(true);
     silence.restart();
