@@ -84,7 +84,21 @@ void ServerProxy::StallFor(int ms)
 
 void ServerProxy::StallOnceSent(const QByteArray& marker)
 {
-    QMetaObject::invokeMethod(this, [this, marker] { m_stallMarker = marker; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(this, [this, marker] {
+        m_stallGate.clear();
+        m_stallMarker = marker;
+    }, Qt::BlockingQueuedConnection);
+}
+
+void ServerProxy::StallOnceSentAfter(const QByteArray& gate, const QByteArray& marker)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, gate, marker] {
+            m_stallGate = gate;
+            m_stallMarker = marker;
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 void ServerProxy::StallAtCommitOnceSent(const QByteArray& marker, int ms)
@@ -149,7 +163,9 @@ void ServerProxy::Pass(Pair& pair)
         } else {
             pair.server->write(bytes);
         }
-        if (!m_stallMarker.isEmpty() && bytes.contains(m_stallMarker)) {
+        if (!m_stallGate.isEmpty() && bytes.contains(m_stallGate)) {
+            m_stallGate.clear();
+        } else if (m_stallGate.isEmpty() && !m_stallMarker.isEmpty() && bytes.contains(m_stallMarker)) {
             m_stallMarker.clear();
             m_stalled = true;
             return;

@@ -53,6 +53,8 @@ public:
     // program meanwhile cannot tell it).
     void StallFor(int ms);
     void StallOnceSent(const QByteArray& marker);
+    // The same, counting only what is sent once `gate` was.
+    void StallOnceSentAfter(const QByteArray& gate, const QByteArray& marker);
     void StallAtCommitOnceSent(const QByteArray& marker, int ms = 0);
     void LoseNextCommitAnswer() { m_loseCommit = true; }
     int CommitAnswersLost() const { return m_commitsLost; }
@@ -76,6 +78,7 @@ private:
     QElapsedTimer m_clock;   // the proxy thread's
     bool m_stalled = false;   // the proxy thread's
     QByteArray m_stallMarker;   // the proxy thread's
+    QByteArray m_stallGate;     // the proxy thread's: the marker counts once this was sent
     QByteArray m_commitMarker;  // the proxy thread's
     int m_commitStallMs = 0;    // the proxy thread's
     QThread m_thread;

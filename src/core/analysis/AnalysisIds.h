@@ -48,6 +48,8 @@ inline constexpr unsigned kStrPrintPageHeader = 20500;
 inline constexpr unsigned kStrBackupDuplicateTimes = 20501;
 inline constexpr unsigned kStrWritingPdf = 20502;
 inline constexpr unsigned kStrCancel = 20503;
+// The server has not said whether a delete committed: it is asked again.
+inline constexpr unsigned kStrDeleteUnknown = 20504;
 
 // The daily rainfall and evaporation sheets
 inline constexpr unsigned kStrMonthPickerFormat = 224;

@@ -254,8 +254,8 @@ void CDataQueryDlg::TakePortion(const DataQueryModel::Query& query, QueryPortion
 
 void CDataQueryDlg::FinishReading()
 {
-    for (WindowWorker<Outcome>* worker : {&m_checking, &m_deleting})
-        worker->WaitForTest();
+    m_checking.WaitForTest();
+    m_deleting.WaitForTest();
     m_reading.WaitForTest();
 }
 
@@ -294,24 +294,35 @@ bool CDataQueryDlg::DeleteData()
         [settings = m_settings, query](WorkGuard& guard, const auto& hand) {
             AnalysisDb db;
             guard.Guard(db.Connection());
-            const bool ok = db.Open(settings, u"dataquery")
-                && db.DeleteRows(query.table, query.idfac, query.from, query.to);
-            hand({ok, ok ? QString() : db.LastError()});
+            if (!db.Open(settings, u"dataquery")) {
+                hand({SpanDelete::Result::Refused, 0, db.LastError()});
+                return;
+            }
+            SpanDelete remove(db, query.table, query.idfac, query.from, query.to);
+            hand(remove.RunSettled(guard.CancelFlag(), hand));
         },
-        [this, before](Outcome& outcome) { OnDeleted(outcome, before); });
+        [this, before](SpanDelete::Outcome& outcome) { OnDeleted(outcome, before); });
     return true;
 }
 
-void CDataQueryDlg::OnDeleted(const Outcome& outcome, const QString& statusBefore)
+void CDataQueryDlg::OnDeleted(const SpanDelete::Outcome& outcome, const QString& statusBefore)
 {
-    EnableButtons(true);
-    if (!outcome.ok) {
+    switch (outcome.result) {
+    case SpanDelete::Result::Unknown:
+        // Told as neither: the server is asked again until it says.
+        SetStatus(LoadResString(kStrDeleteUnknown) + u' ' + outcome.error);
+        return;
+    case SpanDelete::Result::Refused:
+        EnableButtons(true);
         SetStatus(statusBefore);
         ShowMessage(LoadResString(kStrDeleteFailed) + u'\n' + outcome.error, QString(), MB_OK | MB_ICONERROR);
         return;
+    case SpanDelete::Result::Deleted:
+        EnableButtons(true);
+        m_model.Clear();
+        SetStatus(LoadResString(kStrDeleteDone));
+        return;
     }
-    m_model.Clear();
-    SetStatus(LoadResString(kStrDeleteDone));
 }
 
 QString CDataQueryDlg::ChoosePath(const QString& defaultName, const QString& filter, const QString& suffix)

@@ -3,6 +3,7 @@
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/AnalysisIds.h"
 #include "core/analysis/DataQueryModel.h"
+#include "core/analysis/SpanDelete.h"
 #include "core/registry/StationEqu.h"
 #include "host/analysis/WindowWorker.h"
 #include "ui/ListPrinter.h"
@@ -100,7 +101,7 @@ private:
 
     void TakePortion(const DataQueryModel::Query& query, QueryPortion& portion);
     void OnReadingFinished();
-    void OnDeleted(const Outcome& outcome, const QString& statusBefore);
+    void OnDeleted(const SpanDelete::Outcome& outcome, const QString& statusBefore);
     void SizeColumns();
     void SetStatus(const QString& text);
     QString ChoosePath(const QString& defaultName, const QString& filter, const QString& suffix);
@@ -122,5 +123,5 @@ private:
     // Last: they go first, each cancelling its run.
     WindowWorker<Outcome> m_checking{this};
     WindowWorker<QueryPortion> m_reading{this};
-    WindowWorker<Outcome> m_deleting{this};
+    WindowWorker<SpanDelete::Outcome> m_deleting{this};
 };

@@ -5,7 +5,9 @@
 
 #include "core/analysis/AnalysisDb.h"
 #include "core/analysis/DataQueryModel.h"
+#include "core/analysis/SpanDelete.h"
 #include "core/analysis/StatisticsRun.h"
+#include "core/storage/CommitMark.h"
 #include "core/storage/DataTableWriter.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/WorkGuard.h"
@@ -45,11 +47,14 @@ private slots:
     void cleanup();
     void statisticsGiveUpWithinTheBound();
     void cancelledQueryEndsAtOnce();
+    void deleteIsToldAsItEndedInTheServer_data();
+    void deleteIsToldAsItEndedInTheServer();
 
 private:
     std::unique_ptr<TempDatabases> m_dbs;
     std::unique_ptr<ServerProxy> m_proxy;
     DbConnectionSettings m_settings;
+    DbConnectionSettings m_server;   // not through the proxy
 };
 
 void TestAnalysisSilentServer::init()
@@ -67,6 +72,7 @@ void TestAnalysisSilentServer::init()
              qPrintable(error));
     m_proxy = std::make_unique<ServerProxy>(quint16(server.port));
     m_settings = m_proxy->Through(server);
+    m_server = server;
 }
 
 void TestAnalysisSilentServer::cleanup()
@@ -127,6 +133,62 @@ void TestAnalysisSilentServer::cancelledQueryEndsAtOnce()
     cancel.join();
     QVERIFY2(took < 300 + AnswerWatch::kEndGraceMs + 500, qPrintable(QString::number(took)));
     QCOMPARE(handed, 0);
+}
+
+void TestAnalysisSilentServer::deleteIsToldAsItEndedInTheServer_data()
+{
+    QTest::addColumn<int>("silence");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<bool>("toldUnknown");
+    // The DELETE reaches the server, which answers into the silence: the
+    // transaction never commits.
+    QTest::newRow("silent once the delete is sent") << 0 << false << false;
+    // The COMMIT reaches the server, and its answer is lost on the way.
+    QTest::newRow("commit's answer lost") << 1 << true << false;
+    // The COMMIT reaches the server, and the path is silent for 3 s.
+    QTest::newRow("silent 3 s once the commit is sent") << 2 << true << true;
+}
+
+// The data query's delete on a server whose answer does not come: it is told
+// as it ended in the server, asked again while that is not known.
+void TestAnalysisSilentServer::deleteIsToldAsItEndedInTheServer()
+{
+    QFETCH(int, silence);
+    QFETCH(bool, deleted);
+    QFETCH(bool, toldUnknown);
+    WorkGuard work(1, kBoundMs);
+    AnalysisDb db;
+    work.Guard(db.Connection());
+    QVERIFY2(db.Open(m_settings, u"test-delete"), qPrintable(db.LastError()));
+    if (silence == 0)
+        m_proxy->StallOnceSentAfter("DELETE FROM", "EXECUTE");
+    else if (silence == 1)
+        m_proxy->LoseNextCommitAnswer();
+    else
+        m_proxy->StallAtCommitOnceSent("span-delete/", 3000);
+    const auto goOn = qScopeGuard([&] { m_proxy->Stall(false); });
+
+    SpanDelete remove(db, u"dHistory"_s, 1, Minute(10), Minute(59));
+    int unknown = 0;
+    const SpanDelete::Outcome out = remove.RunSettled(work.CancelFlag(), [&unknown](const SpanDelete::Outcome& told) {
+        ++unknown;
+        QCOMPARE(told.result, SpanDelete::Result::Unknown);
+    }, 200);
+    m_proxy->Stall(false);
+
+    QCOMPARE(out.result, deleted ? SpanDelete::Result::Deleted : SpanDelete::Result::Refused);
+    QCOMPARE(out.rows, deleted ? 50 : 0);
+    QCOMPARE(unknown, toldUnknown ? 1 : 0);
+    if (!deleted)
+        QCOMPARE(out.error, u"The server gave no answer within 1 s"_s);
+    // What the server holds, asked on a path of its own once the one given
+    // up is gone: as told, and no mark left.
+    AnalysisDb check;
+    QVERIFY2(check.Open(m_server, u"test-check"), qPrintable(check.LastError()));
+    QTRY_COMPARE(check.CountRows(u"dHistory"_s, 1, Minute(0), Minute(99)), deleted ? 50 : 100);
+    const std::optional<QHash<QString, qint64>> marks = CommitMark::Read(check.Connection());
+    QVERIFY(marks);
+    QVERIFY(!marks->contains(remove.Mark()));
 }
 
 CORVANE_TEST(TestAnalysisSilentServer)

@@ -20,6 +20,7 @@
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -126,6 +127,8 @@ private slots:
     void queryWindow();
     void statisticsWindow_data() { queryWindow_data(); }
     void statisticsWindow();
+    void queryDelete_data();
+    void queryDelete();
 
 private:
     // A server database with 100 history minutes of the fixture station, and
@@ -135,6 +138,7 @@ private:
     std::unique_ptr<TempDatabases> m_dbs;
     std::unique_ptr<ServerProxy> m_proxy;
     DbConnectionSettings m_settings;
+    DbConnectionSettings m_server;   // not through the proxy
 };
 
 void TestSilentServerDlgs::init()
@@ -168,6 +172,7 @@ bool TestSilentServerDlgs::MakeServer()
         return false;
     m_proxy = std::make_unique<ServerProxy>(quint16(server.port));
     m_settings = m_proxy->Through(server);
+    m_server = server;
     return true;
 }
 
@@ -269,6 +274,74 @@ void TestSilentServerDlgs::statisticsWindow()
         QVERIFY(!silence.EndedByLimit());
     }
     QCOMPARE(boxes.count(), 1);
+    qInfo() << "longest GUI stall" << stall.LongestMs() << "ms";
+    QVERIFY2(stall.LongestMs() < 1000, qPrintable(QString::number(stall.LongestMs())));
+}
+
+void TestSilentServerDlgs::queryDelete_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("atCommit");
+    QTest::newRow("Chinese, silent once the delete is sent") << 0 << false;
+    QTest::newRow("English, silent once the delete is sent") << 1 << false;
+    QTest::newRow("Chinese, silent once the commit is sent") << 0 << true;
+    QTest::newRow("English, silent once the commit is sent") << 1 << true;
+}
+
+// The query's delete meets a silence once its statement, or its commit,
+// reached the server: the window tells what the server then holds, never
+// "unchanged" for rows that went, and while the server has not said, it says
+// so and asks again.
+void TestSilentServerDlgs::queryDelete()
+{
+    QFETCH(int, language);
+    QFETCH(bool, atCommit);
+    Session::Set(Session::WithLanguage(language));
+    QVERIFY(MakeServer());
+    RecordingMessageBox boxes;
+    CDataQueryDlg dlg;
+    dlg.SetConnectionString(m_settings);
+    dlg.StationList() = {YearFixture::Descriptor(1)};
+    dlg.SetSuperuser(true);
+    dlg.OnInitDialog();
+    dlg.m_comboTable->setCurrentIndex(1);
+    dlg.m_timeStart->setDateTime(Minute(0));
+    dlg.m_timeEnd->setDateTime(Minute(99));
+    dlg.RunQuery();
+    dlg.FinishReading();
+    QCOMPARE(dlg.Model().ListRowCount(), 100);
+
+    const GuiStall stall;
+    const qint64 silentMs = 2 * kBoundMs + 1000;
+    if (atCommit)
+        m_proxy->StallAtCommitOnceSent("span-delete/", int(silentMs));
+    else
+        m_proxy->StallOnceSentAfter("DELETE FROM", "EXECUTE");
+    const auto goOn = qScopeGuard([&] { m_proxy->Stall(false); });
+    boxes.clear();
+    QVERIFY(dlg.DeleteData());
+    QCOMPARE(boxes.count(), 1);   // the question
+    if (atCommit) {
+        const QString unknown = LoadResString(AnalysisIds::kStrDeleteUnknown, language);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.StatusText().startsWith(unknown), 2 * kBoundMs);
+        QVERIFY(!dlg.m_btnQuery->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.IsDeleting(), silentMs + 3 * kBoundMs);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(dlg.StatusText(), LoadResString(AnalysisIds::kStrDeleteDone, language));
+        QCOMPARE(dlg.Model().ListRowCount(), 0);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.IsDeleting(), 2 * kBoundMs);
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.last().text, LoadResString(AnalysisIds::kStrDeleteFailed, language) + u'\n'
+                                        + NoAnswer(language));
+        m_proxy->Stall(false);
+    }
+    QVERIFY(dlg.m_btnQuery->isEnabled());
+    DbConnection check;
+    QVERIFY(check.Open(m_server, u"test-check", DbKind::Data));
+    QSqlQuery q;
+    QVERIFY(check.Prepare(q, u"SELECT count(*) FROM dHistory"_s) && check.Run(q) && q.next());
+    QCOMPARE(q.value(0).toInt(), atCommit ? 0 : 100);
     qInfo() << "longest GUI stall" << stall.LongestMs() << "ms";
     QVERIFY2(stall.LongestMs() < 1000, qPrintable(QString::number(stall.LongestMs())));
 }
