@@ -310,7 +310,7 @@ void CDataQueryDlg::OnDeleted(const SpanDelete::Outcome& outcome, const QString&
     switch (outcome.result) {
     case SpanDelete::Result::Unknown:
         // Told as neither: the server is asked again until it says.
-        SetStatus(LoadResString(kStrDeleteUnknown) + u' ' + outcome.error);
+        SetStatus(LoadResString(kStrDeleteUnknown));
         return;
     case SpanDelete::Result::Refused:
         EnableButtons(true);

@@ -1,3 +1,4 @@
+#include "../shell/ShellFixture.h"
 #include "RecordingMessageBox.h"
 #include "ServerProxy.h"
 #include "TempDatabases.h"
@@ -323,8 +324,11 @@ void TestSilentServerDlgs::queryDelete()
     QCOMPARE(boxes.count(), 1);   // the question
     if (atCommit) {
         const QString unknown = LoadResString(AnalysisIds::kStrDeleteUnknown, language);
-        QTRY_VERIFY_WITH_TIMEOUT(dlg.StatusText().startsWith(unknown), 2 * kBoundMs);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.StatusText(), unknown, 2 * kBoundMs);
         QVERIFY(!dlg.m_btnQuery->isEnabled());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(SaveScreenshot(&dlg, language == 0 ? u"dataquery_deleteunknown_zh"_s : u"dataquery_deleteunknown_en"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.IsDeleting(), silentMs + 3 * kBoundMs);
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(dlg.StatusText(), LoadResString(AnalysisIds::kStrDeleteDone, language));
