@@ -295,10 +295,9 @@ void AlarmEpisodes::StationDeleted(int FacIndex)
         Save();
 }
 
-void AlarmEpisodes::WaitForFile()
+bool AlarmEpisodes::WaitForFile()
 {
-    if (m_writer)
-        m_writer->WaitIdle();
+    return !m_writer || m_writer->WaitIdle();
 }
 
 void AlarmEpisodes::Load(CLogFile* log, int language)

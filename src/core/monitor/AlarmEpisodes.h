@@ -102,8 +102,9 @@ public:
     // --- StationNumberKeeper
     void StationDeleted(int FacIndex) override;
 
-    // Returns once the file holds what was handed to its writer (tests).
-    void WaitForFile();
+    // Returns once the file holds what was handed to its writer, true; false
+    // when its writer took longer than 10 s (tests).
+    bool WaitForFile();
 
 private:
     enum class Level { Above, Below };

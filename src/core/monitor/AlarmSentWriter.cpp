@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QSemaphore>
 #include <QThread>
 
 #include <mutex>
@@ -104,8 +105,16 @@ void AlarmSentWriter::Write(QByteArray bytes)
         m_worker.get(), [worker = m_worker.get()] { worker->WriteNewest(); }, Qt::QueuedConnection);
 }
 
-void AlarmSentWriter::WaitIdle()
+bool AlarmSentWriter::WaitIdle(int ms)
 {
+    // Shared with the write: a wait given up leaves it something to release.
+    auto done = std::make_shared<QSemaphore>();
     QMetaObject::invokeMethod(
-        m_worker.get(), [worker = m_worker.get()] { worker->WriteNewest(); }, Qt::BlockingQueuedConnection);
+        m_worker.get(),
+        [worker = m_worker.get(), done] {
+            worker->WriteNewest();
+            done->release();
+        },
+        Qt::QueuedConnection);
+    return done->tryAcquire(1, ms);
 }

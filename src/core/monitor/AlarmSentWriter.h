@@ -33,8 +33,9 @@ public:
 
     // The file's new content; GUI thread.
     void Write(QByteArray bytes);
-    // Returns once everything handed over is written or failed (tests).
-    void WaitIdle();
+    // Returns once everything handed over is written or failed, true; false
+    // when that took longer than `ms` (tests).
+    bool WaitIdle(int ms = 10000);
 
 private:
     class Worker;
