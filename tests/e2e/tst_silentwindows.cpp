@@ -1,3 +1,4 @@
+#include "OnDesktop.h"
 #include "OutageScenario.h"
 #include "PgCluster.h"
 #include "ServerRun.h"
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
@@ -32,53 +32,16 @@ constexpr int kSampleMs = 250;
 class Desktop
 {
 public:
-    ~Desktop()
-    {
-        for (QProcess* process : {&m_manager, &m_server}) {
-            process->terminate();
-            if (!process->waitForFinished(5000))
-                process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-
     // False with `error` when it cannot start (or a program is missing).
-    bool Start(QString* error)
-    {
-        for (const QString& program : {u"Xvfb"_s, u"openbox"_s, u"xdotool"_s}) {
-            if (QStandardPaths::findExecutable(program).isEmpty()) {
-                *error = program + u" is not installed"_s;
-                return false;
-            }
-        }
-        m_server.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x900x24"_s, u"-nolisten"_s,
-                                   u"tcp"_s});
-        if (!m_server.waitForStarted() || !m_server.waitForReadyRead(10000)) {
-            *error = u"Xvfb did not start"_s;
-            return false;
-        }
-        m_display = u':' + QString::fromLatin1(m_server.readLine().trimmed());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"DISPLAY"_s, m_display);
-        m_manager.setProcessEnvironment(env);
-        m_manager.start(u"openbox"_s, {});
-        if (!m_manager.waitForStarted()) {
-            *error = u"openbox did not start"_s;
-            return false;
-        }
-        QTest::qWait(1000);
-        return true;
-    }
+    bool Start(QString* error) { return m_desktop.Start(QSize(1280, 900), QDeadlineTimer(20000), error); }
 
-    QString Display() const { return m_display; }
+    QString Display() const { return m_desktop.Display(); }
 
     // xdotool on this desktop; its output.
     QString Tool(const QStringList& args) const
     {
         QProcess tool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"DISPLAY"_s, m_display);
-        tool.setProcessEnvironment(env);
+        tool.setProcessEnvironment(m_desktop.Environment());
         tool.start(u"xdotool"_s, args);
         // A window that went meanwhile can keep it waiting (--sync).
         if (!tool.waitForFinished(3000)) {
@@ -145,9 +108,7 @@ public:
     }
 
 private:
-    QProcess m_server;
-    QProcess m_manager;
-    QString m_display;
+    VirtualDesktop m_desktop;
 };
 
 // Real-time replies and history batches the stations handed out so far.

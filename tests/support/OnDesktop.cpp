@@ -31,50 +31,71 @@ void Stop(QProcess& process)
 
 } // namespace
 
+} // namespace OnDesktop
+
+VirtualDesktop::~VirtualDesktop()
+{
+    OnDesktop::Stop(m_manager);
+    OnDesktop::Stop(m_server);
+}
+
+bool VirtualDesktop::Start(QSize screen, const QDeadlineTimer& deadline, QString* error, bool* missing)
+{
+    for (const QString& program : {u"Xvfb"_s, u"openbox"_s, u"xdotool"_s}) {
+        if (QStandardPaths::findExecutable(program).isEmpty()) {
+            *error = program + u" is not installed (scripts/setup.sh installs it): no desktop to run on"_s;
+            if (missing)
+                *missing = true;
+            return false;
+        }
+    }
+    // The number the server chose comes on its standard output.
+    m_server.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s,
+                               u"%1x%2x24"_s.arg(screen.width()).arg(screen.height()), u"-nolisten"_s, u"tcp"_s});
+    bool ready = m_server.waitForStarted();
+    while (ready && !m_server.canReadLine())
+        ready = !deadline.hasExpired() && m_server.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 10000)));
+    if (!ready) {
+        *error = u"Xvfb did not start"_s;
+        return false;
+    }
+    m_display = u':' + QString::fromLatin1(m_server.readLine().trimmed());
+
+    // The window manager runs its start command once it manages the screen.
+    QTemporaryDir marks;
+    const QString started = marks.filePath(u"wm-started"_s);
+    m_manager.setProcessEnvironment(Environment());
+    m_manager.start(u"openbox"_s, {u"--sm-disable"_s, u"--startup"_s, u"touch "_s + started});
+    while (!QFile::exists(started) && !deadline.hasExpired() && m_manager.state() != QProcess::NotRunning)
+        QThread::msleep(20);
+    if (!QFile::exists(started)) {
+        *error = u"the window manager did not start"_s;
+        return false;
+    }
+    return true;
+}
+
+QProcessEnvironment VirtualDesktop::Environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"DISPLAY"_s, m_display);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    return env;
+}
+
+namespace OnDesktop {
+
 Desktop HereOrRunAgain(const QString& testClass, const QString& function, QSize screen, int wholeMs,
                        QString* error)
 {
     if (qEnvironmentVariableIsSet(kMark) && QGuiApplication::platformName() == u"xcb"_s)
         return Desktop::Here;
-    for (const QString& program : {u"Xvfb"_s, u"openbox"_s, u"xdotool"_s}) {
-        if (QStandardPaths::findExecutable(program).isEmpty()) {
-            *error = program + u" is not installed (scripts/setup.sh installs it): no desktop to run on"_s;
-            return Desktop::Cannot;
-        }
-    }
     const QDeadlineTimer deadline(wholeMs);
-    // The number the server chose comes on its standard output.
-    QProcess xServer;
-    xServer.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s,
-                              u"%1x%2x24"_s.arg(screen.width()).arg(screen.height()), u"-nolisten"_s, u"tcp"_s});
-    bool ready = xServer.waitForStarted();
-    while (ready && !xServer.canReadLine())
-        ready = !deadline.hasExpired() && xServer.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 10000)));
-    if (!ready) {
-        *error = u"Xvfb did not start"_s;
-        Stop(xServer);
-        return Desktop::RanAgain;
-    }
-    const QString display = u':' + QString::fromLatin1(xServer.readLine().trimmed());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"DISPLAY"_s, display);
-    env.remove(u"WAYLAND_DISPLAY"_s);
-
-    // The window manager runs its start command once it manages the screen.
-    QTemporaryDir marks;
-    const QString started = marks.filePath(u"wm-started"_s);
-    QProcess manager;
-    manager.setProcessEnvironment(env);
-    manager.start(u"openbox"_s, {u"--sm-disable"_s, u"--startup"_s, u"touch "_s + started});
-    while (!QFile::exists(started) && !deadline.hasExpired() && manager.state() != QProcess::NotRunning)
-        QThread::msleep(20);
-    if (!QFile::exists(started)) {
-        *error = u"the window manager did not start"_s;
-        Stop(manager);
-        Stop(xServer);
-        return Desktop::RanAgain;
-    }
-
+    VirtualDesktop desktop;
+    bool missing = false;
+    if (!desktop.Start(screen, deadline, error, &missing))
+        return missing ? Desktop::Cannot : Desktop::RanAgain;
+    QProcessEnvironment env = desktop.Environment();
     env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     env.insert(QString::fromLatin1(kMark), u"1"_s);
     QProcess self;
@@ -90,8 +111,6 @@ Desktop HereOrRunAgain(const QString& testClass, const QString& function, QSize 
     } else if (self.exitStatus() != QProcess::NormalExit || self.exitCode() != 0) {
         *error = u"the run on the desktop failed"_s;
     }
-    Stop(manager);
-    Stop(xServer);
     return Desktop::RanAgain;
 }
 

@@ -1,8 +1,34 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QPoint>
+#include <QProcess>
 #include <QSize>
 #include <QString>
+
+// A virtual X server of the size asked for with a window manager on it, for
+// programs that a test shows as on an operator's screen; both go with it.
+class VirtualDesktop
+{
+public:
+    VirtualDesktop() = default;
+    ~VirtualDesktop();
+    VirtualDesktop(const VirtualDesktop&) = delete;
+    VirtualDesktop& operator=(const VirtualDesktop&) = delete;
+
+    // Returns once the window manager manages the screen; false with `error`
+    // when a program is missing (`missing` then true) or did not start by
+    // `deadline`.
+    bool Start(QSize screen, const QDeadlineTimer& deadline, QString* error, bool* missing = nullptr);
+    const QString& Display() const { return m_display; }
+    // This process's environment, with the desktop's display.
+    QProcessEnvironment Environment() const;
+
+private:
+    QProcess m_server;
+    QProcess m_manager;
+    QString m_display;
+};
 
 // Tests of what a window manager decides (which window lies above which, where
 // a click lands) cannot run offscreen: such a test runs once more on a
