@@ -1,4 +1,5 @@
 #include "../shell/ShellFixture.h"
+#include "OnDesktop.h"
 #include "RecordingMessageBox.h"
 #include "ServerProxy.h"
 #include "TempDatabases.h"
@@ -20,7 +21,9 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThreadPool>
@@ -283,10 +286,17 @@ void TestSilentServerDlgs::queryDelete_data()
 {
     QTest::addColumn<int>("language");
     QTest::addColumn<bool>("atCommit");
-    QTest::newRow("Chinese, silent once the delete is sent") << 0 << false;
-    QTest::newRow("English, silent once the delete is sent") << 1 << false;
-    QTest::newRow("Chinese, silent once the commit is sent") << 0 << true;
-    QTest::newRow("English, silent once the commit is sent") << 1 << true;
+    QTest::addColumn<QSize>("screen");   // of a desktop with a window manager, the window maximised
+    QTest::newRow("Chinese, silent once the delete is sent") << 0 << false << QSize();
+    QTest::newRow("English, silent once the delete is sent") << 1 << false << QSize();
+    QTest::newRow("Chinese, silent once the commit is sent") << 0 << true << QSize();
+    QTest::newRow("English, silent once the commit is sent") << 1 << true << QSize();
+    for (const QSize screen : {QSize(1024, 700), QSize(1920, 1080)}) {
+        const QByteArray size = QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height());
+        const QByteArray row = ", silent once the commit is sent, maximised at " + size;
+        QTest::newRow(QByteArray("Chinese" + row).constData()) << 0 << true << screen;
+        QTest::newRow(QByteArray("English" + row).constData()) << 1 << true << screen;
+    }
 }
 
 // The query's delete meets a silence once its statement, or its commit,
@@ -297,6 +307,9 @@ void TestSilentServerDlgs::queryDelete()
 {
     QFETCH(int, language);
     QFETCH(bool, atCommit);
+    QFETCH(QSize, screen);
+    if (screen.isValid())
+        CORVANE_ON_DESKTOP(screen.width(), screen.height(), 120000);
     Session::Set(Session::WithLanguage(language));
     QVERIFY(MakeServer());
     RecordingMessageBox boxes;
@@ -326,9 +339,19 @@ void TestSilentServerDlgs::queryDelete()
         const QString unknown = LoadResString(AnalysisIds::kStrDeleteUnknown, language);
         QTRY_COMPARE_WITH_TIMEOUT(dlg.StatusText(), unknown, 2 * kBoundMs);
         QVERIFY(!dlg.m_btnQuery->isEnabled());
-        dlg.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        QVERIFY(SaveScreenshot(&dlg, language == 0 ? u"dataquery_deleteunknown_zh"_s : u"dataquery_deleteunknown_en"_s));
+        const QString suffix = language == 0 ? u"_zh"_s : u"_en"_s;
+        if (screen.isValid()) {
+            // Maximising is the window manager's, and comes a while later.
+            dlg.showMaximized();
+            QTRY_VERIFY(dlg.isMaximized() && dlg.frameGeometry().width() >= screen.width() - 10);
+            QTest::qWait(300);
+            QVERIFY(SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                   u"desktop_dataquery_deleteunknown_%1"_s.arg(screen.width()) + suffix));
+        } else {
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            QVERIFY(SaveScreenshot(&dlg, u"dataquery_deleteunknown"_s + suffix));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.IsDeleting(), silentMs + 3 * kBoundMs);
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(dlg.StatusText(), LoadResString(AnalysisIds::kStrDeleteDone, language));
