@@ -96,5 +96,6 @@ inline constexpr unsigned kStrNoOneAndHalfStopBits = 9751;
 inline constexpr unsigned kStrBadDataBits = 9752;        // %d: the data bits
 inline constexpr unsigned kStrCommandResult = 20600;     // %1: the command, %2: its outcome
 inline constexpr unsigned kStrImportReadError = 20700;   // %1: the file and why, %2 stored
+inline constexpr unsigned kStrImportUnsettled = 20701;   // %1: rows the server has not said it stored
 
 } // namespace AcquisitionIds

@@ -2,8 +2,8 @@
 
 #include "core/analysis/AnalysisDb.h"
 #include "core/storage/CommitMark.h"
+#include "core/storage/WorkGuard.h"
 
-#include <QThread>
 #include <QUuid>
 
 #include <utility>
@@ -72,11 +72,7 @@ SpanDelete::Outcome SpanDelete::RunSettled(const std::atomic<bool>& cancel,
     Outcome out = Run();
     if (out.result == Result::Unknown && unknown)
         unknown(out);
-    while (out.result == Result::Unknown && !cancel.load()) {
-        for (int waited = 0; waited < retryMs && !cancel.load(); waited += 50)
-            QThread::msleep(50);
-        if (!cancel.load())
-            out = Settle(out);
-    }
+    while (out.result == Result::Unknown && WorkGuard::Pause(retryMs, cancel))
+        out = Settle(out);
     return out;
 }

@@ -2,6 +2,8 @@
 
 #include "core/storage/DbConnection.h"
 
+#include <QThread>
+
 namespace {
 
 std::atomic<qint64> g_defaultAnswerMs{WorkGuard::kAnswerMs};
@@ -26,4 +28,11 @@ void WorkGuard::Guard(DbConnection& conn)
 {
     conn.SetTextLanguage(m_language);
     conn.GuardAnswers(m_watch, m_answerMs, &m_cancel);
+}
+
+bool WorkGuard::Pause(int ms, const std::atomic<bool>& cancel)
+{
+    for (int waited = 0; waited < ms && !cancel.load(); waited += 50)
+        QThread::msleep(50);
+    return !cancel.load();
 }

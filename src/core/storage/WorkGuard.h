@@ -35,6 +35,10 @@ public:
     // Before the connection opens.
     void Guard(DbConnection& conn);
 
+    // Waits `ms` on the work's thread, or less once `cancel` is set; whether
+    // it was not.
+    static bool Pause(int ms, const std::atomic<bool>& cancel);
+
     void Cancel() { m_cancel = true; }
     bool Cancelled() const { return m_cancel.load(); }
     const std::atomic<bool>& CancelFlag() const { return m_cancel; }

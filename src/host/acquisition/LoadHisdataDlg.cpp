@@ -301,6 +301,8 @@ void CLoadHisdataDlg::OnFinished()
             lines << LoadResString(AcquisitionIds::kStrFilesNotOpened).arg(m_result.missingFiles.join(u", "_s));
         if (!m_result.dbError.isEmpty())
             lines << LoadResString(AcquisitionIds::kStrImportFailed).arg(m_result.dbError);
+        if (m_result.unsettled > 0)
+            lines << ::CountText(LoadResString(AcquisitionIds::kStrImportUnsettled), m_result.unsettled);
         if (!m_result.readError.isEmpty())
             lines << ChooseCountForms(LoadResString(AcquisitionIds::kStrImportReadError), {0, m_result.stored})
                      .arg(m_result.readError)

@@ -1,3 +1,4 @@
+#include "ServerProxy.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 #include "UnreadableFile.h"
@@ -5,12 +6,17 @@
 #include "core/acquisition/import/HistoryImport.h"
 #include "core/acquisition/loggerdisk/LoggerDiskWriter.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/WorkGuard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace LoggerDisk;
@@ -76,6 +82,8 @@ private slots:
     void channelsWithoutElementAreMissing();
     void cancelStopsAfterTheFileInHand();
     void readErrorEndsTheImport();
+    void unansweredCommitIsSettledFromTheStoredTimes_data();
+    void unansweredCommitIsSettledFromTheStoredTimes();
 
 private:
     void engines();
@@ -300,6 +308,71 @@ void TestHistoryImport::readErrorEndsTheImport()
     QVERIFY2(result.readError.startsWith(u"002.TXT: "_s), qPrintable(result.readError));
     QCOMPARE(result.stored, 2);
     QCOMPARE(Scalar(conn, u"SELECT count(*) FROM dHistory"_s), qlonglong(2));
+}
+
+void TestHistoryImport::unansweredCommitIsSettledFromTheStoredTimes_data()
+{
+    QTest::addColumn<bool>("cancelWhileSilent");
+    // The answer to the first file's COMMIT is lost and the session goes:
+    // the server answers the next one, and its stored times say the rows are in.
+    QTest::newRow("answer lost") << false;
+    // The path is silent from the COMMIT on, and the import is cancelled
+    // meanwhile: nothing is said of those rows but that it is not known.
+    QTest::newRow("silent, then cancelled") << true;
+}
+
+// A server's answer to a data file's COMMIT does not come: the rows are
+// counted stored only when the server says they are, and never told failed
+// when they went in.
+void TestHistoryImport::unansweredCommitIsSettledFromTheStoredTimes()
+{
+    QFETCH(bool, cancelWhileSilent);
+    if (!TempDatabases::HasPostgres())
+        QSKIP(TempDatabases::PostgresSkipReason());
+    TempDatabases dbs;
+    QString error;
+    const DbConnectionSettings server = dbs.CreatePostgres(&error);
+    QVERIFY2(!server.database.isEmpty(), qPrintable(error));
+    ServerProxy proxy(quint16(server.port));
+    DbConnection::SetTimeouts(1, 10000);
+    const auto timeouts = qScopeGuard([] { DbConnection::SetTimeouts(10, 10000); });
+    WorkGuard work(1, 1000);
+    DbConnection conn;
+    work.Guard(conn);
+    QVERIFY2(conn.Open(proxy.Through(server), u"test-import", DbKind::Data), qPrintable(conn.LastError()));
+    QTemporaryDir disk;
+    QVERIFY(WriteRecords(disk.path(), 2, {{At(1, 1, 1), At(1, 1, 2), At(1, 1, 3)}, {At(2, 1, 1)}}));
+    std::thread cancel;
+    if (cancelWhileSilent) {
+        proxy.StallAtCommitOnceSent("INSERT INTO dHistory");
+        cancel = std::thread([&work] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+            work.Cancel();
+        });
+    } else {
+        proxy.LoseNextCommitAnswer();
+    }
+
+    HistoryImporter importer(conn);
+    const HistoryImportResult result = importer.Run(Request(disk.path()), {}, &work.CancelFlag());
+    if (cancel.joinable())
+        cancel.join();
+    proxy.Stall(false);
+    DbConnection check;
+    QVERIFY(check.Open(server, u"test-check", DbKind::Data));
+    if (cancelWhileSilent) {
+        QCOMPARE(result.stored, 0);
+        QCOMPARE(result.unsettled, 3);
+        QVERIFY(!result.dbError.isEmpty());
+        // The COMMIT reached the server: the rows are in, as the next import finds.
+        QTRY_COMPARE(Scalar(check, u"SELECT count(*) FROM dHistory WHERE idfac = 3"_s), qlonglong(3));
+    } else {
+        QCOMPARE(proxy.CommitAnswersLost(), 1);
+        QVERIFY2(result.dbError.isEmpty(), qPrintable(result.dbError));
+        QCOMPARE(result.unsettled, 0);
+        QCOMPARE(result.stored, 4);
+        QCOMPARE(Scalar(check, u"SELECT count(*) FROM dHistory WHERE idfac = 3"_s), qlonglong(4));
+    }
 }
 
 CORVANE_TEST(TestHistoryImport)

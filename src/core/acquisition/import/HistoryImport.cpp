@@ -4,13 +4,16 @@
 #include "core/common/CommonHelpers.h"
 #include "core/storage/DataTableWriter.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/WorkGuard.h"
 
 #include <QDate>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTime>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 #include <cmath>
 
@@ -104,7 +107,7 @@ public:
 
     // Stores the records whose time the station does not have yet and empties the
     // list; false (with result.dbError) when the database fails.
-    bool Store(DataTableWriter& writer, HistoryImportResult& result)
+    bool Store(DataTableWriter& writer, HistoryImportResult& result, const std::atomic_bool* cancel)
     {
         if (!m_conn.EnsureOpen() || !LoadStored()) {
             result.dbError = m_conn.LastError();
@@ -115,7 +118,12 @@ public:
         const QList<DataRecord>& rows = allFresh ? m_pending : fresh;
         if (!writer.Insert(DataTableWriter::Table::History, rows)) {
             result.dbError = writer.LastError();
-            return false;
+            const std::optional<bool> landed = writer.CommitUnknown() ? Landed(rows, cancel) : false;
+            if (!landed)
+                result.unsettled = int(rows.size());
+            if (!landed.value_or(false))
+                return false;
+            result.dbError.clear();
         }
         result.stored += static_cast<int>(rows.size());
         m_pending.clear();
@@ -126,6 +134,27 @@ public:
     }
 
 private:
+    // The answer to the rows' commit was lost: whether they are stored, which
+    // their times say once the server answers again (asked every 2 s, for as
+    // long as the import is not cancelled: nothing when it is first). The
+    // connection asks nothing while the session it gave up may still commit.
+    std::optional<bool> Landed(const QList<DataRecord>& rows, const std::atomic_bool* cancel)
+    {
+        const std::atomic_bool never{false};
+        while (!(m_conn.EnsureOpen() && LoadStored())) {
+            if (!WorkGuard::Pause(kSettleRetryMs, cancel ? *cancel : never))
+                return std::nullopt;
+        }
+        // One transaction: all of them, or none (any there came by another way).
+        return std::all_of(rows.cbegin(), rows.cend(), [this](const DataRecord& row) {
+            const QDate d = row.time.date();
+            const QTime t = row.time.time();
+            return m_seen.contains(TimeKey(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()));
+        });
+    }
+
+    static constexpr int kSettleRetryMs = 2000;
+
     // The stored times of the station within the span of the records in hand.
     bool LoadStored()
     {
@@ -194,7 +223,7 @@ HistoryImportResult HistoryImporter::Run(const HistoryImportRequest& request, co
         return true;
     };
     const auto onFileEnd = [&](int file, int slotsRead) {
-        if (!records.IsEmpty() && !records.Store(writer, result))
+        if (!records.IsEmpty() && !records.Store(writer, result, cancel))
             return false;
         if (progress)
             progress(file, result.filesInUse, result.stored, slotsRead);

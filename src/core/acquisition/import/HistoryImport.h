@@ -33,6 +33,7 @@ struct HistoryImportResult
     int slotsRead = 0;          // record slots read, valid or not
     bool cancelled = false;
     QString dbError;            // a file whose rows could not be stored ends the import
+    int unsettled = 0;          // rows whose commit was not answered: stored or not, the server has not said
     QString readError;          // a file that could not be read ends the import ("NNN.TXT: cause")
 };
 
