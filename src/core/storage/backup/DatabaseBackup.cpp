@@ -2,6 +2,7 @@
 
 #include "core/common/ResStrings.h"
 #include "core/storage/AnswerWatch.h"
+#include "core/storage/CommitMark.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/DbSchema.h"
 #include "core/storage/StorageIds.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
@@ -152,6 +154,39 @@ bool RestoreFileRows(DbConnection& data, const QString& path, int mode, QString*
     return dataTxn.Commit(error);
 }
 
+// The restore's transaction on the server, committed with a mark of its own:
+// a commit whose answer was lost is settled from the mark once the server
+// answers again (asked every 2 s, until the program ends), so that the
+// station files follow only rows that are there, and always rows that are.
+bool CommitSettled(DbConnection& data, QString* error)
+{
+    const QString name = u"restore/"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    CommitMark mark;
+    mark.Arm(name, 0);
+    if (!mark.Set(data)) {
+        Fail(error, data.LastError());
+        data.Rollback();
+        return false;
+    }
+    if (data.Commit()) {
+        CommitMark::Forget(data, name);
+        return true;
+    }
+    const QString why = data.LastError();
+    const std::atomic<bool> never{false};
+    const std::atomic<bool>* ending = DbConnection::EndFlag();
+    for (;;) {
+        if (const std::optional<QHash<QString, qint64>> marks = CommitMark::Read(data)) {
+            if (!marks->contains(name))
+                return Fail(error, why);
+            CommitMark::Forget(data, name);
+            return true;
+        }
+        if (!WorkGuard::Pause(2000, ending ? *ending : never))
+            return Fail(error, why);
+    }
+}
+
 // The backup's measured rows onto the server, in one transaction.
 bool RestoreServerRows(DbConnection& data, const QString& path, int mode, QString* error)
 {
@@ -171,7 +206,7 @@ bool RestoreServerRows(DbConnection& data, const QString& path, int mode, QStrin
             return false;
         }
     }
-    return data.Commit() || Fail(error, data.LastError());
+    return CommitSettled(data, error);
 }
 
 } // namespace

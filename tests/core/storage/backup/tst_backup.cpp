@@ -1,4 +1,5 @@
 #include "TempAppDir.h"
+#include "ServerProxy.h"
 #include "TempDatabases.h"
 #include "TestRegistry.h"
 
@@ -53,6 +54,7 @@ private slots:
     void interruptedOverwriteKeepsTheData();
     void acquisitionStoresDuringBackup();
     void listAndRemove();
+    void lostCommitAnswerOfARestoreIsSettled();
 
 private:
     static void engines();
@@ -606,6 +608,35 @@ void TestDatabaseBackup::listAndRemove()
     QVERIFY(BackupFiles::Remove(f.app.folder(), u"b1"));
     QCOMPARE(BackupFiles::List(f.app.folder()).size(), 1);
     QCOMPARE(BackupFiles::ProposeName(QDateTime(QDate(2014, 12, 31), QTime(23, 59, 59))), u"20141231_235959"_s);
+}
+
+// The server's answer to the restore's COMMIT is lost: the restore asks the
+// server whether its rows went in, and the station files follow them, not
+// the failure.
+void TestDatabaseBackup::lostCommitAnswerOfARestoreIsSettled()
+{
+    if (!TempDatabases::HasPostgres())
+        QSKIP(TempDatabases::PostgresSkipReason());
+    Fixture f;
+    QVERIFY(f.Init(DbEngine::Postgres));
+    QVERIFY(SeedStations(f.sources.station, 2));
+    QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 2, 5));
+    QString error;
+    QVERIFY2(DatabaseBackup::BackupThread(f.app.folder(), u"b"_s, f.sources, &error), qPrintable(error));
+    const QStringList history = Rows(f.sources.data, u"dHistory"_s);
+    const QStringList equ = Rows(f.sources.station, u"equ"_s);
+    QVERIFY(SeedStations(f.sources.station, 1));
+    QVERIFY(SeedData(f.sources.data, DataTableWriter::Table::History, 3, 2));
+
+    ServerProxy proxy(quint16(f.sources.data.port));
+    DatabaseBackup::Sources through = f.sources;
+    through.data = proxy.Through(f.sources.data);
+    proxy.LoseNextCommitAnswer();
+    QVERIFY2(DatabaseBackup::RestoreThread(f.app.folder(), u"b"_s, DatabaseBackup::Overwrite, through, &error),
+             qPrintable(error));
+    QCOMPARE(proxy.CommitAnswersLost(), 1);
+    QCOMPARE(Rows(f.sources.data, u"dHistory"_s), history);
+    QCOMPARE(Rows(f.sources.station, u"equ"_s), equ);
 }
 
 CORVANE_TEST(TestDatabaseBackup)
