@@ -45,15 +45,15 @@ SpanDelete::Outcome SpanDelete::Settle()
 SpanDelete::Outcome SpanDelete::Settle(const Outcome& before)
 {
     DbConnection& conn = m_db.Connection();
-    const std::optional<QHash<QString, qint64>> marks = CommitMark::Read(conn);
-    if (!marks) {
+    const std::optional<bool> committed = CommitMark::Has(conn, m_mark);
+    if (!committed) {
         Outcome out = before;
         out.result = Result::Unknown;
         if (!conn.LastError().isEmpty())
             out.error = conn.LastError();
         return out;
     }
-    if (!marks->contains(m_mark))
+    if (!*committed)
         return {Result::Refused, 0, before.error};
     return Forgotten({Result::Deleted, m_rows, {}});
 }

@@ -1,6 +1,7 @@
 #include "core/registry/StationRemoval.h"
 
 #include "core/registry/StationRegistry.h"
+#include "core/storage/CommitMark.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/StationRows.h"
 #include "core/storage/WaterAdditions.h"
@@ -190,27 +191,7 @@ bool WriteMark(DbConnection& conn, const StationRemoval::Request& request)
 // Whether the database has the delete; nothing when it cannot be asked.
 std::optional<bool> HasMark(DbConnection& conn, const QString& id)
 {
-    const DbConnection::Awaiting awaiting(conn);
-    if (!conn.EnsureOpen())
-        return std::nullopt;
-    QSqlQuery q;
-    if (conn.Engine() == DbEngine::Sqlite) {
-        if (!conn.Prepare(q, u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'dIntakeMark'"_s)
-            || !conn.Run(q) || !q.next())
-            return std::nullopt;
-        if (q.value(0).toInt() == 0)
-            return false;
-    }
-    if (!conn.Prepare(q, u"SELECT seq FROM dIntakeMark WHERE writer = ?"_s))
-        return std::nullopt;
-    q.bindValue(0, MarkOf(id));
-    if (!conn.Run(q))
-        return std::nullopt;
-    if (q.next())
-        return true;
-    if (!conn.ReadToEnd(q))
-        return std::nullopt;
-    return false;
+    return CommitMark::Has(conn, MarkOf(id));
 }
 
 // Opens the part and has its transaction take every statement of the delete

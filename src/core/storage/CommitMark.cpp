@@ -40,6 +40,31 @@ std::optional<QHash<QString, qint64>> CommitMark::Read(DbConnection& conn)
     return marks;
 }
 
+std::optional<bool> CommitMark::Has(DbConnection& conn, const QString& writer)
+{
+    const DbConnection::Awaiting awaiting(conn);
+    if (!conn.EnsureOpen())
+        return std::nullopt;
+    QSqlQuery q;
+    if (conn.Engine() == DbEngine::Sqlite) {
+        if (!conn.Prepare(q, u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'dIntakeMark'"_s)
+            || !conn.Run(q) || !q.next())
+            return std::nullopt;
+        if (q.value(0).toInt() == 0)
+            return false;
+    }
+    if (!conn.Prepare(q, u"SELECT seq FROM dIntakeMark WHERE writer = ?"_s))
+        return std::nullopt;
+    q.bindValue(0, writer);
+    if (!conn.Run(q))
+        return std::nullopt;
+    if (q.next())
+        return true;
+    if (!conn.ReadToEnd(q))
+        return std::nullopt;
+    return false;
+}
+
 bool CommitMark::Forget(DbConnection& conn, const QString& writer)
 {
     return conn.Exec(u"DELETE FROM dIntakeMark WHERE writer = ?"_s, {writer});

@@ -31,6 +31,9 @@ public:
     // Every stream's mark; nothing when the database cannot be asked. The
     // table is made with the data tables (DbSchema).
     static std::optional<QHash<QString, qint64>> Read(DbConnection& conn);
+    // Whether the mark of `writer` is there; nothing when the database cannot
+    // be asked. A SQLite file without the table has none.
+    static std::optional<bool> Has(DbConnection& conn, const QString& writer);
     // Removes a stream's mark.
     static bool Forget(DbConnection& conn, const QString& writer);
 

@@ -176,8 +176,8 @@ bool CommitSettled(DbConnection& data, QString* error)
     const std::atomic<bool> never{false};
     const std::atomic<bool>* ending = DbConnection::EndFlag();
     for (;;) {
-        if (const std::optional<QHash<QString, qint64>> marks = CommitMark::Read(data)) {
-            if (!marks->contains(name))
+        if (const std::optional<bool> committed = CommitMark::Has(data, name)) {
+            if (!*committed)
                 return Fail(error, why);
             CommitMark::Forget(data, name);
             return true;
